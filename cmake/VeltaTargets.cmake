@@ -1,0 +1,30 @@
+# Shared compile settings for every target of the project.
+
+set(VELTA_WARNINGS -Wall -Wextra)
+if(VELTA_WERROR)
+  list(APPEND VELTA_WARNINGS -Werror)
+endif()
+
+set(VELTA_SANITIZER_FLAGS "")
+if(VELTA_SANITIZE)
+  set(VELTA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(VELTA_TSAN)
+  set(VELTA_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(VELTA_SANITIZER_FLAGS)
+  add_compile_options(${VELTA_SANITIZER_FLAGS})
+  add_link_options(${VELTA_SANITIZER_FLAGS})
+endif()
+
+# velta_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per source folder; the folder's parent is the include root,
+# so code includes "foundation/StringUtil.h", "model/User.h" and so on.
+function(velta_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VELTA_WARNINGS})
+  target_compile_definitions(${name} PUBLIC
+    VELTA_VERSION="${PROJECT_VERSION}")
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()

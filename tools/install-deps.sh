@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package needed to build, run and test the client.
+# Idempotent and non-interactive; used by the README and by .ci/run.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config clang libfuzzer-14-dev
+  qtbase5-dev libqt5sql5-sqlite qtmultimedia5-dev libqt5multimedia5-plugins
+  qtwebengine5-dev libqt5svg5-dev libqt5x11extras5-dev qttools5-dev-tools
+  qtkeychain-qt5-dev libcurl4-openssl-dev libcrypto++-dev libhtmlcxx-dev
+  libssl-dev libpcsclite-dev libx11-dev libxcb-keysyms1-dev libsqlite3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and run time
+  xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl
+  softhsm2 opensc pcscd dbus dbus-x11 gnome-keyring libsecret-tools
+  gstreamer1.0-plugins-good unicode-data
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
