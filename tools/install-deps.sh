@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl
   softhsm2 opensc pcscd dbus dbus-x11 gnome-keyring libsecret-tools
   gstreamer1.0-plugins-good unicode-data
+  # regenerating the skin pictures (tools/art)
+  python3-pil
 )
 
 SUDO=""
