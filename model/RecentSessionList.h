@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+
+class CSession;
+class IRecentRowStore;
+
+// The logged-in user's recent conversations, most recent first. Every change
+// is written at once, as one JSON text, through the row store. Lock order:
+// this list's mutex is taken before the store's own lock.
+class CRecentSessionList {
+public:
+    // The row store is not owned; null writes nothing and loads nothing.
+    explicit CRecentSessionList(IRecentRowStore* store = nullptr);
+    CRecentSessionList(const CRecentSessionList&) = delete;
+    CRecentSessionList& operator=(const CRecentSessionList&) = delete;
+    ~CRecentSessionList();
+
+    // Only while no other thread uses the list (start-up, tests).
+    void setRowStore(IRecentRowStore* store);
+
+    // Puts a copy of the entry at the front, dropping an entry of the same
+    // id; saves.
+    void addSession(const CSession& session);
+    // Overwrites the entry of the same id in place and saves; nothing when
+    // absent.
+    void updateSession(const CSession& session);
+    // True (and saved) when an entry was removed.
+    bool removeSession(const std::wstring& id);
+    bool getSession(const std::wstring& id, CSession& out) const;
+    // Sets the entry's unread count, saves and copies the entry out.
+    bool setUnread(const std::wstring& id, std::int32_t count, CSession& out);
+    // Sets top and disturb (1 when the value is not 0) in one locked step,
+    // saves and copies the entry out; false (nothing written) when absent.
+    bool setTopDisturb(const std::wstring& id, bool top, std::int32_t disturb, CSession& out);
+    // Appends a copy of every entry whose name contains the keyword (case
+    // matters); the caller owns them. True when out is not empty afterwards.
+    bool search(const std::wstring& keyword, std::list<CSession*>& out) const;
+    // Sum of the unread counts of the entries with notifications on.
+    std::int32_t unreadTotal() const;
+    // Appends a copy of every entry in list order; the caller owns them.
+    void copySessions(std::list<CSession*>& out) const;
+    std::size_t size() const;
+
+    std::int64_t lastTime() const;
+    void setLastTime(std::int64_t time);
+
+    // Replaces the entries by copies of the other list's (read under its
+    // mutex). No save.
+    void assign(const CRecentSessionList& other);
+    // Frees every entry; no save (logout keeps the stored list).
+    void clear();
+
+    // Rebuilds the list from the stored row: at most 99 conversations, in
+    // stored order (the 100th and later are dropped, as always).
+    void load(const std::wstring& path = std::wstring());
+
+    // The stored text of the current list (what save writes).
+    std::wstring storedText() const;
+
+    static constexpr int kLoadLimit = 99;
+
+private:
+    CSession* findLocked(const std::wstring& id) const;
+    void clearLocked();
+    void saveLocked();
+    std::wstring storedTextLocked() const;
+
+    mutable std::mutex mutex_;
+    std::list<CSession*> sessions_;
+    std::int64_t lasttime_ = 0;
+    std::wstring path_;
+    IRecentRowStore* store_ = nullptr;
+};
