@@ -1,6 +1,7 @@
 #include "foundation/Log.h"
 
 #include "foundation/Clock.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Redact.h"
 
 #include <QDir>
@@ -249,6 +250,10 @@ QString debugLogDir()
         if (!debugDirOverride().isEmpty())
             return debugDirOverride();
     }
+    // The data root's temp/ folder, once the start-up has set it.
+    const QString temp = tempDirPathOverride();
+    if (!temp.isEmpty())
+        return temp;
     QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share/velta");

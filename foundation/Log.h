@@ -66,9 +66,10 @@ constexpr size_t kDebugOutputPieceBytes = 9000;
 // when the file cannot be opened for appending.
 bool writeDebugLog(const QString& text, const QString& file = {});
 
-// Folder of the default debug log. Until the start-up sets it to a folder
-// under the data root, a per-user folder under the application's local data
-// location; never a shared temporary folder. An empty dir restores that default.
+// Folder of the default debug log: the folder set here; else the temporary
+// folder once the start-up has pointed it at the data root (setTempDirPath);
+// else "log/" in the application's per-user local data folder. Never a
+// shared temporary folder. An empty dir removes the setting.
 void setDebugLogDir(const QString& dir);
 QString debugLogDir();
 QString debugLogFilePath();

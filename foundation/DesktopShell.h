@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Hands files to the desktop: open with the default application, or show
+// selected in the file manager. Never through a shell command line: the
+// default implementation starts xdg-open and dbus-send with argument lists.
+// The GUI layer may install one over QDesktopServices and QtDBus instead;
+// tests install a recording fake.
+class IDesktopShell
+{
+public:
+    virtual ~IDesktopShell() = default;
+    // Opens an absolute local path (file or folder) with the desktop's default application.
+    virtual bool openLocalPath(const QString& absolutePath) = 0;
+    // Shows an absolute file path selected in its folder in the file manager.
+    virtual bool showInFileManager(const QString& absolutePath) = 0;
+};
+
+// The shell in use: the installed one, else the built-in process-based one.
+IDesktopShell& desktopShell();
+// Installs a shell (nullptr restores the built-in one); the caller keeps it
+// alive while installed. Set it during start-up, before other threads use it.
+void setDesktopShell(IDesktopShell* shell);
+
+// With select: showInExplorer(path, true); without: openFileUrl(path, false).
+bool openFile(const QString& path, bool select);
+// Opens the file, or with folder the folder holding it, with its default
+// application. A program or a launcher (an executable file, a ".desktop"
+// file) is never run: its folder is opened instead.
+bool openFileUrl(const QString& path, bool folder);
+// With select: the file shown selected in its folder; without: path opened.
+bool showInExplorer(const QString& path, bool select);

@@ -1,0 +1,281 @@
+#include "FixedClock.h"
+
+#include "foundation/FileUtil.h"
+#include "foundation/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Collects what reaches the debug output.
+class DebugCapture
+{
+public:
+    DebugCapture()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&DebugCapture::handler);
+    }
+    ~DebugCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList messages()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_messages;
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        QMutexLocker lock(&s_mutex);
+        s_messages.append(message);
+    }
+    static QMutex s_mutex;
+    static QStringList s_messages;
+    QtMessageHandler m_previous;
+};
+QMutex DebugCapture::s_mutex;
+QStringList DebugCapture::s_messages;
+
+// The process-wide log rooted in a fresh folder at a fixed moment.
+class LogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + "/log/";
+        processLevelLog().setLogDir(root.toStdWString());
+        processLevelLog().setClock(&clock);
+    }
+    void TearDown() override
+    {
+        processLevelLog().setClock(nullptr);
+        processLevelLog().setLogDir(L"");
+    }
+    QString dayFile(const char* day, const char* file) const { return root + day + "/" + file; }
+
+    QTemporaryDir tmp;
+    QString root;
+    FixedClock clock{localAt(2024, 5, 15, 9, 30, 5)};
+};
+
+} // namespace
+
+TEST_F(LogTest, FrontEndEntryBytes)
+{
+    writeLog(L"发送", L"abc");
+    writeLogQ(QStringLiteral("q"), QStringLiteral("中"));
+    writeLogUtf8("u", "v");
+    EXPECT_EQ(readBytes(dayFile("2024-05-15", "info.log")),
+              QByteArray("2024/05/15 09:30:05 [INFO] - \xE5\x8F\x91\xE9\x80\x81:abc\r\n\r\n"
+                         "2024/05/15 09:30:05 [INFO] - q:\xE4\xB8\xAD\r\n\r\n"
+                         "2024/05/15 09:30:05 [INFO] - u:v\r\n\r\n"));
+
+    writeErrorLogQ(QStringLiteral("加密"), QStringLiteral("失败"));
+    writeErrorLog(L"e", L"1");
+    writeErrorLogUtf8("e", "2");
+    EXPECT_EQ(readBytes(dayFile("2024-05-15", "error.log")),
+              QByteArray("2024/05/15 09:30:05 [ERROR] - \xE5\x8A\xA0\xE5\xAF\x86:\xE5\xA4\xB1\xE8\xB4\xA5\r\n\r\n"
+                         "2024/05/15 09:30:05 [ERROR] - e:1\r\n\r\n"
+                         "2024/05/15 09:30:05 [ERROR] - e:2\r\n\r\n"));
+}
+
+TEST_F(LogTest, LevelsTagsAndFiles)
+{
+    CLevelLog log;
+    log.setLogDir((tmp.path() + "/own").toStdWString()); // no trailing slash given
+    log.setClock(&clock);
+    const struct {
+        LogLevel level;
+        const char* file;
+        const char* tag;
+    } levels[] = {
+        {LogLevel::Debug, "debug.log", "[DEBUG]"}, {LogLevel::Warning, "warning.log", "[WARNING]"},
+        {LogLevel::Error, "error.log", "[ERROR]"}, {LogLevel::Fail, "fail.log", "[FAIL]"},
+        {LogLevel::Info, "info.log", "[INFO]"},
+    };
+    for (const auto& l : levels) {
+        log.write(l.level, L"x");
+        EXPECT_EQ(readBytes(tmp.path() + "/own/2024-05-15/" + l.file),
+                  QByteArray("2024/05/15 09:30:05 ") + l.tag + " - x\r\n");
+    }
+    log.write(static_cast<LogLevel>(7), L"nowhere");
+    EXPECT_EQ(QDir(tmp.path() + "/own/2024-05-15").entryList(QDir::Files).size(), 5);
+
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(tmp.path() + "/own/2024-05-15/info.log").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogTest, EntriesLandInTheFolderOfTheirDay)
+{
+    clock.set(localAt(2024, 5, 15, 23, 59, 59, 900));
+    writeLog(L"t", L"late");
+    clock.set(localAt(2024, 5, 16, 0, 0, 0, 100));
+    writeLog(L"t", L"early");
+    EXPECT_TRUE(readBytes(dayFile("2024-05-15", "info.log")).contains("t:late"));
+    EXPECT_FALSE(readBytes(dayFile("2024-05-15", "info.log")).contains("early"));
+    EXPECT_EQ(readBytes(dayFile("2024-05-16", "info.log")),
+              QByteArray("2024/05/16 00:00:00 [INFO] - t:early\r\n\r\n"));
+}
+
+TEST_F(LogTest, LongTextsReachTheDebugOutputInPiecesAndTheFileWhole)
+{
+    const std::string text(20000, 'a');
+    {
+        DebugCapture capture;
+        writeLogUtf8("t", text);
+        const QStringList pieces = DebugCapture::messages();
+        ASSERT_EQ(pieces.size(), 3);
+        EXPECT_EQ(pieces[0], "t:" + QString(8998, 'a'));
+        EXPECT_EQ(pieces[1].size(), 9000);
+        EXPECT_EQ(pieces[2], QString(2002, 'a') + "\r\n");
+    }
+    {
+        // Exactly 9000 bytes of text: one message, even though the tag makes the line longer.
+        DebugCapture capture;
+        writeLogUtf8("tag", std::string(9000, 'b'));
+        ASSERT_EQ(DebugCapture::messages().size(), 1);
+        EXPECT_EQ(DebugCapture::messages()[0].size(), 9000 + 6);
+    }
+    const QByteArray file = readBytes(dayFile("2024-05-15", "info.log"));
+    EXPECT_TRUE(file.contains("[INFO] - t:" + QByteArray(20000, 'a') + "\r\n\r\n"));
+    EXPECT_TRUE(file.contains("[INFO] - tag:" + QByteArray(9000, 'b') + "\r\n\r\n"));
+}
+
+TEST_F(LogTest, ManyThreadsWriteWholeEntries)
+{
+    constexpr int kThreads = 8;
+    constexpr int kLines = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) {
+                const std::string body = "thread" + std::to_string(t) + "-line" + std::to_string(i) + "-"
+                    + std::string(static_cast<size_t>(100 + (i * 37) % 3000), static_cast<char>('a' + t));
+                if (i % 2)
+                    writeLogUtf8("mt", body);
+                else
+                    writeErrorLogUtf8("mt", body);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const QRegularExpression entry(
+        QStringLiteral("^2024/05/15 09:30:05 \\[(INFO|ERROR)\\] - mt:thread(\\d)-line(\\d+)-([a-h]+)$"));
+    int seen = 0;
+    for (const char* file : {"info.log", "error.log"}) {
+        const QList<QByteArray> chunks = readBytes(dayFile("2024-05-15", file)).split('\n');
+        for (const QByteArray& chunk : chunks) {
+            if (chunk.isEmpty() || chunk == "\r")
+                continue;
+            ASSERT_TRUE(chunk.endsWith('\r'));
+            const QRegularExpressionMatch m = entry.match(QString::fromUtf8(chunk.left(chunk.size() - 1)));
+            ASSERT_TRUE(m.hasMatch()) << chunk.left(80).toStdString();
+            const int t = m.captured(2).toInt();
+            const int i = m.captured(3).toInt();
+            const QString fill = m.captured(4);
+            EXPECT_EQ(fill.size(), 100 + (i * 37) % 3000);
+            EXPECT_EQ(fill, QString(fill.size(), QChar('a' + t)));
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, kThreads * kLines);
+}
+
+TEST_F(LogTest, UnusableRootsLoseTheLineQuietly)
+{
+    // A file where the day folder should go.
+    QFile blocker(root + "2024-05-15");
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    writeLog(L"t", L"lost");
+    EXPECT_TRUE(QFileInfo(root + "2024-05-15").isFile());
+
+    // No root yet: nothing is written relative to the working folder.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    processLevelLog().setLogDir(L"");
+    writeLog(L"t", L"nowhere");
+    QDir::setCurrent(cwd);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/2024-05-15"));
+}
+
+TEST_F(LogTest, NeverWritesThroughASymlink)
+{
+    const QString victim = tmp.path() + "/victim.txt";
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("untouched");
+    v.close();
+    ASSERT_TRUE(QDir().mkpath(root + "2024-05-15"));
+    ASSERT_TRUE(QFile::link(victim, dayFile("2024-05-15", "info.log")));
+    writeLog(L"t", L"evil");
+    EXPECT_EQ(readBytes(victim), "untouched");
+    EXPECT_FALSE(writeDebugLog(QStringLiteral("x"), dayFile("2024-05-15", "info.log")));
+    EXPECT_EQ(readBytes(victim), "untouched");
+}
+
+TEST_F(LogTest, SecretsNeverReachTheFiles)
+{
+    DebugCapture capture;
+    writeLog(L"发送", L"{\"type\":\"login\",\"data\":{\"password\":\"hunter2\",\"name\":\"bob\"}}");
+    writeErrorLogQ(QStringLiteral("url"), QStringLiteral("https://h/a?ticket=T0PS3CRET&x=1"));
+    writeDebugLog(QStringLiteral("{\"accessToken\":\"abc.def\"}"), tmp.path() + "/debug.txt");
+    const QByteArray all = readBytes(dayFile("2024-05-15", "info.log")) + readBytes(dayFile("2024-05-15", "error.log"))
+        + readBytes(tmp.path() + "/debug.txt") + DebugCapture::messages().join('\n').toUtf8();
+    EXPECT_FALSE(all.contains("hunter2"));
+    EXPECT_FALSE(all.contains("T0PS3CRET"));
+    EXPECT_FALSE(all.contains("abc.def"));
+    EXPECT_TRUE(all.contains("\"name\":\"bob\""));
+    EXPECT_TRUE(all.contains("ticket=&x=1"));
+}
+
+TEST_F(LogTest, DebugLogFileAndItsDefaultFolder)
+{
+    ScopedProcessClock scope(clock);
+    const QString file = tmp.path() + "/given.txt";
+    EXPECT_TRUE(writeDebugLog(QStringLiteral("one"), file));
+    EXPECT_TRUE(writeDebugLog(QStringLiteral("二"), file));
+    EXPECT_EQ(readBytes(file), QByteArray("DebugLog 2024-05-15 09:30:05::one\r\n"
+                                          "DebugLog 2024-05-15 09:30:05::\xE4\xBA\x8C\r\n"));
+    EXPECT_FALSE(writeDebugLog(QStringLiteral("x"), tmp.path() + "/no/such/dir/f.txt"));
+
+    // Never a shared temporary folder: the application's own data folder by
+    // default, the data root's temp/ once it is set, or an explicit folder.
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    EXPECT_TRUE(debugLogDir().startsWith(appData + "/")) << debugLogDir().toStdString();
+    EXPECT_FALSE(debugLogDir().startsWith(QDir::tempPath() + "/"));
+
+    setTempDirPath((tmp.path() + "/temp/").toStdWString());
+    EXPECT_EQ(debugLogFilePath(), tmp.path() + "/temp/ZU_Debug_Log.txt");
+    setDebugLogDir(tmp.path() + "/dbg");
+    EXPECT_TRUE(writeDebugLog(QStringLiteral("default")));
+    EXPECT_EQ(readBytes(tmp.path() + "/dbg/ZU_Debug_Log.txt"), QByteArray("DebugLog 2024-05-15 09:30:05::default\r\n"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(tmp.path() + "/dbg").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    setDebugLogDir(QString());
+    setTempDirPath(L"");
+}

@@ -1,0 +1,56 @@
+#include "foundation/Redact.h"
+
+#include <gtest/gtest.h>
+
+TEST(Redact, SecretJsonValuesAreBlanked)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {R"({"type":"login","data":{"name":"bob","password":"p@ss\"word"}})",
+         R"({"type":"login","data":{"name":"bob","password":""}})"},
+        {R"({"data":{"key":"12345678"},"type":"encryptKey"})", R"({"data":{"key":""},"type":"encryptKey"})"},
+        {R"({"ticket" : "T-1", "accessToken":"a.b.c","access_token":"x","token":7,"id_token":"i",)"
+         R"("refresh_token":"r","NNHelpAuthCode":"n","nnspw":"s"})",
+         R"({"ticket" : "", "accessToken":"","access_token":"","token":"","id_token":"",)"
+         R"("refresh_token":"","NNHelpAuthCode":"","nnspw":""})"},
+        // Names match whatever their case; other keys that merely contain a word stay.
+        {R"({"Password":"x","newPassword":"y","sendMsgHotKey":1,"tokenType":"bearer","encryptKey":"k"})",
+         R"({"Password":"","newPassword":"","sendMsgHotKey":1,"tokenType":"bearer","encryptKey":"k"})"},
+        // JSON carried as text inside JSON.
+        {R"({"msg":"{\"password\":\"inner\",\"a\":1}"})", R"({"msg":"{\"password\":\"\",\"a\":1}"})"},
+        // A nested object under a secret name keeps its shape; its own secrets go.
+        {R"({"token":{"token":"z"}})", R"({"token":{"token":""}})"},
+        {"{\"password\":\"中文密码\"}", "{\"password\":\"\"}"},
+        {"no secrets here", "no secrets here"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(redactSecretsUtf8(c.in), c.out) << c.in;
+    }
+}
+
+TEST(Redact, SecretUrlParametersAreBlanked)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"https://h/file/get.do?id=1&ticket=ABC&mac=m", "https://h/file/get.do?id=1&ticket=&mac=m"},
+        {"GET https://h/x?accessToken=eyJ.x.y done", "GET https://h/x?accessToken= done"},
+        {"https://h/x?TOKEN=t#frag", "https://h/x?TOKEN=#frag"},
+        {"form: ticket=abc&name=n", "form: ticket=&name=n"},
+        {"https://h/x?myticket=keep&tickets=keep", "https://h/x?myticket=keep&tickets=keep"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(redactSecretsUtf8(c.in), c.out) << c.in;
+}
+
+TEST(Redact, IdempotentAndByteExactOutsideSecrets)
+{
+    const std::string raw = "\xff\xfe bytes {\"ticket\":\"t\"} \x80";
+    const std::string once = redactSecretsUtf8(raw);
+    EXPECT_EQ(once, "\xff\xfe bytes {\"ticket\":\"\"} \x80");
+    EXPECT_EQ(redactSecretsUtf8(once), once);
+}
