@@ -18,6 +18,10 @@ int32_t init_module(uintptr_t a, uintptr_t b, uintptr_t c, const char* module_fi
     return load_pkcs11_module(module_file, a, b, c) ? 0 : 3;
 }
 
+// Room asked of the module for one slot list, whatever capacity the caller
+// claims: far more tokens than any machine has.
+constexpr uint32_t kMaxSlotQuery = 4096;
+
 uint32_t clamp_to_u32(CK_ULONG value)
 {
     return static_cast<uint32_t>(std::min<CK_ULONG>(value, std::numeric_limits<uint32_t>::max()));
@@ -77,12 +81,12 @@ KEYHOLD_API int32_t token_find(uint32_t* slot_ids, uint32_t* count)
     std::vector<CK_SLOT_ID> slots;
     if (slot_ids != nullptr) {
         try {
-            slots.resize(*count);
+            slots.resize(std::min(*count, kMaxSlotQuery));
         } catch (const std::bad_alloc&) {
             return 1;
         }
     }
-    CK_ULONG reported = *count;
+    CK_ULONG reported = slot_ids != nullptr ? slots.size() : *count;
     const CK_RV rv = module->functions->C_GetSlotList(CK_TRUE, slot_ids != nullptr ? slots.data() : nullptr, &reported);
     if (rv != CKR_OK && rv != CKR_BUFFER_TOO_SMALL)
         return 1;

@@ -205,6 +205,38 @@ TEST_F(KeyholdExportsTest, FailedInitialisationIsNotReportedAsSuccessLater)
     EXPECT_EQ(token_find(slotIds, &count), 0);
 }
 
+TEST_F(KeyholdExportsTest, ModuleInitialisedByAnotherUserStaysInitialised)
+{
+    CK_FUNCTION_LIST_PTR f = module().functions();
+    ASSERT_EQ(f->C_Initialize(nullptr), CKR_OK);
+    ASSERT_EQ(init_pkcs11(modulePath().c_str()), 0);
+    uint32_t slotIds[8];
+    uint32_t count = 8;
+    ASSERT_EQ(token_find(slotIds, &count), 0);
+    ASSERT_EQ(token_connect(0), 0);
+    EXPECT_EQ(uninit_pkcs11(), 0);
+    EXPECT_EQ(module().get("finalize_calls"), 0) << "the other user's module is not finalised under it";
+    CK_ULONG slotCount = 0;
+    EXPECT_EQ(f->C_GetSlotList(CK_TRUE, nullptr, &slotCount), CKR_OK);
+    EXPECT_EQ(f->C_Finalize(nullptr), CKR_OK);
+}
+
+TEST_F(KeyholdExportsTest, FindingAgainKeepsTheSessionOfAnUnchangedRow)
+{
+    connectFirstToken();
+    uint32_t slotIds[8];
+    uint32_t count = 8;
+    ASSERT_EQ(token_find(slotIds, &count), 0);
+    uint32_t length = 0;
+    EXPECT_EQ(container_get_cert(0, kContainer, 2, nullptr, &length), 0);
+
+    module().set("hide_slots", 1);
+    ASSERT_EQ(token_find(slotIds, &count), 0);
+    module().set("hide_slots", 0);
+    ASSERT_EQ(token_find(slotIds, &count), 0);
+    EXPECT_EQ(container_get_cert(0, kContainer, 2, nullptr, &length), 1) << "the row's token went away";
+}
+
 TEST_F(KeyholdExportsTest, CallbacksReachTheModuleOnlyWhenBothAreSet)
 {
     ASSERT_EQ(init_pkcs11_ex(0, 5, 6, modulePath().c_str()), 0);
@@ -484,6 +516,33 @@ TEST_F(KeyholdExportsTest, GeneratingIntoATooShortModulusBufferTouchesNoToken)
     // Without a login the module refuses to make private token objects.
     length = 256;
     EXPECT_EQ(algo_rsa_generate_keypair(0, "Short", 2, 2048, modulus, &length, &exponent), 3);
+}
+
+TEST_F(KeyholdExportsTest, GeneratedModulusNeverOverrunsTheCallersBuffer)
+{
+    connectFirstToken();
+    UserSession user;
+    ASSERT_TRUE(user.ok());
+    // 1020 bits pass the bits / 8 check with 127 bytes but need 128.
+    std::vector<unsigned char> buffer(160, 0xEE);
+    uint32_t length = 127;
+    uint32_t exponent = 0;
+    EXPECT_EQ(algo_rsa_generate_keypair(0, "Odd", 2, 1020, buffer.data(), &length, &exponent), 4);
+    EXPECT_EQ(length, 127u);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b == 0xEE; }));
+}
+
+TEST_F(KeyholdExportsTest, GeneratedExponentIsReadAsABigEndianNumber)
+{
+    connectFirstToken();
+    UserSession user;
+    ASSERT_TRUE(user.ok());
+    module().set("generate_exponent", 65539); // bytes 01 00 03
+    unsigned char modulus[128];
+    uint32_t length = sizeof modulus;
+    uint32_t exponent = 0;
+    ASSERT_EQ(algo_rsa_generate_keypair(0, "Exponent", 1, 1024, modulus, &length, &exponent), 0);
+    EXPECT_EQ(exponent, 65539u);
 }
 
 TEST_F(KeyholdExportsTest, DeletingACertificateRemovesTheWholeKeyPair)

@@ -5,7 +5,8 @@
 //
 // Switches (keyhold_test_module_set): "fail_initialize", "refuse_destroy",
 // "hide_slots", "extra_slots" (fake slots appended to the slot list),
-// "event_slot" (C_WaitForSlotEvent answers it at once when set).
+// "event_slot" (C_WaitForSlotEvent answers it at once when set),
+// "generate_exponent" (the public exponent of generated RSA keys when set).
 // Counters (keyhold_test_module_get): "initialize_calls", "finalize_calls",
 // "generate_calls", "create_calls", "destroy_calls", "find_init_calls",
 // "callback_a", "callback_b", "callback_c".
@@ -265,6 +266,13 @@ CK_RV test_generate_key_pair(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechani
     split_template pri;
     if (!split(public_template, public_count, pub) || !split(private_template, private_count, pri))
         return CKR_ATTRIBUTE_VALUE_INVALID;
+    // Another exponent than the usual 65537, as some tokens choose.
+    unsigned char exponent[4];
+    if (const long e = value("generate_exponent"); e > 0) {
+        for (int i = 0; i < 4; ++i)
+            exponent[i] = static_cast<unsigned char>(static_cast<unsigned long>(e) >> (24 - 8 * i));
+        pub.standard.push_back(CK_ATTRIBUTE{CKA_PUBLIC_EXPONENT, exponent, sizeof exponent});
+    }
     const CK_RV rv = state().backend->C_GenerateKeyPair(session, mechanism, pub.standard.data(), pub.standard.size(),
                                                         pri.standard.data(), pri.standard.size(), public_key,
                                                         private_key);
