@@ -239,6 +239,15 @@ bool isImageFile(const QString& path)
         || suffix == QLatin1String("jpeg") || suffix == QLatin1String("gif");
 }
 
+bool readFileBytes(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
 bool readTextFile(const std::wstring& path, std::wstring& text)
 {
     QFile file(fromWide(path));

@@ -40,6 +40,10 @@ QString readableFileSize(qint64 bytes);
 bool isImageFileW(const std::wstring& path);
 bool isImageFile(const QString& path);
 
+// The whole file as bytes (resource paths work); false when it cannot be read.
+// The image loaders of the GUI layer decode by content from here.
+bool readFileBytes(const QString& path, QByteArray& bytes);
+
 // The whole file as text: UTF-8, or the encoding a byte-order mark names;
 // CR LF read as LF. Resource paths (":/…") work. False when it cannot be read.
 bool readTextFile(const std::wstring& path, std::wstring& text);

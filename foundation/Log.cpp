@@ -176,17 +176,20 @@ void CLevelLog::write(LogLevel level, const std::wstring& text)
     const QDateTime now = (clock ? *clock : processClock()).now();
     const QString dayDir = root + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/');
 
-    QMutexLocker lock(&appendMutex());
-    if (!makePrivatePath(dayDir))
-        return;
     const char* tag = levelTag(level);
     const char* file = levelFile(level);
-    if (!tag || !file)
+    QByteArray entry;
+    if (tag && file) {
+        entry = now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toUtf8();
+        entry.append(' ').append(tag).append(" - ");
+        entry.append(redactSecrets(QString::fromStdWString(text)).toUtf8());
+        entry.append("\r\n");
+    }
+
+    QMutexLocker lock(&appendMutex());
+    // The day folder is made even for a level that names no file.
+    if (!makePrivatePath(dayDir) || !tag || !file)
         return;
-    QByteArray entry = now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toUtf8();
-    entry.append(' ').append(tag).append(" - ");
-    entry.append(redactSecrets(QString::fromStdWString(text)).toUtf8());
-    entry.append("\r\n");
     appendPrivate(dayDir + QLatin1String(file), entry);
 }
 

@@ -41,7 +41,7 @@ const QRegularExpression& escapedJsonPattern()
 const QRegularExpression& urlPattern()
 {
     static const QRegularExpression re(
-        QStringLiteral("((?:^|[?&;#\\s/])(?:%1)=)[^&#\\s\"'<>]*").arg(QLatin1String(kUrlKeys)),
+        QStringLiteral("((?:^|[?&;#\\s/])(?:%1)=)[^&#\\s\"'<>\\\\]*").arg(QLatin1String(kUrlKeys)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }

@@ -2,7 +2,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +148,38 @@ QString safeFileId(const QString& id)
     }
     const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
     return prefix + QLatin1Char('~') + QString::fromLatin1(digest);
+}
+
+namespace {
+
+// Creates path exclusively; 1 created, 0 the name is taken, -1 another error.
+int createExclusive(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return 1;
+    }
+    return errno == EEXIST ? 0 : -1;
+}
+
+} // namespace
+
+QString createUniqueFile(const QString& dir, const QString& fileName)
+{
+    // Choosing and creating race with other writers; creating with O_EXCL
+    // settles it, and a lost race just moves on to the next number.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = uniqueFilePath(dir, fileName);
+        if (path.isEmpty())
+            return QString();
+        const int created = createExclusive(path);
+        if (created == 1)
+            return path;
+        if (created < 0)
+            return QString();
+    }
+    return QString();
 }
 
 QString uniqueFilePath(const QString& dir, const QString& fileName)

@@ -27,3 +27,8 @@ QString safeFileId(const QString& id);
 // (a dangling symlink counts), "name (1).ext", "name (2).ext" … up to the
 // first free one. Empty only when no free name is found.
 QString uniqueFilePath(const QString& dir, const QString& fileName);
+
+// Like uniqueFilePath, but also creates the file, empty, so that no one else
+// can take the name between choosing it and writing it. Returns its path, or
+// "" when no file could be created.
+QString createUniqueFile(const QString& dir, const QString& fileName);

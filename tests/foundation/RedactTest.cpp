@@ -42,6 +42,8 @@ TEST(Redact, SecretUrlParametersAreBlanked)
         {"https://h/x?TOKEN=t#frag", "https://h/x?TOKEN=#frag"},
         {"form: ticket=abc&name=n", "form: ticket=&name=n"},
         {"https://h/x?myticket=keep&tickets=keep", "https://h/x?myticket=keep&tickets=keep"},
+        // Inside JSON carried as text the escaped quote survives.
+        {R"({"m":"{\"url\":\"https://h/?token=t\"}"})", R"({"m":"{\"url\":\"https://h/?token=\"}"})"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(redactSecretsUtf8(c.in), c.out) << c.in;

@@ -106,3 +106,15 @@ TEST(UniqueFilePath, CountsUpOnCollision)
     EXPECT_LE(QFileInfo(second).fileName().toUtf8().size(), kSafeFileNameMaxBytes);
     EXPECT_TRUE(second.endsWith(" (1).bin"));
 }
+
+TEST(CreateUniqueFile, TakesTheNameAtOnce)
+{
+    QTemporaryDir tmp;
+    const QString first = createUniqueFile(tmp.path(), QStringLiteral("a.txt"));
+    const QString second = createUniqueFile(tmp.path(), QStringLiteral("a.txt"));
+    EXPECT_EQ(first, tmp.path() + "/a.txt");
+    EXPECT_EQ(second, tmp.path() + "/a (1).txt");
+    EXPECT_TRUE(QFileInfo(second).isFile());
+    EXPECT_EQ(QFileInfo(second).size(), 0);
+    EXPECT_EQ(createUniqueFile(tmp.path() + "/missing", QStringLiteral("a.txt")), QString());
+}
