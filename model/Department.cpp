@@ -1,0 +1,73 @@
+#include "model/Department.h"
+
+#include "model/User.h"
+
+CDepartment::CDepartment()
+{
+    kind = KindDepartment;
+}
+
+CDepartment::CDepartment(const CDepartment& other) : CDataBase()
+{
+    kind = KindDepartment;
+    copy(other);
+}
+
+CDepartment& CDepartment::operator=(const CDepartment& other)
+{
+    copy(other);
+    return *this;
+}
+
+CDepartment::~CDepartment()
+{
+    freeLists();
+}
+
+bool CDepartment::showsOnlineState(const std::wstring& departmentId)
+{
+    const bool virtualDepartment = departmentId.compare(0, 4, L"v-oa") == 0
+                                   && departmentId.find(L'.') == std::wstring::npos;
+    return !virtualDepartment;
+}
+
+void CDepartment::freeLists()
+{
+    for (CDepartment* child : children)
+        delete child;
+    children.clear();
+    for (CUser* user : users)
+        delete user;
+    users.clear();
+}
+
+void CDepartment::reset()
+{
+    CDataBase::reset();
+    userCount = 0;
+    sort = 9999;
+    freeLists();
+}
+
+void CDepartment::copy(const CBasicData& other)
+{
+    const auto* o = dynamic_cast<const CDepartment*>(&other);
+    if (!o) {
+        CBasicData::copy(other);
+        return;
+    }
+    if (o == this)
+        return;
+    reset();
+    CDataBase::copy(other);
+    parentId = o->parentId;
+    md5 = o->md5;
+    corpId = o->corpId;
+    userCount = o->userCount;
+    sort = o->sort;
+    isShowOnlineState = o->isShowOnlineState;
+    for (const CDepartment* child : o->children)
+        children.push_back(new CDepartment(*child));
+    for (const CUser* user : o->users)
+        users.push_back(new CUser(*user));
+}

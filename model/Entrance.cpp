@@ -1,0 +1,34 @@
+#include "model/Entrance.h"
+
+CEntrance::CEntrance()
+{
+    kind = KindEntrance;
+}
+
+CEntrance::CEntrance(const CEntrance& other) : CDataBase()
+{
+    kind = KindEntrance;
+    copy(other);
+}
+
+CEntrance& CEntrance::operator=(const CEntrance& other)
+{
+    copy(other);
+    return *this;
+}
+
+CEntrance::~CEntrance() = default;
+
+void CEntrance::copy(const CBasicData& other)
+{
+    const auto* o = dynamic_cast<const CEntrance*>(&other);
+    if (!o) {
+        CBasicData::copy(other);
+        return;
+    }
+    if (o == this)
+        return;
+    CDataBase::copy(other);
+    subUnitId = o->subUnitId;
+    subUnitName = o->subUnitName;
+}

@@ -1,0 +1,80 @@
+#include "model/Group.h"
+
+#include "model/GroupMember.h"
+
+CGroup::CGroup()
+{
+    kind = KindGroup;
+}
+
+CGroup::CGroup(const CGroup& other) : CDataBase()
+{
+    kind = KindGroup;
+    copy(other);
+}
+
+CGroup& CGroup::operator=(const CGroup& other)
+{
+    copy(other);
+    return *this;
+}
+
+CGroup::~CGroup()
+{
+    freeMembers(heads);
+    freeMembers(members);
+}
+
+void CGroup::freeMembers(std::list<CGroupMember*>& list)
+{
+    for (CGroupMember* member : list)
+        delete member;
+    list.clear();
+}
+
+void CGroup::reset()
+{
+    freeMembers(heads);
+    freeMembers(members);
+}
+
+void CGroup::copy(const CBasicData& other)
+{
+    const auto* o = dynamic_cast<const CGroup*>(&other);
+    if (!o) {
+        CBasicData::copy(other);
+        return;
+    }
+    if (o == this)
+        return;
+    reset();
+    CDataBase::copy(other);
+    ownerId = o->ownerId;
+    intro = o->intro;
+    disturb = o->disturb;
+    top = o->top;
+    topTime = o->topTime;
+    showName = o->showName;
+    joinTime = o->joinTime;
+    createTime = o->createTime;
+    system = o->system;
+    fixed = o->fixed;
+    count = o->count;
+    md5 = o->md5;
+    headMd5 = o->headMd5;
+    memberMd5 = o->memberMd5;
+    sort = o->sort;
+    for (const CGroupMember* member : o->heads)
+        heads.push_back(new CGroupMember(*member));
+    for (const CGroupMember* member : o->members)
+        members.push_back(new CGroupMember(*member));
+}
+
+std::int32_t CGroup::memberRole(const std::wstring& userId) const
+{
+    for (const CGroupMember* member : members) {
+        if (member->id == userId)
+            return member->role;
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "model/GroupMember.h"
+
+CGroupMember::CGroupMember()
+{
+    kind = KindGroupMember;
+}
+
+CGroupMember::CGroupMember(const CGroupMember& other) : CDataBase()
+{
+    kind = KindGroupMember;
+    copy(other);
+}
+
+CGroupMember& CGroupMember::operator=(const CGroupMember& other)
+{
+    copy(other);
+    return *this;
+}
+
+CGroupMember::~CGroupMember() = default;
+
+void CGroupMember::copy(const CBasicData& other)
+{
+    const auto* o = dynamic_cast<const CGroupMember*>(&other);
+    if (!o) {
+        CBasicData::copy(other);
+        return;
+    }
+    if (o == this)
+        return;
+    CDataBase::copy(other);
+    role = o->role;
+}
+
+void CGroupMember::reset()
+{
+}

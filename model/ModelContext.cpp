@@ -1,0 +1,44 @@
+#include "model/ModelContext.h"
+
+#include "model/User.h"
+
+#include <atomic>
+
+IRecentRowStore::~IRecentRowStore() = default;
+ICurrentUserSource::~ICurrentUserSource() = default;
+IGroupSource::~IGroupSource() = default;
+IAccountDirs::~IAccountDirs() = default;
+
+namespace {
+std::atomic<ICurrentUserSource*> g_currentUser{nullptr};
+std::atomic<IGroupSource*> g_groups{nullptr};
+std::atomic<IAccountDirs*> g_dirs{nullptr};
+std::atomic<CRecentSessionList*> g_recent{nullptr};
+}  // namespace
+
+namespace ModelContext {
+
+void setCurrentUserSource(ICurrentUserSource* source) { g_currentUser.store(source); }
+ICurrentUserSource* currentUserSource() { return g_currentUser.load(); }
+void setGroupSource(IGroupSource* source) { g_groups.store(source); }
+IGroupSource* groupSource() { return g_groups.load(); }
+void setAccountDirs(IAccountDirs* dirs) { g_dirs.store(dirs); }
+IAccountDirs* accountDirs() { return g_dirs.load(); }
+void setRecentSessions(CRecentSessionList* list) { g_recent.store(list); }
+CRecentSessionList* recentSessions() { return g_recent.load(); }
+
+bool currentUser(CUser& out)
+{
+    ICurrentUserSource* source = currentUserSource();
+    return source && source->currentUser(out);
+}
+
+std::wstring currentUserId()
+{
+    CUser user;
+    if (!currentUser(user))
+        return std::wstring();
+    return user.id;
+}
+
+}  // namespace ModelContext

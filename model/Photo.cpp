@@ -1,0 +1,34 @@
+#include "model/Photo.h"
+
+CPhoto::CPhoto()
+{
+    kind = KindPhoto;
+}
+
+CPhoto::CPhoto(const CPhoto& other) : CDataBase()
+{
+    kind = KindPhoto;
+    copy(other);
+}
+
+CPhoto& CPhoto::operator=(const CPhoto& other)
+{
+    copy(other);
+    return *this;
+}
+
+CPhoto::~CPhoto() = default;
+
+void CPhoto::copy(const CBasicData& other)
+{
+    const auto* o = dynamic_cast<const CPhoto*>(&other);
+    if (!o) {
+        CBasicData::copy(other);
+        return;
+    }
+    if (o == this)
+        return;
+    CDataBase::copy(other);
+    image = o->image;
+    path = o->path;
+}

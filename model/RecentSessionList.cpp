@@ -1,0 +1,260 @@
+#include "model/RecentSessionList.h"
+
+#include "foundation/StringUtil.h"
+#include "model/JsonRead.h"
+#include "model/ModelContext.h"
+#include "model/Session.h"
+#include "model/SessionType.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+QJsonObject sessionToJson(const CSession& session)
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("id"), QString::fromStdWString(session.id));
+    json.insert(QStringLiteral("name"), QString::fromStdWString(session.name));
+    json.insert(QStringLiteral("belong"), QString::fromStdWString(sessionTypeName(session.belong)));
+    json.insert(QStringLiteral("unread"), session.unread);
+    json.insert(QStringLiteral("disturb"), session.disturb != 0);
+    json.insert(QStringLiteral("top"), session.top != 0);
+    json.insert(QStringLiteral("desc"), QString::fromStdWString(session.desc));
+    json.insert(QStringLiteral("time"), static_cast<qint64>(session.time));
+    return json;
+}
+
+void sessionFromJson(const QJsonObject& json, CSession& session)
+{
+    session.id = JsonRead::text(json, "id");
+    session.name = JsonRead::text(json, "name");
+    session.belong = sessionTypeFromName(JsonRead::text(json, "belong"));
+    session.unread = JsonRead::int32(json, "unread");
+    session.disturb = JsonRead::boolean(json, "disturb") ? 1 : 0;
+    session.top = JsonRead::boolean(json, "top") ? 1 : 0;
+    session.desc = JsonRead::text(json, "desc");
+    session.time = JsonRead::int64(json, "time");
+}
+
+}  // namespace
+
+CRecentSessionList::CRecentSessionList(IRecentRowStore* store) : store_(store)
+{
+}
+
+CRecentSessionList::~CRecentSessionList()
+{
+    clearLocked();
+}
+
+void CRecentSessionList::setRowStore(IRecentRowStore* store)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    store_ = store;
+}
+
+CSession* CRecentSessionList::findLocked(const std::wstring& id) const
+{
+    for (CSession* session : sessions_) {
+        if (session->id == id)
+            return session;
+    }
+    return nullptr;
+}
+
+void CRecentSessionList::clearLocked()
+{
+    for (CSession* session : sessions_)
+        delete session;
+    sessions_.clear();
+}
+
+std::wstring CRecentSessionList::storedTextLocked() const
+{
+    QJsonArray list;
+    for (const CSession* session : sessions_)
+        list.append(sessionToJson(*session));
+    QJsonObject root;
+    root.insert(QStringLiteral("list"), list);
+    root.insert(QStringLiteral("lasttime"), static_cast<qint64>(lasttime_));
+    return jsonToWString(root);
+}
+
+std::wstring CRecentSessionList::storedText() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return storedTextLocked();
+}
+
+void CRecentSessionList::saveLocked()
+{
+    if (!store_)
+        return;
+    // A failed write is logged by the store; the list in memory stays.
+    store_->writeSessions(QString::fromStdWString(storedTextLocked()));
+}
+
+void CRecentSessionList::addSession(const CSession& session)
+{
+    auto* entry = new CSession(session);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        if ((*it)->id == entry->id) {
+            delete *it;
+            sessions_.erase(it);
+            break;
+        }
+    }
+    sessions_.push_front(entry);
+    saveLocked();
+}
+
+void CRecentSessionList::updateSession(const CSession& session)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    CSession* entry = findLocked(session.id);
+    if (!entry)
+        return;
+    entry->copy(session);
+    saveLocked();
+}
+
+bool CRecentSessionList::removeSession(const std::wstring& id)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        if ((*it)->id == id) {
+            delete *it;
+            sessions_.erase(it);
+            saveLocked();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CRecentSessionList::getSession(const std::wstring& id, CSession& out) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const CSession* entry = findLocked(id);
+    if (!entry)
+        return false;
+    out.copy(*entry);
+    return true;
+}
+
+bool CRecentSessionList::setUnread(const std::wstring& id, std::int32_t count, CSession& out)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    CSession* entry = findLocked(id);
+    if (!entry)
+        return false;
+    entry->unread = count;
+    saveLocked();
+    out.copy(*entry);
+    return true;
+}
+
+bool CRecentSessionList::setTopDisturb(const std::wstring& id, bool top, std::int32_t disturb,
+                                       CSession& out)
+{
+    // One locked step, so that a change made between reading and writing
+    // the entry on another thread is not overwritten with old values.
+    std::lock_guard<std::mutex> lock(mutex_);
+    CSession* entry = findLocked(id);
+    if (!entry)
+        return false;
+    entry->top = top ? 1 : 0;
+    entry->disturb = disturb != 0 ? 1 : 0;
+    saveLocked();
+    out.copy(*entry);
+    return true;
+}
+
+bool CRecentSessionList::search(const std::wstring& keyword, std::list<CSession*>& out) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const CSession* session : sessions_) {
+        if (session->name.find(keyword) != std::wstring::npos)
+            out.push_back(new CSession(*session));
+    }
+    return !out.empty();
+}
+
+std::int32_t CRecentSessionList::unreadTotal() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::int64_t total = 0;
+    for (const CSession* session : sessions_) {
+        if (session->disturb == 1)
+            total += session->unread;
+    }
+    return static_cast<std::int32_t>(total);
+}
+
+void CRecentSessionList::copySessions(std::list<CSession*>& out) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const CSession* session : sessions_)
+        out.push_back(new CSession(*session));
+}
+
+std::size_t CRecentSessionList::size() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessions_.size();
+}
+
+std::int64_t CRecentSessionList::lastTime() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lasttime_;
+}
+
+void CRecentSessionList::setLastTime(std::int64_t time)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    lasttime_ = time;
+    saveLocked();
+}
+
+void CRecentSessionList::assign(const CRecentSessionList& other)
+{
+    if (&other == this)
+        return;
+    std::list<CSession*> copies;
+    other.copySessions(copies);
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+    sessions_.splice(sessions_.end(), copies);
+}
+
+void CRecentSessionList::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+}
+
+void CRecentSessionList::load(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+    path_ = path;
+    const QJsonObject root = store_ ? parseJsonObjectQ(store_->selectSessions()) : QJsonObject();
+    lasttime_ = JsonRead::int64(root, "lasttime");
+    const QJsonValue listValue = root.value(QStringLiteral("list"));
+    const QJsonArray list = listValue.isArray() ? listValue.toArray() : QJsonArray();
+    int counted = 0;
+    for (const QJsonValue& element : list) {
+        const QJsonObject json = element.isObject() ? element.toObject() : QJsonObject();
+        if (JsonRead::text(json, "id").empty())
+            continue;
+        // The list has always kept 99 conversations, not 100.
+        if (++counted >= kLoadLimit + 1)
+            break;
+        auto* session = new CSession();
+        sessionFromJson(json, *session);
+        sessions_.push_back(session);
+    }
+}

@@ -1,0 +1,374 @@
+#include "model/store/DataCenter.h"
+
+#include "model/App.h"
+#include "model/Group.h"
+#include "model/Session.h"
+#include "model/State.h"
+#include "model/store/LocalSchema.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<CDataCenter*> g_dataCenter { nullptr };
+
+} // namespace
+
+CDataCenter* dataCenter()
+{
+    return g_dataCenter.load(std::memory_order_acquire);
+}
+
+void setDataCenter(CDataCenter* center)
+{
+    g_dataCenter.store(center, std::memory_order_release);
+}
+
+void CDataCenter::installModelContext()
+{
+    ModelContext::setCurrentUserSource(this);
+    ModelContext::setGroupSource(this);
+    ModelContext::setAccountDirs(this);
+    ModelContext::setRecentSessions(&m_recentSessions);
+}
+
+// ---- lifecycle and login state ---------------------------------------------
+
+void CDataCenter::reset()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_ticket.clear();
+        m_loginSettings = CLoginSettings();
+        m_cloudDiskToken.clear();
+        m_ssoIdentity.clear();
+        m_circleMessage = CCircleMessage();
+        m_quickReply = CQuickReply();
+    }
+    m_recentSessions.clear();
+    m_groupCache.clear();
+    m_appCache.clear();
+    m_stateStore.clear();
+    resetEnvironmentOnLogout();
+}
+
+void CDataCenter::setServers(const CServerInfo& connServer, const CServerInfo& resourceServer)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_connServer.assign(connServer);
+    m_resourceServer.assign(resourceServer);
+}
+
+CServerInfo CDataCenter::connServer() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_connServer;
+}
+
+CServerInfo CDataCenter::resourceServer() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_resourceServer;
+}
+
+bool CDataCenter::setCurrentUser(const CUser& user)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_currentUser.copy(user);
+    }
+    return insertUser(user);
+}
+
+bool CDataCenter::getCurrentUser(CBasicData& out) const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    out.copy(m_currentUser);
+    return true;
+}
+
+CUser CDataCenter::currentUserCopy() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_currentUser;
+}
+
+std::wstring CDataCenter::currentUserId() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_currentUser.id;
+}
+
+std::wstring CDataCenter::ticket() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_ticket;
+}
+
+void CDataCenter::setTicket(const std::wstring& ticket)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_ticket = ticket;
+}
+
+CLoginSettings CDataCenter::loginSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_loginSettings;
+}
+
+void CDataCenter::setLoginSettings(const CLoginSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_loginSettings = settings;
+}
+
+std::wstring CDataCenter::cloudDiskToken() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_cloudDiskToken;
+}
+
+void CDataCenter::setCloudDiskToken(const std::wstring& token)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_cloudDiskToken = token;
+}
+
+std::wstring CDataCenter::loginName() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_loginName;
+}
+
+void CDataCenter::setLoginName(const std::wstring& name)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_loginName = name;
+}
+
+QString CDataCenter::ssoIdentity() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_ssoIdentity;
+}
+
+void CDataCenter::setSsoIdentity(const QString& identity)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_ssoIdentity = identity;
+}
+
+CCircleMessage CDataCenter::circleMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_circleMessage;
+}
+
+void CDataCenter::setCircleMessage(const CCircleMessage& counters)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_circleMessage.copy(counters);
+}
+
+// ---- store connection --------------------------------------------------------
+
+bool CDataCenter::openDatabase(const std::wstring& path)
+{
+    if (m_db.open(QString::fromStdWString(path))) {
+        std::lock_guard<std::mutex> lock(m_problemMutex);
+        m_storeProblem.clear();
+        return true;
+    }
+    reportStoreProblem(QCoreApplication::translate("CDataCenter",
+        "本地数据库无法打开（%1），本次登录的聊天记录将不会保存。")
+                           .arg(m_db.openError()));
+    return false;
+}
+
+void CDataCenter::closeDatabase()
+{
+    m_db.close();
+}
+
+bool CDataCenter::execSql(const CSqlStatement& statement, CSqlQuery* query)
+{
+    return m_db.exec(statement, query);
+}
+
+bool CDataCenter::dbTransaction()
+{
+    return m_db.beginTransaction();
+}
+
+bool CDataCenter::dbCommit()
+{
+    return m_db.commit();
+}
+
+bool CDataCenter::beginTransaction()
+{
+    return dbTransaction();
+}
+
+bool CDataCenter::commitTransaction()
+{
+    return dbCommit();
+}
+
+bool CDataCenter::rollbackTransaction()
+{
+    return m_db.rollback();
+}
+
+void CDataCenter::bindText(CSqlStatement& statement, const char* name, const std::wstring& value)
+{
+    statement.bindText(name, value);
+}
+
+void CDataCenter::bindInt(CSqlStatement& statement, const char* name, std::int32_t value)
+{
+    statement.bindInt(name, value);
+}
+
+void CDataCenter::bindLong(CSqlStatement& statement, const char* name, std::int32_t value)
+{
+    statement.bindLong(name, value);
+}
+
+void CDataCenter::bindInt64(CSqlStatement& statement, const char* name, std::int64_t value)
+{
+    statement.bindInt64(name, value);
+}
+
+bool CDataCenter::createAppTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateApp));
+}
+
+bool CDataCenter::createDepartmentsTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateDepartments));
+}
+
+bool CDataCenter::createDepartmentUserTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateDepartmentUser));
+}
+
+bool CDataCenter::createFilesTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateFiles));
+}
+
+bool CDataCenter::createGroupsTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateGroups));
+}
+
+bool CDataCenter::createHelloTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateHello));
+}
+
+bool CDataCenter::createSessionsTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateSessions));
+}
+
+bool CDataCenter::createUserRelationTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateUserRelation));
+}
+
+bool CDataCenter::createUsersTable()
+{
+    return execSql(CSqlStatement(LocalSchema::kCreateUsers));
+}
+
+SchemaUpgradeResult CDataCenter::upgradeLocalSchema(const std::wstring& storedVersion,
+    const std::wstring& clientVersion)
+{
+    CSchemaUpgrade upgrade(m_db);
+    SchemaUpgradeResult result = upgrade.upgradeLocalSchema(storedVersion, clientVersion);
+    if (result.status == SchemaUpgradeResult::Status::TooNew) {
+        // Writing with this client's statements could damage what the newer
+        // client keeps there: leave the file alone for this session.
+        m_db.close();
+    }
+    if (result.status == SchemaUpgradeResult::Status::TooNew)
+        reportStoreProblem(result.message);
+    return result;
+}
+
+SchemaUpgradeResult CDataCenter::openAccountDatabase(const std::wstring& path,
+    const std::wstring& storedVersion, const std::wstring& clientVersion)
+{
+    closeDatabase();
+    openDatabase(path);
+    return upgradeLocalSchema(storedVersion, clientVersion);
+}
+
+void CDataCenter::setStoreProblemHandler(std::function<void(const QString&)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_problemMutex);
+    m_problemHandler = std::move(handler);
+}
+
+QString CDataCenter::storeProblem() const
+{
+    std::lock_guard<std::mutex> lock(m_problemMutex);
+    return m_storeProblem;
+}
+
+void CDataCenter::reportStoreProblem(const QString& message)
+{
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(m_problemMutex);
+        m_storeProblem = message;
+        handler = m_problemHandler;
+    }
+    if (handler)
+        handler(message);
+}
+
+// ---- presence ----------------------------------------------------------------
+
+void CDataCenter::updateState(const CState& state)
+{
+    m_stateStore.update(state);
+}
+
+void CDataCenter::clearStates()
+{
+    m_stateStore.clear();
+}
+
+bool CDataCenter::getState(const std::wstring& userId, CState& state)
+{
+    return m_stateStore.find(userId, state);
+}
+
+std::int32_t CDataCenter::onlineCount(const std::wstring& departmentId)
+{
+    return m_stateStore.countOnlineIn(departmentId);
+}
+
+// ---- interfaces for the data model ---------------------------------------------
+
+bool CDataCenter::currentUser(CUser& out)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (m_currentUser.id.empty())
+        return false;
+    out.copy(m_currentUser);
+    return true;
+}
+
+bool CDataCenter::storedGroup(const std::wstring& groupId, CGroup& out)
+{
+    return getGroup(groupId, out);
+}

@@ -1,0 +1,392 @@
+#pragma once
+
+#include "model/CircleMessage.h"
+#include "model/DataList.h"
+#include "model/LoginSettings.h"
+#include "model/ModelContext.h"
+#include "model/QuickReply.h"
+#include "model/RecentSessionList.h"
+#include "model/ServerInfo.h"
+#include "model/StateStore.h"
+#include "model/User.h"
+#include "model/store/LocalDatabase.h"
+#include "model/store/SchemaUpgrade.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+class CApp;
+class CCloudFile;
+class CDepartment;
+class CEntrance;
+class CGroup;
+class CGroupMember;
+class CHello;
+class CLocalEnvironment;
+class CMessage;
+class CPosition;
+class CSession;
+class CState;
+
+// The one process-wide data centre: the logged-in user and the login state,
+// the chosen servers, the presence store, the recent-conversation list, the
+// local environment, the group, application and quick-reply caches, and the
+// front door of the account's SQLite store.
+//
+// Threads: the GUI thread, the business dispatcher, the login service, the
+// controller's history worker and the transfer threads all call it.
+// - Statements and the reading of their rows hold the store's recursive
+//   statement lock (CLocalDatabase). Batches of writes are serialised by the
+//   store's transaction lock.
+// - The login state (current user, ticket, login settings, server records,
+//   tokens and names, circle counters) and the quick replies are guarded by
+//   a lock of their own; readers get copies. That lock is never held while
+//   a statement runs or the recent list is touched.
+// - The group and application caches, the recent list and the presence
+//   store guard themselves.
+// Entities handed out are copies the caller owns and frees by kind; entities
+// handed in are copied and never kept.
+class CDataCenter : public IRecentRowStore,
+                    public ICurrentUserSource,
+                    public IGroupSource,
+                    public IAccountDirs {
+public:
+    // Takes over the environment; null makes a default one for the data
+    // root of this user (the start-up's case).
+    explicit CDataCenter(std::unique_ptr<CLocalEnvironment> environment = nullptr);
+    ~CDataCenter() override;
+    CDataCenter(const CDataCenter&) = delete;
+    CDataCenter& operator=(const CDataCenter&) = delete;
+
+    // Installs this data centre as the data model's source of the current
+    // user, stored groups, account folders and recent list (ModelContext).
+    void installModelContext();
+
+    // ---- lifecycle and login state --------------------------------------
+
+    // Logout: empties every account-scoped cache and secret: the ticket, the
+    // in-memory recent list (the stored row stays), the group and
+    // application caches, the presence store, the login settings, the
+    // cloud-disk token, the single-sign-on identity, the quick replies and
+    // the circle counters; reloads the module configuration.
+    void reset();
+
+    void setServers(const CServerInfo& connServer, const CServerInfo& resourceServer);
+    CServerInfo connServer() const;
+    CServerInfo resourceServer() const;
+
+    // Copies the user into the current user, then stores it.
+    bool setCurrentUser(const CUser& user);
+    // Fills out (a CUser) with a copy of the current user.
+    bool getCurrentUser(CBasicData& out) const;
+    CUser currentUserCopy() const;
+    std::wstring currentUserId() const;
+
+    std::wstring ticket() const;
+    void setTicket(const std::wstring& ticket);
+    CLoginSettings loginSettings() const;
+    void setLoginSettings(const CLoginSettings& settings);
+    std::wstring cloudDiskToken() const;
+    void setCloudDiskToken(const std::wstring& token);
+    std::wstring loginName() const;
+    void setLoginName(const std::wstring& name);
+    QString ssoIdentity() const;
+    void setSsoIdentity(const QString& identity);
+    CCircleMessage circleMessage() const;
+    void setCircleMessage(const CCircleMessage& counters);
+
+    CRecentSessionList& recentSessions() { return m_recentSessions; }
+    CLocalEnvironment& localEnvironment() { return *m_environment; }
+    // Application cache: the application and message services also empty,
+    // refill and update it through the list's own operations.
+    CDataList& appCache() { return m_appCache; }
+    CDataList& groupCache() { return m_groupCache; }
+
+    // ---- store connection (account database) ----------------------------
+
+    CLocalDatabase& database() { return m_db; }
+    std::recursive_mutex& mutex() const { return m_db.mutex(); }
+
+    bool openDatabase(const std::wstring& path);
+    void closeDatabase();
+    bool execSql(const CSqlStatement& statement, CSqlQuery* query = nullptr);
+    bool dbTransaction();
+    bool dbCommit();
+    bool beginTransaction();
+    bool commitTransaction();
+    // Ends an open batch without keeping it (see CDbTransaction for the
+    // guard that does this on every early exit).
+    bool rollbackTransaction();
+
+    static void bindText(CSqlStatement& statement, const char* name, const std::wstring& value);
+    static void bindInt(CSqlStatement& statement, const char* name, std::int32_t value);
+    static void bindLong(CSqlStatement& statement, const char* name, std::int32_t value);
+    static void bindInt64(CSqlStatement& statement, const char* name, std::int64_t value);
+
+    bool createAppTable();
+    bool createDepartmentsTable();
+    bool createDepartmentUserTable();
+    bool createFilesTable();
+    bool createGroupsTable();
+    bool createHelloTable();
+    bool createSessionsTable();
+    bool createUserRelationTable();
+    bool createUsersTable();
+
+    // The login's store steps in one: closes the previous file, opens the
+    // account's file and upgrades its schema from the stored version.
+    // Anything that keeps the history from being kept (the file cannot be
+    // opened, or it belongs to a newer client and is refused) is reported
+    // through the store-problem handler and in the result; the login goes on.
+    SchemaUpgradeResult openAccountDatabase(const std::wstring& path, const std::wstring& storedVersion,
+        const std::wstring& clientVersion);
+    // Runs the schema steps newer than the stored version (see
+    // CSchemaUpgrade). Refuses a database of a newer client.
+    SchemaUpgradeResult upgradeLocalSchema(const std::wstring& storedVersion, const std::wstring& clientVersion);
+
+    // Called (on the thread that met it) with a user-facing text whenever
+    // the account database cannot be used; the controller turns it into a
+    // tip for the user. Set once at start-up.
+    void setStoreProblemHandler(std::function<void(const QString& message)> handler);
+    // The last such text; empty while the store is usable.
+    QString storeProblem() const;
+
+    // ---- users, friends, departments -------------------------------------
+
+    bool insertUser(const CUser& user);
+    void readUser(const CSqlQuery& query, CUser& user);
+    bool selectUser(const std::wstring& id, CUser& user);
+    bool setUserHeadImg(const std::wstring& id, const std::wstring& value);
+    bool setUserHeadImg2(const std::wstring& id, const std::wstring& value);
+    void readEntrances(const std::wstring& text, std::list<CEntrance*>& list);
+    void readPositions(const std::wstring& text, std::list<CPosition*>& list);
+    bool insertFriend(const std::wstring& userId);
+    bool removeFriendRow(const std::wstring& userId);
+    bool deleteFriends();
+    bool selectFriends(std::list<CUser*>& list);
+    bool insertDepartment(const CDepartment& department);
+    bool insertDepartmentUser(const std::wstring& departmentId, const std::wstring& userId, std::int32_t position);
+    bool setDepartmentMd5(const std::wstring& departmentId, const std::wstring& md5);
+    bool replaceDepartmentTree(const CDepartment& department);
+    bool replaceRootDepartments(const std::list<CDataBase*>& corporations);
+    void readDepartment(const CSqlQuery& query, CDepartment& department);
+    bool selectDepartment(const std::wstring& id, CDepartment& department);
+    bool selectRootDepartments(std::list<CDepartment*>& list);
+    std::wstring nameOf(const std::wstring& id, std::int32_t& kind);
+
+    static std::wstring entrancesText(const std::list<CEntrance*>& entrances);
+    static std::wstring positionsText(const std::list<CPosition*>& positions);
+
+    bool saveUser(const CUser& user);
+    bool getUser(const std::wstring& id, CUser& user);
+    bool updateUserHeadImg(const std::wstring& id, const std::wstring& value);
+    bool updateUserHeadImg2(const std::wstring& id, const std::wstring& value);
+    bool saveDepartment(const CDepartment& department);
+    bool saveDepartmentTree(const CDepartment& department);
+    bool clearDepartments(const std::list<CDataBase*>& corporations);
+    bool getDepartment(const std::wstring& id, CDepartment& department);
+
+    bool saveFriend(const std::wstring& userId);
+    bool deleteFriend(const std::wstring& userId);
+    bool clearFriends();
+    bool getFriends(std::list<CUser*>& list);
+
+    // ---- groups ------------------------------------------------------------
+
+    bool insertGroup(const CGroup& group, std::int32_t sort);
+    static void applySortColumn(QString& statement, std::int32_t sort);
+    bool readGroup(const CSqlQuery& query, CGroup& group);
+    void readGroupMembers(const std::wstring& text, std::list<CGroupMember*>& list);
+    bool selectGroup(const std::wstring& id, CGroup& group);
+    bool selectGroups(std::list<CGroup*>& list, bool all, std::int32_t count);
+    bool selectGroupsByName(const std::wstring& keyword, std::list<CGroup*>& list, std::int32_t count);
+    bool removeGroupRow(const std::wstring& id);
+    bool deleteFixedGroups();
+
+    static std::wstring membersText(const std::list<CGroupMember*>& members);
+    static std::wstring headsText(const std::list<CGroupMember*>& heads);
+
+    bool saveGroup(const CGroup& group, std::int32_t sort);
+    bool getGroup(const std::wstring& id, CGroup& group);
+    bool getGroups(std::list<CGroup*>& list, bool all);
+    bool searchGroups(const std::wstring& keyword, std::list<CGroup*>& list, std::int32_t count);
+    bool deleteGroup(const std::wstring& id);
+    bool clearGroups();
+
+    // ---- applications, files, friend requests, recent row ------------------
+
+    bool insertApp(const CApp& app);
+    void readApp(const CSqlQuery& query, CApp& app);
+    bool selectApp(const std::wstring& id, CApp& app);
+    bool insertFile(const CCloudFile& file);
+    void readFile(const CSqlQuery& query, CCloudFile& file);
+    bool selectFile(const std::wstring& fileId, CCloudFile& file);
+    bool insertHello(const CHello& hello);
+    void readHello(const CSqlQuery& query, CHello& hello);
+    bool selectHello(const std::wstring& mesSvrId, CHello& hello);
+    bool setHelloStatus(const std::wstring& targetId, std::int32_t status);
+    // The friend-request list, newest first; the caller owns the entries.
+    bool selectHellos(std::list<CHello*>& list);
+    bool writeSessions(const QString& json) override;
+    QString selectSessions() override;
+
+    bool saveFile(const CCloudFile& file);
+    bool getFile(const std::wstring& fileId, CCloudFile& file);
+    bool saveApp(const CApp& app);
+    bool getApp(const std::wstring& id, CApp& app);
+    std::int32_t appUnreadCount();
+    bool getSessions(std::list<CSession*>& list);
+    bool saveHello(const CHello& hello);
+    bool updateHelloStatus(const std::wstring& targetId, std::int32_t status);
+    bool getHello(const std::wstring& mesSvrId, CHello& hello);
+
+    // ---- presence ------------------------------------------------------------
+
+    void updateState(const CState& state);
+    void clearStates();
+    bool getState(const std::wstring& userId, CState& state);
+    std::int32_t onlineCount(const std::wstring& departmentId);
+
+    // ---- message tables ------------------------------------------------------
+
+    static QString chatTableName(const std::wstring& conversationId);
+    bool createChatTable(const QString& table);
+    bool insertMessage(const CMessage& message);
+    bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId);
+    bool renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
+        std::int64_t time, std::int32_t status);
+    bool setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);
+    bool setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag);
+    bool setMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status);
+    bool selectMessageExists(const std::wstring& conv, const std::wstring& mesSvrId);
+    bool selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
+    bool selectLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    bool selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    bool selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
+        bool previous, CMessage& out);
+    bool selectMessagesAfter(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter);
+    bool selectMessagesBefore(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter);
+    bool selectMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
+    bool selectMessagesOlder(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
+        std::int32_t limit, std::list<CMessage*>& list);
+    bool selectMessagesAround(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, std::int32_t count);
+    bool selectMessagesByDate(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        std::int64_t dayStart, std::int32_t limit, std::int32_t typeFilter);
+    bool selectMessagesByText(std::list<CMessage*>& list, const std::wstring& conv, const std::wstring& keyword,
+        std::int32_t limit);
+    void readMessage(const CSqlQuery& query, CMessage& out, const std::wstring& conv, const std::wstring& peerName);
+    static void splitSender(const std::wstring& text, std::wstring& senderId, std::wstring& senderName,
+        std::wstring& json);
+
+    bool saveMessage(const CMessage& message);
+    bool deleteMessage(const std::wstring& conv, const std::wstring& mesSvrId);
+    bool updateMessageId(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
+        std::int64_t time, std::int32_t status);
+    bool updateMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status);
+    bool updateAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);
+    bool updateContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag);
+    bool hasMessage(const std::wstring& conv, const std::wstring& mesSvrId);
+    bool getMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
+    bool getLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    bool getLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    bool getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
+    bool getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
+        std::int32_t limit, std::list<CMessage*>& list);
+    bool getMessagesAround(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, std::int32_t count);
+    bool getMessagesByDate(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        std::int64_t dayStart, std::int32_t limit, std::int32_t typeFilter);
+    bool getNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
+        bool previous, CMessage& out);
+    bool searchMessages(std::list<CMessage*>& list, const std::wstring& conv, const std::wstring& keyword,
+        std::int32_t limit);
+
+    // ---- URLs ----------------------------------------------------------------
+
+    std::wstring serverUrl(const std::wstring& path, bool withTicket) const;
+    std::wstring resourceUrl(const std::wstring& path, bool withTicket) const;
+    std::wstring expandAppUrl(const std::wstring& urlTemplate, const std::wstring& rootDepartmentId) const;
+    std::wstring cloudDiskName() const;
+
+    // ---- quick replies ---------------------------------------------------------
+
+    // Fills out from memory, reading the account's "QuickReply.txt" while
+    // the record in memory has no digest.
+    void loadQuickReplies(CQuickReply& out);
+    // Takes the record and writes the file. A phrase holding "|" (the
+    // file's separator) is refused whole: false, and error says why; a file
+    // that cannot be written gives false too (the record is kept in memory).
+    bool saveQuickReplies(const CQuickReply& replies, QString* error = nullptr);
+    // The account's quick-reply file; empty before login.
+    QString quickReplyPath() const;
+
+    // ---- interfaces for the data model ----------------------------------------
+
+    bool currentUser(CUser& out) override;
+    bool storedGroup(const std::wstring& groupId, CGroup& out) override;
+    std::wstring imageDir() override;
+    std::wstring thumbnailDir() override;
+    std::wstring audioDir() override;
+    std::wstring videoDir() override;
+
+private:
+    bool runMessageQuery(std::list<CMessage*>& list, std::int32_t kind, const CSqlStatement& statement,
+        bool atFront, const std::wstring& conv);
+    bool readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind, CMessage& out);
+    void readMessageRow(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
+        const std::wstring& peerName, const CUser& me);
+    void reportStoreProblem(const QString& message);
+    // The seam to the local environment: everything the data centre reads
+    // from it goes through these.
+    void resetEnvironmentOnLogout();
+    std::wstring deviceIdentifier() const;
+    std::wstring accountDirectory() const;
+    std::wstring signedUrl(const CServerInfo& server, const std::wstring& path, bool withTicket) const;
+
+    CLocalDatabase m_db;
+    // Message tables known to exist on the current connection (guarded by
+    // the statement lock), so a stored message does not re-run the create
+    // statements every time.
+    std::set<QString> m_chatTables;
+    std::uint64_t m_chatTablesGeneration = 0;
+
+    mutable std::mutex m_stateMutex; // login state, servers, tokens, quick replies
+    CUser m_currentUser;
+    CLoginSettings m_loginSettings;
+    std::wstring m_ticket;
+    CServerInfo m_connServer;
+    CServerInfo m_resourceServer;
+    std::wstring m_cloudDiskToken;
+    std::wstring m_loginName;
+    CCircleMessage m_circleMessage;
+    QString m_ssoIdentity;
+    CQuickReply m_quickReply;
+
+    CStateStore m_stateStore;
+    CRecentSessionList m_recentSessions;
+    std::unique_ptr<CLocalEnvironment> m_environment;
+    CDataList m_groupCache;
+    CDataList m_appCache;
+
+    mutable std::mutex m_problemMutex;
+    std::function<void(const QString&)> m_problemHandler;
+    QString m_storeProblem;
+};
+
+// The process-wide data centre: made once by the controller's start-up and
+// reached through here by every subsystem. Null before the start-up.
+CDataCenter* dataCenter();
+void setDataCenter(CDataCenter* center);

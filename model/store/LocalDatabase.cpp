@@ -1,0 +1,453 @@
+#include "model/store/LocalDatabase.h"
+
+#include "foundation/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+// Idle prepared statements kept per connection. Message tables give each
+// conversation its own statement texts, so the cache is bounded.
+constexpr std::size_t kStatementCacheLimit = 256;
+
+QString driverText(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
+}
+
+} // namespace
+
+CLocalDatabase::CLocalDatabase() = default;
+
+CLocalDatabase::~CLocalDatabase()
+{
+    close();
+}
+
+bool CLocalDatabase::open(const QString& path)
+{
+    std::lock_guard<std::recursive_mutex> transactionLock(m_transactionMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    close();
+    ++m_generation;
+    m_path = path;
+    m_openError.clear();
+
+    // A missing "db/" folder would otherwise lose the account's history for
+    // the whole session.
+    const QFileInfo info(path);
+    if (!path.isEmpty())
+        QDir().mkpath(info.absolutePath());
+
+    const QByteArray file = QFile::encodeName(path);
+    sqlite3* db = nullptr;
+    int rc = path.isEmpty() ? SQLITE_CANTOPEN
+                            : sqlite3_open_v2(file.constData(), &db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                  nullptr);
+    if (rc == SQLITE_OK) {
+        // SQLite opens lazily; reading the schema tells a file that is no
+        // database (or is locked for good) right here instead of at every
+        // later statement.
+        rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        // Crash-safe and far cheaper per received message than a rollback
+        // journal with a sync on every statement.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        m_db = db;
+        return true;
+    }
+
+    m_openError = db ? driverText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (db)
+        sqlite3_close_v2(db);
+    processLevelLog().error((QStringLiteral("打开数据失败 - ") + m_openError + QStringLiteral(" - ") + path).toStdWString());
+    return false;
+}
+
+void CLocalDatabase::close()
+{
+    std::lock_guard<std::recursive_mutex> transactionLock(m_transactionMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_db)
+        return;
+    finalizeCache();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    ++m_generation;
+}
+
+bool CLocalDatabase::isOpen() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_db != nullptr;
+}
+
+QString CLocalDatabase::path() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_path;
+}
+
+std::uint64_t CLocalDatabase::generation() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_generation;
+}
+
+QString CLocalDatabase::openError() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_openError;
+}
+
+QString CLocalDatabase::lastError() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_lastError;
+}
+
+std::uint64_t CLocalDatabase::failureCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_failures;
+}
+
+void CLocalDatabase::setFailureObserver(std::function<void(const QString&, const QString&)> observer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_failureObserver = std::move(observer);
+}
+
+void CLocalDatabase::finalizeCache()
+{
+    for (auto& entry : m_cache)
+        sqlite3_finalize(entry.second);
+    m_cache.clear();
+}
+
+sqlite3_stmt* CLocalDatabase::acquire(const std::string& sql)
+{
+    if (!m_db) {
+        m_lastError = QStringLiteral("database not open");
+        return nullptr;
+    }
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) {
+        sqlite3_stmt* stmt = it->second;
+        m_cache.erase(it);
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
+        SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_lastError = driverText(m_db);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (!stmt) {
+        // Only white space or a comment: nothing to run.
+        m_lastError = QStringLiteral("empty statement");
+    }
+    return stmt;
+}
+
+void CLocalDatabase::release(sqlite3_stmt* stmt, const std::string& sql)
+{
+    if (!stmt)
+        return;
+    if (!m_db || sqlite3_db_handle(stmt) != m_db) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_cache.size() >= kStatementCacheLimit)
+        finalizeCache();
+    auto inserted = m_cache.emplace(sql, stmt);
+    if (!inserted.second)
+        sqlite3_finalize(stmt); // the same text was prepared twice (nested reader)
+}
+
+bool CLocalDatabase::bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts)
+{
+    for (const CSqlStatement::Binding& b : statement.bindings()) {
+        const int index = sqlite3_bind_parameter_index(stmt, b.placeholder.c_str());
+        if (index == 0)
+            continue; // attached but not named by this text: nothing to bind
+        int rc = SQLITE_OK;
+        switch (b.type) {
+        case CSqlStatement::ValueType::Null:
+            rc = sqlite3_bind_null(stmt, index);
+            break;
+        case CSqlStatement::ValueType::Integer:
+            rc = sqlite3_bind_int64(stmt, index, b.integer);
+            break;
+        case CSqlStatement::ValueType::Text:
+            rc = sqlite3_bind_text(stmt, index, b.text.data(), static_cast<int>(b.text.size()),
+                copyTexts ? SQLITE_TRANSIENT : SQLITE_STATIC);
+            break;
+        }
+        if (rc != SQLITE_OK) {
+            m_lastError = driverText(m_db);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CLocalDatabase::reportFailure(const std::string& sql)
+{
+    ++m_failures;
+    const QString text = QString::fromStdString(sql);
+    writeErrorLogQ(QStringLiteral("sql错误-") + m_lastError, text);
+    if (m_failureObserver)
+        m_failureObserver(m_lastError, text);
+}
+
+bool CLocalDatabase::exec(const char* sql)
+{
+    return exec(CSqlStatement(sql));
+}
+
+bool CLocalDatabase::exec(const CSqlStatement& statement, CSqlQuery* query)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (query)
+        query->detach();
+
+    const std::string& sql = statement.sql();
+    sqlite3_stmt* stmt = acquire(sql);
+    if (!stmt) {
+        reportFailure(sql);
+        return false;
+    }
+    // A reader walks its rows after the statement object may have gone, and
+    // SQLite reads bound values while it steps: such texts are copied.
+    if (!bindAll(stmt, statement, query != nullptr)) {
+        release(stmt, sql);
+        reportFailure(sql);
+        return false;
+    }
+
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        m_lastError = driverText(m_db);
+        release(stmt, sql);
+        reportFailure(sql);
+        return false;
+    }
+    if (query) {
+        query->attach(stmt, sql, rc == SQLITE_ROW);
+        return true;
+    }
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        m_lastError = driverText(m_db);
+    release(stmt, sql);
+    if (!ok)
+        reportFailure(sql);
+    return ok;
+}
+
+bool CLocalDatabase::beginTransaction()
+{
+    m_transactionMutex.lock();
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        return true;
+    }
+    if (!exec("BEGIN")) {
+        m_transactionMutex.unlock();
+        return false;
+    }
+    m_transactionDepth = 1;
+    return true;
+}
+
+bool CLocalDatabase::endTransaction(const char* sql)
+{
+    bool ok = exec(sql);
+    if (!ok && std::strcmp(sql, "COMMIT") == 0) {
+        // A batch that cannot be committed must not stay open and swallow
+        // every later statement of the session.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
+    }
+    return ok;
+}
+
+bool CLocalDatabase::commit()
+{
+    if (!m_transactionMutex.try_lock())
+        return false; // another thread's batch: not ours to end
+    const int depth = m_transactionDepth;
+    m_transactionMutex.unlock();
+    if (depth == 0)
+        return false;
+    bool ok = true;
+    if (depth == 1)
+        ok = endTransaction("COMMIT");
+    --m_transactionDepth;
+    m_transactionMutex.unlock();
+    return ok;
+}
+
+bool CLocalDatabase::rollback()
+{
+    if (!m_transactionMutex.try_lock())
+        return false;
+    const int depth = m_transactionDepth;
+    m_transactionMutex.unlock();
+    if (depth == 0)
+        return false;
+    bool ok = true;
+    if (depth == 1)
+        ok = endTransaction("ROLLBACK");
+    --m_transactionDepth;
+    m_transactionMutex.unlock();
+    return ok;
+}
+
+bool CLocalDatabase::inTransaction() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+QStringList CLocalDatabase::tableNames()
+{
+    QStringList names;
+    CSqlQuery query(*this);
+    if (!exec(CSqlStatement("select name from sqlite_master where type='table' "
+                            "and name not like 'sqlite\\_%' escape '\\' order by rowid"),
+            &query))
+        return names;
+    while (query.next())
+        names << query.text(0);
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+
+CSqlQuery::CSqlQuery(CLocalDatabase& db)
+    : m_db(db)
+    , m_lock(db.m_mutex)
+{
+}
+
+CSqlQuery::~CSqlQuery()
+{
+    detach();
+}
+
+void CSqlQuery::attach(sqlite3_stmt* stmt, const std::string& sql, bool hasRow)
+{
+    detach();
+    m_stmt = stmt;
+    m_sql = sql;
+    m_pendingRow = hasRow;
+    m_onRow = false;
+}
+
+void CSqlQuery::detach()
+{
+    if (m_stmt)
+        m_db.release(m_stmt, m_sql);
+    m_stmt = nullptr;
+    m_sql.clear();
+    m_pendingRow = false;
+    m_onRow = false;
+}
+
+bool CSqlQuery::next()
+{
+    if (!m_stmt)
+        return false;
+    if (m_pendingRow) {
+        m_pendingRow = false;
+        m_onRow = true;
+        return true;
+    }
+    if (!m_onRow)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_onRow = false;
+    if (rc != SQLITE_DONE) {
+        m_db.m_lastError = driverText(m_db.m_db);
+        m_db.reportFailure(m_sql);
+    }
+    return false;
+}
+
+int CSqlQuery::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+int CSqlQuery::column(const char* name) const
+{
+    if (!m_stmt)
+        return -1;
+    const int count = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < count; ++i) {
+        const char* columnName = sqlite3_column_name(m_stmt, i);
+        if (columnName && sqlite3_stricmp(columnName, name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool CSqlQuery::isNull(int column) const
+{
+    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
+        return true;
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString CSqlQuery::text(int column) const
+{
+    if (isNull(column))
+        return QString();
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+std::wstring CSqlQuery::wtext(int column) const
+{
+    return text(column).toStdWString();
+}
+
+std::int32_t CSqlQuery::int32(int column) const
+{
+    return static_cast<std::int32_t>(int64(column));
+}
+
+std::int64_t CSqlQuery::int64(int column) const
+{
+    if (isNull(column))
+        return 0;
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT)
+        return static_cast<std::int64_t>(sqlite3_column_double(m_stmt, column));
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double CSqlQuery::real(int column) const
+{
+    if (isNull(column))
+        return 0.0;
+    return sqlite3_column_double(m_stmt, column);
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "model/store/SqlStatement.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class CSqlQuery;
+
+// The one connection to an account's SQLite file (ZU.db) and the thin layer
+// every table of it goes through.
+//
+// Threads: the business dispatcher, the controller's history worker, the
+// transfer threads and the GUI thread all run statements here. Every use of
+// the connection happens with mutex() held: exec() holds it while it
+// prepares, binds and runs a statement, and a reader (CSqlQuery) holds it
+// from its construction until it is destroyed, so no other thread prepares,
+// runs or reads on the connection while a reader walks its rows. The reader
+// and exec() take the lock on the same thread, hence a recursive mutex.
+//
+// Transactions are serialised among themselves by a second lock, taken
+// before the statement lock: one batch of writes never runs inside another
+// thread's batch. Single statements of other threads may still run while a
+// batch is open; on the one shared connection they join that batch.
+// Lock order: transaction lock, then the recent-conversation list's lock,
+// then the statement lock.
+//
+// The connection uses the sqlite3 C API directly: Qt's SQL handles belong to
+// the thread that made them, while this connection is shared by design.
+class CLocalDatabase {
+public:
+    CLocalDatabase();
+    ~CLocalDatabase();
+    CLocalDatabase(const CLocalDatabase&) = delete;
+    CLocalDatabase& operator=(const CLocalDatabase&) = delete;
+
+    std::recursive_mutex& mutex() const { return m_mutex; }
+
+    // Opens (creating when missing) the database file, first making its
+    // folder. Closes the previous file. A file that cannot be opened or is
+    // no SQLite database gives false, one "打开数据失败 - " error log line,
+    // and openError() says why.
+    bool open(const QString& path);
+    // Closes the connection; the path stays until the next open.
+    void close();
+    bool isOpen() const;
+    QString path() const;
+    // Changes with every open and close: tells callers that remember facts
+    // about the file (tables made) that the connection is another one.
+    std::uint64_t generation() const;
+    QString openError() const;
+
+    // Runs one statement. With a query, the statement's rows are left on it
+    // for the caller to read (the caller already holds the lock through the
+    // query); without one, the statement runs to its end here. A failure
+    // gives false and one "sql错误-" error log line with the driver's text
+    // and the statement text; nothing is retried.
+    bool exec(const CSqlStatement& statement, CSqlQuery* query = nullptr);
+    bool exec(const char* sql);
+
+    // Transactions. begin takes the transaction lock and keeps it until the
+    // matching commit or rollback on the same thread; nested begins on the
+    // holding thread only count. commit ends the batch whatever its
+    // statements gave (a writer that wants the successful part kept relies on
+    // it) and falls back to a rollback when the commit itself fails.
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    // Ordinary tables of the file (no views, no sqlite_ tables), in the order
+    // the schema lists them.
+    QStringList tableNames();
+
+    // The driver's text of the last failed statement; the number of failed
+    // statements since construction (for diagnostics and tests).
+    QString lastError() const;
+    std::uint64_t failureCount() const;
+
+    // Called once for every failed statement, after it is logged, with the
+    // lock still held. Tests and diagnostics only; must not run statements.
+    void setFailureObserver(std::function<void(const QString& error, const QString& sql)> observer);
+
+    // The raw connection, for the benchmark's side-by-side measurements.
+    sqlite3* handle() const { return m_db; }
+
+private:
+    friend class CSqlQuery;
+
+    sqlite3_stmt* acquire(const std::string& sql);
+    void release(sqlite3_stmt* stmt, const std::string& sql);
+    bool bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts);
+    void reportFailure(const std::string& sql);
+    void finalizeCache();
+    bool endTransaction(const char* sql);
+
+    mutable std::recursive_mutex m_mutex;
+    std::recursive_mutex m_transactionMutex;
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_openError;
+    QString m_lastError;
+    std::uint64_t m_failures = 0;
+    std::uint64_t m_generation = 1;
+    std::function<void(const QString&, const QString&)> m_failureObserver;
+    // Idle prepared statements by text. A statement in use is taken out of
+    // the cache, so a reader may run the same text again while it walks rows.
+    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+    // Nesting depth of the open batch; only the thread holding
+    // m_transactionMutex reads or writes it.
+    int m_transactionDepth = 0;
+};
+
+// A reader's hold on the connection: takes the statement lock when it is
+// made and keeps it until it is destroyed, so the rows it reads are those of
+// its own statement. Hand it to CLocalDatabase::exec, then walk next().
+class CSqlQuery {
+public:
+    explicit CSqlQuery(CLocalDatabase& db);
+    ~CSqlQuery();
+    CSqlQuery(const CSqlQuery&) = delete;
+    CSqlQuery& operator=(const CSqlQuery&) = delete;
+
+    // Moves to the next row; false after the last one or on an error.
+    bool next();
+
+    // Index of a result column by name (ignoring case), -1 when absent.
+    int column(const char* name) const;
+    int columnCount() const;
+
+    bool isNull(int column) const;
+    QString text(int column) const;
+    std::wstring wtext(int column) const;
+    std::int32_t int32(int column) const;
+    std::int64_t int64(int column) const;
+    double real(int column) const;
+
+    // By name; an absent column reads as NULL (empty text, 0).
+    QString text(const char* name) const { return text(column(name)); }
+    std::wstring wtext(const char* name) const { return wtext(column(name)); }
+    std::int32_t int32(const char* name) const { return int32(column(name)); }
+    std::int64_t int64(const char* name) const { return int64(column(name)); }
+    double real(const char* name) const { return real(column(name)); }
+    bool isNull(const char* name) const { return isNull(column(name)); }
+
+private:
+    friend class CLocalDatabase;
+    void attach(sqlite3_stmt* stmt, const std::string& sql, bool hasRow);
+    void detach();
+
+    CLocalDatabase& m_db;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    sqlite3_stmt* m_stmt = nullptr;
+    std::string m_sql;
+    bool m_pendingRow = false;
+    bool m_onRow = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class CLocalDatabase;
+
+// What a schema upgrade of the account database came to.
+struct SchemaUpgradeResult {
+    enum class Status {
+        Upgraded, // every step that ran did its work (or found it done)
+        Failed,   // a step failed for another reason; try again next login
+        TooNew,   // the file was upgraded by a newer client: refused
+        NotOpen,  // no database could be opened
+    };
+    Status status = Status::Upgraded;
+    // User-facing text for the three failures.
+    QString message;
+    // The statements that failed for a reason other than "already done".
+    QStringList failedStatements;
+
+    // Whether the account's DBVersion may now be set to the client's version.
+    bool advanceVersion() const { return status == Status::Upgraded; }
+};
+
+// Brings a database made by an older client to the current columns: a fixed
+// list of steps, each tied to the client version that introduced it, of
+// which every step newer than the stored version runs. A step whose column
+// already exists or whose table was never made has nothing to do; any other
+// failure leaves the result Failed so that the stored version is not
+// advanced and the next login tries again. A database whose stored version
+// is newer than this client is refused, never "repaired".
+class CSchemaUpgrade {
+public:
+    explicit CSchemaUpgrade(CLocalDatabase& db);
+
+    SchemaUpgradeResult upgradeLocalSchema(const std::wstring& storedVersion, const std::wstring& clientVersion);
+
+    // Runs one statement of a step; its failure is logged by the store.
+    bool execUpgradeStatement(const QString& sql);
+
+    bool upgradeTo2012();
+    bool upgradeTo2013();
+    bool upgradeTo2016();
+    bool upgradeTo2017();
+    bool upgradeTo2024();
+    bool upgradeTo3010();
+    bool upgradeTo3035();
+    // The time index of every message table (pages read by time).
+    bool upgradeTo3071();
+
+    // The ordinary tables whose lower-cased name contains "chat_", as the
+    // database lists them.
+    QStringList messageTables();
+
+private:
+    CLocalDatabase& m_db;
+    QStringList m_failed;
+    QString m_firstError;
+};

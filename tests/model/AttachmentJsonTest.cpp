@@ -1,0 +1,147 @@
+// Golden round trips of every chat message kind (tests/data/json/messages,
+// shared with the messaging test peer) and the format's deliberate quirks.
+
+#include "model/AttachmentJson.h"
+#include "model/Entities.h"
+#include "tests/model/EntityDump.h"
+#include "tests/model/GoldenFiles.h"
+#include "tests/model/ModelFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QString exactMismatch(const QJsonObject& expected, const QJsonObject& actual)
+{
+    if (QStringList(expected.keys()) != QStringList(actual.keys()))
+        return QStringLiteral("keys %1 instead of %2")
+            .arg(actual.keys().join(','), expected.keys().join(','));
+    return subsetMismatch(expected, actual);
+}
+
+QString compact(const QJsonObject& json)
+{
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+class MessageGolden : public ::testing::TestWithParam<GoldenFile> {};
+
+TEST_P(MessageGolden, ReadsAndWritesBack)
+{
+    const QJsonObject fixture =
+        readJsonFile(QStringLiteral(VELTA_TEST_DATA_DIR "/json/messages/") + GetParam().name);
+    ASSERT_FALSE(fixture.isEmpty()) << GetParam().name.toStdString();
+    ScopedModelContext context;
+    context.installUser(fixture.value("currentUserId").toString().toStdWString());
+
+    CMessage message;
+    messageFromJson(fixture.value("chat").toObject(), &message);
+    ASSERT_NE(message.attachment, nullptr);
+    const QJsonObject dump = dumpEntity(message);
+    const QString mismatch = subsetMismatch(fixture.value("expect"), dump);
+    EXPECT_TRUE(mismatch.isEmpty()) << mismatch.toStdString() << "\n" << compact(dump).toStdString();
+
+    if (fixture.contains("writtenBack")) {
+        const QJsonObject written = attachToJson(*message.attachment);
+        const QString writeMismatch = exactMismatch(fixture.value("writtenBack").toObject(), written);
+        EXPECT_TRUE(writeMismatch.isEmpty()) << writeMismatch.toStdString() << "\n"
+                                             << compact(written).toStdString();
+        // Reading what we wrote gives the same attachment again, except for
+        // the kinds this client writes as {} (calls and burn receipts).
+        if (written.isEmpty())
+            return;
+        CMsgAttachBase* again = attachFromJson(written, message.attachment->kind);
+        EXPECT_EQ(dumpAttach(*again), dumpAttach(*message.attachment));
+        deleteAttach(again);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MessageGolden, ::testing::ValuesIn(goldenFiles("messages")),
+                         [](const auto& info) { return goldenName(info.param); });
+
+TEST(AttachmentJson, NumbersAndFlagsHaveTheirJsonTypes)
+{
+    CMsgFile file;
+    file.length = 1234;
+    file.isOnline = 1;
+    const QJsonObject json = attachToJson(file);
+    EXPECT_TRUE(json.value("isOnline").isBool());
+    EXPECT_TRUE(json.value("isGroupFile").isBool());
+    EXPECT_TRUE(json.value("length").isDouble());
+    EXPECT_EQ(compact(json),
+              "{\"attachExt\":\"\",\"attachId\":\"\",\"isGroupFile\":false,\"isOnline\":true,"
+              "\"length\":1234,\"md5\":\"\",\"title\":\"\"}");
+
+    CMsgRichTextLink empty;
+    EXPECT_EQ(compact(attachToJson(empty)), "{\"category\":0,\"items\":[]}");
+}
+
+TEST(AttachmentJson, StoredFormBlanksTheScreenSharingPassword)
+{
+    CMsgRemoteControl remote;
+    remote.action = 1;
+    remote.nnsid = L"sid";
+    remote.nnspw = L"secret";
+    EXPECT_EQ(attachToJson(remote).value("nnspw").toString(), "secret");  // the wire needs it
+    const QJsonObject stored = attachToStoredJson(remote);
+    EXPECT_EQ(stored.value("nnspw").toString(), "");
+    EXPECT_EQ(stored.value("nnsid").toString(), "sid");
+    CMsgText text;
+    text.text = L"nnspw";
+    EXPECT_FALSE(attachToStoredJson(text).contains("nnspw"));
+}
+
+TEST(AttachmentJson, ReaderNeverFailsOnMistypedValues)
+{
+    const QJsonObject hostile{{"attachId", 5},       {"attachExt", QJsonArray{}}, {"thumbw", "12"},
+                              {"thumbh", 1e300},     {"length", -1.5},            {"items", "x"},
+                              {"voicelength", true}, {"txt", QJsonValue()},       {"videolength", 2147483648.0}};
+    for (int kind = -3; kind <= 20; ++kind) {
+        CMsgAttachBase* attach = attachFromJson(hostile, kind);
+        ASSERT_NE(attach, nullptr);
+        EXPECT_TRUE(attach->attachId.empty());
+        if (attach->kind != MsgVideo) {
+            EXPECT_EQ(attach->length, 0);
+        }
+        if (auto* img = dynamic_cast<CMsgImg*>(attach)) {
+            EXPECT_EQ(img->thumbw + img->thumbh, 0);
+        }
+        if (auto* video = dynamic_cast<CMsgVideo*>(attach)) {
+            EXPECT_EQ(video->videolength, 0);
+        }
+        deleteAttach(attach);
+    }
+}
+
+TEST(AttachmentJson, MessageWithoutLoggedInUser)
+{
+    ScopedModelContext context;
+    CMessage fromSomeone;
+    messageFromJson(QJsonObject{{"sourceId", "u1"}, {"msgType", 2}, {"message", QJsonObject{{"txt", "x"}}}},
+                    &fromSomeone);
+    EXPECT_EQ(fromSomeone.des, 1);
+    // With no user id, a message without a sender counts as our own.
+    CMessage noSender;
+    messageFromJson(QJsonObject{}, &noSender);
+    EXPECT_EQ(noSender.des, 0);
+    ASSERT_NE(noSender.attachment, nullptr);
+    EXPECT_EQ(noSender.attachment->text, L"[暂不支持该信息类型]");
+    EXPECT_EQ(noSender.belong, SessionUnset);
+}
+
+TEST(AttachmentJson, MessageObjectNotAnObject)
+{
+    ScopedModelContext context;
+    context.installUser(L"me");
+    CMessage message;
+    messageFromJson(QJsonObject{{"msgType", 2}, {"message", "text"}, {"sourceId", "other"}}, &message);
+    ASSERT_NE(message.attachment, nullptr);
+    EXPECT_EQ(message.attachment->kind, MsgText);
+    EXPECT_TRUE(message.attachment->text.empty());
+    EXPECT_EQ(message.des, 1);
+}
