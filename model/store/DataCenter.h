@@ -59,9 +59,11 @@ class CDataCenter : public IRecentRowStore,
                     public IGroupSource,
                     public IAccountDirs {
 public:
-    // Takes over the environment; null makes a default one for the data
-    // root of this user (the start-up's case).
-    explicit CDataCenter(std::unique_ptr<CLocalEnvironment> environment = nullptr);
+    // Builds the local environment of this user's data root (the start-up's
+    // case).
+    CDataCenter();
+    // Takes over a prepared environment (tests give one on a temporary root).
+    explicit CDataCenter(std::unique_ptr<CLocalEnvironment> environment);
     ~CDataCenter() override;
     CDataCenter(const CDataCenter&) = delete;
     CDataCenter& operator=(const CDataCenter&) = delete;

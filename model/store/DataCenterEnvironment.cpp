@@ -1,15 +1,13 @@
 // The data centre's seam to the local environment (paths, settings, device
-// identity).
+// identity): everything it reads from there goes through here.
 #include "model/store/DataCenter.h"
 
-#if __has_include("foundation/LocalEnvironment.h")
 #include "foundation/LocalEnvironment.h"
-#define VELTA_HAVE_ENVIRONMENT 1
-#else
-// TEMPORARY until the local environment lands.
-class CLocalEnvironment {
-};
-#endif
+
+CDataCenter::CDataCenter()
+    : CDataCenter(std::make_unique<CLocalEnvironment>())
+{
+}
 
 CDataCenter::CDataCenter(std::unique_ptr<CLocalEnvironment> environment)
     : m_recentSessions(this)
@@ -33,37 +31,37 @@ CDataCenter::~CDataCenter()
         setDataCenter(nullptr);
 }
 
-
 void CDataCenter::resetEnvironmentOnLogout()
 {
+    m_environment->reloadModuleConfig();
 }
 
 std::wstring CDataCenter::deviceIdentifier() const
 {
-    return std::wstring();
+    return m_environment->deviceInfo().deviceId;
 }
 
 std::wstring CDataCenter::accountDirectory() const
 {
-    return std::wstring();
+    return m_environment->paths().accountDir;
 }
 
 std::wstring CDataCenter::imageDir()
 {
-    return std::wstring();
+    return m_environment->paths().imageDir;
 }
 
 std::wstring CDataCenter::thumbnailDir()
 {
-    return std::wstring();
+    return m_environment->paths().thumbnailDir;
 }
 
 std::wstring CDataCenter::audioDir()
 {
-    return std::wstring();
+    return m_environment->paths().audioDir;
 }
 
 std::wstring CDataCenter::videoDir()
 {
-    return std::wstring();
+    return m_environment->paths().videoDir;
 }

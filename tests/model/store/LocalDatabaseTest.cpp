@@ -1,0 +1,182 @@
+// The connection and statement layer over a real SQLite file.
+#include "model/store/DbTransaction.h"
+#include "model/store/LikePattern.h"
+#include "model/store/ListText.h"
+#include "model/store/LocalDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LocalDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("db/ZU.db"));
+        ASSERT_TRUE(db.open(path));
+        db.setFailureObserver([this](const QString& error, const QString& sql) {
+            failures << error + QStringLiteral(" | ") + sql;
+        });
+    }
+
+    int count(const char* sql)
+    {
+        CSqlQuery q(db);
+        if (!db.exec(CSqlStatement(sql), &q) || !q.next())
+            return -1;
+        return q.int32(0);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    CLocalDatabase db;
+    QStringList failures;
+};
+
+TEST(ListTextTest, EscapesSeparatorsAndRoundTrips)
+{
+    EXPECT_EQ(escapeListText(L"a;b@c"), L"ajxq_happyyoumeshe886_1bjxq_happyyoumeshe886_2c");
+    EXPECT_EQ(unescapeListText(escapeListText(L"a;b@c;;@")), L"a;b@c;;@");
+    // The tokens are part of the stored format: one typed by a user reads
+    // back as the separator it stands for.
+    EXPECT_EQ(unescapeListText(escapeListText(L"xjxq_happyyoumeshe886_1y")), L"x;y");
+    EXPECT_EQ(escapeListText(L"plain"), L"plain");
+}
+
+TEST(LikePatternTest, WildcardsMatchThemselves)
+{
+    EXPECT_EQ(escapeLikeKeyword(QStringLiteral("50%_a\\b")), QStringLiteral("50\\%\\_a\\\\b"));
+    EXPECT_EQ(escapeLikeKeyword(QStringLiteral("中文")), QStringLiteral("中文"));
+}
+
+TEST_F(LocalDatabaseTest, OpensInAMissingFolderAndStoresBoundTextUnchanged)
+{
+    EXPECT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(db.exec("create table t (a TEXT, n INTEGER)"));
+    const QString tricky = QStringLiteral("it's; a@b \"q\" ') drop table t; --");
+    CSqlStatement insert("insert into t (a, n) values (:a, :n)");
+    insert.bindText("a", tricky);
+    insert.bindInt64("n", 5000000000LL);
+    ASSERT_TRUE(db.exec(insert));
+
+    CSqlQuery q(db);
+    CSqlStatement select("select * from t where a=:a");
+    select.bindText("a", tricky);
+    ASSERT_TRUE(db.exec(select, &q));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("a"), tricky);
+    EXPECT_EQ(q.int64("N"), 5000000000LL); // names match without regard to case
+    EXPECT_EQ(q.column("missing"), -1);
+    EXPECT_EQ(q.text("missing"), QString());
+    EXPECT_FALSE(q.next());
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(LocalDatabaseTest, ReadOfATableNeverWrittenFailsOnceWithoutRows)
+{
+    CSqlQuery q(db);
+    EXPECT_FALSE(db.exec(CSqlStatement("select * from Absent"), &q));
+    EXPECT_FALSE(q.next());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("no such table: Absent | select * from Absent")))
+        << failures[0].toStdString();
+    EXPECT_EQ(db.failureCount(), 1u);
+}
+
+TEST_F(LocalDatabaseTest, ReaderMayRunStatementsWhileWalkingItsRows)
+{
+    ASSERT_TRUE(db.exec("create table t (a INTEGER)"));
+    for (int i = 0; i < 3; ++i) {
+        CSqlStatement st("insert into t (a) values (:a)");
+        st.bindInt("a", i);
+        ASSERT_TRUE(db.exec(st));
+    }
+    CSqlQuery outer(db);
+    ASSERT_TRUE(db.exec(CSqlStatement("select a from t order by a"), &outer));
+    int rows = 0;
+    while (outer.next()) {
+        // The same text again, on the same thread, while the outer walk is open.
+        CSqlQuery inner(db);
+        ASSERT_TRUE(db.exec(CSqlStatement("select a from t order by a"), &inner));
+        int innerRows = 0;
+        while (inner.next())
+            ++innerRows;
+        EXPECT_EQ(innerRows, 3);
+        EXPECT_EQ(outer.int32(0), rows);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3);
+}
+
+TEST_F(LocalDatabaseTest, TransactionGuardRollsBackWhatWasNotCommitted)
+{
+    ASSERT_TRUE(db.exec("create table t (a INTEGER)"));
+    {
+        CDbTransaction batch(db);
+        ASSERT_TRUE(batch.isActive());
+        EXPECT_TRUE(db.exec("insert into t values (1)"));
+        EXPECT_TRUE(db.inTransaction());
+    } // left without commit
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count("select count(*) from t"), 0);
+
+    {
+        CDbTransaction batch(db);
+        EXPECT_TRUE(db.exec("insert into t values (2)"));
+        // A failing statement inside the batch does not undo what succeeded.
+        EXPECT_FALSE(db.exec("insert into missing values (3)"));
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(count("select count(*) from t"), 1);
+
+    // Nested batches on one thread end with the outermost one.
+    ASSERT_TRUE(db.beginTransaction());
+    ASSERT_TRUE(db.beginTransaction());
+    EXPECT_TRUE(db.exec("insert into t values (4)"));
+    EXPECT_TRUE(db.commit());
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_TRUE(db.commit());
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_FALSE(db.commit()); // nothing open
+    EXPECT_EQ(count("select count(*) from t"), 2);
+}
+
+TEST_F(LocalDatabaseTest, AFileThatIsNoDatabaseIsReportedAtOpen)
+{
+    const QString bogus = dir.filePath(QStringLiteral("bogus.db"));
+    QFile file(bogus);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    CLocalDatabase other;
+    EXPECT_FALSE(other.open(bogus));
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_FALSE(other.openError().isEmpty());
+    // Statements on a closed connection fail cleanly.
+    EXPECT_FALSE(other.exec("select 1"));
+    EXPECT_EQ(other.lastError(), QStringLiteral("database not open"));
+}
+
+TEST_F(LocalDatabaseTest, ReopeningSwitchesFilesAndTablesAreListed)
+{
+    ASSERT_TRUE(db.exec("create table Chat_a (x)"));
+    ASSERT_TRUE(db.exec("create table b (x)"));
+    ASSERT_TRUE(db.exec("create view v as select * from b"));
+    EXPECT_EQ(db.tableNames(), (QStringList { QStringLiteral("Chat_a"), QStringLiteral("b") }));
+
+    const auto before = db.generation();
+    ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("other/ZU.db"))));
+    EXPECT_NE(db.generation(), before);
+    EXPECT_TRUE(db.tableNames().isEmpty());
+    db.close();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(db.path(), dir.filePath(QStringLiteral("other/ZU.db")));
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+// The per-conversation message tables: naming, the stored text, paging,
+// acknowledgement, search and the continuity mark, on a real database.
+#include "StoreTestSupport.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::wstring kPeer = L"peer1";
+
+struct Row {
+    std::wstring id;
+    std::int64_t time;
+    int type;
+};
+
+class MessageTableTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        logIn();
+        CUser peer;
+        peer.id = kPeer;
+        peer.name = L"Peer One";
+        ASSERT_TRUE(center->saveUser(peer));
+    }
+
+    // 30 messages one second apart: every fifth a recall, some images, the
+    // rest texts; half of them received.
+    void storeFixture()
+    {
+        for (int i = 0; i < 30; ++i) {
+            const int type = i % 5 == 4 ? MsgRecall : (i % 7 == 3 ? MsgImage : MsgText);
+            CMsgAttachBase* attach = newAttach(type);
+            attach->text = L"t" + std::to_wstring(i);
+            Row row { L"m" + std::to_wstring(i), 1000LL * (i + 1), type };
+            rows.push_back(row);
+            ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, row.id, row.time, attach, i % 2 == 1)));
+        }
+    }
+
+    std::vector<std::wstring> expected(int from, int to, bool withRecalls = false, int type = 0) const
+    {
+        std::vector<std::wstring> ids;
+        for (int i = std::max(from, 0); i < std::min<int>(to, rows.size()); ++i) {
+            if ((withRecalls || rows[i].type != MsgRecall) && (type == 0 || rows[i].type == type))
+                ids.push_back(rows[i].id);
+        }
+        return ids;
+    }
+
+    static std::vector<std::wstring> lastN(std::vector<std::wstring> ids, size_t n)
+    {
+        if (ids.size() > n)
+            ids.erase(ids.begin(), ids.end() - static_cast<long>(n));
+        return ids;
+    }
+
+    static std::vector<std::wstring> firstN(std::vector<std::wstring> ids, size_t n)
+    {
+        if (ids.size() > n)
+            ids.resize(n);
+        return ids;
+    }
+
+    QString storedText(const std::wstring& id)
+    {
+        return text(QStringLiteral("select message from ") + CDataCenter::chatTableName(kPeer)
+            + QStringLiteral(" where mesSvrId='") + QString::fromStdWString(id) + QStringLiteral("'"));
+    }
+
+    std::vector<Row> rows;
+};
+
+TEST_F(MessageTableTest, TableNameIsTheLowerCaseMd5OfTheConversationId)
+{
+    EXPECT_EQ(CDataCenter::chatTableName(L"abc"), QStringLiteral("Chat_900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_NE(CDataCenter::chatTableName(L"Abc"), CDataCenter::chatTableName(L"abc"));
+    // The UTF-8 bytes are hashed: 中 is E4 B8 AD.
+    EXPECT_EQ(CDataCenter::chatTableName(L"中"), QStringLiteral("Chat_aed1dfbc31703955e64806b799b67645"));
+}
+
+TEST_F(MessageTableTest, PagesKeepAscendingOrderAndNeverExceedTheCount)
+{
+    storeFixture();
+    struct Case {
+        const char* name;
+        std::wstring anchor;
+        bool before;
+        int count;
+        int type;
+        std::vector<std::wstring> ids;
+    };
+    const std::vector<Case> cases = {
+        { "newest page", L"", false, 20, 0, lastN(expected(0, 30), 20) },
+        { "oldest page", L"", true, 20, 0, firstN(expected(0, 30), 20) },
+        { "after m10", L"m10", false, 5, 0, firstN(expected(11, 30), 5) },
+        { "before m10", L"m10", true, 5, 0, lastN(expected(0, 10), 5) },
+        { "images only", L"", false, 20, MsgImage, expected(0, 30, false, MsgImage) },
+        { "recalls are excluded first", L"", false, 20, MsgRecall, {} },
+        { "absent anchor", L"nope", true, 5, 0, {} },
+        { "negative count", L"", false, -1, 0, {} },
+    };
+    for (const Case& c : cases) {
+        std::list<CMessage*> page;
+        const bool found = center->getMessagePage(page, kPeer, SessionUser, c.anchor, c.before, c.count, c.type);
+        EXPECT_EQ(idsOf(page), c.ids) << c.name;
+        EXPECT_EQ(found, !c.ids.empty()) << c.name;
+        freeAll(page);
+    }
+
+    std::list<CMessage*> older;
+    EXPECT_TRUE(center->getMessagesBefore(kPeer, L"m10", SessionUser, 5, older));
+    EXPECT_EQ(idsOf(older), lastN(expected(0, 10, true), 5)); // recalls included
+    freeAll(older);
+
+    // Paging back from the newest page reaches every non-recall message once.
+    std::vector<std::wstring> seen;
+    std::list<CMessage*> page;
+    center->getMessagePage(page, kPeer, SessionUser, L"", false, 7, 0);
+    while (!page.empty()) {
+        std::vector<std::wstring> ids = idsOf(page);
+        seen.insert(seen.begin(), ids.begin(), ids.end());
+        const std::wstring anchor = page.front()->id;
+        freeAll(page);
+        center->getMessagePage(page, kPeer, SessionUser, anchor, true, 7, 0);
+    }
+    EXPECT_EQ(seen, expected(0, 30));
+}
+
+TEST_F(MessageTableTest, AroundAMessageHoldsAtMostTheCount)
+{
+    storeFixture();
+    struct Case {
+        int count;
+        std::vector<std::wstring> ids;
+    };
+    // m15 is a text; its neighbours skip the recalls m9, m14 and m19.
+    const std::vector<Case> cases = {
+        { 10, { L"m8", L"m10", L"m11", L"m12", L"m13", L"m15", L"m16", L"m17", L"m18", L"m20" } },
+        { 11, { L"m8", L"m10", L"m11", L"m12", L"m13", L"m15", L"m16", L"m17", L"m18", L"m20" } },
+        { 2, { L"m13", L"m15" } },
+        { 1, { L"m15" } },
+        { 0, {} },
+    };
+    for (const Case& c : cases) {
+        std::list<CMessage*> around;
+        center->getMessagesAround(around, kPeer, SessionUser, L"m15", c.count);
+        EXPECT_EQ(idsOf(around), c.ids) << "count " << c.count;
+        EXPECT_LE(static_cast<int>(around.size()), std::max(c.count, 0));
+        freeAll(around);
+    }
+}
+
+TEST_F(MessageTableTest, MessagesOfTheSameTimeArePagedWithoutGapsOrRepeats)
+{
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"s" + std::to_wstring(i), 5000, textAttach(L"x"))));
+    std::vector<std::wstring> seen;
+    std::list<CMessage*> page;
+    center->getMessagePage(page, kPeer, SessionUser, L"", false, 3, 0);
+    while (!page.empty()) {
+        const std::vector<std::wstring> ids = idsOf(page);
+        seen.insert(seen.begin(), ids.begin(), ids.end());
+        const std::wstring anchor = page.front()->id;
+        freeAll(page);
+        center->getMessagePage(page, kPeer, SessionUser, anchor, true, 3, 0);
+    }
+    EXPECT_EQ(seen, (std::vector<std::wstring> { L"s0", L"s1", L"s2", L"s3", L"s4", L"s5", L"s6" }));
+
+    // And forwards from the oldest.
+    std::list<CMessage*> after;
+    center->getMessagePage(after, kPeer, SessionUser, L"s2", false, 10, 0);
+    EXPECT_EQ(idsOf(after), (std::vector<std::wstring> { L"s3", L"s4", L"s5", L"s6" }));
+    freeAll(after);
+}
+
+TEST_F(MessageTableTest, DayQueryCoversItsDayOnly)
+{
+    const std::int64_t day = 1700000000; // seconds
+    const std::int64_t start = day * 1000;
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"before", start - 1, textAttach(L"a"))));
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"first", start, textAttach(L"b"))));
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"recall", start + 5, newAttach(MsgRecall))));
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"last", start + 86399999, textAttach(L"c"))));
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"next", start + 86400000, textAttach(L"d"))));
+    std::list<CMessage*> list;
+    EXPECT_TRUE(center->getMessagesByDate(list, kPeer, SessionUser, day, 50, 0));
+    EXPECT_EQ(idsOf(list), (std::vector<std::wstring> { L"first", L"last" }));
+    freeAll(list);
+    EXPECT_TRUE(center->getMessagesByDate(list, kPeer, SessionUser, day, 1, 0));
+    EXPECT_EQ(idsOf(list), (std::vector<std::wstring> { L"last" }));
+    freeAll(list);
+}
+
+TEST_F(MessageTableTest, KeywordSearchMatchesTextAndTitlesLiterally)
+{
+    struct Stored {
+        std::wstring id;
+        CMsgAttachBase* attach;
+    };
+    auto* file = new CMsgFile;
+    file->text = L"报告_final.pdf";
+    const std::vector<Stored> stored = {
+        { L"quote", textAttach(L"it's fine") },
+        { L"percent", textAttach(L"50% off") },
+        { L"five-hundred", textAttach(L"500 off") },
+        { L"dq", textAttach(L"say \"hi\" now") },
+        { L"file", file },
+        { L"prompt", [] { auto* p = new CMsgPrompt; p->text = L"报告 ready"; return p; }() },
+    };
+    std::int64_t time = 1;
+    for (const Stored& s : stored)
+        ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, s.id, time++, s.attach)));
+
+    struct Case {
+        std::wstring keyword;
+        std::vector<std::wstring> ids;
+    };
+    const std::vector<Case> cases = {
+        { L"'s", { L"quote" } },
+        { L"50%", { L"percent" } },
+        { L"OFF", { L"percent", L"five-hundred" } }, // LIKE ignores ASCII case
+        { L"\"hi\"", { L"dq" } },
+        { L"_final", { L"file" } },
+        { L"报告", { L"file", L"prompt" } },
+        { L"nothing", {} },
+    };
+    for (const Case& c : cases) {
+        std::list<CMessage*> found;
+        center->searchMessages(found, kPeer, c.keyword, 10);
+        EXPECT_EQ(idsOf(found), c.ids) << QString::fromStdWString(c.keyword).toStdString();
+        for (const CMessage* m : found)
+            EXPECT_EQ(m->belong, SessionUser);
+        freeAll(found);
+    }
+}
+
+TEST_F(MessageTableTest, StoredTextCarriesTheGroupSenderAndReadsBackWhole)
+{
+    const std::wstring group = L"g1";
+    CGroup g;
+    g.id = group;
+    g.name = L"The Group";
+    ASSERT_TRUE(center->saveGroup(g, -1));
+
+    const std::vector<std::wstring> names = { L"Li", L"Li: the second", L"a:{b}", L"x@y" };
+    int n = 0;
+    for (const std::wstring& name : names) {
+        const std::wstring id = L"g" + std::to_wstring(n++);
+        CMessage m = makeMessage(group, id, n, textAttach(L"hello: {world}"), true, SessionGroup);
+        m.sourceId = L"u7";
+        m.sourceName = name;
+        ASSERT_TRUE(center->saveMessage(m));
+
+        CMessage read;
+        ASSERT_TRUE(center->getMessage(group, id, SessionGroup, read));
+        EXPECT_EQ(read.sourceId, L"u7");
+        EXPECT_EQ(read.sourceName, name);
+        EXPECT_EQ(read.targetId, group);
+        EXPECT_EQ(read.targetName, L"The Group");
+        ASSERT_NE(read.attachment, nullptr);
+        EXPECT_EQ(read.attachment->text, L"hello: {world}");
+    }
+    EXPECT_EQ(text(QStringLiteral("select message from ") + CDataCenter::chatTableName(group)
+                  + QStringLiteral(" where mesSvrId='g0'")),
+        QStringLiteral("u7@Li:{\"txt\":\"hello: {world}\"}"));
+
+    // Sent by the logged-in user: no prefix, and the user is the sender.
+    CMessage mine = makeMessage(group, L"mine", 99, textAttach(L"x:y"), false, SessionGroup);
+    ASSERT_TRUE(center->saveMessage(mine));
+    EXPECT_EQ(text(QStringLiteral("select message from ") + CDataCenter::chatTableName(group)
+                  + QStringLiteral(" where mesSvrId='mine'")),
+        QStringLiteral("{\"txt\":\"x:y\"}"));
+    CMessage read;
+    ASSERT_TRUE(center->getMessage(group, L"mine", SessionGroup, read));
+    EXPECT_EQ(read.sourceId, L"me");
+    EXPECT_EQ(read.sourceName, L"Me");
+
+    // A text that starts with "{" is never split.
+    std::wstring id = L"keep";
+    std::wstring name = L"keep";
+    std::wstring json;
+    CDataCenter::splitSender(L"{\"txt\":\"a:b\"}", id, name, json);
+    EXPECT_EQ(id, L"keep");
+    EXPECT_EQ(json, L"{\"txt\":\"a:b\"}");
+}
+
+TEST_F(MessageTableTest, OneToOneRowsNameBothSidesAndKeepTheirColumns)
+{
+    auto* position = new CMsgPosition;
+    position->text = L"Somewhere";
+    position->attachPath = L"/tmp/map.png";
+    CMessage received = makeMessage(kPeer, L"r1", 10, position, true);
+    received.isContinuity = 1;
+    received.callback = 1;
+    ASSERT_TRUE(center->saveMessage(received));
+    // Stored again with the same id: one row, the second version.
+    received.status = MessageRead;
+    ASSERT_TRUE(center->saveMessage(received));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + CDataCenter::chatTableName(kPeer)), 1);
+
+    CMessage read;
+    ASSERT_TRUE(center->getMessage(kPeer, L"r1", SessionUser, read));
+    EXPECT_EQ(read.sourceId, kPeer);
+    EXPECT_EQ(read.sourceName, L"Peer One");
+    EXPECT_EQ(read.targetId, L"me");
+    EXPECT_EQ(read.targetName, L"Me");
+    EXPECT_EQ(read.status, MessageRead);
+    EXPECT_EQ(read.isContinuity, 1);
+    EXPECT_EQ(read.callback, 1);
+    EXPECT_EQ(read.des, 1);
+    ASSERT_NE(read.attachment, nullptr);
+    EXPECT_EQ(read.attachment->kind, MsgPosition);
+    EXPECT_EQ(read.attachment->attachId, L"r1"); // a position's picture is named by the message
+    EXPECT_EQ(read.attachment->attachPath, L"/tmp/map.png");
+    EXPECT_EQ(read.attachment->text, L"Somewhere");
+}
+
+TEST_F(MessageTableTest, AcknowledgementReplacesTheLocalIdAndClearsTheLocalMark)
+{
+    const QString table = CDataCenter::chatTableName(kPeer);
+    CMessage sent = makeMessage(kPeer, L"q-local", 100, textAttach(L"hi"));
+    sent.status = MessageSending;
+    sent.isLocal = 1;
+    ASSERT_TRUE(center->saveMessage(sent));
+    CMessage other = makeMessage(kPeer, L"q-other", 101, textAttach(L"yo"));
+    other.status = MessageSending;
+    other.isLocal = 1;
+    ASSERT_TRUE(center->saveMessage(other));
+
+    // Status 1 keeps the local mark; status 2 clears it.
+    ASSERT_TRUE(center->updateMessageId(kPeer, L"q-local", L"s-1", 200, MessageSending));
+    EXPECT_EQ(scalar(QStringLiteral("select isLocal from ") + table + QStringLiteral(" where mesSvrId='s-1'")), 1);
+    ASSERT_TRUE(center->updateMessageId(kPeer, L"s-1", L"s-2", 300, MessageAcked));
+    EXPECT_EQ(scalar(QStringLiteral("select isLocal from ") + table + QStringLiteral(" where mesSvrId='s-2'")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select time from ") + table + QStringLiteral(" where mesSvrId='s-2'")), 300);
+    EXPECT_FALSE(center->hasMessage(kPeer, L"q-local"));
+    EXPECT_TRUE(center->hasMessage(kPeer, L"s-2"));
+
+    CMessage last;
+    ASSERT_TRUE(center->getLastServerMessage(kPeer, SessionUser, last));
+    EXPECT_EQ(last.id, L"s-2");
+    ASSERT_TRUE(center->getLastMessage(kPeer, SessionUser, last));
+    EXPECT_EQ(last.id, L"s-2"); // newest by time (300 > 101)
+
+    ASSERT_TRUE(center->updateMessageStatus(kPeer, L"q-other", MessageAcked));
+    EXPECT_EQ(scalar(QStringLiteral("select isLocal from ") + table + QStringLiteral(" where mesSvrId='q-other'")), 0);
+    ASSERT_TRUE(center->updateContinuity(kPeer, L"q-other", true));
+    ASSERT_TRUE(center->updateAttachPath(kPeer, L"q-other", L"/x/y.png"));
+    CMessage read;
+    ASSERT_TRUE(center->getMessage(kPeer, L"q-other", SessionUser, read));
+    EXPECT_EQ(read.isContinuity, 1);
+    EXPECT_EQ(read.attachment->attachPath, L"/x/y.png");
+    ASSERT_TRUE(center->updateContinuity(kPeer, L"q-other", false));
+    EXPECT_EQ(scalar(QStringLiteral("select isContinuity from ") + table + QStringLiteral(" where mesSvrId='q-other'")), 0);
+
+    // An update of an id that is not stored succeeds and changes nothing.
+    EXPECT_TRUE(center->updateMessageStatus(kPeer, L"absent", MessageRead));
+    EXPECT_TRUE(center->deleteMessage(kPeer, L"q-other"));
+    EXPECT_FALSE(center->hasMessage(kPeer, L"q-other"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MessageTableTest, RemoteAssistancePasswordIsNotStored)
+{
+    auto* remote = new CMsgRemoteControl;
+    remote->action = 1;
+    remote->nnsid = L"session-9";
+    remote->nnspw = L"s3cret-pw";
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"rc", 5, remote, true)));
+    EXPECT_FALSE(storedText(L"rc").contains(QStringLiteral("s3cret")));
+    CMessage read;
+    ASSERT_TRUE(center->getMessage(kPeer, L"rc", SessionUser, read));
+    auto* back = dynamic_cast<CMsgRemoteControl*>(read.attachment);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->nnsid, L"session-9");
+    EXPECT_EQ(back->nnspw, L"");
+}
+
+TEST_F(MessageTableTest, ImageNeighboursSkipOtherKinds)
+{
+    storeFixture(); // images at 3, 10 and 17 (24 is a recall)
+    CMessage image;
+    ASSERT_TRUE(center->getNeighbourImage(kPeer, L"m12", SessionUser, true, image));
+    EXPECT_EQ(image.id, L"m10");
+    ASSERT_TRUE(center->getNeighbourImage(kPeer, L"m12", SessionUser, false, image));
+    EXPECT_EQ(image.id, L"m17");
+    EXPECT_FALSE(center->getNeighbourImage(kPeer, L"m2", SessionUser, true, image));
+    EXPECT_FALSE(center->getNeighbourImage(kPeer, L"absent", SessionUser, false, image));
+}
+
+TEST_F(MessageTableTest, QueriesOnAConversationNeverStoredFailOnce)
+{
+    std::list<CMessage*> list;
+    EXPECT_FALSE(center->getMessagePage(list, L"stranger", SessionUser, L"", false, 20, 0));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(failures.size(), 1);
+    CMessage out;
+    out.id = L"untouched";
+    EXPECT_FALSE(center->getLastMessage(L"stranger", SessionUser, out));
+    EXPECT_EQ(out.id, L"untouched");
+}
+
+} // namespace
