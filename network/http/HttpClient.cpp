@@ -1,0 +1,464 @@
+#include "network/http/HttpClient.h"
+
+#include "foundation/Log.h"
+#include "foundation/Redact.h"
+#include "network/http/HttpSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kGetAttempts = 5;
+constexpr long kMaxRedirects = 5;
+constexpr long kPostTimeoutSeconds = 10;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString urlForLog(const std::string& url)
+{
+    return redactSecrets(QString::fromUtf8(url.c_str()));
+}
+
+std::string toUtf8(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toUtf8().toStdString();
+}
+
+QByteArray localPath(const std::wstring& path)
+{
+    return QFile::encodeName(QString::fromStdWString(path));
+}
+
+// The reply ends at its first zero byte.
+QString decodeReply(const std::string& buffer)
+{
+    const std::size_t end = buffer.find('\0');
+    const std::string text = end == std::string::npos ? buffer : buffer.substr(0, end);
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// Options every request shares: only http and https, a bounded number of
+// redirects that never leave https, and full certificate verification.
+void prepareHandle(CURL* handle, const std::string& url)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    const bool https = isHttpsUrl(QString::fromUtf8(url.c_str()));
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = QFile::encodeName(CHttpSettings::caFile());
+    if (!caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData()); // libcurl copies it
+}
+
+long responseStatus(CURL* handle, CURLcode& rc)
+{
+    long status = 0;
+    rc = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+struct UploadSource
+{
+    std::FILE* file = nullptr;
+    qint64 start = 0;
+};
+
+size_t readUploadBlock(char* buffer, size_t size, size_t count, void* arg)
+{
+    auto* source = static_cast<UploadSource*>(arg);
+    const size_t n = std::fread(buffer, 1, size * count, source->file);
+    if (n == 0 && std::ferror(source->file))
+        return CURL_READFUNC_ABORT;
+    return n;
+}
+
+int seekUpload(void* arg, curl_off_t offset, int origin)
+{
+    auto* source = static_cast<UploadSource*>(arg);
+    if (origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    return fseeko(source->file, static_cast<off_t>(source->start + offset), SEEK_SET) == 0
+        ? CURL_SEEKFUNC_OK
+        : CURL_SEEKFUNC_FAIL;
+}
+
+} // namespace
+
+// libcurl callbacks; a friend so they can reach the client's private state.
+struct HttpClientCallbacks
+{
+    static size_t write(char* data, size_t size, size_t count, void* arg)
+    {
+        auto* client = static_cast<CHttpClient*>(arg);
+        const size_t n = size * count;
+        if (!client || !data)
+            return n + 1; // anything but n makes libcurl end with a write error
+        if (!client->m_file) {
+            try {
+                client->m_buffer.append(data, n);
+            } catch (...) {
+                return 0;
+            }
+            return n;
+        }
+        if (client->m_bodyMode == CHttpClient::BodyMode::Discard)
+            return n; // error bodies never reach the file that a later resume continues
+        return std::fwrite(data, 1, n, client->m_file) == n ? n : 0;
+    }
+
+    // A download decides what to do with the body once the headers of the final
+    // response are complete: 206 continues the temporary file, 200 replaces it
+    // (a server that ignored the range sent the whole file), anything else is
+    // dropped.
+    static size_t header(char* data, size_t size, size_t count, void* arg)
+    {
+        auto* client = static_cast<CHttpClient*>(arg);
+        const size_t n = size * count;
+        const std::string line(data, n);
+        if (line.compare(0, 5, "HTTP/") == 0) {
+            const std::size_t blank = line.find(' ');
+            client->m_lastStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+            return n;
+        }
+        if (line != "\r\n" && line != "\n")
+            return n;
+        if (!client->m_file)
+            return n;
+        const int status = client->m_lastStatus;
+        if (status == 206) {
+            client->m_bodyMode = CHttpClient::BodyMode::Append;
+        } else if (status == 200) {
+            if (client->m_progressOffset > 0) {
+                std::fflush(client->m_file);
+                if (ftruncate(fileno(client->m_file), 0) != 0)
+                    return 0;
+                client->m_progressOffset = 0;
+            }
+            client->m_bodyMode = CHttpClient::BodyMode::Append;
+        } else {
+            client->m_bodyMode = CHttpClient::BodyMode::Discard;
+        }
+        return n;
+    }
+
+    static int progress(void* arg, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
+    {
+        auto* client = static_cast<CHttpClient*>(arg);
+        if (client->isCancelled())
+            return 1;
+        if (!client->m_callback)
+            return 0;
+        const qint64 total = client->m_countDownload ? dlTotal : ulTotal;
+        const qint64 done = client->m_countDownload ? dlNow : ulNow;
+        // Until the size is known there is nothing to add the offset to: a
+        // resumed transfer would otherwise report 100 % before its first byte.
+        if (total <= 0)
+            client->m_callback->onProgress(0, done + client->m_progressOffset);
+        else
+            client->m_callback->onProgress(total + client->m_progressOffset, done + client->m_progressOffset);
+        return 0;
+    }
+};
+
+bool isHttpsUrl(const QString& url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+bool isHttpsUrl(const std::wstring& url)
+{
+    return isHttpsUrl(QString::fromStdWString(url));
+}
+
+CHttpClient::CHttpClient()
+{
+    initCurlOnce();
+}
+
+CHttpClient::~CHttpClient()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+void CHttpClient::cancel()
+{
+    m_cancelled = true;
+}
+
+void CHttpClient::setCallback(IHttpClient* callback)
+{
+    m_callback = callback;
+}
+
+void CHttpClient::setCancelToken(const std::atomic<bool>* token)
+{
+    m_cancelToken = token;
+}
+
+bool CHttpClient::isCancelled() const
+{
+    return m_cancelled.load() || (m_cancelToken && m_cancelToken->load());
+}
+
+void CHttpClient::resetBuffer()
+{
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+}
+
+int CHttpClient::get(const std::wstring& url, std::wstring& reply)
+{
+    const std::string utf8Url = toUtf8(url);
+    int rc = CURLE_OK;
+    for (int attempt = 0; attempt < kGetAttempts; ++attempt) {
+        reply.clear();
+        rc = getOnce(utf8Url, reply);
+        if (rc == CURLE_OK)
+            break;
+    }
+    return rc;
+}
+
+int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
+{
+    m_cancelled = false;
+    m_countDownload = true;
+    m_progressOffset = 0;
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return kNoHandle;
+    resetBuffer();
+    prepareHandle(handle, url);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_timeoutSeconds));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(m_timeoutSeconds));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    const CURLcode rc = curl_easy_perform(handle);
+    if (rc == CURLE_OK)
+        reply = decodeReply(m_buffer).toStdWString();
+    curl_easy_cleanup(handle);
+    resetBuffer();
+    return rc;
+}
+
+int CHttpClient::download(const std::wstring& url, const std::wstring& targetPath, qint64& resumeOffset)
+{
+    const std::string utf8Url = toUtf8(url);
+    writeLogQ(QStringLiteral("正在下载文件"), urlForLog(utf8Url));
+    m_cancelled = false;
+    m_countDownload = true;
+    const std::string tempPath = localPath(targetPath).toStdString() + kTempSuffix;
+    // A 416 means the temporary file is no prefix of what the server holds
+    // (complete already, or the file changed): start once more from byte 0.
+    for (int attempt = 0;; ++attempt) {
+        bool restartFromZero = false;
+        const int result = downloadOnce(utf8Url, targetPath, tempPath, resumeOffset, restartFromZero);
+        if (!restartFromZero || attempt > 0)
+            return result;
+        writeLogQ(QStringLiteral("下载断点无效，重新下载"), urlForLog(utf8Url));
+        std::remove(tempPath.c_str());
+    }
+}
+
+int CHttpClient::downloadOnce(const std::string& url, const std::wstring& targetPath,
+    const std::string& tempPath, qint64& resumeOffset, bool& restartFromZero)
+{
+    const QString tempName = QFile::decodeName(QByteArray::fromStdString(tempPath));
+    const QFileInfo tempInfo(tempName);
+    const qint64 offset = tempInfo.exists() ? tempInfo.size() : 0;
+    resumeOffset = offset;
+    m_progressOffset = offset;
+
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return kNoHandle;
+    m_file = std::fopen(tempPath.c_str(), "ab");
+    if (!m_file) {
+        writeErrorLogQ(QStringLiteral("下载时打开临时文件失败"), urlForLog(url) + QStringLiteral(" --- ") + tempName);
+        curl_easy_cleanup(handle);
+        return kFileError;
+    }
+    m_bodyMode = BodyMode::Discard;
+    m_lastStatus = 0;
+    const std::string range = std::to_string(offset) + "-";
+
+    prepareHandle(handle, url);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::downloadStallSeconds()));
+    // A plain Range header rather than libcurl's resume, which fails outright
+    // when a server answers the range with the whole file.
+    if (offset > 0)
+        curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpClientCallbacks::header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+
+    CURLcode rc = curl_easy_perform(handle);
+    std::fclose(m_file);
+    m_file = nullptr;
+    long status = 0;
+    if (rc == CURLE_OK)
+        status = responseStatus(handle, rc);
+    curl_easy_cleanup(handle);
+    if (m_progressOffset == 0)
+        resumeOffset = 0; // a 200 answer replaced what was there
+
+    if (rc != CURLE_OK)
+        return rc;
+    if (status == 200 || status == 206) {
+        const QByteArray target = localPath(targetPath);
+        if (std::rename(tempPath.c_str(), target.constData()) != 0) {
+            writeErrorLogQ(QStringLiteral("下载时修改临时文件名失败"), urlForLog(url) + QStringLiteral(" --- ") + tempName);
+            return kFileError;
+        }
+        return static_cast<int>(status);
+    }
+    if (status == 416 && offset > 0) {
+        restartFromZero = true;
+        return static_cast<int>(status);
+    }
+    writeErrorLogQ(QStringLiteral("下载文件失败"),
+        urlForLog(url) + QStringLiteral(" --- ") + QString::fromStdWString(targetPath));
+    return static_cast<int>(status);
+}
+
+int CHttpClient::upload(const std::wstring& url, const std::map<std::string, std::string>& fields,
+    const std::wstring& localFile, qint64 startOffset, std::wstring& reply)
+{
+    m_cancelled = false;
+    m_countDownload = false;
+    reply.clear();
+    const std::string utf8Url = toUtf8(url);
+
+    UploadSource source;
+    source.file = std::fopen(localPath(localFile).constData(), "rb");
+    if (!source.file)
+        return kOpenFailed;
+    fseeko(source.file, 0, SEEK_END);
+    const qint64 size = ftello(source.file);
+    if (startOffset < 0 || startOffset > size) {
+        writeErrorLogQ(QStringLiteral("上传起点超出文件大小"),
+            QString::fromStdWString(localFile) + QStringLiteral(" --- ") + QString::number(startOffset));
+        std::fclose(source.file);
+        return kOpenFailed;
+    }
+    source.start = startOffset;
+    fseeko(source.file, static_cast<off_t>(startOffset), SEEK_SET);
+    m_progressOffset = startOffset;
+
+    CURL* handle = curl_easy_init();
+    if (!handle) {
+        std::fclose(source.file);
+        return kNoHandle;
+    }
+    resetBuffer();
+    curl_mime* form = curl_mime_init(handle);
+    for (const auto& field : fields) {
+        curl_mimepart* part = curl_mime_addpart(form);
+        curl_mime_name(part, field.first.c_str());
+        curl_mime_data(part, field.second.c_str(), CURL_ZERO_TERMINATED);
+    }
+    const QByteArray fileName = QFileInfo(QString::fromStdWString(localFile)).fileName().toUtf8();
+    curl_mimepart* filePart = curl_mime_addpart(form);
+    curl_mime_name(filePart, "stream");
+    curl_mime_filename(filePart, fileName.constData());
+    curl_mime_type(filePart, "application/octet-stream");
+    curl_mime_data_cb(filePart, static_cast<curl_off_t>(size - startOffset), &readUploadBlock, &seekUpload,
+        nullptr, &source);
+    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+
+    prepareHandle(handle, utf8Url);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    // Without a limit a peer that stops reading would hold this worker for ever.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::uploadStallSeconds()));
+
+    CURLcode rc = curl_easy_perform(handle);
+    long status = 0;
+    if (rc == CURLE_OK)
+        status = responseStatus(handle, rc);
+    curl_easy_cleanup(handle);
+    curl_mime_free(form);
+    curl_slist_free_all(headers);
+    reply = decodeReply(m_buffer).toStdWString();
+    resetBuffer();
+    std::fclose(source.file);
+    return rc != CURLE_OK ? static_cast<int>(rc) : static_cast<int>(status);
+}
+
+int CHttpClient::post(const QString& url, const QStringList& headerLines, const QString& credentials,
+    const QString& body, QString& reply)
+{
+    reply.clear();
+    m_cancelled = false;
+    m_countDownload = true;
+    m_progressOffset = 0;
+    const std::string utf8Url = url.toUtf8().toStdString();
+    if (!credentials.isEmpty() && !isHttpsUrl(url) && !CHttpSettings::allowCredentialsOverHttp()) {
+        writeErrorLogQ(QStringLiteral("拒绝以明文HTTP发送凭据"), urlForLog(utf8Url));
+        return CURLE_LOGIN_DENIED;
+    }
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return kNoHandle;
+    resetBuffer();
+    curl_slist* headers = nullptr;
+    for (const QString& line : headerLines)
+        headers = curl_slist_append(headers, line.toUtf8().constData());
+    const QByteArray user = credentials.toUtf8();
+    const QByteArray data = body.toUtf8();
+
+    prepareHandle(handle, utf8Url);
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    if (headers)
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    if (!user.isEmpty()) {
+        curl_easy_setopt(handle, CURLOPT_USERPWD, user.constData());
+        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, data.constData());
+    curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kPostTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+
+    const CURLcode rc = curl_easy_perform(handle);
+    if (rc == CURLE_OK)
+        reply = decodeReply(m_buffer);
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(headers);
+    resetBuffer();
+    return rc;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The server list: before every connection attempt the login asks the
+// configured host which messaging and resource servers to use.
+
+#include "model/ServerInfo.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <string>
+
+// Empty on success, else the text the login shows. fatal is set only when the
+// server answered with a result code other than "0000" (no point retrying).
+std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& messageServer,
+    CServerInfo& resourceServer, bool& fatal);
+
+// The entry with the lowest "count" (the earliest among equals) that has an
+// address; false when no entry has one.
+bool readServerList(const QJsonArray& entries, CServerInfo& chosen);
+
+void serverInfoFromJson(const QJsonObject& entry, CServerInfo& info);

@@ -1,0 +1,74 @@
+#pragma once
+// The transfer notification bus: transfer workers post records from any
+// thread, and a 100 ms timer on the GUI thread hands each one to every
+// registered window.
+
+#include <QObject>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CTransferObserver;
+
+enum TransferNotifyKind
+{
+    TransferNotifyNone = 0,
+    TransferNotifyProgress = 1,
+    TransferNotifyFinished = 2,
+    TransferNotifyText = 3,
+};
+
+struct TransferNotify
+{
+    std::wstring id;
+    bool taken = false;
+    int kind = TransferNotifyNone;
+    std::wstring transferId;
+    int number = 0; // percent (progress) or status (finished)
+    std::wstring text;
+};
+
+class CTransferObserverManager : public QObject
+{
+public:
+    // Created once on the GUI thread; it becomes the process-wide instance.
+    explicit CTransferObserverManager(QObject* parent = nullptr);
+    ~CTransferObserverManager() override;
+
+    static CTransferObserverManager* instance();
+
+    void addObserver(CTransferObserver* observer);
+    void removeObserver(CTransferObserver* observer);
+
+    void postProgress(const std::wstring& transferId, int percent);
+    void postFinished(const std::wstring& transferId, int status);
+    void postText(const std::wstring& transferId, const std::wstring& text);
+    void post(const TransferNotify& record);
+
+    // One delivery round, as the timer runs it (tests drive it directly).
+    void deliver();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct Registration
+    {
+        CTransferObserver* observer;
+        // Tells a new observer from an old one that had the same address.
+        unsigned long long serial;
+    };
+
+    bool isRegistered(const Registration& registration);
+    bool takeFirst(TransferNotify& record);
+
+    std::mutex m_observerLock;
+    std::vector<Registration> m_observers;
+    unsigned long long m_nextSerial = 0;
+    std::mutex m_queueLock;
+    std::deque<TransferNotify> m_queue;
+    bool m_delivering = false;
+    int m_timerId = 0;
+};

@@ -1,0 +1,311 @@
+#include "network/http/ZUHttpTransfer.h"
+
+#include "foundation/Log.h"
+#include "foundation/Redact.h"
+#include "network/http/FileDigest.h"
+#include "network/http/FileServerEndpoint.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int kDownloadAttempts = 5;
+constexpr int kPauseSliceMs = 50;
+
+std::mutex& recoderLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+ImageRecoder& recoderSlot()
+{
+    static ImageRecoder recoder;
+    return recoder;
+}
+
+ImageRecoder currentRecoder()
+{
+    std::lock_guard<std::mutex> g(recoderLock());
+    return recoderSlot();
+}
+
+// A reply of the file server; anything that is not a JSON object reads as {}.
+QJsonObject parseReply(const std::wstring& text)
+{
+    QByteArray bytes = QString::fromStdWString(text).toUtf8();
+    const int end = bytes.lastIndexOf('}');
+    if (end < 0)
+        return {};
+    bytes.truncate(end + 1);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+bool replyOk(const QJsonObject& reply)
+{
+    return reply.value(QStringLiteral("code")).toString() == QLatin1String("0000")
+        && reply.value(QStringLiteral("data")).isObject();
+}
+
+// The error text follows the reply's "msg"; only an explicit null leaves it.
+void takeMessage(const QJsonObject& reply, std::wstring& error)
+{
+    const QJsonValue msg = reply.value(QStringLiteral("msg"));
+    if (msg.isNull())
+        return;
+    error = msg.toString().toStdWString();
+}
+
+bool isImagePath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("bmp")
+        || suffix == QLatin1String("png");
+}
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+QString logged(const std::wstring& text)
+{
+    return redactSecrets(q(text));
+}
+
+} // namespace
+
+std::wstring uploadTypeName(int type)
+{
+    switch (type) {
+    case UploadOffline:
+        return L"offline";
+    case UploadGroup:
+        return L"group";
+    case UploadCloud:
+        return L"cloud";
+    case UploadHead:
+        return L"head";
+    case UploadLog:
+        return L"log";
+    default:
+        return {};
+    }
+}
+
+CZUHttpTransfer::CZUHttpTransfer(const IFileServerEndpoint* endpoint)
+    : m_endpoint(endpoint)
+{
+    m_client.setCallback(this);
+    m_client.setCancelToken(&m_cancelled);
+}
+
+CZUHttpTransfer::~CZUHttpTransfer()
+{
+    cancel();
+}
+
+void CZUHttpTransfer::setImageRecoder(ImageRecoder recoder)
+{
+    std::lock_guard<std::mutex> g(recoderLock());
+    recoderSlot() = std::move(recoder);
+}
+
+void CZUHttpTransfer::cancel()
+{
+    m_cancelled = true;
+    m_client.cancel();
+}
+
+void CZUHttpTransfer::setOwner(IZUHttpTransfer* owner, const std::wstring& id)
+{
+    m_owner = owner;
+    m_id = id;
+}
+
+bool CZUHttpTransfer::uploadAdd(const std::wstring& targetId, const std::wstring& localPath, int type,
+    std::wstring& serverFileId, bool& exists, std::wstring& error)
+{
+    exists = false;
+    if (!m_endpoint)
+        return false;
+    const QFileInfo info(q(localPath));
+    const std::wstring url = m_endpoint->resourceUrl(L"base/upload/add.do", true)
+        + L"&md5=" + md5FileW(localPath)
+        + L"&length=" + std::to_wstring(info.size())
+        + L"&fileName=" + urlEncode(info.fileName().toStdWString())
+        + L"&fileType=" + urlEncode(info.suffix().toStdWString())
+        + L"&type=" + uploadTypeName(type)
+        + L"&targetId=" + urlEncode(targetId);
+    std::wstring replyText;
+    m_client.get(url, replyText);
+    writeLogQ(logged(url) + QStringLiteral("\r\n返回"), logged(replyText));
+
+    const QJsonObject reply = parseReply(replyText);
+    takeMessage(reply, error);
+    if (!replyOk(reply))
+        return false;
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    serverFileId = data.value(QStringLiteral("id")).toString().toStdWString();
+    exists = data.value(QStringLiteral("exists")).toBool();
+    if (m_owner) {
+        m_owner->onImageSize(m_id, data.value(QStringLiteral("width")).toInt(),
+            data.value(QStringLiteral("height")).toInt());
+        m_owner->onText(m_id, serverFileId);
+    }
+    return true;
+}
+
+bool CZUHttpTransfer::uploadStatus(const std::wstring& serverFileId, const std::wstring& digest, qint64& held)
+{
+    held = 0;
+    if (!m_endpoint)
+        return false;
+    const std::wstring url = m_endpoint->resourceUrl(L"base/upload/status.do", true) + L"&id="
+        + urlEncode(serverFileId) + L"&md5=" + urlEncode(digest);
+    std::wstring replyText;
+    if (m_client.get(url, replyText) != CURLE_OK)
+        return false;
+    const QJsonObject reply = parseReply(replyText);
+    if (!replyOk(reply))
+        return false;
+    held = static_cast<qint64>(
+        reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("progress")).toDouble());
+    return true;
+}
+
+int CZUHttpTransfer::upload(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
+    const std::wstring& targetId, const std::wstring& localPath, int type, std::wstring& error)
+{
+    setOwner(owner, id);
+    if (!m_endpoint)
+        return kRegisterFailed;
+    // A file that cannot be read is not registered with the server either.
+    if (!QFile(q(localPath)).open(QIODevice::ReadOnly)) {
+        writeErrorLogQ(QStringLiteral("上传时打开文件失败"), q(localPath));
+        return kLocalFileError;
+    }
+    std::wstring fileId = serverFileId;
+    qint64 offset = 0;
+    if (!fileId.empty()) {
+        qint64 held = 0;
+        if (uploadStatus(fileId, md5FileW(localPath), held))
+            offset = held;
+    }
+    if (m_cancelled)
+        return CURLE_ABORTED_BY_CALLBACK;
+    if (offset == 0) {
+        bool exists = false;
+        if (!uploadAdd(targetId, localPath, type, fileId, exists, error))
+            return kRegisterFailed;
+        if (exists)
+            return 200;
+    }
+    if (m_cancelled)
+        return CURLE_ABORTED_BY_CALLBACK;
+
+    const std::wstring url = m_endpoint->resourceUrl(L"base/upload/breakpoint.do", false);
+    const std::map<std::string, std::string> fields = {
+        {"id", q(fileId).toStdString()},
+        {"mac", q(m_endpoint->deviceId()).toStdString()},
+        {"start", std::to_string(offset)},
+        {"ticket", q(m_endpoint->ticket()).toStdString()},
+    };
+    std::wstring replyText;
+    const int result = m_client.upload(url, fields, localPath, offset, replyText);
+    writeLogQ(QStringLiteral("url"), logged(url));
+    writeLogQ(QStringLiteral("id"), q(fileId));
+    writeLogQ(QStringLiteral("strCode"), logged(replyText));
+    if (!isTransferSuccess(result))
+        return result;
+
+    const QJsonObject reply = parseReply(replyText);
+    takeMessage(reply, error);
+    if (!replyOk(reply))
+        return kBadReply;
+    if (m_owner) {
+        const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+        m_owner->onImageSize(m_id, data.value(QStringLiteral("width")).toInt(),
+            data.value(QStringLiteral("height")).toInt());
+    }
+    return result;
+}
+
+int CZUHttpTransfer::download(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
+    const std::wstring& localPath, int sizeChoice)
+{
+    setOwner(owner, id);
+    if (!m_endpoint)
+        return CHttpClient::kNoHandle;
+    std::wstring url = m_endpoint->resourceUrl(L"base/download.do", true) + L"&id=" + urlEncode(serverFileId);
+    if (sizeChoice == 1)
+        url += L"&s=0";
+    else if (sizeChoice == 2)
+        url += L"&s=1";
+    qint64 resumeOffset = 0;
+    return m_client.download(url, localPath, resumeOffset);
+}
+
+void CZUHttpTransfer::pauseBeforeRetry()
+{
+    for (int waited = 0; waited < m_retryPauseMs && !m_cancelled; waited += kPauseSliceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kPauseSliceMs, m_retryPauseMs - waited)));
+}
+
+int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& id,
+    const std::wstring& serverFileId, const std::wstring& localPath, int sizeChoice)
+{
+    int result = 0;
+    for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
+        if (attempt > 0)
+            pauseBeforeRetry();
+        if (m_cancelled)
+            return attempt == 0 ? CURLE_ABORTED_BY_CALLBACK : result;
+        result = download(owner, id, serverFileId, localPath, sizeChoice);
+        if (isTransferSuccess(result) || m_cancelled)
+            break;
+    }
+    return result;
+}
+
+int CZUHttpTransfer::downloadImage(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& url,
+    const std::wstring& localPath)
+{
+    setOwner(owner, id);
+    const QString target = q(localPath);
+    const bool image = isImagePath(target);
+    const QString sidePath = image ? target + QLatin1Char('.') + QFileInfo(target).suffix() : target;
+    qint64 resumeOffset = 0;
+    const int result = m_client.download(url, sidePath.toStdWString(), resumeOffset);
+    if (!image || !isTransferSuccess(result))
+        return result;
+
+    const ImageRecoder recoder = currentRecoder();
+    if (recoder) {
+        const bool ok = recoder(sidePath, target);
+        QFile::remove(sidePath);
+        return ok ? result : kLocalFileError;
+    }
+    QFile::remove(target);
+    return QFile::rename(sidePath, target) ? result : kLocalFileError;
+}
+
+void CZUHttpTransfer::onProgress(qint64 total, qint64 done)
+{
+    if (!m_owner)
+        return;
+    const int percent = total > 0 ? static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0) : 0;
+    m_owner->onProgress(m_id, percent);
+}

@@ -1,0 +1,231 @@
+// The transfer manager against the peer: ten at a time, states, cancel of a
+// running and of a queued task, one run per id at a time, relays to owners.
+
+#include "network/http/FileServerEndpoint.h"
+#include "network/http/HttpSettings.h"
+#include "network/http/TransferManager.h"
+#include "network/http/ZUHttpTransfer.h"
+#include "tests/network/http/support/FilePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Owner : public IZUHttpTransfer
+{
+public:
+    void onProgress(const std::wstring& id, int percent) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        progress[id] = percent;
+        changed.notify_all();
+    }
+    void onText(const std::wstring& id, const std::wstring& text) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        texts[id] = text;
+    }
+    void onFinished(const std::wstring& id, int status, const std::wstring& text) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        finished[id].push_back(status);
+        finishText[id] = text;
+        changed.notify_all();
+    }
+    bool waitFinished(std::size_t count, std::chrono::seconds limit = 30s)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, limit, [&] {
+            std::size_t n = 0;
+            for (const auto& entry : finished)
+                n += entry.second.size();
+            return n >= count;
+        });
+    }
+    bool waitProgress(const std::wstring& id)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, 30s, [&] { return progress.count(id) && progress[id] > 0; });
+    }
+    std::vector<int> statuses(const std::wstring& id)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return finished[id];
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<std::wstring, int> progress;
+    std::map<std::wstring, std::wstring> texts;
+    std::map<std::wstring, std::vector<int>> finished;
+    std::map<std::wstring, std::wstring> finishText;
+};
+
+class TransferManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.start()) << peer.errorText().toStdString();
+        CHttpSettings::reset();
+        CHttpSettings::setCaFile(peer.caFile());
+        endpoint.setServer(L"127.0.0.1", peer.port());
+        endpoint.setTicket(L"tk");
+        endpoint.setDeviceId(L"dev");
+        manager.setRetryPauseMs(10);
+    }
+    void TearDown() override
+    {
+        manager.shutdown();
+        CHttpSettings::reset();
+    }
+    std::wstring local(const QString& name) const { return dir.filePath(name).toStdWString(); }
+    int downloadsOf(const QString& fileId) const
+    {
+        int n = 0;
+        for (const QJsonObject& request : peer.requestsTo("base/download.do"))
+            n += request["query"].toObject()["id"].toString() == fileId ? 1 : 0;
+        return n;
+    }
+
+    FilePeer peer;
+    CFileServerEndpoint endpoint;
+    QTemporaryDir dir;
+    Owner owner;
+    CZUHttpTransferMamager manager{&endpoint};
+};
+
+TEST_F(TransferManager, TwelveTasksRunTenAtATime)
+{
+    QJsonObject downloads;
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("f%1").arg(i);
+        ASSERT_TRUE(peer.putFile(id, id.toUtf8()));
+        downloads.insert(id, QJsonObject{{"holdMs", 1200}});
+    }
+    peer.setConfig({{"downloads", downloads}});
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("f%1").arg(i);
+        EXPECT_TRUE(manager.addDownload(&owner, id.toStdWString(), id.toStdWString(), local(id)));
+    }
+    ASSERT_TRUE(owner.waitFinished(12));
+    EXPECT_EQ(peer.maxActive(), 10);
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("f%1").arg(i);
+        EXPECT_EQ(owner.statuses(id.toStdWString()), std::vector<int>({200}));
+        EXPECT_EQ(manager.taskState(id.toStdWString()), TransferSucceeded);
+    }
+}
+
+TEST_F(TransferManager, StatesOfUnknownQueuedDoneAndFailedTasks)
+{
+    ASSERT_TRUE(peer.putFile("good", "x"));
+    peer.setConfig({{"downloads", QJsonObject{{"good", QJsonObject{{"holdMs", 300}}}}}});
+    EXPECT_EQ(manager.taskState(L"nope"), TransferNone);
+    EXPECT_EQ(manager.taskState(L""), TransferNone);
+    manager.addDownload(&owner, L"good", L"good", local("good"));
+    EXPECT_EQ(manager.taskState(L"good"), TransferRunning);
+    manager.addDownload(nullptr, L"bad", L"missing", local("bad"));
+    ASSERT_TRUE(owner.waitFinished(1));
+    // The owner-less task still runs and gets its state.
+    for (int i = 0; i < 300 && manager.taskState(L"bad") == TransferRunning; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(manager.taskState(L"good"), TransferSucceeded);
+    EXPECT_EQ(manager.taskState(L"bad"), TransferFailed);
+    EXPECT_EQ(downloadsOf("missing"), 5);
+}
+
+TEST_F(TransferManager, CancelOfARunningDownloadReports101AndKeepsItsTemporaryFile)
+{
+    QByteArray data(64 * 1024, 'z');
+    ASSERT_TRUE(peer.putFile("slow", data));
+    peer.setConfig({{"downloads", QJsonObject{{"slow", QJsonObject{{"chunk", 1024}, {"delayMs", 30}}}}}});
+    manager.addDownload(&owner, L"slow", L"slow", local("slow.bin"));
+    ASSERT_TRUE(owner.waitProgress(L"slow"));
+    manager.cancelTask(L"slow");
+    ASSERT_TRUE(owner.waitFinished(1));
+    EXPECT_EQ(owner.statuses(L"slow"), std::vector<int>({kTransferCancelled}));
+    EXPECT_EQ(manager.taskState(L"slow"), TransferFailed);
+    EXPECT_TRUE(QFile::exists(dir.filePath("slow.bin.zutemp")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("slow.bin")));
+    EXPECT_EQ(downloadsOf("slow"), 1);
+}
+
+TEST_F(TransferManager, CancelOfAQueuedTaskFinishesItWithoutRunning)
+{
+    QJsonObject downloads;
+    for (int i = 0; i < 10; ++i) {
+        const QString id = QStringLiteral("busy%1").arg(i);
+        ASSERT_TRUE(peer.putFile(id, "b"));
+        downloads.insert(id, QJsonObject{{"holdMs", 1000}});
+        manager.addDownload(&owner, id.toStdWString(), id.toStdWString(), local(id));
+    }
+    ASSERT_TRUE(peer.putFile("queued", "q"));
+    peer.setConfig({{"downloads", downloads}});
+    manager.addDownload(&owner, L"queued", L"queued", local("queued"));
+    manager.cancelTask(L"queued");
+    EXPECT_EQ(owner.statuses(L"queued"), std::vector<int>({kTransferCancelled}));
+    EXPECT_EQ(manager.taskState(L"queued"), TransferFailed);
+    ASSERT_TRUE(owner.waitFinished(11));
+    EXPECT_EQ(downloadsOf("queued"), 0);
+    EXPECT_EQ(owner.statuses(L"queued"), std::vector<int>({kTransferCancelled}));
+}
+
+TEST_F(TransferManager, AnIdRunsOnceAtATimeAndAgainAfterItEnds)
+{
+    ASSERT_TRUE(peer.putFile("dup", "d"));
+    peer.setConfig({{"downloads", QJsonObject{{"dup", QJsonObject{{"holdMs", 500}}}}}});
+    EXPECT_TRUE(manager.addDownload(&owner, L"dup", L"dup", local("dup")));
+    EXPECT_FALSE(manager.addDownload(&owner, L"dup", L"dup", local("dup")));
+    ASSERT_TRUE(owner.waitFinished(1));
+    EXPECT_EQ(downloadsOf("dup"), 1);
+
+    EXPECT_TRUE(manager.addDownload(&owner, L"dup", L"dup", local("dup")));
+    EXPECT_EQ(manager.taskState(L"dup"), TransferRunning);
+    ASSERT_TRUE(owner.waitFinished(2));
+    EXPECT_EQ(downloadsOf("dup"), 2);
+    EXPECT_EQ(owner.statuses(L"dup"), std::vector<int>({200, 200}));
+    EXPECT_EQ(manager.taskState(L"dup"), TransferSucceeded);
+}
+
+TEST_F(TransferManager, UploadRelaysItsServerIdAndMessage)
+{
+    QFile file(dir.filePath("up.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("upload me");
+    file.close();
+    peer.setConfig({{"register", QJsonObject{{"fileId", "UP1"}}}, {"breakpoint", QJsonObject{{"msg", "已保存"}}}});
+    manager.addUpload(&owner, L"u", L"", L"target", UploadOffline, local("up.txt"));
+    ASSERT_TRUE(owner.waitFinished(1));
+    EXPECT_EQ(owner.statuses(L"u"), std::vector<int>({200}));
+    EXPECT_EQ(owner.texts[L"u"], L"UP1");
+    EXPECT_EQ(owner.finishText[L"u"], L"已保存");
+    EXPECT_EQ(owner.progress[L"u"], 100);
+    EXPECT_EQ(peer.uploaded("UP1"), QByteArray("upload me"));
+}
+
+TEST_F(TransferManager, ShutdownCancelsWhatRunsAndCallsNoOwnerAfterwards)
+{
+    ASSERT_TRUE(peer.putFile("long", QByteArray(64 * 1024, 'l')));
+    peer.setConfig({{"downloads", QJsonObject{{"long", QJsonObject{{"chunk", 1024}, {"delayMs", 50}}}}}});
+    manager.addDownload(&owner, L"long", L"long", local("long"));
+    ASSERT_TRUE(owner.waitProgress(L"long"));
+    manager.shutdown();
+    EXPECT_EQ(manager.runningCount(), 0);
+    EXPECT_TRUE(owner.statuses(L"long").empty());
+    EXPECT_FALSE(manager.addDownload(&owner, L"later", L"long", local("later")));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The transfer notification bus: order, thread, kinds, and observers that
+// come and go while records are delivered.
+
+#include "network/http/TransferObserver.h"
+#include "network/http/TransferObserverManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+class Recorder : public CTransferObserver
+{
+public:
+    void onProgress(const std::wstring& id, int percent) override
+    {
+        log << QStringLiteral("%1 progress %2").arg(QString::fromStdWString(id)).arg(percent);
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        if (hook)
+            hook();
+    }
+    void onFinished(const std::wstring& id, int status) override
+    {
+        log << QStringLiteral("%1 finished %2").arg(QString::fromStdWString(id)).arg(status);
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+    }
+    void onText(const std::wstring& id, const std::wstring& text) override
+    {
+        log << QStringLiteral("%1 text %2").arg(QString::fromStdWString(id), QString::fromStdWString(text));
+    }
+    QStringList log;
+    bool onGuiThread = true;
+    std::function<void()> hook;
+};
+
+// Overrides only what it needs; the rest arrive at the empty defaults.
+class FinishOnly : public CTransferObserver
+{
+public:
+    void onFinished(const std::wstring&, int status) override { statuses << status; }
+    QList<int> statuses;
+};
+
+TEST(TransferBus, WorkerPostsReachObserversOnTheGuiThreadInOrder)
+{
+    CTransferObserverManager bus;
+    Recorder a;
+    FinishOnly b;
+    std::thread worker([&bus] {
+        bus.postProgress(L"t1", 10);
+        bus.postProgress(L"t1", 20);
+        bus.postText(L"t1", L"F1");
+        bus.postFinished(L"t1", 200);
+    });
+    worker.join();
+    EXPECT_TRUE(a.log.isEmpty()); // nothing before the next tick
+    QTRY_COMPARE_WITH_TIMEOUT(a.log.size(), 4, 2000);
+    EXPECT_EQ(a.log, QStringList({"t1 progress 10", "t1 progress 20", "t1 text F1", "t1 finished 200"}));
+    EXPECT_TRUE(a.onGuiThread);
+    EXPECT_EQ(b.statuses, QList<int>({200}));
+}
+
+TEST(TransferBus, KindZeroIsDroppedAndRegistrationIsCheckedAtDelivery)
+{
+    CTransferObserverManager bus;
+    auto early = std::make_unique<Recorder>();
+    TransferNotify empty;
+    empty.transferId = L"x";
+    bus.post(empty);
+    bus.postProgress(L"x", 5);
+    Recorder late; // registered after the post, before the tick
+    early.reset(); // gone before the tick
+    bus.deliver();
+    EXPECT_EQ(late.log, QStringList({"x progress 5"}));
+}
+
+TEST(TransferBus, HandlersMayOpenAndCloseObservers)
+{
+    CTransferObserverManager bus;
+    Recorder opener;
+    auto closed = std::make_unique<Recorder>();
+    std::unique_ptr<Recorder> opened;
+    opener.hook = [&] {
+        closed.reset();
+        if (!opened)
+            opened = std::make_unique<Recorder>();
+    };
+    bus.postProgress(L"y", 1);
+    bus.postFinished(L"y", 200);
+    bus.deliver(); // must neither deadlock nor call the closed observer
+    EXPECT_EQ(opener.log, QStringList({"y progress 1", "y finished 200"}));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->log, QStringList({"y finished 200"}));
+}
+
+TEST(TransferBus, NestedEventLoopCausesNoNestedDelivery)
+{
+    CTransferObserverManager bus;
+    Recorder modal;
+    int depth = 0;
+    int deepest = 0;
+    bool posted = false;
+    modal.hook = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (!posted)
+            bus.postProgress(L"z", 99);
+        posted = true;
+        QEventLoop loop; // what a modal dialog does
+        QTimer::singleShot(250, &loop, &QEventLoop::quit);
+        loop.exec();
+        --depth;
+    };
+    bus.postProgress(L"z", 1);
+    QTRY_COMPARE_WITH_TIMEOUT(modal.log.size(), 2, 3000);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(modal.log, QStringList({"z progress 1", "z progress 99"}));
+}
+
+TEST(TransferBus, ObserversWithoutABusAreHarmless)
+{
+    ASSERT_EQ(CTransferObserverManager::instance(), nullptr);
+    Recorder orphan;
+    CTransferObserverManager bus;
+    EXPECT_EQ(CTransferObserverManager::instance(), &bus);
+}
+
+} // namespace

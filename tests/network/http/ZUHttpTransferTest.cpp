@@ -1,0 +1,301 @@
+// File-server transfers against the peer: registration, resume from the
+// server's offset, "already held", download retries and picture downloads.
+
+#include "network/http/FileDigest.h"
+#include "network/http/FileServerEndpoint.h"
+#include "network/http/HttpSettings.h"
+#include "network/http/ZUHttpTransfer.h"
+#include "tests/network/http/support/FilePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+QByteArray pattern(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 13 + i / 97) & 0xff);
+    return data;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RecordingOwner : public IZUHttpTransfer
+{
+public:
+    void onImageSize(const std::wstring& id, int width, int height) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        sizes.push_back(QString::fromStdWString(id) + QStringLiteral(" %1x%2").arg(width).arg(height));
+    }
+    void onProgress(const std::wstring&, int percent) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        percents.push_back(percent);
+    }
+    void onText(const std::wstring& id, const std::wstring& text) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        texts.push_back(QString::fromStdWString(id) + " " + QString::fromStdWString(text));
+    }
+    std::mutex lock;
+    QStringList sizes;
+    QStringList texts;
+    std::vector<int> percents;
+};
+
+void expectOrderedEndingAt100(const std::vector<int>& percents)
+{
+    ASSERT_FALSE(percents.empty());
+    for (std::size_t i = 1; i < percents.size(); ++i)
+        EXPECT_GE(percents[i], percents[i - 1]) << "report " << i;
+    EXPECT_EQ(percents.back(), 100);
+}
+
+class FileTransfer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        peer = new FilePeer;
+        peerStarted = peer->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete peer;
+        peer = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(peerStarted) << peer->errorText().toStdString();
+        CHttpSettings::reset();
+        CHttpSettings::setCaFile(peer->caFile());
+        peer->setConfig({});
+        peer->clearRequests();
+        endpoint.setServer(L"127.0.0.1", peer->port());
+        endpoint.setTicket(L"tk+/1");
+        endpoint.setDeviceId(L"dev 1");
+    }
+    void TearDown() override
+    {
+        CHttpSettings::reset();
+        CZUHttpTransfer::setImageRecoder(nullptr);
+    }
+    std::wstring local(const QString& name) const { return dir.filePath(name).toStdWString(); }
+
+    static FilePeer* peer;
+    static bool peerStarted;
+    CFileServerEndpoint endpoint;
+    QTemporaryDir dir;
+};
+
+FilePeer* FileTransfer::peer = nullptr;
+bool FileTransfer::peerStarted = false;
+
+TEST_F(FileTransfer, RegistrationDescribesTheFileInOrderAndEncoded)
+{
+    const QString name = QStringLiteral("报告 1.pdf");
+    ASSERT_TRUE(writeFile(dir.filePath(name), pattern(2048)));
+    CZUHttpTransfer transfer(&endpoint);
+    std::wstring fileId;
+    bool exists = true;
+    std::wstring error = L"old";
+    ASSERT_TRUE(transfer.uploadAdd(L"g1&x=1", local(name), UploadCloud, fileId, exists, error));
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(fileId.empty());
+    EXPECT_EQ(error, L"");
+
+    const auto asked = peer->requestsTo("base/upload/add.do");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0]["queryOrder"].toArray(),
+        QJsonArray({"ticket", "mac", "md5", "length", "fileName", "fileType", "type", "targetId"}));
+    const QString raw = asked[0]["rawQuery"].toString();
+    EXPECT_TRUE(raw.startsWith("ticket=tk%2B%2F1&mac=dev%201&md5=" + md5File(dir.filePath(name)) + "&length=2048"))
+        << raw.toStdString();
+    EXPECT_TRUE(raw.endsWith("&fileName=%E6%8A%A5%E5%91%8A%201.pdf&fileType=pdf&type=cloud&targetId=g1%26x%3D1"))
+        << raw.toStdString();
+}
+
+TEST_F(FileTransfer, UploadContinuesFromWhatTheServerHolds)
+{
+    const QByteArray data = pattern(10000);
+    ASSERT_TRUE(writeFile(dir.filePath("a.bin"), data));
+    ASSERT_TRUE(peer->putUpload("F9", data.left(5000)));
+    peer->setConfig({{"breakpoint", QJsonObject{{"width", 0}, {"height", 0}}}});
+    RecordingOwner owner;
+    CZUHttpTransfer transfer(&endpoint);
+    std::wstring error;
+    EXPECT_EQ(transfer.upload(&owner, L"t1", L"F9", L"g1", local("a.bin"), UploadOffline, error), 200);
+
+    EXPECT_TRUE(peer->requestsTo("base/upload/add.do").isEmpty());
+    const auto status = peer->requestsTo("base/upload/status.do");
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0]["query"].toObject()["md5"].toString(), md5File(dir.filePath("a.bin")));
+    const auto sent = peer->requestsTo("base/upload/breakpoint.do");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0]["form"].toObject(),
+        QJsonObject({{"id", "F9"}, {"mac", "dev 1"}, {"start", "5000"}, {"ticket", "tk+/1"}}));
+    EXPECT_EQ(sent[0]["streamLength"].toInt(), 5000);
+    EXPECT_TRUE(sent[0]["rawQuery"].toString().isEmpty()); // the send is not signed in the URL
+    EXPECT_EQ(peer->uploaded("F9"), data);
+    EXPECT_EQ(owner.sizes, QStringList({"t1 0x0"}));
+    expectOrderedEndingAt100(owner.percents);
+    EXPECT_GE(owner.percents.back(), 50);
+}
+
+TEST_F(FileTransfer, UploadRegistersAFileTheServerDoesNotHold)
+{
+    const QByteArray data = pattern(3000);
+    ASSERT_TRUE(writeFile(dir.filePath("b.png"), data));
+    peer->setConfig({{"register", QJsonObject{{"fileId", "NEW1"}}},
+        {"breakpoint", QJsonObject{{"width", 64}, {"height", 48}}}});
+    RecordingOwner owner;
+    CZUHttpTransfer transfer(&endpoint);
+    std::wstring error;
+    EXPECT_EQ(transfer.upload(&owner, L"t2", L"", L"u1", local("b.png"), UploadOffline, error), 200);
+    EXPECT_TRUE(peer->requestsTo("base/upload/status.do").isEmpty());
+    EXPECT_EQ(peer->uploaded("NEW1"), data);
+    EXPECT_EQ(owner.texts, QStringList({"t2 NEW1"}));
+    EXPECT_EQ(owner.sizes, QStringList({"t2 0x0", "t2 64x48"}));
+}
+
+TEST_F(FileTransfer, FileAlreadyHeldIsNotSentAgain)
+{
+    ASSERT_TRUE(writeFile(dir.filePath("c.jpg"), pattern(100)));
+    peer->setConfig({{"register", QJsonObject{{"fileId", "OLD7"}, {"exists", true}, {"width", 30}, {"height", 40}}}});
+    RecordingOwner owner;
+    CZUHttpTransfer transfer(&endpoint);
+    std::wstring error;
+    EXPECT_EQ(transfer.upload(&owner, L"t3", L"", L"u1", local("c.jpg"), UploadOffline, error), 200);
+    EXPECT_TRUE(peer->requestsTo("base/upload/breakpoint.do").isEmpty());
+    EXPECT_EQ(owner.sizes, QStringList({"t3 30x40"}));
+    EXPECT_EQ(owner.texts, QStringList({"t3 OLD7"}));
+}
+
+TEST_F(FileTransfer, UploadFailuresAndTheirTexts)
+{
+    ASSERT_TRUE(writeFile(dir.filePath("d.bin"), pattern(10)));
+    CZUHttpTransfer transfer(&endpoint);
+    std::wstring error;
+
+    peer->setConfig({{"register", QJsonObject{{"code", "0402"}, {"msg", "空间不足"}}}});
+    EXPECT_EQ(transfer.upload(nullptr, L"t4", L"", L"u1", local("d.bin"), UploadGroup, error),
+        CZUHttpTransfer::kRegisterFailed);
+    EXPECT_EQ(error, L"空间不足");
+
+    peer->setConfig({{"breakpoint", QJsonObject{{"code", "0001"}, {"msg", "写入失败"}}}});
+    EXPECT_EQ(transfer.upload(nullptr, L"t4", L"", L"u1", local("d.bin"), UploadGroup, error),
+        CZUHttpTransfer::kBadReply);
+    EXPECT_EQ(error, L"写入失败");
+
+    peer->clearRequests();
+    EXPECT_EQ(transfer.upload(nullptr, L"t4", L"", L"u1", local("absent.bin"), UploadGroup, error),
+        CZUHttpTransfer::kLocalFileError);
+    EXPECT_TRUE(peer->requests().isEmpty());
+}
+
+TEST_F(FileTransfer, DownloadAsksForTheChosenSize)
+{
+    ASSERT_TRUE(peer->putFile("S1", "abc"));
+    const std::vector<std::pair<int, QString>> cases = {{0, ""}, {1, "0"}, {2, "1"}, {7, ""}};
+    for (const auto& c : cases) {
+        peer->clearRequests();
+        CZUHttpTransfer transfer(&endpoint);
+        EXPECT_EQ(transfer.download(nullptr, L"x", L"S1", local("s.bin"), c.first), 200);
+        const auto asked = peer->requestsTo("base/download.do");
+        ASSERT_EQ(asked.size(), 1);
+        const QJsonObject query = asked[0]["query"].toObject();
+        EXPECT_EQ(query["id"].toString(), "S1");
+        EXPECT_EQ(query["ticket"].toString(), "tk+/1");
+        EXPECT_EQ(query.contains("s"), !c.second.isEmpty());
+        EXPECT_EQ(query["s"].toString(), c.second);
+    }
+}
+
+TEST_F(FileTransfer, DownloadRetryGivesUpAfterFiveAttempts)
+{
+    CZUHttpTransfer transfer(&endpoint);
+    transfer.setRetryPauseMs(10);
+    EXPECT_EQ(transfer.downloadRetry(nullptr, L"x", L"missing", local("m.bin"), 0), 404);
+    EXPECT_EQ(peer->requestsTo("base/download.do").size(), 5);
+
+    ASSERT_TRUE(peer->putFile("ok", pattern(50000)));
+    peer->clearRequests();
+    RecordingOwner owner;
+    EXPECT_EQ(transfer.downloadRetry(&owner, L"x", L"ok", local("ok.bin"), 0), 200);
+    EXPECT_EQ(peer->requestsTo("base/download.do").size(), 1);
+    EXPECT_EQ(readFile(dir.filePath("ok.bin")), pattern(50000));
+    expectOrderedEndingAt100(owner.percents);
+}
+
+TEST_F(FileTransfer, CancelledTransferMakesNoFurtherAttempt)
+{
+    CZUHttpTransfer transfer(&endpoint);
+    transfer.cancel();
+    EXPECT_NE(transfer.downloadRetry(nullptr, L"x", L"missing", local("m.bin"), 0), 200);
+    EXPECT_TRUE(peer->requestsTo("base/download.do").isEmpty());
+}
+
+TEST_F(FileTransfer, PicturesGoThroughTheRecoderViaASideFile)
+{
+    ASSERT_TRUE(peer->putFile("img", "PNGDATA"));
+    const std::wstring url = peer->url("base/download.do?id=img").toStdWString();
+    QStringList sources;
+    CZUHttpTransfer::setImageRecoder([&sources](const QString& source, const QString& target) {
+        sources << QFileInfo(source).fileName();
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray data = in.readAll();
+        return data == "PNGDATA" && writeFile(target, "RECODED");
+    });
+    ASSERT_TRUE(writeFile(dir.filePath("p.png"), "stale"));
+    CZUHttpTransfer transfer(&endpoint);
+    EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("p.png")), 200);
+    EXPECT_EQ(sources, QStringList({"p.png.png"}));
+    EXPECT_EQ(readFile(dir.filePath("p.png")), QByteArray("RECODED"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("p.png.png")));
+
+    // A file that does not decode is reported, not stored.
+    ASSERT_TRUE(peer->putFile("img", "garbage"));
+    EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("q.png")), CZUHttpTransfer::kLocalFileError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("q.png")));
+
+    // Anything but a picture goes straight to its path.
+    EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("r.dat")), 200);
+    EXPECT_EQ(readFile(dir.filePath("r.dat")), QByteArray("garbage"));
+    EXPECT_EQ(sources.size(), 2);
+}
+
+TEST(UploadTypeNames, Words)
+{
+    EXPECT_EQ(uploadTypeName(UploadOffline), L"offline");
+    EXPECT_EQ(uploadTypeName(UploadGroup), L"group");
+    EXPECT_EQ(uploadTypeName(UploadCloud), L"cloud");
+    EXPECT_EQ(uploadTypeName(UploadHead), L"head");
+    EXPECT_EQ(uploadTypeName(UploadLog), L"log");
+    EXPECT_EQ(uploadTypeName(5), L"");
+    EXPECT_EQ(uploadTypeName(-1), L"");
+}
+
+} // namespace

@@ -1,0 +1,422 @@
+#!/usr/bin/python3
+"""HTTPS file-server peer for the tests, written from the wire contract.
+
+    filepeer.py --dir WORK [--port 0] [--plain]   serve; prints "PORT <n>"
+    filepeer.py --make-ca DIR                     a CA of its own in DIR/ca.pem
+    filepeer.py --digest PATH                     the file server's digest of PATH
+
+WORK holds:
+  tls/            the CA (ca.pem) and the server certificate for 127.0.0.1,
+                  made at start with openssl
+  config.json     behaviour, re-read on every request (see DEFAULTS)
+  files/<id>      what base/download.do and base/head.do serve
+  uploads/<id>    what base/upload/breakpoint.do has received
+  requests.jsonl  one JSON line per request received
+  stats.json      {"active": n, "maxActive": n} concurrent requests
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LOCK = threading.Lock()
+STATE = {"active": 0, "maxActive": 0, "counters": {}, "nextId": 1}
+WORK = "."
+PORT = 0
+
+# Keys of config.json, with their defaults.
+DEFAULTS = {
+    # base/ask.do: {"status": int, "body": text}; default: a list naming this peer
+    "ask": None,
+    # path (without leading "/") -> number of first requests dropped unanswered
+    "dropFirst": {},
+    # base/download.do per file id: ignoreRange, status, cutAfter (bytes),
+    # holdMs (before the body), delayMs + chunk (between body chunks)
+    "downloads": {},
+    # base/upload/add.do: fileId, exists, width, height, code, msg
+    "register": {},
+    # base/upload/status.do: progress overrides the size held
+    "status": {},
+    # base/upload/breakpoint.do: width, height, code, msg, stallMs (before
+    # reading the body)
+    "breakpoint": {},
+}
+
+
+def run(cmd, cwd):
+    subprocess.run(cmd, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_ca(folder):
+    os.makedirs(folder, exist_ok=True)
+    run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+         "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velta Test CA",
+         "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"], folder)
+
+
+def make_server_certificate(folder):
+    make_ca(folder)
+    run(["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+         "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"], folder)
+    with open(os.path.join(folder, "server.ext"), "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                  "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
+    run(["openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"], folder)
+
+
+def file_digest(path):
+    """CR bytes do not count; above 32 MiB only 1024 bytes every 32 KiB do."""
+    with open(path, "rb") as f:
+        data = f.read()
+    md5 = hashlib.md5()
+    if len(data) <= 32 * 1024 * 1024:
+        md5.update(data.replace(b"\r", b""))
+    else:
+        offset = 0
+        while offset <= len(data):
+            # 1024 bytes once the CRs are gone; 2048 raw bytes always suffice
+            # unless CRs are dense, so widen until the block is full or ends.
+            width = 2048
+            while True:
+                block = data[offset:offset + width].replace(b"\r", b"")
+                if len(block) >= 1024 or offset + width >= len(data):
+                    break
+                width *= 2
+            block = block[:1024]
+            if not block:
+                break
+            md5.update(block)
+            offset += 32768
+    return md5.hexdigest().upper()
+
+
+def config():
+    merged = dict(DEFAULTS)
+    name = os.path.join(WORK, "config.json")
+    try:
+        stamp = os.stat(name).st_mtime_ns
+        with open(name, "rb") as f:
+            merged.update(json.loads(f.read().decode("utf-8")))
+    except FileNotFoundError:
+        stamp = 0
+    with LOCK:
+        # A new configuration starts the request counters of dropFirst afresh.
+        if STATE.get("configStamp") != stamp:
+            STATE["configStamp"] = stamp
+            STATE["counters"] = {}
+    return merged
+
+
+def write_stats():
+    tmp = os.path.join(WORK, "stats.json.tmp")
+    with open(tmp, "w") as f:
+        json.dump({"active": STATE["active"], "maxActive": STATE["maxActive"]}, f)
+    os.replace(tmp, os.path.join(WORK, "stats.json"))
+
+
+def record(entry):
+    line = json.dumps(entry, ensure_ascii=False, sort_keys=True)
+    with LOCK:
+        with open(os.path.join(WORK, "requests.jsonl"), "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+
+
+def safe_id(value):
+    # Ids become file names in WORK: keep them plain.
+    return "".join(c for c in value if c.isalnum() or c in "-_.")[:80].lstrip(".") or "_"
+
+
+def parse_multipart(body, content_type):
+    boundary = None
+    for piece in content_type.split(";"):
+        piece = piece.strip()
+        if piece.startswith("boundary="):
+            boundary = piece[len("boundary="):].strip('"').encode()
+    if not boundary:
+        return []
+    parts = []
+    for chunk in body.split(b"--" + boundary)[1:]:
+        if chunk.startswith(b"--"):
+            break
+        chunk = chunk[2:] if chunk.startswith(b"\r\n") else chunk
+        head, _, content = chunk.partition(b"\r\n\r\n")
+        if content.endswith(b"\r\n"):
+            content = content[:-2]
+        info = {"headers": head.decode("utf-8", "replace"), "content": content, "name": None, "filename": None}
+        for line in info["headers"].split("\r\n"):
+            if line.lower().startswith("content-disposition:"):
+                for attr in line.split(";")[1:]:
+                    key, _, value = attr.strip().partition("=")
+                    info[key] = value.strip('"')
+            if line.lower().startswith("content-type:"):
+                info["type"] = line.split(":", 1)[1].strip()
+        parts.append(info)
+    return parts
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    # --- plumbing -------------------------------------------------------
+    def handle_one_request(self):
+        with LOCK:
+            STATE["active"] += 1
+            STATE["maxActive"] = max(STATE["maxActive"], STATE["active"])
+            write_stats()
+        try:
+            super().handle_one_request()
+        finally:
+            with LOCK:
+                STATE["active"] -= 1
+                write_stats()
+
+    def reply(self, status, body=b"", content_type="application/json; charset=utf-8", headers=None):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        for key, value in (headers or {}).items():
+            self.send_header(key, value)
+        self.end_headers()
+        if body:
+            self.wfile.write(body)
+        self.close_connection = True
+
+    def reply_json(self, obj, status=200):
+        self.reply(status, json.dumps(obj, ensure_ascii=False))
+
+    def drop(self):
+        # Hang up without an answer.
+        self.close_connection = True
+        try:
+            self.connection.shutdown(2)
+        except OSError:
+            pass
+
+    def entry(self, url):
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        return {
+            "method": self.command,
+            "path": url.path.lstrip("/"),
+            "rawQuery": url.query,
+            "query": {k: v[0] for k, v in query.items()},
+            "queryOrder": [k for k, _ in urllib.parse.parse_qsl(url.query, keep_blank_values=True)],
+            "headers": {k.lower(): v for k, v in self.headers.items()},
+            "time": time.time(),
+        }
+
+    def dropped(self, path, cfg):
+        limit = cfg["dropFirst"].get(path, 0)
+        with LOCK:
+            seen = STATE["counters"].get(path, 0)
+            STATE["counters"][path] = seen + 1
+        return seen < limit
+
+    # --- routes ---------------------------------------------------------
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        entry = self.entry(url)
+        record(entry)
+        cfg = config()
+        path = entry["path"]
+        if self.dropped(path, cfg):
+            return self.drop()
+        if path == "base/ask.do":
+            return self.ask(entry, cfg)
+        if path == "base/download.do" or path == "base/head.do":
+            return self.download(entry, cfg)
+        if path == "base/upload/add.do":
+            return self.register(entry, cfg)
+        if path == "base/upload/status.do":
+            return self.status(entry, cfg)
+        if path == "redirect":
+            return self.reply(302, b"", headers={"Location": entry["query"].get("to", "/")})
+        if path == "text":
+            return self.reply(200, entry["query"].get("body", "").encode("utf-8"), "text/plain")
+        return self.reply(404, "not found", "text/plain")
+
+    def do_POST(self):
+        url = urllib.parse.urlsplit(self.path)
+        entry = self.entry(url)
+        cfg = config()
+        path = entry["path"]
+        if path == "base/upload/breakpoint.do":
+            stall = cfg["breakpoint"].get("stallMs", 0)
+            if stall:
+                time.sleep(stall / 1000.0)
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        body = self.rfile.read(length) if length else b""
+        if path == "base/upload/breakpoint.do":
+            return self.breakpoint(entry, body, cfg)
+        entry["body"] = body.decode("utf-8", "replace")
+        record(entry)
+        if path == "echo":
+            return self.reply_json({"headers": entry["headers"], "body": entry["body"]})
+        return self.reply(404, "not found", "text/plain")
+
+    def ask(self, entry, cfg):
+        ask = cfg["ask"]
+        if ask is None:
+            server = {"serverId": "s1", "ip": "127.0.0.1", "httpsPort": PORT, "socketPort": 0, "count": 0}
+            body = json.dumps({"code": "0000", "msg": "", "data": {"message": [server], "resource": [server]}})
+            return self.reply(200, body)
+        return self.reply(ask.get("status", 200), ask.get("body", ""))
+
+    def download(self, entry, cfg):
+        file_id = entry["query"].get("id") or entry["query"].get("userId") or ""
+        rules = cfg["downloads"].get(file_id, {})
+        name = os.path.join(WORK, "files", safe_id(file_id))
+        if rules.get("status") or not os.path.isfile(name):
+            return self.reply(rules.get("status", 404), "file not found: " + file_id, "text/plain")
+        with open(name, "rb") as f:
+            data = f.read()
+        status, headers, body = 200, {}, data
+        wanted = entry["headers"].get("range", "")
+        if wanted.startswith("bytes=") and not rules.get("ignoreRange"):
+            first, _, last = wanted[len("bytes="):].partition("-")
+            start = int(first)
+            end = int(last) if last else len(data) - 1
+            if start >= len(data):
+                return self.reply(416, "", "text/plain", {"Content-Range": "bytes */%d" % len(data)})
+            status, body = 206, data[start:end + 1]
+            headers["Content-Range"] = "bytes %d-%d/%d" % (start, start + len(body) - 1, len(data))
+        hold = rules.get("holdMs", 0)
+        if hold:
+            time.sleep(hold / 1000.0)
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        for key, value in headers.items():
+            self.send_header(key, value)
+        self.end_headers()
+        self.close_connection = True
+        cut = rules.get("cutAfter")
+        if cut is not None:
+            body = body[:cut]
+        chunk = rules.get("chunk", 65536)
+        delay = rules.get("delayMs", 0) / 1000.0
+        try:
+            for offset in range(0, len(body), chunk):
+                self.wfile.write(body[offset:offset + chunk])
+                self.wfile.flush()
+                if delay:
+                    time.sleep(delay)
+        except OSError:
+            return
+        if cut is not None:
+            self.drop()
+
+    def register(self, entry, cfg):
+        rules = cfg["register"]
+        with LOCK:
+            file_id = rules.get("fileId") or "F%d" % STATE["nextId"]
+            STATE["nextId"] += 1
+        data = {"id": file_id, "exists": rules.get("exists", False),
+                "width": rules.get("width", 0), "height": rules.get("height", 0)}
+        return self.reply_json({"code": rules.get("code", "0000"), "msg": rules.get("msg", ""), "data": data})
+
+    def status(self, entry, cfg):
+        file_id = entry["query"].get("id", "")
+        held = cfg["status"].get("progress")
+        if held is None:
+            name = os.path.join(WORK, "uploads", safe_id(file_id))
+            held = os.path.getsize(name) if os.path.isfile(name) else 0
+        return self.reply_json({"code": "0000", "msg": "", "data": {"progress": held}})
+
+    def breakpoint(self, entry, body, cfg):
+        parts = parse_multipart(body, self.headers.get("Content-Type", ""))
+        entry["formOrder"] = [p["name"] for p in parts]
+        entry["form"] = {p["name"]: p["content"].decode("utf-8", "replace") for p in parts if not p.get("filename")}
+        stream = next((p for p in parts if p["name"] == "stream"), None)
+        if stream is not None:
+            entry["streamFileName"] = stream.get("filename")
+            entry["streamType"] = stream.get("type")
+            entry["streamLength"] = len(stream["content"])
+        record(entry)
+        rules = cfg["breakpoint"]
+        form = entry["form"]
+        if stream is None or "id" not in form:
+            return self.reply_json({"code": "0001", "msg": "no stream"})
+        os.makedirs(os.path.join(WORK, "uploads"), exist_ok=True)
+        name = os.path.join(WORK, "uploads", safe_id(form["id"]))
+        start = int(form.get("start", "0") or 0)
+        mode = "r+b" if os.path.isfile(name) else "wb"
+        with open(name, mode) as f:
+            f.truncate(start)
+            f.seek(start)
+            f.write(stream["content"])
+        return self.reply_json({"code": rules.get("code", "0000"), "msg": rules.get("msg", ""),
+                                "data": {"width": rules.get("width", 0), "height": rules.get("height", 0)}})
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    tls = None
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        if self.tls is not None:
+            # The handshake happens on the request's own thread, so a client
+            # that refuses the certificate cannot stall the accept loop.
+            sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
+        return sock, address
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def main():
+    global WORK, PORT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--plain", action="store_true")
+    parser.add_argument("--make-ca")
+    parser.add_argument("--digest")
+    args = parser.parse_args()
+    if args.digest:
+        print(file_digest(args.digest))
+        return 0
+    if args.make_ca:
+        make_ca(args.make_ca)
+        return 0
+    WORK = os.path.abspath(args.dir)
+    os.makedirs(os.path.join(WORK, "files"), exist_ok=True)
+    os.makedirs(os.path.join(WORK, "uploads"), exist_ok=True)
+    server = Server(("127.0.0.1", args.port), Handler)
+    if not args.plain:
+        tls_dir = os.path.join(WORK, "tls")
+        make_server_certificate(tls_dir)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(tls_dir, "server.pem"), os.path.join(tls_dir, "server.key"))
+        server.tls = context
+    PORT = server.server_address[1]
+    write_stats()
+    with open(os.path.join(WORK, "port"), "w") as f:
+        f.write(str(PORT))
+    print("PORT %d" % PORT, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
