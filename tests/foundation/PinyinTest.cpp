@@ -1,6 +1,8 @@
 #include "foundation/Pinyin.h"
 #include "foundation/PinyinData.h"
 
+#include "tests/foundation/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -56,12 +58,6 @@ const char* const kRowOrder =
     "niang ji run";
 
 } // namespace
-
-// Readable QString values in failure messages.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 TEST(Pinyin, GbkCodecIsAvailable)
 {

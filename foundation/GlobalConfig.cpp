@@ -1,0 +1,341 @@
+#include "foundation/GlobalConfig.h"
+
+#include "foundation/DeviceIdentity.h"
+#include "foundation/FileUtil.h"
+#include "foundation/Log.h"
+#include "foundation/SecretStore.h"
+#include "foundation/StringUtil.h"
+#include "foundation/TimeUtil.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("global settings");
+
+// Files written before this version may name an old port; it is reset to 443.
+const wchar_t* const kPortResetVersion = L"3.0.3.2";
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+QString text(const std::wstring& value)
+{
+    return QString::fromStdWString(value);
+}
+
+bool isPort(int value)
+{
+    return value > 0 && value <= 65535;
+}
+
+} // namespace
+
+CGlobalConfig::CGlobalConfig(std::shared_ptr<std::recursive_mutex> lock)
+    : m_lock(lock ? std::move(lock) : std::make_shared<std::recursive_mutex>())
+    , m_autoStart(CXdgAutoStart::forThisProgram(QStringLiteral("Velta")))
+{
+    m_values.host = L"127.0.0.1";
+    m_values.port = 443;
+}
+
+void CGlobalConfig::setSecretStore(std::shared_ptr<ISecretStore> store)
+{
+    Guard guard(*m_lock);
+    m_secrets = std::move(store);
+}
+
+std::shared_ptr<ISecretStore> CGlobalConfig::secretStore() const
+{
+    Guard guard(*m_lock);
+    return m_secrets;
+}
+
+void CGlobalConfig::setAutoStartEntry(const CXdgAutoStart& entry)
+{
+    Guard guard(*m_lock);
+    m_autoStart = entry;
+}
+
+void CGlobalConfig::setDefaults(const std::wstring& host, int port)
+{
+    Guard guard(*m_lock);
+    m_values.host = host;
+    m_values.port = port;
+}
+
+void CGlobalConfig::load(const std::wstring& path)
+{
+    std::wstring content;
+    const bool read = readTextFile(path, content);
+    const QJsonObject object = read ? parseJsonObject(content) : QJsonObject();
+    if (read && object.isEmpty() && !text(content).trimmed().isEmpty())
+        writeErrorLogQ(kLogTag, QStringLiteral("%1 holds no settings object; the defaults apply").arg(text(path)));
+
+    QStringList needPassword;
+    {
+        Guard guard(*m_lock);
+        m_values.users.clear();
+        m_path = path;
+
+        const QString host = object.value(QLatin1String("host")).toString();
+        if (!host.isEmpty())
+            m_values.host = host.toStdWString();
+        const int port = object.value(QLatin1String("port")).toInt(0);
+        if (isPort(port))
+            m_values.port = port;
+        else if (port != 0)
+            writeErrorLogQ(kLogTag, QStringLiteral("port %1 in %2 is no port; kept %3")
+                                        .arg(port).arg(text(path)).arg(m_values.port));
+        const QString version = object.value(QLatin1String("backVersion")).toString();
+        if (!version.isEmpty())
+            m_values.backVersion = version.toStdWString();
+
+        const QJsonValue users = object.value(QLatin1String("users"));
+        if (!users.isNull()) {
+            for (const QJsonValue& element : users.toArray()) {
+                const QJsonObject entry = element.toObject();
+                CRememberedUser user;
+                user.n = entry.value(QLatin1String("n")).toString().toStdWString();
+                user.autoLogin = entry.value(QLatin1String("auto")).toBool(false);
+                user.uid = entry.value(QLatin1String("uid")).toString().toStdWString();
+                if (user.n.empty())
+                    continue; // nothing to offer in the login window
+                if (!entry.value(QLatin1String("p")).toString().isEmpty())
+                    writeLogQ(kLogTag, QStringLiteral("a password stored in the settings file is ignored; "
+                                                      "passwords live in the secret store"));
+                if (user.autoLogin)
+                    needPassword << text(user.n);
+                m_values.users.push_back(user);
+            }
+        }
+    }
+
+    const std::shared_ptr<ISecretStore> store = secretStore();
+    for (const QString& name : needPassword) {
+        QString password;
+        const ISecretStore::Result result =
+            store ? store->readSecret(name, password) : ISecretStore::Result::Unavailable;
+        if (result != ISecretStore::Result::Ok)
+            writeLogQ(kLogTag, QStringLiteral("no remembered password for an account (%1); "
+                                              "it does not log in automatically")
+                                   .arg(QLatin1String(secretResultText(result))));
+        Guard guard(*m_lock);
+        for (CRememberedUser& user : m_values.users) {
+            if (text(user.n) != name || !user.autoLogin)
+                continue;
+            if (result == ISecretStore::Result::Ok && !password.isEmpty())
+                user.p = password.toStdWString();
+            else
+                user.autoLogin = false;
+        }
+    }
+}
+
+bool CGlobalConfig::save()
+{
+    Guard guard(*m_lock);
+    return saveLocked();
+}
+
+bool CGlobalConfig::saveLocked()
+{
+    if (m_path.empty()) {
+        writeErrorLogQ(kLogTag, QStringLiteral("not saved: the settings file was never loaded"));
+        return false;
+    }
+    QJsonArray users;
+    for (const CRememberedUser& user : m_values.users) {
+        QJsonObject entry;
+        entry.insert(QLatin1String("n"), text(user.n));
+        entry.insert(QLatin1String("p"), QString()); // the password lives in the secret store
+        entry.insert(QLatin1String("auto"), user.autoLogin);
+        entry.insert(QLatin1String("uid"), text(user.uid));
+        users.append(entry);
+    }
+    QJsonObject object;
+    object.insert(QLatin1String("host"), text(m_values.host));
+    object.insert(QLatin1String("port"), m_values.port);
+    object.insert(QLatin1String("backVersion"), text(m_values.backVersion));
+    object.insert(QLatin1String("users"), users);
+    if (!writeTextFile(m_path, jsonToWString(object))) {
+        writeErrorLogQ(kLogTag, QStringLiteral("cannot write %1").arg(text(m_path)));
+        return false;
+    }
+    return true;
+}
+
+// Version migration, with the version the file was last written by:
+//   none                     nothing changes, nothing is written;
+//   older than 3.0.3.2       port := 443, backVersion := running version, saved;
+//   3.0.3.2 or newer         backVersion := running version, saved.
+bool CGlobalConfig::migrate(std::wstring loadedVersion)
+{
+    if (loadedVersion.empty())
+        return true;
+    Guard guard(*m_lock);
+    if (isNewerVersion(kPortResetVersion, loadedVersion))
+        m_values.port = 443;
+    m_values.backVersion = clientVersion();
+    return saveLocked();
+}
+
+bool CGlobalConfig::storePassword(const std::wstring& name, const std::wstring& password)
+{
+    const std::shared_ptr<ISecretStore> store = secretStore();
+    const ISecretStore::Result result = store ? store->writeSecret(text(name), text(password))
+                                              : ISecretStore::Result::Unavailable;
+    if (result == ISecretStore::Result::Ok)
+        return true;
+    writeErrorLogQ(kLogTag, QStringLiteral("the password is not remembered (%1); the account is")
+                                .arg(QLatin1String(secretResultText(result))));
+    return false;
+}
+
+void CGlobalConfig::forgetPassword(const std::wstring& name)
+{
+    const std::shared_ptr<ISecretStore> store = secretStore();
+    if (!store)
+        return;
+    const ISecretStore::Result result = store->deleteSecret(text(name));
+    // Without a secret service nothing can have been kept there.
+    if (result != ISecretStore::Result::Ok && result != ISecretStore::Result::Unavailable)
+        writeErrorLogQ(kLogTag, QStringLiteral("a remembered password could not be removed (%1)")
+                                    .arg(QLatin1String(secretResultText(result))));
+}
+
+bool CGlobalConfig::addUser(const std::wstring& name, const std::wstring& password, bool autoLogin)
+{
+    CRememberedUser user;
+    user.n = name;
+    user.autoLogin = autoLogin;
+    if (autoLogin && !password.empty() && storePassword(name, password)) {
+        user.p = password;
+    } else {
+        user.autoLogin = false;
+        forgetPassword(name);
+    }
+    Guard guard(*m_lock);
+    const auto old = std::find_if(m_values.users.begin(), m_values.users.end(),
+                                  [&](const CRememberedUser& u) { return u.n == name; });
+    if (old != m_values.users.end())
+        m_values.users.erase(old);
+    m_values.users.push_front(user);
+    return saveLocked();
+}
+
+void CGlobalConfig::removeUser(const std::wstring& name)
+{
+    bool remaining = false;
+    {
+        Guard guard(*m_lock);
+        const auto old = std::find_if(m_values.users.begin(), m_values.users.end(),
+                                      [&](const CRememberedUser& u) { return u.n == name; });
+        if (old == m_values.users.end())
+            return;
+        m_values.users.erase(old);
+        remaining = std::any_of(m_values.users.begin(), m_values.users.end(),
+                                [&](const CRememberedUser& u) { return u.n == name && u.autoLogin; });
+    }
+    if (!remaining)
+        forgetPassword(name);
+}
+
+void CGlobalConfig::clearUsers()
+{
+    Guard guard(*m_lock);
+    m_values.users.clear();
+}
+
+bool CGlobalConfig::setUserId(const std::wstring& name, const std::wstring& uid)
+{
+    Guard guard(*m_lock);
+    for (CRememberedUser& user : m_values.users) {
+        if (user.n == name)
+            user.uid = uid;
+    }
+    return saveLocked();
+}
+
+bool CGlobalConfig::setUserPassword(const std::wstring& name, const std::wstring& password)
+{
+    bool known = false;
+    {
+        Guard guard(*m_lock);
+        for (const CRememberedUser& user : m_values.users)
+            known = known || user.n == name;
+    }
+    // Without automatic login nothing is kept in the secret store.
+    if (known)
+        forgetPassword(name);
+    Guard guard(*m_lock);
+    for (CRememberedUser& user : m_values.users) {
+        if (user.n == name) {
+            user.p = password;
+            user.autoLogin = false;
+        }
+    }
+    return saveLocked();
+}
+
+bool CGlobalConfig::setServer(const std::wstring& host, int port)
+{
+    Guard guard(*m_lock);
+    m_values.host = host;
+    m_values.port = port;
+    return saveLocked();
+}
+
+bool CGlobalConfig::isAutoStart() const
+{
+    Guard guard(*m_lock);
+    return m_autoStart.isEnabled();
+}
+
+bool CGlobalConfig::setAutoStart(bool on)
+{
+    Guard guard(*m_lock);
+    const bool done = m_autoStart.setEnabled(on);
+    saveLocked();
+    return done;
+}
+
+CGlobalConfigValues CGlobalConfig::values() const
+{
+    Guard guard(*m_lock);
+    return m_values;
+}
+
+std::list<CRememberedUser> CGlobalConfig::users() const
+{
+    Guard guard(*m_lock);
+    return m_values.users;
+}
+
+std::wstring CGlobalConfig::host() const
+{
+    Guard guard(*m_lock);
+    return m_values.host;
+}
+
+int CGlobalConfig::port() const
+{
+    Guard guard(*m_lock);
+    return m_values.port;
+}
+
+std::wstring CGlobalConfig::backVersion() const
+{
+    Guard guard(*m_lock);
+    return m_values.backVersion;
+}
+
+std::wstring CGlobalConfig::path() const
+{
+    Guard guard(*m_lock);
+    return m_path;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "foundation/AutoStart.h"
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class ISecretStore;
+
+// An account the login window remembers.
+struct CRememberedUser
+{
+    std::wstring n;        // login name as typed
+    std::wstring p;        // password, in memory only; empty unless autoLogin
+    std::wstring uid;      // user id the server returned for the name
+    bool autoLogin = false; // remember the password and log in automatically ("auto")
+};
+
+// The machine-wide settings.
+struct CGlobalConfigValues
+{
+    std::wstring backVersion;          // client version that last wrote the file
+    std::wstring host;                 // messaging server
+    int port = 443;
+    std::list<CRememberedUser> users;  // most recently added first
+};
+
+// The machine-wide settings file, "config.txt" in the data root: the server
+// chosen in the login window, the version that last wrote the file and the
+// remembered accounts. Also the start-with-the-session entry.
+//
+// Remembered passwords never reach the file: they live in the secret store
+// under the login name, and the file keeps "p" with "". Without a secret
+// store the name is remembered and the password is not.
+//
+// The login window and the settings pages (GUI thread) and the login service
+// (its worker) both use the record, so every access goes through the settings
+// lock and readers take copies. The lock is never held while the secret
+// store is asked.
+class CGlobalConfig
+{
+public:
+    explicit CGlobalConfig(std::shared_ptr<std::recursive_mutex> lock = nullptr);
+    CGlobalConfig(const CGlobalConfig&) = delete;
+    CGlobalConfig& operator=(const CGlobalConfig&) = delete;
+
+    // The store of remembered passwords; none means passwords are not remembered.
+    void setSecretStore(std::shared_ptr<ISecretStore> store);
+    // The autostart entry that isAutoStart/setAutoStart manage.
+    void setAutoStartEntry(const CXdgAutoStart& entry);
+
+    // The built-in server, replaced by what the file holds.
+    void setDefaults(const std::wstring& host, int port);
+
+    // Reads the file at path (remembered accounts replaced, other values kept
+    // when the file lacks them), then the passwords of the accounts that log
+    // in automatically from the secret store.
+    void load(const std::wstring& path);
+
+    // Writes every value, atomically. False (and logged) when it fails.
+    bool save();
+
+    // Version migration at start-up; see the table in the implementation.
+    // False only when a needed save failed.
+    bool migrate(std::wstring loadedVersion);
+
+    // Remembers an account at the front of the list (an older entry of the
+    // name goes) and saves. The password is kept (in the secret store) only
+    // with autoLogin; a password the store refuses is not remembered, and
+    // the entry then does not log in automatically. The result of the save.
+    bool addUser(const std::wstring& name, const std::wstring& password, bool autoLogin);
+    // Forgets the first entry of the name and its stored password; the file
+    // follows at the next save.
+    void removeUser(const std::wstring& name);
+    // Forgets every entry in memory (stored passwords stay).
+    void clearUsers();
+    // Sets the user id of every entry of the name and saves.
+    bool setUserId(const std::wstring& name, const std::wstring& uid);
+    // Sets the password of every entry of the name, ends its automatic login
+    // (forgetting the stored password) and saves.
+    bool setUserPassword(const std::wstring& name, const std::wstring& password);
+    // Sets the server and saves.
+    bool setServer(const std::wstring& host, int port);
+
+    bool isAutoStart() const;
+    // Writes or removes the autostart entry, then saves the file. True when
+    // the entry is now in the asked state.
+    bool setAutoStart(bool on);
+
+    CGlobalConfigValues values() const;
+    std::list<CRememberedUser> users() const;
+    std::wstring host() const;
+    int port() const;
+    std::wstring backVersion() const;
+    std::wstring path() const;
+
+private:
+    bool saveLocked();
+    bool storePassword(const std::wstring& name, const std::wstring& password);
+    void forgetPassword(const std::wstring& name);
+    std::shared_ptr<ISecretStore> secretStore() const;
+
+    std::shared_ptr<std::recursive_mutex> m_lock;
+    CGlobalConfigValues m_values;
+    std::wstring m_path;
+    std::shared_ptr<ISecretStore> m_secrets;
+    CXdgAutoStart m_autoStart;
+};

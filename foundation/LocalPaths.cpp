@@ -1,0 +1,79 @@
+#include "foundation/LocalPaths.h"
+
+#include "foundation/Log.h"
+#include "foundation/SafeFileName.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("local paths");
+
+QString withSlash(QString dir)
+{
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir.append(QLatin1Char('/'));
+    return dir;
+}
+
+bool makeDir(const std::wstring& dir)
+{
+    const QString path = QString::fromStdWString(dir);
+    if (QDir().mkpath(path))
+        return true;
+    writeErrorLogQ(kLogTag, QStringLiteral("cannot create %1").arg(path));
+    return false;
+}
+
+} // namespace
+
+CLocalPaths::CLocalPaths(const QString& root)
+{
+    QString base = root;
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dir = withSlash(QDir::cleanPath(base));
+    rootDir = dir.toStdWString();
+    usersDir = rootDir + L"Users/";
+    logDir = rootDir + L"log/";
+    tempDir = rootDir + L"temp/";
+    serverConfigCachePath = rootDir + L"sc.db";
+
+    if (makeDir(rootDir)) {
+        // Settings, history and logs of the user: nobody else reads them.
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    makeDir(usersDir);
+    makeDir(tempDir);
+    makeDir(logDir);
+    qDebug().noquote() << "data root:" << dir;
+}
+
+bool CLocalPaths::setAccount(std::wstring account)
+{
+    if (account.empty()) {
+        writeErrorLogQ(kLogTag, QStringLiteral("no account id given"));
+        return false;
+    }
+    const QString folder = safeFileId(QString::fromStdWString(account));
+    accountDir = usersDir + folder.toStdWString() + L"/";
+    audioDir = accountDir + L"audio/";
+    videoDir = accountDir + L"video/";
+    imageDir = accountDir + L"img/";
+    thumbnailDir = accountDir + L"img_thumbnail/";
+    filesDir = accountDir + L"files/";
+    photoDir = accountDir + L"photo/";
+    dbDir = accountDir + L"db/";
+    updateDir = accountDir + L"update/";
+    accountDbPath = dbDir + L"ZU.db";
+
+    bool ok = true;
+    for (const std::wstring* dir : {&accountDir, &audioDir, &videoDir, &imageDir, &thumbnailDir,
+                                    &filesDir, &photoDir, &dbDir, &updateDir})
+        ok = makeDir(*dir) && ok;
+    return ok;
+}

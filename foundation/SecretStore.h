@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Where secrets at rest live (the remembered password): the desktop's Secret
+// Service in the product (CKeychainSecretStore), an in-memory double in tests.
+// Never a settings file. Calls may block briefly; callers hold no lock across
+// them.
+class ISecretStore
+{
+public:
+    enum class Result {
+        Ok,
+        NotFound,    // nothing stored under the key
+        Unavailable, // no secret service (or it did not answer in time)
+        Failed,      // the service refused or failed
+    };
+
+    virtual ~ISecretStore() = default;
+
+    virtual Result writeSecret(const QString& key, const QString& secret) = 0;
+    virtual Result readSecret(const QString& key, QString& secret) = 0;
+    // Removing a key that holds nothing is success.
+    virtual Result deleteSecret(const QString& key) = 0;
+};
+
+// For log lines: what a result means.
+const char* secretResultText(ISecretStore::Result result);

@@ -1,0 +1,352 @@
+#include "foundation/GlobalConfig.h"
+
+#include "foundation/DeviceIdentity.h"
+#include "tests/foundation/InMemorySecretStore.h"
+#include "tests/foundation/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+class GlobalConfigTest : public ::testing::Test
+{
+protected:
+    GlobalConfigTest() { m_config.setSecretStore(m_secrets); }
+
+    std::wstring path() const { return m_dir.filePath(QStringLiteral("config.txt")).toStdWString(); }
+
+    void writeFile(const QByteArray& content)
+    {
+        QFile file(qs(path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    QByteArray readFile() const
+    {
+        QFile file(qs(path()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QJsonObject fileObject() const { return QJsonDocument::fromJson(readFile()).object(); }
+
+    // Login names in list order.
+    QStringList names() const
+    {
+        QStringList out;
+        for (const CRememberedUser& user : m_config.users())
+            out << qs(user.n);
+        return out;
+    }
+
+    QStringList fileNames() const
+    {
+        QStringList out;
+        for (const QJsonValue& user : fileObject().value("users").toArray())
+            out << user.toObject().value("n").toString();
+        return out;
+    }
+
+    // Loads a fresh record from the file, with the same secret store.
+    std::unique_ptr<CGlobalConfig> reload() const
+    {
+        auto config = std::make_unique<CGlobalConfig>();
+        config->setSecretStore(m_secrets);
+        config->setDefaults(L"built.in", 443);
+        config->load(path());
+        return config;
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<InMemorySecretStore> m_secrets = std::make_shared<InMemorySecretStore>();
+    CGlobalConfig m_config;
+};
+
+} // namespace
+
+TEST_F(GlobalConfigTest, LoadRules)
+{
+    const struct {
+        const char* file;
+        const char* host;
+        int port;
+        const char* backVersion;
+    } cases[] = {
+        {"", "built.in", 443, ""},
+        {"not json", "built.in", 443, ""},
+        {R"({"host":"","port":0})", "built.in", 443, ""},            // empty host and port 0 keep the built-in server
+        {R"({"host":"im.example.org"})", "im.example.org", 443, ""}, // no port keeps the built-in port
+        {R"({"port":"8443"})", "built.in", 443, ""},                 // a port that is no number
+        {R"({"port":70000})", "built.in", 443, ""},                  // nor a port
+        {R"({"host":"h","port":8443,"backVersion":"3.0.5.0"})", "h", 8443, "3.0.5.0"},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.file);
+        const auto config = reload();
+        EXPECT_EQ(qs(config->host()), c.host) << c.file;
+        EXPECT_EQ(config->port(), c.port) << c.file;
+        EXPECT_EQ(qs(config->backVersion()), c.backVersion) << c.file;
+        EXPECT_TRUE(config->users().empty()) << c.file;
+    }
+}
+
+TEST_F(GlobalConfigTest, RememberedAccountsFromTheFile)
+{
+    writeFile(R"({"users":[{"n":"a","p":"Q2lwaGVy","auto":true,"uid":"u1"},{"n":"b"},5,{"p":""}]})");
+    m_secrets->writeSecret("a", "secret-a");
+    const auto config = reload();
+    const std::list<CRememberedUser> users = config->users();
+    ASSERT_EQ(users.size(), 2u) << "entries without a name are dropped";
+    EXPECT_EQ(qs(users.front().n), "a");
+    EXPECT_EQ(qs(users.front().p), "secret-a") << "from the secret store, never from the file";
+    EXPECT_TRUE(users.front().autoLogin);
+    EXPECT_EQ(qs(users.front().uid), "u1");
+    EXPECT_EQ(qs(users.back().n), "b");
+    EXPECT_FALSE(users.back().autoLogin) << "a missing auto reads as false";
+    EXPECT_EQ(qs(users.back().uid), "");
+
+    writeFile(R"({"users":null})");
+    EXPECT_TRUE(reload()->users().empty());
+    writeFile(R"({"users":{"n":"a"}})");
+    EXPECT_TRUE(reload()->users().empty());
+}
+
+TEST_F(GlobalConfigTest, AutomaticLoginWithoutAStoredPasswordEnds)
+{
+    writeFile(R"({"users":[{"n":"a","p":"","auto":true,"uid":"u1"}]})");
+    const auto config = reload();
+    ASSERT_EQ(config->users().size(), 1u);
+    EXPECT_FALSE(config->users().front().autoLogin);
+    EXPECT_EQ(qs(config->users().front().p), "");
+}
+
+TEST_F(GlobalConfigTest, LastAddedAccountComesFirst)
+{
+    m_config.load(path());
+    ASSERT_TRUE(m_config.addUser(L"a", L"pa", false));
+    ASSERT_TRUE(m_config.setUserId(L"a", L"u-a"));
+    ASSERT_TRUE(m_config.addUser(L"b", L"pb", false));
+    ASSERT_TRUE(m_config.addUser(L"a", L"pa", false));
+    EXPECT_EQ(names(), QStringList({"a", "b"}));
+    EXPECT_EQ(fileNames(), QStringList({"a", "b"}));
+    EXPECT_EQ(qs(m_config.users().front().uid), "") << "the uid waits for the next successful login";
+    EXPECT_TRUE(readFile().endsWith("}\n"));
+}
+
+TEST_F(GlobalConfigTest, PasswordsNeverReachAFile)
+{
+    const QString password = QStringLiteral("S3cr3t-pässwort");
+    m_config.load(path());
+    ASSERT_TRUE(m_config.addUser(L"alice", password.toStdWString(), true));
+    ASSERT_TRUE(m_config.addUser(L"bob", L"bob-password-xyz", false));
+    ASSERT_TRUE(m_config.setUserId(L"alice", L"u1"));
+
+    EXPECT_EQ(m_secrets->secret("alice"), password);
+    EXPECT_FALSE(m_secrets->contains("bob")) << "without automatic login no password is kept";
+    EXPECT_EQ(qs(m_config.users().back().p), password) << "alice logs in automatically from memory";
+    EXPECT_EQ(qs(m_config.users().front().p), "");
+
+    const QJsonArray users = fileObject().value("users").toArray();
+    ASSERT_EQ(users.size(), 2);
+    for (const QJsonValue& user : users)
+        EXPECT_EQ(user.toObject().value("p"), QJsonValue(QString())) << "\"p\" is kept, empty";
+    EXPECT_TRUE(users.at(1).toObject().value("auto").toBool());
+
+    QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (const QString& secret : {password, QStringLiteral("bob-password-xyz")}) {
+            EXPECT_FALSE(bytes.contains(secret.toUtf8())) << qPrintable(file.fileName());
+            EXPECT_FALSE(bytes.contains(secret.toUtf8().toBase64())) << qPrintable(file.fileName());
+        }
+    }
+
+    const auto again = reload();
+    EXPECT_EQ(qs(again->users().back().p), password);
+    EXPECT_TRUE(again->users().back().autoLogin);
+}
+
+TEST_F(GlobalConfigTest, WithoutASecretServiceTheNameIsRememberedAndThePasswordIsNot)
+{
+    m_secrets->available = false;
+    m_config.load(path());
+    ASSERT_TRUE(m_config.addUser(L"alice", L"pw", true));
+    ASSERT_EQ(m_config.users().size(), 1u);
+    EXPECT_EQ(qs(m_config.users().front().n), "alice");
+    EXPECT_EQ(qs(m_config.users().front().p), "");
+    EXPECT_FALSE(m_config.users().front().autoLogin);
+    EXPECT_EQ(fileNames(), QStringList({"alice"}));
+    EXPECT_FALSE(readFile().contains("pw\""));
+
+    CGlobalConfig noStore;
+    noStore.load(path());
+    ASSERT_TRUE(noStore.addUser(L"bob", L"pw", true));
+    EXPECT_FALSE(noStore.users().front().autoLogin);
+}
+
+TEST_F(GlobalConfigTest, LogoutEndsAutomaticLogin)
+{
+    m_config.load(path());
+    ASSERT_TRUE(m_config.addUser(L"alice", L"pw", true));
+    ASSERT_TRUE(m_secrets->contains("alice"));
+    ASSERT_TRUE(m_config.setUserPassword(L"alice", L""));
+    EXPECT_FALSE(m_config.users().front().autoLogin);
+    EXPECT_EQ(qs(m_config.users().front().p), "");
+    EXPECT_FALSE(m_secrets->contains("alice"));
+    EXPECT_FALSE(fileObject().value("users").toArray().at(0).toObject().value("auto").toBool());
+
+    const QByteArray before = readFile();
+    QFile::remove(qs(path()));
+    ASSERT_TRUE(m_config.setUserPassword(L"nobody", L"")) << "an unknown name still rewrites the file";
+    EXPECT_EQ(readFile(), before);
+}
+
+TEST_F(GlobalConfigTest, RemovedAccountIsForgottenAndTheFileFollowsAtTheNextSave)
+{
+    m_config.load(path());
+    ASSERT_TRUE(m_config.addUser(L"alice", L"pw", true));
+    ASSERT_TRUE(m_config.addUser(L"bob", L"", false));
+    m_config.removeUser(L"alice");
+    EXPECT_EQ(names(), QStringList({"bob"}));
+    EXPECT_FALSE(m_secrets->contains("alice"));
+    EXPECT_EQ(fileNames(), QStringList({"bob", "alice"})) << "not saved yet";
+    ASSERT_TRUE(m_config.save());
+    EXPECT_EQ(fileNames(), QStringList({"bob"}));
+    m_config.removeUser(L"nobody");
+    EXPECT_EQ(names(), QStringList({"bob"}));
+}
+
+TEST_F(GlobalConfigTest, VersionMigration)
+{
+    const QString running = qs(clientVersion());
+    const struct {
+        const char* backVersion;
+        int port;
+        bool rewritten;
+    } cases[] = {
+        {"3.0.2.9", 443, true},  // older than 3.0.3.2: the port is reset
+        {"2.9", 443, true},
+        {"3.0.3.2", 8000, true}, // only the version is rewritten
+        {"3.0.10.0", 8000, true},
+        {nullptr, 8000, false},  // no version: the file is left alone
+    };
+    for (const auto& c : cases) {
+        QJsonObject object{{"host", "h"}, {"port", 8000}, {"users", QJsonArray{}}};
+        if (c.backVersion)
+            object.insert("backVersion", c.backVersion);
+        const QByteArray original = QJsonDocument(object).toJson();
+        writeFile(original);
+        const auto config = reload();
+        ASSERT_TRUE(config->migrate(config->backVersion()));
+        EXPECT_EQ(config->port(), c.port) << (c.backVersion ? c.backVersion : "none");
+        if (c.rewritten) {
+            EXPECT_EQ(fileObject().value("port").toInt(), c.port);
+            EXPECT_EQ(fileObject().value("backVersion").toString(), running);
+            EXPECT_EQ(qs(config->backVersion()), running);
+        } else {
+            EXPECT_EQ(readFile(), original);
+            EXPECT_EQ(qs(config->backVersion()), "");
+        }
+    }
+}
+
+TEST_F(GlobalConfigTest, AFailedWriteIsReported)
+{
+    CGlobalConfig neverLoaded;
+    EXPECT_FALSE(neverLoaded.save());
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("config.txt")));
+    m_config.load(path());
+    EXPECT_FALSE(m_config.setServer(L"h", 1234));
+    EXPECT_EQ(m_config.port(), 1234) << "the value stays in memory";
+    EXPECT_FALSE(m_config.addUser(L"a", L"", false));
+}
+
+TEST_F(GlobalConfigTest, StartWithTheSession)
+{
+    const QString autostart = m_dir.filePath(QStringLiteral("xdg/autostart"));
+    m_config.setAutoStartEntry(CXdgAutoStart(QStringLiteral("velta"), QStringLiteral("Velta"),
+                                             QStringLiteral("/opt/velta/bin/velta"), autostart));
+    m_config.load(path());
+    EXPECT_FALSE(m_config.isAutoStart());
+    ASSERT_TRUE(m_config.setAutoStart(true));
+    EXPECT_TRUE(m_config.isAutoStart());
+    EXPECT_TRUE(QFile::exists(qs(path()))) << "the settings file is saved too";
+
+    QFile entry(autostart + QStringLiteral("/velta.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray content = entry.readAll();
+    EXPECT_TRUE(content.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(content.contains("\nExec=\"/opt/velta/bin/velta\"\n"));
+    EXPECT_TRUE(content.contains("\nName=Velta\n"));
+    entry.close();
+
+    ASSERT_TRUE(m_config.setAutoStart(false));
+    EXPECT_FALSE(m_config.isAutoStart());
+    EXPECT_FALSE(entry.exists());
+    EXPECT_TRUE(m_config.setAutoStart(false)) << "already off";
+}
+
+TEST(XdgAutoStart, ReportsWhatReallyHappened)
+{
+    QTemporaryDir dir;
+    // The autostart folder cannot be made: a file stands in its place.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const CXdgAutoStart entry(QStringLiteral("velta"), QStringLiteral("Velta"), QStringLiteral("/usr/bin/velta"),
+                              blocked + QStringLiteral("/autostart"));
+    EXPECT_FALSE(entry.setEnabled(true));
+    EXPECT_FALSE(entry.isEnabled());
+
+    const CXdgAutoStart noProgram(QStringLiteral("velta"), QStringLiteral("Velta"), QString(), dir.path());
+    EXPECT_FALSE(noProgram.setEnabled(true));
+}
+
+TEST(XdgAutoStart, ExecLineQuotesThePath)
+{
+    QTemporaryDir dir;
+    const CXdgAutoStart entry(QStringLiteral("../odd name"), QStringLiteral("Velta"),
+                              QStringLiteral("/opt/my app/$HOME\"x\\%y"), dir.path());
+    EXPECT_EQ(QFileInfo(entry.desktopFilePath()).absolutePath(), QDir(dir.path()).absolutePath())
+        << "the entry name cannot leave the folder";
+    ASSERT_TRUE(entry.setEnabled(true));
+    QFile file(entry.desktopFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Quoted, with $ " \ escaped inside the quotes and the backslashes escaped
+    // once more for the string value; % doubled.
+    EXPECT_TRUE(file.readAll().contains("\nExec=\"/opt/my app/\\\\$HOME\\\\\"x\\\\\\\\%%y\"\n"));
+}
+
+TEST(XdgAutoStart, HiddenOrDisabledEntriesAreOff)
+{
+    QTemporaryDir dir;
+    const CXdgAutoStart entry(QStringLiteral("velta"), QStringLiteral("Velta"), QStringLiteral("/usr/bin/velta"),
+                              dir.path());
+    const QByteArray contents[] = {
+        "[Desktop Entry]\nExec=velta\nHidden=true\n",
+        "[Desktop Entry]\nExec=velta\nX-GNOME-Autostart-enabled=false\n",
+        "[Desktop Entry]\nExec=\n",
+        "[Other]\nExec=velta\n",
+    };
+    for (const QByteArray& content : contents) {
+        QFile file(entry.desktopFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        EXPECT_FALSE(entry.isEnabled()) << content.constData();
+    }
+}
