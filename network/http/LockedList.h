@@ -1,8 +1,7 @@
 #pragma once
 // A list of records found by id, guarded by its own mutex. Records are held by
 // value and handed out as copies, so no caller ever holds a pointer into the
-// list. T needs an std::wstring `id` and a bool `taken` (set when a worker has
-// taken the record).
+// list. T is a CBasicData record (or anything with its `id` and `taken`).
 
 #include <list>
 #include <mutex>
@@ -64,7 +63,7 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         for (auto it = m_records.begin(); it != m_records.end(); ++it) {
             if (!it->taken) {
-                it->taken = true;
+                it->taken = 1;
                 out = *it;
                 if (remove)
                     m_records.erase(it);

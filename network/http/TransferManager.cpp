@@ -40,7 +40,7 @@ bool CZUHttpTransferMamager::addTask(TransferInfo task)
 {
     if (m_closing)
         return false;
-    task.taken = false;
+    task.taken = 0;
     task.state = TransferRunning;
     task.cancelRequested = false;
     bool added = false;
@@ -110,7 +110,7 @@ void CZUHttpTransferMamager::cancelTask(const std::wstring& id)
         if (task.state != TransferRunning)
             return;
         if (!task.taken) {
-            task.taken = true;
+            task.taken = 1;
             task.state = TransferFailed;
             wasQueued = true;
             owner = task.owner;
@@ -176,7 +176,7 @@ void CZUHttpTransferMamager::run()
         // ask for the state or add the id again from its handler.
         m_tasks.modifyById(task.id, [&](TransferInfo& listed) {
             listed.state = isTransferSuccess(status) ? TransferSucceeded : TransferFailed;
-            listed.taken = true;
+            listed.taken = 1;
             listed.cancelRequested = false;
         });
         {

@@ -3,6 +3,7 @@
 // time, each through its own CZUHttpTransfer, reporting to the task's owner.
 // Finished tasks stay listed with their outcome.
 
+#include "model/BasicData.h"
 #include "network/CThread.h"
 #include "network/http/IZUHttpTransfer.h"
 #include "network/http/LockedList.h"
@@ -25,10 +26,10 @@ enum TransferState
     TransferNone = 3, // not listed
 };
 
-struct TransferInfo
+// The base's id is the transfer id; its taken flag is set when a worker has
+// taken the task (or when it was cancelled while queued).
+struct TransferInfo : public CBasicData
 {
-    std::wstring id; // the transfer id
-    bool taken = false; // a worker has taken the task (or it was cancelled while queued)
     bool isDownload = false;
     std::wstring serverFileId;
     std::wstring targetId;

@@ -69,7 +69,7 @@ void CTransferObserverManager::post(const TransferNotify& record)
 {
     std::lock_guard<std::mutex> g(m_queueLock);
     m_queue.push_back(record);
-    m_queue.back().taken = false;
+    m_queue.back().taken = 0;
 }
 
 void CTransferObserverManager::postProgress(const std::wstring& transferId, int percent)
@@ -111,7 +111,7 @@ bool CTransferObserverManager::takeFirst(TransferNotify& record)
     if (m_queue.empty())
         return false;
     record = std::move(m_queue.front());
-    record.taken = true;
+    record.taken = 1;
     m_queue.pop_front();
     return true;
 }

@@ -3,6 +3,8 @@
 // thread, and a 100 ms timer on the GUI thread hands each one to every
 // registered window.
 
+#include "model/BasicData.h"
+
 #include <QObject>
 
 #include <deque>
@@ -20,10 +22,9 @@ enum TransferNotifyKind
     TransferNotifyText = 3,
 };
 
-struct TransferNotify
+// The base's taken flag marks a record taken from the queue.
+struct TransferNotify : public CBasicData
 {
-    std::wstring id;
-    bool taken = false;
     int kind = TransferNotifyNone;
     std::wstring transferId;
     int number = 0; // percent (progress) or status (finished)
