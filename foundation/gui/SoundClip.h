@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// One notification sound. The player only stops and restarts it, so tests
+// can stand in for the audio output.
+class ISoundClip
+{
+public:
+    virtual ~ISoundClip() = default;
+    virtual void stop() = 0;
+    virtual void play() = 0;
+};
+
+// Makes the clip of a sound file ("qrc:" URLs and paths).
+using SoundClipFactory = std::unique_ptr<ISoundClip> (*)(const QString& source);
+
+// A clip over Qt Multimedia. Without an audio device it stays silent.
+std::unique_ptr<ISoundClip> makeSoundEffectClip(const QString& source);

@@ -1,0 +1,51 @@
+#include "foundation/gui/UserDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Plain Qt dialogs for a process that has not installed the skinned ones.
+class CPlainUserDialogs : public IUserDialogs
+{
+public:
+    bool showMessage(const QString& title, const QString& text, QWidget* parent, bool, bool showCancel, bool showOk,
+                     const QString& okText, const QString& cancelText) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent);
+        QPushButton* ok = nullptr;
+        if (showOk) {
+            ok = box.addButton(okText.isEmpty() ? QStringLiteral("确定") : okText, QMessageBox::AcceptRole);
+        }
+        if (showCancel) {
+            box.addButton(cancelText.isEmpty() ? QStringLiteral("取消") : cancelText, QMessageBox::RejectRole);
+        }
+        box.exec();
+        return ok && box.clickedButton() == ok;
+    }
+
+    QString getSaveFileName(QWidget* parent, const QString& title, const QString& proposedPath,
+                            const QString& suffix) override
+    {
+        const QString filter = suffix.isEmpty() ? QString() : suffix + QStringLiteral(" (*.") + suffix + ')';
+        // The dialog confirms a typed name that exists; the caller confirms a
+        // name it completes with the suffix.
+        return QFileDialog::getSaveFileName(parent, title, proposedPath, filter);
+    }
+};
+
+CPlainUserDialogs g_plainDialogs;
+IUserDialogs* g_dialogs = nullptr;
+
+} // namespace
+
+IUserDialogs& userDialogs()
+{
+    return g_dialogs ? *g_dialogs : g_plainDialogs;
+}
+
+void setUserDialogs(IUserDialogs* dialogs)
+{
+    g_dialogs = dialogs;
+}

@@ -1,0 +1,314 @@
+#include "KitTestEnvironment.h"
+
+#include "ui/kit/CustomTitleBar.h"
+#include "ui/kit/Frame.h"
+#include "ui/kit/FrameHelpers.h"
+#include "ui/kit/WndBaseZu.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window as the client builds one: a content widget holding the title bar.
+class CTestWindow : public CFrame
+{
+    Q_OBJECT
+
+public:
+    explicit CTestWindow(bool withShadow = false)
+    {
+        resize(400, 300);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        content = new QWidget(this);
+        outer->addWidget(content);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        bar = static_cast<CCustomTitleBar*>(createTitleBar());
+        column->addWidget(bar);
+        column->addStretch();
+        setTitleBar(bar);
+        if (withShadow) {
+            initShadow(content);
+        }
+    }
+
+    void loadSkin() override { ++skinLoads; }
+    void onFirstShow() override { ++firstShows; }
+
+    QWidget* content = nullptr;
+    CCustomTitleBar* bar = nullptr;
+    int skinLoads = 0;
+    int firstShows = 0;
+};
+
+void sendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    const QPoint global = target->mapToGlobal(local);
+    QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void hover(QWidget* w, const QPoint& p) { sendMouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
+void press(QWidget* w, const QPoint& p) { sendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
+void drag(QWidget* w, const QPoint& p) { sendMouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+void release(QWidget* w, const QPoint& p) { sendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+
+class FrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.move(100, 100);
+        window.show();
+    }
+
+    CTestWindow window;
+};
+
+struct HitCase
+{
+    QPoint local;
+    BorderRegion region;
+    Qt::CursorShape cursor;
+};
+
+TEST_F(FrameTest, BorderHitTestTable)
+{
+    ASSERT_EQ(window.size(), QSize(400, 300));
+    const HitCase cases[] = {
+        {{3, 100}, BorderRegion::Left, Qt::SizeHorCursor},
+        {{5, 100}, BorderRegion::Left, Qt::SizeHorCursor},
+        {{6, 100}, BorderRegion::None, Qt::ArrowCursor},
+        {{3, 3}, BorderRegion::TopLeft, Qt::SizeFDiagCursor},
+        {{396, 296}, BorderRegion::BottomRight, Qt::SizeFDiagCursor},
+        {{3, 297}, BorderRegion::BottomLeft, Qt::SizeBDiagCursor},
+        {{397, 2}, BorderRegion::TopRight, Qt::SizeBDiagCursor},
+        {{200, 2}, BorderRegion::Top, Qt::SizeVerCursor},
+        {{200, 297}, BorderRegion::Bottom, Qt::SizeVerCursor},
+        {{398, 150}, BorderRegion::Right, Qt::SizeHorCursor},
+        {{200, 150}, BorderRegion::None, Qt::ArrowCursor},
+    };
+    for (const HitCase& c : cases) {
+        hover(&window, c.local);
+        EXPECT_EQ(window.hitRegion(), c.region) << c.local.x() << "," << c.local.y();
+        EXPECT_EQ(window.cursor().shape(), c.cursor) << c.local.x() << "," << c.local.y();
+    }
+}
+
+TEST_F(FrameTest, TopBandDragsTheWindowButNotFromTheBorder)
+{
+    hover(&window, {200, 20});
+    press(&window, {200, 20});
+    drag(&window, {250, 70});
+    EXPECT_EQ(window.pos(), QPoint(150, 150));
+    release(&window, {200, 20});
+
+    const QPoint before = window.pos();
+    hover(&window, {200, 150});
+    press(&window, {200, 4});
+    drag(&window, {240, 40});
+    EXPECT_EQ(window.pos(), before);
+    release(&window, {240, 40});
+}
+
+TEST_F(FrameTest, BorderDragResizes)
+{
+    hover(&window, {398, 150});
+    ASSERT_EQ(window.hitRegion(), BorderRegion::Right);
+    press(&window, {398, 150});
+    drag(&window, {449, 150});
+    EXPECT_EQ(window.width(), 449);
+    release(&window, {449, 150});
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(FrameTest, DroppingAboveTheDesktopMaximisesUnlessResizeIsDisabled)
+{
+    hover(&window, {200, 20});
+    press(&window, {200, 20});
+    // Released where the window's top would be above the desktop.
+    release(&window, QPoint(200, 20) - QPoint(0, 130));
+    EXPECT_TRUE(window.isMaximized());
+
+    window.showNormal();
+    window.move(100, 100);
+    window.setResizeDisabled(true);
+    hover(&window, {200, 20});
+    press(&window, {200, 20});
+    release(&window, QPoint(200, 20) - QPoint(0, 130));
+    EXPECT_FALSE(window.isMaximized());
+}
+
+TEST_F(FrameTest, TitleButtonsFollowMaximiseAndRestore)
+{
+    EXPECT_TRUE(window.bar->minBtn()->isVisible());
+    EXPECT_TRUE(window.bar->maxBtn()->isVisible());
+    EXPECT_TRUE(window.bar->closeBtn()->isVisible());
+    EXPECT_FALSE(window.bar->restoreBtn()->isVisible());
+    EXPECT_FALSE(window.bar->setTopBtn()->isVisible());
+
+    window.bar->maxBtn()->click();
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_TRUE(window.bar->minBtn()->isVisible());
+    EXPECT_FALSE(window.bar->maxBtn()->isVisible());
+    EXPECT_TRUE(window.bar->restoreBtn()->isVisible());
+    EXPECT_TRUE(window.bar->closeBtn()->isVisible());
+
+    // A double click on the top band restores it.
+    hover(&window, {200, 20});
+    sendMouse(&window, QEvent::MouseButtonDblClick, {200, 20}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_TRUE(window.bar->maxBtn()->isVisible());
+    EXPECT_FALSE(window.bar->restoreBtn()->isVisible());
+}
+
+TEST_F(FrameTest, DraggingAMaximisedWindowRestoresIt)
+{
+    window.showMaxRestore();
+    ASSERT_TRUE(window.isMaximized());
+    hover(&window, {200, 20});
+    press(&window, {200, 20});
+    drag(&window, {210, 25});
+    EXPECT_FALSE(window.isMaximized());
+    release(&window, {210, 25});
+}
+
+TEST_F(FrameTest, ResizeDisabledWindowDoesNotToggle)
+{
+    window.setResizeDisabled(true);
+    EXPECT_FALSE(window.showMaxRestore());
+    EXPECT_FALSE(window.isMaximized());
+}
+
+TEST_F(FrameTest, FirstShowRunsHookAndSkinOnce)
+{
+    EXPECT_EQ(window.firstShows, 1);
+    EXPECT_EQ(window.skinLoads, 1);
+    EXPECT_TRUE(window.isFirstShown());
+    window.hide();
+    window.show();
+    EXPECT_EQ(window.firstShows, 1);
+    EXPECT_EQ(window.skinLoads, 1);
+    EXPECT_EQ(window.objectName(), "MainFrame");
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(Frame, ExecReturnsAfterCloseAndRestoresModality)
+{
+    CTestWindow window;
+    QSignalSpy closes(&window, QOverload<QWidget*>::of(&CFrame::winClose));
+    QTimer::singleShot(0, &window, [&] {
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.windowModality(), Qt::ApplicationModal);
+        window.close();
+    });
+    EXPECT_EQ(window.exec(), 0);
+    EXPECT_EQ(window.windowModality(), Qt::NonModal);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_ShowModal));
+    EXPECT_EQ(closes.count(), 1);
+}
+
+TEST(Frame, ExecSurvivesDeleteOnClose)
+{
+    QPointer<CTestWindow> window = new CTestWindow;
+    window->setDeleteOnClose(true);
+    QTimer::singleShot(0, window, [&] { window->close(); });
+    EXPECT_EQ(window->exec(), 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST(Frame, ShadowGrowsTheWindowAndGoesWhenMaximised)
+{
+    CTestWindow window(true);
+    EXPECT_EQ(window.size(), QSize(416, 316));
+    EXPECT_EQ(window.contentsMargins(), QMargins(8, 8, 8, 8));
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_NE(window.content->graphicsEffect(), nullptr);
+    EXPECT_EQ(window.skinLoads, 1);
+
+    window.show();
+    window.showMaximized();
+    window.grab(); // paints once
+    EXPECT_EQ(window.contentsMargins(), QMargins(0, 0, 0, 0));
+    window.showNormal();
+    window.grab();
+    EXPECT_EQ(window.contentsMargins(), QMargins(8, 8, 8, 8));
+
+    window.setShadowVisible(false);
+    EXPECT_EQ(window.contentsMargins(), QMargins(0, 0, 0, 0));
+    window.setShadowVisible(false);
+    EXPECT_EQ(window.contentsMargins(), QMargins(0, 0, 0, 0));
+}
+
+TEST(Frame, FindChildWindowByAccessibleName)
+{
+    auto* player = new CTestWindow;
+    player->setAccessibleName("CVideoPlayer");
+    EXPECT_EQ(findChildWindow("CVideoPlayer"), player);
+    delete player;
+    EXPECT_EQ(findChildWindow("CVideoPlayer"), nullptr);
+}
+
+TEST(TitleBar, PinningTwiceRestoresFlagsAndClosingUnpins)
+{
+    CTestWindow window;
+    window.show();
+    const Qt::WindowFlags original = window.windowFlags();
+    window.bar->onSetTop();
+    EXPECT_TRUE(window.bar->isPinned());
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.bar->setTopBtn()->toolTip(), "取消置顶");
+    window.bar->onSetTop();
+    EXPECT_FALSE(window.bar->isPinned());
+    EXPECT_EQ(window.windowFlags(), original);
+    EXPECT_EQ(window.bar->setTopBtn()->toolTip(), "置顶");
+
+    window.bar->onSetTop();
+    window.close();
+    EXPECT_FALSE(window.bar->isPinned());
+    EXPECT_EQ(window.windowFlags(), original);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(TitleBar, ButtonsCarryNamesTipsAndImageSizes)
+{
+    CTestWindow window;
+    EXPECT_EQ(window.bar->objectName(), "CustomTitleBar");
+    EXPECT_EQ(window.bar->height(), 30);
+    EXPECT_EQ(window.bar->contentsMargins(), QMargins(0, 0, 10, 0));
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {window.bar->closeBtn(), "关闭"}, {window.bar->maxBtn(), "最大化"}, {window.bar->minBtn(), "最小化"},
+        {window.bar->restoreBtn(), "还原"}, {window.bar->setTopBtn(), "置顶"}};
+    for (const auto& [button, tip] : buttons) {
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(tip));
+        EXPECT_EQ(button->size(), QSize(30, 30));
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(window.bar->closeBtn()->objectName(), "closeBtn");
+    EXPECT_EQ(window.bar->createTitleLabel()->text(), "this is my titile");
+    delete window.bar->titleLabel();
+
+    // The minimise button minimises its frame; close closes it.
+    window.show();
+    window.bar->minBtn()->click();
+    EXPECT_TRUE(window.isMinimized());
+    window.showNormal();
+    window.bar->closeBtn()->click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+
+#include "FrameTest.moc"

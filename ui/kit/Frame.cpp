@@ -1,0 +1,475 @@
+#include "ui/kit/Frame.h"
+
+#include "foundation/gui/WindowHelpers.h"
+#include "ui/kit/CustomTitleBar.h"
+#include "ui/kit/FrameHelpers.h"
+#include "ui/kit/HBoxLayout.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QToolButton>
+
+CFrame::CFrame(QWidget* parent, Qt::WindowFlags flags) : QFrame(parent, flags)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    CStyleManager::attach(this);
+    setWindowFlags(Qt::WindowFlags(kFrameFlags));
+    setMouseTracking(true);
+    CCustomWidget::setWidget(this);
+    setRoundMask(false);
+    m_dragRect = QRect(0, 0, width(), 47);
+}
+
+CFrame::~CFrame() = default;
+
+void CFrame::setTitleBar(QWidget* titleBar)
+{
+    m_titleBar = titleBar;
+    if (titleBar) {
+        titleBar->installEventFilter(this);
+        titleBar->setMouseTracking(true);
+    }
+}
+
+QWidget* CFrame::createTitleBar()
+{
+    auto* bar = new CCustomTitleBar(this);
+    bar->setFixedHeight(47);
+    bar->setFixedHeight(30);
+    bar->setContentsMargins(0, 0, 10, 0);
+
+    auto* row = new CHBoxLayout(bar);
+    row->setSpacing(5);
+    row->setFixedHeight(30);
+    row->addStretch();
+    QToolButton* setTop = bar->createSetTopBtn(row);
+    setTop->hide();
+    row->addWidget(setTop);
+    row->addWidget(bar->createMinBtn(row));
+    row->addWidget(bar->createMaxBtn(row));
+    QToolButton* restore = bar->createRestoreBtn(row);
+    restore->hide();
+    row->addWidget(restore);
+    row->addWidget(bar->createCloseBtn(row));
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch();
+    column->addWidget(row, 0, Qt::AlignTop);
+    column->addStretch();
+    bar->setLayout(column);
+    return bar;
+}
+
+void CFrame::initShadow(QWidget* inner)
+{
+    if (!inner) {
+        return;
+    }
+    loadSkin();
+    m_shadow.init(inner);
+}
+
+void CFrame::setShadowVisible(bool visible)
+{
+    m_shadow.setShown(visible);
+}
+
+bool CFrame::isInDragRect(const QPoint& p) const
+{
+    return p.y() <= m_dragRect.height() && p.y() > m_borderWidth && cursor().shape() == Qt::ArrowCursor;
+}
+
+void CFrame::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPos = event->pos();
+    m_pressOrigin = event->pos();
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = true;
+        if (m_hitRegion == BorderRegion::None) {
+            m_dragOffset = event->globalPos() - frameGeometry().topLeft();
+        }
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void CFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!isWindow()) {
+        QFrame::mouseMoveEvent(event);
+        return;
+    }
+    if (m_leftPressed && isInDragRect(m_pressOrigin)) {
+        const QRect global(mapToGlobal(rect().topLeft()), mapToGlobal(rect().bottomRight()));
+        if (global.contains(event->globalPos(), true)) {
+            if (isMaxOrFullScreen(this)) {
+                // Dragging a maximised window takes it back to its normal size first.
+                showMaxRestore();
+                QFrame::mouseMoveEvent(event);
+            } else {
+                move(event->globalPos() - m_dragOffset);
+            }
+        } else {
+            m_leftPressed = false;
+        }
+        return;
+    }
+    if (!m_resizeDisabled) {
+        borderResize(event);
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void CFrame::borderResize(QMouseEvent* event)
+{
+    const QPoint tl = mapToGlobal(rect().topLeft());
+    const QPoint br = mapToGlobal(rect().bottomRight());
+    const QPoint g = event->globalPos();
+    const int w = m_borderWidth;
+
+    if (!m_leftPressed) {
+        const bool left = tl.x() <= g.x() && g.x() <= tl.x() + w;
+        const bool right = br.x() - w <= g.x() && g.x() <= br.x();
+        const bool top = tl.y() <= g.y() && g.y() <= tl.y() + w;
+        const bool bottom = br.y() - w <= g.y() && g.y() <= br.y();
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (left && top) {
+            m_hitRegion = BorderRegion::TopLeft;
+            shape = Qt::SizeFDiagCursor;
+        } else if (right && bottom) {
+            m_hitRegion = BorderRegion::BottomRight;
+            shape = Qt::SizeFDiagCursor;
+        } else if (left && bottom) {
+            m_hitRegion = BorderRegion::BottomLeft;
+            shape = Qt::SizeBDiagCursor;
+        } else if (right && top) {
+            m_hitRegion = BorderRegion::TopRight;
+            shape = Qt::SizeBDiagCursor;
+        } else if (left) {
+            m_hitRegion = BorderRegion::Left;
+            shape = Qt::SizeHorCursor;
+        } else if (right) {
+            m_hitRegion = BorderRegion::Right;
+            shape = Qt::SizeHorCursor;
+        } else if (top) {
+            m_hitRegion = BorderRegion::Top;
+            shape = Qt::SizeVerCursor;
+        } else if (bottom) {
+            m_hitRegion = BorderRegion::Bottom;
+            shape = Qt::SizeVerCursor;
+        } else {
+            m_hitRegion = BorderRegion::None;
+        }
+        setCursor(shape);
+        return;
+    }
+
+    if (m_hitRegion == BorderRegion::None) {
+        return;
+    }
+    QRect r(tl, br);
+    const auto topRule = [&] {
+        if (br.y() - g.y() > minimumHeight()) {
+            r.setTop(g.y());
+        }
+    };
+    const auto bottomRule = [&] { r.setHeight(g.y() - tl.y()); };
+    const auto leftRule = [&] {
+        if (br.x() - g.x() > minimumWidth()) {
+            r.setLeft(g.x());
+        }
+    };
+    const auto rightRule = [&] { r.setWidth(g.x() - tl.x()); };
+    switch (m_hitRegion) {
+    case BorderRegion::Top: topRule(); break;
+    case BorderRegion::Bottom: bottomRule(); break;
+    case BorderRegion::Left: leftRule(); break;
+    case BorderRegion::Right: rightRule(); break;
+    case BorderRegion::TopLeft:
+        leftRule();
+        topRule();
+        break;
+    case BorderRegion::BottomLeft:
+        r.setLeft(g.x());
+        bottomRule();
+        break;
+    case BorderRegion::BottomRight:
+        rightRule();
+        bottomRule();
+        break;
+    case BorderRegion::TopRight:
+        rightRule();
+        r.setTop(g.y());
+        break;
+    case BorderRegion::None: break;
+    }
+    setGeometry(r);
+}
+
+void CFrame::dragResize(QMouseEvent* event)
+{
+    if (m_leftPressed) {
+        const QPoint delta = event->pos() - m_pressPos;
+        QRect r = geometry();
+        if (m_edgeLeft) {
+            r.setLeft(r.left() + delta.x());
+        }
+        if (m_edgeRight) {
+            r.setRight(r.right() + delta.x());
+        }
+        if (m_edgeTop) {
+            r.setTop(r.top() + delta.y());
+        }
+        if (m_edgeBottom) {
+            r.setBottom(r.bottom() + delta.y());
+        }
+        if (r.width() < minimumWidth() && r.height() < minimumHeight()) {
+            return;
+        }
+        setGeometry(r);
+        m_pressPos = event->pos();
+        return;
+    }
+    if (m_borderWidth <= 0) {
+        return;
+    }
+    const QPoint p = event->pos();
+    const int w = m_borderWidth;
+    m_edgeLeft = p.x() <= w && p.x() < width() - w;
+    m_edgeRight = p.x() >= width() - w && p.x() > w;
+    m_edgeTop = p.y() <= w && p.y() < height() - w;
+    m_edgeBottom = p.y() >= height() - w && p.y() > w;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if ((m_edgeLeft && m_edgeTop) || (m_edgeRight && m_edgeBottom)) {
+        shape = Qt::SizeFDiagCursor;
+    } else if ((m_edgeLeft && m_edgeBottom) || (m_edgeRight && m_edgeTop)) {
+        shape = Qt::SizeBDiagCursor;
+    } else if (m_edgeLeft || m_edgeRight) {
+        shape = Qt::SizeHorCursor;
+    } else if (m_edgeTop || m_edgeBottom) {
+        shape = Qt::SizeVerCursor;
+    }
+    setCursor(shape);
+}
+
+void CFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (isWindow() && m_leftPressed && isInDragRect(m_pressOrigin)) {
+        const QPoint topLeft = event->globalPos() - m_pressOrigin;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int desktopTop = screen ? screen->virtualGeometry().top() : 0;
+        if (topLeft.y() < desktopTop && topWindow() == this && !m_resizeDisabled) {
+            move(topLeft.x(), 0);
+            showMaximizedToDesktop(this);
+        }
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = false;
+        if (m_hitRegion != BorderRegion::None) {
+            releaseMouse();
+            setCursor(Qt::ArrowCursor);
+        }
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void CFrame::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (isInDragRect(event->pos()) && isWindow() && event->button() != Qt::RightButton
+        && titleDoubleClicked(event)) {
+        event->accept();
+        return;
+    }
+    QFrame::mouseDoubleClickEvent(event);
+}
+
+bool CFrame::titleDoubleClicked(QMouseEvent*)
+{
+    return showMaxRestore();
+}
+
+bool CFrame::showMaxRestore()
+{
+    if (isWindow() && m_resizeDisabled) {
+        return false;
+    }
+    QWidget* top = topWindow();
+    if (!top) {
+        return false;
+    }
+    if (auto* bar = qobject_cast<CCustomTitleBar*>(m_titleBar)) {
+        // The buttons of the state the toggle is about to enter.
+        const bool maximised = top->isMaximized();
+        if (bar->maxBtn()) {
+            bar->maxBtn()->setVisible(maximised);
+        }
+        if (bar->restoreBtn()) {
+            bar->restoreBtn()->setVisible(!maximised);
+        }
+    }
+    if (isWindow()) {
+        if (isMaxOrFullScreen(this)) {
+            showNormal();
+        } else {
+            showMaximizedToDesktop(this);
+        }
+        return false;
+    }
+    if (auto* frame = qobject_cast<CFrame*>(top)) {
+        frame->showMaxRestore();
+        return true;
+    }
+    return false;
+}
+
+void CFrame::updateMask()
+{
+    if (isRoundMask()) {
+        updateRoundMask(this);
+    }
+}
+
+void CFrame::updateShadowForState()
+{
+    if (isWindow() && topWindow() == this) {
+        m_shadow.setShown(!isMaxOrFullScreen(this));
+    }
+}
+
+void CFrame::paintEvent(QPaintEvent* event)
+{
+    updateMask();
+    updateShadowForState();
+    QFrame::paintEvent(event);
+}
+
+void CFrame::updateTitleButtons()
+{
+    QWidget* top = topWindow();
+    auto* bar = qobject_cast<CCustomTitleBar*>(m_titleBar);
+    if (!top || !bar) {
+        return;
+    }
+    if (bar->maxBtn() && bar->maxBtn()->isEnabled()) {
+        const bool big = isMaxOrFullScreen(top);
+        bar->maxBtn()->setVisible(!big);
+        if (bar->restoreBtn()) {
+            bar->restoreBtn()->setVisible(big);
+        }
+    }
+}
+
+void CFrame::resizeEvent(QResizeEvent* event)
+{
+    updateTitleButtons();
+    QFrame::resizeEvent(event);
+}
+
+void CFrame::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+}
+
+void CFrame::closeEvent(QCloseEvent* event)
+{
+    QFrame::closeEvent(event);
+    emit winClose(this);
+    if (m_modalLoop) {
+        m_modalLoop->quit();
+    }
+}
+
+void CFrame::showEvent(QShowEvent* event)
+{
+    if (!m_firstShown) {
+        onFirstShow();
+        loadSkin();
+        m_firstShown = true;
+    }
+    QFrame::showEvent(event);
+}
+
+bool CFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    return QFrame::eventFilter(watched, event);
+}
+
+void CFrame::placeWindow()
+{
+    if (!isWindow() || (m_showPosition != ShowAtCursor && m_showPosition != ShowKeepOrAtCursor)) {
+        return;
+    }
+    if (m_showPosition == ShowKeepOrAtCursor && popupRectAt(pos(), size()).topLeft() == pos()) {
+        return;
+    }
+    move(popupRectAt(QCursor::pos(), size()).topLeft());
+}
+
+void CFrame::show()
+{
+    placeWindow();
+    QFrame::show();
+}
+
+void CFrame::showCenter()
+{
+    placeWindow();
+    QFrame::show();
+    centerWindow(this, nullptr);
+}
+
+int CFrame::exec()
+{
+    placeWindow();
+    const bool wasShowModal = testAttribute(Qt::WA_ShowModal);
+    const Qt::WindowModality modality = windowModality();
+    setAttribute(Qt::WA_ShowModal, true);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+
+    QPointer<CFrame> alive(this);
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    const int result = loop.exec(QEventLoop::DialogExec);
+    if (alive) {
+        m_modalLoop = nullptr;
+        setAttribute(Qt::WA_ShowModal, wasShowModal);
+        setWindowModality(modality);
+    }
+    return result;
+}
+
+void CFrame::showAndActive()
+{
+    if (isHidden()) {
+        show();
+        return;
+    }
+    if (isMinimized()) {
+        if (windowState() & Qt::WindowMaximized) {
+            showMaximizedToDesktop(this);
+        } else {
+            showNormal();
+        }
+    }
+    activateWindow();
+    raise();
+}
+
+void CFrame::showAndTop()
+{
+    showNormal();
+    // No "topmost and back" on X11: raising and activating brings it forward.
+    raise();
+    activateWindow();
+    setFocus();
+    show();
+    activateWindow();
+}

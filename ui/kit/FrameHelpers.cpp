@@ -1,0 +1,52 @@
+#include "ui/kit/FrameHelpers.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+QWidget* findChildWindow(const QString& name)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->accessibleName() == name) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool isMaxOrFullScreen(const QWidget* widget)
+{
+    return widget && (widget->isMaximized() || widget->isFullScreen());
+}
+
+void showMaximizedToDesktop(QWidget* widget)
+{
+    if (!widget) {
+        return;
+    }
+    widget->showMaximized();
+    if (qApp->devicePixelRatio() > 1.0 && (widget->windowFlags() & Qt::FramelessWindowHint)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            widget->setGeometry(screen->availableGeometry());
+        }
+    }
+}
+
+void flashWindow(QWidget* widget)
+{
+    if (!widget || !widget->isWindow()) {
+        return;
+    }
+    // Twenty flashes of 400 ms.
+    QApplication::alert(widget, 20 * 400);
+}
+
+void stopFlashWindow(QWidget* widget)
+{
+    if (!widget || !widget->isWindow() || !widget->windowHandle()) {
+        return;
+    }
+    // An alert with a duration is cleared when it runs out.
+    widget->windowHandle()->alert(1);
+}

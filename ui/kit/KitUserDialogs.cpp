@@ -1,0 +1,18 @@
+#include "ui/kit/KitUserDialogs.h"
+
+#include "ui/kit/MessageBox.h"
+
+#include <QFileDialog>
+
+bool CKitUserDialogs::showMessage(const QString& title, const QString& text, QWidget* parent, bool normalWindow,
+                                  bool showCancel, bool showOk, const QString& okText, const QString& cancelText)
+{
+    return CMessageBox::showMessage(title, text, parent, normalWindow, showCancel, showOk, okText, cancelText);
+}
+
+QString CKitUserDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& proposedPath,
+                                         const QString& suffix)
+{
+    const QString filter = suffix.isEmpty() ? QString() : suffix + QStringLiteral(" (*.") + suffix + ')';
+    return QFileDialog::getSaveFileName(parent, title, proposedPath, filter);
+}

@@ -1,0 +1,191 @@
+#include "ui/kit/Label.h"
+
+#include "foundation/HtmlUtil.h"
+#include "ui/kit/KitContextMenu.h"
+#include "ui/kit/LinkOpener.h"
+#include "ui/kit/Menu.h"
+#include "ui/kit/StyleManager.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+CLabel::CLabel(QWidget* parent, Qt::WindowFlags flags) : QLabel(parent, flags)
+{
+    setWidget(this);
+    setMouseTracking(true);
+    // Links are opened here, after their scheme is checked, not by QLabel.
+    QLabel::setOpenExternalLinks(false);
+    connect(this, &QLabel::linkActivated, this, &CLabel::onLinkActivated);
+}
+
+CLabel::CLabel(const QString& text, QWidget* parent, Qt::WindowFlags flags) : CLabel(parent, flags)
+{
+    setText(text);
+}
+
+void CLabel::onLinkActivated(const QString& link)
+{
+    if (m_openLinks) {
+        openSafeLink(link);
+    }
+}
+
+QFontMetrics CLabel::labelFontMetrics()
+{
+    ensurePolished();
+    QFont measured = font();
+    CStyleManager style(this);
+    measured.setBold(false);
+    if (style.fontWeight() > 0) {
+        measured.setWeight(style.fontWeight());
+    }
+    if (!style.fontFamily().isEmpty()) {
+        measured.setFamily(style.fontFamily());
+    }
+    if (style.fontSize() > 0) {
+        measured.setPixelSize(style.fontSize());
+    }
+    return QFontMetrics(measured);
+}
+
+void CLabel::setText(const QString& text)
+{
+    m_fullText = text;
+    m_fullTextRich = false;
+    showText(text, false);
+}
+
+void CLabel::setRichText(const QString& html)
+{
+    m_fullText = html;
+    m_fullTextRich = true;
+    showText(html, true);
+}
+
+void CLabel::showText(const QString& text, bool rich)
+{
+    if (maximumWidth() != QWIDGETSIZE_MAX && m_autoFitWidth && !text.isEmpty()) {
+        const QMargins margins = contentsMargins();
+        const int width = labelFontMetrics().horizontalAdvance(text) + margins.left() + margins.right();
+        if (width < maximumWidth()) {
+            setMinimumWidth(width);
+            setMaximumWidth(width);
+        } else {
+            setMinimumWidth(maximumWidth());
+        }
+    }
+
+    if (m_elideMode != Qt::ElideNone) {
+        const QString shown = elidedText();
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(shown);
+        return;
+    }
+
+    QString html = rich ? text : text.toHtmlEscaped();
+    QString linked;
+    if (m_openLinks && linkifyText(html, linked)) {
+        html = linked;
+        rich = true;
+    }
+    if (rich) {
+        setTextFormat(Qt::RichText);
+        QLabel::setText(html);
+    } else {
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(text);
+    }
+}
+
+QString CLabel::elidedText()
+{
+    if (m_elideMode == Qt::ElideNone) {
+        return m_fullText;
+    }
+    const int available = maximumWidth() != QWIDGETSIZE_MAX ? maximumWidth() : width();
+    return labelFontMetrics().elidedText(m_fullText, m_elideMode, available, 0);
+}
+
+void CLabel::setElideMode(Qt::TextElideMode mode)
+{
+    if (mode != Qt::ElideNone) {
+        m_elideMode = mode;
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(elidedText());
+        return;
+    }
+    if (mode != m_elideMode) {
+        m_elideMode = mode;
+        showText(m_fullText, m_fullTextRich);
+    }
+}
+
+void CLabel::copy(bool)
+{
+    if (selectedText().isEmpty()) {
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QString(), false, 1);
+    QApplication::sendEvent(this, &press);
+}
+
+void CLabel::selectAll()
+{
+    setSelection(0, text().length());
+}
+
+void CLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (isKeepClicks()) {
+        event->accept();
+        return;
+    }
+    QLabel::mousePressEvent(event);
+}
+
+void CLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    emit clicked(false);
+    emit clicked(static_cast<int>(event->button()));
+    QLabel::mouseReleaseEvent(event);
+    // The release also reaches the parent (a list row, for example).
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    QLabel::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void CLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_autoWrap && maximumWidth() != QWIDGETSIZE_MAX && width() >= maximumWidth()) {
+        setWordWrap(true);
+        setMinimumWidth(maximumWidth());
+        emit sigResize();
+    }
+}
+
+CMenu* CLabel::createContextMenu()
+{
+    CMenu* menu = newKitContextMenu();
+    if (selectedText().isEmpty()) {
+        selectAll();
+    }
+    QAction* copyAction = menu->addAction(tr("复制"));
+    connect(copyAction, &QAction::triggered, this, &CLabel::copy);
+    return menu;
+}
+
+void CLabel::contextMenuEvent(QContextMenuEvent*)
+{
+    CMenu* menu = createContextMenu();
+    menu->exec(QCursor::pos());
+    delete menu;
+}

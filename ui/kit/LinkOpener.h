@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Links in peer text open only for the schemes our link maker produces:
+// http, https and ftp. Everything else (file:, javascript:, custom handlers)
+// is refused.
+bool isSafeLinkScheme(const QUrl& url);
+// Opens a safe link in the desktop's browser; false when refused.
+bool openSafeLink(const QString& link);

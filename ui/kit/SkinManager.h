@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class CBubbleImages;
+class CIniFile;
+class CSkin;
+class CUserUIConfig;
+
+// The one process-wide access to skin.ini: values by section and key, the
+// image root, fixed image paths, the scroll-bar sheets and the registry of
+// skinned windows. Without a skin file every read answers its default.
+class CSkinManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSkinManager(const QString& skinFilePath = QString(), QObject* parent = nullptr);
+    ~CSkinManager() override;
+
+    // The process-wide manager; null when none exists.
+    static CSkinManager* instance();
+    static void setInstance(CSkinManager* manager);
+
+    // Opens the skin file and runs every registered skin loader.
+    bool openSkinFile(const QString& path);
+
+    // Selects the section the next reads look in.
+    void setGroup(const QString& section);
+    // The key's text in the current section (trimmed), or the default.
+    QString value(const QString& key, const QString& defaultValue = QString());
+    // The key as an integer; a present key that is no number gives 0.
+    int intValue(const QString& key, int defaultValue = 0);
+
+    int winBorderRound();
+    QString imageDir();
+    QString appHeadPath() { return imageDir() + QStringLiteral("/heads/app.png"); }
+    QString groupHeadPath() { return imageDir() + QStringLiteral("/heads/group_blue.png"); }
+    QString userHeadPath() { return imageDir() + QStringLiteral("/heads/user_blue.png"); }
+    QString systemGroupHeadPath() { return imageDir() + QStringLiteral("/heads/group_system.png"); }
+    QString logoIconPath() { return imageDir() + QStringLiteral("/public/logo_desk.ico"); }
+
+    static QString verticalScrollBarStyle();
+    static QString horizontalScrollBarStyle();
+
+    QString projectName() const;
+    QString companyName() const;
+    QString copyRight() const;
+    void setProjectName(const QString& name);
+    void setCompanyName(const QString& name);
+    void setCopyRight(const QString& text);
+
+    CUserUIConfig* userUIConfig() const { return m_userUIConfig.get(); }
+    const CBubbleImages* leftBubble() const { return m_leftBubble.get(); }
+    const CBubbleImages* rightBubble() const { return m_rightBubble.get(); }
+
+    void registerSkin(CSkin* skin);
+    void unregisterSkin(CSkin* skin);
+    int registeredSkinCount();
+
+private:
+    std::unique_ptr<CBubbleImages> m_leftBubble;
+    std::unique_ptr<CBubbleImages> m_rightBubble;
+    std::unique_ptr<CUserUIConfig> m_userUIConfig;
+    QMutex m_mutex;
+    QList<CSkin*> m_skins;
+    std::unique_ptr<CIniFile> m_settings;
+    QString m_group;
+    QString m_imageRoot;
+};

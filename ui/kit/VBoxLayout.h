@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ui/kit/BoxLayout.h"
+
+// A column; its inner layout is named "VBoxLayout".
+class CVBoxLayout : public CBoxLayout
+{
+    Q_OBJECT
+
+public:
+    explicit CVBoxLayout(QWidget* parent = nullptr);
+};
