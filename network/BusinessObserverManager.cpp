@@ -1,0 +1,172 @@
+#include "network/BusinessObserverManager.h"
+
+#include "network/ActionCode.h"
+#include "network/BusinessObserver.h"
+#include "network/MessageQueue.h"
+#include "network/WireCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+std::atomic<CBusinessObserverManager*> g_current{nullptr};
+
+bool isResponse(const QJsonObject& object)
+{
+    return actionWordCode(object.value(QLatin1String("action")).toString()) == EnvelopeAction::response;
+}
+
+} // namespace
+
+CBusinessObserverManager::CBusinessObserverManager()
+    : CThread("velta-dispatch")
+{
+    CBusinessObserverManager* expected = nullptr;
+    g_current.compare_exchange_strong(expected, this);
+}
+
+CBusinessObserverManager::~CBusinessObserverManager()
+{
+    shutdown();
+    CBusinessObserverManager* expected = this;
+    g_current.compare_exchange_strong(expected, nullptr);
+}
+
+CBusinessObserverManager* CBusinessObserverManager::current()
+{
+    return g_current.load();
+}
+
+void CBusinessObserverManager::setMessageQueue(CMessageQueue* queue)
+{
+    m_messageQueue.store(queue);
+}
+
+bool CBusinessObserverManager::insideWalk() const
+{
+    return m_walker.load() == std::this_thread::get_id();
+}
+
+void CBusinessObserverManager::addObserver(CBusinessObserver* observer)
+{
+    if (!observer)
+        return;
+    // A handler of the walk in progress already holds the lock; the walk goes
+    // by index, so appending is safe and the newcomer joins this walk's end.
+    if (insideWalk()) {
+        m_observers.push_back(observer);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    m_observers.push_back(observer);
+}
+
+void CBusinessObserverManager::removeObserver(CBusinessObserver* observer)
+{
+    if (insideWalk()) {
+        // Blank the entries; the walk skips them and compacts afterwards.
+        std::replace(m_observers.begin(), m_observers.end(), observer, static_cast<CBusinessObserver*>(nullptr));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+int CBusinessObserverManager::observerCount() const
+{
+    if (insideWalk())
+        return static_cast<int>(std::count_if(m_observers.begin(), m_observers.end(),
+                                              [](CBusinessObserver* o) { return o != nullptr; }));
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    return static_cast<int>(m_observers.size());
+}
+
+void CBusinessObserverManager::post(const QJsonObject& object, int kind)
+{
+    BusinessNotifyInfo info(kind, kind == BusinessNotifyKind::TimeOut ? makeTimeOutReply(object) : object);
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queue.push_back(std::move(info));
+    }
+    start();
+}
+
+int CBusinessObserverManager::pendingCount() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return static_cast<int>(m_queue.size());
+}
+
+void CBusinessObserverManager::dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer)
+{
+    switch (kind) {
+    case BusinessNotifyKind::Received:
+    case BusinessNotifyKind::TimeOut:
+        switch (actionWordCode(object.value(QLatin1String("action")).toString())) {
+        case EnvelopeAction::request:
+            observer->onRequest(object);
+            break;
+        case EnvelopeAction::response:
+            observer->onResponse(object);
+            break;
+        case EnvelopeAction::other:
+            break;
+        }
+        break;
+    case BusinessNotifyKind::Connected:
+    case BusinessNotifyKind::ConnectionLost:
+    case BusinessNotifyKind::OtherState:
+        observer->onState(kind, object);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CBusinessObserverManager::takeNext(BusinessNotifyInfo& out)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_queue.empty())
+        return false;
+    BusinessNotifyInfo& first = m_queue.front();
+    first.taken = 1;
+    out = std::move(first);
+    m_queue.pop_front();
+    return true;
+}
+
+void CBusinessObserverManager::retireRequest(const QJsonObject& object)
+{
+    CMessageQueue* queue = m_messageQueue.load();
+    if (!queue)
+        queue = CMessageQueue::current();
+    if (queue)
+        queue->removeRequest(object.value(QLatin1String("id")).toString().toStdWString());
+}
+
+void CBusinessObserverManager::run()
+{
+    while (!stopRequested()) {
+        BusinessNotifyInfo record;
+        if (!takeNext(record))
+            return;
+        std::lock_guard<std::mutex> lock(m_observerMutex);
+        m_walker.store(std::this_thread::get_id());
+        bool completed = true;
+        for (size_t i = 0; i < m_observers.size(); ++i) {
+            if (stopRequested()) {
+                // The record is dropped for the observers not yet reached,
+                // and its request stays in flight.
+                completed = false;
+                break;
+            }
+            if (CBusinessObserver* observer = m_observers[i])
+                dispatch(record.object, record.kind, observer);
+        }
+        if (completed && (record.kind == BusinessNotifyKind::Received || record.kind == BusinessNotifyKind::TimeOut)
+            && isResponse(record.object))
+            retireRequest(record.object);
+        m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), nullptr), m_observers.end());
+        m_walker.store(std::thread::id());
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "network/BusinessNotifyInfo.h"
+#include "network/CThread.h"
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CBusinessObserver;
+class CMessageQueue;
+
+// The business observer bus. The transport posts every received object and
+// every change of the connection state, the time-out watch every request
+// that stayed unanswered; one dispatcher thread offers each notification, in
+// posting order, to every registered observer in registration order. After
+// a reply has been offered to everybody its request leaves the in-flight
+// list, so every reply handler can still look the request up.
+class CBusinessObserverManager : public CThread
+{
+public:
+    // The first manager alive becomes the process-wide one (current()).
+    CBusinessObserverManager();
+    ~CBusinessObserverManager() override;
+
+    static CBusinessObserverManager* current();
+
+    // The send queue whose in-flight requests this bus retires; without one,
+    // CMessageQueue::current() is used.
+    void setMessageQueue(CMessageQueue* queue);
+
+    // Appends the observer (a second registration makes it be called twice).
+    void addObserver(CBusinessObserver* observer);
+    // Removes every registration of the observer; waits for a walk in
+    // progress unless called from inside it.
+    void removeObserver(CBusinessObserver* observer);
+    int observerCount() const;
+
+    // Queues a notification and makes sure the dispatcher runs. A TimeOut
+    // notification carries the timed-out request and is turned into the
+    // client's own "7788" reply. Any thread.
+    void post(const QJsonObject& object, int kind);
+
+    // Offers one notification to one observer by the dispatch rule.
+    static void dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer);
+
+    // Notifications waiting for the dispatcher.
+    int pendingCount() const;
+
+protected:
+    void run() override;
+
+private:
+    bool takeNext(BusinessNotifyInfo& out);
+    bool insideWalk() const;
+    void retireRequest(const QJsonObject& object);
+
+    mutable std::mutex m_observerMutex;
+    std::vector<CBusinessObserver*> m_observers;
+    // The dispatcher thread while it walks the observers with the lock held.
+    std::atomic<std::thread::id> m_walker{};
+
+    mutable std::mutex m_queueMutex;
+    std::deque<BusinessNotifyInfo> m_queue;
+
+    std::atomic<CMessageQueue*> m_messageQueue{nullptr};
+};

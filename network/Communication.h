@@ -1,0 +1,93 @@
+#pragma once
+
+#include "network/LineFramer.h"
+#include "network/LineSender.h"
+#include "network/SocketClient.h"
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class CBusinessObserverManager;
+
+// The messaging connection: CR LF framing of received bytes, deciphering
+// with the session key, the immediate acknowledgement of server requests,
+// the answer to keep-alive lines, and the hand-over of every received object
+// and every state change to the business bus. It writes lines for the send
+// queue, and offers the synchronous side channel over HTTPS ("base/ask.do").
+class CCommunication : public CSocketClient, public ILineSender
+{
+public:
+    // The side channel's HTTP GET: URL in, reply body out, 0 on success
+    // (the HTTP client's result code).
+    using HttpGet = std::function<int(const std::wstring& url, std::wstring& reply)>;
+
+    // Posts to the given bus; null means CBusinessObserverManager::current().
+    explicit CCommunication(CBusinessObserverManager* bus = nullptr);
+    ~CCommunication() override;
+
+    void connectServer(const std::wstring& host, int port);
+    // Clears the session key, then asks the reader to close.
+    void disconnect() override;
+
+    // Replaces the session key; the empty text switches enciphering off (the
+    // state of a new connection, before the key exchange). A key shorter
+    // than 8 bytes is refused with false; it is kept all the same, so every
+    // write fails rather than going out in plain text.
+    bool setSessionKey(const std::wstring& key);
+    bool hasSessionKey() const;
+
+    void setTicket(const std::wstring& ticket, const std::wstring& mac);
+    void setHttpServer(const std::wstring& host, int port);
+    void setHttpGet(HttpGet get);
+
+    // The longest line accepted before the connection is closed (8 MiB);
+    // tests lower it. Takes effect with the next connection.
+    void setMaxLineBytes(size_t bytes);
+
+    // Writes the text as one line: enciphered when a key is set (the empty
+    // text, a keep-alive answer, never is), then CR LF. False when it could
+    // not be written, or enciphering failed: plain text never goes out in
+    // place of cipher text.
+    bool send(const std::wstring& text) override;
+    // The answer to a keep-alive line: CR LF alone.
+    bool keepAlive();
+
+    // One synchronous side-channel request: the parameter (a whole envelope
+    // as JSON text) goes percent-encoded to base/ask.do; the reply body comes
+    // back. Never call it on the GUI thread.
+    bool ask(const std::wstring& param, std::wstring& reply);
+    std::wstring askUrl(const std::wstring& param) const;
+
+    // Framing and the line handler, on the reader thread (public so tests and
+    // the fuzz target can feed bytes without a socket).
+    void onData(const char* data, size_t size) override;
+    void handleLine(const std::string& line);
+
+protected:
+    void onState(int state) override;
+    void onConnectionStarting() override;
+
+private:
+    std::string sessionKeyUtf8() const;
+    void post(const QJsonObject& object, int kind);
+    bool sendUtf8(const std::string& utf8);
+
+    CBusinessObserverManager* m_bus;
+
+    mutable std::mutex m_keyMutex;
+    std::string m_key; // UTF-8
+
+    CLineFramer m_framer; // reader thread only
+    std::atomic<size_t> m_maxLine{CLineFramer::kDefaultMaxLineBytes};
+
+    mutable std::mutex m_sideMutex;
+    std::wstring m_ticket;
+    std::wstring m_mac;
+    std::wstring m_httpHost;
+    int m_httpPort = 0;
+    HttpGet m_httpGet;
+};

@@ -1,0 +1,148 @@
+#include "network/SocketClient.h"
+
+#include "foundation/Log.h"
+
+#include <QElapsedTimer>
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+CSocketClient::CSocketClient()
+    : CThread("velta-reader")
+{
+}
+
+CSocketClient::~CSocketClient()
+{
+    shutdown();
+}
+
+void CSocketClient::shutdown()
+{
+    m_closeRequest.store(true);
+    m_socket.wake();
+    CThread::shutdown();
+}
+
+void CSocketClient::setTimings(const SocketTimings& timings)
+{
+    std::lock_guard<std::mutex> lock(m_configMutex);
+    m_timings = timings;
+}
+
+SocketTimings CSocketClient::timings() const
+{
+    std::lock_guard<std::mutex> lock(m_configMutex);
+    return m_timings;
+}
+
+void CSocketClient::connectTo(const std::string& host, int port)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_configMutex);
+        m_host = host;
+        m_port = port;
+    }
+    disconnect();
+    start();
+}
+
+void CSocketClient::disconnect()
+{
+    m_closeRequest.store(true);
+    m_socket.wake();
+}
+
+void CSocketClient::onConnectionStarting()
+{
+}
+
+bool CSocketClient::write(const std::string& bytes)
+{
+    const size_t length = std::strlen(bytes.c_str());
+    return m_socket.writeAll(bytes.data(), length, timings().writeMs);
+}
+
+void CSocketClient::setState(int state)
+{
+    m_state.store(state);
+    onState(state);
+}
+
+void CSocketClient::run()
+{
+    try {
+        onConnectionStarting();
+        m_closeRequest.store(false);
+        m_socket.clearWake();
+        std::string host;
+        int port;
+        SocketTimings limits;
+        {
+            std::lock_guard<std::mutex> lock(m_configMutex);
+            host = m_host;
+            port = m_port;
+            limits = m_timings;
+        }
+        if (port <= 0 || port > 65535 || !m_socket.connectTo(host, static_cast<std::uint16_t>(port), limits.connectMs)) {
+            setState(SocketState::ConnectFailed);
+            return;
+        }
+        setState(SocketState::Connected);
+        readLoop();
+    } catch (const std::exception& e) {
+        writeErrorLogUtf8("连接异常", e.what());
+        m_socket.close();
+        setState(SocketState::Closed);
+    } catch (...) {
+        m_socket.close();
+        setState(SocketState::Closed);
+    }
+}
+
+void CSocketClient::readLoop()
+{
+    const SocketTimings limits = timings();
+    QElapsedTimer silence;
+    silence.start();
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const CPosixSocket::Wait wait = m_socket.waitReadable(limits.waitMs);
+        if (m_closeRequest.load() || wait == CPosixSocket::Wait::Failed) {
+            m_socket.close();
+            setState(SocketState::Closed);
+            return;
+        }
+        long n = 0;
+        if (wait == CPosixSocket::Wait::Readable) {
+            n = m_socket.readAvailable(buffer.data(), buffer.size());
+            if (n == 0 || n == -1) {
+                m_socket.close();
+                setState(SocketState::Closed);
+                return;
+            }
+        } else if (wait == CPosixSocket::Wait::Woken) {
+            // A wake without a close request (left from an earlier one).
+            m_socket.clearWake();
+        }
+        if (n > 0) {
+            // Only the bytes before a zero byte count; a chunk that starts
+            // with one counts as nothing, not even as a sign of life.
+            const void* zero = std::memchr(buffer.data(), 0, static_cast<size_t>(n));
+            const size_t count = zero ? static_cast<size_t>(static_cast<const char*>(zero) - buffer.data())
+                                      : static_cast<size_t>(n);
+            if (count > 0) {
+                silence.restart();
+                onData(buffer.data(), count);
+                continue;
+            }
+        }
+        if (silence.elapsed() >= limits.silenceMs) {
+            writeLogUtf8("连接静默", "长时间未收到数据，关闭连接");
+            m_socket.close();
+            setState(SocketState::Closed);
+            return;
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "network/CThread.h"
+#include "network/PosixSocket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Socket states as the connection reports them.
+namespace SocketState {
+enum Code : int {
+    Connected = 0,
+    ConnectFailed = 2,
+    Closed = 4,       // closed on request, lost, silent too long, or a reader error
+    NotConnected = 5, // after construction
+};
+} // namespace SocketState
+
+// Limits of the connection. The defaults are the protocol's; tests shorten them.
+struct SocketTimings
+{
+    int connectMs = 30000; // a connection attempt
+    int writeMs = 30000;   // one write
+    int waitMs = 1000;     // one wait for data, so a close request is seen in time
+    int silenceMs = 140000; // no byte for this long closes the connection
+};
+
+// One TCP connection and its reader thread: connects, waits for data,
+// notices a closed or silent connection and reports every state change.
+// Reads happen on the reader thread only; writes may come from any thread
+// at the same time (the socket is full duplex).
+class CSocketClient : public CThread
+{
+public:
+    CSocketClient();
+    ~CSocketClient() override;
+
+    // Stores host and port, asks a running reader to close, and starts a
+    // reader when none runs. A reader still running only closes: the next
+    // connectTo after it has ended starts a fresh one.
+    void connectTo(const std::string& host, int port);
+
+    // Writes the bytes (up to their first zero byte) within the write limit;
+    // false when they were not all written or nothing is connected.
+    bool write(const std::string& bytes);
+
+    // Asks the reader to close the connection; it does so at once.
+    virtual void disconnect();
+
+    // Closes the connection and ends the reader for good (no later
+    // connectTo starts one); returns once it has ended.
+    void shutdown() override;
+
+    int state() const { return m_state.load(); }
+    bool isConnected() const { return state() == SocketState::Connected; }
+
+    void setTimings(const SocketTimings& timings);
+    SocketTimings timings() const;
+
+protected:
+    void run() override;
+
+    // Called on the reader thread after every state change.
+    virtual void onState(int state) = 0;
+    // Called on the reader thread for every chunk of received bytes.
+    virtual void onData(const char* data, size_t size) = 0;
+    // Called on the reader thread before each new connection attempt.
+    virtual void onConnectionStarting();
+
+
+private:
+    void setState(int state);
+    void readLoop();
+
+    mutable std::mutex m_configMutex;
+    std::string m_host;
+    int m_port = 0;
+    SocketTimings m_timings;
+
+    CPosixSocket m_socket;
+    std::atomic<int> m_state{SocketState::NotConnected};
+    std::atomic<bool> m_closeRequest{true};
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <string>
+
+// The pieces of the line protocol that need no socket: reading one received
+// line into an envelope and writing the acknowledgement of a server request.
+
+// What one received line (CR LF included) turned out to be.
+struct ReceivedLine
+{
+    enum class Kind {
+        KeepAlive,      // a bare CR LF: answer with a bare CR LF
+        Undecipherable, // enciphered and could not be deciphered: drop it
+        Envelope,       // text and object are set; object may be empty
+    };
+    Kind kind = Kind::Envelope;
+    // The plain text of the line: deciphered, or as received.
+    std::string text;
+    // The line read as a JSON object; empty when it holds none.
+    QJsonObject object;
+};
+
+// With a session key set, a line that already is a JSON object with members
+// is taken as it is; anything else is deciphered with the key. The object is
+// read up to the text's last "}" (parseJsonObjectUtf8), so the sender's
+// cipher padding after it does no harm.
+ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyUtf8);
+
+// The acknowledgement the client writes at once for a server request: an
+// object whose "id" and "type" are non-empty texts and whose "action" is
+// exactly "request". Empty when the object needs none.
+std::string ackForServerRequest(const QJsonObject& object);
+
+// The reply the client makes itself for a request that stayed unanswered:
+// its "id" and "type", "action" "response", "code" "7788", "msg" "请求超时".
+QJsonObject makeTimeOutReply(const QJsonObject& request);

@@ -1,0 +1,237 @@
+#include "tests/network/support/TransportFixture.h"
+
+#include "network/SessionCipher.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The peer's record of one line, by its "seq".
+QJsonObject recordAt(MessagingPeer& peer, int seq)
+{
+    const QList<QJsonObject> records = peer.records(seq);
+    return records.isEmpty() ? QJsonObject() : records.first();
+}
+
+} // namespace
+
+using Event = RecordingService::Event;
+
+TEST_F(TransportFixture, KeyExchangeThenEncipheredRequestsAcksAndKeepAlives)
+{
+    ASSERT_TRUE(peer.reply("login", json(R"({"code":"0000","msg":"","data":{"ticket":"T-secret-ticket"}})")));
+    connectAndExchangeKey();
+
+    // What the peer saw so far: the key request in plain text.
+    QJsonObject first = recordAt(peer, 0);
+    EXPECT_FALSE(first.value("enciphered").toBool());
+    EXPECT_EQ(first.value("json").toObject().value("type").toString(), QStringLiteral("encryptKey"));
+    EXPECT_EQ(first.value("json").toObject().value("action").toString(), QStringLiteral("request"));
+
+    // The first request after the key is enciphered; its reply is matched
+    // to it while the request is still in flight.
+    QJsonObject login = CBusinessBase::makeEnvelope(ActionCode::login);
+    login.insert("data", QJsonObject{{"loginId", "zhang"}, {"password", "pw-very-secret"}});
+    queue.push(login);
+    const QString loginId = login.value("id").toString();
+    ASSERT_TRUE(service.waitForReply(loginId));
+    QJsonObject sent = recordAt(peer, 1);
+    EXPECT_TRUE(sent.value("enciphered").toBool()) << compact(sent).toStdString();
+    EXPECT_EQ(sent.value("json").toObject(), login);
+    for (const Event& e : service.events()) {
+        if (e.kind == Event::Response && e.object.value("id").toString() == loginId) {
+            EXPECT_TRUE(e.requestInFlight);
+            EXPECT_EQ(CBusinessBase::replyData(e.object, "ticket").toString(), QStringLiteral("T-secret-ticket"));
+        }
+    }
+    drainBus();
+    EXPECT_TRUE(queue.findRequest(loginId.toStdWString()).isEmpty());
+
+    // A server request is acknowledged at once, byte for byte, enciphered.
+    ASSERT_TRUE(peer.push(json(R"({"action":"request","id":"a1","type":"kick","data":{}})")));
+    ASSERT_TRUE(peer.waitForLines(3));
+    QJsonObject ack = recordAt(peer, 2);
+    EXPECT_TRUE(ack.value("enciphered").toBool());
+    EXPECT_EQ(ack.value("plain").toString(), QStringLiteral(R"({"action":"response","code":"0000","id":"a1","type":"kick"})"));
+    ASSERT_TRUE(service.waitForRequest("a1"));
+
+    // A keep-alive is answered with a bare CR LF even with a key set.
+    ASSERT_TRUE(peer.keepAlive());
+    ASSERT_TRUE(peer.waitForLines(4));
+    QJsonObject keepAlive = recordAt(peer, 3);
+    EXPECT_EQ(keepAlive.value("kind").toString(), QStringLiteral("keepalive"));
+    EXPECT_EQ(keepAlive.value("raw").toString(), QString());
+
+    // "Request" written otherwise, or a request without id, is handled by
+    // the services but not acknowledged.
+    ASSERT_TRUE(peer.push(json(R"({"action":"Request","id":"a2","type":"kick"})")));
+    ASSERT_TRUE(peer.push(json(R"({"action":"request","type":"kick","data":{"n":3}})")));
+    ASSERT_TRUE(peer.push(json(R"({"action":"request","id":"a4","type":"message"})")));
+    ASSERT_TRUE(service.waitForRequest("a4"));
+    ASSERT_TRUE(peer.waitForLines(5));
+    const QList<QJsonObject> later = peer.records(4);
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_EQ(later[0].value("json").toObject().value("id").toString(), QStringLiteral("a4"));
+    EXPECT_TRUE(service.waitForRequest("a2"));
+    EXPECT_EQ(service.count(Event::Request), 4);
+
+    // Nothing secret reached the log, though every line was logged.
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("发送:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("接收:")));
+    EXPECT_FALSE(log.contains(QStringLiteral("pw-very-secret")));
+    EXPECT_FALSE(log.contains(QStringLiteral("T-secret-ticket")));
+    EXPECT_FALSE(log.contains(MessagingPeer::defaultKey()));
+    // Nor the cipher text of the line that carried the password.
+    EXPECT_FALSE(log.contains(sent.value("raw").toString()));
+}
+
+TEST_F(TransportFixture, AnUnansweredRequestTimesOutAsTheClientsOwnReply)
+{
+    std::atomic<qint64> clockMs{0};
+    watch.setClock([&clockMs] { return clockMs.load(); });
+    watch.setTimings(CMessageTimeOut::kDefaultTimeOutMs, 5);
+    connectAndExchangeKey();
+
+    QJsonObject request = CBusinessBase::makeEnvelope(ActionCode::getUser);
+    request.insert("data", QJsonObject{{"userId", "u1"}});
+    queue.push(request); // the peer has no rule for it: it stays silent
+    ASSERT_TRUE(peer.waitForLines(2));
+    const QString id = request.value("id").toString();
+
+    clockMs += 20001;
+    ASSERT_TRUE(service.waitForReply(id));
+    for (const Event& e : service.events()) {
+        if (e.kind == Event::Response && e.object.value("id").toString() == id) {
+            EXPECT_EQ(compact(e.object), QStringLiteral(R"({"action":"response","code":"7788","id":")") + id
+                                             + QStringLiteral(R"(","msg":"请求超时","type":"getUser"})"));
+            EXPECT_TRUE(e.requestInFlight);
+        }
+    }
+    drainBus();
+    EXPECT_TRUE(queue.findRequest(id.toStdWString()).isEmpty());
+    EXPECT_EQ(watch.watchedCount(), 0);
+}
+
+TEST_F(TransportFixture, ALineCutByADroppedConnectionIsNotGluedToTheNextConnection)
+{
+    connectToPeer();
+    // Half a line, then the peer closes the connection.
+    ASSERT_TRUE(peer.sendRaw(R"({"action":"request","id":"half","type":"ki)"));
+    ASSERT_TRUE(peer.drop());
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+
+    connectToPeer();
+    ASSERT_TRUE(peer.sendRaw(R"(ck"}garbage)" "\r\n" R"({"action":"request","id":"whole","type":"kick"})" "\r\n"));
+    ASSERT_TRUE(service.waitForRequest("whole"));
+    EXPECT_EQ(service.count(Event::Request, "half"), 0);
+    EXPECT_EQ(service.stateCount(BusinessNotifyKind::Connected), 2);
+}
+
+TEST_F(TransportFixture, GarbageLinesAreDroppedWithoutLosingTheNextLine)
+{
+    connectAndExchangeKey();
+    // Base64 of 12 bytes, random Base64, non-Base64 bytes, a zero byte, and
+    // a plain object: none may hurt the line that follows.
+    QByteArray garbage = "AAAAAAAAAAAAAAAA\r\n";
+    garbage += "QUJDREVGR0g=\r\n";
+    garbage += "\xff\xfe not base64 {\r\n";
+    garbage += R"({"action":"request","id":"plain1","type":"kick"})" "\r\n";
+    ASSERT_TRUE(peer.sendRaw(garbage));
+    ASSERT_TRUE(peer.sendEnciphered(R"({"action":"request","id":"after","type":"kick"})"));
+    ASSERT_TRUE(service.waitForRequest("after"));
+    EXPECT_EQ(service.count(Event::Request, "plain1"), 1); // a plain object is handled as it is
+    EXPECT_TRUE(logText().contains(QStringLiteral("无法解密")));
+    EXPECT_TRUE(connection.isConnected());
+}
+
+TEST_F(TransportFixture, AnOverlongLineClosesTheConnectionWithALogEntry)
+{
+    connection.setMaxLineBytes(1024);
+    connectToPeer();
+    ASSERT_TRUE(peer.sendRaw(QByteArray(2048, 'x')));
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    EXPECT_TRUE(logText(QStringLiteral("error.log")).contains(QStringLiteral("关闭连接")));
+}
+
+TEST_F(TransportFixture, SilenceBeyondTheLimitClosesTheConnection)
+{
+    SocketTimings limits;
+    limits.waitMs = 20;
+    limits.silenceMs = 200;
+    connection.setTimings(limits);
+    connectToPeer();
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    EXPECT_FALSE(connection.isConnected());
+}
+
+TEST_F(TransportFixture, ARefusedConnectionReportsConnectionLost)
+{
+    // A port that was just free: bound, never listened on, closed again.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+    connection.connectServer(L"127.0.0.1", port);
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    EXPECT_EQ(connection.state(), SocketState::ConnectFailed);
+    EXPECT_EQ(service.stateCount(BusinessNotifyKind::Connected), 0);
+}
+
+TEST_F(TransportFixture, AnUnusableKeyFailsTheWriteInsteadOfSendingPlainText)
+{
+    connectToPeer();
+    EXPECT_FALSE(connection.setSessionKey(L"short"));
+    EXPECT_FALSE(connection.send(LR"({"action":"request","id":"q1","type":"login","data":{"password":"pw"}})"));
+    EXPECT_TRUE(connection.keepAlive()); // a bare CR LF carries nothing
+    ASSERT_TRUE(peer.waitForLines(1));
+    const QList<QJsonObject> records = peer.records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].value("kind").toString(), QStringLiteral("keepalive"));
+
+    // Disconnecting clears the key: the next connection starts in plain text.
+    connection.disconnect();
+    EXPECT_FALSE(connection.hasSessionKey());
+}
+
+TEST_F(TransportFixture, TheSideChannelSendsTheEnvelopeEncodedOnOneLine)
+{
+    std::wstring seenUrl;
+    connection.setHttpServer(L"127.0.0.1", 8443);
+    connection.setTicket(L"t&k", L"00:11");
+    connection.setHttpGet([&seenUrl](const std::wstring& url, std::wstring& reply) {
+        seenUrl = url;
+        reply = LR"({"code":"0000","data":{}})";
+        return 0;
+    });
+    std::wstring reply;
+    ASSERT_TRUE(connection.ask(L"{\"a\":\n\"b c/\"}", reply));
+    EXPECT_EQ(seenUrl, L"https://127.0.0.1:8443/base/ask.do?ticket=t%26k&mac=00%3A11&param="
+                       L"%7B%22a%22%3A%22b%20c%2F%22%7D");
+    EXPECT_EQ(reply, LR"({"code":"0000","data":{}})");
+    EXPECT_FALSE(logText().contains(QStringLiteral("t%26k")));
+
+    connection.setHttpGet([](const std::wstring&, std::wstring&) { return 7; });
+    EXPECT_FALSE(connection.ask(L"{}", reply));
+}

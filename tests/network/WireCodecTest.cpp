@@ -1,0 +1,157 @@
+#include "network/LineFramer.h"
+#include "network/SessionCipher.h"
+#include "network/WireCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kKey = "Kp4!xR9z";
+
+struct Collector
+{
+    std::vector<std::string> lines;
+    CLineFramer::LineSink sink()
+    {
+        return [this](const std::string& line) { lines.push_back(line); };
+    }
+};
+
+QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+} // namespace
+
+TEST(LineFramerTest, LinesAreCutAtCrLfWhateverTheChunks)
+{
+    const std::string stream = "{\"a\":1}\r\n\r\n{\"b\":2}\r\nrest";
+    // Every way of cutting the stream in two gives the same lines.
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        CLineFramer framer;
+        Collector out;
+        framer.feed(stream.data(), cut, out.sink());
+        framer.feed(stream.data() + cut, stream.size() - cut, out.sink());
+        ASSERT_EQ(out.lines, (std::vector<std::string>{"{\"a\":1}\r\n", "\r\n", "{\"b\":2}\r\n"})) << cut;
+        EXPECT_EQ(framer.buffered(), 4u);
+    }
+    // And byte by byte.
+    CLineFramer framer;
+    Collector out;
+    for (char c : stream)
+        framer.feed(&c, 1, out.sink());
+    EXPECT_EQ(out.lines.size(), 3u);
+}
+
+TEST(LineFramerTest, ALoneCrOrLfIsNoLineEnd)
+{
+    CLineFramer framer;
+    Collector out;
+    const std::string text = "a\rb\nc\r\n";
+    framer.feed(text.data(), text.size(), out.sink());
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"a\rb\nc\r\n"}));
+}
+
+TEST(LineFramerTest, ALineLongerThanTheLimitOverflowsAndEmptiesTheBuffer)
+{
+    CLineFramer framer(16);
+    Collector out;
+    const std::string fits(16, 'x');
+    EXPECT_EQ(framer.feed((fits + "\r\n").data(), 18, out.sink()), CLineFramer::Result::Ok);
+    EXPECT_EQ(out.lines.size(), 1u);
+
+    // Unfinished: one byte beyond the limit and its CR could still come.
+    const std::string pending = fits + "\r";
+    EXPECT_EQ(framer.feed(pending.data(), pending.size(), out.sink()), CLineFramer::Result::Ok);
+    EXPECT_EQ(framer.feed("y", 1, out.sink()), CLineFramer::Result::Overflow);
+    EXPECT_EQ(framer.buffered(), 0u);
+
+    // A complete but too long line in one chunk.
+    const std::string tooLong = std::string(17, 'z') + "\r\nok\r\n";
+    EXPECT_EQ(framer.feed(tooLong.data(), tooLong.size(), out.sink()), CLineFramer::Result::Overflow);
+    EXPECT_EQ(out.lines.size(), 1u);
+
+    // After clear() the framer works as new.
+    framer.clear();
+    EXPECT_EQ(framer.feed("ok\r\n", 4, out.sink()), CLineFramer::Result::Ok);
+    EXPECT_EQ(out.lines.back(), "ok\r\n");
+}
+
+TEST(LineFramerTest, ALargeLineInSmallChunksIsFoundOnce)
+{
+    CLineFramer framer;
+    Collector out;
+    const std::string chunk(4096, 'p');
+    for (int i = 0; i < 256; ++i) // 1 MiB
+        framer.feed(chunk.data(), chunk.size(), out.sink());
+    framer.feed("\r\n", 2, out.sink());
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_EQ(out.lines[0].size(), 256u * 4096u + 2u);
+}
+
+TEST(WireCodecTest, ReceivedLinesWithAndWithoutAKey)
+{
+    const std::string request = R"({"action":"request","id":"a1","type":"kick"})";
+    const std::string enciphered = desEncryptBase64(request, kKey) + "\r\n";
+
+    ReceivedLine keepAlive = decodeReceivedLine("\r\n", kKey);
+    EXPECT_EQ(keepAlive.kind, ReceivedLine::Kind::KeepAlive);
+
+    ReceivedLine deciphered = decodeReceivedLine(enciphered, kKey);
+    EXPECT_EQ(deciphered.kind, ReceivedLine::Kind::Envelope);
+    EXPECT_EQ(deciphered.object.value("id").toString(), QStringLiteral("a1"));
+
+    // The server may still send a plain object while a key is set.
+    ReceivedLine plain = decodeReceivedLine(request + "\r\n", kKey);
+    EXPECT_EQ(plain.kind, ReceivedLine::Kind::Envelope);
+    EXPECT_EQ(plain.object.value("type").toString(), QStringLiteral("kick"));
+
+    // Base64 of 12 bytes is no whole number of blocks.
+    EXPECT_EQ(decodeReceivedLine("AAAAAAAAAAAAAAAA\r\n", kKey).kind, ReceivedLine::Kind::Undecipherable);
+    // With the wrong key the padding is garbage and the text no JSON.
+    ReceivedLine wrongKey = decodeReceivedLine(enciphered, "otherKey");
+    EXPECT_TRUE(wrongKey.kind == ReceivedLine::Kind::Undecipherable || wrongKey.object.isEmpty());
+
+    // Without a key, anything that is no object reaches the bus as {}.
+    ReceivedLine garbage = decodeReceivedLine("not json at all\r\n", "");
+    EXPECT_EQ(garbage.kind, ReceivedLine::Kind::Envelope);
+    EXPECT_TRUE(garbage.object.isEmpty());
+    EXPECT_TRUE(decodeReceivedLine(enciphered, "").object.isEmpty());
+}
+
+TEST(WireCodecTest, AcknowledgementTable)
+{
+    struct Case
+    {
+        const char* object;
+        std::string ack;
+    };
+    const Case cases[] = {
+        {R"({"action":"request","id":"a1","type":"kick"})",
+         R"({"action":"response","code":"0000","id":"a1","type":"kick"})"},
+        {R"({"action":"request","id":"a\"b","type":"message","data":{"x":1}})",
+         R"({"action":"response","code":"0000","id":"a\"b","type":"message"})"},
+        {R"({"action":"Request","id":"a1","type":"kick"})", ""}, // not exactly "request"
+        {R"({"action":"request","type":"kick"})", ""},           // no id
+        {R"({"action":"request","id":"","type":"kick"})", ""},
+        {R"({"action":"request","id":"a1","type":""})", ""},
+        {R"({"action":"request","id":5,"type":"kick"})", ""}, // id is no text
+        {R"({"action":"response","id":"a1","type":"kick"})", ""},
+        {R"({})", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ackForServerRequest(json(c.object)), c.ack) << c.object;
+}
+
+TEST(WireCodecTest, TimeOutReplyCarriesIdAndTypeButNoData)
+{
+    const QJsonObject reply = makeTimeOutReply(json(R"({"action":"request","id":"q1","type":"getUser","data":{"u":1}})"));
+    EXPECT_EQ(QJsonDocument(reply).toJson(QJsonDocument::Compact),
+              QByteArray(R"({"action":"response","code":"7788","id":"q1","msg":"请求超时","type":"getUser"})"));
+}
