@@ -1,0 +1,221 @@
+#include "KitTestEnvironment.h"
+
+#include "ui/kit/GifControl.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/LabelEx.h"
+#include "ui/kit/LinkOpener.h"
+#include "ui/kit/Menu.h"
+#include "ui/kit/StyleManager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QSignalSpy>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the links the desktop would have opened.
+class CUrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    CUrlRecorder()
+    {
+        for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb"}) {
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+        }
+    }
+    ~CUrlRecorder() override
+    {
+        for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb"}) {
+            QDesktopServices::unsetUrlHandler(scheme);
+        }
+    }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
+// A label styled as the kit styles its labels, and the width the text takes.
+class LabelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CStyleManager look(&label);
+        look.setFontFamily("Microsoft YaHei");
+        look.setFontSize(14);
+    }
+
+    int textWidth(const QString& text) const
+    {
+        QFont font("Microsoft YaHei");
+        font.setPixelSize(14);
+        const QMargins m = label.contentsMargins();
+        return QFontMetrics(font).horizontalAdvance(text) + m.left() + m.right();
+    }
+
+    // A text whose width lies between `low` and `high` pixels.
+    QString textOfWidth(int low, int high) const
+    {
+        QString text;
+        while (textWidth(text) < low) {
+            text += QStringLiteral("字");
+        }
+        EXPECT_LE(textWidth(text), high);
+        return text;
+    }
+
+    CLabel label;
+};
+
+TEST_F(LabelTest, FitsItsWidthUpToTheMaximumAndKeepsIt)
+{
+    label.setMaximumWidth(100);
+    const QString shortText = textOfWidth(50, 70);
+    label.setText(shortText);
+    EXPECT_EQ(label.minimumWidth(), textWidth(shortText));
+    EXPECT_EQ(label.maximumWidth(), textWidth(shortText));
+
+    // The fitted width has become the maximum: a longer text keeps it.
+    const int fitted = label.maximumWidth();
+    label.setText(textOfWidth(fitted + 5, fitted + 30));
+    EXPECT_EQ(label.maximumWidth(), fitted);
+    EXPECT_EQ(label.minimumWidth(), fitted);
+}
+
+TEST_F(LabelTest, ElidesLongTextAndKeepsTheFullText)
+{
+    label.setMaximumWidth(100);
+    label.setElideMode(Qt::ElideRight);
+    const QString longText = textOfWidth(150, 200);
+    label.setText(longText);
+    EXPECT_EQ(label.minimumWidth(), 100);
+    EXPECT_EQ(label.maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(label.fullText(), longText);
+    EXPECT_NE(label.text(), longText);
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
+    QFont font("Microsoft YaHei");
+    font.setPixelSize(14);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(label.text()), 100);
+
+    label.setElideMode(Qt::ElideNone);
+    EXPECT_EQ(label.text(), longText);
+}
+
+TEST_F(LabelTest, PeerTextIsPlainAndOnlyAddressesBecomeLinks)
+{
+    label.setText("<b>x</b><img src=file:///etc/passwd>");
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text(), "<b>x</b><img src=file:///etc/passwd>");
+
+    label.setText("见 www.example.com/a?b=1&c=2 <i>");
+    EXPECT_EQ(label.textFormat(), Qt::RichText);
+    EXPECT_TRUE(label.text().contains("<a href=")) << label.text().toStdString();
+    EXPECT_TRUE(label.text().contains("&lt;i&gt;"));
+
+    label.setOpenExternalLinks(false);
+    label.setText("见 www.example.com");
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text(), "见 www.example.com");
+
+    label.setRichText("<b>自己写的</b>");
+    EXPECT_EQ(label.textFormat(), Qt::RichText);
+    EXPECT_EQ(label.text(), "<b>自己写的</b>");
+}
+
+TEST_F(LabelTest, OnlyWebLinksOpen)
+{
+    CUrlRecorder recorder;
+    for (const char* link : {"http://a.example/x", "https://b.example", "ftp://c.example/f", "file:///etc/passwd",
+                             "javascript:alert(1)", "smb://host/share", "http:relative"}) {
+        emit label.linkActivated(QString::fromLatin1(link));
+    }
+    EXPECT_EQ(recorder.opened, QStringList({"http://a.example/x", "https://b.example", "ftp://c.example/f"}));
+    label.setOpenExternalLinks(false);
+    emit label.linkActivated("http://a.example/x");
+    EXPECT_EQ(recorder.opened.size(), 3);
+    EXPECT_FALSE(openSafeLink("file:///etc/passwd"));
+}
+
+TEST_F(LabelTest, ReleaseReportsClickedThenButton)
+{
+    QStringList order;
+    QObject::connect(&label, QOverload<bool>::of(&CLabel::clicked), [&](bool checked) { order << QString("bool %1").arg(checked); });
+    QObject::connect(&label, QOverload<int>::of(&CLabel::clicked), [&](int button) { order << QString("int %1").arg(button); });
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&label, &release);
+    EXPECT_EQ(order, QStringList({"bool 0", "int 1"}));
+}
+
+TEST_F(LabelTest, AutoWrapAtTheMaximumWidth)
+{
+    label.setAutoWrap(true);
+    label.setMaximumWidth(200);
+    label.show();
+    QSignalSpy resized(&label, &CLabel::sigResize);
+    label.resize(150, 20);
+    EXPECT_EQ(resized.count(), 0);
+    label.resize(200, 20);
+    EXPECT_EQ(resized.count(), 1);
+    EXPECT_TRUE(label.wordWrap());
+    EXPECT_EQ(label.minimumWidth(), 200);
+}
+
+TEST_F(LabelTest, CopyNeedsASelectionAndTheMenuSelectsAll)
+{
+    label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label.setText("复制这段文字");
+    QApplication::clipboard()->setText("before");
+    label.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+
+    CMenu* menu = label.createContextMenu();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "复制");
+    EXPECT_EQ(label.selectedText(), "复制这段文字");
+    menu->actions().first()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "复制这段文字");
+    delete menu;
+}
+
+TEST(LabelEx, SelectionModesAndSkin)
+{
+    CLabelEx none(0);
+    EXPECT_EQ(none.contextMenuPolicy(), Qt::NoContextMenu);
+    CLabelEx keyboard(1);
+    EXPECT_EQ(int(keyboard.textInteractionFlags()), 3);
+    CLabelEx links(2);
+    EXPECT_EQ(int(links.textInteractionFlags()), 13);
+    EXPECT_EQ(int(links.alignment()), 129);
+    const CStyleManager look(&links);
+    EXPECT_EQ(look.fontSize(), 12);
+    EXPECT_EQ(look.font().color(), "#333333");
+}
+
+TEST(GifControl, StopKeepsOrHidesTheControl)
+{
+    QWidget holder;
+    CGifControl gif(&holder);
+    ASSERT_NE(gif.movie(), nullptr);
+    EXPECT_EQ(gif.movie()->parent(), &holder);
+    gif.start();
+    gif.stop(false);
+    EXPECT_FALSE(gif.isHidden());
+    gif.stop(true);
+    EXPECT_TRUE(gif.isHidden());
+
+    // A movie without an owner belongs to the control rather than leaking.
+    CGifControl owned(QStringLiteral(":/none.gif"), QByteArray("gif"), nullptr);
+    EXPECT_EQ(owned.movie()->parent(), &owned);
+}
+
+} // namespace
+
+#include "LabelTest.moc"
