@@ -381,6 +381,18 @@ class Server(ThreadingHTTPServer):
         pass
 
 
+def watch_parent():
+    # A test that dies without stopping its peer must not leave it running.
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
     global WORK, PORT
     parser = argparse.ArgumentParser()
@@ -407,6 +419,7 @@ def main():
         context.load_cert_chain(os.path.join(tls_dir, "server.pem"), os.path.join(tls_dir, "server.key"))
         server.tls = context
     PORT = server.server_address[1]
+    watch_parent()
     write_stats()
     with open(os.path.join(WORK, "port"), "w") as f:
         f.write(str(PORT))

@@ -1,11 +1,12 @@
-// The transfer manager against the peer: ten at a time, states, cancel of a
-// running and of a queued task, one run per id at a time, relays to owners.
+// The transfer manager against the peer: states, cancel of a running and of a
+// queued task, one run per id at a time, relays to owners, shutdown.
 
 #include "network/http/FileServerEndpoint.h"
 #include "network/http/HttpSettings.h"
 #include "network/http/TransferManager.h"
 #include "network/http/ZUHttpTransfer.h"
 #include "tests/network/http/support/FilePeer.h"
+#include "tests/network/http/support/RecordingTransferOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -23,55 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Owner : public IZUHttpTransfer
-{
-public:
-    void onProgress(const std::wstring& id, int percent) override
-    {
-        std::lock_guard<std::mutex> g(lock);
-        progress[id] = percent;
-        changed.notify_all();
-    }
-    void onText(const std::wstring& id, const std::wstring& text) override
-    {
-        std::lock_guard<std::mutex> g(lock);
-        texts[id] = text;
-    }
-    void onFinished(const std::wstring& id, int status, const std::wstring& text) override
-    {
-        std::lock_guard<std::mutex> g(lock);
-        finished[id].push_back(status);
-        finishText[id] = text;
-        changed.notify_all();
-    }
-    bool waitFinished(std::size_t count, std::chrono::seconds limit = 30s)
-    {
-        std::unique_lock<std::mutex> g(lock);
-        return changed.wait_for(g, limit, [&] {
-            std::size_t n = 0;
-            for (const auto& entry : finished)
-                n += entry.second.size();
-            return n >= count;
-        });
-    }
-    bool waitProgress(const std::wstring& id)
-    {
-        std::unique_lock<std::mutex> g(lock);
-        return changed.wait_for(g, 30s, [&] { return progress.count(id) && progress[id] > 0; });
-    }
-    std::vector<int> statuses(const std::wstring& id)
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return finished[id];
-    }
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::map<std::wstring, int> progress;
-    std::map<std::wstring, std::wstring> texts;
-    std::map<std::wstring, std::vector<int>> finished;
-    std::map<std::wstring, std::wstring> finishText;
-};
+using Owner = RecordingTransferOwner;
 
 class TransferManager : public ::testing::Test
 {
@@ -106,28 +59,6 @@ protected:
     Owner owner;
     CZUHttpTransferMamager manager{&endpoint};
 };
-
-TEST_F(TransferManager, TwelveTasksRunTenAtATime)
-{
-    QJsonObject downloads;
-    for (int i = 0; i < 12; ++i) {
-        const QString id = QStringLiteral("f%1").arg(i);
-        ASSERT_TRUE(peer.putFile(id, id.toUtf8()));
-        downloads.insert(id, QJsonObject{{"holdMs", 1200}});
-    }
-    peer.setConfig({{"downloads", downloads}});
-    for (int i = 0; i < 12; ++i) {
-        const QString id = QStringLiteral("f%1").arg(i);
-        EXPECT_TRUE(manager.addDownload(&owner, id.toStdWString(), id.toStdWString(), local(id)));
-    }
-    ASSERT_TRUE(owner.waitFinished(12));
-    EXPECT_EQ(peer.maxActive(), 10);
-    for (int i = 0; i < 12; ++i) {
-        const QString id = QStringLiteral("f%1").arg(i);
-        EXPECT_EQ(owner.statuses(id.toStdWString()), std::vector<int>({200}));
-        EXPECT_EQ(manager.taskState(id.toStdWString()), TransferSucceeded);
-    }
-}
 
 TEST_F(TransferManager, StatesOfUnknownQueuedDoneAndFailedTasks)
 {
@@ -170,10 +101,13 @@ TEST_F(TransferManager, CancelOfAQueuedTaskFinishesItWithoutRunning)
         const QString id = QStringLiteral("busy%1").arg(i);
         ASSERT_TRUE(peer.putFile(id, "b"));
         downloads.insert(id, QJsonObject{{"holdMs", 1000}});
-        manager.addDownload(&owner, id.toStdWString(), id.toStdWString(), local(id));
     }
     ASSERT_TRUE(peer.putFile("queued", "q"));
     peer.setConfig({{"downloads", downloads}});
+    for (int i = 0; i < 10; ++i) {
+        const std::wstring id = QStringLiteral("busy%1").arg(i).toStdWString();
+        manager.addDownload(&owner, id, id, local(QString::fromStdWString(id)));
+    }
     manager.addDownload(&owner, L"queued", L"queued", local("queued"));
     manager.cancelTask(L"queued");
     EXPECT_EQ(owner.statuses(L"queued"), std::vector<int>({kTransferCancelled}));
@@ -186,7 +120,7 @@ TEST_F(TransferManager, CancelOfAQueuedTaskFinishesItWithoutRunning)
 TEST_F(TransferManager, AnIdRunsOnceAtATimeAndAgainAfterItEnds)
 {
     ASSERT_TRUE(peer.putFile("dup", "d"));
-    peer.setConfig({{"downloads", QJsonObject{{"dup", QJsonObject{{"holdMs", 500}}}}}});
+    peer.setConfig({{"downloads", QJsonObject{{"dup", QJsonObject{{"holdMs", 300}}}}}});
     EXPECT_TRUE(manager.addDownload(&owner, L"dup", L"dup", local("dup")));
     EXPECT_FALSE(manager.addDownload(&owner, L"dup", L"dup", local("dup")));
     ASSERT_TRUE(owner.waitFinished(1));

@@ -1,6 +1,7 @@
 // File-server transfers against the peer: registration, resume from the
 // server's offset, "already held", download retries and picture downloads.
 
+#include "foundation/Log.h"
 #include "network/http/FileDigest.h"
 #include "network/http/FileServerEndpoint.h"
 #include "network/http/HttpSettings.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -285,6 +287,28 @@ TEST_F(FileTransfer, PicturesGoThroughTheRecoderViaASideFile)
     EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("r.dat")), 200);
     EXPECT_EQ(readFile(dir.filePath("r.dat")), QByteArray("garbage"));
     EXPECT_EQ(sources.size(), 2);
+}
+
+TEST_F(FileTransfer, LogsCarryNoTicket)
+{
+    QTemporaryDir logs;
+    processLevelLog().setLogDir(logs.path().toStdWString());
+    ASSERT_TRUE(writeFile(dir.filePath("l.bin"), pattern(100)));
+    ASSERT_TRUE(peer->putFile("L1", "x"));
+    CZUHttpTransfer transfer(&endpoint);
+    std::wstring error;
+    EXPECT_EQ(transfer.upload(nullptr, L"t", L"", L"u", local("l.bin"), UploadLog, error), 200);
+    EXPECT_EQ(transfer.download(nullptr, L"t", L"L1", local("l.dat"), 0), 200);
+    processLevelLog().setLogDir(std::wstring());
+
+    QString logged;
+    QDirIterator it(logs.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        logged += QString::fromUtf8(readFile(it.next()));
+    EXPECT_TRUE(logged.contains(QStringLiteral("正在下载文件"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("base/upload/add.do"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("tk%2B%2F1"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("tk+/1"))) << logged.toStdString();
 }
 
 TEST(UploadTypeNames, Words)
