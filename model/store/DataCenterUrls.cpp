@@ -53,8 +53,9 @@ std::wstring CDataCenter::expandAppUrl(const std::wstring& urlTemplate, const st
     url = replaceAllW(url, L"${deviceType}", L"pc");
     url = replaceAllW(url, L"${rootDeptId}", percentEncode(rootDepartmentId));
     if (!sso.isEmpty()) {
-        // The 8-bit text of the identity is UTF-8 on this platform.
-        const QByteArray encoded = sso.toLocal8Bit().toBase64();
+        // The identity's 8-bit text is UTF-8 on this platform, whatever the
+        // locale of the process.
+        const QByteArray encoded = sso.toUtf8().toBase64();
         url = replaceAllW(url, L"${oaauthidBase64}", QString::fromLatin1(encoded).toStdWString());
     }
     return url;

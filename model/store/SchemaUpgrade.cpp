@@ -29,6 +29,7 @@ CSchemaUpgrade::CSchemaUpgrade(CLocalDatabase& db)
 
 bool CSchemaUpgrade::execUpgradeStatement(const QString& sql)
 {
+    m_executed << sql;
     if (m_db.exec(CSqlStatement(sql)))
         return true;
     const QString error = m_db.lastError();
@@ -120,6 +121,7 @@ SchemaUpgradeResult CSchemaUpgrade::upgradeLocalSchema(const std::wstring& store
     const std::wstring& clientVersion)
 {
     SchemaUpgradeResult result;
+    m_executed.clear();
     m_failed.clear();
     m_firstError.clear();
 

@@ -51,12 +51,16 @@ public:
     // The time index of every message table (pages read by time).
     bool upgradeTo3071();
 
+    // Every statement the last pass ran, in order (for diagnostics).
+    QStringList executedStatements() const { return m_executed; }
+
     // The ordinary tables whose lower-cased name contains "chat_", as the
     // database lists them.
     QStringList messageTables();
 
 private:
     CLocalDatabase& m_db;
+    QStringList m_executed;
     QStringList m_failed;
     QString m_firstError;
 };

@@ -1,0 +1,254 @@
+// The data centre's own state: caches and their logout reset, the URLs built
+// from the login state, the quick-reply file, the recent row and the report
+// of an unusable database.
+#include "StoreTestSupport.h"
+
+#include "foundation/LocalEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class DataCenterTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        ASSERT_TRUE(center->localEnvironment().openAccount(L"me"));
+    }
+
+    QByteArray quickReplyFile()
+    {
+        QFile file(center->quickReplyPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static CQuickReply replies(const std::wstring& md5, const QStringList& values)
+    {
+        CQuickReply r;
+        r.md5 = md5;
+        r.values = values;
+        return r;
+    }
+};
+
+TEST_F(DataCenterTest, LogoutClearsEveryAccountScopedCacheAndSecret)
+{
+    logIn();
+    CServerInfo conn;
+    conn.ip = L"10.0.0.1";
+    center->setServers(conn, conn);
+    center->setTicket(L"ticket-1");
+    CLoginSettings settings;
+    settings.NNHelpAuthCode = L"auth-code";
+    settings.appUrl = L"app.example";
+    center->setLoginSettings(settings);
+    center->setCloudDiskToken(L"disk-token");
+    center->setSsoIdentity(QStringLiteral("sso-user"));
+    center->setLoginName(L"zhang");
+    CCircleMessage circle;
+    circle.news = 3;
+    center->setCircleMessage(circle);
+    ASSERT_TRUE(center->saveQuickReplies(replies(L"x", { QStringLiteral("a") })));
+    CApp app;
+    app.id = L"a1";
+    app.unreadCount = 2;
+    ASSERT_TRUE(center->saveApp(app));
+    CState online;
+    online.id = L"u1";
+    online.status = PresenceOnline;
+    center->updateState(online);
+    CSession session;
+    session.id = L"peer";
+    center->recentSessions().addSession(session);
+
+    center->reset();
+
+    EXPECT_EQ(center->ticket(), L"");
+    EXPECT_EQ(center->loginSettings().NNHelpAuthCode, L"");
+    EXPECT_EQ(center->loginSettings().appUrl, L"");
+    EXPECT_EQ(center->cloudDiskToken(), L"");
+    EXPECT_EQ(center->ssoIdentity(), QString());
+    EXPECT_EQ(center->circleMessage().news, 0);
+    EXPECT_EQ(center->appUnreadCount(), 0);
+    EXPECT_EQ(center->appCache().size(), 0u);
+    CState state;
+    EXPECT_FALSE(center->getState(L"u1", state));
+    EXPECT_EQ(center->recentSessions().size(), 0u);
+    // The quick replies are read again from the account's file, not kept.
+    CQuickReply loaded;
+    QFile::remove(center->quickReplyPath());
+    center->loadQuickReplies(loaded);
+    EXPECT_EQ(loaded.md5, L"");
+    // What is not account-scoped stays: the user (windows still show it while
+    // they close), the login name and the servers; and the stored recent row.
+    EXPECT_EQ(center->currentUserId(), L"me");
+    EXPECT_EQ(center->loginName(), L"zhang");
+    EXPECT_EQ(center->connServer().ip, L"10.0.0.1");
+    EXPECT_TRUE(center->selectSessions().contains(QStringLiteral("peer")));
+}
+
+TEST_F(DataCenterTest, SignedServerUrlsEncodeTheirValues)
+{
+    CServerInfo conn;
+    conn.ip = L"10.0.0.1";
+    conn.httpsPort = 8443;
+    CServerInfo files;
+    files.ip = L"files.example";
+    files.httpsPort = 443;
+    center->setServers(conn, files);
+    center->setTicket(L"a+b/c");
+    const std::wstring mac = center->localEnvironment().deviceInfo().deviceId;
+    ASSERT_EQ(mac.size(), 36u);
+
+    EXPECT_EQ(center->resourceUrl(L"base/download.do", false), L"https://files.example:443/base/download.do");
+    EXPECT_EQ(center->resourceUrl(L"base/download.do?id=1", true),
+        L"https://files.example:443/base/download.do?id=1&ticket=a%2Bb%2Fc&mac=" + mac);
+    EXPECT_EQ(center->serverUrl(L"client/location.html", true),
+        L"https://10.0.0.1:8443/client/location.html?ticket=a%2Bb%2Fc&mac=" + mac);
+}
+
+TEST_F(DataCenterTest, ApplicationUrlsFillTheirPlaceholders)
+{
+    logIn();
+    CLoginSettings settings;
+    settings.appUrl = L"app.example:8080";
+    center->setLoginSettings(settings);
+    center->setTicket(L"a+b/c");
+    center->setLoginName(L"zhang san");
+    const std::wstring mac = center->localEnvironment().deviceInfo().deviceId;
+
+    EXPECT_EQ(center->expandAppUrl(L"/oa/i?t=${ticket}&u=${userId}&l=${loginId}&x=${userLoginId}&d=${deviceType}"
+                                   L"&r=${rootDeptId}&m=${mac}&s=${oaauthidBase64}&k=${other}",
+                  L"root/1"),
+        L"http://app.example:8080/oa/i?t=a%2Bb%2Fc&u=me&l=zhang%20san&x=zhang%20san&d=pc&r=root%2F1&m=" + mac
+            + L"&s=${oaauthidBase64}&k=${other}");
+    EXPECT_EQ(center->expandAppUrl(L"http://elsewhere/x?t=${ticket}", L""), L"http://elsewhere/x?t=a%2Bb%2Fc");
+
+    center->setSsoIdentity(QStringLiteral("张三"));
+    EXPECT_EQ(center->expandAppUrl(L"p?s=${oaauthidBase64}", L""), L"http://app.example:8080/p?s=5byg5LiJ");
+}
+
+TEST_F(DataCenterTest, CloudDiskNameShortensLongNames)
+{
+    struct Case {
+        std::wstring name;
+        std::wstring disk;
+    };
+    for (const Case& c : std::vector<Case> { { L"张三丰", L"张三丰的微盘" }, { L"欧阳小明", L"欧阳.的微盘" }, { L"", L"的微盘" } }) {
+        CUser me;
+        me.id = L"me";
+        me.name = c.name;
+        ASSERT_TRUE(center->setCurrentUser(me));
+        EXPECT_EQ(center->cloudDiskName(), c.disk);
+    }
+}
+
+TEST_F(DataCenterTest, QuickRepliesLiveInMemoryAndInTheAccountFile)
+{
+    CQuickReply loaded;
+    center->loadQuickReplies(loaded); // no file yet
+    EXPECT_EQ(loaded.md5, L"");
+    EXPECT_TRUE(loaded.values.isEmpty());
+
+    ASSERT_TRUE(center->saveQuickReplies(replies(L"x", { QStringLiteral("好的"), QStringLiteral("b") })));
+    EXPECT_EQ(quickReplyFile(), QByteArray("{\"md5\":\"x\",\"values\":\"好的|b\"}\n"));
+
+    // After a save the file is not read again.
+    ASSERT_TRUE(QFile::remove(center->quickReplyPath()));
+    center->loadQuickReplies(loaded);
+    EXPECT_EQ(loaded.md5, L"x");
+    EXPECT_EQ(loaded.values, (QStringList { QStringLiteral("好的"), QStringLiteral("b") }));
+
+    // A phrase with the separator is refused whole; nothing changes.
+    QString error;
+    EXPECT_FALSE(center->saveQuickReplies(replies(L"y", { QStringLiteral("a|b") }), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("a|b")));
+    center->loadQuickReplies(loaded);
+    EXPECT_EQ(loaded.md5, L"x");
+
+    // With an empty digest in memory the file is read.
+    ASSERT_TRUE(center->saveQuickReplies(replies(L"z", { QStringLiteral("c"), QString() })));
+    center->reset();
+    center->loadQuickReplies(loaded);
+    EXPECT_EQ(loaded.md5, L"z");
+    EXPECT_EQ(loaded.values, (QStringList { QStringLiteral("c"), QString() }));
+}
+
+TEST_F(DataCenterTest, RecentListIsStoredInItsRowAndLoadsBack)
+{
+    center->installModelContext();
+    CSession a;
+    a.id = L"a";
+    a.name = L"A";
+    CSession b;
+    b.id = L"b";
+    center->recentSessions().addSession(a);
+    center->recentSessions().addSession(b);
+    EXPECT_TRUE(center->selectSessions().contains(QStringLiteral("\"id\":\"b\"")));
+
+    auto other = std::make_unique<CDataCenter>(makeTestEnvironment(dir.path()));
+    ASSERT_TRUE(other->openDatabase(dbPath().toStdWString()));
+    other->recentSessions().load();
+    std::list<CSession*> sessions;
+    EXPECT_TRUE(other->getSessions(sessions));
+    EXPECT_EQ(idsOf(sessions), (std::vector<std::wstring> { L"b", L"a" }));
+    freeAll(sessions);
+}
+
+TEST_F(DataCenterTest, PresenceIsForwardedToTheStore)
+{
+    CState s;
+    s.id = L"u1";
+    s.status = PresenceOnline;
+    s.paths = { L"d0,d1" };
+    center->updateState(s);
+    CState read;
+    EXPECT_TRUE(center->getState(L"u1", read));
+    EXPECT_EQ(center->onlineCount(L"d1"), 1);
+    center->clearStates();
+    EXPECT_FALSE(center->getState(L"u1", read));
+}
+
+TEST_F(DataCenterTest, DatabaseThatCannotBeOpenedIsReported)
+{
+    QStringList problems;
+    center->setStoreProblemHandler([&problems](const QString& message) { problems << message; });
+    // The database path is taken by a folder.
+    const QString blocked = dir.filePath(QStringLiteral("blocked/ZU.db"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    const SchemaUpgradeResult result = center->openAccountDatabase(blocked.toStdWString(), L"", L"3.0.7.1");
+    EXPECT_EQ(result.status, SchemaUpgradeResult::Status::NotOpen);
+    EXPECT_FALSE(result.advanceVersion());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_FALSE(center->storeProblem().isEmpty());
+    // Later statements fail cleanly.
+    EXPECT_FALSE(center->saveMessage(makeMessage(L"peer", L"m", 1, textAttach(L"x"))));
+
+    // A usable file clears the report.
+    const SchemaUpgradeResult ok = center->openAccountDatabase(dbPath().toStdWString(), L"", L"3.0.7.1");
+    EXPECT_TRUE(ok.advanceVersion());
+    EXPECT_TRUE(center->storeProblem().isEmpty());
+    EXPECT_TRUE(center->saveMessage(makeMessage(L"peer", L"m", 1, textAttach(L"x"))));
+}
+
+TEST_F(DataCenterTest, ModelContextReachesTheDataCentre)
+{
+    center->installModelContext();
+    logIn();
+    CUser me;
+    EXPECT_TRUE(ModelContext::currentUser(me));
+    EXPECT_EQ(me.name, L"Me");
+    EXPECT_EQ(ModelContext::accountDirs()->imageDir(), center->localEnvironment().paths().imageDir);
+    CGroup g;
+    g.id = L"g1";
+    g.name = L"G";
+    ASSERT_TRUE(center->saveGroup(g, -1));
+    CGroup stored;
+    EXPECT_TRUE(ModelContext::groupSource()->storedGroup(L"g1", stored));
+    center.reset();
+    EXPECT_EQ(ModelContext::currentUserSource(), nullptr);
+}
+
+} // namespace
