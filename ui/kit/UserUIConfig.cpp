@@ -1,5 +1,6 @@
 #include "ui/kit/UserUIConfig.h"
 
+#include "foundation/Log.h"
 #include "ui/kit/IniFile.h"
 
 #include <QDir>
@@ -43,6 +44,9 @@ bool CUserUIConfig::save()
         settings.setValue(QStringLiteral("WinSize/height"), m_height);
         settings.sync();
         ok = settings.status() == QSettings::NoError;
+    }
+    if (!ok) {
+        writeErrorLogQ(QStringLiteral("UserUIConfig"), QStringLiteral("cannot write ") + filePath());
     }
     load();
     return ok;
