@@ -1,0 +1,102 @@
+// libFuzzer entry point for the data model's JSON readers: chat message
+// objects, attachment objects of every kind, every entity reader and the
+// stored recent-conversation row. Peer JSON must never crash, hang or leak.
+
+#include "model/AttachmentJson.h"
+#include "model/EntityJson.h"
+#include "model/Entities.h"
+#include "model/ModelContext.h"
+#include "model/RecentSessionList.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The stored row the recent list loads: whatever the fuzzer made.
+class FuzzRowStore : public IRecentRowStore {
+public:
+    QString selectSessions() override { return text; }
+    bool writeSessions(const QString&) override { return true; }
+    QString text;
+};
+
+class FuzzUser : public ICurrentUserSource {
+public:
+    bool currentUser(CUser& out) override
+    {
+        out.id = L"u-self";
+        return true;
+    }
+};
+
+template <class T>
+void readInto(void (*read)(const QJsonObject&, T*), const QJsonObject& json)
+{
+    T entity;
+    read(json, &entity);
+    CDataBase* copy = cloneData(&entity);
+    deleteData(copy);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static FuzzUser user;
+    ModelContext::setCurrentUserSource(&user);
+
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+
+    FuzzRowStore store;
+    store.text = QString::fromUtf8(bytes);
+    CRecentSessionList recent(&store);
+    recent.load();
+    recent.storedText();
+
+    if (!doc.isObject())
+        return 0;
+    const QJsonObject json = doc.object();
+
+    CMessage message;
+    messageFromJson(json, &message);
+    if (message.attachment) {
+        attachToJson(*message.attachment);
+        attachToStoredJson(*message.attachment);
+    }
+    CSession digest;
+    messageDigest(message, digest);
+    message.attachLocalPath(false);
+
+    for (int kind = -1; kind <= 17; ++kind) {
+        CMsgAttachBase* attach = attachFromJson(json, kind);
+        attachToJson(*attach);
+        CMsgAttachBase* copy = cloneAttach(attach);
+        deleteAttach(copy);
+        deleteAttach(attach);
+    }
+
+    readInto(&appListFromJson, json);
+    readInto(&helloFromJson, json);
+    readInto(&friendRequestFromJson, json);
+    readInto(&friendEventFromJson, json);
+    readInto(&userFromJson, json);
+    readInto(&corpFromJson, json);
+    readInto(&positionFromJson, json);
+    readInto(&departmentFromJson, json);
+    readInto(&groupMemberFromJson, json);
+    readInto(&groupFromJson, json);
+    readInto(&lastContactsFromJson, json);
+    readInto(&stateFromJson, json);
+    readInto(&fileInfoFromJson, json);
+    readInto(&cloudFileFromJson, json);
+    readInto(&shareFolderFromJson, json);
+    readInto(&shareMembersFromJson, json);
+    return 0;
+}
