@@ -247,9 +247,15 @@ void CDataCenter::readMessageRow(const CSqlQuery& query, CMessage& out, const st
 
     std::wstring senderId;
     std::wstring senderName;
-    std::wstring json;
     QJsonObject object;
-    splitAndParse(query.wtext(c.message), senderId, senderName, json, &object);
+    const std::string_view stored = query.textView(c.message);
+    if (!stored.empty() && stored.front() == '{') {
+        // No sender prefix (the common case): parse the stored bytes as they are.
+        object = parseJsonObjectUtf8(std::string(stored));
+    } else {
+        std::wstring json;
+        splitAndParse(query.wtext(c.message), senderId, senderName, json, &object);
+    }
 
     if (!out.des) {
         out.sourceId = me.id;

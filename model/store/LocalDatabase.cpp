@@ -133,37 +133,36 @@ void CLocalDatabase::finalizeCache()
     m_cache.clear();
 }
 
-sqlite3_stmt* CLocalDatabase::acquire(const std::string& sql)
+CLocalDatabase::CachedStatement CLocalDatabase::acquire(const std::string& sql)
 {
     if (!m_db) {
         m_lastError = QStringLiteral("database not open");
-        return nullptr;
+        return {};
     }
     auto it = m_cache.find(sql);
-    if (it != m_cache.end()) {
-        sqlite3_stmt* stmt = it->second;
-        m_cache.erase(it);
-        return stmt;
-    }
+    if (it != m_cache.end())
+        return m_cache.extract(it);
+
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
         SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        m_lastError = driverText(m_db);
+    if (rc != SQLITE_OK || !stmt) {
+        // An error, or only white space or a comment: nothing to run.
+        m_lastError = rc != SQLITE_OK ? driverText(m_db) : QStringLiteral("empty statement");
         sqlite3_finalize(stmt);
-        return nullptr;
+        return {};
     }
-    if (!stmt) {
-        // Only white space or a comment: nothing to run.
-        m_lastError = QStringLiteral("empty statement");
-    }
-    return stmt;
+    // Made once per text: a node of our own that travels with the statement.
+    StatementCache scratch;
+    scratch.emplace(sql, stmt);
+    return scratch.extract(scratch.begin());
 }
 
-void CLocalDatabase::release(sqlite3_stmt* stmt, const std::string& sql)
+void CLocalDatabase::release(CachedStatement statement)
 {
-    if (!stmt)
+    if (statement.empty())
         return;
+    sqlite3_stmt* stmt = statement.mapped();
     if (!m_db || sqlite3_db_handle(stmt) != m_db) {
         sqlite3_finalize(stmt);
         return;
@@ -172,9 +171,9 @@ void CLocalDatabase::release(sqlite3_stmt* stmt, const std::string& sql)
     sqlite3_clear_bindings(stmt);
     if (m_cache.size() >= kStatementCacheLimit)
         finalizeCache();
-    auto inserted = m_cache.emplace(sql, stmt);
-    if (!inserted.second)
-        sqlite3_finalize(stmt); // the same text was prepared twice (nested reader)
+    auto inserted = m_cache.insert(std::move(statement));
+    if (!inserted.inserted)
+        sqlite3_finalize(inserted.node.mapped()); // the same text ran twice at once (nested reader)
 }
 
 bool CLocalDatabase::bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts)
@@ -225,15 +224,16 @@ bool CLocalDatabase::exec(const CSqlStatement& statement, CSqlQuery* query)
         query->detach();
 
     const std::string& sql = statement.sql();
-    sqlite3_stmt* stmt = acquire(sql);
-    if (!stmt) {
+    CachedStatement cached = acquire(sql);
+    if (cached.empty()) {
         reportFailure(sql);
         return false;
     }
+    sqlite3_stmt* stmt = cached.mapped();
     // A reader walks its rows after the statement object may have gone, and
     // SQLite reads bound values while it steps: such texts are copied.
     if (!bindAll(stmt, statement, query != nullptr)) {
-        release(stmt, sql);
+        release(std::move(cached));
         reportFailure(sql);
         return false;
     }
@@ -241,12 +241,12 @@ bool CLocalDatabase::exec(const CSqlStatement& statement, CSqlQuery* query)
     int rc = sqlite3_step(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         m_lastError = driverText(m_db);
-        release(stmt, sql);
+        release(std::move(cached));
         reportFailure(sql);
         return false;
     }
     if (query) {
-        query->attach(stmt, sql, rc == SQLITE_ROW);
+        query->attach(std::move(cached), rc == SQLITE_ROW);
         return true;
     }
     while (rc == SQLITE_ROW)
@@ -254,7 +254,7 @@ bool CLocalDatabase::exec(const CSqlStatement& statement, CSqlQuery* query)
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
         m_lastError = driverText(m_db);
-    release(stmt, sql);
+    release(std::move(cached));
     if (!ok)
         reportFailure(sql);
     return ok;
@@ -352,21 +352,20 @@ CSqlQuery::~CSqlQuery()
     detach();
 }
 
-void CSqlQuery::attach(sqlite3_stmt* stmt, const std::string& sql, bool hasRow)
+void CSqlQuery::attach(CLocalDatabase::CachedStatement statement, bool hasRow)
 {
     detach();
-    m_stmt = stmt;
-    m_sql = sql;
+    m_statement = std::move(statement);
+    m_stmt = m_statement.mapped();
     m_pendingRow = hasRow;
     m_onRow = false;
 }
 
 void CSqlQuery::detach()
 {
-    if (m_stmt)
-        m_db.release(m_stmt, m_sql);
+    m_db.release(std::move(m_statement));
+    m_statement = CLocalDatabase::CachedStatement();
     m_stmt = nullptr;
-    m_sql.clear();
     m_pendingRow = false;
     m_onRow = false;
 }
@@ -388,7 +387,7 @@ bool CSqlQuery::next()
     m_onRow = false;
     if (rc != SQLITE_DONE) {
         m_db.m_lastError = driverText(m_db.m_db);
-        m_db.reportFailure(m_sql);
+        m_db.reportFailure(m_statement.key());
     }
     return false;
 }
@@ -424,6 +423,14 @@ QString CSqlQuery::text(int column) const
         return QString();
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+std::string_view CSqlQuery::textView(int column) const
+{
+    if (isNull(column))
+        return std::string_view();
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
 std::wstring CSqlQuery::wtext(int column) const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 struct sqlite3;
@@ -94,9 +95,14 @@ public:
 
 private:
     friend class CSqlQuery;
+    // Idle prepared statements by text. A statement in use is taken out of
+    // the cache (with its node, so putting it back copies nothing), and a
+    // reader may run the same text again while it walks its rows.
+    using StatementCache = std::unordered_map<std::string, sqlite3_stmt*>;
+    using CachedStatement = StatementCache::node_type;
 
-    sqlite3_stmt* acquire(const std::string& sql);
-    void release(sqlite3_stmt* stmt, const std::string& sql);
+    CachedStatement acquire(const std::string& sql);
+    void release(CachedStatement statement);
     bool bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts);
     void reportFailure(const std::string& sql);
     void finalizeCache();
@@ -111,9 +117,7 @@ private:
     std::uint64_t m_failures = 0;
     std::uint64_t m_generation = 1;
     std::function<void(const QString&, const QString&)> m_failureObserver;
-    // Idle prepared statements by text. A statement in use is taken out of
-    // the cache, so a reader may run the same text again while it walks rows.
-    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+    StatementCache m_cache;
     // Nesting depth of the open batch; only the thread holding
     // m_transactionMutex reads or writes it.
     int m_transactionDepth = 0;
@@ -139,6 +143,9 @@ public:
     bool isNull(int column) const;
     QString text(int column) const;
     std::wstring wtext(int column) const;
+    // The UTF-8 bytes of a text column without a copy; valid until the next
+    // next() or the end of the query.
+    std::string_view textView(int column) const;
     std::int32_t int32(int column) const;
     std::int64_t int64(int column) const;
     double real(int column) const;
@@ -153,13 +160,13 @@ public:
 
 private:
     friend class CLocalDatabase;
-    void attach(sqlite3_stmt* stmt, const std::string& sql, bool hasRow);
+    void attach(CLocalDatabase::CachedStatement statement, bool hasRow);
     void detach();
 
     CLocalDatabase& m_db;
     std::unique_lock<std::recursive_mutex> m_lock;
+    CLocalDatabase::CachedStatement m_statement;
     sqlite3_stmt* m_stmt = nullptr;
-    std::string m_sql;
     bool m_pendingRow = false;
     bool m_onRow = false;
 };

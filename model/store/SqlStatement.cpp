@@ -34,6 +34,8 @@ CSqlStatement::Binding& CSqlStatement::slot(const char* name)
         if (std::strcmp(b.placeholder.c_str() + 1, name) == 0)
             return b;
     }
+    if (m_bindings.empty())
+        m_bindings.reserve(12); // the widest statement of the store binds 22 values; most bind a few
     m_bindings.emplace_back();
     m_bindings.back().placeholder.reserve(std::strlen(name) + 1);
     m_bindings.back().placeholder.push_back(':');

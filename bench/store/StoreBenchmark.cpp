@@ -1,0 +1,512 @@
+// The account store on a generated account database: one conversation of
+// 1,000,000 messages, its newest page and the pages behind it, a burst of
+// received messages, a keyword search and the recent-list save.
+//
+// Each statement is measured three ways in the same run:
+//   Raw/...         the statement through the sqlite3 C API, prepared once;
+//   Layer/...       the same statement through CLocalDatabase / CSqlQuery;
+//   DataCenter/...  the public data-centre operation (entities, JSON, names).
+// Layer over Raw is the cost of our statement layer.
+#include "foundation/LocalEnvironment.h"
+#include "foundation/SecretStore.h"
+#include "model/Entities.h"
+#include "model/store/DataCenter.h"
+#include "model/store/DbTransaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMessages = 1000000;
+constexpr int kPage = 20;
+constexpr int kBurst = 10000;
+const std::wstring kPeer = L"bench-peer";
+
+class NoSecretStore : public ISecretStore {
+public:
+    Result writeSecret(const QString&, const QString&) override { return Result::Unavailable; }
+    Result readSecret(const QString&, QString&) override { return Result::Unavailable; }
+    Result deleteSecret(const QString&) override { return Result::Unavailable; }
+};
+
+// The generated account, made once per run.
+struct Account {
+    QTemporaryDir dir;
+    std::unique_ptr<CDataCenter> center;
+    QString table;
+    std::string tableUtf8;
+    double generationSeconds = 0;
+    int burst = 0;
+
+    Account()
+    {
+        CLocalEnvironmentOptions options;
+        options.rootDir = dir.path();
+        options.secretStore = std::make_shared<NoSecretStore>();
+        options.autoStartDir = dir.path() + QStringLiteral("/autostart");
+        center = std::make_unique<CDataCenter>(std::make_unique<CLocalEnvironment>(options));
+        center->installModelContext();
+        center->openDatabase((dir.path() + QStringLiteral("/Users/me/db/ZU.db")).toStdWString());
+        CUser me;
+        me.id = L"me";
+        me.name = L"Me";
+        center->setCurrentUser(me);
+        CUser peer;
+        peer.id = kPeer;
+        peer.name = L"Peer";
+        center->saveUser(peer);
+        table = CDataCenter::chatTableName(kPeer);
+        tableUtf8 = table.toStdString();
+        generate();
+    }
+
+    void generate()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        center->createChatTable(table);
+        sqlite3* db = center->database().handle();
+        CDbTransaction batch(center->database());
+        std::lock_guard<std::recursive_mutex> lock(center->mutex());
+        const std::string sql = "insert into " + tableUtf8
+            + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) "
+              "values (?,?,?,2,?,?,'',1,0,0)";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        char id[32];
+        char text[160];
+        for (int i = 0; i < kMessages; ++i) {
+            std::snprintf(id, sizeof id, "m%07d", i);
+            const int type = i % 97 == 0 ? 10 : (i % 13 == 0 ? 3 : 2);
+            if (type == 3)
+                std::snprintf(text, sizeof text,
+                    "{\"attachExt\":\"png\",\"attachId\":\"img%07d\",\"length\":20480,\"thumbh\":120,\"thumbw\":160}", i);
+            else
+                std::snprintf(text, sizeof text, "{\"txt\":\"message %d of the long conversation%s\"}", i,
+                    i % 1000 == 7 ? " needle" : "");
+            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, 1600000000000LL + i * 1000LL);
+            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 4, type);
+            sqlite3_bind_int(st, 5, i % 2);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        batch.commit();
+        generationSeconds = timer.elapsed() / 1000.0;
+    }
+};
+
+Account& account()
+{
+    static Account instance;
+    return instance;
+}
+
+// The statements of the paging operations, as the data centre runs them.
+std::string newestPageSql(const std::string& t)
+{
+    return "select * from " + t + " where type!=10 order by time desc, rowid desc LIMIT :count";
+}
+
+std::string olderPageSql(const std::string& t)
+{
+    return "select * from " + t + " where (time,rowid) < (select time,rowid from " + t
+        + "  where mesSvrId=:mesSvrId) and type!=10 order by time desc, rowid desc LIMIT :count";
+}
+
+// Reads every column of every row the way a reader does, and returns the
+// id of the oldest row (the next anchor).
+std::string readRowsRaw(sqlite3_stmt* st)
+{
+    std::string oldest;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(st);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            else
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+        }
+        oldest = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_reset(st);
+    return oldest;
+}
+
+// The same reads through the layer: texts as views, like the raw reader.
+QString readRowsLayer(CSqlQuery& q)
+{
+    std::string oldest;
+    const int columns = q.columnCount();
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c) {
+            if (c == 0 || c == 2 || c == 6)
+                benchmark::DoNotOptimize(q.textView(c).data());
+            else
+                benchmark::DoNotOptimize(q.int64(c));
+        }
+        oldest = std::string(q.textView(0));
+    }
+    return QString::fromStdString(oldest);
+}
+
+// ---- newest page ----------------------------------------------------------------------
+
+void Raw_NewestPage(benchmark::State& state)
+{
+    Account& a = account();
+    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(a.center->database().handle(), newestPageSql(a.tableUtf8).c_str(), -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_int(st, 1, kPage);
+        benchmark::DoNotOptimize(readRowsRaw(st));
+    }
+    sqlite3_finalize(st);
+}
+
+void Layer_NewestPage(benchmark::State& state)
+{
+    Account& a = account();
+    const std::string sql = newestPageSql(a.tableUtf8);
+    for (auto _ : state) {
+        CSqlQuery q(a.center->database());
+        CSqlStatement st(sql);
+        st.bindInt("count", kPage);
+        a.center->execSql(st, &q);
+        benchmark::DoNotOptimize(readRowsLayer(q));
+    }
+}
+
+void DataCenter_NewestPage(benchmark::State& state)
+{
+    Account& a = account();
+    for (auto _ : state) {
+        std::list<CMessage*> page;
+        a.center->getMessagePage(page, kPeer, SessionUser, L"", false, kPage, 0);
+        if (page.size() != kPage)
+            state.SkipWithError("short page");
+        for (CMessage* m : page)
+            deleteData(m);
+    }
+}
+
+// ---- paging back ----------------------------------------------------------------------
+// Each iteration reads the page before the previous one, from the newest
+// message back through the conversation.
+
+void Raw_OlderPage(benchmark::State& state)
+{
+    Account& a = account();
+    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(a.center->database().handle(), olderPageSql(a.tableUtf8).c_str(), -1, &st, nullptr);
+    std::string anchor = "m0999999";
+    for (auto _ : state) {
+        sqlite3_bind_text(st, 1, anchor.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, kPage);
+        anchor = readRowsRaw(st);
+        if (anchor.empty())
+            anchor = "m0999999";
+    }
+    sqlite3_finalize(st);
+}
+
+void Layer_OlderPage(benchmark::State& state)
+{
+    Account& a = account();
+    const std::string sql = olderPageSql(a.tableUtf8);
+    QString anchor = QStringLiteral("m0999999");
+    for (auto _ : state) {
+        CSqlQuery q(a.center->database());
+        CSqlStatement st(sql);
+        st.bindText("mesSvrId", anchor);
+        st.bindInt("count", kPage);
+        a.center->execSql(st, &q);
+        anchor = readRowsLayer(q);
+        if (anchor.isEmpty())
+            anchor = QStringLiteral("m0999999");
+    }
+}
+
+void DataCenter_OlderPage(benchmark::State& state)
+{
+    Account& a = account();
+    std::wstring anchor = L"m0999999";
+    for (auto _ : state) {
+        std::list<CMessage*> page;
+        a.center->getMessagePage(page, kPeer, SessionUser, anchor, true, kPage, 0);
+        anchor = page.empty() ? std::wstring(L"m0999999") : page.front()->id;
+        for (CMessage* m : page)
+            deleteData(m);
+    }
+}
+
+// ---- a burst of received messages, stored in one batch --------------------------------------
+
+CMessage receivedMessage(const std::wstring& conv, int i)
+{
+    CMessage m;
+    m.id = L"burst-" + std::to_wstring(i);
+    m.sourceId = conv;
+    m.targetId = L"me";
+    m.des = 1;
+    m.belong = SessionUser;
+    m.status = MessageAcked;
+    m.time = 1700000000000LL + i;
+    auto* text = new CMsgText;
+    text->text = L"received message " + std::to_wstring(i);
+    m.setAttachment(text);
+    return m;
+}
+
+void Raw_InsertBurst(benchmark::State& state)
+{
+    Account& a = account();
+    sqlite3* db = a.center->database().handle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString conv = QStringLiteral("raw-burst-%1").arg(++a.burst);
+        const QString table = CDataCenter::chatTableName(conv.toStdWString());
+        a.center->createChatTable(table);
+        const std::string sql = "replace into " + table.toStdString()
+            + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
+              "(?,?,?,?,?,?,?,?,?,?)";
+        state.ResumeTiming();
+        std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        char id[32];
+        char text[96];
+        for (int i = 0; i < kBurst; ++i) {
+            std::snprintf(id, sizeof id, "burst-%d", i);
+            std::snprintf(text, sizeof text, "{\"txt\":\"received message %d\"}", i);
+            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, 1700000000000LL + i);
+            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 4, 2);
+            sqlite3_bind_int(st, 5, 2);
+            sqlite3_bind_int(st, 6, 1);
+            sqlite3_bind_text(st, 7, "", 0, SQLITE_STATIC);
+            sqlite3_bind_int(st, 8, 0);
+            sqlite3_bind_int(st, 9, 0);
+            sqlite3_bind_int(st, 10, 0);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void Layer_InsertBurst(benchmark::State& state)
+{
+    Account& a = account();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString conv = QStringLiteral("layer-burst-%1").arg(++a.burst);
+        const QString table = CDataCenter::chatTableName(conv.toStdWString());
+        a.center->createChatTable(table);
+        const std::string sql = "replace into " + table.toStdString()
+            + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
+              "(:mesSvrId,:time,:message,:status,:type,:des,:attachPath,:isContinuity,:isLocal,:callback)";
+        state.ResumeTiming();
+        CDbTransaction batch(a.center->database());
+        char id[32];
+        char text[96];
+        for (int i = 0; i < kBurst; ++i) {
+            std::snprintf(id, sizeof id, "burst-%d", i);
+            std::snprintf(text, sizeof text, "{\"txt\":\"received message %d\"}", i);
+            CSqlStatement st(sql);
+            st.bindText("mesSvrId", std::string(id));
+            st.bindInt64("time", 1700000000000LL + i);
+            st.bindText("message", std::string(text));
+            st.bindInt("status", 2);
+            st.bindInt("type", 2);
+            st.bindInt("des", 1);
+            st.bindText("attachPath", std::string());
+            st.bindInt("isContinuity", 0);
+            st.bindInt("isLocal", 0);
+            st.bindInt("callback", 0);
+            a.center->execSql(st);
+        }
+        batch.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void DataCenter_InsertBurst(benchmark::State& state)
+{
+    Account& a = account();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::wstring conv = L"center-burst-" + std::to_wstring(++a.burst);
+        std::vector<CMessage> messages;
+        messages.reserve(kBurst);
+        for (int i = 0; i < kBurst; ++i)
+            messages.push_back(receivedMessage(conv, i));
+        state.ResumeTiming();
+        a.center->beginTransaction();
+        for (const CMessage& m : messages)
+            a.center->saveMessage(m);
+        a.center->commitTransaction();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+// ---- keyword search -------------------------------------------------------------------------
+
+std::string searchSql(const std::string& t)
+{
+    return "select * from " + t + " where message LIKE :text ESCAPE '\\' or message LIKE :title ESCAPE '\\'"
+                                  " order by time desc, rowid desc LIMIT :limit";
+}
+
+void Raw_Search(benchmark::State& state, const char* keyword)
+{
+    Account& a = account();
+    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(a.center->database().handle(), searchSql(a.tableUtf8).c_str(), -1, &st, nullptr);
+    const std::string text = std::string("%{\"txt\":\"%") + keyword + "%\"}%";
+    const std::string title = std::string("%\"title\":\"%") + keyword + "%\"%";
+    for (auto _ : state) {
+        sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, title.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(st, 3, 50);
+        benchmark::DoNotOptimize(readRowsRaw(st));
+    }
+    sqlite3_finalize(st);
+}
+
+void Layer_Search(benchmark::State& state, const char* keyword)
+{
+    Account& a = account();
+    const std::string sql = searchSql(a.tableUtf8);
+    const QString text = QStringLiteral("%{\"txt\":\"%") + QLatin1String(keyword) + QStringLiteral("%\"}%");
+    const QString title = QStringLiteral("%\"title\":\"%") + QLatin1String(keyword) + QStringLiteral("%\"%");
+    for (auto _ : state) {
+        CSqlQuery q(a.center->database());
+        CSqlStatement st(sql);
+        st.bindText("text", text);
+        st.bindText("title", title);
+        st.bindInt("limit", 50);
+        a.center->execSql(st, &q);
+        benchmark::DoNotOptimize(readRowsLayer(q));
+    }
+}
+
+void DataCenter_Search(benchmark::State& state, const wchar_t* keyword)
+{
+    Account& a = account();
+    for (auto _ : state) {
+        std::list<CMessage*> found;
+        a.center->searchMessages(found, kPeer, keyword, 50);
+        for (CMessage* m : found)
+            deleteData(m);
+    }
+}
+
+// ---- recent-list save -------------------------------------------------------------------------
+
+void fillRecentList(CRecentSessionList& list)
+{
+    for (int i = 0; i < 99; ++i) {
+        CSession s;
+        s.id = L"conversation-" + std::to_wstring(i);
+        s.name = L"会话 " + std::to_wstring(i);
+        s.desc = L"the last message of conversation " + std::to_wstring(i);
+        s.time = 1700000000000LL + i;
+        s.unread = i % 5;
+        list.addSession(s);
+    }
+}
+
+void Raw_RecentSave(benchmark::State& state)
+{
+    Account& a = account();
+    CRecentSessionList list(nullptr);
+    fillRecentList(list);
+    const std::string json = QString::fromStdWString(list.storedText()).toStdString();
+    a.center->writeSessions(QStringLiteral("{}"));
+    sqlite3* db = a.center->database().handle();
+    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "replace into Sessions (_id,_content) values ('785182',?)", -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_text(st, 1, json.c_str(), static_cast<int>(json.size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+void Layer_RecentSave(benchmark::State& state)
+{
+    Account& a = account();
+    CRecentSessionList list(nullptr);
+    fillRecentList(list);
+    const QString json = QString::fromStdWString(list.storedText());
+    for (auto _ : state)
+        a.center->writeSessions(json);
+}
+
+void DataCenter_RecentSave(benchmark::State& state)
+{
+    // What every change of the list costs: the JSON text of 99 entries and
+    // the row write, as the list's own operations do it.
+    Account& a = account();
+    CRecentSessionList& list = a.center->recentSessions();
+    fillRecentList(list);
+    CSession out;
+    int n = 0;
+    for (auto _ : state)
+        list.setUnread(L"conversation-50", ++n % 7, out);
+}
+
+} // namespace
+
+BENCHMARK(Raw_NewestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Layer_NewestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DataCenter_NewestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Raw_OlderPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Layer_OlderPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DataCenter_OlderPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Raw_InsertBurst)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Layer_InsertBurst)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DataCenter_InsertBurst)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Raw_Search, present, "needle")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Layer_Search, present, "needle")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DataCenter_Search, present, L"needle")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_Search, absent, "haystack")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Layer_Search, absent, "haystack")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DataCenter_Search, absent, L"haystack")->Unit(benchmark::kMillisecond);
+BENCHMARK(Raw_RecentSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Layer_RecentSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DataCenter_RecentSave)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::fprintf(stderr, "generating %d messages...\n", kMessages);
+    std::fprintf(stderr, "generated in %.2f s\n", account().generationSeconds);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
