@@ -20,9 +20,10 @@ const char* const kTriggers[] = {"password", "ticket", "key", "token", "authcode
 
 const QRegularExpression& plainJsonPattern()
 {
-    // "name" : "value" | "name" : bare-value (number, literal)
+    // "name" : "value" | "name" : bare-value (number, literal) | "name" : [scalars]
     static const QRegularExpression re(
-        QStringLiteral("(\"(?:%1)\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s\"{\\[]+)")
+        QStringLiteral("(\"(?:%1)\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s\"{\\[]+"
+                       "|\\[(?:\"(?:[^\"\\\\]|\\\\.)*\"|[^\"{}\\[\\]])*\\])")
             .arg(QLatin1String(kJsonKeys)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -30,9 +31,14 @@ const QRegularExpression& plainJsonPattern()
 
 const QRegularExpression& escapedJsonPattern()
 {
-    // The same object carried escaped inside another JSON string: \"name\":\"value\"
+    // The same object carried escaped inside another JSON string, at any
+    // depth: \"name\":\"value\", \\\"name\\\":\\\"value\\\" and so on. A quote
+    // of the object's depth is a run of exactly as many backslashes as the
+    // name's quotes have; quotes inside the value are escaped once more, so
+    // their runs are longer and do not end it.
     static const QRegularExpression re(
-        QStringLiteral("(\\\\\"(?:%1)\\\\\"\\s*:\\s*)(\\\\\"(?:(?!\\\\\").)*\\\\\"|[^,}\\]\\s\"\\\\{\\[]+)")
+        QString::fromLatin1(R"re(((?<!\\)(\\+)"(?:%1)\2"\s*:\s*))re"
+                            R"re((\2"(?:(?!(?<!\\)\2").)*(?<!\\)\2"|[^,}\]\s"\\{\[]+))re")
             .arg(QLatin1String(kJsonKeys)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -60,7 +66,7 @@ QString redactCore(QString text)
     if (!mayHoldSecret(text))
         return text;
     text.replace(plainJsonPattern(), QStringLiteral("\\1\"\""));
-    text.replace(escapedJsonPattern(), QStringLiteral("\\1\\\"\\\""));
+    text.replace(escapedJsonPattern(), QStringLiteral("\\1\\2\"\\2\""));
     text.replace(urlPattern(), QStringLiteral("\\1"));
     return text;
 }

@@ -22,6 +22,11 @@ TEST(Redact, SecretJsonValuesAreBlanked)
         {R"({"msg":"{\"password\":\"inner\",\"a\":1}"})", R"({"msg":"{\"password\":\"\",\"a\":1}"})"},
         // A nested object under a secret name keeps its shape; its own secrets go.
         {R"({"token":{"token":"z"}})", R"({"token":{"token":""}})"},
+        {R"({"password":["a]b","c"],"n":1})", R"({"password":"","n":1})"},
+        // Escaped twice, and a quote escaped inside an escaped value.
+        {R"({"a":"{\"b\":\"{\\\"nnspw\\\":\\\"S\\\",\\\"x\\\":1}\"}"})",
+         R"({"a":"{\"b\":\"{\\\"nnspw\\\":\\\"\\\",\\\"x\\\":1}\"}"})"},
+        {R"({"msg":"{\"password\":\"p\\\"q\",\"a\":1}"})", R"({"msg":"{\"password\":\"\",\"a\":1}"})"},
         {"{\"password\":\"中文密码\"}", "{\"password\":\"\"}"},
         {"no secrets here", "no secrets here"},
     };
