@@ -1,5 +1,6 @@
 #include "foundation/GlobalConfig.h"
 
+#include "foundation/ClientConfig.h"
 #include "foundation/DeviceIdentity.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
@@ -39,8 +40,8 @@ CGlobalConfig::CGlobalConfig(std::shared_ptr<std::recursive_mutex> lock)
     : m_lock(lock ? std::move(lock) : std::make_shared<std::recursive_mutex>())
     , m_autoStart(CXdgAutoStart::forThisProgram(QStringLiteral("Velta")))
 {
-    m_values.host = L"127.0.0.1";
-    m_values.port = 443;
+    m_values.host = kDefaultServerHost;
+    m_values.port = kDefaultServerPort;
 }
 
 void CGlobalConfig::setSecretStore(std::shared_ptr<ISecretStore> store)

@@ -141,6 +141,10 @@ TEST_F(GlobalConfigTest, LastAddedAccountComesFirst)
     EXPECT_EQ(fileNames(), QStringList({"a", "b"}));
     EXPECT_EQ(qs(m_config.users().front().uid), "") << "the uid waits for the next successful login";
     EXPECT_TRUE(readFile().endsWith("}\n"));
+    // One compact object, keys sorted, then a line end.
+    EXPECT_EQ(readFile(), R"({"backVersion":"","host":"127.0.0.1","port":443,"users":[)"
+                          R"({"auto":false,"n":"a","p":"","uid":""},{"auto":false,"n":"b","p":"","uid":""}]})"
+                          "\n");
 }
 
 TEST_F(GlobalConfigTest, PasswordsNeverReachAFile)
