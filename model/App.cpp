@@ -21,12 +21,8 @@ CApp::~CApp() = default;
 
 void CApp::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CApp*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CApp* o = copySource<CApp>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     appType = o->appType;

@@ -21,12 +21,8 @@ CCircleMessage::~CCircleMessage() = default;
 
 void CCircleMessage::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CCircleMessage*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CCircleMessage* o = copySource<CCircleMessage>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     update = o->update;

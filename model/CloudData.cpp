@@ -21,12 +21,8 @@ CCloudData::~CCloudData() = default;
 
 void CCloudData::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CCloudData*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CCloudData* o = copySource<CCloudData>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     type = o->type;

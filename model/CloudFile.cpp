@@ -21,12 +21,8 @@ CCloudFile::~CCloudFile() = default;
 
 void CCloudFile::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CCloudFile*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CCloudFile* o = copySource<CCloudFile>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     md5 = o->md5;

@@ -1,5 +1,7 @@
 #include "model/CloudShareRole.h"
 
+#include "model/OwnedList.h"
+
 CShareMember::CShareMember() = default;
 
 CShareMember::CShareMember(const CShareMember& other) : CDataBase()
@@ -17,12 +19,8 @@ CShareMember::~CShareMember() = default;
 
 void CShareMember::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CShareMember*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CShareMember* o = copySource<CShareMember>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     identityType = o->identityType;
@@ -49,30 +47,19 @@ CCloudShareRole& CCloudShareRole::operator=(const CCloudShareRole& other)
 
 CCloudShareRole::~CCloudShareRole()
 {
-    freeMembers();
-}
-
-void CCloudShareRole::freeMembers()
-{
-    for (CShareMember* member : members)
-        delete member;
-    members.clear();
+    freeOwned(members);
 }
 
 void CCloudShareRole::reset()
 {
     CDataBase::reset();
-    freeMembers();
+    freeOwned(members);
 }
 
 void CCloudShareRole::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CCloudShareRole*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CCloudShareRole* o = copySource<CCloudShareRole>(other);
+    if (!o)
         return;
     reset();
     CDataBase::copy(other);
@@ -80,6 +67,5 @@ void CCloudShareRole::copy(const CBasicData& other)
     manager = o->manager;
     member = o->member;
     observer = o->observer;
-    for (const CShareMember* entry : o->members)
-        members.push_back(new CShareMember(*entry));
+    appendCopies(members, o->members);
 }

@@ -39,7 +39,4 @@ public:
     std::int32_t member = 0;
     std::int32_t observer = 0;
     std::list<CShareMember*> members;
-
-private:
-    void freeMembers();
 };

@@ -20,6 +20,22 @@ public:
     void reset() override;
 
     int kind = KindUnset;
+
+protected:
+    // For the copy overrides: the other record as an entity of class T, or
+    // null when there is nothing of T's own to copy, because the other
+    // record is this one or of another class (then only its CBasicData
+    // fields are taken).
+    template <class T>
+    const T* copySource(const CBasicData& other)
+    {
+        if (&other == this)
+            return nullptr;
+        const auto* source = dynamic_cast<const T*>(&other);
+        if (!source)
+            CBasicData::copy(other);
+        return source;
+    }
 };
 
 // Creates a new entity of the class that source's kind names, filled by that

@@ -1,5 +1,7 @@
 #include "model/DataList.h"
 
+#include "model/OwnedList.h"
+
 #include <typeinfo>
 
 namespace {
@@ -74,9 +76,7 @@ void CDataList::clear()
 
 void CDataList::clearLocked()
 {
-    for (CDataBase* item : items)
-        freeItem(item);
-    items.clear();
+    freeOwned(items);
 }
 
 void CDataList::copyItems(const CDataList& other)

@@ -1,5 +1,6 @@
 #include "model/Department.h"
 
+#include "model/OwnedList.h"
 #include "model/User.h"
 
 CDepartment::CDepartment()
@@ -33,12 +34,8 @@ bool CDepartment::showsOnlineState(const std::wstring& departmentId)
 
 void CDepartment::freeLists()
 {
-    for (CDepartment* child : children)
-        delete child;
-    children.clear();
-    for (CUser* user : users)
-        delete user;
-    users.clear();
+    freeOwned(children);
+    freeOwned(users);
 }
 
 void CDepartment::reset()
@@ -51,12 +48,8 @@ void CDepartment::reset()
 
 void CDepartment::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CDepartment*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CDepartment* o = copySource<CDepartment>(other);
+    if (!o)
         return;
     reset();
     CDataBase::copy(other);
@@ -66,8 +59,6 @@ void CDepartment::copy(const CBasicData& other)
     userCount = o->userCount;
     sort = o->sort;
     isShowOnlineState = o->isShowOnlineState;
-    for (const CDepartment* child : o->children)
-        children.push_back(new CDepartment(*child));
-    for (const CUser* user : o->users)
-        users.push_back(new CUser(*user));
+    appendCopies(children, o->children);
+    appendCopies(users, o->users);
 }

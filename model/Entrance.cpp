@@ -21,12 +21,8 @@ CEntrance::~CEntrance() = default;
 
 void CEntrance::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CEntrance*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CEntrance* o = copySource<CEntrance>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     subUnitId = o->subUnitId;

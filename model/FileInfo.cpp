@@ -43,12 +43,8 @@ CFileInfo::~CFileInfo() = default;
 
 void CFileInfo::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CFileInfo*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CFileInfo* o = copySource<CFileInfo>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     attachId = o->attachId;

@@ -1,6 +1,7 @@
 #include "model/Group.h"
 
 #include "model/GroupMember.h"
+#include "model/OwnedList.h"
 
 CGroup::CGroup()
 {
@@ -27,9 +28,7 @@ CGroup::~CGroup()
 
 void CGroup::freeMembers(std::list<CGroupMember*>& list)
 {
-    for (CGroupMember* member : list)
-        delete member;
-    list.clear();
+    freeOwned(list);
 }
 
 void CGroup::reset()
@@ -40,12 +39,8 @@ void CGroup::reset()
 
 void CGroup::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CGroup*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CGroup* o = copySource<CGroup>(other);
+    if (!o)
         return;
     reset();
     CDataBase::copy(other);
@@ -64,10 +59,8 @@ void CGroup::copy(const CBasicData& other)
     headMd5 = o->headMd5;
     memberMd5 = o->memberMd5;
     sort = o->sort;
-    for (const CGroupMember* member : o->heads)
-        heads.push_back(new CGroupMember(*member));
-    for (const CGroupMember* member : o->members)
-        members.push_back(new CGroupMember(*member));
+    appendCopies(heads, o->heads);
+    appendCopies(members, o->members);
 }
 
 std::int32_t CGroup::memberRole(const std::wstring& userId) const

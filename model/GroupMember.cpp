@@ -21,12 +21,8 @@ CGroupMember::~CGroupMember() = default;
 
 void CGroupMember::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CGroupMember*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CGroupMember* o = copySource<CGroupMember>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     role = o->role;

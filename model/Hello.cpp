@@ -21,12 +21,8 @@ CHello::~CHello() = default;
 
 void CHello::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CHello*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CHello* o = copySource<CHello>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     targetId = o->targetId;

@@ -45,12 +45,8 @@ void CMessage::setAttachment(CMsgAttachBase* attach)
 
 void CMessage::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CMessage*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CMessage* o = copySource<CMessage>(other);
+    if (!o)
         return;
     reset();
     CDataBase::copy(other);

@@ -1,5 +1,7 @@
 #include "model/MsgAttach.h"
 
+#include "model/OwnedList.h"
+
 CMsgAttachBase::~CMsgAttachBase() = default;
 
 void CMsgAttachBase::copy(const CMsgAttachBase& other)
@@ -83,9 +85,7 @@ CMsgRichTextLink::~CMsgRichTextLink()
 
 void CMsgRichTextLink::clearItems()
 {
-    for (RichLinkItem* item : items)
-        delete item;
-    items.clear();
+    freeOwned(items);
 }
 
 void CMsgRichTextLink::copy(const CMsgAttachBase& other)
@@ -95,8 +95,7 @@ void CMsgRichTextLink::copy(const CMsgAttachBase& other)
     CMsgAttachBase::copy(other);
     if (const auto* o = dynamic_cast<const CMsgRichTextLink*>(&other)) {
         clearItems();
-        for (const RichLinkItem* item : o->items)
-            items.push_back(new RichLinkItem(*item));
+        appendCopies(items, o->items);
     }
 }
 

@@ -21,12 +21,8 @@ CPhoto::~CPhoto() = default;
 
 void CPhoto::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CPhoto*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CPhoto* o = copySource<CPhoto>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     image = o->image;

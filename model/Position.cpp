@@ -21,12 +21,8 @@ CPosition::~CPosition() = default;
 
 void CPosition::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CPosition*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CPosition* o = copySource<CPosition>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     corpId = o->corpId;

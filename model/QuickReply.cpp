@@ -21,12 +21,8 @@ CQuickReply::~CQuickReply() = default;
 
 void CQuickReply::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CQuickReply*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CQuickReply* o = copySource<CQuickReply>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     md5 = o->md5;

@@ -3,6 +3,7 @@
 #include "foundation/StringUtil.h"
 #include "model/JsonRead.h"
 #include "model/ModelContext.h"
+#include "model/OwnedList.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
 
@@ -65,9 +66,7 @@ CSession* CRecentSessionList::findLocked(const std::wstring& id) const
 
 void CRecentSessionList::clearLocked()
 {
-    for (CSession* session : sessions_)
-        delete session;
-    sessions_.clear();
+    freeOwned(sessions_);
 }
 
 std::wstring CRecentSessionList::storedTextLocked() const
@@ -196,8 +195,7 @@ std::int32_t CRecentSessionList::unreadTotal() const
 void CRecentSessionList::copySessions(std::list<CSession*>& out) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const CSession* session : sessions_)
-        out.push_back(new CSession(*session));
+    appendCopies(out, sessions_);
 }
 
 std::size_t CRecentSessionList::size() const

@@ -28,12 +28,8 @@ CSession::~CSession() = default;
 
 void CSession::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CSession*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CSession* o = copySource<CSession>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     belong = o->belong;

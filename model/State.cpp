@@ -23,12 +23,8 @@ CState::~CState() = default;
 
 void CState::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CState*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CState* o = copySource<CState>(other);
+    if (!o)
         return;
     CDataBase::copy(other);
     paths = o->paths;

@@ -1,5 +1,6 @@
 #include "model/StateStore.h"
 
+#include "model/OwnedList.h"
 #include "model/State.h"
 
 CStateStore::~CStateStore()
@@ -60,9 +61,7 @@ void CStateStore::remove(const std::wstring& userId)
 void CStateStore::clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (CState* state : states_)
-        delete state;
-    states_.clear();
+    freeOwned(states_);
 }
 
 std::int32_t CStateStore::countOnlineIn(const std::wstring& departmentId) const

@@ -1,6 +1,7 @@
 #include "model/User.h"
 
 #include "model/Entrance.h"
+#include "model/OwnedList.h"
 #include "model/Position.h"
 
 CUser::CUser()
@@ -27,12 +28,8 @@ CUser::~CUser()
 
 void CUser::freeLists()
 {
-    for (CEntrance* entrance : entrances)
-        delete entrance;
-    entrances.clear();
-    for (CPosition* position : positions)
-        delete position;
-    positions.clear();
+    freeOwned(entrances);
+    freeOwned(positions);
 }
 
 void CUser::reset()
@@ -43,12 +40,8 @@ void CUser::reset()
 
 void CUser::copy(const CBasicData& other)
 {
-    const auto* o = dynamic_cast<const CUser*>(&other);
-    if (!o) {
-        CBasicData::copy(other);
-        return;
-    }
-    if (o == this)
+    const CUser* o = copySource<CUser>(other);
+    if (!o)
         return;
     reset();
     CDataBase::copy(other);
@@ -70,8 +63,6 @@ void CUser::copy(const CBasicData& other)
     open1 = o->open1;
     group1 = o->group1;
     room = o->room;
-    for (const CEntrance* entrance : o->entrances)
-        entrances.push_back(new CEntrance(*entrance));
-    for (const CPosition* position : o->positions)
-        positions.push_back(new CPosition(*position));
+    appendCopies(entrances, o->entrances);
+    appendCopies(positions, o->positions);
 }
