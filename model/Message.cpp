@@ -85,8 +85,8 @@ QString idFileName(const std::wstring& id)
 
 QString extFileName(const std::wstring& ext)
 {
-    // An empty extension stays empty (the name then ends with "."), as the
-    // files already on disk are named.
+    // An empty extension stays empty; the joined name then loses its
+    // trailing dot when it is bounded as a safe file name (inDir).
     return ext.empty() ? QString() : safeFileName(QString::fromStdWString(ext));
 }
 

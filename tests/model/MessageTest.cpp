@@ -75,6 +75,8 @@ TEST(Message, AttachLocalPathTable)
     }
     CMessage none;
     EXPECT_EQ(none.attachLocalPath(false), L"");
+    // Without an extension the file is named after the id alone.
+    EXPECT_EQ(messageWith(MsgImage, L"f1", L"").attachLocalPath(false), root + L"img/f1");
 }
 
 TEST(Message, AttachLocalPathWithoutAccountFoldersIsEmpty)
