@@ -1,12 +1,6 @@
 #include "network/http/FileServerEndpoint.h"
 
-#include <QString>
-#include <QUrl>
-
-std::wstring urlEncode(const std::wstring& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdWString(value))).toStdWString();
-}
+#include "foundation/StringUtil.h"
 
 const wchar_t* querySeparator(const std::wstring& url)
 {
@@ -37,7 +31,7 @@ std::wstring CFileServerEndpoint::resourceUrl(const std::wstring& path, bool wit
     std::lock_guard<std::mutex> g(m_lock);
     std::wstring url = L"https://" + m_host + L":" + std::to_wstring(m_port) + L"/" + path;
     if (withTicket)
-        url += querySeparator(url) + (L"ticket=" + urlEncode(m_ticket)) + L"&mac=" + urlEncode(m_deviceId);
+        url += querySeparator(url) + (L"ticket=" + percentEncode(m_ticket)) + L"&mac=" + percentEncode(m_deviceId);
     return url;
 }
 

@@ -36,8 +36,5 @@ private:
     std::wstring m_deviceId;
 };
 
-// Percent-encodes the UTF-8 bytes of a value; only A-Z a-z 0-9 - . _ ~ stay.
-std::wstring urlEncode(const std::wstring& value);
-
 // "?" when the URL holds no query yet, else "&".
 const wchar_t* querySeparator(const std::wstring& url);

@@ -2,6 +2,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/Redact.h"
+#include "foundation/StringUtil.h"
+#include "foundation/UrlUtil.h"
 #include "network/http/FileServerEndpoint.h"
 #include "network/http/HttpClient.h"
 
@@ -12,7 +14,7 @@ namespace {
 void appendParameters(std::wstring& url, const UrlParameters& parameters)
 {
     for (const auto& parameter : parameters)
-        url += L"&" + parameter.first + L"=" + urlEncode(parameter.second);
+        url += L"&" + parameter.first + L"=" + percentEncode(parameter.second);
 }
 
 bool carriesSecret(const QString& url)
@@ -28,18 +30,6 @@ bool hasDataObject(const QJsonObject& reply)
     return reply.value(QStringLiteral("data")).isObject();
 }
 
-std::wstring toBaseUrl(const std::wstring& url)
-{
-    const QString text = QString::fromStdWString(url);
-    std::wstring base = url;
-    if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        && !text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        base = L"http://" + base;
-    if (base.empty() || base.back() != L'/')
-        base += L'/';
-    return base;
-}
-
 CHttpApi::CHttpApi(const IRestContext* context)
     : m_context(context)
 {
@@ -50,9 +40,9 @@ std::wstring CHttpApi::ticketUrl(const std::wstring& path, const std::wstring& r
 {
     std::wstring url = toBaseUrl(m_context ? m_context->appUrl() : std::wstring()) + path;
     url += querySeparator(url);
-    url += L"ticket=" + urlEncode(m_context ? m_context->ticket() : std::wstring());
-    url += L"&mac=" + urlEncode(m_context ? m_context->deviceId() : std::wstring());
-    url += L"&from=pc&refDeptId=" + urlEncode(refDeptId);
+    url += L"ticket=" + percentEncode(m_context ? m_context->ticket() : std::wstring());
+    url += L"&mac=" + percentEncode(m_context ? m_context->deviceId() : std::wstring());
+    url += L"&from=pc&refDeptId=" + percentEncode(refDeptId);
     appendParameters(url, parameters);
     return url;
 }
@@ -76,7 +66,7 @@ std::wstring CHttpApi::accessTokenUrl(const std::wstring& path, const UrlParamet
     }
     url += path;
     url += querySeparator(url);
-    url += L"accessToken=" + urlEncode(m_context ? m_context->cloudAccessToken() : std::wstring());
+    url += L"accessToken=" + percentEncode(m_context ? m_context->cloudAccessToken() : std::wstring());
     appendParameters(url, parameters);
     return url;
 }

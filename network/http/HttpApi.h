@@ -27,9 +27,6 @@ using UrlParameters = std::map<std::wstring, std::wstring>;
 // True exactly when the reply's "data" member is a JSON object.
 bool hasDataObject(const QJsonObject& reply);
 
-// appUrl with "http://" in front when it names no scheme and a final "/".
-std::wstring toBaseUrl(const std::wstring& url);
-
 class CHttpApi
 {
 public:

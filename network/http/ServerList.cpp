@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Redact.h"
+#include "foundation/StringUtil.h"
 #include "network/http/FileServerEndpoint.h"
 #include "network/http/HttpClient.h"
 
@@ -14,17 +15,6 @@ namespace {
 
 const wchar_t kUnreachable[] = L"登录失败，无法请求服务器列表！";
 const wchar_t kBadList[] = L"登录失败，服务器返回的服务列表数据错误！";
-
-QJsonObject parseObject(const std::wstring& text)
-{
-    QByteArray bytes = QString::fromStdWString(text).toUtf8();
-    const int end = bytes.lastIndexOf('}');
-    if (end < 0)
-        return {};
-    bytes.truncate(end + 1);
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    return doc.isObject() ? doc.object() : QJsonObject();
-}
 
 std::wstring listRequestParameter()
 {
@@ -90,7 +80,7 @@ std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& 
 {
     fatal = false;
     const std::wstring url = L"https://" + host + L":" + std::to_wstring(port) + L"/base/ask.do?param="
-        + urlEncode(listRequestParameter());
+        + percentEncode(listRequestParameter());
     CHttpClient client;
     std::wstring replyText;
     const int status = client.get(url, replyText);
@@ -104,7 +94,7 @@ std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& 
         return kUnreachable;
     }
 
-    const QJsonObject reply = parseObject(replyText);
+    const QJsonObject reply = parseJsonObject(replyText);
     const QJsonValue code = reply.value(QStringLiteral("code"));
     if (!code.isString() || code.toString() != QLatin1String("0000")) {
         fatal = true;

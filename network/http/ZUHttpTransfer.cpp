@@ -1,13 +1,14 @@
 #include "network/http/ZUHttpTransfer.h"
 
 #include "foundation/Log.h"
+#include "foundation/FileUtil.h"
 #include "foundation/Redact.h"
+#include "foundation/StringUtil.h"
 #include "network/http/FileDigest.h"
 #include "network/http/FileServerEndpoint.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <curl/curl.h>
@@ -41,18 +42,6 @@ ImageRecoder currentRecoder()
     return recoderSlot();
 }
 
-// A reply of the file server; anything that is not a JSON object reads as {}.
-QJsonObject parseReply(const std::wstring& text)
-{
-    QByteArray bytes = QString::fromStdWString(text).toUtf8();
-    const int end = bytes.lastIndexOf('}');
-    if (end < 0)
-        return {};
-    bytes.truncate(end + 1);
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    return doc.isObject() ? doc.object() : QJsonObject();
-}
-
 bool replyOk(const QJsonObject& reply)
 {
     return reply.value(QStringLiteral("code")).toString() == QLatin1String("0000")
@@ -66,13 +55,6 @@ void takeMessage(const QJsonObject& reply, std::wstring& error)
     if (msg.isNull())
         return;
     error = msg.toString().toStdWString();
-}
-
-bool isImagePath(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("bmp")
-        || suffix == QLatin1String("png");
 }
 
 QString q(const std::wstring& text)
@@ -145,15 +127,15 @@ bool CZUHttpTransfer::uploadAdd(const std::wstring& targetId, const std::wstring
     const std::wstring url = m_endpoint->resourceUrl(L"base/upload/add.do", true)
         + L"&md5=" + md5FileW(localPath)
         + L"&length=" + std::to_wstring(info.size())
-        + L"&fileName=" + urlEncode(info.fileName().toStdWString())
-        + L"&fileType=" + urlEncode(info.suffix().toStdWString())
+        + L"&fileName=" + percentEncode(info.fileName().toStdWString())
+        + L"&fileType=" + percentEncode(info.suffix().toStdWString())
         + L"&type=" + uploadTypeName(type)
-        + L"&targetId=" + urlEncode(targetId);
+        + L"&targetId=" + percentEncode(targetId);
     std::wstring replyText;
     m_client.get(url, replyText);
     writeLogQ(logged(url) + QStringLiteral("\r\n返回"), logged(replyText));
 
-    const QJsonObject reply = parseReply(replyText);
+    const QJsonObject reply = parseJsonObject(replyText);
     takeMessage(reply, error);
     if (!replyOk(reply))
         return false;
@@ -174,11 +156,11 @@ bool CZUHttpTransfer::uploadStatus(const std::wstring& serverFileId, const std::
     if (!m_endpoint)
         return false;
     const std::wstring url = m_endpoint->resourceUrl(L"base/upload/status.do", true) + L"&id="
-        + urlEncode(serverFileId) + L"&md5=" + urlEncode(digest);
+        + percentEncode(serverFileId) + L"&md5=" + percentEncode(digest);
     std::wstring replyText;
     if (m_client.get(url, replyText) != CURLE_OK)
         return false;
-    const QJsonObject reply = parseReply(replyText);
+    const QJsonObject reply = parseJsonObject(replyText);
     if (!replyOk(reply))
         return false;
     held = static_cast<qint64>(
@@ -231,7 +213,7 @@ int CZUHttpTransfer::upload(IZUHttpTransfer* owner, const std::wstring& id, cons
     if (!isTransferSuccess(result))
         return result;
 
-    const QJsonObject reply = parseReply(replyText);
+    const QJsonObject reply = parseJsonObject(replyText);
     takeMessage(reply, error);
     if (!replyOk(reply))
         return kBadReply;
@@ -249,7 +231,7 @@ int CZUHttpTransfer::download(IZUHttpTransfer* owner, const std::wstring& id, co
     setOwner(owner, id);
     if (!m_endpoint)
         return CHttpClient::kNoHandle;
-    std::wstring url = m_endpoint->resourceUrl(L"base/download.do", true) + L"&id=" + urlEncode(serverFileId);
+    std::wstring url = m_endpoint->resourceUrl(L"base/download.do", true) + L"&id=" + percentEncode(serverFileId);
     if (sizeChoice == 1)
         url += L"&s=0";
     else if (sizeChoice == 2)
@@ -285,7 +267,7 @@ int CZUHttpTransfer::downloadImage(IZUHttpTransfer* owner, const std::wstring& i
 {
     setOwner(owner, id);
     const QString target = q(localPath);
-    const bool image = isImagePath(target);
+    const bool image = isImageFileW(localPath);
     const QString sidePath = image ? target + QLatin1Char('.') + QFileInfo(target).suffix() : target;
     qint64 resumeOffset = 0;
     const int result = m_client.download(url, sidePath.toStdWString(), resumeOffset);
