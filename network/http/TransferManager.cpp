@@ -25,7 +25,8 @@ void CZUHttpTransferMamager::shutdown()
         for (Running& running : m_running)
             running.transfer->cancel();
     }
-    stop();
+    // For good: an add racing with this call must not start a worker again.
+    CThread::shutdown();
 }
 
 template <class F>
@@ -124,13 +125,13 @@ void CZUHttpTransferMamager::cancelTask(const std::wstring& id)
         return;
     }
     // The worker looks at cancelRequested after listing its transfer object, so
-    // a cancel between taking the task and listing the object is not lost.
+    // a cancel between taking the task and listing the object is not lost. The
+    // object of a run that has just ended may still be listed beside the one
+    // of a new run of the same id: cancel both.
     std::lock_guard<std::mutex> g(m_runningLock);
     for (Running& running : m_running) {
-        if (running.id == id) {
+        if (running.id == id)
             running.transfer->cancel();
-            break;
-        }
     }
 }
 

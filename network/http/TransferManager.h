@@ -65,7 +65,7 @@ public:
 
     // Cancels what runs, stops calling owners and waits for the workers. The
     // owning service calls it before it starts to die; the destructor too.
-    void shutdown();
+    void shutdown() override;
 
     // Pause between download attempts (tests shorten it).
     void setRetryPauseMs(int ms) { m_retryPauseMs = ms; }
