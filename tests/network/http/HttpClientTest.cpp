@@ -318,6 +318,39 @@ TEST_F(HttpClientTest, RedirectFromHttpsToHttpIsRefused)
     EXPECT_EQ(readFile(tmp.filePath("r.bin")), QByteArray("abc"));
 }
 
+TEST_F(HttpClientTest, RedirectsAreBoundedInNumberAndProtocol)
+{
+    ASSERT_TRUE(peer->putFile("d8", "hop"));
+    // hops redirects in a row before the file itself.
+    const auto chain = [](FilePeer& server, int hops) {
+        QString to = server.url("base/download.do?id=d8");
+        for (int i = 0; i < hops; ++i)
+            to = server.url("redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(to)));
+        return to.toStdWString();
+    };
+    CHttpClient client;
+    qint64 offset = 0;
+    EXPECT_EQ(client.download(chain(*peer, 5), target("five.bin"), offset), 200);
+    EXPECT_EQ(readFile(tmp.filePath("five.bin")), QByteArray("hop"));
+    peer->clearRequests();
+    EXPECT_EQ(client.download(chain(*peer, 6), target("six.bin"), offset), CURLE_TOO_MANY_REDIRECTS);
+    EXPECT_TRUE(peer->requestsTo("base/download.do").isEmpty());
+    EXPECT_FALSE(QFile::exists(tmp.filePath("six.bin")));
+
+    // Even from plain http, a redirect leads nowhere but to http or https.
+    FilePeer plain(true);
+    ASSERT_TRUE(plain.start()) << plain.errorText().toStdString();
+    ASSERT_TRUE(writeFile(tmp.filePath("local.txt"), "local file"));
+    for (const QString& to : {QUrl::fromLocalFile(tmp.filePath("local.txt")).toString(),
+             QStringLiteral("ftp://127.0.0.1:%1/x").arg(plain.port())}) {
+        SCOPED_TRACE(to.toStdString());
+        const std::wstring from =
+            plain.url("redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(to))).toStdWString();
+        EXPECT_EQ(client.download(from, target("proto.bin"), offset), CURLE_UNSUPPORTED_PROTOCOL);
+        EXPECT_FALSE(QFile::exists(tmp.filePath("proto.bin")));
+    }
+}
+
 TEST_F(HttpClientTest, CancelDuringADownloadKeepsTheTemporaryFile)
 {
     ASSERT_TRUE(peer->putFile("d7", pattern(64 * 1024)));
