@@ -86,8 +86,12 @@ KEYHOLD_API int32_t token_find(uint32_t* slot_ids, uint32_t* count)
             return 1;
         }
     }
+    // An array of capacity 0 is still an array, not a count query: the module
+    // must answer CKR_BUFFER_TOO_SMALL when it has tokens to list.
+    CK_SLOT_ID no_room = 0;
+    CK_SLOT_ID* list = slot_ids == nullptr ? nullptr : (slots.empty() ? &no_room : slots.data());
     CK_ULONG reported = slot_ids != nullptr ? slots.size() : *count;
-    const CK_RV rv = module->functions->C_GetSlotList(CK_TRUE, slot_ids != nullptr ? slots.data() : nullptr, &reported);
+    const CK_RV rv = module->functions->C_GetSlotList(CK_TRUE, list, &reported);
     if (rv != CKR_OK && rv != CKR_BUFFER_TOO_SMALL)
         return 1;
     *count = clamp_to_u32(reported);

@@ -233,7 +233,9 @@ TEST_F(KeyholdExportsTest, FindingAgainKeepsTheSessionOfAnUnchangedRow)
     module().set("hide_slots", 1);
     ASSERT_EQ(token_find(slotIds, &count), 0);
     module().set("hide_slots", 0);
+    count = 8;
     ASSERT_EQ(token_find(slotIds, &count), 0);
+    ASSERT_GE(count, 1u);
     EXPECT_EQ(container_get_cert(0, kContainer, 2, nullptr, &length), 1) << "the row's token went away";
 }
 
@@ -335,6 +337,14 @@ TEST_F(KeyholdExportsTest, NoTokensMeansNoRows)
     count = 0;
     EXPECT_EQ(token_find(nullptr, &count), 0);
     EXPECT_GE(count, 1u);
+    EXPECT_EQ(token_connect(0), 1);
+
+    // An array with no room is too small, not a count query: success would
+    // claim ids that were never written.
+    const uint32_t present = count;
+    count = 0;
+    EXPECT_EQ(token_find(slotIds, &count), 1);
+    EXPECT_EQ(count, present);
     EXPECT_EQ(token_connect(0), 1);
 }
 
