@@ -41,6 +41,12 @@ void CThread::setThreadCount(int count)
     m_desired = std::max(1, count);
 }
 
+void CThread::setIdleLinger(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lingerMs = std::max(0, ms);
+}
+
 int CThread::threadCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -71,6 +77,7 @@ void CThread::launchMissing()
         worker.detach();
         ++n;
     }
+    m_changed.notify_all(); // wakes lingering workers
 }
 
 void CThread::stop()
@@ -117,10 +124,16 @@ void CThread::threadMain(CThread* owner)
     }
     for (;;) {
         owner->run();
-        std::lock_guard<std::mutex> lock(owner->m_mutex);
+        std::unique_lock<std::mutex> lock(owner->m_mutex);
         // A push that came in after run() last found its queue empty called
         // start(), which found this worker still counted and launched none.
-        // Its call shows in the count, so run again rather than strand it.
+        // Its call shows in the count, so run again rather than strand it;
+        // and wait a little for one, since pushes tend to come in streams.
+        const auto pushedOrStopped = [owner, &seen] {
+            return owner->m_startCount != seen || owner->m_stop.load(std::memory_order_acquire);
+        };
+        if (!pushedOrStopped() && owner->m_lingerMs > 0)
+            owner->m_changed.wait_for(lock, std::chrono::milliseconds(owner->m_lingerMs), pushedOrStopped);
         if (owner->m_startCount != seen && !owner->m_stop.load(std::memory_order_acquire)) {
             seen = owner->m_startCount;
             continue;

@@ -19,6 +19,9 @@
 // - an item pushed while the last worker is leaving is never stranded: a
 //   worker whose run() returned looks, under the lock, whether start() was
 //   called since run() began, and if so runs again instead of leaving;
+// - a worker whose run() returned lingers for a short idle time and runs
+//   again when start() is called meanwhile, so a steady stream of pushes
+//   does not create a thread per item; it still ends when nothing comes;
 // - the derived destructor calls stop() first, so that no worker runs on a
 //   half-destroyed object.
 class CThread
@@ -30,6 +33,10 @@ public:
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
     virtual ~CThread();
+
+    // How long a worker waits for more work after its run() returned before
+    // it ends (default 200 ms; 0 ends at once).
+    void setIdleLinger(int ms);
 
     // Only the HTTP transfer manager runs more than one worker.
     void setThreadCount(int count);
@@ -69,6 +76,7 @@ private:
 
     std::string m_name;
     int m_desired = 1;
+    int m_lingerMs = 200;
     // Counts start() calls; a leaving worker compares it with the value it
     // saw before its run() began.
     unsigned long m_startCount = 0;

@@ -14,13 +14,14 @@
 namespace {
 
 // The text of a line for the log: without its line end and the sender's
-// cipher padding (control bytes at the end).
+// cipher padding (control bytes at the end). The log front ends blank every
+// secret before anything is written.
 std::string forLog(const std::string& text)
 {
     size_t end = text.size();
     while (end > 0 && static_cast<unsigned char>(text[end - 1]) < 0x20)
         --end;
-    return redactSecretsUtf8(text.substr(0, end));
+    return text.substr(0, end);
 }
 
 // At most this much of an undecipherable line goes to the log.

@@ -155,3 +155,32 @@ TEST(WireCodecTest, TimeOutReplyCarriesIdAndTypeButNoData)
     EXPECT_EQ(QJsonDocument(reply).toJson(QJsonDocument::Compact),
               QByteArray(R"({"action":"response","code":"7788","id":"q1","msg":"请求超时","type":"getUser"})"));
 }
+
+TEST(WireCodecTest, LinesWithADuplicateMemberNameAreNoObject)
+{
+    struct Case
+    {
+        const char* text;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":2})", false},
+        {R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})", false}, // same name in different objects
+        {R"({"a":1,"a":2})", true},
+        {R"({"data":{"k":"x"},"id":"q","data":{"k":"y"}})", true},
+        {R"({"x":{"m":1,"m":[]}})", true},
+        {R"({"a":1,"\u0061":2})", true},           // the same name once escaped
+        {R"({"\"q":1,"\"q":2})", true},
+        {R"({"a\"b":1,"a\"c":2})", false},
+        {R"({"s":"a,\"a\":1","a":2})", false},     // a name inside a string value
+        {R"({"😀":1,"\ud83d\ude00":2})", true},     // a surrogate pair
+        {R"({"a":1}{"a":1,"a":2)", false},         // after the last "}" is no JSON
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hasDuplicateJsonKeys(c.text), c.duplicate) << c.text;
+        if (c.duplicate) {
+            EXPECT_TRUE(decodeReceivedLine(std::string(c.text) + "\r\n", "").object.isEmpty()) << c.text;
+        }
+    }
+    EXPECT_EQ(decodeReceivedLine("{\"a\":1,\"b\":{\"a\":2}}\r\n", "").object.size(), 2);
+}

@@ -61,6 +61,8 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
   {"cmd":"waitConnections","count":n,"timeoutMs":t}
       Answer once n connections have been accepted since start.
   {"cmd":"records","since":k}     the records from seq k on
+  {"cmd":"ignore","on":true}      read lines and drop them, neither recorded
+                                  nor answered (for benchmarks); false resumes
   {"cmd":"quit"}
 
 A --script file is a JSON object {"key": K, "default": R, "rules": [rule...]}
@@ -86,6 +88,7 @@ STATE = {
     "records": [],
     "connections": [],
     "accepted": 0,
+    "ignore": False,
 }
 RECORD_FILE = None
 OUT_LOCK = threading.Lock()
@@ -256,8 +259,13 @@ def serve_connection(conn):
         if not chunk:
             break
         buffer += chunk
-        while b"\r\n" in buffer:
-            line, buffer = buffer.split(b"\r\n", 1)
+        if b"\r\n" not in buffer:
+            continue
+        lines = buffer.split(b"\r\n")
+        buffer = lines.pop()
+        for line in lines:
+            if STATE["ignore"]:
+                continue
             entry = record(conn, line)
             request = entry["json"]
             if isinstance(request, dict) and request.get("action") == "request":
@@ -370,6 +378,9 @@ def command(cmd):
         since = int(cmd.get("since", 0))
         with LOCK:
             return {"ok": True, "records": STATE["records"][since:]}
+    elif name == "ignore":
+        with LOCK:
+            STATE["ignore"] = bool(cmd.get("on", True))
     elif name == "quit":
         return None
     else:

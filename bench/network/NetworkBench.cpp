@@ -1,0 +1,249 @@
+// Pushed messages per second from the peer through framing, deciphering,
+// parsing, acknowledgement and dispatch to a service that does nothing;
+// beside it, in the same run, the in-process cost of framing, deciphering
+// and parsing the same lines. The ratio of the two rates is what the
+// transport (socket, reader thread, bus, logging) costs. Last, the round trip
+// of one request and its reply on loopback.
+
+#include "network/BusinessBase.h"
+#include "network/BusinessObserverManager.h"
+#include "network/Communication.h"
+#include "network/LineFramer.h"
+#include "network/MessageQueue.h"
+#include "network/MessageTimeOut.h"
+#include "network/SessionCipher.h"
+#include "network/WireCodec.h"
+
+#include "tests/network/support/MessagingPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBurst = 20000;
+
+// One chat message as the server pushes it (about 300 bytes of JSON).
+QJsonObject pushedMessage()
+{
+    const QJsonObject message{{"txt", QStringLiteral("今天下午三点在三楼会议室开会，请带上上周的进度表和预算草案。Meeting at 3 pm.")}};
+    const QJsonObject data{{"msgType", 2},
+                           {"fromId", "u-1024"},
+                           {"fromName", QStringLiteral("张伟")},
+                           {"toId", "u-2048"},
+                           {"sessionId", "s-88"},
+                           {"time", 1700000000123.0},
+                           {"message", message}};
+    return QJsonObject{{"type", "message"}, {"action", "request"}, {"data", data}};
+}
+
+// The service that does nothing but count, so the run knows when the burst
+// has been dispatched.
+class CountingService : public CBusinessBase
+{
+public:
+    explicit CountingService(CBusinessObserverManager* bus)
+        : CBusinessBase(bus)
+    {
+    }
+    ~CountingService() override { leaveBus(); }
+
+    bool onRequest(const QJsonObject&) override
+    {
+        const int n = ++requests;
+        if (n == 1)
+            firstAt = Clock::now();
+        if (n == target.load()) {
+            std::lock_guard<std::mutex> lock(mutex);
+            doneAt = Clock::now();
+            changed.notify_all();
+        }
+        return true;
+    }
+    bool onResponse(const QJsonObject& reply) override
+    {
+        if (reply.value(QLatin1String("type")).toString() == QLatin1String("encryptKey"))
+            keyText = replyData(reply, QStringLiteral("key")).toString();
+        std::lock_guard<std::mutex> lock(mutex);
+        ++responses;
+        changed.notify_all();
+        return true;
+    }
+
+    std::atomic<int> requests{0};
+    std::atomic<int> target{-1};
+    std::mutex mutex;
+    std::condition_variable changed;
+    Clock::time_point firstAt;
+    Clock::time_point doneAt;
+    int responses = 0;
+    QString keyText;
+};
+
+// The network core wired as the controller wires it, connected to the peer
+// and past the key exchange.
+struct Wire
+{
+    MessagingPeer peer;
+    CBusinessObserverManager bus;
+    CMessageTimeOut watch{&bus};
+    CCommunication connection{&bus};
+    CMessageQueue queue{&connection};
+    CountingService service{&bus};
+    bool ready = false;
+
+    Wire()
+    {
+        bus.setMessageQueue(&queue);
+        queue.setTimeOutWatch(&watch);
+        if (!peer.start() || !peer.reply("getUser", QJsonObject{{"code", "0000"}, {"msg", ""}, {"data", QJsonObject{{"userId", "u1"}}}}))
+            return;
+        connection.connectServer(L"127.0.0.1", peer.port());
+        if (!peer.waitForConnections(1))
+            return;
+        for (int i = 0; i < 1000 && !connection.isConnected(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        queue.push(CBusinessBase::makeEnvelope(ActionCode::encryptKey));
+        std::unique_lock<std::mutex> lock(service.mutex);
+        if (!service.changed.wait_for(lock, std::chrono::seconds(10), [this] { return service.responses >= 1; }))
+            return;
+        ready = connection.setSessionKey(service.keyText.toStdWString());
+    }
+
+    ~Wire()
+    {
+        connection.shutdown();
+        bus.shutdown();
+        watch.shutdown();
+        queue.shutdown();
+    }
+};
+
+Wire& wire()
+{
+    static Wire instance;
+    return instance;
+}
+
+// The same lines the peer sends, enciphered in process.
+std::string burstText(const std::string& key)
+{
+    std::string text;
+    QJsonObject envelope = pushedMessage();
+    for (int i = 0; i < kBurst; ++i) {
+        envelope.insert(QStringLiteral("id"), QStringLiteral("b%1").arg(i));
+        const QByteArray json = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        text += desEncryptBase64(json.toStdString(), key);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void BM_PushedMessagesThroughTransport(benchmark::State& state)
+{
+    Wire& w = wire();
+    if (!w.ready) {
+        state.SkipWithError("the peer or the key exchange did not come up");
+        return;
+    }
+    // The peer drops the acknowledgements unread by Python's slow path.
+    w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", true}});
+    for (auto _ : state) {
+        w.service.requests = 0;
+        w.service.target = kBurst;
+        QJsonObject answer;
+        if (!w.peer.command(QJsonObject{{"cmd", "burst"}, {"count", kBurst}, {"envelope", pushedMessage()}}, &answer,
+                            60000)) {
+            state.SkipWithError("burst failed");
+            break;
+        }
+        std::unique_lock<std::mutex> lock(w.service.mutex);
+        if (!w.service.changed.wait_for(lock, std::chrono::seconds(60),
+                                        [&w] { return w.service.requests.load() >= kBurst; })) {
+            state.SkipWithError("the burst was not dispatched in time");
+            break;
+        }
+        // The peer enciphers the whole burst before it writes the first
+        // byte: the time counts from the first dispatched message to the
+        // last, so only the client's work is measured.
+        const double seconds = std::chrono::duration<double>(w.service.doneAt - w.service.firstAt).count();
+        state.SetIterationTime(seconds);
+        state.counters["bytes"] = answer.value("bytes").toDouble();
+    }
+    w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", false}});
+    state.SetItemsProcessed(state.iterations() * (kBurst - 1));
+}
+
+void BM_FrameDecipherParseInProcess(benchmark::State& state)
+{
+    const std::string key = MessagingPeer::defaultKey().toStdString();
+    const std::string text = burstText(key);
+    for (auto _ : state) {
+        CLineFramer framer;
+        int objects = 0;
+        framer.feed(text.data(), text.size(), [&](const std::string& line) {
+            const ReceivedLine received = decodeReceivedLine(line, key);
+            objects += !received.object.isEmpty();
+            benchmark::DoNotOptimize(ackForServerRequest(received.object));
+        });
+        if (objects != kBurst)
+            state.SkipWithError("lines were lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void BM_RequestRoundTrip(benchmark::State& state)
+{
+    Wire& w = wire();
+    if (!w.ready) {
+        state.SkipWithError("the peer or the key exchange did not come up");
+        return;
+    }
+    for (auto _ : state) {
+        int before;
+        {
+            std::lock_guard<std::mutex> lock(w.service.mutex);
+            before = w.service.responses;
+        }
+        QJsonObject request = CBusinessBase::makeEnvelope(ActionCode::getUser);
+        request.insert(QStringLiteral("data"), QJsonObject{{"userId", "u1"}});
+        const Clock::time_point start = Clock::now();
+        w.queue.push(request);
+        std::unique_lock<std::mutex> lock(w.service.mutex);
+        if (!w.service.changed.wait_for(lock, std::chrono::seconds(10),
+                                        [&] { return w.service.responses > before; })) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PushedMessagesThroughTransport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FrameDecipherParseInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+int main(int argc, char** argv)
+{
+    // Every received line is logged, as in the client; the debug output is
+    // silenced here so the terminal is not the bottleneck.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
