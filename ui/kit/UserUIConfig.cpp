@@ -40,6 +40,16 @@ bool CUserUIConfig::save()
         // QSettings writes through a temporary file and renames it.
         QSettings settings(filePath(), QSettings::IniFormat);
         settings.setIniCodec("UTF-8");
+        // The file is read without regard to case, so a key spelt another
+        // way ("[winsize] WIDTH=") would live on beside ours and could win.
+        const QString widthKey = QStringLiteral("winsize/width");
+        const QString heightKey = QStringLiteral("winsize/height");
+        for (const QString& key : settings.allKeys()) {
+            const QString folded = key.toCaseFolded();
+            if (folded == widthKey || folded == heightKey) {
+                settings.remove(key);
+            }
+        }
         settings.setValue(QStringLiteral("WinSize/width"), m_width);
         settings.setValue(QStringLiteral("WinSize/height"), m_height);
         settings.sync();

@@ -166,11 +166,22 @@ TEST(UserUIConfig, DefaultsSaveAndReloadWithOddCase)
 
     QFile file(dir.filePath("UserUIConfig.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[winsize]\nWIDTH=1200\nHeight=800\n");
+    // A size unlike the saved file's: QSettings reuses its parse of a file
+    // whose size and time have not changed, and both writes share a millisecond.
+    file.write("[winsize]\r\nWIDTH=1200\r\nHeight=800\r\n");
     file.close();
     ASSERT_TRUE(again.load());
     EXPECT_EQ(again.width(), 1200);
     EXPECT_EQ(again.height(), 800);
+
+    // Saving over odd-case keys replaces them rather than writing beside them.
+    again.setWidth(1024);
+    again.setHeight(768);
+    ASSERT_TRUE(again.save());
+    CUserUIConfig third;
+    third.setDir(dir.path());
+    EXPECT_EQ(third.width(), 1024);
+    EXPECT_EQ(third.height(), 768);
 }
 
 } // namespace
