@@ -183,8 +183,9 @@ void CStyleManager::setBackgroundImage(const QString& path, bool fixWidth, bool 
 {
     if (m_widget && (fixWidth || fixHeight)) {
         QSize fixed = size;
-        // An empty size (callers pass QSize() as well as 0 x 0) takes the image's own.
-        if (fixed.isEmpty()) {
+        // A null size (callers pass QSize() as well as 0 x 0) takes the image's
+        // own; a size with one real side (30 x 0 for a fixed width) is kept.
+        if (fixed.isNull() || !fixed.isValid()) {
             fixed = QImage(path).size();
         }
         if (fixWidth) {

@@ -35,8 +35,8 @@ TEST(StyleManager, SearchBarSheetMatchesExactly)
     style.setBackgroundColor(QColor("#fff5f5f5"));
     style.setRadius(3);
     style.setHoverBackgroundColor(QColor("#ffe8e8e8"));
-    // The selector is the real class name; the spec's example names the
-    // search bar class, here a plain line edit stands in.
+    // The selector is the real class name: a plain line edit stands in for
+    // the search bar here.
     EXPECT_EQ(bar.styleSheet(),
               "QLineEdit#searchBar {background-color:#fff5f5f5;border-style:solid;border-top-left-radius:3px;"
               "border-top-right-radius:3px;border-bottom-left-radius:3px;border-bottom-right-radius:3px;"
@@ -152,6 +152,9 @@ TEST(StyleManager, BackgroundImageCanFixTheWidgetToItsSize)
     EXPECT_EQ(widget.maximumSize(), QSize(30, 30));
     style.setBackgroundImage("://Image/public/btn_top_right_colse.png", true, false, QSize(10, 12));
     EXPECT_EQ(widget.width(), 10);
+    // One real side is enough: a fixed width of 12 does not become the image's 30.
+    style.setBackgroundImage("://Image/public/btn_top_right_colse.png", true, false, QSize(12, 0));
+    EXPECT_EQ(widget.width(), 12);
 }
 
 TEST(StyleManager, VariantRoundTripAndCopies)
