@@ -1,5 +1,7 @@
 #include "foundation/gui/ImageHelpers.h"
 
+#include "foundation/gui/WindowHelpers.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -70,14 +72,8 @@ QImage toGrayImage(const QImage& source, double factor)
 
 QSize scaledToFit(int w, int h, int maxW, int maxH)
 {
-    if (w <= maxW && h <= maxH) {
-        return QSize(w, h);
-    }
-    if (w <= 0 || h <= 0 || maxW <= 0 || maxH <= 0) {
-        return QSize(std::max(0, std::min(w, maxW)), std::max(0, std::min(h, maxH)));
-    }
-    const double e = std::max(double(w) / std::min(w, maxW) + 0.00001, double(h) / std::min(h, maxH) + 0.00001);
-    return QSize(int(w / e), int(h / e));
+    // A size that already fits is kept, as fitSize does.
+    return fitSize(w, h, maxW, maxH);
 }
 
 bool saveScaledImage(const std::wstring& source, const std::wstring& target, int maxW, int maxH)
