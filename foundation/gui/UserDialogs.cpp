@@ -14,6 +14,8 @@ public:
                      const QString& okText, const QString& cancelText) override
     {
         QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent);
+        // Texts carry file names, which are never read as markup.
+        box.setTextFormat(Qt::PlainText);
         QPushButton* ok = nullptr;
         if (showOk) {
             ok = box.addButton(okText.isEmpty() ? QStringLiteral("确定") : okText, QMessageBox::AcceptRole);

@@ -18,6 +18,9 @@ CLabel::CLabel(QWidget* parent, Qt::WindowFlags flags) : QLabel(parent, flags)
     setMouseTracking(true);
     // Links are opened here, after their scheme is checked, not by QLabel.
     QLabel::setOpenExternalLinks(false);
+    // Plain until a text says otherwise, so a caller that reaches QLabel's own
+    // setter never has markup interpreted by accident.
+    setTextFormat(Qt::PlainText);
     connect(this, &QLabel::linkActivated, this, &CLabel::onLinkActivated);
 }
 
