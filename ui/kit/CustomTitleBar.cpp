@@ -85,6 +85,8 @@ QToolButton* CCustomTitleBar::createSetTopBtn(QWidget* parent)
 QLabel* CCustomTitleBar::createTitleLabel()
 {
     m_titleLabel = new QLabel(QStringLiteral("this is my titile"));
+    // Windows put names from other users here: never read them as markup.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     return m_titleLabel;
 }
 

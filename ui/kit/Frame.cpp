@@ -26,7 +26,14 @@ CFrame::CFrame(QWidget* parent, Qt::WindowFlags flags) : QFrame(parent, flags)
     m_dragRect = QRect(0, 0, width(), 47);
 }
 
-CFrame::~CFrame() = default;
+CFrame::~CFrame()
+{
+    // Deleted while exec runs (its parent went away, say): end the loop, or
+    // the caller would wait for a close that never comes.
+    if (m_modalLoop) {
+        m_modalLoop->quit();
+    }
+}
 
 void CFrame::setTitleBar(QWidget* titleBar)
 {

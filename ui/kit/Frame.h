@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 class QEventLoop;
@@ -112,7 +113,8 @@ private:
     void updateTitleButtons();
     void updateShadowForState();
 
-    QWidget* m_titleBar = nullptr;
+    // Guarded: a window may replace or delete its title bar.
+    QPointer<QWidget> m_titleBar;
     QPoint m_pressPos;
     QPoint m_pressOrigin;
     bool m_leftPressed = false;

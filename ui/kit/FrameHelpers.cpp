@@ -1,6 +1,7 @@
 #include "ui/kit/FrameHelpers.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -47,6 +48,7 @@ void stopFlashWindow(QWidget* widget)
     if (!widget || !widget->isWindow() || !widget->windowHandle()) {
         return;
     }
-    // An alert with a duration is cleared when it runs out.
-    widget->windowHandle()->alert(1);
+    // A second alert is ignored while one is on, so it cannot end the first;
+    // the window's own clearing slot (what a timed alert runs) does.
+    QMetaObject::invokeMethod(widget->windowHandle(), "_q_clearAlert", Qt::DirectConnection);
 }

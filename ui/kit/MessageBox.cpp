@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -160,10 +161,17 @@ void CMessageBox::prepare(const QString& title, const QString& text, bool normal
 bool CMessageBox::showMessage(const QString& title, const QString& text, QWidget* parent, bool normalWindow,
                               bool showCancel, bool showOk, const QString& okText, const QString& cancelText)
 {
-    CMessageBox box(parent);
-    box.prepare(title, text, normalWindow, showCancel, showOk, okText, cancelText);
+    // On the heap and guarded: the parent may be deleted while the box runs
+    // (the window closes on a server notice), and it takes the box with it.
+    QPointer<CMessageBox> box = new CMessageBox(parent);
+    box->prepare(title, text, normalWindow, showCancel, showOk, okText, cancelText);
     QWidget* anchor = parent ? parent : QApplication::activeWindow();
-    centerWindow(&box, anchor);
-    box.exec();
-    return box.result();
+    centerWindow(box, anchor);
+    box->exec();
+    if (!box) {
+        return false;
+    }
+    const bool answer = box->result();
+    delete box.data();
+    return answer;
 }

@@ -2,10 +2,11 @@
 
 #include "ui/kit/HBoxLayout.h"
 
+#include <QButtonGroup>
 #include <QColor>
+#include <QPointer>
 
 class CLabel;
-class QButtonGroup;
 class QRadioButton;
 
 // A radio choice drawn as text: the radio button itself stays hidden, a
@@ -46,5 +47,6 @@ private:
     QString m_uncheckedColor;
     CLabel* m_label = nullptr;
     QRadioButton* m_radio = nullptr;
-    QButtonGroup* m_group = nullptr;
+    // Not owned; guarded, since the group may go before the label.
+    QPointer<QButtonGroup> m_group;
 };

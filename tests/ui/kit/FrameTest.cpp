@@ -229,6 +229,36 @@ TEST(Frame, ExecSurvivesDeleteOnClose)
     EXPECT_TRUE(window.isNull());
 }
 
+TEST(Frame, ExecReturnsWhenTheWindowIsDeletedWhileRunning)
+{
+    auto* parent = new QWidget;
+    QPointer<CTestWindow> window = new CTestWindow;
+    window->setParent(parent, window->windowFlags());
+    QTimer::singleShot(0, [parent] { delete parent; });
+    EXPECT_EQ(window->exec(), 0);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST(Frame, StoppingAFlashReachesTheWindowsClearingSlot)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains("invokeMethod")) {
+                warnings << text;
+            }
+        });
+    CTestWindow window;
+    window.show();
+    flashWindow(&window);
+    stopFlashWindow(&window);
+    flashWindow(window.content);
+    stopFlashWindow(window.content);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST(Frame, ShadowGrowsTheWindowAndGoesWhenMaximised)
 {
     CTestWindow window(true);
@@ -298,6 +328,7 @@ TEST(TitleBar, ButtonsCarryNamesTipsAndImageSizes)
     }
     EXPECT_EQ(window.bar->closeBtn()->objectName(), "closeBtn");
     EXPECT_EQ(window.bar->createTitleLabel()->text(), "this is my titile");
+    EXPECT_EQ(window.bar->titleLabel()->textFormat(), Qt::PlainText);
     delete window.bar->titleLabel();
 
     // The minimise button minimises its frame; close closes it.

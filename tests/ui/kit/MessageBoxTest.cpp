@@ -80,6 +80,14 @@ TEST(MessageBox, PopupClosesOnAClickOutside)
     EXPECT_FALSE(CMessageBox::showMessage("提示", "点别处关闭", nullptr, false, false, true));
 }
 
+TEST(MessageBox, ParentDeletedWhileTheBoxRunsAnswersFalse)
+{
+    auto* parent = new QWidget;
+    parent->show();
+    whenBoxShows([parent](CMessageBox*) { delete parent; });
+    EXPECT_FALSE(CMessageBox::showMessage("提示", "窗口已关闭", parent, true, false, true));
+}
+
 TEST(MessageBox, CustomCaptionsAndSizeFloors)
 {
     const QString longText = QString("这是一段很长的提示文字，").repeated(30);
