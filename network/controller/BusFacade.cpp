@@ -1,0 +1,329 @@
+#include "network/controller/BusFacade.h"
+
+#include "extras/BusCompanyApp.h"
+#include "extras/BusRemoteControl.h"
+#include "extras/UpdateVersion.h"
+#include "files/BusCloudDisk.h"
+#include "files/BusCloudFile.h"
+#include "files/BusFile.h"
+#include "foundation/LocalEnvironment.h"
+#include "foundation/StringUtil.h"
+#include "model/store/DataCenter.h"
+#include "network/BusinessObserverManager.h"
+#include "network/MessageQueue.h"
+#include "network/MessageTimeOut.h"
+#include "network/controller/AttachmentTransfers.h"
+#include "network/controller/BusLogin.h"
+#include "network/controller/SchemaUpgrader.h"
+#include "services/BusBlend.h"
+#include "services/BusCircle.h"
+#include "services/BusFriend.h"
+#include "services/BusGroup.h"
+#include "services/BusMessage.h"
+#include "services/BusPartner.h"
+#include "services/BusPhoto.h"
+#include "services/BusSearchGroupMember.h"
+#include "services/BusServerConfig.h"
+#include "services/BusState.h"
+#include "services/BusStructure.h"
+#include "services/BusUser.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+const wchar_t* const kCommandNames[] = {
+    L"login",
+    L"logout",
+    L"subscribeState",
+    L"cancelSubscribe",
+    L"createGroup",
+    L"modifyGroup",
+    L"setGroup",
+    L"delGroup",
+    L"quitGroup",
+    L"addGroupMember",
+    L"removeGroupMember",
+    L"addGroupAdmin",
+    L"delGroupAdmin",
+    L"searchGroupMember",
+    L"addFriend",
+    L"acceptFriend",
+    L"getPartners",
+    L"getPartnerUsers",
+    L"searchUser",
+    L"setUser",
+    L"getGroupFiles",
+    L"setQuickReply",
+    L"delFriend",
+    L"delFile",
+};
+constexpr int kCommandCount = static_cast<int>(FacadeCommand::none);
+static_assert(sizeof(kCommandNames) / sizeof(kCommandNames[0]) == kCommandCount, "one name per command");
+
+std::wstring textOf(const QJsonObject& command, const char* key)
+{
+    return command.value(QLatin1String(key)).toString().toStdWString();
+}
+
+bool flagOf(const QJsonObject& command, const char* key)
+{
+    return command.value(QLatin1String(key)).toBool();
+}
+
+std::list<std::wstring> usersOf(const QJsonObject& command)
+{
+    return jsonArrayToList(command.value(QStringLiteral("users")).toArray());
+}
+
+template <class T>
+void destroy(T*& member)
+{
+    delete member;
+    member = nullptr;
+}
+
+} // namespace
+
+std::wstring facadeCommandName(FacadeCommand command)
+{
+    const int index = static_cast<int>(command);
+    if (index < 0 || index >= kCommandCount)
+        return std::wstring();
+    return kCommandNames[index];
+}
+
+FacadeCommand facadeCommandFromName(const std::wstring& name)
+{
+    const std::wstring wanted = toUpperW(name);
+    for (int i = 0; i < kCommandCount; ++i) {
+        if (toUpperW(kCommandNames[i]) == wanted)
+            return static_cast<FacadeCommand>(i);
+    }
+    return FacadeCommand::none;
+}
+
+std::list<std::wstring> jsonArrayToList(const QJsonArray& array)
+{
+    std::list<std::wstring> list;
+    for (const QJsonValue& value : array)
+        list.push_back(value.toString().toStdWString());
+    return list;
+}
+
+QJsonArray listToJsonArray(const std::list<std::wstring>& list)
+{
+    QJsonArray array;
+    for (const std::wstring& item : list)
+        array.append(QString::fromStdWString(item));
+    return array;
+}
+
+CBusFacade::CBusFacade(const CFacadeParts& parts)
+{
+    CBusinessObserverManager* bus = parts.bus;
+    // The watch is the first observer, so a reply ends its timing before
+    // any service handles it.
+    timeOut = new CMessageTimeOut(bus);
+    if (parts.queue)
+        parts.queue->setTimeOutWatch(timeOut);
+    login = new CBusLogin(bus, parts.connection);
+    schemaUpgrader = new CSchemaUpgrader;
+    serverConfig = new CBusServerConfig(bus);
+    // Messages before the structure: on the login reply the message service
+    // asks for the last contacts right after the login service has loaded
+    // the recent list.
+    message = new CBusMessage(bus);
+    structure = new CBusStructure(bus);
+    user = new CBusUser(bus);
+    friends = new CBusFriend(bus);
+    group = new CBusGroup(bus);
+    state = new CBusState(bus);
+    partner = new CBusPartner(bus);
+    photo = new CBusPhoto(bus);
+    attach = new CAttachmentTransfers(message);
+    searchGroupMember = new CBusSearchGroupMember(bus);
+    updateVersion = new CUpdateVersion(bus);
+    cloudFile = new CBusCloudFile(bus);
+    blend = new CBusBlend(bus);
+    file = new CBusFile(bus);
+    remoteControl = new CBusRemoteControl(bus);
+    circle = new CBusCircle(bus);
+    companyApp = new CBusCompanyApp;
+    cloudDisk = new CBusCloudDisk;
+
+    if (parts.queue) {
+        CBusinessBase* const services[] = {timeOut, login, serverConfig, message, structure, user, friends, group,
+            state, partner, photo, searchGroupMember, updateVersion, cloudFile, blend, file, remoteControl, circle};
+        for (CBusinessBase* service : services)
+            service->setMessageQueue(parts.queue);
+    }
+    login->setPeers(CLoginPeers{serverConfig, structure, group, cloudDisk});
+}
+
+CBusFacade::~CBusFacade()
+{
+    shutdown();
+    destroy(cloudDisk);
+    destroy(companyApp);
+    destroy(circle);
+    destroy(remoteControl);
+    destroy(file);
+    destroy(blend);
+    destroy(cloudFile);
+    destroy(updateVersion);
+    destroy(searchGroupMember);
+    destroy(attach);
+    destroy(photo);
+    destroy(partner);
+    destroy(state);
+    destroy(group);
+    destroy(friends);
+    destroy(user);
+    destroy(structure);
+    destroy(message);
+    destroy(serverConfig);
+    destroy(schemaUpgrader);
+    destroy(login);
+    destroy(timeOut);
+}
+
+void CBusFacade::shutdown()
+{
+    if (login)
+        login->shutdown();
+    if (companyApp)
+        companyApp->stop();
+    if (cloudDisk)
+        cloudDisk->stop();
+    if (photo)
+        photo->shutdown();
+    if (attach)
+        attach->shutdown();
+    if (timeOut)
+        timeOut->shutdown();
+}
+
+void CBusFacade::setAttachmentTransfers(std::unique_ptr<IAttachmentTransfers> transfers)
+{
+    if (attach) {
+        attach->shutdown();
+        delete attach;
+    }
+    attach = transfers.release();
+}
+
+QJsonObject CBusFacade::makeCommand(FacadeCommand command)
+{
+    return QJsonObject{{QStringLiteral("type"), QString::fromStdWString(facadeCommandName(command))}};
+}
+
+bool CBusFacade::execute(const QJsonObject& command)
+{
+    switch (facadeCommandFromName(textOf(command, "type"))) {
+    case FacadeCommand::login:
+        loginCommand(command);
+        break;
+    case FacadeCommand::logout:
+        login->logout();
+        break;
+    case FacadeCommand::subscribeState:
+        state->listOnline();
+        break;
+    case FacadeCommand::cancelSubscribe:
+        state->unsubscribe();
+        break;
+    case FacadeCommand::createGroup:
+        group->createGroup(textOf(command, "name"), usersOf(command));
+        break;
+    case FacadeCommand::modifyGroup:
+        group->modGroup(textOf(command, "id"), textOf(command, "name"), textOf(command, "intro"));
+        break;
+    case FacadeCommand::setGroup:
+        group->setGroup(textOf(command, "id"), flagOf(command, "fixed"), flagOf(command, "disturb"),
+            flagOf(command, "top"), flagOf(command, "showName"));
+        break;
+    case FacadeCommand::delGroup:
+        group->removeGroup(textOf(command, "id"));
+        break;
+    case FacadeCommand::quitGroup:
+        group->quitGroup(textOf(command, "id"));
+        break;
+    case FacadeCommand::addGroupMember:
+        group->addGroupMember(textOf(command, "id"), usersOf(command));
+        break;
+    case FacadeCommand::removeGroupMember:
+        group->removeGroupMember(textOf(command, "id"), usersOf(command));
+        break;
+    case FacadeCommand::addGroupAdmin:
+        group->addGroupAdmin(textOf(command, "id"), usersOf(command));
+        break;
+    case FacadeCommand::delGroupAdmin:
+        group->removeGroupAdmin(textOf(command, "id"), usersOf(command));
+        break;
+    case FacadeCommand::searchGroupMember:
+        searchGroupMember->search(textOf(command, "id"), textOf(command, "key"));
+        break;
+    case FacadeCommand::addFriend:
+        friends->addFriend(textOf(command, "userId"), textOf(command, "userName"), textOf(command, "msg"));
+        break;
+    case FacadeCommand::acceptFriend:
+        friends->acceptFriend(textOf(command, "msgId"));
+        break;
+    case FacadeCommand::getPartners:
+        partner->socialCorp();
+        break;
+    case FacadeCommand::getPartnerUsers:
+        partner->socialUser(textOf(command, "id"));
+        break;
+    case FacadeCommand::searchUser:
+        user->searchUser(textOf(command, "key"));
+        break;
+    case FacadeCommand::setUser:
+        user->setUser(textOf(command, "id"), flagOf(command, "top"));
+        break;
+    case FacadeCommand::getGroupFiles:
+        cloudFile->listGroupFiles(textOf(command, "id"));
+        break;
+    case FacadeCommand::setQuickReply:
+        setQuickReplyCommand(command);
+        break;
+    case FacadeCommand::delFriend:
+        friends->removeFriend(textOf(command, "userId"));
+        break;
+    case FacadeCommand::delFile:
+        cloudFile->removeFile(textOf(command, "id"));
+        break;
+    case FacadeCommand::none:
+        break;
+    }
+    return true;
+}
+
+void CBusFacade::loginCommand(const QJsonObject& command)
+{
+    const std::wstring name = textOf(command, "name");
+    CDataCenter* data = dataCenter();
+    if (data)
+        data->setLoginName(name);
+    login->start(name, textOf(command, "password"), flagOf(command, "auto"));
+    if (!data)
+        return;
+    // The login window lists the name at once; its password and automatic
+    // login are kept only once the server has accepted them.
+    CGlobalConfig& global = data->localEnvironment().globalConfig();
+    const std::list<CRememberedUser> remembered = global.users();
+    const bool known = std::any_of(remembered.begin(), remembered.end(),
+        [&name](const CRememberedUser& entry) { return entry.n == name; });
+    if (!known)
+        global.addUser(name, std::wstring(), false);
+}
+
+void CBusFacade::setQuickReplyCommand(const QJsonObject& command)
+{
+    // Split at every "|", empty pieces kept; no text at all is no phrase.
+    const QString values = command.value(QStringLiteral("values")).toString();
+    blend->setQuickReply(values.isEmpty() ? QStringList() : values.split(QLatin1Char('|')));
+}

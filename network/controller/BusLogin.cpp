@@ -1,0 +1,473 @@
+#include "network/controller/BusLogin.h"
+
+#include "files/BusCloudDisk.h"
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "foundation/UrlUtil.h"
+#include "model/EntityJson.h"
+#include "model/LoginSettings.h"
+#include "model/RecentSessionList.h"
+#include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/Communication.h"
+#include "network/MessageQueue.h"
+#include "network/UIObserverManager.h"
+#include "network/UiNotify.h"
+#include "network/controller/DesktopToken.h"
+#include "network/http/ServerList.h"
+#include "services/BusGroup.h"
+#include "services/BusServerConfig.h"
+#include "services/BusStructure.h"
+
+#include <algorithm>
+
+const wchar_t* const kLoginFailedTitle = L"登录失败";
+
+namespace {
+
+const wchar_t kConnectFailed[] = L"连接服务器失败！";
+const wchar_t kKeyFailed[] = L"请求登录数据失败！";
+const wchar_t kNoTicket[] = L"获取ticket失败！";
+const wchar_t kKicked[] = L"您的帐号在已在其它地方登录被迫下线!";
+const wchar_t kNoUser[] = L"登录失败，服务器返回的用户数据错误！";
+
+void post(int module, int result, const std::wstring& text = std::wstring(), const std::wstring& text2 = std::wstring(),
+    const CDataBase* payload = nullptr)
+{
+    if (CUIObserverManager* ui = CUIObserverManager::current())
+        ui->notify(module, result, text, text2, payload);
+}
+
+std::wstring duplicateText(const std::wstring& loginId)
+{
+    return loginId.empty() ? std::wstring(L"你已登录不能重复登录！") : L"你已登录" + loginId + L"，不能重复登录！";
+}
+
+// Overwrites the characters before letting the text go, so the password does
+// not linger in freed memory.
+void wipe(std::wstring& text)
+{
+    std::fill(text.begin(), text.end(), L'\0');
+    text.clear();
+}
+
+// A decimal number sent as text; 0 when it is not one.
+int decimalOf(const QJsonValue& value)
+{
+    bool ok = false;
+    const int number = value.toString().toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+} // namespace
+
+CBusLogin::CBusLogin(CBusinessObserverManager* bus, CCommunication* connection)
+    : CBusinessBase(bus)
+    , CThread("velta-login")
+    , m_connection(connection)
+{
+}
+
+CBusLogin::~CBusLogin()
+{
+    leaveBus();
+    shutdown();
+    wipePassword();
+}
+
+void CBusLogin::setPeers(const CLoginPeers& peers)
+{
+    m_peers = peers;
+}
+
+void CBusLogin::setDesktopTokenSource(std::unique_ptr<IDesktopTokenSource> source)
+{
+    m_tokenSource = std::move(source);
+}
+
+void CBusLogin::setGuardDirectory(const QString& directory)
+{
+    m_guard.setFallbackDirectory(directory);
+}
+
+void CBusLogin::setReconnectIntervalMs(int ms)
+{
+    m_intervalMs.store(ms);
+}
+
+std::wstring CBusLogin::loginId() const
+{
+    std::lock_guard<std::mutex> lock(m_fieldsMutex);
+    return m_loginId;
+}
+
+void CBusLogin::wipePassword()
+{
+    std::lock_guard<std::mutex> lock(m_fieldsMutex);
+    wipe(m_password);
+    m_rememberPassword = false;
+}
+
+// ---- entry points (GUI thread) ----------------------------------------------
+
+void CBusLogin::start(const std::wstring& loginId, const std::wstring& password, bool rememberPassword)
+{
+    if (checkDuplicateLogin(loginId)) {
+        post(UiNotifyModule::Login, UiNotifyResult::Failed, kLoginFailedTitle, duplicateText(loginId));
+        return;
+    }
+    beginAttempt(loginId, password, true, rememberPassword);
+}
+
+void CBusLogin::loginWithToken(const std::wstring& token)
+{
+    if (checkDuplicateLogin(std::wstring())) {
+        post(UiNotifyModule::Login, UiNotifyResult::Failed, kLoginFailedTitle, duplicateText(std::wstring()));
+        return;
+    }
+    beginAttempt(L"token", L"-T" + token, false, false);
+}
+
+void CBusLogin::beginAttempt(const std::wstring& loginId, const std::wstring& password, bool rememberAccount,
+    bool rememberPassword)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        m_loginId = loginId;
+        wipe(m_password);
+        m_password = password;
+        m_rememberAccount = rememberAccount;
+        m_rememberPassword = rememberPassword;
+    }
+    m_reconnect.store(false);
+    m_stopped.store(false);
+    m_attemptWanted.store(true);
+    CThread::start();
+}
+
+bool CBusLogin::checkDuplicateLogin(const std::wstring& loginId)
+{
+    std::wstring host;
+    int port = 0;
+    if (CDataCenter* data = dataCenter()) {
+        const CGlobalConfig& global = data->localEnvironment().globalConfig();
+        host = global.host();
+        port = global.port();
+    }
+    m_guard.setKey(CLoginGuard::makeKey(QString::fromStdWString(loginId), QString::fromStdWString(host), port));
+    return m_guard.isTaken();
+}
+
+void CBusLogin::logout()
+{
+    m_guard.release();
+    const std::wstring name = loginId();
+    CDataCenter* data = dataCenter();
+    if (data && !name.empty())
+        data->localEnvironment().globalConfig().setUserPassword(name, std::wstring());
+    m_reconnect.store(false);
+    m_stopped.store(true);
+    m_attemptWanted.store(false);
+    if (m_connection)
+        m_connection->disconnect();
+    CThread::stop();
+    wipePassword();
+    if (data)
+        data->reset();
+}
+
+void CBusLogin::clearLoginGuard()
+{
+    m_guard.release();
+}
+
+std::wstring CBusLogin::fetchDesktopToken()
+{
+    return m_tokenSource ? m_tokenSource->fetchToken() : std::wstring();
+}
+
+void CBusLogin::shutdown()
+{
+    m_reconnect.store(false);
+    m_stopped.store(true);
+    m_attemptWanted.store(false);
+    CThread::shutdown();
+}
+
+// ---- the login thread ---------------------------------------------------------
+
+void CBusLogin::run()
+{
+    // One thread serves the first attempt and, once a login has succeeded,
+    // the reconnect loop; the login reply restarts it in loop mode.
+    if (m_attemptWanted.exchange(false))
+        runLogin();
+    while (m_reconnect.load() && !stopRequested()) {
+        if (waitForStop(m_intervalMs.load()))
+            break;
+        if (!m_reconnect.load())
+            break;
+        if (m_state.load() == LoginOffline)
+            runLogin();
+    }
+}
+
+void CBusLogin::runLogin()
+{
+    m_state.store(LoginConnecting);
+    post(UiNotifyModule::Login, UiNotifyResult::Started);
+
+    CDataCenter* data = dataCenter();
+    if (!data || !m_connection)
+        return;
+    const CGlobalConfig& global = data->localEnvironment().globalConfig();
+    CServerInfo messageServer;
+    CServerInfo resourceServer;
+    bool fatal = false;
+    const std::wstring error = requestServerList(global.host(), global.port(), messageServer, resourceServer, fatal);
+    if (!error.empty()) {
+        onConnectFailed(error);
+        if (fatal) {
+            // The server refuses this client outright: retrying cannot help.
+            data->setTicket(std::wstring());
+            m_reconnect.store(false);
+            m_stopped.store(true);
+            wipePassword();
+            post(UiNotifyModule::LoginLost, UiNotifyResult::Failed, kLoginFailedTitle, error);
+        }
+        return;
+    }
+    m_connection->setHttpServer(messageServer.ip, messageServer.httpsPort);
+    data->setServers(messageServer, resourceServer);
+    writeLog(L"ConnServer", messageServer.ip);
+    writeLog(L"ConnPort", std::to_wstring(messageServer.socketPort));
+    m_connection->connectServer(messageServer.ip, messageServer.socketPort);
+}
+
+// ---- the business dispatcher ----------------------------------------------------
+
+bool CBusLogin::onResponse(const QJsonObject& reply)
+{
+    switch (actionFromName(reply.value(QStringLiteral("type")).toString())) {
+    case ActionCode::encryptKey:
+        onKeyReply(reply);
+        break;
+    case ActionCode::login:
+        onLoginReply(reply);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CBusLogin::onRequest(const QJsonObject& request)
+{
+    if (actionFromName(request.value(QStringLiteral("type")).toString()) == ActionCode::kick)
+        onKick();
+    return true;
+}
+
+bool CBusLogin::onState(int kind, const QJsonObject&)
+{
+    if (kind == BusinessNotifyKind::Connected) {
+        if (m_stopped.load()) {
+            // A connection that came up after the login was given up.
+            if (m_connection)
+                m_connection->disconnect();
+            return true;
+        }
+        // Both go out before the session key exists, as plain lines.
+        if (m_peers.serverConfig)
+            m_peers.serverConfig->requestClientConfig();
+        if (CMessageQueue* queue = messageQueue())
+            queue->push(makeEnvelope(ActionCode::encryptKey));
+    } else if (kind == BusinessNotifyKind::ConnectionLost || kind == BusinessNotifyKind::OtherState) {
+        // Closing the socket after a failure reports the close as well; the
+        // failure has been told already.
+        if (m_state.load() != LoginOffline)
+            onConnectFailed(kConnectFailed);
+    }
+    return true;
+}
+
+void CBusLogin::onKeyReply(const QJsonObject& reply)
+{
+    if (m_stopped.load() || m_state.load() != LoginConnecting)
+        return;
+    if (!replyError(reply).empty()) {
+        onConnectFailed(kKeyFailed);
+        return;
+    }
+    // A missing or short key would leave the login line unenciphered: refused.
+    const std::wstring key = replyData(reply, QStringLiteral("key")).toString().toStdWString();
+    if (key.empty() || !m_connection || !m_connection->setSessionKey(key)) {
+        onConnectFailed(kKeyFailed);
+        return;
+    }
+    sendLogin();
+}
+
+void CBusLogin::sendLogin()
+{
+    CDataCenter* data = dataCenter();
+    CMessageQueue* queue = messageQueue();
+    if (!data || !queue)
+        return;
+    const CDeviceInfo& device = data->localEnvironment().deviceInfo();
+    const std::wstring ticket = data->ticket();
+    QJsonObject fields{{QStringLiteral("mac"), QString::fromStdWString(device.deviceId)}};
+    if (!ticket.empty()) {
+        fields.insert(QStringLiteral("ticket"), QString::fromStdWString(ticket));
+    } else {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        fields.insert(QStringLiteral("deviceName"), QString::fromStdWString(device.deviceName));
+        fields.insert(QStringLiteral("deviceType"), QString::fromStdWString(device.deviceType));
+        fields.insert(QStringLiteral("ip"), QString::fromStdWString(device.ip));
+        fields.insert(QStringLiteral("os"), QString::fromStdWString(device.os));
+        fields.insert(QStringLiteral("loginId"), QString::fromStdWString(m_loginId));
+        fields.insert(QStringLiteral("password"), QString::fromStdWString(m_password));
+        fields.insert(QStringLiteral("version"), QString::fromStdWString(device.version));
+    }
+    QJsonObject envelope = makeEnvelope(ActionCode::login);
+    envelope.insert(QStringLiteral("data"), fields);
+    queue->push(envelope);
+}
+
+void CBusLogin::onLoginReply(const QJsonObject& reply)
+{
+    // A late reply to a login that was given up (logout, kick) opens nothing.
+    if (m_stopped.load() || m_state.load() != LoginConnecting)
+        return;
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        loginFailed(error);
+        return;
+    }
+    const QJsonObject fields = reply.value(QStringLiteral("data")).toObject();
+    const std::wstring ticket = fields.value(QStringLiteral("ticket")).toString().toStdWString();
+    if (ticket.empty()) {
+        loginFailed(kNoTicket);
+        return;
+    }
+    CUser user;
+    userFromJson(fields, &user);
+    if (user.id.empty()) {
+        loginFailed(kNoUser);
+        return;
+    }
+    // Another process may have logged the account in since the check at start.
+    if (!m_guard.acquire()) {
+        loginFailed(duplicateText(loginId()));
+        return;
+    }
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return;
+    CLocalEnvironment& environment = data->localEnvironment();
+    const std::wstring name = loginId();
+
+    environment.setEditPasswordLoginId(name);
+    data->setTicket(ticket);
+
+    CLoginSettings settings;
+    settings.friendMode = decimalOf(fields.value(QStringLiteral("friendMode")));
+    settings.groupMode = decimalOf(fields.value(QStringLiteral("groupMode")));
+    settings.maxLength = fields.value(QStringLiteral("maxLength")).toInt();
+    settings.appUrl = toBaseUrl(fields.value(QStringLiteral("appUrl")).toString().toStdWString());
+    settings.cifsServer.ip = fields.value(QStringLiteral("CIFSServer")).toString().toStdWString();
+    settings.cifsServer.httpPort = decimalOf(fields.value(QStringLiteral("CIFSPort")));
+    settings.DEDezaVazara = fields.value(QStringLiteral("DEDezaVazara")).toString().toStdWString();
+    settings.NNHelpAuthCode = fields.value(QStringLiteral("NNHelpAuthCode")).toString().toStdWString();
+    data->setLoginSettings(settings);
+
+    environment.openAccount(user.id);
+    const CLocalPaths paths = environment.paths();
+    const std::wstring clientVersion = environment.deviceInfo().version;
+    const SchemaUpgradeResult upgrade =
+        data->openAccountDatabase(paths.accountDbPath, environment.userConfig().settings().DBVersion, clientVersion);
+    if (upgrade.advanceVersion())
+        environment.userConfig().update([&clientVersion](CUserSettings& s) { s.DBVersion = clientVersion; });
+
+    data->setCurrentUser(user);
+    data->recentSessions().load(paths.accountDir + L"sessions.db");
+    m_state.store(LoginLoggedIn);
+
+    CGlobalConfig& global = environment.globalConfig();
+    {
+        std::wstring password;
+        bool rememberAccount = false;
+        bool rememberPassword = false;
+        {
+            std::lock_guard<std::mutex> lock(m_fieldsMutex);
+            rememberAccount = m_rememberAccount;
+            rememberPassword = m_rememberPassword;
+            if (rememberPassword)
+                password = m_password;
+        }
+        // The password (and the automatic login) is remembered only now that
+        // the server has accepted it.
+        if (rememberAccount)
+            global.addUser(name, password, rememberPassword);
+        wipe(password);
+    }
+    global.setUserId(name, user.id);
+
+    if (m_connection)
+        m_connection->setTicket(ticket, environment.deviceInfo().deviceId);
+
+    if (m_peers.structure)
+        m_peers.structure->refreshAllCorps(user.entrances);
+    if (m_peers.group)
+        m_peers.group->listGroup(environment.userConfig().settings().groupsMd5);
+
+    environment.setRemoteControl(!settings.DEDezaVazara.empty() && !settings.NNHelpAuthCode.empty());
+    if (environment.supportConfig().windowsShare && m_peers.cloudDisk)
+        m_peers.cloudDisk->accessToken(true);
+
+    wipePassword();
+    m_reconnect.store(true);
+    m_stopped.store(false);
+    CThread::start();
+
+    post(UiNotifyModule::Login, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &user);
+}
+
+void CBusLogin::onKick()
+{
+    loginFailed(kKicked);
+}
+
+void CBusLogin::onConnectFailed(const std::wstring& reason)
+{
+    if (m_connection) {
+        m_connection->setSessionKey(std::wstring());
+        m_connection->disconnect();
+    }
+    m_state.store(LoginOffline);
+    // A first attempt is not retried: the next one brings its own password.
+    if (!m_reconnect.load())
+        wipePassword();
+    if (!m_stopped.load())
+        post(UiNotifyModule::Login, UiNotifyResult::Failed, kLoginFailedTitle, reason);
+}
+
+void CBusLogin::loginFailed(const std::wstring& reason)
+{
+    m_reconnect.store(false);
+    m_stopped.store(true);
+    m_attemptWanted.store(false);
+    if (m_connection)
+        m_connection->disconnect();
+    CThread::stop();
+    if (CDataCenter* data = dataCenter())
+        data->setTicket(std::wstring());
+    if (m_connection)
+        m_connection->setSessionKey(std::wstring());
+    m_state.store(LoginOffline);
+    wipePassword();
+    // This process is no longer logged in, so the account may log in again.
+    m_guard.release();
+    post(UiNotifyModule::Login, UiNotifyResult::Failed, kLoginFailedTitle, reason);
+    post(UiNotifyModule::LoginLost, UiNotifyResult::Failed, kLoginFailedTitle, reason);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "network/BusinessBase.h"
+#include "network/CThread.h"
+#include "network/controller/LoginGuard.h"
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CBusCloudDisk;
+class CBusGroup;
+class CBusServerConfig;
+class CBusStructure;
+class CCommunication;
+class IDesktopTokenSource;
+
+// Where a login stands.
+enum LoginState : int {
+    LoginConnecting = 0, // an attempt is running
+    LoginLoggedIn = 1,
+    LoginOffline = 2,    // not logged in yet, failed, or the connection is lost
+};
+
+// The services the login reply and the connection set in motion. They are
+// created after the login service, so the facade hands them over once they
+// exist.
+struct CLoginPeers
+{
+    CBusServerConfig* serverConfig = nullptr;
+    CBusStructure* structure = nullptr;
+    CBusGroup* group = nullptr;
+    CBusCloudDisk* cloudDisk = nullptr;
+};
+
+// The whole life of a login to the messaging server: the server list, the
+// connection, the session key, the login request and its reply applied to
+// the client, the re-login with the ticket every second while the
+// connection is lost, the kick and the logout. It also keeps one account
+// from being logged in twice on one machine.
+//
+// Threads: start, loginWithToken, logout and clearLoginGuard run on the GUI
+// thread; the observer operations on the business dispatcher; the attempts
+// and the reconnect loop on the one login thread.
+class CBusLogin : public CBusinessBase, public CThread
+{
+public:
+    static constexpr int kReconnectIntervalMs = 1000;
+
+    CBusLogin(CBusinessObserverManager* bus, CCommunication* connection);
+    ~CBusLogin() override;
+
+    void setPeers(const CLoginPeers& peers);
+    void setDesktopTokenSource(std::unique_ptr<IDesktopTokenSource> source);
+    void setGuardDirectory(const QString& directory);
+    // Seam for tests: the pause of the reconnect loop.
+    void setReconnectIntervalMs(int ms);
+
+    // Password login. Once the server has accepted it the account is
+    // remembered, with its password for the automatic login when
+    // rememberPassword is set.
+    void start(const std::wstring& loginId, const std::wstring& password, bool rememberPassword = false);
+    // Login with a token of the desktop's single-sign-on service.
+    void loginWithToken(const std::wstring& token);
+    void logout();
+    // Gives up the duplicate-login lock (program end).
+    void clearLoginGuard();
+    // The desktop single-sign-on token; empty when none is available.
+    std::wstring fetchDesktopToken();
+
+    // Stops the reconnect loop and the login thread for good (program end).
+    void shutdown() override;
+
+    bool onResponse(const QJsonObject& reply) override;
+    bool onRequest(const QJsonObject& request) override;
+    bool onState(int kind, const QJsonObject& object) override;
+
+    int state() const { return m_state.load(); }
+    bool isReconnecting() const { return m_reconnect.load(); }
+    bool isStopped() const { return m_stopped.load(); }
+    CLoginGuard& guard() { return m_guard; }
+
+protected:
+    void run() override;
+
+private:
+    void beginAttempt(const std::wstring& loginId, const std::wstring& password, bool rememberAccount,
+        bool rememberPassword);
+    void runLogin();
+    void onKeyReply(const QJsonObject& reply);
+    void sendLogin();
+    void onLoginReply(const QJsonObject& reply);
+    void onKick();
+    void onConnectFailed(const std::wstring& reason);
+    void loginFailed(const std::wstring& reason);
+    bool checkDuplicateLogin(const std::wstring& loginId);
+    void wipePassword();
+    std::wstring loginId() const;
+
+    CCommunication* m_connection;
+    CLoginPeers m_peers;
+    std::unique_ptr<IDesktopTokenSource> m_tokenSource;
+
+    mutable std::mutex m_fieldsMutex;
+    std::wstring m_loginId;
+    std::wstring m_password;
+    bool m_rememberAccount = false;
+    bool m_rememberPassword = false;
+
+    std::atomic<int> m_state{LoginOffline};
+    std::atomic<bool> m_reconnect{false};
+    std::atomic<bool> m_stopped{false};
+    // A first attempt is wanted from the login thread.
+    std::atomic<bool> m_attemptWanted{false};
+    std::atomic<int> m_intervalMs{kReconnectIntervalMs};
+
+    CLoginGuard m_guard;
+};
+
+// The failure texts of the login that other parts compare with.
+extern const wchar_t* const kLoginFailedTitle; // "登录失败"

@@ -1,0 +1,35 @@
+#include "network/controller/DeploymentSettings.h"
+
+#include "foundation/Log.h"
+
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <unistd.h>
+
+bool CDeploymentSettings::load(const QString& path)
+{
+    *this = CDeploymentSettings();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    // Owner-only: the file holds a password every single-sign-on login uses.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid() || (info.permissions() & others)) {
+        writeErrorLogQ(QStringLiteral("deployment"), QStringLiteral("部署配置文件只能由本人读写，已忽略: ") + path);
+        return false;
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        writeErrorLogQ(QStringLiteral("deployment"), QStringLiteral("无法读取部署配置文件: ") + path);
+        return false;
+    }
+    m_ssoPassword = settings.value(QStringLiteral("sso/password")).toString();
+    m_tokenModule = settings.value(QStringLiteral("token/module")).toString();
+    m_desktopToken.service = settings.value(QStringLiteral("desktopToken/service")).toString();
+    m_desktopToken.path = settings.value(QStringLiteral("desktopToken/path")).toString();
+    m_desktopToken.interface = settings.value(QStringLiteral("desktopToken/interface")).toString();
+    return true;
+}

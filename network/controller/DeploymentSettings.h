@@ -1,0 +1,33 @@
+#pragma once
+
+#include "network/controller/DesktopToken.h"
+
+#include <QString>
+
+// Settings of a deployment that must not be compiled in: the single-sign-on
+// password of the "Tervan" project, the PKCS#11 module of the USB key and
+// the desktop token service. They live in an INI file that only its owner
+// may read or write ("deployment.ini" in the data root); a file that others
+// can read or write is refused as a whole. Missing values are empty.
+class CDeploymentSettings
+{
+public:
+    // The file's name in the data root.
+    static constexpr const char* kFileName = "deployment.ini";
+
+    // Reads the file; false (values empty) when it is missing, unreadable or
+    // not private. The reason goes to the log, never the values.
+    bool load(const QString& path);
+
+    // [sso] password
+    QString ssoPassword() const { return m_ssoPassword; }
+    // [token] module: the PKCS#11 module file of the USB key.
+    QString tokenModule() const { return m_tokenModule; }
+    // [desktopToken] service, path, interface
+    CDesktopTokenService desktopTokenService() const { return m_desktopToken; }
+
+private:
+    QString m_ssoPassword;
+    QString m_tokenModule;
+    CDesktopTokenService m_desktopToken;
+};

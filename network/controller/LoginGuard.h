@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+// Keeps one account from being logged in twice on one machine: a lock file
+// per login id, host and port that a logged-in process holds. A lock left
+// by a process that has died is stale and taken over, so a crash never
+// blocks the next login.
+class CLoginGuard
+{
+public:
+    // directory: where the lock files live; empty means $XDG_RUNTIME_DIR,
+    // else the fallback directory.
+    explicit CLoginGuard(const QString& directory = QString());
+    ~CLoginGuard();
+    CLoginGuard(const CLoginGuard&) = delete;
+    CLoginGuard& operator=(const CLoginGuard&) = delete;
+
+    // Used when neither a directory was given nor $XDG_RUNTIME_DIR is set:
+    // the per-user data root.
+    void setFallbackDirectory(const QString& directory);
+    // Replaces the directory given at construction (tests).
+    void setDirectory(const QString& directory);
+
+    // The key of the login in question: login id, "_", host, "_", port.
+    static QString makeKey(const QString& loginId, const QString& host, int port);
+    void setKey(const QString& key);
+    QString key() const;
+
+    // True when a live process (this one included) holds the key's lock.
+    bool isTaken();
+    // Takes the key's lock for this process; false when someone else holds it.
+    bool acquire();
+    // Gives up the lock this process holds, if any.
+    void release();
+    bool isHeld() const;
+
+    // The lock file of a key.
+    QString lockPath(const QString& key) const;
+
+private:
+    QString directory() const;
+    QString lockPathLocked(const QString& key) const;
+
+    mutable std::mutex m_mutex;
+    QString m_directory;
+    QString m_fallback;
+    QString m_key;
+    QString m_heldKey;
+    std::unique_ptr<QLockFile> m_lock;
+};

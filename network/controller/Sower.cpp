@@ -1,0 +1,211 @@
+// The controller's own machinery: building the core, the history worker and
+// the end of the program.
+#include "network/controller/Sower.h"
+
+#include "files/BusFile.h"
+#include "foundation/FileUtil.h"
+#include "foundation/Log.h"
+#include "model/DataList.h"
+#include "model/Message.h"
+#include "model/SessionType.h"
+#include "model/store/DataCenter.h"
+#include "network/BusinessObserverManager.h"
+#include "network/Communication.h"
+#include "network/MessageQueue.h"
+#include "network/MessageTimeOut.h"
+#include "network/UIObserverManager.h"
+#include "network/UiNotify.h"
+#include "network/controller/BusFacade.h"
+#include "network/controller/BusLogin.h"
+#include "network/controller/DesktopToken.h"
+#include "network/controller/RequestMessageInfo.h"
+#include "network/http/TransferObserverManager.h"
+#include "services/BusMessage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+namespace {
+
+// Created before main runs, never destroyed: windows and services may reach
+// it until the very end of the process.
+CSower* const g_sower = new CSower;
+
+} // namespace
+
+CSower* sower()
+{
+    return g_sower;
+}
+
+CSower::CSower()
+    : CThread("velta-history")
+{
+}
+
+CSower::~CSower()
+{
+    shutdown();
+    destroyCore();
+}
+
+bool CSower::init(const CSowerOptions& options)
+{
+    if (m_bus)
+        return false;
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+
+    // The data centre first: its local environment reads the built-in
+    // configuration, lays out the folders and loads the global settings.
+    m_data = new CDataCenter(std::make_unique<CLocalEnvironment>(options.environment));
+    setDataCenter(m_data);
+    m_data->installModelContext();
+    const CLocalPaths paths = m_data->localEnvironment().paths();
+    processLevelLog().setLogDir(paths.logDir);
+    setTempDirPath(paths.tempDir);
+    m_data->setStoreProblemHandler([](const QString& message) {
+        if (CUIObserverManager* ui = CUIObserverManager::current())
+            ui->notify(UiNotifyModule::Tip, UiNotifyResult::Failed, std::wstring(), message.toStdWString(), nullptr);
+    });
+    m_deployment.load(options.deploymentFile.isEmpty()
+            ? QDir(QString::fromStdWString(paths.rootDir)).filePath(QLatin1String(CDeploymentSettings::kFileName))
+            : options.deploymentFile);
+
+    // Services register with the bus as they are built, and both
+    // notification buses must live on this (GUI) thread before any service
+    // may post to them: so the buses, the connection and the queue come
+    // before the facade.
+    m_bus = new CBusinessObserverManager;
+    m_connection = new CCommunication(m_bus);
+    m_queue = new CMessageQueue(m_connection);
+    m_bus->setMessageQueue(m_queue);
+    m_ui = new CUIObserverManager;
+    m_transfers = new CTransferObserverManager;
+    m_facade = new CBusFacade(CFacadeParts{m_bus, m_connection, m_queue});
+
+    m_facade->login->setGuardDirectory(QString::fromStdWString(paths.rootDir));
+    m_facade->login->setDesktopTokenSource(
+        std::make_unique<CDBusDesktopTokenSource>(m_deployment.desktopTokenService()));
+    return true;
+}
+
+void CSower::shutdown()
+{
+    // First what starts work (history, login, services), then the reader
+    // (no more posts), the dispatcher (no more pushes from handlers), the
+    // watch and the writer.
+    CThread::shutdown();
+    if (m_facade)
+        m_facade->shutdown();
+    if (m_connection)
+        m_connection->shutdown();
+    if (m_bus)
+        m_bus->shutdown();
+    if (m_queue)
+        m_queue->shutdown();
+}
+
+void CSower::destroyCore()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        for (RequestMessageInfo* request : m_historyQueue)
+            delete request;
+        m_historyQueue.clear();
+    }
+    delete m_facade;
+    m_facade = nullptr;
+    delete m_transfers;
+    m_transfers = nullptr;
+    delete m_ui;
+    m_ui = nullptr;
+    delete m_queue;
+    m_queue = nullptr;
+    delete m_connection;
+    m_connection = nullptr;
+    delete m_bus;
+    m_bus = nullptr;
+    if (m_data) {
+        // The log folder belongs to this core's data root.
+        if (processLevelLog().logDir() == m_data->localEnvironment().paths().logDir)
+            processLevelLog().setLogDir(std::wstring());
+        delete m_data;
+        m_data = nullptr;
+    }
+}
+
+CLocalEnvironment* CSower::localEnvironment()
+{
+    return m_data ? &m_data->localEnvironment() : nullptr;
+}
+
+void CSower::setTokenCertificateReader(TokenCertificateReader reader)
+{
+    m_tokenReader = std::move(reader);
+}
+
+void CSower::cancelAllTransfers()
+{
+    if (m_facade)
+        m_facade->file->cancelAll();
+}
+
+void CSower::clearLoginGuard()
+{
+    if (m_facade)
+        m_facade->login->clearLoginGuard();
+}
+
+// ---- history worker -----------------------------------------------------------
+
+bool CSower::queueHistoryRequest(const std::wstring& conversationId, const std::wstring& messageId, int kind)
+{
+    pushRequest(new RequestMessageInfo(conversationId, messageId, kind));
+    start();
+    return true;
+}
+
+void CSower::pushRequest(RequestMessageInfo* request)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_historyQueue.push_back(request);
+}
+
+bool CSower::popRequest(RequestMessageInfo& out)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_historyQueue.empty())
+        return false;
+    RequestMessageInfo* first = m_historyQueue.front();
+    m_historyQueue.pop_front();
+    out.copy(*first);
+    delete first;
+    return true;
+}
+
+void CSower::run()
+{
+    RequestMessageInfo request;
+    while (!stopRequested() && popRequest(request)) {
+        if (request.kind != SessionAppRemind) {
+            if (m_facade)
+                m_facade->message->loadHistory(request.conversationId, request.kind, request.messageId);
+            continue;
+        }
+        // Application reminders have no server history: a page of the stored
+        // ones, older than the anchor (the newest ones for an empty anchor).
+        std::list<CMessage*> messages;
+        if (m_data)
+            m_data->getMessagesBefore(request.conversationId, request.messageId, SessionAppRemind,
+                kLocalHistoryLimit, messages);
+        CDataList page;
+        for (CMessage* message : messages)
+            page.add(message);
+        for (CMessage* message : messages)
+            deleteData(message);
+        if (m_ui)
+            m_ui->notify(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, request.conversationId,
+                std::wstring(), &page);
+    }
+}

@@ -1,0 +1,244 @@
+// Controller operations on conversations and messages.
+#include "network/controller/Sower.h"
+
+#include "foundation/FileUtil.h"
+#include "foundation/Log.h"
+#include "foundation/Redact.h"
+#include "foundation/TimeUtil.h"
+#include "model/Group.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
+#include "model/SessionType.h"
+#include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/UIObserverManager.h"
+#include "network/UiNotify.h"
+#include "network/controller/AttachmentTransfers.h"
+#include "network/controller/BusFacade.h"
+#include "extras/BusCompanyApp.h"
+#include "services/BusMessage.h"
+
+#include <QUrl>
+
+// ---- conversations -------------------------------------------------------------------
+
+void CSower::openSession(const std::wstring& id, int kind, CSession* out)
+{
+    CSession session;
+    if (kind == SessionUser) {
+        CUser user;
+        getUser(user, id, true);
+        sessionFromUser(user, session);
+    } else if (kind == SessionGroup) {
+        CGroup group;
+        getGroup(group, id, true);
+        sessionFromGroup(group, session);
+    }
+    session.id = id;
+    session.belong = kind;
+    addSession(session);
+    if (out)
+        out->copy(session);
+}
+
+void CSower::addSession(const CSession& session)
+{
+    if (!m_data)
+        return;
+    m_data->recentSessions().addSession(session);
+    if (m_ui)
+        m_ui->notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, session.id, L"open", &session);
+}
+
+bool CSower::getSession(const std::wstring& id, CSession& out)
+{
+    return m_data && m_data->recentSessions().getSession(id, out);
+}
+
+void CSower::getSessions(std::list<CSession*>& out)
+{
+    if (m_data)
+        m_data->getSessions(out);
+}
+
+void CSower::removeSession(const std::wstring& id)
+{
+    if (m_data)
+        m_data->recentSessions().removeSession(id);
+}
+
+bool CSower::setUnread(const std::wstring& id, int count)
+{
+    if (!m_data || !m_facade)
+        return false;
+    CRecentSessionList& recent = m_data->recentSessions();
+    CSession session;
+    if (!recent.getSession(id, session))
+        return false;
+    m_facade->message->sendRead(id, session.belong);
+    if (session.belong == SessionAppRemind)
+        m_facade->companyApp->clearUnread(id);
+    CSession updated;
+    if (!recent.setUnread(id, count, updated))
+        return false;
+    if (m_ui)
+        m_ui->notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, id, std::wstring(), &updated);
+    return true;
+}
+
+int CSower::unreadTotal()
+{
+    return m_data ? m_data->recentSessions().unreadTotal() : 0;
+}
+
+// ---- messages ----------------------------------------------------------------------
+
+void CSower::sendText(const std::wstring& targetId, int kind, const std::wstring& text, int flag, CMessage* out)
+{
+    if (m_facade)
+        m_facade->message->sendText(targetId, kind, text, flag, out);
+}
+
+void CSower::sendImage(const std::wstring& targetId, int kind, const std::wstring& path, int flag, CMessage* out)
+{
+    if (m_facade)
+        m_facade->message->sendImage(targetId, kind, path, flag, out);
+}
+
+void CSower::sendFile(const std::wstring& targetId, int kind, const std::wstring& path, int flag, CMessage* out)
+{
+    if (m_facade)
+        m_facade->message->sendFile(targetId, kind, path, flag, out);
+}
+
+std::wstring CSower::sendShake(const std::wstring& targetId, int kind, CMessage* out)
+{
+    return m_facade ? m_facade->message->sendShake(targetId, kind, out) : std::wstring(kUnavailableText);
+}
+
+void CSower::sendMessage(const CMessage& message)
+{
+    if (m_facade)
+        m_facade->message->resendMessage(message);
+}
+
+void CSower::sendBurnReceipt(const CMessage& message)
+{
+    if (m_facade)
+        m_facade->message->sendBurnReceipt(message);
+}
+
+void CSower::sendFileMessage(const std::wstring& targetId, int kind, const CCloudFile& file)
+{
+    if (m_facade)
+        m_facade->message->sendFileInfoMessage(targetId, kind, file);
+}
+
+std::wstring CSower::forwardMessage(CMessage* message, const std::wstring& targetId, int kind)
+{
+    return m_facade ? m_facade->message->forwardMessage(message, targetId, kind) : std::wstring(kUnavailableText);
+}
+
+void CSower::recallMessage(const std::wstring& conversationId, int kind, const std::wstring& recalledId, CMessage* out)
+{
+    if (m_facade)
+        m_facade->message->recallMessage(conversationId, kind, recalledId, out);
+}
+
+bool CSower::deleteMessage(const std::wstring& conversationId, const std::wstring& messageId)
+{
+    return m_data && m_data->deleteMessage(conversationId, messageId);
+}
+
+bool CSower::setMessageStatus(const std::wstring& conversationId, const std::wstring& messageId, int status)
+{
+    return m_data && m_data->updateMessageStatus(conversationId, messageId, status);
+}
+
+bool CSower::getMessage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId, int kind)
+{
+    return m_data && m_data->getMessage(conversationId, messageId, kind, out);
+}
+
+bool CSower::getMessagePage(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
+    const std::wstring& messageId, bool before, int count, int typeFilter)
+{
+    return m_data && m_data->getMessagePage(out, conversationId, kind, messageId, before, count, typeFilter);
+}
+
+bool CSower::getMessagesAround(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
+    const std::wstring& messageId, int count)
+{
+    return m_data && m_data->getMessagesAround(out, conversationId, kind, messageId, count);
+}
+
+bool CSower::getMessagesByDate(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
+    std::int64_t dayStart, int limit, int typeFilter)
+{
+    return m_data && m_data->getMessagesByDate(out, conversationId, kind, dayStart, limit, typeFilter);
+}
+
+bool CSower::searchMessages(std::list<CMessage*>& out, const std::wstring& conversationId,
+    const std::wstring& keyword, int limit)
+{
+    return m_data && m_data->searchMessages(out, conversationId, keyword, limit);
+}
+
+bool CSower::getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
+    int kind, bool previous)
+{
+    return m_data && m_data->getNeighbourImage(conversationId, messageId, kind, previous, out);
+}
+
+std::wstring CSower::attachmentPath(const std::wstring& conversationId, const std::wstring& messageId, int kind)
+{
+    CMessage message;
+    if (!getMessage(message, conversationId, messageId, kind))
+        return std::wstring();
+    const std::wstring path = message.attachLocalPath(false);
+    if (!path.empty() && fileExistsW(path))
+        return path;
+    // The window asks again once the download has finished.
+    downloadAttachment(message, std::wstring(), 0);
+    return std::wstring();
+}
+
+void CSower::downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode)
+{
+    if (m_facade && m_facade->attach)
+        m_facade->attach->downloadAttachment(message, targetPath, mode);
+}
+
+std::wstring CSower::locationUrl(const CMessage& message)
+{
+    if (!m_data)
+        return std::wstring();
+    std::wstring longitude;
+    std::wstring latitude;
+    if (const auto* position = dynamic_cast<const CMsgPosition*>(message.attachment)) {
+        longitude = position->lo;
+        latitude = position->la;
+    }
+    // Every value is percent-encoded: a name holding "&" or "#" must not add
+    // parameters or cut the address.
+    const auto encoded = [](const std::wstring& value) {
+        return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdWString(value)));
+    };
+    const QString time = formatMsecs(message.time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const std::wstring url = m_data->serverUrl(L"client/location.html?", false) + L"name="
+        + encoded(message.sessionName()).toStdWString() + L"&time=" + encoded(time.toStdWString()).toStdWString()
+        + L"&lo=" + encoded(longitude).toStdWString() + L"&la=" + encoded(latitude).toStdWString();
+    writeLogQ(QStringLiteral("url"), redactSecrets(QString::fromStdWString(url)));
+    return url;
+}
+
+std::wstring CSower::checkSendFile(const std::wstring& path)
+{
+    if (fileNameOfPath(path, true).empty())
+        return L"文件发送失败，获取文件名称为空！";
+    if (fileSize(path) <= 0)
+        return L"发送文件失败，不能为空文件！";
+    return std::wstring();
+}

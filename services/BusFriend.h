@@ -1,0 +1,23 @@
+#pragma once
+
+#include "services/ServiceBase.h"
+
+#include <string>
+
+// Friends and friend requests.
+class CBusFriend : public CServiceBase
+{
+public:
+    CBusFriend() = default;
+    explicit CBusFriend(CBusinessObserverManager* bus);
+    ~CBusFriend() override;
+
+    // Sends "listFriend" {md5}; the empty md5 asks for the whole list.
+    void listFriend(const std::wstring& md5);
+    // Sends "addFriend" {userId, message}; the name is not sent.
+    void addFriend(const std::wstring& userId, const std::wstring& userName, const std::wstring& greeting);
+    // Sends "acceptFriend" {id: the request's message id}.
+    void acceptFriend(const std::wstring& mesSvrId);
+    // Sends "removeFriend" {userId}.
+    void removeFriend(const std::wstring& userId);
+};

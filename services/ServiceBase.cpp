@@ -1,0 +1,55 @@
+#include "services/ServiceBase.h"
+
+#include "foundation/Log.h"
+#include "model/Entrance.h"
+#include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/MessageQueue.h"
+#include "network/UIObserverManager.h"
+
+CServiceBase::CServiceBase(CBusinessObserverManager* bus)
+    : CBusinessBase(bus)
+{
+}
+
+QJsonObject CServiceBase::sendRequest(ActionCode code, const QJsonObject& data, bool withData) const
+{
+    CMessageQueue* queue = messageQueue();
+    if (!queue)
+        return {};
+    QJsonObject envelope = makeEnvelope(code);
+    if (withData)
+        envelope.insert(QStringLiteral("data"), data);
+    queue->push(envelope);
+    return envelope;
+}
+
+void CServiceBase::postUi(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+    const CDataBase* payload)
+{
+    if (CUIObserverManager* ui = CUIObserverManager::current())
+        ui->notify(module, subCode, text, text2, payload);
+}
+
+void CServiceBase::logUnavailable(const char* operation)
+{
+    writeLogUtf8("unavailable", std::string(operation) + " is not yet available in this build");
+}
+
+std::wstring CServiceBase::ownCorporations()
+{
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return {};
+    const CUser user = data->currentUserCopy();
+    std::wstring ids;
+    bool first = true;
+    for (const CEntrance* entrance : user.entrances) {
+        if (!first)
+            ids += L',';
+        first = false;
+        if (entrance)
+            ids += entrance->id;
+    }
+    return ids;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "network/ActionCode.h"
+#include "network/BusinessBase.h"
+
+#include <QJsonObject>
+
+#include <string>
+
+class CDataBase;
+
+// What the business services share on top of CBusinessBase: sending one
+// request on the send queue, posting a UI notification, and the log line of
+// an operation that this build does not offer yet.
+class CServiceBase : public CBusinessBase
+{
+public:
+    // Registers with the process-wide bus.
+    CServiceBase() = default;
+    // Registers with the given bus (null: nowhere).
+    explicit CServiceBase(CBusinessObserverManager* bus);
+
+    // The request envelope of the code with the data (none when withData is
+    // false), pushed on the send queue. Returns the envelope; empty when no
+    // send queue exists.
+    QJsonObject sendRequest(ActionCode code, const QJsonObject& data, bool withData = true) const;
+
+    // Posts on the process-wide UI notification bus (which clones the payload);
+    // nothing when none exists.
+    static void postUi(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+        const CDataBase* payload = nullptr);
+
+    // Logs that the operation is not available in this build. Nothing is
+    // sent and no success is reported.
+    static void logUnavailable(const char* operation);
+
+    // The ids of the signed-in user's organisation entries joined with ","
+    // (no trailing separator); empty without a user or without entries.
+    static std::wstring ownCorporations();
+};

@@ -1,0 +1,338 @@
+// Logging in from nothing against the messaging peer and the HTTPS file peer:
+// server list, connection, key exchange, login, reconnect with the ticket,
+// kick, logout, the duplicate-login guard across processes, and no secret in
+// any log file.
+
+#include "network/controller/BusLogin.h"
+
+#include "model/User.h"
+#include "network/UiNotify.h"
+#include "network/controller/BusFacade.h"
+#include "network/http/HttpSettings.h"
+#include "tests/network/controller/support/ControllerFixture.h"
+#include "tests/network/http/support/FilePeer.h"
+#include "tests/network/support/MessagingPeer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+
+#include <set>
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw-Secret-77");
+const QString kTicket = QStringLiteral("TICKET-9f3a51c0");
+const QString kAuthCode = QStringLiteral("NNAUTH-5c1e");
+
+std::set<QString> keysOf(const QJsonObject& object)
+{
+    const QStringList keys = object.keys();
+    return std::set<QString>(keys.begin(), keys.end());
+}
+
+class LoginTest : public ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        ASSERT_TRUE(filePeer.start()) << filePeer.errorText().toStdString();
+        ASSERT_TRUE(msgPeer.start()) << msgPeer.errorText().toStdString();
+        CHttpSettings::reset();
+        CHttpSettings::setCaFile(filePeer.caFile());
+        ASSERT_TRUE(filePeer.setConfig(QJsonObject{{"ask", QJsonObject{{"status", 200}, {"body", serverList()}}}}));
+        ASSERT_TRUE(msgPeer.reply("clientConfig", QJsonObject{{"code", "0000"}, {"msg", ""}, {"data", QJsonObject()}}));
+        ASSERT_TRUE(msgPeer.reply("login", loginReply()));
+
+        initCore(false);
+        sower.setServer(L"127.0.0.1", filePeer.port());
+        login().guard().setDirectory(root.path());
+    }
+
+    void TearDown() override
+    {
+        ControllerFixture::TearDown();
+        CHttpSettings::reset();
+    }
+
+    CBusLogin& login() { return *sower.facade()->login; }
+
+    QString serverList() const
+    {
+        const QJsonObject server{{"serverId", "s1"}, {"ip", "127.0.0.1"}, {"socketPort", msgPeer.port()},
+            {"httpsPort", filePeer.port()}, {"count", 0}};
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"code", "0000"}, {"msg", ""},
+                                                   {"data", QJsonObject{{"message", QJsonArray{server}},
+                                                                {"resource", QJsonArray{server}}}}})
+                                     .toJson(QJsonDocument::Compact));
+    }
+
+    static QJsonObject loginReply()
+    {
+        return QJsonObject{{"code", "0000"}, {"msg", ""},
+            {"data", QJsonObject{{"ticket", kTicket}, {"userId", "u1"}, {"name", "Alice"}, {"friendMode", "1"},
+                         {"groupMode", "2"}, {"maxLength", 1048576}, {"appUrl", "127.0.0.1:8080/app"},
+                         {"CIFSServer", "10.0.0.9"}, {"CIFSPort", "8081"}, {"DEDezaVazara", "dz.example"},
+                         {"NNHelpAuthCode", kAuthCode},
+                         {"entrance", QJsonArray{QJsonObject{{"corpId", "c1"}, {"name", "Brelix"}}}}}}};
+    }
+
+    // The objects of the given type the peer received, with their records.
+    QList<QJsonObject> recordsOf(const QString& type)
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject& record : msgPeer.records()) {
+            if (record.value("json").toObject().value("type").toString() == type)
+                found.append(record);
+        }
+        return found;
+    }
+
+    size_t loginEvents() const { return ui->of(UiNotifyModule::Login).size(); }
+
+    bool waitForLoggedIn(size_t from = 0)
+    {
+        return ui->waitFor(
+            [](const UiEvent& e) { return e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Succeeded; },
+            20000, from);
+    }
+
+    void expectNoSecretsInLogs()
+    {
+        const QString logs = logText();
+        ASSERT_FALSE(logs.isEmpty());
+        for (const QString& secret : {kPassword, kTicket, kAuthCode, MessagingPeer::defaultKey()})
+            EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
+    }
+
+    FilePeer filePeer;
+    MessagingPeer msgPeer;
+};
+
+TEST_F(LoginTest, PasswordLoginFromNothing)
+{
+    sower.login(L"alice", kPassword.toStdWString(), true);
+    ASSERT_TRUE(waitForLoggedIn());
+
+    const std::vector<UiEvent> events = ui->of(UiNotifyModule::Login);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].result, UiNotifyResult::Started);
+    const auto* user = dynamic_cast<const CUser*>(events[1].payload.get());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->id, L"u1");
+    EXPECT_EQ(user->name, L"Alice");
+
+    // clientConfig and encryptKey go out plain, the login line enciphered.
+    const QList<QJsonObject> received = msgPeer.records();
+    ASSERT_GE(received.size(), 3);
+    EXPECT_EQ(received[0].value("json").toObject().value("type").toString(), "clientConfig");
+    EXPECT_FALSE(received[0].value("enciphered").toBool());
+    EXPECT_EQ(received[0].value("json").toObject().value("data").toObject().value("terminal").toString(), "pc");
+    EXPECT_EQ(received[1].value("json").toObject().value("type").toString(), "encryptKey");
+    EXPECT_FALSE(received[1].value("enciphered").toBool());
+    EXPECT_FALSE(received[1].value("json").toObject().contains("data"));
+    const QJsonObject loginLine = received[2].value("json").toObject();
+    EXPECT_EQ(loginLine.value("type").toString(), "login");
+    EXPECT_TRUE(received[2].value("enciphered").toBool());
+    const QJsonObject fields = loginLine.value("data").toObject();
+    EXPECT_EQ(keysOf(fields),
+        (std::set<QString>{"mac", "deviceName", "deviceType", "ip", "os", "loginId", "password", "version"}));
+    EXPECT_EQ(fields.value("loginId").toString(), "alice");
+    EXPECT_EQ(fields.value("password").toString(), kPassword);
+    EXPECT_EQ(fields.value("deviceType").toString(), "pc-windows");
+    EXPECT_EQ(fields.value("version").toString(), "3.0.7.1");
+
+    // The reply applied: account database, user, ticket, settings.
+    CLocalEnvironment& environment = data().localEnvironment();
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(environment.paths().accountDbPath)));
+    EXPECT_TRUE(QString::fromStdWString(environment.paths().accountDbPath).endsWith("Users/u1/db/ZU.db"));
+    EXPECT_EQ(data().currentUserId(), L"u1");
+    EXPECT_EQ(data().ticket(), kTicket.toStdWString());
+    EXPECT_EQ(environment.userConfig().settings().DBVersion, L"3.0.7.1");
+    const CLoginSettings settings = data().loginSettings();
+    EXPECT_EQ(settings.friendMode, 1);
+    EXPECT_EQ(settings.groupMode, 2);
+    EXPECT_EQ(settings.maxLength, 1048576);
+    EXPECT_EQ(settings.cifsServer.ip, L"10.0.0.9");
+    EXPECT_EQ(settings.cifsServer.httpPort, 8081);
+    EXPECT_TRUE(environment.supportConfig().remoteControl);
+    EXPECT_EQ(login().state(), LoginLoggedIn);
+    EXPECT_TRUE(login().isReconnecting());
+    EXPECT_TRUE(login().guard().isHeld());
+
+    // The password is remembered now that the server accepted it.
+    const std::list<CRememberedUser> users = environment.globalConfig().users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users.front().n, L"alice");
+    EXPECT_EQ(users.front().uid, L"u1");
+    EXPECT_TRUE(users.front().autoLogin);
+    EXPECT_TRUE(secrets->has("alice"));
+
+    // The first synchronisation: the organisation of the user and the groups.
+    ASSERT_TRUE(msgPeer.waitForLines(5));
+    const QList<QJsonObject> listUser = recordsOf("listUser");
+    ASSERT_EQ(listUser.size(), 1);
+    EXPECT_EQ(listUser[0].value("json").toObject().value("data").toObject(),
+        (QJsonObject{{"md5", "_0101010101_buffer_md5"}, {"corpId", "c1"}, {"departmentId", "c1"}, {"level", 1}}));
+    EXPECT_EQ(recordsOf("listGroup").size(), 1);
+
+    expectNoSecretsInLogs();
+}
+
+TEST_F(LoginTest, WrongPasswordIsShownWithTheServersTextAndNothingIsKept)
+{
+    ASSERT_TRUE(msgPeer.reply("login", QJsonObject{{"code", "0001"}, {"msg", "用户名或密码错误"}}));
+    sower.login(L"alice", L"wrong-pw", true);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LoginLost, UiNotifyResult::Failed, 20000));
+    const std::vector<UiEvent> events = ui->of(UiNotifyModule::Login);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].result, UiNotifyResult::Started);
+    EXPECT_EQ(events[1].result, UiNotifyResult::Failed);
+    EXPECT_EQ(events[1].text, L"登录失败");
+    EXPECT_EQ(events[1].text2, L"用户名或密码错误");
+    EXPECT_EQ(ui->of(UiNotifyModule::LoginLost).front().text2, L"用户名或密码错误");
+
+    EXPECT_TRUE(data().ticket().empty());
+    EXPECT_FALSE(login().isReconnecting());
+    EXPECT_FALSE(login().guard().isHeld());
+    EXPECT_FALSE(secrets->has("alice"));
+    ASSERT_EQ(data().localEnvironment().globalConfig().users().size(), 1u);
+    EXPECT_FALSE(data().localEnvironment().globalConfig().users().front().autoLogin);
+}
+
+TEST_F(LoginTest, ServerListRefusalIsFatalAndShowsTheServersText)
+{
+    const QString refused = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"code", "0402"}, {"msg", "账号已停用"}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(filePeer.setConfig(QJsonObject{{"ask", QJsonObject{{"status", 200}, {"body", refused}}}}));
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LoginLost, UiNotifyResult::Failed, 20000));
+    EXPECT_EQ(ui->of(UiNotifyModule::Login).back().text2, L"登录失败，账号已停用");
+    EXPECT_EQ(ui->of(UiNotifyModule::LoginLost).front().text2, L"登录失败，账号已停用");
+    EXPECT_TRUE(login().isStopped());
+    EXPECT_FALSE(msgPeer.waitForConnections(1, 300));
+}
+
+TEST_F(LoginTest, LostConnectionLogsInAgainWithTheTicketOnly)
+{
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    const size_t before = ui->events.size();
+
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(ui->waitFor(
+        [](const UiEvent& e) {
+            return e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Failed
+                && e.text2 == L"连接服务器失败！";
+        },
+        10000, before));
+    ASSERT_TRUE(waitForLoggedIn(before));
+    ASSERT_TRUE(msgPeer.waitForConnections(2));
+
+    const QList<QJsonObject> logins = recordsOf("login");
+    ASSERT_EQ(logins.size(), 2);
+    const QJsonObject again = logins[1].value("json").toObject().value("data").toObject();
+    EXPECT_EQ(keysOf(again), (std::set<QString>{"mac", "ticket"}));
+    EXPECT_EQ(again.value("ticket").toString(), kTicket);
+    EXPECT_TRUE(logins[1].value("enciphered").toBool());
+    // The connection came back up with its own plain key exchange.
+    EXPECT_EQ(recordsOf("encryptKey").size(), 2);
+    EXPECT_EQ(login().state(), LoginLoggedIn);
+
+    expectNoSecretsInLogs();
+}
+
+TEST_F(LoginTest, KickEndsTheLoginForGood)
+{
+    login().setReconnectIntervalMs(50);
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"action", "request"}, {"id", "k1"}, {"type", "kick"}}));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LoginLost, UiNotifyResult::Failed, 10000));
+    const std::wstring kicked = L"您的帐号在已在其它地方登录被迫下线!";
+    EXPECT_EQ(ui->of(UiNotifyModule::LoginLost).front().text2, kicked);
+    EXPECT_EQ(ui->of(UiNotifyModule::Login).back().text2, kicked);
+    EXPECT_FALSE(login().isReconnecting());
+    EXPECT_TRUE(data().ticket().empty());
+    // The push was acknowledged, and nothing tries to log in again.
+    QTest::qWait(400);
+    EXPECT_FALSE(msgPeer.waitForConnections(2, 300));
+    EXPECT_EQ(recordsOf("login").size(), 1);
+    EXPECT_FALSE(login().guard().isHeld());
+}
+
+TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
+{
+    sower.login(L"alice", kPassword.toStdWString(), true);
+    ASSERT_TRUE(waitForLoggedIn());
+    ASSERT_TRUE(secrets->has("alice"));
+    const int linesBefore = msgPeer.records().size();
+
+    sower.logout();
+    const size_t after = ui->events.size();
+    EXPECT_TRUE(data().ticket().empty());
+    EXPECT_EQ(data().recentSessions().size(), 0u);
+    EXPECT_TRUE(data().loginSettings().NNHelpAuthCode.empty());
+    EXPECT_FALSE(login().isReconnecting());
+    EXPECT_EQ(login().runningCount(), 0);
+    EXPECT_FALSE(login().guard().isHeld());
+    EXPECT_FALSE(secrets->has("alice"));
+    EXPECT_FALSE(data().localEnvironment().globalConfig().users().front().autoLogin);
+    QTest::qWait(300);
+    for (size_t i = after; i < ui->events.size(); ++i)
+        EXPECT_NE(ui->events[i].module, UiNotifyModule::Login) << "nothing is reported after a logout";
+    for (const QJsonObject& record : msgPeer.records(linesBefore))
+        EXPECT_NE(record.value("json").toObject().value("type").toString(), "logout");
+
+    // The same process may log in again at once.
+    const size_t before = ui->events.size();
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn(before));
+    EXPECT_EQ(recordsOf("login").size(), 2);
+    EXPECT_EQ(keysOf(recordsOf("login")[1].value("json").toObject().value("data").toObject()).count("password"), 1u);
+}
+
+TEST_F(LoginTest, TokenLoginSendsTheWholeTokenAndRemembersNoAccount)
+{
+    sower.loginWithToken(L"tok en 1");
+    ASSERT_TRUE(waitForLoggedIn());
+    const QJsonObject fields = recordsOf("login")[0].value("json").toObject().value("data").toObject();
+    EXPECT_EQ(fields.value("loginId").toString(), "token");
+    EXPECT_EQ(fields.value("password").toString(), "-Ttok en 1");
+    EXPECT_TRUE(data().localEnvironment().globalConfig().users().empty());
+}
+
+TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
+{
+    const QString key = CLoginGuard::makeKey("alice", "127.0.0.1", filePeer.port());
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QStringLiteral(VELTA_GUARD_HOLDER), {root.path(), key});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "HELD");
+
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Failed, 10000));
+    EXPECT_EQ(ui->of(UiNotifyModule::Login).front().text2, L"你已登录alice，不能重复登录！");
+    EXPECT_FALSE(msgPeer.waitForConnections(1, 300));
+
+    // The same account on another server is another login.
+    {
+        CLoginGuard other(root.path());
+        other.setKey(CLoginGuard::makeKey("alice", "127.0.0.1", filePeer.port() + 1));
+        EXPECT_FALSE(other.isTaken());
+    }
+
+    // A crashed holder leaves a stale lock that the next login takes over.
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    const size_t before = ui->events.size();
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn(before));
+    EXPECT_TRUE(login().guard().isHeld());
+}
+
+} // namespace

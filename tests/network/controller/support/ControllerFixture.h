@@ -1,0 +1,170 @@
+#pragma once
+
+// A controller built on a temporary data root, with a recorder of the UI
+// notifications it posts and, when wanted, a recorder of the lines the send
+// queue would write.
+
+#include "network/LineSender.h"
+#include "network/MessageQueue.h"
+#include "network/UIObserverManager.h"
+#include "network/controller/Sower.h"
+
+#include "tests/network/controller/support/MemorySecretStore.h"
+
+#include "model/DataBase.h"
+#include "model/store/DataCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// One delivered UI notification, with a clone of its payload.
+struct UiEvent
+{
+    int module = 0;
+    int result = 0;
+    std::wstring text;
+    std::wstring text2;
+    std::shared_ptr<CDataBase> payload;
+};
+
+class UiRecorder : public CUIObservable
+{
+public:
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+        CDataBase* payload) override
+    {
+        UiEvent e{module, subCode, text, text2, nullptr};
+        if (payload)
+            e.payload.reset(cloneData(payload), [](CDataBase* d) { deleteData(d); });
+        events.push_back(e);
+    }
+
+    std::vector<UiEvent> of(int module) const
+    {
+        std::vector<UiEvent> found;
+        for (const UiEvent& e : events) {
+            if (e.module == module)
+                found.push_back(e);
+        }
+        return found;
+    }
+    // Spins the event loop (the bus delivers on a GUI-thread timer) until
+    // an event matches.
+    bool waitFor(const std::function<bool(const UiEvent&)>& predicate, int timeoutMs = 10000, size_t from = 0)
+    {
+        return QTest::qWaitFor([&] {
+            for (size_t i = from; i < events.size(); ++i) {
+                if (predicate(events[i]))
+                    return true;
+            }
+            return false;
+        }, timeoutMs);
+    }
+    bool waitFor(int module, int result, int timeoutMs = 10000, size_t from = 0)
+    {
+        return waitFor([&](const UiEvent& e) { return e.module == module && e.result == result; }, timeoutMs, from);
+    }
+
+    std::vector<UiEvent> events;
+};
+
+// Takes the send queue's lines instead of the socket.
+class RecordingSender : public ILineSender
+{
+public:
+    bool send(const std::wstring& text) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(QJsonDocument::fromJson(QString::fromStdWString(text).toUtf8()).object());
+        return true;
+    }
+    std::vector<QJsonObject> lines()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    std::vector<QJsonObject> ofType(const QString& type)
+    {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject& line : lines()) {
+            if (line.value("type").toString() == type)
+                found.push_back(line);
+        }
+        return found;
+    }
+    // Waits until the writer has written at least count lines.
+    bool waitForLines(size_t count, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return lines().size() >= count; }, timeoutMs);
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<QJsonObject> m_lines;
+};
+
+class ControllerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        secrets = std::make_shared<MemorySecretStore>();
+        options.environment.rootDir = root.path();
+        options.environment.secretStore = secrets;
+        options.environment.autoStartDir = root.filePath("autostart");
+    }
+
+    // Builds the core; with record the send queue writes to the recorder.
+    void initCore(bool record = true)
+    {
+        ASSERT_TRUE(sower.init(options));
+        ui = std::make_unique<UiRecorder>();
+        if (record)
+            sower.messageQueue()->setSender(&sender);
+    }
+
+    void TearDown() override
+    {
+        ui.reset();
+        sower.shutdown();
+    }
+
+    CDataCenter& data() { return *sower.dataCenter(); }
+
+    // Every file under the data root's log folder, as one text.
+    QString logText()
+    {
+        QString text;
+        QDirIterator it(root.filePath("log"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    QTemporaryDir root;
+    std::shared_ptr<MemorySecretStore> secrets;
+    CSowerOptions options;
+    RecordingSender sender;
+    CSower sower;
+    std::unique_ptr<UiRecorder> ui;
+};
