@@ -10,8 +10,8 @@ CBusinessObserver::CBusinessObserver()
 CBusinessObserver::CBusinessObserver(CBusinessObserverManager* bus)
     : m_bus(bus)
 {
-    if (m_bus)
-        m_bus->addObserver(this);
+    if (bus)
+        bus->addObserver(this);
 }
 
 CBusinessObserver::~CBusinessObserver()
@@ -21,10 +21,8 @@ CBusinessObserver::~CBusinessObserver()
 
 void CBusinessObserver::leaveBus()
 {
-    if (m_bus) {
-        m_bus->removeObserver(this);
-        m_bus = nullptr;
-    }
+    if (CBusinessObserverManager* bus = m_bus.exchange(nullptr))
+        bus->removeObserver(this);
 }
 
 bool CBusinessObserver::onResponse(const QJsonObject&)

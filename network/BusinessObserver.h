@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+#include <atomic>
+
 class CBusinessObserverManager;
 
 // What a business notification reports. The numbers are fixed: the
@@ -46,12 +48,12 @@ public:
     // OtherState, the object is empty.
     virtual bool onState(int kind, const QJsonObject& object);
 
-    CBusinessObserverManager* bus() const { return m_bus; }
+    CBusinessObserverManager* bus() const { return m_bus.load(); }
 
 protected:
     // Removes this observer from its bus; waits for a walk in progress.
     void leaveBus();
 
 private:
-    CBusinessObserverManager* m_bus = nullptr;
+    std::atomic<CBusinessObserverManager*> m_bus{nullptr};
 };

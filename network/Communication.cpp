@@ -47,8 +47,10 @@ void CCommunication::connectServer(const std::wstring& host, int port)
 
 void CCommunication::disconnect()
 {
-    setSessionKey(std::wstring());
+    // The close request comes first: from then on writes fail, so no line
+    // can slip out in plain text once the key is gone.
     CSocketClient::disconnect();
+    setSessionKey(std::wstring());
 }
 
 bool CCommunication::setSessionKey(const std::wstring& key)

@@ -32,8 +32,10 @@ CMessageTimeOut::CMessageTimeOut(CBusinessObserverManager* bus)
 
 CMessageTimeOut::~CMessageTimeOut()
 {
-    leaveBus();
+    // The scan posts through the bus; it ends first. Handlers the dispatcher
+    // runs meanwhile only touch the watch list, which is still intact.
     shutdown();
+    leaveBus();
 }
 
 void CMessageTimeOut::setTimings(int timeOutMs, int scanMs)
@@ -106,7 +108,9 @@ int CMessageTimeOut::scanCount() const
 
 void CMessageTimeOut::run()
 {
-    CBusinessObserverManager* target = bus() ? bus() : CBusinessObserverManager::current();
+    CBusinessObserverManager* target = bus();
+    if (!target)
+        target = CBusinessObserverManager::current();
     while (!stopRequested()) {
         int scanMs;
         {

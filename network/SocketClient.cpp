@@ -60,6 +60,11 @@ void CSocketClient::onConnectionStarting()
 
 bool CSocketClient::write(const std::string& bytes)
 {
+    // Once a close is asked for nothing more goes out on this connection:
+    // CCommunication drops the session key at the same moment, and a line
+    // written after that would leave in plain text.
+    if (m_closeRequest.load())
+        return false;
     const size_t length = std::strlen(bytes.c_str());
     return m_socket.writeAll(bytes.data(), length, timings().writeMs);
 }

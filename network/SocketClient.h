@@ -43,7 +43,8 @@ public:
     void connectTo(const std::string& host, int port);
 
     // Writes the bytes (up to their first zero byte) within the write limit;
-    // false when they were not all written or nothing is connected.
+    // false when they were not all written, nothing is connected, or a
+    // close has been asked for.
     bool write(const std::string& bytes);
 
     // Asks the reader to close the connection; it does so at once.

@@ -215,6 +215,20 @@ TEST_F(TransportFixture, AnUnusableKeyFailsTheWriteInsteadOfSendingPlainText)
     EXPECT_FALSE(connection.hasSessionKey());
 }
 
+TEST_F(TransportFixture, NothingIsWrittenOnceADisconnectIsAskedFor)
+{
+    connectAndExchangeKey();
+    ASSERT_TRUE(peer.waitForLines(1));
+    // The key is gone at once, but the socket closes a moment later: a line
+    // written in between must not leave in plain text.
+    connection.disconnect();
+    EXPECT_FALSE(connection.send(LR"({"action":"request","id":"q9","type":"message","data":{"txt":"private"}})"));
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    const QList<QJsonObject> records = peer.records();
+    ASSERT_EQ(records.size(), 1); // the key request only
+    EXPECT_EQ(records[0].value("json").toObject().value("type").toString(), QStringLiteral("encryptKey"));
+}
+
 TEST_F(TransportFixture, TheSideChannelSendsTheEnvelopeEncodedOnOneLine)
 {
     std::wstring seenUrl;
