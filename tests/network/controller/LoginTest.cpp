@@ -6,6 +6,7 @@
 #include "network/controller/BusLogin.h"
 
 #include "model/User.h"
+#include "network/MessageTimeOut.h"
 #include "network/UiNotify.h"
 #include "network/controller/BusFacade.h"
 #include "network/http/HttpSettings.h"
@@ -212,6 +213,67 @@ TEST_F(LoginTest, ServerListRefusalIsFatalAndShowsTheServersText)
     EXPECT_EQ(ui->of(UiNotifyModule::LoginLost).front().text2, L"登录失败，账号已停用");
     EXPECT_TRUE(login().isStopped());
     EXPECT_FALSE(msgPeer.waitForConnections(1, 300));
+}
+
+TEST_F(LoginTest, FailedAttemptsTellWhyAndOnlyAnswerErrorsEndTheLogin)
+{
+    // The request time-out shortened through the watch's seam.
+    sower.facade()->timeOut->setTimings(400, 50);
+    struct Case
+    {
+        const char* label;
+        QString key;         // the key the peer hands out
+        QJsonValue keyReply; // undefined: the peer's own answer
+        QJsonValue loginReply;
+        std::wstring reason;
+        bool fatal;
+    };
+    const QJsonValue silent = QJsonValue::Null;
+    const Case cases[] = {
+        {"short key", "abc", QJsonValue::Undefined, loginReply(), L"请求登录数据失败！", false},
+        {"key unanswered", MessagingPeer::defaultKey(), silent, loginReply(), L"请求登录数据失败！", false},
+        {"key refused", MessagingPeer::defaultKey(), QJsonObject{{"code", "0111"}, {"msg", "busy"}}, loginReply(),
+            L"请求登录数据失败！", false},
+        {"login unanswered", MessagingPeer::defaultKey(), QJsonValue::Undefined, silent, L"请求超时", true},
+        {"no ticket", MessagingPeer::defaultKey(), QJsonValue::Undefined,
+            QJsonObject{{"code", "0000"}, {"data", QJsonObject{{"userId", "u1"}}}}, L"获取ticket失败！", true},
+        {"no data", MessagingPeer::defaultKey(), QJsonValue::Undefined, QJsonObject{{"code", "0000"}},
+            L"服务器返回数据为空！", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(msgPeer.command({{"cmd", "clearRules"}}));
+        ASSERT_TRUE(msgPeer.setKey(c.key));
+        if (!c.keyReply.isUndefined()) {
+            ASSERT_TRUE(msgPeer.command({{"cmd", "rule"}, {"type", "encryptKey"}, {"reply", c.keyReply}}));
+        }
+        ASSERT_TRUE(msgPeer.command({{"cmd", "rule"}, {"type", "login"}, {"reply", c.loginReply}}));
+        const size_t from = ui->events.size();
+        sower.login(L"alice", kPassword.toStdWString(), false);
+        ASSERT_TRUE(ui->waitFor(
+            [](const UiEvent& e) { return e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Failed; },
+            10000, from));
+        QTest::qWait(200);
+        std::vector<UiEvent> failures;
+        int lost = 0;
+        for (size_t i = from; i < ui->events.size(); ++i) {
+            const UiEvent& e = ui->events[i];
+            if (e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Failed)
+                failures.push_back(e);
+            lost += e.module == UiNotifyModule::LoginLost;
+        }
+        ASSERT_EQ(failures.size(), 1u) << "closing the socket after a failure reports nothing more";
+        EXPECT_EQ(failures[0].text2, c.reason);
+        EXPECT_EQ(lost, c.fatal ? 1 : 0);
+        EXPECT_EQ(login().isStopped(), c.fatal);
+        EXPECT_EQ(login().state(), LoginOffline);
+        EXPECT_FALSE(login().isReconnecting());
+        EXPECT_FALSE(login().guard().isHeld());
+    }
+    // A short key never let the password out: no login line was written
+    // before a key was accepted.
+    EXPECT_EQ(recordsOf("login").size(), 3);
+    expectNoSecretsInLogs();
 }
 
 TEST_F(LoginTest, LostConnectionLogsInAgainWithTheTicketOnly)
