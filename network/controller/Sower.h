@@ -3,6 +3,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "network/CThread.h"
 #include "network/controller/DeploymentSettings.h"
+#include "network/controller/TokenCertificates.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +35,6 @@ class CUIObserverManager;
 class CUser;
 class RequestMessageInfo;
 
-// One identity of a USB-key certificate: "name", "number" and "id".
-using TokenIdentity = std::map<QString, QString>;
 // Reads the identities of the USB key into the list; the empty text on
 // success, otherwise the reason to show (UTF-8).
 using TokenCertificateReader = std::function<std::string(std::list<TokenIdentity>& identities)>;
@@ -95,7 +94,8 @@ public:
     CDataCenter* dataCenter() const { return m_data; }
     const CDeploymentSettings& deploymentSettings() const { return m_deployment; }
 
-    // The reader of USB-key certificates the application shell supplies.
+    // Replaces the reader of USB-key certificates (tests); by default the
+    // token library is asked with the module of the deployment settings.
     void setTokenCertificateReader(TokenCertificateReader reader);
 
     // ---- login and settings -----------------------------------------------------

@@ -105,7 +105,7 @@ bool CSower::readKeyCertificates(std::list<TokenIdentity>& identities)
     if (m_tokenReader)
         error = m_tokenReader(identities);
     else
-        error = "调用Keyhold动态库失败!";
+        error = readTokenCertificates(m_deployment.tokenModule().toStdString(), identities);
     if (!error.empty())
         postLoginFailure(m_ui, QString::fromUtf8(error.c_str()).toStdWString());
     return true;
