@@ -53,9 +53,16 @@ QStringList CSchemaUpgrade::messageTables()
 
 bool CSchemaUpgrade::upgradeTo2012()
 {
-    return execUpgradeStatement(QStringLiteral("alter table Users add qq TEXT"))
-        && execUpgradeStatement(QStringLiteral("alter table Users add weiXin TEXT"))
-        && execUpgradeStatement(QStringLiteral("alter table Users add idNumber TEXT"));
+    // Each column is added only once the one before it is there. A column
+    // that an earlier pass added before it was cut short counts as there:
+    // stopping at it would leave the rest missing for good once the version
+    // advances.
+    for (const char* column : { "qq", "weiXin", "idNumber" }) {
+        if (!execUpgradeStatement(QStringLiteral("alter table Users add %1 TEXT").arg(QLatin1String(column)))
+            && !m_db.lastError().startsWith(QLatin1String("duplicate column name")))
+            return false;
+    }
+    return true;
 }
 
 bool CSchemaUpgrade::upgradeTo2013()

@@ -180,10 +180,21 @@ TEST_F(SchemaTest, OnlyStepsAfterTheStoredVersionRun)
 
 TEST_F(SchemaTest, FirstColumnOfTheChainDecidesTheRest)
 {
+    // No Users table: qq cannot be added, so weiXin and idNumber are not tried.
+    {
+        CSchemaUpgrade upgrade(center->database());
+        EXPECT_FALSE(upgrade.upgradeTo2012());
+        EXPECT_EQ(upgrade.executedStatements(), QStringList { QStringLiteral("alter table Users add qq TEXT") });
+    }
+    // qq left by a pass that was cut short: the chain goes on and finishes.
     ASSERT_TRUE(center->execSql(CSqlStatement("create table Users (id TEXT, qq TEXT)")));
     CSchemaUpgrade upgrade(center->database());
-    EXPECT_FALSE(upgrade.upgradeTo2012());
-    EXPECT_EQ(upgrade.executedStatements(), QStringList { QStringLiteral("alter table Users add qq TEXT") });
+    EXPECT_TRUE(upgrade.upgradeTo2012());
+    EXPECT_EQ(upgrade.executedStatements(),
+        (QStringList { QStringLiteral("alter table Users add qq TEXT"), QStringLiteral("alter table Users add weiXin TEXT"),
+            QStringLiteral("alter table Users add idNumber TEXT") }));
+    EXPECT_EQ(columns(QStringLiteral("Users")),
+        (QStringList { QStringLiteral("id"), QStringLiteral("qq"), QStringLiteral("weiXin"), QStringLiteral("idNumber") }));
 }
 
 TEST_F(SchemaTest, AStepThatReallyFailsKeepsTheVersionForTheNextLogin)
