@@ -7,7 +7,7 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -275,20 +275,7 @@ bool CLocalDatabase::beginTransaction()
     return true;
 }
 
-bool CLocalDatabase::endTransaction(const char* sql)
-{
-    bool ok = exec(sql);
-    if (!ok && std::strcmp(sql, "COMMIT") == 0) {
-        // A batch that cannot be committed must not stay open and swallow
-        // every later statement of the session.
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            exec("ROLLBACK");
-    }
-    return ok;
-}
-
-bool CLocalDatabase::commit()
+bool CLocalDatabase::endTransaction(bool keep)
 {
     if (!m_transactionMutex.try_lock())
         return false; // another thread's batch: not ours to end
@@ -297,27 +284,29 @@ bool CLocalDatabase::commit()
     if (depth == 0)
         return false;
     bool ok = true;
-    if (depth == 1)
-        ok = endTransaction("COMMIT");
+    if (depth == 1) {
+        ok = exec(keep ? "COMMIT" : "ROLLBACK");
+        if (!ok && keep) {
+            // A batch that cannot be committed must not stay open and
+            // swallow every later statement of the session.
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (m_db && !sqlite3_get_autocommit(m_db))
+                exec("ROLLBACK");
+        }
+    }
     --m_transactionDepth;
     m_transactionMutex.unlock();
     return ok;
 }
 
+bool CLocalDatabase::commit()
+{
+    return endTransaction(true);
+}
+
 bool CLocalDatabase::rollback()
 {
-    if (!m_transactionMutex.try_lock())
-        return false;
-    const int depth = m_transactionDepth;
-    m_transactionMutex.unlock();
-    if (depth == 0)
-        return false;
-    bool ok = true;
-    if (depth == 1)
-        ok = endTransaction("ROLLBACK");
-    --m_transactionDepth;
-    m_transactionMutex.unlock();
-    return ok;
+    return endTransaction(false);
 }
 
 bool CLocalDatabase::inTransaction() const
@@ -447,8 +436,16 @@ std::int64_t CSqlQuery::int64(int column) const
 {
     if (isNull(column))
         return 0;
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT)
-        return static_cast<std::int64_t>(sqlite3_column_double(m_stmt, column));
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT) {
+        // A real out of the 64-bit range (or NaN) in a damaged or foreign
+        // file must not reach the conversion, whose result is undefined.
+        const double value = sqlite3_column_double(m_stmt, column);
+        if (!(value > -9223372036854775808.0))
+            return value < 0 ? std::numeric_limits<std::int64_t>::min() : 0;
+        if (value >= 9223372036854775808.0)
+            return std::numeric_limits<std::int64_t>::max();
+        return static_cast<std::int64_t>(value);
+    }
     return sqlite3_column_int64(m_stmt, column);
 }
 

@@ -106,7 +106,8 @@ private:
     bool bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts);
     void reportFailure(const std::string& sql);
     void finalizeCache();
-    bool endTransaction(const char* sql);
+    // Ends the batch of this thread: keeps it (COMMIT) or drops it.
+    bool endTransaction(bool keep);
 
     mutable std::recursive_mutex m_mutex;
     std::recursive_mutex m_transactionMutex;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class LocalDatabaseTest : public ::testing::Test {
@@ -75,6 +77,19 @@ TEST_F(LocalDatabaseTest, OpensInAMissingFolderAndStoresBoundTextUnchanged)
     EXPECT_EQ(q.text("missing"), QString());
     EXPECT_FALSE(q.next());
     EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(LocalDatabaseTest, RealsReadAsIntegersStayInRange)
+{
+    // 64-bit columns are read as numbers; a damaged file may hold any real.
+    CSqlQuery q(db);
+    ASSERT_TRUE(db.exec(CSqlStatement("select 1e300, -1e300, 12345.9, -7.5"), &q));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.int64(0), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(q.int64(1), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(q.int64(2), 12345);
+    EXPECT_EQ(q.int64(3), -7);
+    EXPECT_EQ(q.int32(2), 12345);
 }
 
 TEST_F(LocalDatabaseTest, ReadOfATableNeverWrittenFailsOnceWithoutRows)
