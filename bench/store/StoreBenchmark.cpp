@@ -122,7 +122,7 @@ std::string newestPageSql(const std::string& t)
 std::string olderPageSql(const std::string& t)
 {
     return "select * from " + t + " where (time,rowid) < (select time,rowid from " + t
-        + "  where mesSvrId=:mesSvrId) and type!=10 order by time desc, rowid desc LIMIT :count";
+        + " where mesSvrId=:mesSvrId) and type!=10 order by time desc, rowid desc LIMIT :count";
 }
 
 // Reads every column of every row the way a reader does, and returns the

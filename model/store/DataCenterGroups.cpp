@@ -5,8 +5,7 @@
 #include "model/GroupMember.h"
 #include "model/store/LikePattern.h"
 #include "model/store/ListText.h"
-
-#include <QStringList>
+#include "model/store/StoreRows.h"
 
 namespace {
 
@@ -24,28 +23,14 @@ std::wstring CDataCenter::membersText(const std::list<CGroupMember*>& members)
     // Names are escaped like the users' list texts, so a member called
     // "a;b" or "x@y" keeps the list and the roles intact. Rows written
     // before hold no tokens and read the same.
-    std::wstring text;
-    bool first = true;
-    for (const CGroupMember* m : members) {
-        if (!first)
-            text += L";";
-        first = false;
-        text += m->id + L"@" + escapeListText(m->name) + L"@" + std::to_wstring(m->role);
-    }
-    return text;
+    return joinListEntries(members, [](const CGroupMember& m) {
+        return m.id + L"@" + escapeListText(m.name) + L"@" + std::to_wstring(m.role);
+    });
 }
 
 std::wstring CDataCenter::headsText(const std::list<CGroupMember*>& heads)
 {
-    std::wstring text;
-    bool first = true;
-    for (const CGroupMember* m : heads) {
-        if (!first)
-            text += L";";
-        first = false;
-        text += m->id + L"@" + escapeListText(m->name);
-    }
-    return text;
+    return joinListEntries(heads, [](const CGroupMember& m) { return m.id + L"@" + escapeListText(m.name); });
 }
 
 void CDataCenter::applySortColumn(QString& statement, std::int32_t sort)
@@ -88,21 +73,19 @@ bool CDataCenter::insertGroup(const CGroup& group, std::int32_t sort)
 
 void CDataCenter::readGroupMembers(const std::wstring& text, std::list<CGroupMember*>& list)
 {
-    for (const QString& part : QString::fromStdWString(text).split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
-        const QStringList fields = part.split(QLatin1Char('@'), Qt::KeepEmptyParts);
+    forEachListEntry(text, [&list](const QStringList& fields) {
+        if (listField(fields, 0).empty())
+            return;
         auto* member = new CGroupMember;
-        member->id = fields.value(0).toStdWString();
-        member->name = unescapeListText(fields.value(1).toStdWString());
+        member->id = listField(fields, 0);
+        member->name = unescapeListText(listField(fields, 1));
         if (fields.size() > 2) {
             bool ok = false;
             const int role = fields[2].toInt(&ok);
             member->role = ok ? role : 0;
         }
-        if (member->id.empty())
-            deleteData(member);
-        else
-            list.push_back(member);
-    }
+        list.push_back(member);
+    });
 }
 
 bool CDataCenter::readGroup(const CSqlQuery& query, CGroup& group)
@@ -135,15 +118,11 @@ bool CDataCenter::selectGroup(const std::wstring& id, CGroup& group)
     // and a caller's group must neither gain duplicates nor change when
     // nothing is found.
     CGroup read;
-    {
-        CSqlQuery query(m_db);
-        CSqlStatement st("select * from Groups where id=:id");
-        st.bindText("id", id);
-        if (!execSql(st, &query) || !query.next())
-            return false;
-        if (!readGroup(query, read))
-            return false;
-    }
+    bool found = false;
+    readFirstRow(m_db, keyedStatement("select * from Groups where id=:id", "id", id),
+        [&](const CSqlQuery& query) { found = readGroup(query, read); });
+    if (!found)
+        return false;
     group.copy(read);
     return true;
 }
@@ -152,17 +131,8 @@ namespace {
 
 bool readGroupList(CDataCenter& center, const CSqlStatement& st, std::list<CGroup*>& list)
 {
-    CSqlQuery query(center.database());
-    if (center.execSql(st, &query)) {
-        while (query.next()) {
-            auto* group = new CGroup;
-            if (center.readGroup(query, *group))
-                list.push_back(group);
-            else
-                deleteData(group);
-        }
-    }
-    return !list.empty();
+    return appendRows(center.database(), st, list,
+        [&center](const CSqlQuery& query, CGroup& group) { return center.readGroup(query, group); });
 }
 
 } // namespace
@@ -190,9 +160,7 @@ bool CDataCenter::selectGroupsByName(const std::wstring& keyword, std::list<CGro
 
 bool CDataCenter::removeGroupRow(const std::wstring& id)
 {
-    CSqlStatement st("DELETE from Groups where id=:id");
-    st.bindText("id", id);
-    return execSql(st);
+    return execSql(keyedStatement("DELETE from Groups where id=:id", "id", id));
 }
 
 bool CDataCenter::deleteFixedGroups()

@@ -11,6 +11,7 @@
 #include "model/MsgAttach.h"
 #include "model/store/LikePattern.h"
 #include "model/store/LocalSchema.h"
+#include "model/store/StoreRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +92,48 @@ void splitAndParse(const std::wstring& text, std::wstring& senderId, std::wstrin
     json = text;
     if (parsed)
         *parsed = parseJsonObject(json);
+}
+
+// The rows of table t beside the message :mesSvrId in the reading order
+// (time, then the order of storing): "(time,rowid) < (...)" for the older
+// ones, ">" for the newer. An absent message yields no time and no rows.
+QString besideMessage(const QString& t, bool older)
+{
+    return QStringLiteral("(time,rowid) ") + (older ? QLatin1Char('<') : QLatin1Char('>'))
+        + QStringLiteral(" (select time,rowid from ") + t + QStringLiteral(" where mesSvrId=:mesSvrId)");
+}
+
+// One message of table t by id.
+CSqlStatement messageById(const QString& t, const std::wstring& mesSvrId)
+{
+    CSqlStatement st(QStringLiteral("select * from ") + t + QStringLiteral(" where mesSvrId=:mesSvrId LIMIT 1"));
+    st.bindText("mesSvrId", mesSvrId);
+    return st;
+}
+
+// A page of table t without recalls: the count rows before (before) or
+// after the message mesSvrId, or without a message the oldest (before) or
+// newest count rows. newestFirst tells in which order the rows come, so
+// that the caller can stand them in ascending order.
+CSqlStatement pageStatement(const QString& t, const std::wstring& mesSvrId, bool before, std::int32_t count,
+    std::int32_t typeFilter, bool& newestFirst)
+{
+    QString text = QStringLiteral("select * from ") + t + QStringLiteral(" where ");
+    if (!mesSvrId.empty())
+        text += besideMessage(t, before) + QStringLiteral(" and ");
+    text += QStringLiteral("type!=10");
+    if (typeFilter != 0)
+        text += QStringLiteral(" and type=:type");
+    newestFirst = before != mesSvrId.empty();
+    text += newestFirst ? QStringLiteral(" order by time desc, rowid desc LIMIT :count")
+                        : QStringLiteral(" order by time ASC, rowid ASC LIMIT :count");
+    CSqlStatement st(text);
+    if (!mesSvrId.empty())
+        st.bindText("mesSvrId", mesSvrId);
+    if (typeFilter != 0)
+        st.bindInt("type", typeFilter);
+    st.bindInt("count", rowLimit(count));
+    return st;
 }
 
 // The keyword as it appears inside a stored JSON string, ready for LIKE.
@@ -330,18 +373,13 @@ bool CDataCenter::readOneMessage(const CSqlStatement& statement, const std::wstr
 
 bool CDataCenter::selectMessageExists(const std::wstring& conv, const std::wstring& mesSvrId)
 {
-    CSqlQuery query(m_db);
-    CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv) + QStringLiteral(" where mesSvrId=:mesSvrId LIMIT 1"));
-    st.bindText("mesSvrId", mesSvrId);
-    return execSql(st, &query) && query.next();
+    return readFirstRow(m_db, messageById(chatTableName(conv), mesSvrId), [](const CSqlQuery&) {});
 }
 
 bool CDataCenter::selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
     CMessage& out)
 {
-    CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv) + QStringLiteral(" where mesSvrId=:mesSvrId LIMIT 1"));
-    st.bindText("mesSvrId", mesSvrId);
-    return readOneMessage(st, conv, kind, out);
+    return readOneMessage(messageById(chatTableName(conv), mesSvrId), conv, kind, out);
 }
 
 bool CDataCenter::selectLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
@@ -364,12 +402,10 @@ bool CDataCenter::selectNeighbourImage(const std::wstring& conv, const std::wstr
     bool previous, CMessage& out)
 {
     const QString t = chatTableName(conv);
-    QString text = QStringLiteral("select * from ") + t + QStringLiteral(" where (time,rowid) ")
-        + (previous ? QStringLiteral("<") : QStringLiteral(">")) + QStringLiteral(" (select time,rowid from ") + t
-        + QStringLiteral("  where mesSvrId=:mesSvrId ) and type=3 order by ")
+    CSqlStatement st(QStringLiteral("select * from ") + t + QStringLiteral(" where ") + besideMessage(t, previous)
+        + QStringLiteral(" and type=3 order by ")
         + (previous ? QStringLiteral("time desc, rowid desc") : QStringLiteral("time asc, rowid asc"))
-        + QStringLiteral(" LIMIT 1");
-    CSqlStatement st(text);
+        + QStringLiteral(" LIMIT 1"));
     st.bindText("mesSvrId", mesSvrId);
     return readOneMessage(st, conv, kind, out);
 }
@@ -377,47 +413,17 @@ bool CDataCenter::selectNeighbourImage(const std::wstring& conv, const std::wstr
 bool CDataCenter::selectMessagesAfter(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter)
 {
-    const QString t = chatTableName(conv);
-    QString text = QStringLiteral("select * from ") + t;
-    if (!mesSvrId.empty())
-        text += QStringLiteral(" where (time,rowid) > (select time,rowid from ") + t
-            + QStringLiteral("  where mesSvrId=:mesSvrId) and type!=10");
-    else
-        text += QStringLiteral(" where type!=10");
-    if (typeFilter != 0)
-        text += QStringLiteral(" and type=:type");
-    text += mesSvrId.empty() ? QStringLiteral(" order by time desc, rowid desc LIMIT :count")
-                             : QStringLiteral(" order by time ASC, rowid ASC LIMIT :count");
-    CSqlStatement st(text);
-    if (!mesSvrId.empty())
-        st.bindText("mesSvrId", mesSvrId);
-    if (typeFilter != 0)
-        st.bindInt("type", typeFilter);
-    st.bindInt("count", rowLimit(count));
-    return runMessageQuery(list, kind, st, mesSvrId.empty(), conv);
+    bool newestFirst = false;
+    const CSqlStatement st = pageStatement(chatTableName(conv), mesSvrId, false, count, typeFilter, newestFirst);
+    return runMessageQuery(list, kind, st, newestFirst, conv);
 }
 
 bool CDataCenter::selectMessagesBefore(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter)
 {
-    const QString t = chatTableName(conv);
-    QString text = QStringLiteral("select * from ") + t;
-    if (!mesSvrId.empty())
-        text += QStringLiteral(" where (time,rowid) < (select time,rowid from ") + t
-            + QStringLiteral("  where mesSvrId=:mesSvrId) and type!=10");
-    else
-        text += QStringLiteral(" where type!=10");
-    if (typeFilter != 0)
-        text += QStringLiteral(" and type=:type");
-    text += mesSvrId.empty() ? QStringLiteral(" order by time ASC, rowid ASC LIMIT :count")
-                             : QStringLiteral(" order by time desc, rowid desc LIMIT :count");
-    CSqlStatement st(text);
-    if (!mesSvrId.empty())
-        st.bindText("mesSvrId", mesSvrId);
-    if (typeFilter != 0)
-        st.bindInt("type", typeFilter);
-    st.bindInt("count", rowLimit(count));
-    return runMessageQuery(list, kind, st, !mesSvrId.empty(), conv);
+    bool newestFirst = false;
+    const CSqlStatement st = pageStatement(chatTableName(conv), mesSvrId, true, count, typeFilter, newestFirst);
+    return runMessageQuery(list, kind, st, newestFirst, conv);
 }
 
 bool CDataCenter::selectMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
@@ -433,8 +439,7 @@ bool CDataCenter::selectMessagesOlder(const std::wstring& conv, const std::wstri
     const QString t = chatTableName(conv);
     QString text = QStringLiteral("select * from ") + t;
     if (!mesSvrId.empty())
-        text += QStringLiteral(" where (time,rowid) < (select time,rowid from ") + t
-            + QStringLiteral("  where mesSvrId=:mesSvrId )");
+        text += QStringLiteral(" where ") + besideMessage(t, true);
     text += QStringLiteral(" order by time desc, rowid desc LIMIT :limit");
     CSqlStatement st(text);
     if (!mesSvrId.empty())

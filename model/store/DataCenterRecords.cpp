@@ -5,7 +5,7 @@
 #include "model/CloudFile.h"
 #include "model/Hello.h"
 #include "model/Session.h"
-#include "model/store/LocalSchema.h"
+#include "model/store/StoreRows.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,13 +55,8 @@ void CDataCenter::readApp(const CSqlQuery& query, CApp& app)
 
 bool CDataCenter::selectApp(const std::wstring& id, CApp& app)
 {
-    CSqlQuery query(m_db);
-    CSqlStatement st("select * from App where id=:id");
-    st.bindText("id", id);
-    if (!execSql(st, &query) || !query.next())
-        return false;
-    readApp(query, app);
-    return true;
+    return readFirstRow(m_db, keyedStatement("select * from App where id=:id", "id", id),
+        [&](const CSqlQuery& query) { readApp(query, app); });
 }
 
 // ---- Files -----------------------------------------------------------------------
@@ -96,13 +91,8 @@ void CDataCenter::readFile(const CSqlQuery& query, CCloudFile& file)
 
 bool CDataCenter::selectFile(const std::wstring& fileId, CCloudFile& file)
 {
-    CSqlQuery query(m_db);
-    CSqlStatement st("select * from Files where fileId=:fileId");
-    st.bindText("fileId", fileId);
-    if (!execSql(st, &query) || !query.next())
-        return false;
-    readFile(query, file);
-    return true;
+    return readFirstRow(m_db, keyedStatement("select * from Files where fileId=:fileId", "fileId", fileId),
+        [&](const CSqlQuery& query) { readFile(query, file); });
 }
 
 // ---- Hello -----------------------------------------------------------------------
@@ -140,13 +130,8 @@ void CDataCenter::readHello(const CSqlQuery& query, CHello& hello)
 
 bool CDataCenter::selectHello(const std::wstring& mesSvrId, CHello& hello)
 {
-    CSqlQuery query(m_db);
-    CSqlStatement st("select * from Hello where mesSvrId=:mesSvrId");
-    st.bindText("mesSvrId", mesSvrId);
-    if (!execSql(st, &query) || !query.next())
-        return false;
-    readHello(query, hello);
-    return true;
+    return readFirstRow(m_db, keyedStatement("select * from Hello where mesSvrId=:mesSvrId", "mesSvrId", mesSvrId),
+        [&](const CSqlQuery& query) { readHello(query, hello); });
 }
 
 bool CDataCenter::setHelloStatus(const std::wstring& targetId, std::int32_t status)
@@ -159,15 +144,11 @@ bool CDataCenter::setHelloStatus(const std::wstring& targetId, std::int32_t stat
 
 bool CDataCenter::selectHellos(std::list<CHello*>& list)
 {
-    CSqlQuery query(m_db);
-    if (execSql(CSqlStatement("select * from Hello ORDER BY Time DESC"), &query)) {
-        while (query.next()) {
-            auto* hello = new CHello;
-            readHello(query, *hello);
-            list.push_back(hello);
-        }
-    }
-    return !list.empty();
+    return appendRows(m_db, CSqlStatement("select * from Hello ORDER BY Time DESC"), list,
+        [this](const CSqlQuery& query, CHello& hello) {
+            readHello(query, hello);
+            return true;
+        });
 }
 
 // ---- Sessions (the recent list's one row) ---------------------------------------------
@@ -182,10 +163,10 @@ bool CDataCenter::writeSessions(const QString& json)
 
 QString CDataCenter::selectSessions()
 {
-    CSqlQuery query(m_db);
-    if (!execSql(CSqlStatement("select * from Sessions where _id='785182'"), &query) || !query.next())
-        return QString();
-    return query.text("_content");
+    QString content;
+    readFirstRow(m_db, CSqlStatement("select * from Sessions where _id='785182'"),
+        [&content](const CSqlQuery& query) { content = query.text("_content"); });
+    return content;
 }
 
 // ---- public operations ------------------------------------------------------------------

@@ -4,99 +4,59 @@
 #include "model/Department.h"
 #include "model/Entrance.h"
 #include "model/Group.h"
+#include "model/OwnedList.h"
 #include "model/Position.h"
 #include "model/SessionType.h"
 #include "model/store/DbTransaction.h"
 #include "model/store/ListText.h"
-#include "model/store/LocalSchema.h"
-
-#include <QStringList>
-
-namespace {
-
-QStringList splitKeepEmpty(const std::wstring& text, QChar separator)
-{
-    return QString::fromStdWString(text).split(separator, Qt::KeepEmptyParts);
-}
-
-std::wstring field(const QStringList& fields, int index)
-{
-    return index < fields.size() ? fields[index].toStdWString() : std::wstring();
-}
-
-template <typename T>
-void freeAll(std::list<T*>& list)
-{
-    for (T* item : list)
-        deleteData(item);
-    list.clear();
-}
-
-} // namespace
+#include "model/store/StoreRows.h"
 
 // ---- list texts ----------------------------------------------------------------
 
 std::wstring CDataCenter::entrancesText(const std::list<CEntrance*>& entrances)
 {
-    std::wstring text;
-    bool first = true;
-    for (const CEntrance* e : entrances) {
-        if (!first)
-            text += L";";
-        first = false;
-        text += e->id + L"@" + escapeListText(e->name) + L"@" + e->subUnitId + L"@" + escapeListText(e->subUnitName);
-    }
-    return text;
+    return joinListEntries(entrances, [](const CEntrance& e) {
+        return e.id + L"@" + escapeListText(e.name) + L"@" + e.subUnitId + L"@" + escapeListText(e.subUnitName);
+    });
 }
 
 std::wstring CDataCenter::positionsText(const std::list<CPosition*>& positions)
 {
-    std::wstring text;
-    bool first = true;
-    for (const CPosition* p : positions) {
-        if (!first)
-            text += L";";
-        first = false;
-        text += p->id + L"@" + escapeListText(p->name) + L"@" + p->corpId + L"@" + escapeListText(p->corpName) + L"@"
-            + p->departmentId + L"@" + escapeListText(p->departmentName) + L"@" + escapeListText(p->pathName);
-    }
-    return text;
+    return joinListEntries(positions, [](const CPosition& p) {
+        return p.id + L"@" + escapeListText(p.name) + L"@" + p.corpId + L"@" + escapeListText(p.corpName) + L"@"
+            + p.departmentId + L"@" + escapeListText(p.departmentName) + L"@" + escapeListText(p.pathName);
+    });
 }
 
 void CDataCenter::readEntrances(const std::wstring& text, std::list<CEntrance*>& list)
 {
-    for (const QString& part : splitKeepEmpty(text, QLatin1Char(';'))) {
-        const QStringList fields = part.split(QLatin1Char('@'), Qt::KeepEmptyParts);
+    forEachListEntry(text, [&list](const QStringList& fields) {
+        if (listField(fields, 0).empty())
+            return;
         auto* entrance = new CEntrance;
-        entrance->id = field(fields, 0);
-        entrance->name = unescapeListText(field(fields, 1));
-        entrance->subUnitId = field(fields, 2);
-        entrance->subUnitName = unescapeListText(field(fields, 3));
-        if (entrance->id.empty())
-            deleteData(entrance);
-        else
-            list.push_back(entrance);
-    }
+        entrance->id = listField(fields, 0);
+        entrance->name = unescapeListText(listField(fields, 1));
+        entrance->subUnitId = listField(fields, 2);
+        entrance->subUnitName = unescapeListText(listField(fields, 3));
+        list.push_back(entrance);
+    });
 }
 
 void CDataCenter::readPositions(const std::wstring& text, std::list<CPosition*>& list)
 {
-    for (const QString& part : splitKeepEmpty(text, QLatin1Char(';'))) {
-        // A user stored without positions has an empty text: that is no
-        // position, not one whose every field is empty.
-        if (part.isEmpty())
-            continue;
-        const QStringList fields = part.split(QLatin1Char('@'), Qt::KeepEmptyParts);
+    // A user stored without positions has an empty text: that is no
+    // position, not one whose every field is empty.
+    forEachListEntry(text, [&list](const QStringList& fields) {
         auto* position = new CPosition;
-        position->id = field(fields, 0);
-        position->name = unescapeListText(field(fields, 1));
-        position->corpId = field(fields, 2);
-        position->corpName = unescapeListText(field(fields, 3));
-        position->departmentId = field(fields, 4);
-        position->departmentName = unescapeListText(field(fields, 5));
-        position->pathName = unescapeListText(field(fields, 6));
+        position->id = listField(fields, 0);
+        position->name = unescapeListText(listField(fields, 1));
+        position->corpId = listField(fields, 2);
+        position->corpName = unescapeListText(listField(fields, 3));
+        position->departmentId = listField(fields, 4);
+        position->departmentName = unescapeListText(listField(fields, 5));
+        position->pathName = unescapeListText(listField(fields, 6));
         list.push_back(position);
-    }
+    });
 }
 
 // ---- users ---------------------------------------------------------------------
@@ -175,13 +135,8 @@ void CDataCenter::readUser(const CSqlQuery& query, CUser& user)
 bool CDataCenter::selectUser(const std::wstring& id, CUser& user)
 {
     user.reset();
-    CSqlQuery query(m_db);
-    CSqlStatement st("select * from Users where id=:id");
-    st.bindText("id", id);
-    if (!execSql(st, &query) || !query.next())
-        return false;
-    readUser(query, user);
-    return true;
+    return readFirstRow(m_db, keyedStatement("select * from Users where id=:id", "id", id),
+        [&](const CSqlQuery& query) { readUser(query, user); });
 }
 
 bool CDataCenter::setUserHeadImg(const std::wstring& id, const std::wstring& value)
@@ -205,16 +160,12 @@ bool CDataCenter::setUserHeadImg2(const std::wstring& id, const std::wstring& va
 bool CDataCenter::insertFriend(const std::wstring& userId)
 {
     createUserRelationTable();
-    CSqlStatement st("replace into UserRelation (userId,relation) values (:userId,1)");
-    st.bindText("userId", userId);
-    return execSql(st);
+    return execSql(keyedStatement("replace into UserRelation (userId,relation) values (:userId,1)", "userId", userId));
 }
 
 bool CDataCenter::removeFriendRow(const std::wstring& userId)
 {
-    CSqlStatement st("delete from UserRelation where userId=:userId and relation=1");
-    st.bindText("userId", userId);
-    return execSql(st);
+    return execSql(keyedStatement("delete from UserRelation where userId=:userId and relation=1", "userId", userId));
 }
 
 bool CDataCenter::deleteFriends()
@@ -224,16 +175,12 @@ bool CDataCenter::deleteFriends()
 
 bool CDataCenter::selectFriends(std::list<CUser*>& list)
 {
-    CSqlQuery query(m_db);
-    if (execSql(CSqlStatement("select * from Users where id in (select userId from UserRelation where relation=1)"),
-            &query)) {
-        while (query.next()) {
-            auto* user = new CUser;
-            readUser(query, *user);
-            list.push_back(user);
-        }
-    }
-    return !list.empty();
+    return appendRows(m_db,
+        CSqlStatement("select * from Users where id in (select userId from UserRelation where relation=1)"), list,
+        [this](const CSqlQuery& query, CUser& user) {
+            readUser(query, user);
+            return true;
+        });
 }
 
 // ---- departments -----------------------------------------------------------------
@@ -343,7 +290,7 @@ bool CDataCenter::replaceRootDepartments(const std::list<CDataBase*>& corporatio
         root.sort = ++sort;
         insertDepartment(root);
     }
-    freeAll(stored);
+    freeOwned(stored);
     return true;
 }
 
@@ -363,29 +310,21 @@ namespace {
 
 void loadDepartmentContent(CDataCenter& center, CDepartment& department)
 {
-    {
-        CSqlQuery members(center.database());
-        CSqlStatement st("select * from Users,DepartmentUser as d where d.departmentId=:departmentId "
-                         "and id==d.userId ORDER BY d.sort asc");
-        st.bindText("departmentId", department.id);
-        if (center.execSql(st, &members)) {
-            while (members.next()) {
-                auto* user = new CUser;
-                center.readUser(members, *user);
-                department.users.push_back(user);
-            }
-        }
-    }
-    CSqlQuery children(center.database());
-    CSqlStatement st("select * from Departments where parentId=:parentId ORDER BY sort asc");
-    st.bindText("parentId", department.id);
-    if (center.execSql(st, &children)) {
-        while (children.next()) {
-            auto* child = new CDepartment;
-            center.readDepartment(children, *child);
-            department.children.push_back(child);
-        }
-    }
+    appendRows(center.database(),
+        keyedStatement("select * from Users,DepartmentUser as d where d.departmentId=:departmentId "
+                       "and id==d.userId ORDER BY d.sort asc",
+            "departmentId", department.id),
+        department.users, [&center](const CSqlQuery& query, CUser& user) {
+            center.readUser(query, user);
+            return true;
+        });
+    appendRows(center.database(),
+        keyedStatement("select * from Departments where parentId=:parentId ORDER BY sort asc", "parentId",
+            department.id),
+        department.children, [&center](const CSqlQuery& query, CDepartment& child) {
+            center.readDepartment(query, child);
+            return true;
+        });
 }
 
 } // namespace
@@ -394,14 +333,9 @@ bool CDataCenter::selectDepartment(const std::wstring& id, CDepartment& departme
 {
     department.reset();
     std::lock_guard<std::recursive_mutex> lock(mutex());
-    {
-        CSqlQuery query(m_db);
-        CSqlStatement st("select * from Departments where id=:id");
-        st.bindText("id", id);
-        if (!execSql(st, &query) || !query.next())
-            return false;
-        readDepartment(query, department);
-    }
+    if (!readFirstRow(m_db, keyedStatement("select * from Departments where id=:id", "id", id),
+            [&](const CSqlQuery& query) { readDepartment(query, department); }))
+        return false;
     loadDepartmentContent(*this, department);
     return true;
 }
@@ -410,16 +344,11 @@ bool CDataCenter::selectRootDepartments(std::list<CDepartment*>& list)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex());
     std::list<CDepartment*> roots;
-    {
-        CSqlQuery query(m_db);
-        if (execSql(CSqlStatement("select * from Departments where parentId='' ORDER BY sort asc"), &query)) {
-            while (query.next()) {
-                auto* root = new CDepartment;
-                readDepartment(query, *root);
-                roots.push_back(root);
-            }
-        }
-    }
+    appendRows(m_db, CSqlStatement("select * from Departments where parentId='' ORDER BY sort asc"), roots,
+        [this](const CSqlQuery& query, CDepartment& root) {
+            readDepartment(query, root);
+            return true;
+        });
     for (CDepartment* root : roots) {
         loadDepartmentContent(*this, *root);
         list.push_back(root);

@@ -16,3 +16,11 @@ std::wstring unescapeListText(const std::wstring& text)
 {
     return replaceAllW(replaceAllW(text, kSemicolonToken, L";"), kAtToken, L"@");
 }
+
+void forEachListEntry(const std::wstring& text, const std::function<void(const QStringList& fields)>& entry)
+{
+    for (const QString& part : QString::fromStdWString(text).split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
+        if (!part.isEmpty())
+            entry(part.split(QLatin1Char('@'), Qt::KeepEmptyParts));
+    }
+}
