@@ -46,17 +46,6 @@ void readInto(void (*read)(const QJsonObject&, T*), const QJsonObject& json)
 
 }  // namespace
 
-// Qt 5.15's JSON parser leaks the array or object of a key that a later
-// duplicate of the key replaces ({"a":[1],"a":2}), in QJsonDocument::fromJson.
-// Qt is built without frame pointers, so the fast unwinder sees no further
-// than its first Qt frame and the suppression can only name the library. Our
-// entities and attachments are allocated by our own code, so a leak of ours
-// is still reported.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libQt5Core.so\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static FuzzUser user;
