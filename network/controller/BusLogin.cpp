@@ -139,9 +139,12 @@ void CBusLogin::beginAttempt(const std::wstring& loginId, const std::wstring& pa
         m_rememberAccount = rememberAccount;
         m_rememberPassword = rememberPassword;
     }
-    m_reconnect.store(false);
-    m_stopped.store(false);
-    m_attemptWanted.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_applyMutex);
+        m_reconnect.store(false);
+        m_stopped.store(false);
+        m_attemptWanted.store(true);
+    }
     CThread::start();
 }
 
@@ -160,14 +163,17 @@ bool CBusLogin::checkDuplicateLogin(const std::wstring& loginId)
 
 void CBusLogin::logout()
 {
-    m_guard.release();
+    {
+        std::lock_guard<std::mutex> lock(m_applyMutex);
+        m_guard.release();
+        m_reconnect.store(false);
+        m_stopped.store(true);
+        m_attemptWanted.store(false);
+    }
     const std::wstring name = loginId();
     CDataCenter* data = dataCenter();
     if (data && !name.empty())
         data->localEnvironment().globalConfig().setUserPassword(name, std::wstring());
-    m_reconnect.store(false);
-    m_stopped.store(true);
-    m_attemptWanted.store(false);
     if (m_connection)
         m_connection->disconnect();
     CThread::stop();
@@ -364,11 +370,34 @@ void CBusLogin::onLoginReply(const QJsonObject& reply)
     CDataCenter* data = dataCenter();
     if (!data)
         return;
-    CLocalEnvironment& environment = data->localEnvironment();
-    const std::wstring name = loginId();
+    if (!applyLoginReply(*data, fields, ticket, user))
+        return;
+    rememberAccount(*data, user.id);
 
-    environment.setEditPasswordLoginId(name);
-    data->setTicket(ticket);
+    {
+        std::lock_guard<std::mutex> lock(m_applyMutex);
+        // A logout while the account was remembered has undone the login.
+        if (m_stopped.load())
+            return;
+        m_reconnect.store(true);
+        CThread::start();
+    }
+    post(UiNotifyModule::Login, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &user);
+}
+
+bool CBusLogin::applyLoginReply(CDataCenter& data, const QJsonObject& fields, const std::wstring& ticket,
+    const CUser& user)
+{
+    // Serialised with logout: a logout either comes before, and nothing is
+    // applied, or after, and resets all of it.
+    std::lock_guard<std::mutex> lock(m_applyMutex);
+    if (m_stopped.load() || m_state.load() != LoginConnecting) {
+        m_guard.release();
+        return false;
+    }
+    CLocalEnvironment& environment = data.localEnvironment();
+    environment.setEditPasswordLoginId(loginId());
+    data.setTicket(ticket);
 
     CLoginSettings settings;
     settings.friendMode = decimalOf(fields.value(QStringLiteral("friendMode")));
@@ -379,43 +408,22 @@ void CBusLogin::onLoginReply(const QJsonObject& reply)
     settings.cifsServer.httpPort = decimalOf(fields.value(QStringLiteral("CIFSPort")));
     settings.DEDezaVazara = fields.value(QStringLiteral("DEDezaVazara")).toString().toStdWString();
     settings.NNHelpAuthCode = fields.value(QStringLiteral("NNHelpAuthCode")).toString().toStdWString();
-    data->setLoginSettings(settings);
+    data.setLoginSettings(settings);
 
     environment.openAccount(user.id);
     const CLocalPaths paths = environment.paths();
     const std::wstring clientVersion = environment.deviceInfo().version;
     const SchemaUpgradeResult upgrade =
-        data->openAccountDatabase(paths.accountDbPath, environment.userConfig().settings().DBVersion, clientVersion);
+        data.openAccountDatabase(paths.accountDbPath, environment.userConfig().settings().DBVersion, clientVersion);
     if (upgrade.advanceVersion())
         environment.userConfig().update([&clientVersion](CUserSettings& s) { s.DBVersion = clientVersion; });
 
-    data->setCurrentUser(user);
-    data->recentSessions().load(paths.accountDir + L"sessions.db");
+    data.setCurrentUser(user);
+    data.recentSessions().load(paths.accountDir + L"sessions.db");
     m_state.store(LoginLoggedIn);
-
-    CGlobalConfig& global = environment.globalConfig();
-    {
-        std::wstring password;
-        bool rememberAccount = false;
-        bool rememberPassword = false;
-        {
-            std::lock_guard<std::mutex> lock(m_fieldsMutex);
-            rememberAccount = m_rememberAccount;
-            rememberPassword = m_rememberPassword;
-            if (rememberPassword)
-                password = m_password;
-        }
-        // The password (and the automatic login) is remembered only now that
-        // the server has accepted it.
-        if (rememberAccount)
-            global.addUser(name, password, rememberPassword);
-        wipe(password);
-    }
-    global.setUserId(name, user.id);
 
     if (m_connection)
         m_connection->setTicket(ticket, environment.deviceInfo().deviceId);
-
     if (m_peers.structure)
         m_peers.structure->refreshAllCorps(user.entrances);
     if (m_peers.group)
@@ -424,13 +432,32 @@ void CBusLogin::onLoginReply(const QJsonObject& reply)
     environment.setRemoteControl(!settings.DEDezaVazara.empty() && !settings.NNHelpAuthCode.empty());
     if (environment.supportConfig().windowsShare && m_peers.cloudDisk)
         m_peers.cloudDisk->accessToken(true);
+    return true;
+}
 
+void CBusLogin::rememberAccount(CDataCenter& data, const std::wstring& userId)
+{
+    std::wstring name;
+    std::wstring password;
+    bool account = false;
+    bool withPassword = false;
+    {
+        std::lock_guard<std::mutex> lock(m_fieldsMutex);
+        name = m_loginId;
+        account = m_rememberAccount;
+        withPassword = m_rememberPassword;
+        if (withPassword)
+            password = m_password;
+    }
+    // The secret store may need the GUI thread, so no lock is held here.
+    // The password (and the automatic login) is remembered only now that the
+    // server has accepted it.
+    CGlobalConfig& global = data.localEnvironment().globalConfig();
+    if (account)
+        global.addUser(name, password, withPassword);
+    wipe(password);
     wipePassword();
-    m_reconnect.store(true);
-    m_stopped.store(false);
-    CThread::start();
-
-    post(UiNotifyModule::Login, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &user);
+    global.setUserId(name, userId);
 }
 
 void CBusLogin::onKick()
@@ -454,9 +481,12 @@ void CBusLogin::onConnectFailed(const std::wstring& reason)
 
 void CBusLogin::loginFailed(const std::wstring& reason)
 {
-    m_reconnect.store(false);
-    m_stopped.store(true);
-    m_attemptWanted.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_applyMutex);
+        m_reconnect.store(false);
+        m_stopped.store(true);
+        m_attemptWanted.store(false);
+    }
     if (m_connection)
         m_connection->disconnect();
     CThread::stop();

@@ -16,6 +16,8 @@ class CBusGroup;
 class CBusServerConfig;
 class CBusStructure;
 class CCommunication;
+class CDataCenter;
+class CUser;
 class IDesktopTokenSource;
 
 // Where a login stands.
@@ -93,6 +95,8 @@ private:
     void onKeyReply(const QJsonObject& reply);
     void sendLogin();
     void onLoginReply(const QJsonObject& reply);
+    bool applyLoginReply(CDataCenter& data, const QJsonObject& fields, const std::wstring& ticket, const CUser& user);
+    void rememberAccount(CDataCenter& data, const std::wstring& userId);
     void onKick();
     void onConnectFailed(const std::wstring& reason);
     void loginFailed(const std::wstring& reason);
@@ -104,6 +108,9 @@ private:
     CLoginPeers m_peers;
     std::unique_ptr<IDesktopTokenSource> m_tokenSource;
 
+    // Serialises applying a login reply with logout and the other ends of a
+    // login, so a logout never leaves a half-applied account behind.
+    std::mutex m_applyMutex;
     mutable std::mutex m_fieldsMutex;
     std::wstring m_loginId;
     std::wstring m_password;

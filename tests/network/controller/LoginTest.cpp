@@ -6,6 +6,8 @@
 #include "network/controller/BusLogin.h"
 
 #include "model/User.h"
+#include "network/BusinessObserverManager.h"
+#include "network/Communication.h"
 #include "network/MessageTimeOut.h"
 #include "network/UiNotify.h"
 #include "network/controller/BusFacade.h"
@@ -354,6 +356,26 @@ TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
     ASSERT_TRUE(waitForLoggedIn(before));
     EXPECT_EQ(recordsOf("login").size(), 2);
     EXPECT_EQ(keysOf(recordsOf("login")[1].value("json").toObject().value("data").toObject()).count("password"), 1u);
+}
+
+TEST_F(LoginTest, ShutdownLeavesNoWorkerRunning)
+{
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    ASSERT_TRUE(sower.queueHistoryRequest(L"peer", L"", 0));
+    EXPECT_GT(sower.connection()->runningCount(), 0);
+    EXPECT_GT(login().runningCount(), 0);
+
+    sower.shutdown();
+    EXPECT_EQ(sower.runningCount(), 0);
+    EXPECT_EQ(login().runningCount(), 0);
+    EXPECT_EQ(sower.connection()->runningCount(), 0);
+    EXPECT_EQ(sower.businessBus()->runningCount(), 0);
+    EXPECT_EQ(sower.messageQueue()->runningCount(), 0);
+    EXPECT_EQ(sower.facade()->timeOut->runningCount(), 0);
+    // Nothing brings a worker back: a new login starts no thread.
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    EXPECT_EQ(login().runningCount(), 0);
 }
 
 TEST_F(LoginTest, TokenLoginSendsTheWholeTokenAndRemembersNoAccount)

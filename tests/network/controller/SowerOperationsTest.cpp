@@ -320,6 +320,27 @@ TEST_F(SowerTest, FileChecksUploadIdsAndAttachmentPaths)
     EXPECT_EQ(recorded->downloads.size(), 1u);
 }
 
+TEST_F(SowerTest, LocationPageEncodesEveryValue)
+{
+    initCore();
+    CServerInfo server;
+    server.ip = L"10.1.2.3";
+    server.httpsPort = 8443;
+    data().setServers(server, server);
+    CMessage message;
+    message.id = L"m1";
+    message.sourceId = L"me";
+    message.targetId = L"peer";
+    message.targetName = L"A&B #1";
+    message.time = 1704135845000; // 2024-01-02 03:04:05 in Shanghai
+    auto* position = new CMsgPosition;
+    position->lo = L"116.3";
+    position->la = L"39.9";
+    message.setAttachment(position);
+    EXPECT_EQ(sower.locationUrl(message), L"https://10.1.2.3:8443/client/location.html?name=A%26B%20%231"
+                                          L"&time=2024-01-02%2003%3A04%3A05&lo=116.3&la=39.9");
+}
+
 TEST_F(SowerTest, OpenSessionOfASystemConversationKeepsOnlyIdAndKind)
 {
     initCore();
