@@ -1,7 +1,7 @@
 #include "extras/BusRemoteControl.h"
 
 #include "network/UiNotify.h"
-#include "services/BusMessage.h"
+#include "services/ServiceBase.h"
 
 CBusRemoteControl::CBusRemoteControl(CBusinessObserverManager* bus)
     : CServiceBase(bus)

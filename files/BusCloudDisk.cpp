@@ -1,7 +1,6 @@
 #include "files/BusCloudDisk.h"
 
 #include "network/UiNotify.h"
-#include "services/BusMessage.h"
 #include "services/ServiceBase.h"
 
 CBusCloudDisk::CBusCloudDisk()

@@ -1,7 +1,7 @@
 #include "files/BusCloudFile.h"
 
 #include "network/UiNotify.h"
-#include "services/BusMessage.h"
+#include "services/ServiceBase.h"
 
 CBusCloudFile::CBusCloudFile(CBusinessObserverManager* bus)
     : CServiceBase(bus)

@@ -25,3 +25,16 @@ void CBusBlend::setQuickReply(const QStringList& phrases)
 {
     sendRequest(ActionCode::setQuickReply, QJsonObject{{QStringLiteral("values"), phrases.join(QLatin1Char('|'))}});
 }
+
+bool CBusBlend::onResponse(const QJsonObject& reply)
+{
+    if (actionFromName(reply.value(QStringLiteral("type")).toString()) == ActionCode::login)
+        onLoginReply(reply);
+    return true;
+}
+
+void CBusBlend::onLoginReply(const QJsonObject& reply)
+{
+    if (replyError(reply).empty())
+        requestQuickReplies();
+}

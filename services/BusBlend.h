@@ -16,4 +16,10 @@ public:
     void requestQuickReplies();
     // Sends "setQuickReply" {values: the phrases joined with "|"}.
     void setQuickReply(const QStringList& phrases);
+
+    bool onResponse(const QJsonObject& reply) override;
+
+private:
+    // After a login: the phrases, unless the local digest is current.
+    void onLoginReply(const QJsonObject& reply);
 };

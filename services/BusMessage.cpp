@@ -1,6 +1,7 @@
 #include "services/BusMessage.h"
 
 #include "model/DataList.h"
+#include "model/RecentSessionList.h"
 #include "model/Message.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
@@ -8,8 +9,6 @@
 #include "network/UiNotify.h"
 
 #include <list>
-
-const wchar_t* const kUnavailableText = L"该功能暂不可用";
 
 CBusMessage::CBusMessage(CBusinessObserverManager* bus)
     : CServiceBase(bus)
@@ -105,4 +104,25 @@ void CBusMessage::loadHistory(const std::wstring& conversationId, int conversati
     // Filling the gap needs the server's history, which this build does not fetch yet.
     logUnavailable("CBusMessage::loadHistory (server history)");
     postUi(UiNotifyModule::HistoryPage, UiNotifyResult::Failed, conversationId, kUnavailableText);
+}
+
+void CBusMessage::requestLastContacts(double fromTime)
+{
+    sendRequest(ActionCode::listLastContact, QJsonObject{{QStringLiteral("fromTime"), fromTime}});
+}
+
+bool CBusMessage::onResponse(const QJsonObject& reply)
+{
+    if (actionFromName(reply.value(QStringLiteral("type")).toString()) == ActionCode::login)
+        onLoginReply(reply);
+    return true;
+}
+
+void CBusMessage::onLoginReply(const QJsonObject& reply)
+{
+    if (!replyError(reply).empty())
+        return;
+    // The login service, offered the reply first, has loaded the recent list.
+    CDataCenter* data = dataCenter();
+    requestLastContacts(data ? static_cast<double>(data->recentSessions().lastTime()) : 0.0);
 }

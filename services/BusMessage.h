@@ -43,7 +43,13 @@ public:
     // A page of history older than the message (the newest page when the id
     // is empty); posts module 10. Runs on the controller's history worker.
     void loadHistory(const std::wstring& conversationId, int conversationKind, const std::wstring& fromMessageId);
-};
 
-// What an operation of this build that is not available yet answers.
-extern const wchar_t* const kUnavailableText; // "该功能暂不可用"
+    // Sends "listLastContact" {fromTime}.
+    void requestLastContacts(double fromTime);
+
+    bool onResponse(const QJsonObject& reply) override;
+
+private:
+    // After a login: the conversations that changed since the recent list's last time.
+    void onLoginReply(const QJsonObject& reply);
+};

@@ -7,6 +7,8 @@
 #include "network/MessageQueue.h"
 #include "network/UIObserverManager.h"
 
+const wchar_t* const kUnavailableText = L"该功能暂不可用";
+
 CServiceBase::CServiceBase(CBusinessObserverManager* bus)
     : CBusinessBase(bus)
 {

@@ -9,6 +9,9 @@
 
 class CDataBase;
 
+// What an operation of this build that is not available yet answers.
+extern const wchar_t* const kUnavailableText; // "该功能暂不可用"
+
 // What the business services share on top of CBusinessBase: sending one
 // request on the send queue, posting a UI notification, and the log line of
 // an operation that this build does not offer yet.

@@ -179,6 +179,13 @@ TEST_F(LoginTest, PasswordLoginFromNothing)
     EXPECT_EQ(listUser[0].value("json").toObject().value("data").toObject(),
         (QJsonObject{{"md5", "_0101010101_buffer_md5"}, {"corpId", "c1"}, {"departmentId", "c1"}, {"level", 1}}));
     EXPECT_EQ(recordsOf("listGroup").size(), 1);
+    // The services' own share of the login reply.
+    ASSERT_TRUE(msgPeer.waitForLines(7));
+    ASSERT_EQ(recordsOf("listLastContact").size(), 1);
+    EXPECT_EQ(recordsOf("listLastContact")[0].value("json").toObject().value("data").toObject(),
+        (QJsonObject{{"fromTime", 0}}));
+    ASSERT_EQ(recordsOf("quickReply").size(), 1);
+    EXPECT_EQ(recordsOf("quickReply")[0].value("json").toObject().value("data").toObject(), (QJsonObject{{"md5", ""}}));
 
     expectNoSecretsInLogs();
 }
@@ -356,6 +363,26 @@ TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
     ASSERT_TRUE(waitForLoggedIn(before));
     EXPECT_EQ(recordsOf("login").size(), 2);
     EXPECT_EQ(keysOf(recordsOf("login")[1].value("json").toObject().value("data").toObject()).count("password"), 1u);
+}
+
+TEST_F(LoginTest, TheLoginServiceLoadsTheRecentListBeforeTheMessageServiceReadsIt)
+{
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    data().recentSessions().setLastTime(1700000000123);
+    sower.logout();
+    // Another time in memory only: a message service that read the list
+    // before the login service loaded it would send this one.
+    data().recentSessions().setRowStore(nullptr);
+    data().recentSessions().setLastTime(5);
+    data().recentSessions().setRowStore(&data());
+
+    const size_t before = ui->events.size();
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn(before));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsOf("listLastContact").size() == 2; }, 5000));
+    EXPECT_EQ(recordsOf("listLastContact")[1].value("json").toObject().value("data").toObject().value("fromTime").toDouble(),
+        1700000000123.0);
 }
 
 TEST_F(LoginTest, ShutdownLeavesNoWorkerRunning)
