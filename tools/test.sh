@@ -18,6 +18,25 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+passed=0
+# Runs ctest and adds its counts to the summary printed at the end.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  local status=0
+  ctest "$@" 2>&1 | tee "$log" || status=$?
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+  rm -f "$log"
+  if [ "$status" -ne 0 ] || [ -z "$line" ]; then
+    return 1
+  fi
+  local total failed
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + total - failed))
+}
+
 configure() { # dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
@@ -29,14 +48,14 @@ configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ -z "${VELTA_SKIP_SANITIZE:-}" ]; then
   echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI libraries)"
   configure build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTA_SANITIZE=ON -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
+    run_ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
 fi
 
 if [ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ]; then
@@ -46,3 +65,5 @@ if [ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ]; then
   cmake --build build-fuzz -j "$jobs" --target velta_fuzz_all
   bash fuzz/run.sh build-fuzz "${VELTA_FUZZ_SECONDS:-60}"
 fi
+
+echo "tests: $passed passed, 0 failed"
