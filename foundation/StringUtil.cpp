@@ -3,6 +3,11 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
+
 std::wstring utf8ToWString(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size())).toStdWString();
@@ -128,10 +133,171 @@ std::wstring percentEncode(const std::wstring& text)
     return percentEncodeQ(QString::fromStdWString(text)).toStdWString();
 }
 
+namespace {
+
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, unsigned code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the string starting after the opening quote at i; leaves i after the
+// closing quote. Escapes are decoded so that "a" and "\u0061" are one name.
+std::string readJsonString(const std::string& text, size_t& i)
+{
+    std::string value;
+    while (i < text.size()) {
+        const char c = text[i++];
+        if (c == '"')
+            break;
+        if (c != '\\' || i >= text.size()) {
+            value += c;
+            continue;
+        }
+        const char e = text[i++];
+        switch (e) {
+        case 'n': value += '\n'; break;
+        case 't': value += '\t'; break;
+        case 'r': value += '\r'; break;
+        case 'b': value += '\b'; break;
+        case 'f': value += '\f'; break;
+        case 'u': {
+            unsigned code = 0;
+            int digits = 0;
+            while (digits < 4 && i < text.size() && hexValue(text[i]) >= 0) {
+                code = code * 16 + static_cast<unsigned>(hexValue(text[i++]));
+                ++digits;
+            }
+            // A surrogate pair names one code point.
+            if (code >= 0xD800 && code < 0xDC00 && i + 5 < text.size() && text[i] == '\\' && text[i + 1] == 'u') {
+                unsigned low = 0;
+                bool ok = true;
+                for (size_t k = i + 2; k < i + 6; ++k) {
+                    const int h = hexValue(text[k]);
+                    ok = ok && h >= 0;
+                    low = low * 16 + static_cast<unsigned>(h < 0 ? 0 : h);
+                }
+                if (ok && low >= 0xDC00 && low < 0xE000) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                }
+            }
+            appendUtf8(value, code);
+            break;
+        }
+        default: value += e; break; // \" \\ \/ and anything else
+        }
+    }
+    return value;
+}
+
+// Deeper than the parser's own nesting limit is not worth a look: the
+// parser refuses it anyway.
+constexpr size_t kMaxScanDepth = 1024;
+
+} // namespace
+
+bool hasDuplicateJsonKeys(const std::string& text)
+{
+    // Member names seen in one object: a short list while it is small (most
+    // are), a hash set once it grows, so a huge peer object costs linear time.
+    struct Frame
+    {
+        bool object;
+        bool expectKey;
+        std::vector<std::string> keys;
+        std::unordered_set<std::string> manyKeys;
+
+        // False when the name was there already.
+        bool add(std::string name)
+        {
+            if (!manyKeys.empty())
+                return manyKeys.insert(std::move(name)).second;
+            if (std::find(keys.begin(), keys.end(), name) != keys.end())
+                return false;
+            keys.push_back(std::move(name));
+            if (keys.size() > 16) {
+                manyKeys.insert(std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+                keys.clear();
+            }
+            return true;
+        }
+    };
+    std::vector<Frame> stack;
+    // The parser reads up to the last "}"; what follows it is not JSON.
+    const size_t last = text.rfind('}');
+    const size_t end = last == std::string::npos ? 0 : last + 1;
+    size_t i = 0;
+    while (i < end) {
+        const char c = text[i++];
+        switch (c) {
+        case '{':
+            if (stack.size() >= kMaxScanDepth)
+                return false;
+            stack.push_back(Frame{true, true, {}, {}});
+            break;
+        case '[':
+            if (stack.size() >= kMaxScanDepth)
+                return false;
+            stack.push_back(Frame{false, false, {}, {}});
+            break;
+        case '}':
+        case ']':
+            if (!stack.empty())
+                stack.pop_back();
+            break;
+        case ',':
+            if (!stack.empty() && stack.back().object)
+                stack.back().expectKey = true;
+            break;
+        case '"': {
+            std::string value = readJsonString(text, i);
+            if (stack.empty() || !stack.back().object || !stack.back().expectKey)
+                break;
+            Frame& frame = stack.back();
+            frame.expectKey = false;
+            if (!frame.add(std::move(value)))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 QJsonObject parseJsonObjectUtf8(const std::string& text)
 {
     const size_t last = text.rfind('}');
     if (last == std::string::npos || last == 0)
+        return QJsonObject();
+    if (hasDuplicateJsonKeys(text))
         return QJsonObject();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<int>(last + 1)), &error);

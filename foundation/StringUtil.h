@@ -44,9 +44,17 @@ QString percentEncodeQ(const QString& text);
 // ends, fill bytes or garbage after the object do no harm; anything that is
 // not exactly one object (no "}", a parse error, an array, a scalar) gives
 // an empty object. Never throws.
+//
+// A text in which one object names a member twice is refused as well (empty
+// object): Qt 5.15's parser leaks the earlier value of such a member when it
+// is an object or an array, and every text read here may come from a peer.
 QJsonObject parseJsonObject(const std::wstring& text);
 QJsonObject parseJsonObjectQ(const QString& text);
 QJsonObject parseJsonObjectUtf8(const std::string& text);
+// Whether any JSON object in the text, up to its last "}", names one member
+// twice (after unescaping, so "a" and "\u0061" are one name). Lenient: it only
+// looks at structure and strings and leaves judging the rest to the parser.
+bool hasDuplicateJsonKeys(const std::string& text);
 // Compact JSON (no blanks or line breaks) with the members sorted by key.
 std::wstring jsonToWString(const QJsonObject& object);
 QString jsonToQString(const QJsonObject& object);

@@ -25,15 +25,8 @@ struct ReceivedLine
 // is taken as it is; anything else is deciphered with the key. The object is
 // read up to the text's last "}" (parseJsonObjectUtf8), so the sender's
 // cipher padding after it does no harm; a text with a duplicate member name
-// counts as no object.
+// counts as no object (see hasDuplicateJsonKeys in foundation/StringUtil.h).
 ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyUtf8);
-
-// Whether any JSON object in the text, up to its last "}", names one member
-// twice (after unescaping). Qt 5.15's parser leaks the earlier value of such a member
-// when it is an object or array, so the line protocol refuses such lines
-// instead of reading them. Lenient: it only looks at structure and strings,
-// the parser judges everything else.
-bool hasDuplicateJsonKeys(const std::string& text);
 
 // The acknowledgement the client writes at once for a server request: an
 // object whose "id" and "type" are non-empty texts and whose "action" is

@@ -24,6 +24,36 @@ TEST(ParseJsonObject, AnythingButOneObjectGivesEmpty)
         EXPECT_TRUE(parseJsonObject(text).isEmpty()) << QString::fromStdWString(text).toStdString();
 }
 
+TEST(ParseJsonObject, ATextNamingAMemberTwiceIsRefusedInEveryForm)
+{
+    // Qt's parser would leak the replaced array or object; no reader may see
+    // such a text, whichever of the three forms it comes in.
+    const std::string duplicates[] = {
+        R"({"a":[1],"a":2})",
+        R"({"data":{"k":"x"},"id":"q","data":{"k":"y"}})",
+        R"({"x":{"m":{},"m":1}})",
+        R"({"a":1,"\u0061":2})",
+    };
+    for (const std::string& text : duplicates) {
+        EXPECT_TRUE(hasDuplicateJsonKeys(text)) << text;
+        EXPECT_TRUE(parseJsonObjectUtf8(text).isEmpty()) << text;
+        EXPECT_TRUE(parseJsonObject(utf8ToWString(text)).isEmpty()) << text;
+        EXPECT_TRUE(parseJsonObjectQ(QString::fromStdString(text)).isEmpty()) << text;
+    }
+    // The same name in different objects is no duplicate.
+    EXPECT_EQ(parseJsonObjectUtf8(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})").size(), 2);
+}
+
+TEST(ParseJsonObject, ALargeObjectIsCheckedForDuplicatesWholly)
+{
+    std::string text = "{";
+    for (int i = 0; i < 20000; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    EXPECT_EQ(parseJsonObjectUtf8(text + "\"end\":0}").size(), 20001);
+    EXPECT_TRUE(parseJsonObjectUtf8(text + "\"k19999\":[1]}").isEmpty());
+    EXPECT_TRUE(parseJsonObjectUtf8(text + "\"k0\":{}}").isEmpty());
+}
+
 TEST(JsonToWString, CompactWithSortedKeys)
 {
     QJsonObject obj;

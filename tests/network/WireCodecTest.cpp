@@ -2,6 +2,8 @@
 #include "network/SessionCipher.h"
 #include "network/WireCodec.h"
 
+#include "foundation/StringUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
