@@ -81,6 +81,10 @@ void CSocketClient::run()
         onConnectionStarting();
         m_closeRequest.store(false);
         m_socket.clearWake();
+        // A shutdown that came before this reader began has just lost its
+        // close request and its wake; its stop flag is still there.
+        if (stopRequested())
+            return;
         std::string host;
         int port;
         SocketTimings limits;
@@ -114,7 +118,7 @@ void CSocketClient::readLoop()
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         const CPosixSocket::Wait wait = m_socket.waitReadable(limits.waitMs);
-        if (m_closeRequest.load() || wait == CPosixSocket::Wait::Failed) {
+        if (m_closeRequest.load() || stopRequested() || wait == CPosixSocket::Wait::Failed) {
             m_socket.close();
             setState(SocketState::Closed);
             return;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 
 namespace {
 
@@ -248,4 +249,23 @@ TEST_F(TransportFixture, TheSideChannelSendsTheEnvelopeEncodedOnOneLine)
 
     connection.setHttpGet([](const std::wstring&, std::wstring&) { return 7; });
     EXPECT_FALSE(connection.ask(L"{}", reply));
+}
+
+TEST_F(TransportFixture, ShuttingDownRightAfterAConnectEndsTheReader)
+{
+    // The reader may not have begun yet when the shutdown comes: it must
+    // not connect and then wait for a close that was asked for before it ran.
+    for (int i = 0; i < 50; ++i) {
+        CCommunication early(&bus);
+        auto done = std::async(std::launch::async, [this, &early] {
+            early.connectServer(peer.host().toStdWString(), peer.port());
+            early.shutdown();
+        });
+        const bool ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!ended)
+            peer.drop(); // frees the stuck reader, so the test can fail rather than hang
+        done.wait();
+        ASSERT_TRUE(ended) << "attempt " << i;
+        EXPECT_EQ(early.runningCount(), 0);
+    }
 }
