@@ -230,7 +230,15 @@ void CBusLogin::runLogin()
     CServerInfo messageServer;
     CServerInfo resourceServer;
     bool fatal = false;
-    const std::wstring error = requestServerList(global.host(), global.port(), messageServer, resourceServer, fatal);
+    // A logout, a fatal failure or the program's end sets stopped and waits
+    // for this thread: the request must not hold them for its 5 tries of 20 s.
+    const std::wstring error =
+        requestServerList(global.host(), global.port(), messageServer, resourceServer, fatal, &m_stopped);
+    if (m_stopped.load()) {
+        // Given up meanwhile: nothing is connected and nothing is reported.
+        m_state.store(LoginOffline);
+        return;
+    }
     if (!error.empty()) {
         onConnectFailed(error);
         if (fatal) {

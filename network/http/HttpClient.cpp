@@ -157,6 +157,11 @@ struct HttpClientCallbacks
         return n;
     }
 
+    static int cancelOnly(void* arg, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<CHttpClient*>(arg)->isCancelled() ? 1 : 0;
+    }
+
     static int progress(void* arg, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
         auto* client = static_cast<CHttpClient*>(arg);
@@ -227,8 +232,12 @@ int CHttpClient::get(const std::wstring& url, std::wstring& reply)
 {
     const std::string utf8Url = toUtf8(url);
     int rc = CURLE_OK;
+    m_cancelled = false;
     for (int attempt = 0; attempt < kGetAttempts; ++attempt) {
         reply.clear();
+        // A cancelled request is not tried again.
+        if (isCancelled())
+            return CURLE_ABORTED_BY_CALLBACK;
         rc = getOnce(utf8Url, reply);
         if (rc == CURLE_OK)
             break;
@@ -238,7 +247,6 @@ int CHttpClient::get(const std::wstring& url, std::wstring& reply)
 
 int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
 {
-    m_cancelled = false;
     m_countDownload = true;
     m_progressOffset = 0;
     CURL* handle = curl_easy_init();
@@ -251,6 +259,11 @@ int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(m_timeoutSeconds));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    // For cancel only: a request stalled in its connection or handshake ends
+    // within about a second of cancel() or of the owner's cancel token.
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::cancelOnly);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     const CURLcode rc = curl_easy_perform(handle);
     if (rc == CURLE_OK)
         reply = decodeReply(m_buffer).toStdWString();

@@ -42,6 +42,7 @@ public:
     CHttpClient& operator=(const CHttpClient&) = delete;
 
     // GET into memory, up to 5 immediate attempts; libcurl code of the last one.
+    // A cancel ends it within about a second and is not retried.
     int get(const std::wstring& url, std::wstring& reply);
 
     // Download through "<target>.zutemp", resuming from its size. Returns 21 on a

@@ -76,12 +76,13 @@ bool readServerList(const QJsonArray& entries, CServerInfo& chosen)
 }
 
 std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& messageServer,
-    CServerInfo& resourceServer, bool& fatal)
+    CServerInfo& resourceServer, bool& fatal, const std::atomic<bool>* cancel)
 {
     fatal = false;
     const std::wstring url = L"https://" + host + L":" + std::to_wstring(port) + L"/base/ask.do?param="
         + percentEncode(listRequestParameter());
     CHttpClient client;
+    client.setCancelToken(cancel);
     std::wstring replyText;
     const int status = client.get(url, replyText);
     const QString loggedUrl = redactSecrets(QString::fromStdWString(url));

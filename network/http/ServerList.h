@@ -7,12 +7,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <atomic>
 #include <string>
 
 // Empty on success, else the text the login shows. fatal is set only when the
 // server answered with a result code other than "0000" (no point retrying).
+// Once *cancel becomes true the request ends within about a second and is
+// reported as unreachable.
 std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& messageServer,
-    CServerInfo& resourceServer, bool& fatal);
+    CServerInfo& resourceServer, bool& fatal, const std::atomic<bool>* cancel = nullptr);
 
 // The entry with the lowest "count" (the earliest among equals) that has an
 // address; false when no entry has one.

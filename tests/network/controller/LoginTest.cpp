@@ -16,10 +16,13 @@
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/support/MessagingPeer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTcpServer>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -403,6 +406,39 @@ TEST_F(LoginTest, ShutdownLeavesNoWorkerRunning)
     // Nothing brings a worker back: a new login starts no thread.
     sower.login(L"alice", kPassword.toStdWString(), false);
     EXPECT_EQ(login().runningCount(), 0);
+}
+
+TEST_F(LoginTest, LogoutAndShutdownDoNotWaitForAStalledServerList)
+{
+    // Takes the connection and never answers the TLS handshake: each of the
+    // server list's 5 tries would wait its full 20 s.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    sower.setServer(L"127.0.0.1", silent.serverPort());
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"logout", [this] { sower.logout(); }},
+        {"shutdown", [this] { sower.shutdown(); }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.first);
+        const size_t from = ui->events.size();
+        sower.login(L"alice", kPassword.toStdWString(), false);
+        // The login thread is inside the request once the peer holds its connection.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 10000));
+        while (silent.hasPendingConnections())
+            silent.nextPendingConnection();
+
+        QElapsedTimer timer;
+        timer.start();
+        end.second();
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(login().runningCount(), 0);
+        EXPECT_EQ(login().state(), LoginOffline);
+        QTest::qWait(300);
+        for (size_t i = from; i < ui->events.size(); ++i)
+            EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed) << "a login given up reports nothing";
+    }
+    EXPECT_FALSE(msgPeer.waitForConnections(1, 100));
 }
 
 TEST_F(LoginTest, TokenLoginSendsTheWholeTokenAndRemembersNoAccount)
