@@ -35,6 +35,6 @@ bool CBusBlend::onResponse(const QJsonObject& reply)
 
 void CBusBlend::onLoginReply(const QJsonObject& reply)
 {
-    if (replyError(reply).empty())
+    if (isAppliedLoginReply(reply))
         requestQuickReplies();
 }

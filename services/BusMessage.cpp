@@ -120,9 +120,10 @@ bool CBusMessage::onResponse(const QJsonObject& reply)
 
 void CBusMessage::onLoginReply(const QJsonObject& reply)
 {
-    if (!replyError(reply).empty())
+    // The login service, offered the reply first, has loaded this account's
+    // recent list, unless it refused the reply.
+    if (!isAppliedLoginReply(reply))
         return;
-    // The login service, offered the reply first, has loaded the recent list.
     CDataCenter* data = dataCenter();
     requestLastContacts(data ? static_cast<double>(data->recentSessions().lastTime()) : 0.0);
 }

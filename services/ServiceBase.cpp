@@ -38,6 +38,15 @@ void CServiceBase::logUnavailable(const char* operation)
     writeLogUtf8("unavailable", std::string(operation) + " is not yet available in this build");
 }
 
+bool CServiceBase::isAppliedLoginReply(const QJsonObject& reply)
+{
+    if (!replyError(reply).empty())
+        return false;
+    const std::wstring ticket = replyData(reply, QStringLiteral("ticket")).toString().toStdWString();
+    CDataCenter* data = dataCenter();
+    return data && !ticket.empty() && data->ticket() == ticket;
+}
+
 std::wstring CServiceBase::ownCorporations()
 {
     CDataCenter* data = dataCenter();

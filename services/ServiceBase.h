@@ -37,6 +37,13 @@ public:
     // sent and no success is reported.
     static void logUnavailable(const char* operation);
 
+    // Whether the login service, which is offered every "login" reply before
+    // the other services, has applied this one: the data centre then holds
+    // its ticket. A reply it refused (late, without a user, a duplicate
+    // login) must not start an account's synchronisation: the recent list
+    // and the settings in memory may still be the previous account's.
+    static bool isAppliedLoginReply(const QJsonObject& reply);
+
     // The ids of the signed-in user's organisation entries joined with ","
     // (no trailing separator); empty without a user or without entries.
     static std::wstring ownCorporations();

@@ -3,6 +3,7 @@
 
 #include "network/controller/BusFacade.h"
 
+#include "network/BusinessObserver.h"
 #include "network/BusinessObserverManager.h"
 #include "network/controller/BusLogin.h"
 #include "tests/network/controller/support/ControllerFixture.h"
@@ -76,6 +77,19 @@ TEST_F(FacadeTest, EveryBusinessServiceRegistersWithTheBus)
     // schema upgrader, the attachment transfers, the application and the
     // cloud-disk services see no received object.
     EXPECT_EQ(sower.businessBus()->observerCount(), 18);
+}
+
+TEST_F(FacadeTest, ALoginReplyTheLoginServiceRefusedStartsNoSynchronisation)
+{
+    // No login is under way (a late reply, or one after a logout): the recent
+    // list and the settings in memory may still be the last account's, so
+    // neither the last contacts nor the quick replies are asked for.
+    sower.businessBus()->post(QJsonObject{{"action", "response"}, {"type", "login"}, {"id", "q1"}, {"code", "0000"},
+                                  {"msg", ""}, {"data", QJsonObject{{"ticket", "T-1"}, {"userId", "u1"}}}},
+        BusinessNotifyKind::Received);
+    QTest::qWait(300);
+    EXPECT_TRUE(data().ticket().empty());
+    EXPECT_TRUE(sender.lines().empty());
 }
 
 TEST_F(FacadeTest, CommandsReachTheirServicesWithTheirFields)

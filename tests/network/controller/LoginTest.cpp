@@ -388,6 +388,41 @@ TEST_F(LoginTest, TheLoginServiceLoadsTheRecentListBeforeTheMessageServiceReadsI
         1700000000123.0);
 }
 
+TEST_F(LoginTest, EachAccountAsksForItsLastContactsFromItsOwnTime)
+{
+    const auto replyFor = [](const QString& userId) {
+        QJsonObject reply = loginReply();
+        QJsonObject fields = reply.value("data").toObject();
+        fields.insert("userId", userId);
+        reply.insert("data", fields);
+        return reply;
+    };
+    const auto fromTimes = [this] {
+        std::vector<double> times;
+        for (const QJsonObject& record : recordsOf("listLastContact"))
+            times.push_back(record.value("json").toObject().value("data").toObject().value("fromTime").toDouble());
+        return times;
+    };
+    const auto loginAs = [&](const std::wstring& name, const QString& userId, size_t asked) {
+        ASSERT_TRUE(msgPeer.reply("login", replyFor(userId)));
+        const size_t before = ui->events.size();
+        sower.login(name, kPassword.toStdWString(), false);
+        ASSERT_TRUE(waitForLoggedIn(before));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fromTimes().size() == asked; }, 5000));
+    };
+
+    loginAs(L"alice", "u1", 1);
+    data().recentSessions().setLastTime(1700000000123);
+    sower.logout();
+    // One process, the next account: its own database has no time yet.
+    loginAs(L"bob", "u2", 2);
+    EXPECT_EQ(fromTimes()[1], 0.0);
+    data().recentSessions().setLastTime(1700000000456);
+    sower.logout();
+    loginAs(L"alice", "u1", 3);
+    EXPECT_EQ(fromTimes()[2], 1700000000123.0);
+}
+
 TEST_F(LoginTest, ShutdownLeavesNoWorkerRunning)
 {
     sower.login(L"alice", kPassword.toStdWString(), false);
