@@ -124,40 +124,44 @@ QJsonArray listToJsonArray(const std::list<std::wstring>& list)
 CBusFacade::CBusFacade(const CFacadeParts& parts)
 {
     CBusinessObserverManager* bus = parts.bus;
+    // Each business service registers with the bus as it is built; the list
+    // keeps that order.
+    const auto enlist = [this](auto* service) {
+        m_businessServices.push_back(service);
+        return service;
+    };
     // The watch is the first observer, so a reply ends its timing before
     // any service handles it.
-    timeOut = new CMessageTimeOut(bus);
+    timeOut = enlist(new CMessageTimeOut(bus));
     if (parts.queue)
         parts.queue->setTimeOutWatch(timeOut);
-    login = new CBusLogin(bus, parts.connection);
+    login = enlist(new CBusLogin(bus, parts.connection));
     schemaUpgrader = new CSchemaUpgrader;
-    serverConfig = new CBusServerConfig(bus);
+    serverConfig = enlist(new CBusServerConfig(bus));
     // Messages before the structure: on the login reply the message service
     // asks for the last contacts right after the login service has loaded
     // the recent list.
-    message = new CBusMessage(bus);
-    structure = new CBusStructure(bus);
-    user = new CBusUser(bus);
-    friends = new CBusFriend(bus);
-    group = new CBusGroup(bus);
-    state = new CBusState(bus);
-    partner = new CBusPartner(bus);
-    photo = new CBusPhoto(bus);
+    message = enlist(new CBusMessage(bus));
+    structure = enlist(new CBusStructure(bus));
+    user = enlist(new CBusUser(bus));
+    friends = enlist(new CBusFriend(bus));
+    group = enlist(new CBusGroup(bus));
+    state = enlist(new CBusState(bus));
+    partner = enlist(new CBusPartner(bus));
+    photo = enlist(new CBusPhoto(bus));
     attach = new CAttachmentTransfers(message);
-    searchGroupMember = new CBusSearchGroupMember(bus);
-    updateVersion = new CUpdateVersion(bus);
-    cloudFile = new CBusCloudFile(bus);
-    blend = new CBusBlend(bus);
-    file = new CBusFile(bus);
-    remoteControl = new CBusRemoteControl(bus);
-    circle = new CBusCircle(bus);
+    searchGroupMember = enlist(new CBusSearchGroupMember(bus));
+    updateVersion = enlist(new CUpdateVersion(bus));
+    cloudFile = enlist(new CBusCloudFile(bus));
+    blend = enlist(new CBusBlend(bus));
+    file = enlist(new CBusFile(bus));
+    remoteControl = enlist(new CBusRemoteControl(bus));
+    circle = enlist(new CBusCircle(bus));
     companyApp = new CBusCompanyApp;
     cloudDisk = new CBusCloudDisk;
 
     if (parts.queue) {
-        CBusinessBase* const services[] = {timeOut, login, serverConfig, message, structure, user, friends, group,
-            state, partner, photo, searchGroupMember, updateVersion, cloudFile, blend, file, remoteControl, circle};
-        for (CBusinessBase* service : services)
+        for (CBusinessBase* service : m_businessServices)
             service->setMessageQueue(parts.queue);
     }
     login->setPeers(CLoginPeers{serverConfig, structure, group, cloudDisk});

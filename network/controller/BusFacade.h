@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBusBlend;
 class CBusCircle;
@@ -25,6 +26,7 @@ class CBusServerConfig;
 class CBusState;
 class CBusStructure;
 class CBusUser;
+class CBusinessBase;
 class CBusinessObserverManager;
 class CCommunication;
 class CMessageQueue;
@@ -108,6 +110,11 @@ public:
     // Replaces the attachment transfers (tests); the old ones are shut down.
     void setAttachmentTransfers(std::unique_ptr<IAttachmentTransfers> transfers);
 
+    // The business services in the order they were built, which is the order
+    // in which they registered with the observer bus and so the order in
+    // which every received object is offered to them.
+    const std::vector<CBusinessBase*>& businessServices() const { return m_businessServices; }
+
     // The services, in declaration order; never changed after construction.
     CMessageTimeOut* timeOut = nullptr;
     CBusLogin* login = nullptr;
@@ -135,4 +142,6 @@ public:
 private:
     void loginCommand(const QJsonObject& command);
     void setQuickReplyCommand(const QJsonObject& command);
+
+    std::vector<CBusinessBase*> m_businessServices;
 };

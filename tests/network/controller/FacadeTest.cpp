@@ -3,9 +3,26 @@
 
 #include "network/controller/BusFacade.h"
 
+#include "extras/BusRemoteControl.h"
+#include "extras/UpdateVersion.h"
+#include "files/BusCloudFile.h"
+#include "files/BusFile.h"
 #include "network/BusinessObserver.h"
 #include "network/BusinessObserverManager.h"
+#include "network/MessageTimeOut.h"
 #include "network/controller/BusLogin.h"
+#include "services/BusBlend.h"
+#include "services/BusCircle.h"
+#include "services/BusFriend.h"
+#include "services/BusGroup.h"
+#include "services/BusMessage.h"
+#include "services/BusPartner.h"
+#include "services/BusPhoto.h"
+#include "services/BusSearchGroupMember.h"
+#include "services/BusServerConfig.h"
+#include "services/BusState.h"
+#include "services/BusStructure.h"
+#include "services/BusUser.h"
 #include "tests/network/controller/support/ControllerFixture.h"
 
 #include <QJsonArray>
@@ -71,12 +88,23 @@ protected:
     }
 };
 
-TEST_F(FacadeTest, EveryBusinessServiceRegistersWithTheBus)
+TEST_F(FacadeTest, EveryBusinessServiceRegistersWithTheBusInItsOrder)
 {
     // The watch, the login service and the sixteen business services; the
     // schema upgrader, the attachment transfers, the application and the
     // cloud-disk services see no received object.
     EXPECT_EQ(sower.businessBus()->observerCount(), 18);
+
+    // The watch ends a reply's timing first; the login service applies the
+    // login reply (account database, current user, recent list) before the
+    // message service, built fifth, reads the recent list.
+    const CBusFacade& f = *sower.facade();
+    const std::vector<CBusinessBase*> expected = {f.timeOut, f.login, f.serverConfig, f.message, f.structure, f.user,
+        f.friends, f.group, f.state, f.partner, f.photo, f.searchGroupMember, f.updateVersion, f.cloudFile, f.blend,
+        f.file, f.remoteControl, f.circle};
+    EXPECT_EQ(f.businessServices(), expected);
+    for (const CBusinessBase* service : f.businessServices())
+        EXPECT_EQ(service->bus(), sower.businessBus());
 }
 
 TEST_F(FacadeTest, ALoginReplyTheLoginServiceRefusedStartsNoSynchronisation)
