@@ -20,8 +20,7 @@ CSocketClient::~CSocketClient()
 
 void CSocketClient::shutdown()
 {
-    m_closeRequest.store(true);
-    m_socket.wake();
+    requestClose();
     CThread::shutdown();
 }
 
@@ -44,14 +43,30 @@ void CSocketClient::connectTo(const std::string& host, int port)
         m_host = host;
         m_port = port;
     }
+    // Closes the running reader's connection, then opens the generation the
+    // next reader serves.
     disconnect();
+    m_connectGeneration.fetch_add(1);
     start();
 }
 
 void CSocketClient::disconnect()
 {
-    m_closeRequest.store(true);
+    requestClose();
+}
+
+void CSocketClient::requestClose()
+{
+    const std::uint64_t current = m_connectGeneration.load();
+    std::uint64_t closed = m_closedGeneration.load();
+    while (closed < current && !m_closedGeneration.compare_exchange_weak(closed, current)) {
+    }
     m_socket.wake();
+}
+
+bool CSocketClient::closeRequested() const
+{
+    return m_closedGeneration.load() >= m_readerGeneration.load();
 }
 
 void CSocketClient::onConnectionStarting()
@@ -63,7 +78,7 @@ bool CSocketClient::write(const std::string& bytes)
     // Once a close is asked for nothing more goes out on this connection:
     // CCommunication drops the session key at the same moment, and a line
     // written after that would leave in plain text.
-    if (m_closeRequest.load())
+    if (closeRequested())
         return false;
     const size_t length = std::strlen(bytes.c_str());
     return m_socket.writeAll(bytes.data(), length, timings().writeMs);
@@ -79,11 +94,11 @@ void CSocketClient::run()
 {
     try {
         onConnectionStarting();
-        m_closeRequest.store(false);
+        m_readerGeneration.store(m_connectGeneration.load());
         m_socket.clearWake();
-        // A shutdown that came before this reader began has just lost its
-        // close request and its wake; its stop flag is still there.
-        if (stopRequested())
+        // A close or shutdown may have come after the connectTo but before
+        // this reader began; its wake has just been cleared, its request not.
+        if (closeRequested() || stopRequested())
             return;
         std::string host;
         int port;
@@ -118,7 +133,7 @@ void CSocketClient::readLoop()
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         const CPosixSocket::Wait wait = m_socket.waitReadable(limits.waitMs);
-        if (m_closeRequest.load() || stopRequested() || wait == CPosixSocket::Wait::Failed) {
+        if (closeRequested() || stopRequested() || wait == CPosixSocket::Wait::Failed) {
             m_socket.close();
             setState(SocketState::Closed);
             return;

@@ -38,8 +38,8 @@ public:
     ~CSocketClient() override;
 
     // Stores host and port, asks a running reader to close, and starts a
-    // reader when none runs. A reader still running only closes: the next
-    // connectTo after it has ended starts a fresh one.
+    // reader when none runs. A reader still running closes its connection
+    // and then runs once more for the new one.
     void connectTo(const std::string& host, int port);
 
     // Writes the bytes (up to their first zero byte) within the write limit;
@@ -74,6 +74,10 @@ protected:
 private:
     void setState(int state);
     void readLoop();
+    // Asks every connection requested so far to close.
+    void requestClose();
+    // Whether the current reader's connection has been asked to close.
+    bool closeRequested() const;
 
     mutable std::mutex m_configMutex;
     std::string m_host;
@@ -82,5 +86,12 @@ private:
 
     CPosixSocket m_socket;
     std::atomic<int> m_state{SocketState::NotConnected};
-    std::atomic<bool> m_closeRequest{true};
+    // Close requests by generation: every connectTo starts a new one, a
+    // close covers every generation started before it, and a reader serves
+    // the generation current when it began. So a close asked for right after
+    // a connectTo, even before its reader has begun, is never lost; and
+    // before the first connection every write is refused.
+    std::atomic<std::uint64_t> m_connectGeneration{0};
+    std::atomic<std::uint64_t> m_closedGeneration{0};
+    std::atomic<std::uint64_t> m_readerGeneration{0};
 };

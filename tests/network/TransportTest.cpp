@@ -269,3 +269,35 @@ TEST_F(TransportFixture, ShuttingDownRightAfterAConnectEndsTheReader)
         EXPECT_EQ(early.runningCount(), 0);
     }
 }
+
+TEST_F(TransportFixture, ADisconnectRightAfterAConnectIsNotLost)
+{
+    // The logout may come while the reader of the last connect has not yet
+    // begun: the reader must not connect and stay connected all the same.
+    for (int i = 0; i < 50; ++i) {
+        CCommunication early(&bus);
+        early.setIdleLinger(0); // the ended reader leaves at once
+        early.connectServer(peer.host().toStdWString(), peer.port());
+        early.disconnect();
+        for (int wait = 0; wait < 5000 && early.runningCount() > 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(early.runningCount(), 0) << "attempt " << i;
+        EXPECT_FALSE(early.isConnected());
+    }
+}
+
+TEST_F(TransportFixture, AConnectWhileConnectedClosesAndConnectsAgain)
+{
+    connectToPeer();
+    connection.connectServer(peer.host().toStdWString(), peer.port());
+    ASSERT_TRUE(peer.waitForConnections(2));
+    ASSERT_TRUE(service.waitUntil([](const std::vector<Event>& events) {
+        int lost = 0, connected = 0;
+        for (const Event& e : events) {
+            lost += e.kind == Event::State && e.state == BusinessNotifyKind::ConnectionLost;
+            connected += e.kind == Event::State && e.state == BusinessNotifyKind::Connected;
+        }
+        return lost == 1 && connected == 2;
+    }));
+    EXPECT_TRUE(connection.isConnected());
+}
