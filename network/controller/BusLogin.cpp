@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/UrlUtil.h"
 #include "model/EntityJson.h"
+#include "model/JsonRead.h"
 #include "model/LoginSettings.h"
 #include "model/RecentSessionList.h"
 #include "model/User.h"
@@ -49,14 +50,6 @@ void wipe(std::wstring& text)
 {
     std::fill(text.begin(), text.end(), L'\0');
     text.clear();
-}
-
-// A decimal number sent as text; 0 when it is not one.
-int decimalOf(const QJsonValue& value)
-{
-    bool ok = false;
-    const int number = value.toString().toInt(&ok, 10);
-    return ok ? number : 0;
 }
 
 } // namespace
@@ -408,12 +401,12 @@ bool CBusLogin::applyLoginReply(CDataCenter& data, const QJsonObject& fields, co
     data.setTicket(ticket);
 
     CLoginSettings settings;
-    settings.friendMode = decimalOf(fields.value(QStringLiteral("friendMode")));
-    settings.groupMode = decimalOf(fields.value(QStringLiteral("groupMode")));
+    settings.friendMode = JsonRead::decimalText(fields, "friendMode");
+    settings.groupMode = JsonRead::decimalText(fields, "groupMode");
     settings.maxLength = fields.value(QStringLiteral("maxLength")).toInt();
     settings.appUrl = toBaseUrl(fields.value(QStringLiteral("appUrl")).toString().toStdWString());
     settings.cifsServer.ip = fields.value(QStringLiteral("CIFSServer")).toString().toStdWString();
-    settings.cifsServer.httpPort = decimalOf(fields.value(QStringLiteral("CIFSPort")));
+    settings.cifsServer.httpPort = JsonRead::decimalText(fields, "CIFSPort");
     settings.DEDezaVazara = fields.value(QStringLiteral("DEDezaVazara")).toString().toStdWString();
     settings.NNHelpAuthCode = fields.value(QStringLiteral("NNHelpAuthCode")).toString().toStdWString();
     data.setLoginSettings(settings);

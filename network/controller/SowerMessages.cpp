@@ -4,6 +4,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/Redact.h"
+#include "foundation/StringUtil.h"
 #include "foundation/TimeUtil.h"
 #include "model/Group.h"
 #include "model/Message.h"
@@ -20,7 +21,6 @@
 #include "extras/BusCompanyApp.h"
 #include "services/BusMessage.h"
 
-#include <QUrl>
 
 // ---- conversations -------------------------------------------------------------------
 
@@ -223,13 +223,10 @@ std::wstring CSower::locationUrl(const CMessage& message)
     }
     // Every value is percent-encoded: a name holding "&" or "#" must not add
     // parameters or cut the address.
-    const auto encoded = [](const std::wstring& value) {
-        return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdWString(value)));
-    };
     const QString time = formatMsecs(message.time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const std::wstring url = m_data->serverUrl(L"client/location.html?", false) + L"name="
-        + encoded(message.sessionName()).toStdWString() + L"&time=" + encoded(time.toStdWString()).toStdWString()
-        + L"&lo=" + encoded(longitude).toStdWString() + L"&la=" + encoded(latitude).toStdWString();
+        + percentEncode(message.sessionName()) + L"&time=" + percentEncode(time.toStdWString()) + L"&lo="
+        + percentEncode(longitude) + L"&la=" + percentEncode(latitude);
     writeLogQ(QStringLiteral("url"), redactSecrets(QString::fromStdWString(url)));
     return url;
 }
