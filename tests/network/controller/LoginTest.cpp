@@ -193,6 +193,22 @@ TEST_F(LoginTest, PasswordLoginFromNothing)
     expectNoSecretsInLogs();
 }
 
+TEST_F(LoginTest, ModesAreReadFromTextsAndRemoteAssistanceNeedsBothOfItsValues)
+{
+    QJsonObject reply = loginReply();
+    QJsonObject fields = reply.value("data").toObject();
+    fields.insert("friendMode", 1); // a number where the server sends a text
+    fields.remove("NNHelpAuthCode");
+    reply.insert("data", fields);
+    ASSERT_TRUE(msgPeer.reply("login", reply));
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    EXPECT_EQ(data().loginSettings().friendMode, 0);
+    EXPECT_EQ(data().loginSettings().groupMode, 2);
+    EXPECT_EQ(data().loginSettings().DEDezaVazara, L"dz.example");
+    EXPECT_FALSE(data().localEnvironment().supportConfig().remoteControl);
+}
+
 TEST_F(LoginTest, WrongPasswordIsShownWithTheServersTextAndNothingIsKept)
 {
     ASSERT_TRUE(msgPeer.reply("login", QJsonObject{{"code", "0001"}, {"msg", "用户名或密码错误"}}));
