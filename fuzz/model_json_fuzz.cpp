@@ -2,19 +2,19 @@
 // objects, attachment objects of every kind, every entity reader and the
 // stored recent-conversation row. Peer JSON must never crash, hang or leak.
 
+#include "foundation/StringUtil.h"
 #include "model/AttachmentJson.h"
 #include "model/EntityJson.h"
 #include "model/Entities.h"
 #include "model/ModelContext.h"
 #include "model/RecentSessionList.h"
 
-#include <QByteArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -51,18 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static FuzzUser user;
     ModelContext::setCurrentUserSource(&user);
 
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     FuzzRowStore store;
-    store.text = QString::fromUtf8(bytes);
+    store.text = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
     CRecentSessionList recent(&store);
     recent.load();
     recent.storedText();
 
-    if (!doc.isObject())
-        return 0;
-    const QJsonObject json = doc.object();
+    // Peer objects reach the readers through the foundation's parser, which
+    // refuses what is not one object (and texts naming a member twice).
+    const QJsonObject json = parseJsonObjectUtf8(bytes);
 
     CMessage message;
     messageFromJson(json, &message);
