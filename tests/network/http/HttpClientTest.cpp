@@ -4,7 +4,7 @@
 
 #include "network/http/HttpClient.h"
 #include "network/http/HttpSettings.h"
-#include "tests/network/http/support/FilePeer.h"
+#include "tests/network/http/support/FilePeerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -63,41 +63,23 @@ public:
     CHttpClient* client = nullptr;
 };
 
-class HttpClientTest : public ::testing::Test
+class HttpClientTest : public FilePeerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new FilePeer;
-        peerStarted = peer->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete peer;
-        peer = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(peerStarted) << peer->errorText().toStdString();
+        FilePeerSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(tmp.isValid());
-        CHttpSettings::reset();
-        CHttpSettings::setCaFile(peer->caFile());
-        peer->setConfig({});
-        peer->clearRequests();
     }
-    void TearDown() override { CHttpSettings::reset(); }
 
     static std::wstring url(const QString& path) { return peer->url(path).toStdWString(); }
     std::wstring target(const QString& name) const { return tmp.filePath(name).toStdWString(); }
     QString temp(const QString& name) const { return tmp.filePath(name) + QStringLiteral(".zutemp"); }
 
-    static FilePeer* peer;
-    static bool peerStarted;
     QTemporaryDir tmp;
 };
-
-FilePeer* HttpClientTest::peer = nullptr;
-bool HttpClientTest::peerStarted = false;
 
 TEST_F(HttpClientTest, GetRetriesUntilAnAttemptSucceeds)
 {

@@ -6,7 +6,7 @@
 #include "network/http/FileServerEndpoint.h"
 #include "network/http/HttpSettings.h"
 #include "network/http/ZUHttpTransfer.h"
-#include "tests/network/http/support/FilePeer.h"
+#include "tests/network/http/support/FilePeerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -74,45 +74,28 @@ void expectOrderedEndingAt100(const std::vector<int>& percents)
     EXPECT_EQ(percents.back(), 100);
 }
 
-class FileTransfer : public ::testing::Test
+class FileTransfer : public FilePeerSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new FilePeer;
-        peerStarted = peer->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete peer;
-        peer = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(peerStarted) << peer->errorText().toStdString();
-        CHttpSettings::reset();
-        CHttpSettings::setCaFile(peer->caFile());
-        peer->setConfig({});
-        peer->clearRequests();
+        FilePeerSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         endpoint.setServer(L"127.0.0.1", peer->port());
         endpoint.setTicket(L"tk+/1");
         endpoint.setDeviceId(L"dev 1");
     }
     void TearDown() override
     {
-        CHttpSettings::reset();
+        FilePeerSuite::TearDown();
         CZUHttpTransfer::setImageRecoder(nullptr);
     }
     std::wstring local(const QString& name) const { return dir.filePath(name).toStdWString(); }
 
-    static FilePeer* peer;
-    static bool peerStarted;
     CFileServerEndpoint endpoint;
     QTemporaryDir dir;
 };
-
-FilePeer* FileTransfer::peer = nullptr;
-bool FileTransfer::peerStarted = false;
 
 TEST_F(FileTransfer, RegistrationDescribesTheFileInOrderAndEncoded)
 {
