@@ -1,7 +1,7 @@
 #include "foundation/GlobalConfig.h"
 
 #include "foundation/DeviceIdentity.h"
-#include "tests/foundation/InMemorySecretStore.h"
+#include "tests/support/InMemorySecretStore.h"
 #include "tests/foundation/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "foundation/LocalEnvironment.h"
 
-#include "tests/foundation/InMemorySecretStore.h"
+#include "tests/support/InMemorySecretStore.h"
 #include "tests/foundation/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -183,10 +183,10 @@ TEST_F(FacadeTest, LoginRemembersTheNameButNeverAnUnconfirmedPassword)
     EXPECT_EQ(users.front().n, L"alice");
     EXPECT_TRUE(users.front().p.empty());
     EXPECT_FALSE(users.front().autoLogin);
-    EXPECT_FALSE(secrets->has("alice"));
+    EXPECT_FALSE(secrets->contains("alice"));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Failed, 30000));
     EXPECT_EQ(ui->of(UiNotifyModule::Login).back().text2, L"登录失败，无法请求服务器列表！");
-    EXPECT_FALSE(secrets->has("alice"));
+    EXPECT_FALSE(secrets->contains("alice"));
 }
 
 } // namespace

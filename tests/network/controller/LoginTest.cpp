@@ -173,7 +173,7 @@ TEST_F(LoginTest, PasswordLoginFromNothing)
     EXPECT_EQ(users.front().n, L"alice");
     EXPECT_EQ(users.front().uid, L"u1");
     EXPECT_TRUE(users.front().autoLogin);
-    EXPECT_TRUE(secrets->has("alice"));
+    EXPECT_TRUE(secrets->contains("alice"));
 
     // The first synchronisation: the organisation of the user and the groups.
     ASSERT_TRUE(msgPeer.waitForLines(5));
@@ -225,7 +225,7 @@ TEST_F(LoginTest, WrongPasswordIsShownWithTheServersTextAndNothingIsKept)
     EXPECT_TRUE(data().ticket().empty());
     EXPECT_FALSE(login().isReconnecting());
     EXPECT_FALSE(login().guard().isHeld());
-    EXPECT_FALSE(secrets->has("alice"));
+    EXPECT_FALSE(secrets->contains("alice"));
     ASSERT_EQ(data().localEnvironment().globalConfig().users().size(), 1u);
     EXPECT_FALSE(data().localEnvironment().globalConfig().users().front().autoLogin);
 }
@@ -357,7 +357,7 @@ TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
 {
     sower.login(L"alice", kPassword.toStdWString(), true);
     ASSERT_TRUE(waitForLoggedIn());
-    ASSERT_TRUE(secrets->has("alice"));
+    ASSERT_TRUE(secrets->contains("alice"));
     const int linesBefore = msgPeer.records().size();
 
     sower.logout();
@@ -368,7 +368,7 @@ TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
     EXPECT_FALSE(login().isReconnecting());
     EXPECT_EQ(login().runningCount(), 0);
     EXPECT_FALSE(login().guard().isHeld());
-    EXPECT_FALSE(secrets->has("alice"));
+    EXPECT_FALSE(secrets->contains("alice"));
     EXPECT_FALSE(data().localEnvironment().globalConfig().users().front().autoLogin);
     QTest::qWait(300);
     for (size_t i = after; i < ui->events.size(); ++i)

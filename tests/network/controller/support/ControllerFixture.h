@@ -9,7 +9,7 @@
 #include "network/UIObserverManager.h"
 #include "network/controller/Sower.h"
 
-#include "tests/network/controller/support/MemorySecretStore.h"
+#include "tests/support/InMemorySecretStore.h"
 
 #include "model/DataBase.h"
 #include "model/store/DataCenter.h"
@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        secrets = std::make_shared<MemorySecretStore>();
+        secrets = std::make_shared<InMemorySecretStore>();
         options.environment.rootDir = root.path();
         options.environment.secretStore = secrets;
         options.environment.autoStartDir = root.filePath("autostart");
@@ -162,7 +162,7 @@ protected:
     }
 
     QTemporaryDir root;
-    std::shared_ptr<MemorySecretStore> secrets;
+    std::shared_ptr<InMemorySecretStore> secrets;
     CSowerOptions options;
     RecordingSender sender;
     CSower sower;
