@@ -2,9 +2,7 @@
 # Runs every fuzz target built in <build-dir> for its share of <seconds>,
 # starting from its seed corpus (fuzz/corpus/<target>/, never modified: new
 # inputs go to a scratch corpus). Fails when a target crashes, leaks, times
-# out on an input or cannot run. A leak is not counted only when the input,
-# run again with full stacks, leaks nothing but what known-leaks.supp lists
-# (third-party code); the target then goes on fuzzing from where it was.
+# out on an input or cannot run.
 #
 #   fuzz/run.sh <build-dir> <seconds>
 set -euo pipefail
@@ -37,60 +35,27 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}"
-# Whether the leak an input shows lies wholly in known third-party code.
-known_leak() { # exe, input
-  ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0" \
-    LSAN_OPTIONS="suppressions=$here/known-leaks.supp:print_suppressions=0" \
-    "$1" "$2" > /dev/null 2>&1
-}
-
 failed=0
 for name in "${targets[@]}"; do
   seeds="$here/corpus/$name"
   work="$scratch/$name"
-  artifacts="$scratch/$name-artifacts"
-  mkdir -p "$work" "$artifacts"
-  # The seeds go into the scratch corpus under the names libFuzzer gives
-  # inputs (the SHA-1 of their content), so a seed can be set aside too.
-  if [ -d "$seeds" ]; then
-    for seed in "$seeds"/*; do
-      [ -f "$seed" ] || continue
-      cp "$seed" "$work/$(sha1sum "$seed" | cut -d' ' -f1)"
-    done
-  fi
+  mkdir -p "$work" "$scratch/$name-artifacts"
   echo "== fuzz $name for ${share}s"
-  deadline=$(( $(date +%s) + share ))
-  round=0
-  while :; do
-    left=$(( deadline - $(date +%s) ))
-    [ "$left" -ge 1 ] || break
-    round=$((round + 1))
-    args=("-max_total_time=$left" "-timeout=10" "-rss_limit_mb=2048" "-max_len=65536"
-          "-print_final_stats=1" "-artifact_prefix=$artifacts/" "$work")
-    log="$scratch/$name.$round.log"
-    if (cd "$scratch" && "$build/fuzz/$name" "${args[@]}") > "$log" 2>&1; then
-      grep -E '^stat::number_of_executed_units|^Done ' "$log" || true
-      break
-    fi
-    leak=$(ls "$artifacts"/leak-* 2>/dev/null | head -n 1 || true)
-    others=$(ls "$artifacts" | grep -v '^leak-' || true)
-    if [ -n "$leak" ] && [ -z "$others" ] && [ "$round" -le 50 ] && known_leak "$build/fuzz/$name" "$leak"; then
-      echo "fuzz: $name: a leak in third-party code only (known-leaks.supp), going on"
-      # Set the input aside: reading it back would stop the next round at once.
-      rm -f "$work/${leak##*/leak-}"
-      mv "$leak" "$scratch/$name-known-$round"
-      continue
-    fi
+  args=("-max_total_time=$share" "-timeout=10" "-rss_limit_mb=2048" "-max_len=65536"
+        "-print_final_stats=1" "-artifact_prefix=$scratch/$name-artifacts/" "$work")
+  [ -d "$seeds" ] && args+=("$seeds")
+  if ! (cd "$scratch" && "$build/fuzz/$name" "${args[@]}") > "$scratch/$name.log" 2>&1; then
     failed=1
     echo "fuzz: $name FAILED" >&2
-    grep -v '^QDEBUG\|^DEBUG' "$log" | tail -n 60 >&2
-    for artifact in "$artifacts"/*; do
+    grep -v '^QDEBUG\|^DEBUG' "$scratch/$name.log" | tail -n 60 >&2
+    for artifact in "$scratch/$name-artifacts"/*; do
       [ -e "$artifact" ] || continue
       echo "fuzz: failing input (base64) $(basename "$artifact"):" >&2
       base64 -w0 "$artifact" >&2
       echo >&2
     done
-    break
-  done
+  else
+    grep -E '^stat::number_of_executed_units|^Done ' "$scratch/$name.log" || true
+  fi
 done
 exit $failed
