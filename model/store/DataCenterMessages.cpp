@@ -69,7 +69,11 @@ void splitAndParse(const std::wstring& text, std::wstring& senderId, std::wstrin
             if (p == 0)
                 continue;
             const std::wstring rest = text.substr(p + 1);
-            const QJsonDocument doc = QJsonDocument::fromJson(QString::fromStdWString(rest).toUtf8());
+            const QByteArray restUtf8 = QString::fromStdWString(rest).toUtf8();
+            // A member named twice is no object of ours (and Qt's parser leaks on it).
+            if (hasDuplicateJsonKeys(std::string(restUtf8.constData(), static_cast<size_t>(restUtf8.size()))))
+                continue;
+            const QJsonDocument doc = QJsonDocument::fromJson(restUtf8);
             if (doc.isObject()) {
                 assignPrefix(text.substr(0, p));
                 json = rest;
