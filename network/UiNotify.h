@@ -1,7 +1,8 @@
 #pragma once
 
 // Which business event a UI notification reports. The numbers are fixed;
-// 36 and 51 are not used.
+// 36 and 51 are not used. network/UiNotifyTable.h tells, for each code, who
+// posts it, what its texts carry and the class of its payload.
 namespace UiNotifyModule {
 enum Code : int {
     Login = 0,
@@ -65,6 +66,8 @@ enum Code : int {
     RemoteRefused = 60,
     RemoteCancelled = 61,
     RemoteEnded = 62,
+    // The hits of a search of one conversation's stored messages.
+    MessageSearch = 63,
 };
 } // namespace UiNotifyModule
 

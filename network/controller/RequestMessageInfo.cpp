@@ -16,5 +16,8 @@ void RequestMessageInfo::copy(const CBasicData& other)
         conversationId = request->conversationId;
         messageId = request->messageId;
         kind = request->kind;
+        search = request->search;
+        keyword = request->keyword;
+        limit = request->limit;
     }
 }

@@ -5,7 +5,8 @@
 #include <string>
 
 // One queued request of the controller's history worker: the messages of a
-// conversation older than a given message.
+// conversation older than a given message, or, with a keyword, a search of
+// the conversation's stored messages.
 class RequestMessageInfo : public CBasicData
 {
 public:
@@ -20,4 +21,8 @@ public:
     std::wstring messageId;
     // The conversation's SessionType.
     int kind = 0;
+    // Set for a search: the text looked for and the most hits wanted.
+    bool search = false;
+    std::wstring keyword;
+    int limit = 0;
 };

@@ -159,11 +159,44 @@ void CSower::clearLoginGuard()
 
 // ---- history worker -----------------------------------------------------------
 
-bool CSower::queueHistoryRequest(const std::wstring& conversationId, const std::wstring& messageId, int kind)
+bool CSower::queueHistoryRequest(const std::wstring& conversationId, const std::wstring& messageId,
+    SessionType kind)
 {
     pushRequest(new RequestMessageInfo(conversationId, messageId, kind));
     start();
     return true;
+}
+
+bool CSower::searchMessages(const std::wstring& conversationId, SessionType kind, const std::wstring& keyword,
+    int limit)
+{
+    auto* request = new RequestMessageInfo(conversationId, std::wstring(), kind);
+    request->search = true;
+    request->keyword = keyword;
+    request->limit = limit;
+    pushRequest(request);
+    start();
+    return true;
+}
+
+void CSower::runSearch(const RequestMessageInfo& request)
+{
+    // The search scans the conversation's attachment texts, so it runs here
+    // rather than on the GUI thread.
+    // Succeeded with an empty list when nothing matched; failed only when no
+    // store is open.
+    std::list<CMessage*> hits;
+    const bool ok = m_data != nullptr;
+    if (ok)
+        m_data->searchMessages(hits, request.conversationId, request.keyword, request.limit);
+    CDataList list;
+    for (CMessage* message : hits)
+        list.add(message);
+    for (CMessage* message : hits)
+        deleteData(message);
+    if (m_ui)
+        m_ui->notify(UiNotifyModule::MessageSearch, ok ? UiNotifyResult::Succeeded : UiNotifyResult::Failed,
+            request.conversationId, request.keyword, &list);
 }
 
 void CSower::pushRequest(RequestMessageInfo* request)
@@ -188,6 +221,10 @@ void CSower::run()
 {
     RequestMessageInfo request;
     while (!stopRequested() && popRequest(request)) {
+        if (request.search) {
+            runSearch(request);
+            continue;
+        }
         if (request.kind != SessionAppRemind) {
             if (m_facade)
                 m_facade->message->loadHistory(request.conversationId, request.kind, request.messageId);

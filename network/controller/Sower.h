@@ -4,6 +4,7 @@
 #include "network/CThread.h"
 #include "network/controller/DeploymentSettings.h"
 #include "network/controller/TokenCertificates.h"
+#include "network/controller/api/IWindowControls.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,14 +50,20 @@ struct CSowerOptions
 };
 
 // The controller: the one object through which every window reaches the
-// business layer. It builds the process-wide network core, owns the facade
+// business layer, through the area interfaces of IWindowControls. It builds the process-wide network core, owns the facade
 // with every service, loads pages of history on a worker of its own, and
 // stops every worker at the end of the program.
 //
 // Every operation runs on the caller's thread, the GUI thread; those that
 // send a request return before the reply, whose result arrives as a UI
 // notification.
-class CSower : public CThread
+class CSower : public CThread,
+               public IWindowControls,
+               public IAccountControl,
+               public IContactsControl,
+               public IChatControl,
+               public IFilesControl,
+               public IExtrasControl
 {
 public:
     // The conversation kind whose history exists only locally.
@@ -79,12 +86,18 @@ public:
     // Called once at the end of main; the objects stay allocated.
     void shutdown() override;
 
-    CLocalEnvironment* localEnvironment();
-    bool queueHistoryRequest(const std::wstring& conversationId, const std::wstring& messageId, int kind);
+    CLocalEnvironment* localEnvironment() override;
+    void clearLoginGuard() override;
     void pushRequest(RequestMessageInfo* request);
     bool popRequest(RequestMessageInfo& out);
-    void cancelAllTransfers();
-    void clearLoginGuard();
+
+    // ---- IWindowControls: the controller serves every area itself --------------
+
+    IAccountControl& account() override { return *this; }
+    IContactsControl& contacts() override { return *this; }
+    IChatControl& chat() override { return *this; }
+    IFilesControl& files() override { return *this; }
+    IExtrasControl& extras() override { return *this; }
 
     CBusFacade* facade() const { return m_facade; }
     CCommunication* connection() const { return m_connection; }
@@ -98,152 +111,150 @@ public:
     // token library is asked with the module of the deployment settings.
     void setTokenCertificateReader(TokenCertificateReader reader);
 
-    // ---- login and settings -----------------------------------------------------
+    // ---- IAccountControl ---------------------------------------------------------
 
-    void login(const std::wstring& name, const std::wstring& password, bool autoLogin);
-    void logout();
-    // True when a login was started.
-    bool ssoLogin(const QString& name, const QString& token);
-    void loginWithToken(const std::wstring& token);
-    std::wstring fetchDesktopToken();
-    bool readKeyCertificates(std::list<TokenIdentity>& identities);
-    void setServer(const std::wstring& host, int port);
-    bool getCurrentUser(CUser& out);
-    void modifyUser(const CUser& user);
+    void login(const std::wstring& name, const std::wstring& password, bool autoLogin) override;
+    void logout() override;
+    bool ssoLogin(const QString& name, const QString& token) override;
+    void loginWithToken(const std::wstring& token) override;
+    std::wstring fetchDesktopToken() override;
+    bool readKeyCertificates(std::list<TokenIdentity>& identities) override;
+    void setServer(const std::wstring& host, int port) override;
+    bool getCurrentUser(CUser& out) override;
+    void modifyUser(const CUser& user) override;
+    std::wstring editPasswordUrl() override;
+
+    // ---- IContactsControl ------------------------------------------------------------
+
+    bool getDepartment(CDepartment& out, const std::wstring& id, bool refresh) override;
+    bool getUser(CUser& out, const std::wstring& id, bool refresh) override;
+    bool canTalkTo(const std::wstring& userId) override;
+    bool userTalkFlag(const CUser* user) const override;
+    bool groupFlag(const CUser* user) const override;
+    PresenceStatus getState(const std::wstring& userId) override;
+    int onlineCount(const std::wstring& departmentId) override;
+    void subscribeState() override;
+    void cancelSubscribe() override;
+    void getPartners() override;
+    void getPartnerUsers(const std::wstring& id) override;
+    void searchUser(const std::wstring& key) override;
+    void setUser(const std::wstring& id, bool top) override;
+
+    bool getFriends(EntityList<CUser>& out, bool refresh) override;
+    bool isFriend(const std::wstring& userId) override;
+    bool getHellos(EntityList<CHello>& out) override;
+    void addFriend(const std::wstring& userId, const std::wstring& userName, const std::wstring& msg) override;
+    void acceptFriend(const std::wstring& msgId) override;
+    void delFriend(const std::wstring& userId) override;
+
+    bool getGroups(EntityList<CGroup>& out, bool refresh) override;
+    bool getGroup(CGroup& out, const std::wstring& id, bool refresh) override;
+    void createGroup(const std::wstring& name, const std::list<std::wstring>& users) override;
+    void modifyGroup(const std::wstring& id, const std::wstring& name, const std::wstring& intro) override;
+    void setGroup(const std::wstring& id, const GroupSettings& settings) override;
+    void delGroup(const std::wstring& id) override;
+    void quitGroup(const std::wstring& id) override;
+    void addGroupMember(const std::wstring& id, const std::list<std::wstring>& users) override;
+    void removeGroupMember(const std::wstring& id, const std::list<std::wstring>& users) override;
+    void addGroupAdmin(const std::wstring& id, const std::list<std::wstring>& users) override;
+    void delGroupAdmin(const std::wstring& id, const std::list<std::wstring>& users) override;
+    void searchGroupMember(const std::wstring& id, const std::wstring& key) override;
+
     void setPhotoSettings(const std::wstring& user, const std::wstring& group, const std::wstring& systemGroup,
-        const std::wstring& app);
-    void requestPhoto(const std::wstring& id, int kind, CPhoto& out);
+        const std::wstring& app) override;
+    void requestPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out) override;
 
-    // ---- organisation, users and presence ------------------------------------------
+    // ---- IChatControl ------------------------------------------------------------------
 
-    bool getDepartment(CDepartment& out, const std::wstring& id, bool refresh);
-    bool getUser(CUser& out, const std::wstring& id, bool refresh);
-    bool canTalkTo(const std::wstring& userId);
-    bool userTalkFlag(const CUser* user) const;
-    bool groupFlag(const CUser* user) const;
-    int getState(const std::wstring& userId);
-    int onlineCount(const std::wstring& departmentPath);
-    void subscribeState();
-    void cancelSubscribe();
-    void getPartners();
-    void getPartnerUsers(const std::wstring& id);
-    void searchUser(const std::wstring& key);
-    void setUser(const std::wstring& id, bool top);
+    void openSession(const std::wstring& id, SessionType kind, CSession* out) override;
+    void addSession(const CSession& session) override;
+    bool getSession(const std::wstring& id, CSession& out) override;
+    void getSessions(EntityList<CSession>& out) override;
+    void removeSession(const std::wstring& id) override;
+    bool setUnread(const std::wstring& id, int count) override;
+    int unreadTotal() override;
 
-    // ---- friends ---------------------------------------------------------------------
+    void sendText(const std::wstring& targetId, SessionType kind, const std::wstring& text, SendMode mode,
+        CMessage* out) override;
+    void sendImage(const std::wstring& targetId, SessionType kind, const std::wstring& path, SendMode mode,
+        CMessage* out) override;
+    void sendFile(const std::wstring& targetId, SessionType kind, const std::wstring& path, SendMode mode,
+        CMessage* out) override;
+    std::wstring sendShake(const std::wstring& targetId, SessionType kind, CMessage* out) override;
+    void sendMessage(const CMessage& message) override;
+    void sendBurnReceipt(const CMessage& message) override;
+    void sendFileMessage(const std::wstring& targetId, SessionType kind, const CCloudFile& file) override;
+    std::wstring forwardMessage(const CMessage& message, const std::wstring& targetId, SessionType kind) override;
+    void recallMessage(const std::wstring& conversationId, SessionType kind, const std::wstring& recalledId,
+        CMessage* out) override;
+    std::wstring checkSendFile(const std::wstring& path) override;
 
-    bool getFriends(std::list<CUser*>& out, bool refresh);
-    bool isFriend(const std::wstring& userId);
-    bool getHellos(std::list<CHello*>& out);
-    void addFriend(const std::wstring& userId, const std::wstring& userName, const std::wstring& msg);
-    void acceptFriend(const std::wstring& msgId);
-    void delFriend(const std::wstring& userId);
+    bool deleteMessage(const std::wstring& conversationId, const std::wstring& messageId) override;
+    bool setMessageStatus(const std::wstring& conversationId, const std::wstring& messageId,
+        MessageStatus status) override;
+    bool getMessage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
+        SessionType kind) override;
+    bool getMessagePage(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
+        const std::wstring& keyMessageId, PageDirection direction, int count, MsgType filter) override;
+    bool getMessagesAround(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
+        const std::wstring& messageId, int count) override;
+    bool getMessagesByDate(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
+        std::int64_t dayStart, int count, MsgType filter) override;
+    bool getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
+        SessionType kind, bool older) override;
+    bool queueHistoryRequest(const std::wstring& conversationId, const std::wstring& messageId,
+        SessionType kind) override;
+    bool searchMessages(const std::wstring& conversationId, SessionType kind, const std::wstring& keyword,
+        int limit) override;
 
-    // ---- groups ----------------------------------------------------------------------
+    std::wstring attachmentPath(const std::wstring& conversationId, const std::wstring& messageId,
+        SessionType kind) override;
+    void downloadAttachment(const CMessage& message, const std::wstring& targetPath, AttachmentPart part) override;
+    std::wstring locationUrl(const CMessage& message) override;
 
-    bool getGroups(std::list<CGroup*>& out, bool refresh);
-    bool getGroup(CGroup& out, const std::wstring& id, bool refresh);
-    void createGroup(const std::wstring& name, const std::list<std::wstring>& users);
-    void modifyGroup(const std::wstring& id, const std::wstring& name, const std::wstring& intro);
-    void setGroup(const std::wstring& id, bool fixed, bool disturb, bool top, bool showName);
-    void delGroup(const std::wstring& id);
-    void quitGroup(const std::wstring& id);
-    void addGroupMember(const std::wstring& id, const std::list<std::wstring>& users);
-    void removeGroupMember(const std::wstring& id, const std::list<std::wstring>& users);
-    void addGroupAdmin(const std::wstring& id, const std::list<std::wstring>& users);
-    void delGroupAdmin(const std::wstring& id, const std::list<std::wstring>& users);
-    void searchGroupMember(const std::wstring& id, const std::wstring& key);
-    void getGroupFiles(const std::wstring& id);
-    void delFile(const std::wstring& id);
+    QStringList getQuickReplies() override;
+    void setQuickReply(const QStringList& phrases) override;
 
-    // ---- quick replies and work circle --------------------------------------------------
+    // ---- IFilesControl ----------------------------------------------------------------
 
-    QStringList getQuickReplies();
-    void setQuickReply(const QStringList& phrases);
-    void requestCircle();
-    void clearCircleUnread();
-    std::wstring circleUrl();
-
-    // ---- conversations ----------------------------------------------------------------
-
-    void openSession(const std::wstring& id, int kind, CSession* out);
-    void addSession(const CSession& session);
-    bool getSession(const std::wstring& id, CSession& out);
-    void getSessions(std::list<CSession*>& out);
-    void removeSession(const std::wstring& id);
-    bool setUnread(const std::wstring& id, int count);
-    int unreadTotal();
-
-    // ---- messages ----------------------------------------------------------------------
-
-    void sendText(const std::wstring& targetId, int kind, const std::wstring& text, int flag, CMessage* out);
-    void sendImage(const std::wstring& targetId, int kind, const std::wstring& path, int flag, CMessage* out);
-    void sendFile(const std::wstring& targetId, int kind, const std::wstring& path, int flag, CMessage* out);
-    std::wstring sendShake(const std::wstring& targetId, int kind, CMessage* out);
-    void sendMessage(const CMessage& message);
-    void sendBurnReceipt(const CMessage& message);
-    void sendFileMessage(const std::wstring& targetId, int kind, const CCloudFile& file);
-    std::wstring forwardMessage(CMessage* message, const std::wstring& targetId, int kind);
-    void recallMessage(const std::wstring& conversationId, int kind, const std::wstring& recalledId, CMessage* out);
-    bool deleteMessage(const std::wstring& conversationId, const std::wstring& messageId);
-    bool setMessageStatus(const std::wstring& conversationId, const std::wstring& messageId, int status);
-    bool getMessage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId, int kind);
-    bool getMessagePage(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
-        const std::wstring& messageId, bool before, int count, int typeFilter);
-    bool getMessagesAround(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
-        const std::wstring& messageId, int count);
-    bool getMessagesByDate(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
-        std::int64_t dayStart, int limit, int typeFilter);
-    bool searchMessages(std::list<CMessage*>& out, const std::wstring& conversationId, const std::wstring& keyword,
-        int limit);
-    bool getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId, int kind,
-        bool previous);
-    std::wstring attachmentPath(const std::wstring& conversationId, const std::wstring& messageId, int kind);
-    void downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode);
-    std::wstring locationUrl(const CMessage& message);
-    std::wstring checkSendFile(const std::wstring& path);
-
-    // ---- transfers ----------------------------------------------------------------------
-
-    std::wstring uploadFile(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
-        const std::wstring& target);
-    int getTransferState(const std::wstring& transferId);
-    void cancelTransfer(const std::wstring& transferId);
-    void downloadCloudFile(const CCloudFile& file);
-    std::wstring sendOfflineFile(const std::wstring& targetId, int belong, const std::wstring& localPath, int callback,
-        CFileInfo* out);
-    void receiveFile(const QString& fileId, const QString& savePath);
-    void cancelFileTransfer(const QString& fileId);
-    void switchToOffline(const QString& fileId);
-    bool hasFileTransfers();
-    bool hasFileTransfersWith(const QString& peerId, std::list<CFileInfo*>& out);
-
-    // ---- cloud disk ---------------------------------------------------------------------
-
-    std::wstring cloudDiskName();
-    std::wstring cloudAccessToken();
-    void listCloudAuthorization(const std::wstring& path, int role);
+    std::wstring uploadFile(const std::wstring& transferId, const std::wstring& localPath, UploadKind kind,
+        const std::wstring& target) override;
+    TransferStatus getTransferState(const std::wstring& transferId) override;
+    void cancelTransfer(const std::wstring& transferId) override;
+    void downloadCloudFile(const CCloudFile& file) override;
+    std::wstring sendOfflineFile(const std::wstring& targetId, SessionType kind, const std::wstring& localPath,
+        SendMode mode, CFileInfo* out) override;
+    void receiveFile(const QString& fileId, const QString& savePath) override;
+    void cancelFileTransfer(const QString& fileId) override;
+    void switchToOffline(const QString& fileId) override;
+    void cancelAllTransfers() override;
+    bool hasFileTransfers() override;
+    bool hasFileTransfersWith(const QString& peerId, EntityList<CFileInfo>& out) override;
+    void getGroupFiles(const std::wstring& groupId) override;
+    void delFile(const std::wstring& fileId) override;
+    std::wstring cloudDiskName() override;
+    std::wstring cloudAccessToken() override;
+    void listCloudAuthorization(const std::wstring& path, ShareRole role) override;
     void addCloudAuthorization(const std::wstring& path, const std::wstring& userIds,
-        const std::wstring& departmentIds, int role);
-    void deleteCloudAuthorization(const std::wstring& ids);
-    void searchCloudDisk(const std::wstring& path, const std::wstring& keyword, int page);
+        const std::wstring& departmentIds, ShareRole role) override;
+    void deleteCloudAuthorization(const std::wstring& ids) override;
+    void searchCloudDisk(const std::wstring& path, const std::wstring& keyword, int page) override;
 
-    // ---- applications and links ---------------------------------------------------------
+    // ---- IExtrasControl ---------------------------------------------------------------
 
-    void requestAppList(const std::wstring& category);
-    void openApp(const std::wstring& appId);
-    std::wstring appUrl(const std::wstring& url, const std::wstring& rootDepartmentId);
-    std::wstring editPasswordUrl();
-
-    // ---- updates and remote assistance ------------------------------------------------------
-
-    bool newestVersion(std::wstring& version, std::wstring& notes, std::wstring& installerPath);
-    QString verifyUpdatePackage(const QString& installerPath);
-    void requestRemoteControl(const std::wstring& peerId, quintptr window);
-    void acceptRemoteControl(const std::wstring& peerId, quintptr window);
-    void refuseRemoteControl(const std::wstring& peerId);
-    void cancelRemoteControl(const std::wstring& peerId);
-    bool isRemoteControlPeer(const std::wstring& userId);
+    void requestAppList(const std::wstring& departmentId) override;
+    void openApp(const std::wstring& appId) override;
+    std::wstring appUrl(const std::wstring& url, const std::wstring& rootDepartmentId) override;
+    void requestCircle() override;
+    void clearCircleUnread() override;
+    std::wstring circleUrl() override;
+    bool newestVersion(std::wstring& version, std::wstring& notes, std::wstring& installerPath) override;
+    QString verifyUpdatePackage(const QString& installerPath) override;
+    void requestRemoteControl(const std::wstring& peerId, quintptr window) override;
+    void acceptRemoteControl(const std::wstring& peerId, quintptr window) override;
+    void refuseRemoteControl(const std::wstring& peerId) override;
+    void cancelRemoteControl(const std::wstring& peerId) override;
+    bool isRemoteControlPeer(const std::wstring& userId) override;
 
 protected:
     // The history worker.
@@ -251,6 +262,7 @@ protected:
 
 private:
     void runCommand(const QJsonObject& command);
+    void runSearch(const RequestMessageInfo& request);
     void destroyCore();
 
     CDataCenter* m_data = nullptr;

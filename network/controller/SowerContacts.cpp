@@ -11,6 +11,7 @@
 #include "network/UIObserverManager.h"
 #include "network/UiNotify.h"
 #include "network/controller/BusFacade.h"
+#include "network/controller/EntityLists.h"
 #include "services/BusCircle.h"
 #include "services/BusFriend.h"
 #include "services/BusGroup.h"
@@ -37,11 +38,13 @@ QJsonObject idCommand(FacadeCommand type, const std::wstring& id)
 
 // ---- friends -------------------------------------------------------------------
 
-bool CSower::getFriends(std::list<CUser*>& out, bool refresh)
+bool CSower::getFriends(EntityList<CUser>& out, bool refresh)
 {
     if (!m_data)
         return false;
-    const bool stored = m_data->getFriends(out);
+    std::list<CUser*> read;
+    const bool stored = m_data->getFriends(read);
+    takeEntities(read, out);
     if ((refresh || !stored) && m_facade)
         m_facade->friends->listFriend(m_data->localEnvironment().userConfig().settings().friendsMd5);
     return stored;
@@ -60,10 +63,13 @@ bool CSower::isFriend(const std::wstring& userId)
     return found;
 }
 
-bool CSower::getHellos(std::list<CHello*>& out)
+bool CSower::getHellos(EntityList<CHello>& out)
 {
     // The store reads the rows newest first while holding its statement lock.
-    return m_data && m_data->selectHellos(out) && !out.empty();
+    std::list<CHello*> read;
+    const bool stored = m_data && m_data->selectHellos(read);
+    takeEntities(read, out);
+    return stored && !out.empty();
 }
 
 void CSower::addFriend(const std::wstring& userId, const std::wstring& userName, const std::wstring& msg)
@@ -91,11 +97,13 @@ void CSower::delFriend(const std::wstring& userId)
 
 // ---- groups ----------------------------------------------------------------------
 
-bool CSower::getGroups(std::list<CGroup*>& out, bool refresh)
+bool CSower::getGroups(EntityList<CGroup>& out, bool refresh)
 {
     if (!m_data)
         return false;
-    const bool stored = m_data->getGroups(out, false);
+    std::list<CGroup*> read;
+    const bool stored = m_data->getGroups(read, false);
+    takeEntities(read, out);
     if ((refresh || !stored) && m_facade)
         m_facade->group->listGroup(m_data->localEnvironment().userConfig().settings().groupsMd5);
     return stored;
@@ -131,13 +139,13 @@ void CSower::modifyGroup(const std::wstring& id, const std::wstring& name, const
     runCommand(command);
 }
 
-void CSower::setGroup(const std::wstring& id, bool fixed, bool disturb, bool top, bool showName)
+void CSower::setGroup(const std::wstring& id, const GroupSettings& settings)
 {
     QJsonObject command = idCommand(FacadeCommand::setGroup, id);
-    command.insert(QStringLiteral("fixed"), fixed);
-    command.insert(QStringLiteral("disturb"), disturb);
-    command.insert(QStringLiteral("top"), top);
-    command.insert(QStringLiteral("showName"), showName);
+    command.insert(QStringLiteral("fixed"), settings.fixed);
+    command.insert(QStringLiteral("disturb"), settings.disturb);
+    command.insert(QStringLiteral("top"), settings.top);
+    command.insert(QStringLiteral("showName"), settings.showName);
     runCommand(command);
 }
 

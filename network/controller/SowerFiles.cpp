@@ -9,25 +9,28 @@
 #include "files/BusFile.h"
 #include "foundation/IdUtil.h"
 #include "foundation/LocalEnvironment.h"
+#include "model/FileInfo.h"
 #include "model/store/DataCenter.h"
 #include "network/controller/AttachmentTransfers.h"
 #include "network/controller/BusFacade.h"
+#include "network/controller/EntityLists.h"
 #include "network/http/TransferManager.h"
 
 // ---- transfers ----------------------------------------------------------------------
 
-std::wstring CSower::uploadFile(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
+std::wstring CSower::uploadFile(const std::wstring& transferId, const std::wstring& localPath, UploadKind kind,
     const std::wstring& target)
 {
     const std::wstring id = transferId.empty() ? newUuidW() : transferId;
     if (m_facade && m_facade->attach)
-        m_facade->attach->upload(id, localPath, uploadType, target);
+        m_facade->attach->upload(id, localPath, static_cast<int>(kind), target);
     return id;
 }
 
-int CSower::getTransferState(const std::wstring& transferId)
+TransferStatus CSower::getTransferState(const std::wstring& transferId)
 {
-    return m_facade && m_facade->attach ? m_facade->attach->transferState(transferId) : TransferNone;
+    return static_cast<TransferStatus>(
+        m_facade && m_facade->attach ? m_facade->attach->transferState(transferId) : TransferNone);
 }
 
 void CSower::cancelTransfer(const std::wstring& transferId)
@@ -42,10 +45,11 @@ void CSower::downloadCloudFile(const CCloudFile& file)
         m_facade->attach->downloadCloudFile(file);
 }
 
-std::wstring CSower::sendOfflineFile(const std::wstring& targetId, int belong, const std::wstring& localPath,
-    int callback, CFileInfo* out)
+std::wstring CSower::sendOfflineFile(const std::wstring& targetId, SessionType kind, const std::wstring& localPath,
+    SendMode mode, CFileInfo* out)
 {
-    return m_facade ? m_facade->file->sendOfflineFile(targetId, belong, localPath, callback, out) : std::wstring();
+    return m_facade ? m_facade->file->sendOfflineFile(targetId, kind, localPath, static_cast<int>(mode), out)
+                    : std::wstring();
 }
 
 void CSower::receiveFile(const QString& fileId, const QString& savePath)
@@ -71,9 +75,12 @@ bool CSower::hasFileTransfers()
     return m_facade && m_facade->file->hasTransfers();
 }
 
-bool CSower::hasFileTransfersWith(const QString& peerId, std::list<CFileInfo*>& out)
+bool CSower::hasFileTransfersWith(const QString& peerId, EntityList<CFileInfo>& out)
 {
-    return m_facade && m_facade->file->hasTransfersWith(peerId.toStdWString(), out);
+    std::list<CFileInfo*> read;
+    const bool found = m_facade && m_facade->file->hasTransfersWith(peerId.toStdWString(), read);
+    takeEntities(read, out);
+    return found;
 }
 
 // ---- cloud disk ---------------------------------------------------------------------
@@ -88,17 +95,17 @@ std::wstring CSower::cloudAccessToken()
     return m_facade ? m_facade->cloudDisk->accessToken(false) : std::wstring();
 }
 
-void CSower::listCloudAuthorization(const std::wstring& path, int role)
+void CSower::listCloudAuthorization(const std::wstring& path, ShareRole role)
 {
     if (m_facade)
-        m_facade->cloudDisk->listAuthorization(path, role);
+        m_facade->cloudDisk->listAuthorization(path, static_cast<int>(role));
 }
 
 void CSower::addCloudAuthorization(const std::wstring& path, const std::wstring& userIds,
-    const std::wstring& departmentIds, int role)
+    const std::wstring& departmentIds, ShareRole role)
 {
     if (m_facade)
-        m_facade->cloudDisk->addAuthorization(path, userIds, departmentIds, role);
+        m_facade->cloudDisk->addAuthorization(path, userIds, departmentIds, static_cast<int>(role));
 }
 
 void CSower::deleteCloudAuthorization(const std::wstring& ids)

@@ -137,10 +137,10 @@ void CSower::setPhotoSettings(const std::wstring& user, const std::wstring& grou
         m_facade->photo->setDefaultImages(user, group, systemGroup, app);
 }
 
-void CSower::requestPhoto(const std::wstring& id, int kind, CPhoto& out)
+void CSower::requestPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out)
 {
     if (m_facade)
-        m_facade->photo->requestPhoto(id, kind, out);
+        m_facade->photo->requestPhoto(id, static_cast<int>(kind), out);
 }
 
 // ---- organisation, users and presence --------------------------------------------------
@@ -185,17 +185,17 @@ bool CSower::groupFlag(const CUser* user) const
     return !user || user->group1 != 0;
 }
 
-int CSower::getState(const std::wstring& userId)
+PresenceStatus CSower::getState(const std::wstring& userId)
 {
     CState state;
     if (m_data && m_data->getState(userId, state))
-        return state.status;
+        return static_cast<PresenceStatus>(state.status);
     return PresenceOffline;
 }
 
-int CSower::onlineCount(const std::wstring& departmentPath)
+int CSower::onlineCount(const std::wstring& departmentId)
 {
-    return m_data ? m_data->onlineCount(departmentPath) : 0;
+    return m_data ? m_data->onlineCount(departmentId) : 0;
 }
 
 void CSower::subscribeState()

@@ -18,13 +18,14 @@
 #include "network/UiNotify.h"
 #include "network/controller/AttachmentTransfers.h"
 #include "network/controller/BusFacade.h"
+#include "network/controller/EntityLists.h"
 #include "extras/BusCompanyApp.h"
 #include "services/BusMessage.h"
 
 
 // ---- conversations -------------------------------------------------------------------
 
-void CSower::openSession(const std::wstring& id, int kind, CSession* out)
+void CSower::openSession(const std::wstring& id, SessionType kind, CSession* out)
 {
     CSession session;
     if (kind == SessionUser) {
@@ -57,10 +58,12 @@ bool CSower::getSession(const std::wstring& id, CSession& out)
     return m_data && m_data->recentSessions().getSession(id, out);
 }
 
-void CSower::getSessions(std::list<CSession*>& out)
+void CSower::getSessions(EntityList<CSession>& out)
 {
+    std::list<CSession*> read;
     if (m_data)
-        m_data->getSessions(out);
+        m_data->getSessions(read);
+    takeEntities(read, out);
 }
 
 void CSower::removeSession(const std::wstring& id)
@@ -95,25 +98,28 @@ int CSower::unreadTotal()
 
 // ---- messages ----------------------------------------------------------------------
 
-void CSower::sendText(const std::wstring& targetId, int kind, const std::wstring& text, int flag, CMessage* out)
+void CSower::sendText(const std::wstring& targetId, SessionType kind, const std::wstring& text, SendMode mode,
+    CMessage* out)
 {
     if (m_facade)
-        m_facade->message->sendText(targetId, kind, text, flag, out);
+        m_facade->message->sendText(targetId, kind, text, static_cast<int>(mode), out);
 }
 
-void CSower::sendImage(const std::wstring& targetId, int kind, const std::wstring& path, int flag, CMessage* out)
+void CSower::sendImage(const std::wstring& targetId, SessionType kind, const std::wstring& path, SendMode mode,
+    CMessage* out)
 {
     if (m_facade)
-        m_facade->message->sendImage(targetId, kind, path, flag, out);
+        m_facade->message->sendImage(targetId, kind, path, static_cast<int>(mode), out);
 }
 
-void CSower::sendFile(const std::wstring& targetId, int kind, const std::wstring& path, int flag, CMessage* out)
+void CSower::sendFile(const std::wstring& targetId, SessionType kind, const std::wstring& path, SendMode mode,
+    CMessage* out)
 {
     if (m_facade)
-        m_facade->message->sendFile(targetId, kind, path, flag, out);
+        m_facade->message->sendFile(targetId, kind, path, static_cast<int>(mode), out);
 }
 
-std::wstring CSower::sendShake(const std::wstring& targetId, int kind, CMessage* out)
+std::wstring CSower::sendShake(const std::wstring& targetId, SessionType kind, CMessage* out)
 {
     return m_facade ? m_facade->message->sendShake(targetId, kind, out) : std::wstring(kUnavailableText);
 }
@@ -130,18 +136,23 @@ void CSower::sendBurnReceipt(const CMessage& message)
         m_facade->message->sendBurnReceipt(message);
 }
 
-void CSower::sendFileMessage(const std::wstring& targetId, int kind, const CCloudFile& file)
+void CSower::sendFileMessage(const std::wstring& targetId, SessionType kind, const CCloudFile& file)
 {
     if (m_facade)
         m_facade->message->sendFileInfoMessage(targetId, kind, file);
 }
 
-std::wstring CSower::forwardMessage(CMessage* message, const std::wstring& targetId, int kind)
+std::wstring CSower::forwardMessage(const CMessage& message, const std::wstring& targetId, SessionType kind)
 {
-    return m_facade ? m_facade->message->forwardMessage(message, targetId, kind) : std::wstring(kUnavailableText);
+    if (!m_facade)
+        return kUnavailableText;
+    // The service works on a copy: the window's message stays as it was.
+    CMessage copy(message);
+    return m_facade->message->forwardMessage(&copy, targetId, kind);
 }
 
-void CSower::recallMessage(const std::wstring& conversationId, int kind, const std::wstring& recalledId, CMessage* out)
+void CSower::recallMessage(const std::wstring& conversationId, SessionType kind, const std::wstring& recalledId,
+    CMessage* out)
 {
     if (m_facade)
         m_facade->message->recallMessage(conversationId, kind, recalledId, out);
@@ -152,47 +163,56 @@ bool CSower::deleteMessage(const std::wstring& conversationId, const std::wstrin
     return m_data && m_data->deleteMessage(conversationId, messageId);
 }
 
-bool CSower::setMessageStatus(const std::wstring& conversationId, const std::wstring& messageId, int status)
+bool CSower::setMessageStatus(const std::wstring& conversationId, const std::wstring& messageId,
+    MessageStatus status)
 {
     return m_data && m_data->updateMessageStatus(conversationId, messageId, status);
 }
 
-bool CSower::getMessage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId, int kind)
+bool CSower::getMessage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
+    SessionType kind)
 {
     return m_data && m_data->getMessage(conversationId, messageId, kind, out);
 }
 
-bool CSower::getMessagePage(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
-    const std::wstring& messageId, bool before, int count, int typeFilter)
+bool CSower::getMessagePage(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
+    const std::wstring& keyMessageId, PageDirection direction, int count, MsgType filter)
 {
-    return m_data && m_data->getMessagePage(out, conversationId, kind, messageId, before, count, typeFilter);
+    std::list<CMessage*> read;
+    const bool found = m_data
+        && m_data->getMessagePage(read, conversationId, kind, keyMessageId, direction == PageDirection::Older, count,
+            filter);
+    takeEntities(read, out);
+    return found;
 }
 
-bool CSower::getMessagesAround(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
+bool CSower::getMessagesAround(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
     const std::wstring& messageId, int count)
 {
-    return m_data && m_data->getMessagesAround(out, conversationId, kind, messageId, count);
+    std::list<CMessage*> read;
+    const bool found = m_data && m_data->getMessagesAround(read, conversationId, kind, messageId, count);
+    takeEntities(read, out);
+    return found;
 }
 
-bool CSower::getMessagesByDate(std::list<CMessage*>& out, const std::wstring& conversationId, int kind,
-    std::int64_t dayStart, int limit, int typeFilter)
+bool CSower::getMessagesByDate(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
+    std::int64_t dayStart, int count, MsgType filter)
 {
-    return m_data && m_data->getMessagesByDate(out, conversationId, kind, dayStart, limit, typeFilter);
+    std::list<CMessage*> read;
+    const bool found = m_data && m_data->getMessagesByDate(read, conversationId, kind, dayStart, count, filter);
+    takeEntities(read, out);
+    return found;
 }
 
-bool CSower::searchMessages(std::list<CMessage*>& out, const std::wstring& conversationId,
-    const std::wstring& keyword, int limit)
-{
-    return m_data && m_data->searchMessages(out, conversationId, keyword, limit);
-}
 
 bool CSower::getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
-    int kind, bool previous)
+    SessionType kind, bool older)
 {
-    return m_data && m_data->getNeighbourImage(conversationId, messageId, kind, previous, out);
+    return m_data && m_data->getNeighbourImage(conversationId, messageId, kind, older, out);
 }
 
-std::wstring CSower::attachmentPath(const std::wstring& conversationId, const std::wstring& messageId, int kind)
+std::wstring CSower::attachmentPath(const std::wstring& conversationId, const std::wstring& messageId,
+    SessionType kind)
 {
     CMessage message;
     if (!getMessage(message, conversationId, messageId, kind))
@@ -201,14 +221,14 @@ std::wstring CSower::attachmentPath(const std::wstring& conversationId, const st
     if (!path.empty() && fileExistsW(path))
         return path;
     // The window asks again once the download has finished.
-    downloadAttachment(message, std::wstring(), 0);
+    downloadAttachment(message, std::wstring(), AttachmentPart::Full);
     return std::wstring();
 }
 
-void CSower::downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode)
+void CSower::downloadAttachment(const CMessage& message, const std::wstring& targetPath, AttachmentPart part)
 {
     if (m_facade && m_facade->attach)
-        m_facade->attach->downloadAttachment(message, targetPath, mode);
+        m_facade->attach->downloadAttachment(message, targetPath, static_cast<int>(part));
 }
 
 std::wstring CSower::locationUrl(const CMessage& message)

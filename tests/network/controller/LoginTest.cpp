@@ -443,7 +443,7 @@ TEST_F(LoginTest, ShutdownLeavesNoWorkerRunning)
 {
     sower.login(L"alice", kPassword.toStdWString(), false);
     ASSERT_TRUE(waitForLoggedIn());
-    ASSERT_TRUE(sower.queueHistoryRequest(L"peer", L"", 0));
+    ASSERT_TRUE(sower.queueHistoryRequest(L"peer", L"", SessionUser));
     EXPECT_GT(sower.connection()->runningCount(), 0);
     EXPECT_GT(login().runningCount(), 0);
 

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 class SowerTest : public ControllerFixture
@@ -161,8 +163,9 @@ TEST_F(SowerTest, LookupsAskTheServerOnlyByTheRefreshRule)
     sower.getDepartment(department, L"", true);
     // Nothing stored: the group list is asked for with the stored digest.
     data().localEnvironment().userConfig().update([](CUserSettings& s) { s.groupsMd5 = L"g-md5"; });
-    std::list<CGroup*> groups;
+    EntityList<CGroup> groups;
     EXPECT_FALSE(sower.getGroups(groups, false));
+    EXPECT_TRUE(groups.empty());
     ASSERT_TRUE(sender.waitForLines(1));
     QTest::qWait(100);
     ASSERT_EQ(sender.lines().size(), 1u);
@@ -170,7 +173,7 @@ TEST_F(SowerTest, LookupsAskTheServerOnlyByTheRefreshRule)
     EXPECT_EQ(sender.lines().front().value("data").toObject(), (QJsonObject{{"md5", "g-md5"}}));
 
     // Presence without a record is offline.
-    EXPECT_EQ(sower.getState(L"nobody"), 1);
+    EXPECT_EQ(sower.getState(L"nobody"), PresenceOffline);
 }
 
 TEST_F(SowerTest, SingleSignOnFollowsTheProject)
@@ -293,11 +296,11 @@ TEST_F(SowerTest, FileChecksUploadIdsAndAttachmentPaths)
     RecordingTransfers* recorded = transfers.get();
     sower.facade()->setAttachmentTransfers(std::move(transfers));
 
-    const std::wstring id = sower.uploadFile(L"", L"/tmp/a.png", 1, L"g1");
+    const std::wstring id = sower.uploadFile(L"", L"/tmp/a.png", UploadKind::GroupShare, L"g1");
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
                     .match(QString::fromStdWString(id))
                     .hasMatch());
-    EXPECT_EQ(sower.uploadFile(L"t-1", L"/tmp/b.png", 0, L"u1"), L"t-1");
+    EXPECT_EQ(sower.uploadFile(L"t-1", L"/tmp/b.png", UploadKind::Offline, L"u1"), L"t-1");
     ASSERT_EQ(recorded->uploads.size(), 2u);
     EXPECT_EQ(recorded->uploads[0], (std::vector<std::wstring>{id, L"/tmp/a.png", L"1", L"g1"}));
 
@@ -400,6 +403,21 @@ TEST_F(SowerTest, HistoryRequestsAreServedInOrderAndHonourTheirAnchor)
     ASSERT_TRUE(sower.queueHistoryRequest(L"app-empty", L"", SessionAppRemind));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::HistoryPage).size() >= 4; }, 10000));
     EXPECT_TRUE(idsOf(ui->of(UiNotifyModule::HistoryPage)[3].payload.get()).empty());
+
+    // Searches run on the same worker and answer on the UI bus with the
+    // keyword as second text; no hit is an empty success.
+    ASSERT_TRUE(sower.searchMessages(L"peer", SessionUser, L"text p1", 20));
+    ASSERT_TRUE(sower.searchMessages(L"peer", SessionUser, L"absent", 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::MessageSearch).size() >= 2; }, 10000));
+    const std::vector<UiEvent> searches = ui->of(UiNotifyModule::MessageSearch);
+    EXPECT_EQ(searches[0].text, L"peer");
+    EXPECT_EQ(searches[0].text2, L"text p1");
+    EXPECT_EQ(searches[0].result, UiNotifyResult::Succeeded);
+    std::vector<std::wstring> hits = idsOf(searches[0].payload.get());
+    std::sort(hits.begin(), hits.end());
+    EXPECT_EQ(hits, (std::vector<std::wstring>{L"p1", L"p10", L"p11", L"p12"}));
+    EXPECT_EQ(searches[1].result, UiNotifyResult::Succeeded);
+    EXPECT_TRUE(idsOf(searches[1].payload.get()).empty());
 }
 
 TEST_F(SowerTest, QuickRepliesTravelJoinedAndAPhraseWithTheSeparatorIsRefused)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "network/controller/TokenCertificates.h"
+
+#include <QString>
+
+#include <list>
+#include <string>
+
+class CLocalEnvironment;
+class CUser;
+
+// Login, logout, the account's settings, the server address, the USB key and
+// single sign-on. Every operation is called on the GUI thread; those that
+// talk to the server return at once and report through UI notifications
+// (UiNotifyModule::Login and LoginLost for the login operations).
+class IAccountControl
+{
+public:
+    virtual ~IAccountControl() = default;
+
+    // The local paths and the per-user and global settings; read and changed
+    // in place on the GUI thread. Null before the core is built.
+    virtual CLocalEnvironment* localEnvironment() = 0;
+
+    virtual void login(const std::wstring& name, const std::wstring& password, bool autoLogin) = 0;
+    // Ends the session, or abandons a login in progress.
+    virtual void logout() = 0;
+    // True when a login was started; otherwise a failed Login notification
+    // tells why.
+    virtual bool ssoLogin(const QString& name, const QString& token) = 0;
+    virtual void loginWithToken(const std::wstring& token) = 0;
+    // A login token of the desktop's token service; empty when none.
+    virtual std::wstring fetchDesktopToken() = 0;
+    // The identities on the USB key, for deployments that log in with one;
+    // false when this deployment has no USB-key login.
+    virtual bool readKeyCertificates(std::list<TokenIdentity>& identities) = 0;
+    // Stores the server address in the global settings.
+    virtual void setServer(const std::wstring& host, int port) = 0;
+    // Frees the duplicate-login marker (at the end of the program).
+    virtual void clearLoginGuard() = 0;
+
+    // The signed-in user.
+    virtual bool getCurrentUser(CUser& out) = 0;
+    // Sends the signed-in user's edited details; UserChanged follows.
+    virtual void modifyUser(const CUser& user) = 0;
+    // The change-password page; empty when the server gave none.
+    virtual std::wstring editPasswordUrl() = 0;
+};

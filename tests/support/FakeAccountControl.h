@@ -1,0 +1,62 @@
+#pragma once
+
+#include "network/controller/api/IAccountControl.h"
+#include "tests/support/CallRecorder.h"
+
+#include "model/User.h"
+
+// Records every account operation; answers from the fields below and the
+// scripted answers ("ssoLogin", "readKeyCertificates", "fetchDesktopToken",
+// "editPasswordUrl").
+class FakeAccountControl : public IAccountControl, public CallRecorder
+{
+public:
+    CLocalEnvironment* environment = nullptr; // what localEnvironment gives
+    CUser currentUser;
+    std::list<TokenIdentity> identities; // given by readKeyCertificates
+
+    CLocalEnvironment* localEnvironment() override
+    {
+        record("localEnvironment");
+        return environment;
+    }
+    void login(const std::wstring& name, const std::wstring& password, bool autoLogin) override
+    {
+        // The password is recorded only as whether one was given.
+        record("login", {arg(name), arg(!password.empty()), arg(autoLogin)});
+    }
+    void logout() override { record("logout"); }
+    bool ssoLogin(const QString& name, const QString& token) override
+    {
+        record("ssoLogin", {name, arg(!token.isEmpty())});
+        return answerBool("ssoLogin", true);
+    }
+    void loginWithToken(const std::wstring& token) override { record("loginWithToken", {arg(!token.empty())}); }
+    std::wstring fetchDesktopToken() override
+    {
+        record("fetchDesktopToken");
+        return answerText("fetchDesktopToken");
+    }
+    bool readKeyCertificates(std::list<TokenIdentity>& out) override
+    {
+        record("readKeyCertificates");
+        const bool used = answerBool("readKeyCertificates", false);
+        if (used)
+            out.insert(out.end(), identities.begin(), identities.end());
+        return used;
+    }
+    void setServer(const std::wstring& host, int port) override { record("setServer", {arg(host), arg(port)}); }
+    void clearLoginGuard() override { record("clearLoginGuard"); }
+    bool getCurrentUser(CUser& out) override
+    {
+        record("getCurrentUser");
+        out = currentUser;
+        return true;
+    }
+    void modifyUser(const CUser& user) override { record("modifyUser", {arg(user.id), arg(user.name)}); }
+    std::wstring editPasswordUrl() override
+    {
+        record("editPasswordUrl");
+        return answerText("editPasswordUrl");
+    }
+};
