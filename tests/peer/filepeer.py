@@ -16,16 +16,16 @@ WORK holds:
 """
 
 import argparse
-import hashlib
 import json
 import os
 import ssl
-import subprocess
 import sys
 import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from tlsfiles import file_digest, make_ca, make_server_certificate, parse_multipart, safe_id
 
 LOCK = threading.Lock()
 STATE = {"active": 0, "maxActive": 0, "counters": {}, "nextId": 1}
@@ -49,55 +49,6 @@ DEFAULTS = {
     # reading the body)
     "breakpoint": {},
 }
-
-
-def run(cmd, cwd):
-    subprocess.run(cmd, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def make_ca(folder):
-    os.makedirs(folder, exist_ok=True)
-    run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-         "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velta Test CA",
-         "-addext", "basicConstraints=critical,CA:TRUE",
-         "-addext", "keyUsage=critical,keyCertSign,cRLSign"], folder)
-
-
-def make_server_certificate(folder):
-    make_ca(folder)
-    run(["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-         "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"], folder)
-    with open(os.path.join(folder, "server.ext"), "w") as ext:
-        ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                  "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
-    run(["openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"], folder)
-
-
-def file_digest(path):
-    """CR bytes do not count; above 32 MiB only 1024 bytes every 32 KiB do."""
-    with open(path, "rb") as f:
-        data = f.read()
-    md5 = hashlib.md5()
-    if len(data) <= 32 * 1024 * 1024:
-        md5.update(data.replace(b"\r", b""))
-    else:
-        offset = 0
-        while offset <= len(data):
-            # 1024 bytes once the CRs are gone; 2048 raw bytes always suffice
-            # unless CRs are dense, so widen until the block is full or ends.
-            width = 2048
-            while True:
-                block = data[offset:offset + width].replace(b"\r", b"")
-                if len(block) >= 1024 or offset + width >= len(data):
-                    break
-                width *= 2
-            block = block[:1024]
-            if not block:
-                break
-            md5.update(block)
-            offset += 32768
-    return md5.hexdigest().upper()
 
 
 def config():
@@ -129,39 +80,6 @@ def record(entry):
     with LOCK:
         with open(os.path.join(WORK, "requests.jsonl"), "a", encoding="utf-8") as f:
             f.write(line + "\n")
-
-
-def safe_id(value):
-    # Ids become file names in WORK: keep them plain.
-    return "".join(c for c in value if c.isalnum() or c in "-_.")[:80].lstrip(".") or "_"
-
-
-def parse_multipart(body, content_type):
-    boundary = None
-    for piece in content_type.split(";"):
-        piece = piece.strip()
-        if piece.startswith("boundary="):
-            boundary = piece[len("boundary="):].strip('"').encode()
-    if not boundary:
-        return []
-    parts = []
-    for chunk in body.split(b"--" + boundary)[1:]:
-        if chunk.startswith(b"--"):
-            break
-        chunk = chunk[2:] if chunk.startswith(b"\r\n") else chunk
-        head, _, content = chunk.partition(b"\r\n\r\n")
-        if content.endswith(b"\r\n"):
-            content = content[:-2]
-        info = {"headers": head.decode("utf-8", "replace"), "content": content, "name": None, "filename": None}
-        for line in info["headers"].split("\r\n"):
-            if line.lower().startswith("content-disposition:"):
-                for attr in line.split(";")[1:]:
-                    key, _, value = attr.strip().partition("=")
-                    info[key] = value.strip('"')
-            if line.lower().startswith("content-type:"):
-                info["type"] = line.split(":", 1)[1].strip()
-        parts.append(info)
-    return parts
 
 
 class Handler(BaseHTTPRequestHandler):

@@ -78,7 +78,7 @@ import sys
 import threading
 import time
 
-from Cryptodome.Cipher import DES
+from wirecodec import compact, decipher, encipher
 
 LOCK = threading.Condition()
 STATE = {
@@ -98,30 +98,6 @@ def out(obj):
     with OUT_LOCK:
         sys.stdout.write(json.dumps(obj, ensure_ascii=False) + "\n")
         sys.stdout.flush()
-
-
-def compact(obj):
-    return json.dumps(obj, ensure_ascii=False, separators=(",", ":"), sort_keys=True)
-
-
-def encipher(text, key):
-    raw = text.encode("utf-8")
-    pad = 8 - len(raw) % 8
-    raw += bytes([pad]) * pad
-    des = DES.new(key.encode("utf-8")[:8], DES.MODE_ECB)
-    return base64.b64encode(des.encrypt(raw)).decode("ascii")
-
-
-def decipher(line, key):
-    """The plain text of an enciphered line, or raises ValueError."""
-    data = base64.b64decode(line.encode("ascii"), validate=True)
-    if not data or len(data) % 8:
-        raise ValueError("cipher length %d is no multiple of 8" % len(data))
-    plain = DES.new(key.encode("utf-8")[:8], DES.MODE_ECB).decrypt(data)
-    pad = plain[-1]
-    if pad < 1 or pad > 8 or plain[-pad:] != bytes([pad]) * pad:
-        raise ValueError("bad padding")
-    return plain[:-pad].decode("utf-8")
 
 
 class Connection:
