@@ -1,61 +1,26 @@
 #include "foundation/DesktopShell.h"
 
+#include "foundation/Log.h"
+
 #include <QFileInfo>
-#include <QObject>
-#include <QProcess>
-#include <QStringList>
-#include <QUrl>
 
 #include <atomic>
 
 namespace {
 
-bool startDetached(const QString& program, const QStringList& arguments)
-{
-    return QProcess::startDetached(program, arguments);
-}
-
-// Desktop-neutral: xdg-open for opening; the freedesktop FileManager1
-// interface for showing a selection, falling back to opening the folder when
-// no file manager answers on the session bus.
-class ProcessDesktopShell final : public IDesktopShell
+// Without a platform layer nothing is handed to the desktop.
+class UnavailableDesktopShell final : public IDesktopShell
 {
 public:
-    bool openLocalPath(const QString& absolutePath) override
+    bool openLocalPath(const QString&) override
     {
-        return startDetached(QStringLiteral("xdg-open"), {absolutePath});
+        writeErrorLogQ(QStringLiteral("desktop"), QStringLiteral("opening files is not available here"));
+        return false;
     }
-
-    bool showInFileManager(const QString& absolutePath) override
+    bool showInFileManager(const QString&) override
     {
-        // dbus-send splits array items at ",", so commas travel percent-encoded.
-        QString uri = QString::fromUtf8(QUrl::fromLocalFile(absolutePath).toEncoded());
-        uri.replace(QLatin1Char(','), QLatin1String("%2C"));
-        const QString folder = QFileInfo(absolutePath).absolutePath();
-        auto* process = new QProcess;
-        process->setProgram(QStringLiteral("dbus-send"));
-        process->setArguments({QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                               QStringLiteral("--reply-timeout=5000"),
-                               QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                               QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
-                               QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                               QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
-        process->setStandardOutputFile(QProcess::nullDevice());
-        process->setStandardErrorFile(QProcess::nullDevice());
-        QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                         [process, folder](int code, QProcess::ExitStatus status) {
-                             if (status != QProcess::NormalExit || code != 0)
-                                 startDetached(QStringLiteral("xdg-open"), {folder});
-                             process->deleteLater();
-                         });
-        QObject::connect(process, &QProcess::errorOccurred, process, [process, folder](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) {
-                startDetached(QStringLiteral("xdg-open"), {folder});
-                process->deleteLater();
-            }
-        });
-        process->start();
-        return true;
+        writeErrorLogQ(QStringLiteral("desktop"), QStringLiteral("showing files is not available here"));
+        return false;
     }
 };
 
@@ -74,8 +39,8 @@ IDesktopShell& desktopShell()
 {
     if (IDesktopShell* shell = g_shell.load(std::memory_order_acquire))
         return *shell;
-    static ProcessDesktopShell builtIn;
-    return builtIn;
+    static UnavailableDesktopShell none;
+    return none;
 }
 
 void setDesktopShell(IDesktopShell* shell)

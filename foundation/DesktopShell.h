@@ -3,10 +3,9 @@
 #include <QString>
 
 // Hands files to the desktop: open with the default application, or show
-// selected in the file manager. Never through a shell command line: the
-// default implementation starts xdg-open and dbus-send with argument lists.
-// The GUI layer may install one over QDesktopServices and QtDBus instead;
-// tests install a recording fake.
+// selected in the file manager. The platform layer installs the real one
+// (CXdgDesktopShell, never through a shell command line); until then every
+// request fails and is logged. Tests install a recording fake.
 class IDesktopShell
 {
 public:
@@ -17,7 +16,7 @@ public:
     virtual bool showInFileManager(const QString& absolutePath) = 0;
 };
 
-// The shell in use: the installed one, else the built-in process-based one.
+// The shell in use: the installed one, else one that refuses every request.
 IDesktopShell& desktopShell();
 // Installs a shell (nullptr restores the built-in one); the caller keeps it
 // alive while installed. Set it during start-up, before other threads use it.

@@ -38,7 +38,6 @@ bool isPort(int value)
 
 CGlobalConfig::CGlobalConfig(std::shared_ptr<std::recursive_mutex> lock)
     : m_lock(lock ? std::move(lock) : std::make_shared<std::recursive_mutex>())
-    , m_autoStart(CXdgAutoStart::forThisProgram(QStringLiteral("Velta")))
 {
     m_values.host = kDefaultServerHost;
     m_values.port = kDefaultServerPort;
@@ -56,10 +55,10 @@ std::shared_ptr<ISecretStore> CGlobalConfig::secretStore() const
     return m_secrets;
 }
 
-void CGlobalConfig::setAutoStartEntry(const CXdgAutoStart& entry)
+void CGlobalConfig::setAutoStartEntry(std::shared_ptr<IAutoStart> entry)
 {
     Guard guard(*m_lock);
-    m_autoStart = entry;
+    m_autoStart = std::move(entry);
 }
 
 void CGlobalConfig::setDefaults(const std::wstring& host, int port)
@@ -294,13 +293,17 @@ bool CGlobalConfig::setServer(const std::wstring& host, int port)
 bool CGlobalConfig::isAutoStart() const
 {
     Guard guard(*m_lock);
-    return m_autoStart.isEnabled();
+    return m_autoStart && m_autoStart->isEnabled();
 }
 
 bool CGlobalConfig::setAutoStart(bool on)
 {
     Guard guard(*m_lock);
-    const bool done = m_autoStart.setEnabled(on);
+    bool done = false;
+    if (m_autoStart)
+        done = m_autoStart->setEnabled(on);
+    else
+        writeErrorLogQ(kLogTag, QStringLiteral("starting with the session is not available here"));
     saveLocked();
     return done;
 }

@@ -49,7 +49,7 @@ public:
     // The store of remembered passwords; none means passwords are not remembered.
     void setSecretStore(std::shared_ptr<ISecretStore> store);
     // The autostart entry that isAutoStart/setAutoStart manage.
-    void setAutoStartEntry(const CXdgAutoStart& entry);
+    void setAutoStartEntry(std::shared_ptr<IAutoStart> entry);
 
     // The built-in server, replaced by what the file holds.
     void setDefaults(const std::wstring& host, int port);
@@ -106,5 +106,5 @@ private:
     CGlobalConfigValues m_values;
     std::wstring m_path;
     std::shared_ptr<ISecretStore> m_secrets;
-    CXdgAutoStart m_autoStart;
+    std::shared_ptr<IAutoStart> m_autoStart; // null: starting with the session is not available
 };

@@ -1,6 +1,6 @@
 #include "foundation/LocalEnvironment.h"
 
-#include "foundation/KeychainSecretStore.h"
+#include "foundation/PlatformServices.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
 
@@ -27,12 +27,16 @@ CLocalEnvironment::CLocalEnvironment(const CLocalEnvironmentOptions& options)
     , m_support(iniPathOf(options))
     , m_editPasswordTemplate(m_client.editPasswordUrl)
 {
+    // The desktop's own services come from the platform layer when it has
+    // been installed; without them the features say they are not available.
+    const PlatformServices platform = platformServices();
     std::shared_ptr<ISecretStore> secrets = options.secretStore;
-    if (!secrets)
-        secrets = std::make_shared<CKeychainSecretStore>(QString::fromLatin1(kSecretService));
+    if (!secrets && platform.makeSecretStore)
+        secrets = platform.makeSecretStore(QString::fromLatin1(kSecretService));
     m_global.setSecretStore(secrets);
-    m_global.setAutoStartEntry(
-        CXdgAutoStart::forThisProgram(QString::fromStdWString(m_client.appName), options.autoStartDir));
+    if (platform.makeAutoStart)
+        m_global.setAutoStartEntry(
+            platform.makeAutoStart(QString::fromStdWString(m_client.appName), options.autoStartDir));
 
     m_global.setDefaults(m_client.host, m_client.port);
     m_global.load(m_paths.rootDir + L"config.txt");

@@ -23,8 +23,8 @@ struct CLocalEnvironmentOptions
 {
     QString rootDir;       // empty: the per-user application-local data folder
     QString configIniPath; // empty: the built-in ":/config.ini"
-    std::shared_ptr<ISecretStore> secretStore; // null: the desktop's Secret Service
-    QString autoStartDir;  // empty: the user's XDG autostart folder
+    std::shared_ptr<ISecretStore> secretStore; // null: the platform's store (the Secret Service)
+    QString autoStartDir;  // empty: the user's autostart folder
 };
 
 // Everything the client knows about its installation and machine: the

@@ -14,7 +14,7 @@
 #include "network/MessageQueue.h"
 #include "network/UIObserverManager.h"
 #include "network/UiNotify.h"
-#include "network/controller/DesktopToken.h"
+#include "platform/DesktopToken.h"
 #include "network/http/ServerList.h"
 #include "services/BusGroup.h"
 #include "services/BusServerConfig.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/controller/DesktopToken.h"
+#include "platform/DesktopToken.h"
 
 #include <QString>
 

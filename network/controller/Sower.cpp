@@ -17,7 +17,8 @@
 #include "network/UiNotify.h"
 #include "network/controller/BusFacade.h"
 #include "network/controller/BusLogin.h"
-#include "network/controller/DesktopToken.h"
+#include "platform/DesktopToken.h"
+#include "platform/PlatformLayer.h"
 #include "network/controller/RequestMessageInfo.h"
 #include "network/http/TransferObserverManager.h"
 #include "services/BusMessage.h"
@@ -55,6 +56,10 @@ bool CSower::init(const CSowerOptions& options)
     if (m_bus)
         return false;
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+
+    // The desktop's services (secret store, autostart, file opening) before
+    // anything asks for them.
+    installPlatformServices();
 
     // The data centre first: its local environment reads the built-in
     // configuration, lays out the folders and loads the global settings.

@@ -3,7 +3,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "network/CThread.h"
 #include "network/controller/DeploymentSettings.h"
-#include "network/controller/TokenCertificates.h"
+#include "platform/TokenCertificates.h"
 #include "network/controller/api/IWindowControls.h"
 
 #include <QString>

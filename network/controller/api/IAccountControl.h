@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/controller/TokenCertificates.h"
+#include "platform/TokenCertificates.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // from a SoftHSM2 token behind the stand-in vendor module, and the decoding
 // of one certificate.
 
-#include "network/controller/TokenCertificates.h"
+#include "platform/TokenCertificates.h"
 
 #include "keyhold/Keyhold.h"
 #include "network/UiNotify.h"

@@ -1,4 +1,4 @@
-#include "foundation/AutoStart.h"
+#include "platform/XdgAutoStart.h"
 
 #include "foundation/Log.h"
 #include "foundation/SafeFileName.h"

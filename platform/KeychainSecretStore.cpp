@@ -1,4 +1,4 @@
-#include "foundation/KeychainSecretStore.h"
+#include "platform/KeychainSecretStore.h"
 
 #include "foundation/Log.h"
 
@@ -78,21 +78,6 @@ void record(Outcome& outcome, QKeychain::Job* job)
 }
 
 } // namespace
-
-const char* secretResultText(ISecretStore::Result result)
-{
-    switch (result) {
-    case Result::Ok:
-        return "ok";
-    case Result::NotFound:
-        return "not found";
-    case Result::Unavailable:
-        return "no secret service";
-    case Result::Failed:
-        return "refused";
-    }
-    return "unknown";
-}
 
 CKeychainSecretStore::CKeychainSecretStore(const QString& service, int timeoutMs)
     : m_service(service)

@@ -1,7 +1,7 @@
 // The desktop single-sign-on token over a private session bus: a bus daemon
 // of the test's own and a token service answering on it.
 
-#include "network/controller/DesktopToken.h"
+#include "platform/DesktopToken.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "network/controller/TokenCertificates.h"
+#include "platform/TokenCertificates.h"
 
 #include "foundation/Log.h"
 #include "keyhold/Keyhold.h"

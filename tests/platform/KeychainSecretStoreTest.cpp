@@ -4,7 +4,7 @@
 // home; the real user's keyring is never touched.
 
 #include "foundation/GlobalConfig.h"
-#include "foundation/KeychainSecretStore.h"
+#include "platform/KeychainSecretStore.h"
 
 #include "tests/foundation/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "network/controller/DesktopToken.h"
+#include "platform/DesktopToken.h"
 
 #include "foundation/Log.h"
 
