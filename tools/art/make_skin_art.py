@@ -120,6 +120,30 @@ def edit_icon(rel, size=16):
     save(img, size, size, rel)
 
 
+def search_icon(rel, size=16):
+    img, d = canvas(size, size)
+    d.ellipse([(2 * SS, 2 * SS), (11 * SS, 11 * SS)], outline=GREY, width=int(1.5 * SS))
+    line(d, [(10, 10), (14, 14)], GREY, 1.8)
+    save(img, size, size, rel)
+
+
+def item_select(rel, state, size=18):
+    """Round selection mark of list rows: pressed (ticked), normal, disabled, disabled and ticked."""
+    img, d = canvas(size, size)
+    box = [(1 * SS, 1 * SS), ((size - 1) * SS, (size - 1) * SS)]
+    if state == "p":
+        d.ellipse(box, fill=BLUE)
+        line(d, [(5, 9.5), (8, 12.5), (13.5, 6)], WHITE, 1.8)
+    elif state == "c_d":
+        d.ellipse(box, fill=(170, 200, 225, 255))
+        line(d, [(5, 9.5), (8, 12.5), (13.5, 6)], WHITE, 1.8)
+    elif state == "d":
+        d.ellipse(box, fill=(235, 235, 235, 255), outline=(210, 210, 210, 255), width=SS)
+    else:
+        d.ellipse(box, fill=WHITE, outline=(180, 180, 180, 255), width=SS)
+    save(img, size, size, rel)
+
+
 def bell_off(rel, size=14):
     img, d = canvas(size, size)
     d.pieslice([(3 * SS, 2 * SS), (11 * SS, 12 * SS)], 180, 360, fill=GREY)
@@ -257,6 +281,9 @@ def main():
     round_button(p + "clearSearch_h.png", "x", WHITE, (150, 150, 150, 255))
     round_button(p + "clearSearch_p.png", "x", WHITE, (110, 110, 110, 255))
     edit_icon(p + "DataeditBtn.png")
+    search_icon(p + "search.png")
+    for state in ("p", "n", "d", "c_d"):
+        item_select(p + "itemSelBtn_" + state + ".png", state)
     bell_off(p + "noDisturb.png")
     title_button(p + "setTop.png", "pin", GREY, size=14)
     check_box("sessionWin/checkbox_select.png", True)

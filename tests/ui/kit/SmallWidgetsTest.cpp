@@ -1,0 +1,346 @@
+// Badges, round progress, label button, progress bar, settings rows, file
+// icons and the read-only text views.
+#include "KitTestEnvironment.h"
+
+#include "ui/kit/AutoSizeTextEdit.h"
+#include "ui/kit/CatchScreenOption.h"
+#include "ui/kit/FileIcons.h"
+#include "ui/kit/GroupSetItem.h"
+#include "ui/kit/LabelButton.h"
+#include "ui/kit/LabelEx.h"
+#include "ui/kit/NewMsgTipBox.h"
+#include "ui/kit/ProgressBar.h"
+#include "ui/kit/RoundProgressBar.h"
+#include "ui/kit/ShowTextEdit.h"
+#include "ui/kit/StyleManager.h"
+#include "ui/kit/TableWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(NewMsgTipBox, CountGivesWidthTextAndVisibility)
+{
+    struct Case
+    {
+        int count;
+        bool visible;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {{0, false, 17, "0"}, {5, true, 17, "5"},     {9, true, 17, "9"},
+                          {10, true, 22, "10"}, {42, true, 22, "42"},  {99, true, 22, "99"},
+                          {100, true, 30, "99+"}, {120, true, 30, "99+"}, {-3, true, 17, "-3"}};
+    QWidget top;
+    auto* badge = new CNewMsgTipBox(&top);
+    top.show();
+    for (const Case& c : cases) {
+        badge->setCount(c.count);
+        EXPECT_EQ(badge->isVisible(), c.visible) << c.count;
+        EXPECT_EQ(badge->width(), c.width) << c.count;
+        EXPECT_EQ(badge->label()->text(), c.text) << c.count;
+    }
+}
+
+TEST(CatchScreenOption, ToggleReportsStateAndFocusLossDeletesIt)
+{
+    QPointer<CCatchScreenOption> option = new CCatchScreenOption(nullptr, true);
+    QSignalSpy states(option.data(), &CCatchScreenOption::stateChanged);
+    EXPECT_EQ(option->checkBox()->text(), "截图时隐藏会话窗口");
+    option->checkBox()->setChecked(false);
+    option->checkBox()->setChecked(true);
+    ASSERT_EQ(states.count(), 2);
+    EXPECT_EQ(states.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(states.at(1).at(0).toInt(), 2);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(option->checkBox(), &out);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(option.isNull());
+}
+
+TEST(RoundProgressBar, RangeAndValueAreClampedAndSwapped)
+{
+    CRoundProgressBar bar;
+    bar.setRange(100, 0);
+    EXPECT_EQ(bar.minimum(), 0);
+    EXPECT_EQ(bar.maximum(), 100);
+    bar.setValue(150);
+    EXPECT_EQ(bar.value(), 100);
+    EXPECT_DOUBLE_EQ(bar.sweepDegrees(), 360);
+    bar.setMinimum(200);
+    EXPECT_EQ(bar.minimum(), 100);
+    EXPECT_EQ(bar.maximum(), 200);
+    EXPECT_EQ(bar.value(), 100);
+}
+
+TEST(RoundProgressBar, LabelTextAndFontFactor)
+{
+    CRoundProgressBar bar;
+    EXPECT_EQ(bar.labelText(bar.value()), "25.0%");
+    bar.setDecimals(-1);
+    EXPECT_EQ(bar.decimals(), 1);
+    bar.setFormat("%v of %m");
+    bar.setDecimals(0);
+    bar.setRange(0, 9);
+    bar.setValue(5);
+    EXPECT_EQ(bar.labelText(5), "5 of 10");
+    bar.setDecimals(3);
+    EXPECT_NEAR(bar.labelFontFactor(), 0.11, 1e-9);
+    bar.setDecimals(5);
+    EXPECT_NEAR(bar.labelFontFactor(), 0.05, 1e-9);
+}
+
+TEST(RoundProgressBar, ZeroWidthRangeShowsZeroAndPaints)
+{
+    CRoundProgressBar bar;
+    bar.setRange(5, 5);
+    EXPECT_EQ(bar.sweepDegrees(), 0);
+    EXPECT_EQ(bar.labelText(5), "0.0%");
+    bar.resize(30, 30);
+    const QImage picture = bar.grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+}
+
+TEST(RoundProgressBar, InnerCircleOfAThirtyPixelPie)
+{
+    CRoundProgressBar bar;
+    bar.setBarStyle(CRoundProgressBar::StylePie);
+    QRectF inner;
+    double diameter = 0;
+    bar.innerCircle(QRectF(1, 1, 28, 28), 30, inner, diameter);
+    EXPECT_DOUBLE_EQ(diameter, 22.5);
+    EXPECT_DOUBLE_EQ(inner.x(), 3.75);
+    EXPECT_DOUBLE_EQ(inner.y(), 3.75);
+}
+
+TEST(LabelButton, MouseSequencesGiveTheSpecifiedSignals)
+{
+    CLabelButton button;
+    button.resize(80, 30);
+    QSignalSpy clicks(&button, &CLabelButton::clicked);
+    QSignalSpy doubles(&button, &CLabelButton::doubleClicked);
+
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_EQ(clicks.count(), 1) << "a release outside still clicks";
+
+    QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&button, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 1) << "right button alone";
+
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&button, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_TRUE(button.isPressed()) << "a right release keeps the left press";
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 3);
+
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks.count(), 3) << "leaving clears the press";
+
+    QTest::mouseDClick(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(doubles.count(), 1);
+}
+
+TEST(LabelButton, StyleManagerColourReachesTheLabel)
+{
+    CLabelButton button;
+    CStyleManager(&button).setTextColor(QColor("#ff0000"));
+    EXPECT_TRUE(button.label()->styleSheet().contains("#ff0000")) << button.label()->styleSheet().toStdString();
+    CLabelButton direct;
+    direct.QWidget::setStyleSheet("QWidget{color:#00ff00;}");
+    EXPECT_FALSE(direct.label()->styleSheet().contains("#00ff00"));
+}
+
+TEST(ProgressBar, ValueTable)
+{
+    CProgressBar bar;
+    bar.resize(200, 8);
+    bar.setValue(40);
+    EXPECT_EQ(bar.label()->text(), "40%");
+    for (int ignored : {0, -5}) {
+        bar.setValue(ignored);
+        EXPECT_EQ(bar.value(), 40);
+        EXPECT_EQ(bar.label()->text(), "40%");
+    }
+    bar.setValue(150);
+    EXPECT_EQ(bar.label()->text(), "100%");
+    bar.setValue(50);
+    const int textWidth = QFontMetrics(bar.label()->font()).horizontalAdvance("50%");
+    EXPECT_EQ(bar.bar()->width(), static_cast<int>(0.5 * (200 - textWidth)));
+    bar.setBarHeight(4);
+    EXPECT_EQ(bar.height(), 16);
+    EXPECT_EQ(bar.track()->height(), 4);
+    bar.setBarHeight(0);
+    EXPECT_EQ(bar.height(), 16);
+}
+
+TEST(GroupSetItem, KindsGiveFixedHeights)
+{
+    const std::pair<int, int> cases[] = {{1, 41}, {2, 20}, {3, 1}, {4, 41}, {5, 25}};
+    for (const auto& [kind, height] : cases) {
+        CGroupSetItem item(kind);
+        EXPECT_EQ(item.minimumHeight(), height) << kind;
+        EXPECT_EQ(item.maximumHeight(), height) << kind;
+    }
+    CGroupSetItem other(6);
+    EXPECT_EQ(other.maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(other.line(), nullptr);
+    CGroupSetItem titled(5);
+    titled.setText("通用");
+    EXPECT_EQ(titled.titleLabel()->text(), "通用");
+}
+
+TEST(FileIcons, NameTable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Report.DOCX", "doc.png"}, {"archive.tar.gz", "unknow.png"}, {"pdf", "pdf.png"},
+        {"PDF", "pdf.png"},        {"noext.", "unknow.png"},          {"a.xlsx", "xls.png"},
+        {"photo.JPEG", "img.png"}, {"page.htm", "htm.png"},           {"setup.ini", "txt.png"},
+        {"", "unknow.png"}};
+    for (const auto& [name, icon] : cases) {
+        EXPECT_EQ(fileIconName(name), icon) << name;
+    }
+    EXPECT_TRUE(fileIconPath("Report.DOCX").endsWith("/public/fileext/doc.png"));
+    QImage image;
+    loadFileIcon("x.zip", &image);
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST(FileIcons, TypeIconIsCachedPerSuffixAndNullIsNot)
+{
+    int asked = 0;
+    bool giveNull = true;
+    setFileTypeIconSource([&](const QString&) {
+        ++asked;
+        if (giveNull) {
+            return QIcon();
+        }
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::red);
+        return QIcon(pixmap);
+    });
+    EXPECT_TRUE(fileTypeIcon("a.txt").isNull());
+    EXPECT_TRUE(fileTypeIcon("b.txt").isNull());
+    EXPECT_EQ(asked, 2) << "a null icon is not cached";
+    giveNull = false;
+    EXPECT_FALSE(fileTypeIcon("a.txt").isNull());
+    EXPECT_FALSE(fileTypeIcon("c.txt").isNull());
+    EXPECT_EQ(asked, 3);
+    setFileTypeIconSource({});
+}
+
+TEST(FileIcons, ThemeGivesAnIconForKnownTypes)
+{
+    EXPECT_FALSE(fileTypeIcon("document.pdf").isNull());
+    EXPECT_FALSE(fileTypeIcon("notes.txt").isNull());
+}
+
+namespace {
+
+struct OpenedUrls : QObject
+{
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+} // namespace
+
+TEST(TextViews, OnlyWebLinksOpenAndPeerTextIsPlain)
+{
+    OpenedUrls opened;
+    for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb", "velta"}) {
+        QDesktopServices::setUrlHandler(scheme, &opened, "open");
+    }
+    CShowTextEdit view;
+    CAutoSizeTextEdit history;
+    for (QTextBrowser* browser : {static_cast<QTextBrowser*>(&view), static_cast<QTextBrowser*>(&history)}) {
+        for (const char* link : {"http://a.example/", "https://b.example/", "ftp://c.example/", "file:///etc/passwd",
+                                 "javascript:alert(1)", "smb://host/share", "velta://x"}) {
+            emit browser->anchorClicked(QUrl(link));
+        }
+    }
+    ASSERT_EQ(opened.urls.size(), 6);
+    EXPECT_EQ(opened.urls.at(0).scheme(), "http");
+    EXPECT_EQ(opened.urls.at(2).scheme(), "ftp");
+    for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb", "velta"}) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    view.setPeerText("<b>bold</b>");
+    EXPECT_EQ(view.toPlainText(), "<b>bold</b>");
+    history.setPeerText("<img src=x>");
+    EXPECT_EQ(history.toPlainText(), "<img src=x>");
+}
+
+TEST(TextViews, ShowTextEditFitsOnceToItsText)
+{
+    CShowTextEdit shortText;
+    shortText.setMaximumWidth(355);
+    shortText.setPlainText("hi");
+    QSignalSpy resized(&shortText, &CShowTextEdit::sigResize);
+    shortText.fitToDocument();
+    EXPECT_EQ(resized.count(), 1);
+    EXPECT_EQ(shortText.maximumWidth(), static_cast<int>(std::ceil(shortText.document()->size().width())));
+    EXPECT_EQ(shortText.maximumHeight(), static_cast<int>(std::ceil(shortText.document()->size().height())));
+    EXPECT_EQ(shortText.document()->lineCount(), 1) << "the word is not wrapped";
+    EXPECT_LT(shortText.maximumWidth(), 355);
+
+    CShowTextEdit longText;
+    longText.setMaximumWidth(355);
+    longText.setPlainText(QString("word ").repeated(200));
+    longText.fitToDocument();
+    EXPECT_EQ(longText.maximumWidth(), 355);
+    const int height = longText.maximumHeight();
+    EXPECT_GT(height, 40);
+    longText.setPlainText("x");
+    longText.fitToDocument();
+    EXPECT_EQ(longText.maximumHeight(), height) << "a second text does not refit";
+
+    CShowTextEdit unlimited;
+    QSignalSpy always(&unlimited, &CShowTextEdit::sigResize);
+    unlimited.resize(100, 50);
+    unlimited.show();
+    unlimited.resize(120, 50);
+    QApplication::processEvents();
+    EXPECT_GE(always.count(), 1);
+    EXPECT_FALSE(unlimited.property("HasAdjustSize").toBool());
+}
+
+TEST(TableWidget, HoverPaintsTheRowAndKeepsTheCurrentOne)
+{
+    CTableWidget table;
+    table.setRowCount(3);
+    table.setColumnCount(2);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            table.setItem(r, c, new QTableWidgetItem);
+        }
+    }
+    table.setCurrentCell(2, 0);
+    table.item(2, 0)->setBackground(QColor("#123456"));
+    table.setHoverColor("#ffeeeeee");
+    table.onCellEntered(0, 0);
+    table.onCellEntered(1, 1);
+    EXPECT_EQ(table.item(1, 0)->background().color(), QColor("#ffeeeeee"));
+    EXPECT_EQ(table.item(0, 1)->background().color(), QColor("#ffffffff"));
+    EXPECT_EQ(table.item(2, 0)->background().color(), QColor("#123456"));
+}
+
+#include "SmallWidgetsTest.moc"

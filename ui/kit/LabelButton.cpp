@@ -1,0 +1,73 @@
+#include "ui/kit/LabelButton.h"
+
+#include "ui/kit/StyleManager.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+CLabelButton::CLabelButton(QWidget* parent) : CHBoxLayout(parent)
+{
+    m_label = new QLabel(this);
+    addStretch();
+    addWidget(m_label);
+    addStretch();
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setRoundMask(false);
+    m_pressed = false;
+    installEventFilter(this);
+}
+
+void CLabelButton::setText(const QString& text)
+{
+    m_label->setText(text);
+}
+
+QString CLabelButton::text() const
+{
+    return m_label->text();
+}
+
+void CLabelButton::setStyleSheet(const QString& sheet)
+{
+    QWidget::setStyleSheet(sheet);
+    CStyleManager own(this);
+    CStyleManager label(m_label);
+    label.setFont(own.font());
+    label.setHoverFont(own.hoverFont());
+    label.setPressedFont(own.pressedFont());
+}
+
+void CLabelButton::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+    }
+}
+
+void CLabelButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (m_pressed) {
+        emit clicked(false);
+        if (event->button() == Qt::LeftButton) {
+            m_pressed = false;
+        }
+    }
+}
+
+void CLabelButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+bool CLabelButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave)) {
+        m_pressed = false;
+    }
+    return CHBoxLayout::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/kit/HBoxLayout.h"
+
+class QLabel;
+
+// A text that behaves like a button: a centred label with a pointing-hand
+// cursor, clicked(bool) on a left click and doubleClicked() on a double
+// click. The fonts of its own style are copied to the label.
+class CLabelButton : public CHBoxLayout
+{
+    Q_OBJECT
+
+public:
+    explicit CLabelButton(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const;
+    QLabel* label() const { return m_label; }
+    bool isPressed() const { return m_pressed; }
+
+    void setStyleSheet(const QString& sheet) override;
+
+signals:
+    void doubleClicked();
+    void clicked(bool checked);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* m_label = nullptr;
+    bool m_pressed = false;
+};

@@ -1,0 +1,73 @@
+#include "ui/kit/ProgressBar.h"
+
+#include "ui/kit/StyleManager.h"
+#include "ui/kit/VBoxLayout.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+CProgressBar::CProgressBar(QWidget* parent) : CHBoxLayout(parent)
+{
+    m_bar = new CHBoxLayout(this);
+    m_track = new CHBoxLayout(this);
+    CStyleManager(m_bar).setBackgroundColor(QColor(0x46, 0x91, 0xc3));
+    CStyleManager(m_track).setBackgroundColor(QColor(0xbc, 0xbc, 0xbc));
+    m_label = new QLabel(this);
+    {
+        CStyleManager look(m_label);
+        look.setTextColor(QColor(0x46, 0x91, 0xc3));
+        look.setFontFamily(QStringLiteral("Microsoft YaHei"));
+        look.setFontSize(8);
+    }
+    m_label->setText(QStringLiteral("0%"));
+    m_label->adjustSize();
+    auto* column = new CVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(m_label, 0, Qt::AlignCenter);
+    column->addStretch();
+    addWidget(m_bar, 1);
+    addWidget(column);
+    addWidget(m_track, 1);
+    m_bar->setFixedWidth(0);
+    m_bar->setFixedHeight(2);
+    m_track->setFixedHeight(2);
+    setFixedHeight(8);
+}
+
+// Values of 0 and below are ignored, as the transfer rows report 0 while
+// nothing has arrived yet; the bar keeps its last state.
+void CProgressBar::setValue(int value)
+{
+    if (value <= 0) {
+        return;
+    }
+    m_value = qMin(value, 100);
+    m_label->setText(QString::number(m_value) + QLatin1Char('%'));
+    m_label->adjustSize();
+    placeBar();
+}
+
+void CProgressBar::placeBar()
+{
+    m_label->ensurePolished();
+    const int textWidth = QFontMetrics(m_label->font()).horizontalAdvance(m_label->text());
+    m_bar->setFixedWidth(static_cast<int>(m_value / 100.0 * (width() - textWidth)));
+}
+
+void CProgressBar::resizeEvent(QResizeEvent* event)
+{
+    CHBoxLayout::resizeEvent(event);
+    if (m_value > 0) {
+        placeBar();
+    }
+}
+
+void CProgressBar::setBarHeight(int height)
+{
+    if (height <= 0) {
+        return;
+    }
+    m_bar->setFixedHeight(height);
+    m_track->setFixedHeight(height);
+    setFixedHeight(4 * height);
+}
