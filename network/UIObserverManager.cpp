@@ -1,6 +1,7 @@
 #include "network/UIObserverManager.h"
 
 #include "foundation/Log.h"
+#include "network/UiNotifyTable.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -79,6 +80,13 @@ bool CUIObserverManager::isRegistered(const CUIObservable* observer) const
 void CUIObserverManager::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
                                 const CDataBase* payload)
 {
+    // The post is checked against the notification table; a broken one is
+    // still delivered (a window may cope), but logged and counted.
+    const std::string violation = uiNotifyViolation(module, subCode, payload);
+    if (!violation.empty()) {
+        countUiNotifyViolation();
+        writeErrorLogQ(QStringLiteral("UINotify"), QString::fromStdString(violation));
+    }
     UINotifyInfo record(module, subCode, text, text2, payload);
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.push_back(std::move(record));

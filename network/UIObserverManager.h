@@ -27,7 +27,11 @@ public:
     virtual ~CUIObservable();
 
     // Called on the GUI thread for every notification. The payload belongs to
-    // the bus and lives only for the call; clone it to keep it.
+    // the bus and lives only for the call; clone it to keep it. What each
+    // (module, sub code) carries is in network/UiNotifyTable.h; read the
+    // payload with uiPayload<T>() from there. A modal dialog opened here holds
+    // later notifications back until this call returns; they are then
+    // delivered in order, none lost.
     virtual void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
                         CDataBase* payload) = 0;
 

@@ -148,6 +148,37 @@ TEST(UiBusTest, AModalLoopInsideNotifyDelaysButNeitherLosesNorRepeats)
     EXPECT_EQ(manager.pendingCount(), 0);
 }
 
+// Two windows; the first opens a modal dialog on the first record while a
+// worker posts two more. The second window still gets the first record
+// before anything later, and the later records reach both windows in
+// posting order once the dialog has closed.
+TEST(UiBusTest, RecordsPostedDuringAModalDialogFollowInOrderForEveryWindow)
+{
+    CUIObserverManager manager;
+    std::vector<std::string> order;
+    Window first("first", &order);
+    Window second("second", &order);
+    bool opened = false;
+    first.onNotify = [&] {
+        if (opened)
+            return;
+        opened = true;
+        std::thread worker([&] {
+            manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"", L"one", nullptr);
+            manager.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+        });
+        worker.join();
+        QEventLoop dialog;
+        QTimer::singleShot(3 * CUIObserverManager::kIntervalMs, &dialog, &QEventLoop::quit);
+        dialog.exec();
+    };
+    manager.notify(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.deliveries.size() == 3; }, 5000));
+    EXPECT_EQ(order, (std::vector<std::string>{"first:42", "second:42", "first:18", "second:18", "first:39",
+                         "second:39"}));
+    EXPECT_EQ(manager.pendingCount(), 0);
+}
+
 TEST(UiBusTest, RecordsLeftAtShutdownAreFreedUndelivered)
 {
     auto* manager = new CUIObserverManager();

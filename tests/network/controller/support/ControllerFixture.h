@@ -7,6 +7,7 @@
 #include "network/LineSender.h"
 #include "network/MessageQueue.h"
 #include "network/UIObserverManager.h"
+#include "network/UiNotifyTable.h"
 #include "network/controller/Sower.h"
 
 #include "tests/support/InMemorySecretStore.h"
@@ -144,6 +145,8 @@ protected:
     {
         ui.reset();
         sower.shutdown();
+        // Every notification the core posted kept the notification table.
+        EXPECT_EQ(uiNotifyViolations(), 0);
     }
 
     CDataCenter& data() { return *sower.dataCenter(); }
