@@ -201,7 +201,7 @@ public:
     bool getMessagesByDate(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
         std::int64_t dayStart, int count, MsgType filter) override;
     bool getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
-        SessionType kind, bool older) override;
+        SessionType kind, PageDirection direction) override;
     bool queueHistoryRequest(const std::wstring& conversationId, const std::wstring& messageId,
         SessionType kind) override;
     bool searchMessages(const std::wstring& conversationId, SessionType kind, const std::wstring& keyword,

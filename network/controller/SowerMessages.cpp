@@ -206,9 +206,10 @@ bool CSower::getMessagesByDate(EntityList<CMessage>& out, const std::wstring& co
 
 
 bool CSower::getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
-    SessionType kind, bool older)
+    SessionType kind, PageDirection direction)
 {
-    return m_data && m_data->getNeighbourImage(conversationId, messageId, kind, older, out);
+    return m_data
+        && m_data->getNeighbourImage(conversationId, messageId, kind, direction == PageDirection::Older, out);
 }
 
 std::wstring CSower::attachmentPath(const std::wstring& conversationId, const std::wstring& messageId,

@@ -7,6 +7,7 @@
 #include "model/Message.h"
 #include "model/Session.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -171,9 +172,9 @@ public:
         return !out.empty();
     }
     bool getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
-        SessionType sessionKind, bool older) override
+        SessionType sessionKind, PageDirection direction) override
     {
-        record("getNeighbourImage", {arg(conversationId), arg(messageId), kind(sessionKind), arg(older)});
+        record("getNeighbourImage", {arg(conversationId), arg(messageId), kind(sessionKind), kind(direction)});
         (void)out;
         return false;
     }

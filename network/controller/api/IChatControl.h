@@ -75,8 +75,9 @@ public:
     // The newest messages of one day (dayStart in seconds since the epoch).
     virtual bool getMessagesByDate(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
         std::int64_t dayStart, int count, MsgType filter) = 0;
+    // The picture message just older or newer in time than the given one.
     virtual bool getNeighbourImage(CMessage& out, const std::wstring& conversationId, const std::wstring& messageId,
-        SessionType kind, bool older) = 0;
+        SessionType kind, PageDirection direction) = 0;
 
     // ---- history and search on the history worker ----
     // Queues a history page; HistoryPage follows with the conversation id as
