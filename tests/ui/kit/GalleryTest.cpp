@@ -1,5 +1,6 @@
 // Renders each kit window offscreen into PNG files under the build folder
 // (gallery/), so a person can look at the kit as it draws.
+#include "GallerySnapshot.h"
 #include "KitTestEnvironment.h"
 
 #include "foundation/gui/ImageLoader.h"
@@ -28,30 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString galleryPath(const QString& name)
-{
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("gallery"));
-    return dir.filePath(QStringLiteral("gallery/") + name);
-}
-
-// Saves the widget as drawn and checks the picture holds more than one colour.
-void snapshot(QWidget* widget, const QString& name)
-{
-    QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    ASSERT_TRUE(image.save(galleryPath(name))) << name.toStdString();
-    const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
-    bool varied = false;
-    for (int y = 0; y < image.height() && !varied; y += 3) {
-        for (int x = 0; x < image.width() && !varied; x += 3) {
-            varied = image.pixel(x, y) != first;
-        }
-    }
-    EXPECT_TRUE(varied) << name.toStdString() << " drew nothing";
-}
 
 CPushButton* confirmButton(const QString& text, bool confirm)
 {

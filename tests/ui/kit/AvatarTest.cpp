@@ -1,0 +1,142 @@
+// Avatar buttons and the registry: refresh by notification, grey copies,
+// unregistering, and single versus double clicks.
+#include "KitTestEnvironment.h"
+
+#include "model/Photo.h"
+#include "network/UIObserverManager.h"
+#include "network/UiNotify.h"
+#include "ui/kit/HeadButton.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SkinManager.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage solid(QColor colour)
+{
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QRgb centre(CHeadButton& button)
+{
+    return button.icon().pixmap(button.size()).toImage().pixel(button.width() / 2, button.height() / 2);
+}
+
+// A point inside the round picture, off the drawn figure of the stock heads.
+QRgb upperMiddle(CHeadButton& button)
+{
+    return button.icon().pixmap(button.size()).toImage().pixel(button.width() / 2, 5);
+}
+
+struct Registry
+{
+    Registry()
+        : bus(), registry([this](const QString& id, int kind, CPhoto& out) {
+              asked << QString("%1/%2").arg(id).arg(kind);
+              out.image = QVariant::fromValue(solid(Qt::blue));
+              out.path = L"/tmp/" + id.toStdWString() + L".jpg";
+          })
+    {
+    }
+    CUIObserverManager bus;
+    QStringList asked;
+    CHeadWidgetManagerEx registry;
+};
+
+} // namespace
+
+TEST(HeadWidgetManager, OneNotificationRefreshesEveryButtonOfTheId)
+{
+    Registry r;
+    CHeadWidget first;
+    CHeadWidget second;
+    CHeadWidget other;
+    for (CHeadWidget* b : {&first, &second, &other}) {
+        b->setHeadSize(40, 40);
+    }
+    second.setGray(true);
+    r.registry.setHead(&first, "u1", 0);
+    r.registry.setHead(&second, "u1", 0);
+    r.registry.setHead(&other, "u2", 0);
+    EXPECT_EQ(r.asked, QStringList({"u1/0", "u1/0", "u2/0"}));
+    EXPECT_EQ(first.imagePath(), "/tmp/u1.jpg");
+    EXPECT_EQ(first.userId(), "u1");
+    const QRgb otherBefore = centre(other);
+
+    CPhoto photo;
+    photo.image = QVariant::fromValue(solid(Qt::red));
+    r.bus.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"u1", L"", &photo);
+    r.bus.notify(UiNotifyModule::HeadImage, UiNotifyResult::Failed, L"u2", L"", &photo);
+    r.bus.deliver();
+    EXPECT_EQ(qRed(centre(first)), 255);
+    EXPECT_EQ(qBlue(centre(first)), 0);
+    const QRgb grey = centre(second);
+    EXPECT_EQ(qRed(grey), qGreen(grey)) << "the offline avatar gets the grey copy";
+    EXPECT_EQ(centre(other), otherBefore) << "a failed download changes nothing";
+    EXPECT_EQ(first.imagePath(), "/tmp/u1.jpg") << "the path stays";
+}
+
+TEST(HeadWidgetManager, ButtonsAreListedOnceAndLeaveWhenDeleted)
+{
+    Registry r;
+    auto* widget = new CHeadWidget;
+    auto* plain = new CHeadButton;
+    r.registry.addWidget(widget, "u1", "u1");
+    r.registry.addWidget(widget, "u1", "u1");
+    r.registry.addWidget(plain, "u1", "u1");
+    EXPECT_EQ(r.registry.count("u1"), 2);
+    delete widget;
+    delete plain;
+    EXPECT_EQ(r.registry.count("u1"), 0);
+    CPhoto photo;
+    photo.image = QVariant::fromValue(solid(Qt::red));
+    r.registry.setHeadImage("u1", solid(Qt::red)); // no button left to touch
+    r.bus.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"u1", L"", &photo);
+    r.bus.deliver();
+}
+
+TEST(HeadButton, GreyLookFollowsTheShownPicture)
+{
+    CHeadButton button;
+    button.setHeadSize(40, 40);
+    button.setGray(true);
+    EXPECT_TRUE(button.isGray());
+    EXPECT_TRUE(button.imagePath().isEmpty()) << "no picture: only the flag";
+    button.setGray(false);
+    button.setHead(CSkinManager::instance()->userHeadPath(), CHeadWidgetManager::kMaskPath, QSize(40, 40));
+    const QRgb colour = upperMiddle(button);
+    EXPECT_NE(qRed(colour), qBlue(colour));
+    button.setGray(true);
+    const QRgb grey = upperMiddle(button);
+    EXPECT_EQ(qRed(grey), qBlue(grey));
+}
+
+TEST(HeadButton, DoubleClickGivesOnlyTheDoubleClickSignal)
+{
+    CHeadButton button;
+    button.setHeadSize(40, 40);
+    button.setUserId("u1");
+    QSignalSpy singles(&button, qOverload<const QString&>(&CHeadButton::headClicked));
+    QSignalSpy doubles(&button, qOverload<const QString&>(&CHeadButton::headDbClicked));
+    QSignalSpy doubleObjects(&button, qOverload<QObject*>(&CHeadButton::headDbClicked));
+    emit button.button()->clicked();
+    emit button.button()->doubleClicked();
+    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    EXPECT_EQ(singles.count(), 0);
+    EXPECT_EQ(doubles.count(), 1);
+    EXPECT_EQ(doubleObjects.count(), 0) << "with an id only the id form";
+
+    emit button.button()->clicked();
+    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    emit button.button()->doubleClicked();
+    EXPECT_EQ(singles.count(), 1) << "a slow double click reports the single click first";
+    EXPECT_EQ(doubles.count(), 2);
+}

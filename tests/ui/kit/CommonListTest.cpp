@@ -1,0 +1,301 @@
+// The common list: reserved rows, click separation, drag-out, look-ups and
+// the lazy placing of row widgets.
+#include "KitTestEnvironment.h"
+
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+CCommonListItem* makeRow(const QString& id, int height = 30)
+{
+    auto* row = new CCommonListItem;
+    row->setId(id);
+    row->setItemHeight(height);
+    return row;
+}
+
+QStringList order(const CCommonList& list)
+{
+    QStringList ids;
+    for (int i = 0; i < list.count(); ++i) {
+        ids << list.item(i)->id();
+    }
+    return ids;
+}
+
+CCommonList* listOf(const QStringList& ids, QWidget* parent = nullptr)
+{
+    auto* list = new CCommonList(parent);
+    for (const QString& id : ids) {
+        list->addItem(makeRow(id));
+    }
+    return list;
+}
+
+// Sends a mouse event to the list's viewport, where the view handles it.
+void mouse(CCommonList& list, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, list.viewport()->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &event);
+}
+
+} // namespace
+
+TEST(CommonList, InsertPositionsCountAfterTheReservedRows)
+{
+    std::unique_ptr<CCommonList> list(listOf({"a", "b", "c", "d", "e", "f"}));
+    list->setReserveIndex(4);
+    list->addItem(makeRow("front"), false);
+    EXPECT_EQ(list->row(list->itemById("front")), 4);
+    list->addItem(makeRow("end"), true);
+    EXPECT_EQ(list->row(list->itemById("end")), 7) << "the end of a list of 7 rows";
+    list->setReserveIndex(-1);
+    EXPECT_EQ(list->reserveIndex(), 4) << "negative values are ignored";
+}
+
+TEST(CommonList, PinAndReleaseKeepTheReservedBlockOrdered)
+{
+    std::unique_ptr<CCommonList> list(listOf({"a", "b", "c", "d"}));
+    list->setItemReserved(list->itemById("c"), true);
+    EXPECT_EQ(order(*list), QStringList({"c", "a", "b", "d"}));
+    EXPECT_EQ(list->reserveIndex(), 1);
+    list->setItemReserved(list->itemById("d"), true);
+    EXPECT_EQ(order(*list), QStringList({"d", "c", "a", "b"}));
+    EXPECT_EQ(list->reserveIndex(), 2);
+    list->setItemReserved(list->itemById("c"), false);
+    EXPECT_EQ(order(*list), QStringList({"d", "c", "a", "b"})) << "released to the first row after the pinned";
+    EXPECT_EQ(list->reserveIndex(), 1);
+    EXPECT_FALSE(list->itemById("c")->isReserve());
+
+    // Removing a pinned row takes its place in the block with it.
+    list->removeItem(list->itemById("d"));
+    EXPECT_EQ(list->reserveIndex(), 0);
+    list->addItem(makeRow("new"), false);
+    EXPECT_EQ(order(*list), QStringList({"new", "c", "a", "b"}));
+}
+
+TEST(CommonList, ReleaseAtZeroStaysZeroAndMovesToTheTop)
+{
+    std::unique_ptr<CCommonList> list(listOf({"a", "b"}));
+    CCommonListItem* b = list->itemById("b");
+    b->setReserve(true);
+    list->setItemReserved(b, false);
+    EXPECT_EQ(list->reserveIndex(), 0);
+    EXPECT_EQ(order(*list), QStringList({"b", "a"}));
+}
+
+TEST(CommonList, MoveKeepsTheCurrentRowAndSendsNoCountSignal)
+{
+    std::unique_ptr<CCommonList> list(listOf({"a", "b", "c"}));
+    list->setCurrentItem(list->itemById("c"));
+    QSignalSpy counts(list.get(), &CCommonList::sigItemCountChanged);
+    EXPECT_EQ(list->moveItem(list->itemById("c"), 0), 2);
+    EXPECT_EQ(order(*list), QStringList({"c", "a", "b"}));
+    EXPECT_EQ(list->currentItem()->id(), "c");
+    EXPECT_EQ(counts.count(), 0);
+    EXPECT_EQ(list->moveItem(nullptr, 0), -1);
+}
+
+TEST(CommonList, ClearOfAnEmptyListStillReportsZero)
+{
+    CCommonList list;
+    QSignalSpy counts(&list, &CCommonList::sigItemCountChanged);
+    list.clear();
+    ASSERT_EQ(counts.count(), 1);
+    EXPECT_EQ(counts.at(0).at(0).toInt(), 0);
+}
+
+TEST(CommonList, LookUpsAnswerNullForStrangers)
+{
+    std::unique_ptr<CCommonList> list(listOf({"a", "a", "b"}));
+    CCommonListItem stranger;
+    EXPECT_EQ(list->row(&stranger), -1);
+    EXPECT_EQ(list->removeItem(&stranger), -1);
+    EXPECT_EQ(list->removeItemById(QString()), -1);
+    EXPECT_EQ(list->itemById(QString()), nullptr);
+    EXPECT_EQ(list->items("a").size(), 2);
+    EXPECT_EQ(list->items().size(), 3);
+    int visited = 0;
+    list->beginItems();
+    CCommonListItem* row = nullptr;
+    while (list->nextItem(row)) {
+        ++visited;
+    }
+    EXPECT_EQ(visited, 3);
+}
+
+TEST(CommonList, SelectionSkipsHeadingRows)
+{
+    std::unique_ptr<CCommonList> list(listOf({"h1", "a", "h2", "b"}));
+    list->itemById("h1")->setItemFlags(0);
+    list->itemById("h2")->setItemFlags(0);
+    // Flags are given to the row when it is inserted; re-read them here.
+    list->selectNextItem();
+    EXPECT_EQ(list->currentItem()->id(), "a");
+    list->selectNextItem();
+    EXPECT_EQ(list->currentItem()->id(), "b");
+    list->selectNextItem();
+    EXPECT_EQ(list->currentItem()->id(), "b") << "the end of the list";
+    list->selectPreviousItem();
+    EXPECT_EQ(list->currentItem()->id(), "a");
+    list->selectPreviousItem();
+    EXPECT_EQ(list->currentItem()->id(), "a") << "only headings above";
+}
+
+namespace {
+
+struct ClickRecorder
+{
+    explicit ClickRecorder(CCommonList* list)
+    {
+        QObject::connect(list, qOverload<CCommonListItem*>(&CCommonList::itemClicked),
+                         [this](CCommonListItem* item) { log << "click:" + item->id(); });
+        QObject::connect(list, qOverload<const QString&>(&CCommonList::itemClicked), [this](const QString&) { log << "c"; });
+        QObject::connect(list, qOverload<const QString&, const QVariant&>(&CCommonList::itemClicked),
+                         [this](const QString&, const QVariant&) { log << "c"; });
+        QObject::connect(list, qOverload<const QString&, bool>(&CCommonList::itemClicked),
+                         [this](const QString&, bool) { log << "c"; });
+        QObject::connect(list, qOverload<CCommonListItem*>(&CCommonList::itemDoubleClicked),
+                         [this](CCommonListItem* item) { log << "double:" + item->id(); });
+        QObject::connect(list, qOverload<const QString&>(&CCommonList::itemDoubleClicked),
+                         [this](const QString&) { log << "d"; });
+        QObject::connect(list, qOverload<const QString&, const QVariant&>(&CCommonList::itemDoubleClicked),
+                         [this](const QString&, const QVariant&) { log << "d"; });
+    }
+    QStringList log;
+};
+
+} // namespace
+
+TEST(CommonList, ClickSignalsWithoutSeparation)
+{
+    std::unique_ptr<CCommonList> list(listOf({"a", "heading"}));
+    list->itemById("heading")->setItemFlags(0);
+    ClickRecorder rec(list.get());
+    QListWidgetItem* a = list->itemById("a")->listItem();
+    // The item view reports a double click as click, double click, click.
+    list->onItemClicked(a);
+    list->onItemDoubleClicked(a);
+    list->onItemClicked(a);
+    EXPECT_EQ(rec.log, QStringList({"click:a", "c", "c", "c", "double:a", "d", "d", "click:a", "c", "c", "c"}));
+
+    rec.log.clear();
+    QListWidgetItem* heading = list->itemById("heading")->listItem();
+    list->onItemClicked(heading);
+    list->onItemDoubleClicked(heading);
+    EXPECT_TRUE(rec.log.isEmpty()) << "a heading reports nothing";
+    list->emitSingleClicked(list->itemById("heading"));
+    EXPECT_EQ(rec.log.size(), 4) << "a row's own report does not look at its flags";
+}
+
+TEST(CommonList, ClickSeparationHoldsBackTheSingleClick)
+{
+    std::unique_ptr<CCommonList> list(listOf({"a", "b"}));
+    list->setCheckDoubleClick(true);
+    ClickRecorder rec(list.get());
+    QListWidgetItem* a = list->itemById("a")->listItem();
+    QListWidgetItem* b = list->itemById("b")->listItem();
+
+    list->onItemClicked(a);
+    list->onItemDoubleClicked(a);
+    list->onItemClicked(a);
+    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    EXPECT_EQ(rec.log, QStringList({"double:a", "d", "d"})) << "a double click gives only the double-click signals";
+
+    rec.log.clear();
+    list->onItemClicked(a);
+    list->onItemClicked(b);
+    EXPECT_TRUE(rec.log.isEmpty());
+    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    EXPECT_EQ(rec.log, QStringList({"click:a", "c", "c", "c"})) << "the second row within the wait is dropped";
+}
+
+namespace {
+
+class CDragList : public CCommonList
+{
+public:
+    QWidget* createDragItem() override
+    {
+        auto* copy = new CCommonListItem;
+        copy->setId(pressedItem() ? pressedItem()->id() : QString());
+        return copy;
+    }
+};
+
+} // namespace
+
+TEST(CommonList, DragStartsPastTenPixelsAndDropsPastOneFifty)
+{
+    struct Case
+    {
+        int moveBy;
+        int releaseBy;
+        bool dragging;
+        bool dropped;
+    };
+    const Case cases[] = {{10, 10, false, false}, {11, 150, true, false}, {11, 151, true, true}, {200, 151, true, true}};
+    for (const Case& c : cases) {
+        CDragList list;
+        list.resize(300, 200);
+        list.setDragEnabled(true);
+        list.addItem(makeRow("a", 40));
+        list.show();
+        QApplication::processEvents();
+        QSignalSpy drops(&list, &CCommonList::dropItem);
+        const QPoint start(20, 10);
+        mouse(list, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        mouse(list, QEvent::MouseMove, start + QPoint(c.moveBy, 0), Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(list.dragWidget() != nullptr, c.dragging) << c.moveBy;
+        mouse(list, QEvent::MouseButtonRelease, start + QPoint(c.releaseBy, 0), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(drops.count(), c.dropped ? 1 : 0) << c.releaseBy;
+        if (c.dropped) {
+            EXPECT_EQ(drops.at(0).at(0).toString(), "a");
+            EXPECT_EQ(list.currentRow(), -1);
+        }
+        EXPECT_EQ(list.dragWidget(), nullptr);
+    }
+}
+
+TEST(CommonList, OnlyRowsInViewGetTheirWidgets)
+{
+    QWidget top;
+    top.resize(300, 300);
+    auto* list = new CCommonList(&top);
+    list->resize(300, 300);
+    QList<QPointer<CCommonListItem>> rows;
+    for (int i = 0; i < 1000; ++i) {
+        auto* row = makeRow(QString::number(i), 30);
+        rows << row;
+        list->addItem(row);
+    }
+    top.show();
+    QApplication::processEvents();
+    EXPECT_GT(list->placedRowCount(), 5);
+    EXPECT_LT(list->placedRowCount(), 60) << "about three pages";
+    EXPECT_FALSE(rows.last()->isContentBuilt());
+    EXPECT_EQ(list->itemById("999"), rows.last().data()) << "an unplaced row is still found";
+
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_TRUE(list->isRowPlaced(rows.last()->listItem()));
+    EXPECT_TRUE(rows.last()->isContentBuilt());
+    EXPECT_TRUE(rows.last()->isVisible());
+
+    // Hidden rows do not get widgets; removed unplaced rows are deleted.
+    list->removeItem(rows.at(500));
+    list->clear();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& row : rows) {
+        EXPECT_TRUE(row.isNull());
+    }
+}

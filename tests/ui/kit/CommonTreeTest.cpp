@@ -1,0 +1,184 @@
+// The common tree: where rows land, which rows show as groups open and
+// close, removal, paths and indents.
+#include "KitTestEnvironment.h"
+
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/LabelItem.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Tree
+{
+    CCommonListItem* group(const QString& id, CCommonListItem* parent = nullptr)
+    {
+        auto* row = new CLabelItem;
+        row->setId(id);
+        row->setText(id);
+        tree.addGroupItem(row, parent);
+        return row;
+    }
+    CCommonListItem* leaf(const QString& id, CCommonListItem* parent = nullptr)
+    {
+        auto* row = new CCommonListItem;
+        row->setId(id);
+        row->setItemHeight(30);
+        tree.addItem(row, parent);
+        return row;
+    }
+    QStringList order() const
+    {
+        QStringList ids;
+        for (int i = 0; i < tree.count(); ++i) {
+            ids << tree.itemOf(tree.item(i))->id();
+        }
+        return ids;
+    }
+    QStringList shown() const
+    {
+        QStringList ids;
+        for (int i = 0; i < tree.count(); ++i) {
+            if (!tree.item(i)->isHidden()) {
+                ids << tree.itemOf(tree.item(i))->id();
+            }
+        }
+        return ids;
+    }
+    CCommonTree tree;
+};
+
+} // namespace
+
+TEST(CommonTree, OpeningShowsDirectChildrenAndClosingHidesAllBelow)
+{
+    Tree t;
+    CCommonListItem* g = t.group("G");
+    t.leaf("L1", g);
+    t.leaf("L2", g);
+    CCommonListItem* sub = t.group("S", g);
+    t.leaf("S1", sub);
+    EXPECT_EQ(t.order(), QStringList({"G", "L1", "L2", "S", "S1"}));
+    EXPECT_EQ(t.shown(), QStringList({"G"})) << "groups start closed";
+    EXPECT_FALSE(t.tree.isItemOpen(sub));
+
+    t.tree.setGroupOpen(g, true);
+    EXPECT_EQ(t.shown(), QStringList({"G", "L1", "L2", "S"})) << "the closed sub-group keeps its children hidden";
+    EXPECT_TRUE(g->isOpenChilds());
+    t.tree.setGroupOpen(g, true);
+    EXPECT_EQ(t.shown(), QStringList({"G", "L1", "L2", "S"})) << "opening an open group changes nothing";
+
+    t.tree.setGroupOpen(sub, true);
+    EXPECT_EQ(t.shown(), QStringList({"G", "L1", "L2", "S", "S1"}));
+    t.tree.setGroupOpen(g, false);
+    EXPECT_EQ(t.shown(), QStringList({"G"}));
+    EXPECT_FALSE(t.tree.isItemOpen(sub)) << "closing closes every sub-group";
+}
+
+TEST(CommonTree, TheLastClickedLeafStaysVisibleWhenItsGroupCloses)
+{
+    Tree t;
+    CCommonListItem* g = t.group("G");
+    CCommonListItem* l1 = t.leaf("L1", g);
+    t.leaf("L2", g);
+    t.tree.setGroupOpen(g, true);
+    t.tree.setLastClickedRow(l1->listItem());
+    t.tree.setGroupOpen(g, false);
+    EXPECT_EQ(t.shown(), QStringList({"G", "L1"}));
+}
+
+TEST(CommonTree, ChildrenAreIndentedAndLandAfterDirectSiblings)
+{
+    Tree t;
+    CCommonListItem* g = t.group("G");
+    CCommonListItem* a = t.group("A", g);
+    t.leaf("A1", a);
+    t.leaf("L", g);
+    // A direct child added after a sub-group has children lands between the
+    // sub-group row and its first child.
+    EXPECT_EQ(t.order(), QStringList({"G", "A", "L", "A1"}));
+    EXPECT_EQ(g->spaceBoxWidth(), 10);
+    EXPECT_EQ(a->spaceBoxWidth(), 30);
+    EXPECT_EQ(t.tree.itemById("A1")->spaceBoxWidth(), 50);
+    EXPECT_EQ(t.tree.parentPath(t.tree.itemById("A1")), "G\\A");
+    EXPECT_EQ(t.tree.parentPath(g), QString());
+    EXPECT_EQ(t.tree.childItems(g).size(), 2);
+    EXPECT_EQ(t.tree.childItemById(g, "L")->id(), "L");
+    EXPECT_EQ(t.tree.parentItem(a), g);
+
+    // A parent that is not a group takes no children.
+    t.leaf("X", t.tree.itemById("L"));
+    EXPECT_EQ(t.tree.count(), 4);
+}
+
+TEST(CommonTree, RemovingAGroupTakesEveryDescendant)
+{
+    Tree t;
+    CCommonListItem* g = t.group("G");
+    CCommonListItem* a = t.group("A", g);
+    CCommonListItem* b = t.group("B", a);
+    t.leaf("B1", b);
+    t.leaf("other");
+    ASSERT_TRUE(t.tree.removeRow(g->listItem()));
+    EXPECT_EQ(t.order(), QStringList({"other"}));
+    for (const char* id : {"G", "A", "B", "B1"}) {
+        EXPECT_EQ(t.tree.itemById(id), nullptr) << id;
+        EXPECT_TRUE(t.tree.itemsById(id).isEmpty()) << id;
+    }
+    EXPECT_FALSE(t.tree.removeRow(nullptr));
+
+    CCommonListItem* h = t.group("H");
+    t.leaf("H1", h);
+    t.tree.clearChildren(h);
+    EXPECT_EQ(t.order(), QStringList({"other", "H"}));
+    EXPECT_TRUE(t.tree.isGroupItem(h));
+    EXPECT_FALSE(t.tree.isItemOpen(h)) << "clearing the children keeps the group closed";
+}
+
+TEST(CommonTree, ToggleAllOpensEveryClosedGroup)
+{
+    Tree t;
+    CCommonListItem* g = t.group("G");
+    CCommonListItem* a = t.group("A", g);
+    t.leaf("A1", a);
+    CCommonListItem* h = t.group("H");
+    t.tree.toggleAllGroups();
+    for (CCommonListItem* group : {g, a, h}) {
+        EXPECT_TRUE(t.tree.isItemOpen(group)) << group->id().toStdString();
+    }
+    EXPECT_EQ(t.shown(), QStringList({"G", "A", "A1", "H"}));
+}
+
+TEST(CommonTree, GroupFlagComesFromTheTreeNotTheProperty)
+{
+    Tree t;
+    CCommonListItem* leaf = t.leaf("L");
+    leaf->setGroup(true);
+    EXPECT_FALSE(leaf->isGroup());
+    EXPECT_TRUE(t.group("G")->isGroup());
+    CCommonListItem loose;
+    EXPECT_FALSE(loose.isGroup());
+    loose.setGroup(true);
+    EXPECT_TRUE(loose.isGroup());
+}
+
+TEST(CommonTree, ClickSignalsCarryTheRowInOrder)
+{
+    Tree t;
+    CCommonListItem* leaf = t.leaf("L");
+    QStringList log;
+    QObject::connect(&t.tree, qOverload<CCommonListItem*>(&CCommonTree::itemClicked), [&](CCommonListItem*) { log << "item"; });
+    QObject::connect(&t.tree, qOverload<CCommonListItem*, bool>(&CCommonTree::itemClicked),
+                     [&](CCommonListItem*, bool) { log << "item,checked"; });
+    QObject::connect(&t.tree, qOverload<const QString&>(&CCommonTree::itemClicked), [&](const QString&) { log << "id"; });
+    QObject::connect(&t.tree, qOverload<const QString&, bool>(&CCommonTree::itemClicked),
+                     [&](const QString&, bool) { log << "id,checked"; });
+    t.tree.onItemClicked(leaf->listItem());
+    EXPECT_EQ(log, QStringList({"item", "item,checked", "id", "id,checked"}));
+    log.clear();
+    t.tree.onItemClicked(static_cast<QListWidgetItem*>(nullptr));
+    EXPECT_TRUE(log.isEmpty());
+}

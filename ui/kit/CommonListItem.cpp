@@ -1,0 +1,287 @@
+#include "ui/kit/CommonListItem.h"
+
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/HBoxLayout.h"
+#include "ui/kit/ListWidget.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/StyleManager.h"
+#include "ui/kit/VBoxLayout.h"
+
+#include <QHBoxLayout>
+#include <QListWidgetItem>
+
+namespace {
+
+int newItemFlags()
+{
+    static const int flags = static_cast<int>(QListWidgetItem().flags());
+    return flags;
+}
+
+QString imageRoot()
+{
+    CSkinManager* skins = CSkinManager::instance();
+    return skins ? skins->imageDir() : QStringLiteral("://Image");
+}
+
+} // namespace
+
+CCommonListItem::CCommonListItem(QWidget* parent) : CWidget(parent)
+{
+    CCommonListItem::init();
+}
+
+void CCommonListItem::init()
+{
+    m_id.clear();
+    m_ownerList = nullptr;
+    m_listItem = nullptr;
+    m_treeIcon = nullptr;
+    m_itemType = ItemTypePlain;
+    m_itemHeight = 0;
+    setMouseTracking(true);
+    m_itemFlags = newItemFlags();
+}
+
+void CCommonListItem::ensureContent()
+{
+    if (m_contentBuilt || m_building) {
+        return;
+    }
+    m_building = true;
+    m_rowLayout = new QHBoxLayout(this);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(0);
+    m_spaceBox = new CHBoxLayout(this);
+    m_spaceBox->setFixedWidth(spaceBoxWidth());
+    m_treeBox = new CHBoxLayout(this);
+    m_treeBox->hide();
+    m_rowLayout->addWidget(m_spaceBox);
+    m_rowLayout->addWidget(m_treeBox);
+    buildContent();
+    m_contentBuilt = true;
+    m_building = false;
+    if (m_pendingOpen >= 0) {
+        setOpenChilds(m_pendingOpen == 1);
+        m_pendingOpen = -1;
+    }
+}
+
+void CCommonListItem::buildContent() {}
+
+CHBoxLayout* CCommonListItem::spaceBox()
+{
+    ensureContent();
+    return m_spaceBox;
+}
+
+CHBoxLayout* CCommonListItem::treeBox()
+{
+    ensureContent();
+    return m_treeBox;
+}
+
+void CCommonListItem::setItemHeight(int height)
+{
+    m_itemHeight = height;
+    setFixedHeight(height);
+}
+
+void CCommonListItem::addWidget(QWidget* widget)
+{
+    ensureContent();
+    m_rowLayout->addWidget(widget);
+}
+
+int CCommonListItem::spaceBoxWidth() const
+{
+    return property("spaceBoxWidth").toInt();
+}
+
+void CCommonListItem::adjustTreeBoxWidth()
+{
+    if (m_treeIcon && m_treeBox) {
+        m_treeBox->setFixedWidth(m_treeIcon->width());
+    }
+}
+
+bool CCommonListItem::isGroup() const
+{
+    if (m_ownerList && m_ownerList->listType() == ListTypeCommonTree) {
+        auto* tree = static_cast<CCommonTree*>(m_ownerList);
+        return tree->isGroupItem(const_cast<CCommonListItem*>(this));
+    }
+    return property("isGroup").toBool();
+}
+
+void CCommonListItem::setGroup(bool group)
+{
+    setProperty("isGroup", group);
+}
+
+bool CCommonListItem::isReserve() const
+{
+    return property("isReserve").toBool();
+}
+
+void CCommonListItem::setReserve(bool reserve)
+{
+    setProperty("isReserve", reserve);
+}
+
+void CCommonListItem::setText(const QString& text)
+{
+    m_text = text;
+}
+
+QString CCommonListItem::text()
+{
+    return QString();
+}
+
+void CCommonListItem::setSubText(const QString&) {}
+
+QString CCommonListItem::subText()
+{
+    return QString();
+}
+
+QWidget* CCommonListItem::headWidget()
+{
+    return nullptr;
+}
+
+bool CCommonListItem::isChecked()
+{
+    return false;
+}
+
+bool CCommonListItem::setChecked(bool, bool)
+{
+    return false;
+}
+
+void CCommonListItem::setCheckBoxVisible(bool) {}
+
+bool CCommonListItem::isCheckBoxVisible()
+{
+    return false;
+}
+
+void CCommonListItem::setCheckBoxEnabled(bool) {}
+
+bool CCommonListItem::isCheckBoxEnabled()
+{
+    return false;
+}
+
+void CCommonListItem::setDelBtnVisible(bool) {}
+
+void CCommonListItem::setBottomLine(bool on)
+{
+    CStyleManager look(this);
+    look.setBorderSizes(CBorderSize(0, 0, 0, on ? 1 : 0));
+    look.setBorderColor(QColor(0xec, 0xe8, 0xe6));
+}
+
+bool CCommonListItem::isOpenChilds()
+{
+    if (!m_contentBuilt && m_pendingOpen >= 0) {
+        return m_pendingOpen == 1;
+    }
+    return property("isOpenChilds").toBool();
+}
+
+void CCommonListItem::setTreeIcon(QWidget* icon)
+{
+    if (!icon) {
+        return;
+    }
+    ensureContent();
+    m_treeIcon = icon;
+    auto* holder = new CVBoxLayout(m_treeBox);
+    holder->addStretch();
+    holder->addWidget(icon);
+    holder->addStretch();
+    m_treeBox->addWidget(holder);
+}
+
+void CCommonListItem::setOpenChilds(bool open)
+{
+    if (!m_contentBuilt) {
+        // Applied once the content (and its tree icon) exists.
+        if (buildsTreeIcon()) {
+            m_pendingOpen = open ? 1 : 0;
+        }
+        return;
+    }
+    if (!m_treeIcon) {
+        return;
+    }
+    m_treeBox->show();
+    CStyleManager look(m_treeIcon);
+    const QString root = imageRoot();
+    if (open) {
+        look.setBackgroundImage(root + QStringLiteral("/public/treeOpen_n.png"), false, false, QSize(0, 0));
+        look.setHoverBackgroundImage(root + QStringLiteral("/public/treeOpen_h.png"));
+    } else {
+        look.setBackgroundImage(root + QStringLiteral("/public/treeClose_n.png"), false, false, QSize(0, 0));
+        look.setHoverBackgroundImage(root + QStringLiteral("/public/treeClose_h.png"));
+    }
+    setProperty("isOpenChilds", open);
+}
+
+void CCommonListItem::setList(CListWidget* list)
+{
+    m_ownerList = list;
+}
+
+void CCommonListItem::setListItem(QListWidgetItem* row)
+{
+    m_listItem = row;
+}
+
+void CCommonListItem::setSpaceBoxWidth(int width)
+{
+    if (m_spaceBox) {
+        m_spaceBox->setFixedWidth(width);
+    }
+    setProperty("spaceBoxWidth", width);
+}
+
+QWidget* CCommonListItem::checkBox()
+{
+    return nullptr;
+}
+
+void CCommonListItem::initItem() {}
+
+void CCommonListItem::copyFrom(CCommonListItem* other)
+{
+    if (!other) {
+        return;
+    }
+    m_id = other->m_id;
+    setList(other->m_ownerList);
+    m_itemType = other->m_itemType;
+    m_itemFlags = other->m_itemFlags;
+    setProperty("isReserve", other->property("isReserve"));
+}
+
+void CCommonListItem::setVisible(bool visible)
+{
+    if (visible) {
+        ensureContent();
+    }
+    CWidget::setVisible(visible);
+}
+
+void CCommonListItem::showEvent(QShowEvent* event)
+{
+    ensureContent();
+    if (!property("hasInitItem").toBool()) {
+        initItem();
+        setProperty("hasInitItem", true);
+    }
+    CWidget::showEvent(event);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ui/kit/ListTypes.h"
+#include "ui/kit/Widget.h"
+
+class CHBoxLayout;
+class CListWidget;
+class QHBoxLayout;
+class QListWidgetItem;
+
+// The row widget base of every list and tree row: id, text, owner list,
+// its QListWidgetItem, the row kind, item flags and height, an indent box
+// and a tree-icon box.
+//
+// A row builds its widgets (its "content") only when it is first needed:
+// when its list puts it on screen, when it is shown, or when a caller asks
+// for one of its widgets. Setters called before that keep their values and
+// the content shows them once built.
+class CCommonListItem : public CWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CCommonListItem(QWidget* parent = nullptr);
+
+    QString id() const { return m_id; }
+    void setId(const QString& id) { m_id = id; }
+    QListWidgetItem* listItem() const { return m_listItem; }
+    CListWidget* ownerList() const { return m_ownerList; }
+    int itemType() const { return m_itemType; }
+    void setItemType(int type) { m_itemType = type; }
+    int itemFlags() const { return m_itemFlags; }
+    void setItemFlags(int flags) { m_itemFlags = flags; }
+    int itemHeight() const { return m_itemHeight; }
+    void setItemHeight(int height);
+    void addWidget(QWidget* widget);
+    int spaceBoxWidth() const;
+    void adjustTreeBoxWidth();
+    bool isGroup() const;
+    void setGroup(bool group);
+    bool isReserve() const;
+    void setReserve(bool reserve);
+    QWidget* treeIcon() const { return m_treeIcon; }
+    CHBoxLayout* spaceBox();
+    CHBoxLayout* treeBox();
+
+    // Builds the row's widgets now, once.
+    void ensureContent();
+    bool isContentBuilt() const { return m_contentBuilt; }
+
+    virtual void setText(const QString& text);
+    virtual QString text();
+    virtual void setSubText(const QString& text);
+    virtual QString subText();
+    virtual QWidget* headWidget();
+    virtual bool isChecked();
+    virtual bool setChecked(bool checked, bool force);
+    virtual void setCheckBoxVisible(bool visible);
+    virtual bool isCheckBoxVisible();
+    virtual void setCheckBoxEnabled(bool enabled);
+    virtual bool isCheckBoxEnabled();
+    virtual void setDelBtnVisible(bool visible);
+    virtual void setBottomLine(bool on);
+    virtual bool isOpenChilds();
+    virtual void setTreeIcon(QWidget* icon);
+    virtual void setOpenChilds(bool open);
+    virtual void setList(CListWidget* list);
+    virtual void setListItem(QListWidgetItem* row);
+    virtual void setSpaceBoxWidth(int width);
+    virtual QWidget* checkBox();
+    virtual void initItem();
+    virtual void copyFrom(CCommonListItem* other);
+    virtual void init();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Builds the content before the row is first shown, so its widgets show
+    // with it.
+    void setVisible(bool visible) override;
+    // Subclasses build their widgets here, after the base row layout, and
+    // apply the values their setters kept.
+    virtual void buildContent();
+    // Whether this row class puts a tree icon into its content.
+    virtual bool buildsTreeIcon() const { return false; }
+    QString storedText() const { return m_text; }
+
+private:
+    QString m_id;
+    CListWidget* m_ownerList = nullptr;
+    QListWidgetItem* m_listItem = nullptr;
+    int m_itemType = ItemTypePlain;
+    QHBoxLayout* m_rowLayout = nullptr;
+    CHBoxLayout* m_spaceBox = nullptr;
+    CHBoxLayout* m_treeBox = nullptr;
+    int m_itemFlags = 0;
+    QString m_text;
+    QWidget* m_treeIcon = nullptr;
+    int m_itemHeight = 0;
+    bool m_contentBuilt = false;
+    bool m_building = false;
+    int m_pendingOpen = -1;
+};

@@ -1,0 +1,268 @@
+#include "ui/kit/ComplexHeadItem.h"
+
+#include "ui/kit/HBoxLayout.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/LabelEx.h"
+#include "ui/kit/NewMsgTipBox.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/RedDot.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/StyleManager.h"
+#include "ui/kit/VBoxLayout.h"
+
+#include <QBoxLayout>
+#include <QPixmap>
+
+CComplexHeadItem::CComplexHeadItem(QWidget* parent) : CListHeadItem(parent)
+{
+    CComplexHeadItem::init();
+}
+
+CComplexHeadItem::CComplexHeadItem(CComplexHeadItem* other) : CListHeadItem(nullptr)
+{
+    CComplexHeadItem::init();
+    copyFrom(other);
+}
+
+void CComplexHeadItem::init()
+{
+    setItemType(ItemTypeComplexHead);
+    setItemHeight(60);
+    CCommonListItem::setSpaceBoxWidth(10);
+}
+
+void CComplexHeadItem::buildContent()
+{
+    m_headWidget = new CHeadWidget;
+    m_headWidget->setHeadSize(40, 40);
+    auto* name = new CLabelEx(0);
+    m_nameLabel = name;
+    name->setMaximumWidth(115);
+    name->setOpenExternalLinks(false);
+    name->setAutoFitWidth(true);
+    name->setElideMode(Qt::ElideRight);
+    m_subLabel = new CLabelEx(0);
+    m_subLabel->setOpenExternalLinks(false);
+    m_subLabel->setTextFormat(Qt::RichText);
+    m_subLabel->setFixedHeight(17);
+    m_timeLabel = new CLabelEx(0);
+    m_noDisturbIcon = new CPushButton(this);
+    m_topIcon = new CPushButton(this);
+    m_badge = new CNewMsgTipBox;
+    m_redDot = new CRedDot(this);
+    {
+        CStyleManager look(name);
+        look.setFontFamily(QStringLiteral("Microsoft YaHei"));
+        look.setFontSize(12);
+        look.setTextColor(Qt::black);
+    }
+    {
+        CStyleManager look(m_subLabel);
+        look.setFontFamily(QStringLiteral("Microsoft YaHei"));
+        look.setFontSize(12);
+        look.setTextColor(Qt::gray);
+    }
+
+    auto* mainRow = new CHBoxLayout;
+    mainRow->boxLayout()->setContentsMargins(0, 5, 5, 5);
+    m_badge->setParent(mainRow);
+    m_gapWidget = new QWidget;
+    m_gapWidget->setFixedWidth(10);
+    auto* right = new CVBoxLayout;
+    auto* top = new CHBoxLayout;
+    top->addWidget(name, 0, Qt::AlignVCenter);
+    top->addStretch();
+    top->addWidget(m_timeLabel, 0, Qt::AlignRight);
+    auto* bottom = new CHBoxLayout;
+    bottom->addWidget(m_subLabel);
+    bottom->addStretch();
+    auto* icons = new CHBoxLayout;
+    icons->addWidget(m_noDisturbIcon, 0, Qt::AlignRight);
+    icons->addSpacing(1);
+    icons->addWidget(m_topIcon, 0, Qt::AlignRight);
+    bottom->addWidget(icons);
+    right->addWidget(top);
+    right->addStretch();
+    right->addWidget(bottom);
+    mainRow->addWidget(m_headWidget);
+    mainRow->addWidget(m_gapWidget);
+    mainRow->addWidget(right, 1);
+    auto* outer = new CVBoxLayout;
+    outer->boxLayout()->setContentsMargins(0, 5, 5, 5);
+    outer->addStretch(1);
+    outer->addWidget(mainRow);
+    outer->addStretch(1);
+    addWidget(outer);
+
+    m_redDot->hide();
+    QPalette grey = m_subLabel->palette();
+    grey.setColor(QPalette::Text, Qt::gray);
+    m_subLabel->setPalette(grey);
+    m_timeLabel->setPalette(grey);
+    m_noDisturbIcon->hide();
+    m_topIcon->hide();
+    m_badge->hide();
+    loadSkin();
+
+    // What the setters kept.
+    if (!m_subText.isEmpty()) {
+        m_subLabel->setRichText(m_subText);
+    }
+    if (!m_timeText.isEmpty()) {
+        m_timeLabel->setText(m_timeText);
+    }
+    m_timeLabel->setVisible(m_timeVisible);
+    m_topIcon->setVisible(m_topVisible);
+    m_noDisturbIcon->setVisible(property("NoDisturb").toBool());
+    setUnreadCount(m_unread);
+    applyHeadState();
+}
+
+void CComplexHeadItem::loadSkin()
+{
+    if (!m_noDisturbIcon) {
+        return;
+    }
+    CSkinManager* skins = CSkinManager::instance();
+    const QString root = skins ? skins->imageDir() : QStringLiteral("://Image");
+    const QString mute = root + QStringLiteral("/public/noDisturb.png");
+    const QString pin = root + QStringLiteral("/public/setTop.png");
+    CStyleManager(m_noDisturbIcon).setBackgroundImage(mute, false, false, QSize(0, 0));
+    CStyleManager(m_topIcon).setBackgroundImage(pin, false, false, QSize(0, 0));
+    m_noDisturbIcon->setFixedSize(QPixmap(mute).size());
+    m_topIcon->setFixedSize(QPixmap(pin).size());
+}
+
+void CComplexHeadItem::setSubText(const QString& text)
+{
+    m_subText = text;
+    if (m_subLabel) {
+        m_subLabel->setRichText(text);
+    }
+}
+
+QString CComplexHeadItem::subText()
+{
+    if (!m_subLabel) {
+        return m_subText;
+    }
+    return m_subLabel->fullText();
+}
+
+void CComplexHeadItem::setTimeText(const QString& text)
+{
+    m_timeText = text;
+    if (m_timeLabel) {
+        m_timeLabel->setText(text);
+    }
+}
+
+QString CComplexHeadItem::timeText()
+{
+    return m_timeLabel ? m_timeLabel->text() : m_timeText;
+}
+
+void CComplexHeadItem::setTimeVisible(bool visible)
+{
+    m_timeVisible = visible;
+    if (m_timeLabel) {
+        m_timeLabel->setVisible(visible);
+    }
+}
+
+void CComplexHeadItem::setTopVisible(bool visible)
+{
+    m_topVisible = visible;
+    if (m_topIcon) {
+        m_topIcon->setVisible(visible);
+    }
+}
+
+void CComplexHeadItem::setNoDisturb(bool on)
+{
+    setProperty("NoDisturb", on);
+    if (m_noDisturbIcon) {
+        m_noDisturbIcon->setVisible(on);
+    }
+}
+
+void CComplexHeadItem::setUnreadCount(int count)
+{
+    m_unread = count;
+    if (!m_badge) {
+        return;
+    }
+    m_badge->setCount(count);
+    const bool muted = property("NoDisturb").toBool();
+    m_badge->setVisible(!muted && count > 0);
+    if (m_badge->isVisibleTo(this)) {
+        m_badge->raise();
+    }
+    m_redDot->setVisible(muted && count > 0);
+    if (m_redDot->isVisibleTo(this)) {
+        m_redDot->raise();
+    }
+}
+
+// Puts the dot and the badge on the avatar's top-right corner once the row
+// has its final geometry.
+void CComplexHeadItem::initItem()
+{
+    if (!m_headWidget) {
+        return;
+    }
+    const QPoint avatar = m_headWidget->mapToGlobal(QPoint(0, 0));
+    const int w = m_headWidget->width();
+    m_redDot->move(m_redDot->pos() + avatar + QPoint(w - 2, -2) - m_redDot->mapToGlobal(QPoint(0, 0)));
+    m_badge->move(m_badge->pos() + avatar + QPoint(w - 15, -2) - m_badge->mapToGlobal(QPoint(0, 0)));
+    m_badge->raise();
+}
+
+CLabelEx* CComplexHeadItem::subLabel()
+{
+    ensureContent();
+    return m_subLabel;
+}
+
+CLabelEx* CComplexHeadItem::timeLabel()
+{
+    ensureContent();
+    return m_timeLabel;
+}
+
+CPushButton* CComplexHeadItem::noDisturbIcon()
+{
+    ensureContent();
+    return m_noDisturbIcon;
+}
+
+CPushButton* CComplexHeadItem::topIcon()
+{
+    ensureContent();
+    return m_topIcon;
+}
+
+CNewMsgTipBox* CComplexHeadItem::badge()
+{
+    ensureContent();
+    return m_badge;
+}
+
+CRedDot* CComplexHeadItem::redDot()
+{
+    ensureContent();
+    return m_redDot;
+}
+
+void CComplexHeadItem::copyFrom(CCommonListItem* other)
+{
+    CListHeadItem::copyFrom(other);
+    if (!other || !other->inherits(metaObject()->className())) {
+        return;
+    }
+    auto* source = static_cast<CComplexHeadItem*>(other);
+    setSubText(source->subText());
+    setTimeText(source->timeText());
+    setNoDisturb(source->property("NoDisturb").toBool());
+    setTopVisible(source->m_topIcon && source->m_topIcon->isVisible());
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/kit/ListHeadItem.h"
+#include "ui/kit/Skin.h"
+
+class CLabelEx;
+class CNewMsgTipBox;
+class CPushButton;
+class CRedDot;
+
+// The 60 px row of the recent-conversation list: avatar, name with the time
+// of the last message, the last message as rich text, mute and pin icons,
+// and an unread badge (or a red dot for a muted conversation) on the
+// avatar's corner.
+class CComplexHeadItem : public CListHeadItem, public CSkin
+{
+    Q_OBJECT
+
+public:
+    explicit CComplexHeadItem(QWidget* parent = nullptr);
+    // The floating copy of a row that is dragged out of the list.
+    explicit CComplexHeadItem(CComplexHeadItem* other);
+
+    // The last-message line is rich text (emoticons); the caller escapes
+    // what came from peers.
+    void setSubText(const QString& text) override;
+    QString subText() override;
+    void setTimeText(const QString& text);
+    QString timeText();
+    void setTimeVisible(bool visible);
+    void setTopVisible(bool visible);
+    bool isTopShown() const { return m_topVisible; }
+    void setNoDisturb(bool on);
+    void setUnreadCount(int count);
+    int unreadCount() const { return m_unread; }
+    void initItem() override;
+    void copyFrom(CCommonListItem* other) override;
+    void init() override;
+    void loadSkin() override;
+
+    CLabelEx* subLabel();
+    CLabelEx* timeLabel();
+    CPushButton* noDisturbIcon();
+    CPushButton* topIcon();
+    CNewMsgTipBox* badge();
+    CRedDot* redDot();
+
+protected:
+    void buildContent() override;
+    bool hasNameLabel() const override { return true; }
+
+private:
+    CLabelEx* m_subLabel = nullptr;
+    CLabelEx* m_timeLabel = nullptr;
+    CPushButton* m_noDisturbIcon = nullptr;
+    CPushButton* m_topIcon = nullptr;
+    CNewMsgTipBox* m_badge = nullptr;
+    CRedDot* m_redDot = nullptr;
+    // Kept until the content exists.
+    QString m_subText;
+    QString m_timeText;
+    bool m_timeVisible = true;
+    bool m_topVisible = false;
+    int m_unread = 0;
+};

@@ -1,0 +1,151 @@
+#include "ui/kit/HeadButton.h"
+
+#include "foundation/gui/ImageLoader.h"
+#include "ui/kit/HeadWidgetManager.h"
+#include "ui/kit/PushButton.h"
+
+#include <QApplication>
+#include <QMutexLocker>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+CHeadButton::CHeadButton(QWidget* parent) : CWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    ensureButton();
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(50, 20));
+    m_clickTimer = new QTimer(m_button);
+    connect(m_clickTimer, &QTimer::timeout, this, &CHeadButton::onHeadBtnClicked);
+}
+
+// Every avatar button leaves the registry when it goes, whichever class it
+// is, so a notification never reaches a deleted button.
+CHeadButton::~CHeadButton()
+{
+    if (CHeadWidgetManager* registry = CHeadWidgetManager::instance()) {
+        registry->removeWidget(this);
+    }
+}
+
+void CHeadButton::ensureButton()
+{
+    if (m_button) {
+        m_button->setIcon(QIcon(QPixmap()));
+        return;
+    }
+    m_button = new CPushButton(this);
+    m_layout->addWidget(m_button);
+    m_button->setFixedSize(size());
+    m_button->setStyleSheet(QStringLiteral("border-style:none"));
+    connect(m_button, &QPushButton::clicked, this, &CHeadButton::seeingSingleClick);
+    connect(m_button, &CPushButton::doubleClicked, this, &CHeadButton::onHeadBtnDbClicked);
+}
+
+QIcon CHeadButton::icon() const
+{
+    return m_button ? m_button->icon() : QIcon();
+}
+
+void CHeadButton::setIconSize(const QSize& size)
+{
+    if (!m_button || m_button->iconSize() == size) {
+        return;
+    }
+    setFixedSize(size);
+    m_button->setIconSize(size);
+    m_button->setFixedSize(size);
+}
+
+void CHeadButton::setHeadSize(int width, int height)
+{
+    if (!m_button || size() == QSize(width, height)) {
+        return;
+    }
+    setFixedSize(width, height);
+    m_button->setIconSize(QSize(width, height));
+    m_button->setFixedSize(width, height);
+}
+
+void CHeadButton::setGray(bool gray)
+{
+    if (gray == m_gray) {
+        return;
+    }
+    m_gray = gray;
+    if (!m_imagePath.isEmpty()) {
+        setImagePath(m_imagePath);
+    }
+}
+
+void CHeadButton::setImage(const QImage& image, const QString& path)
+{
+    ensureButton();
+    if (!path.isEmpty()) {
+        m_imagePath = path;
+    }
+    QImage shown = image;
+    if (!shown.isNull() && shown.size() != m_button->size()) {
+        shown = shown.scaled(m_button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    m_button->setIcon(QIcon(QPixmap::fromImage(shown)));
+    setIconSize(shown.isNull() ? m_button->size() : shown.size());
+}
+
+void CHeadButton::setHead(const QString& imagePath, const QString& maskPath, const QSize& size)
+{
+    if (!m_button) {
+        return;
+    }
+    QMutexLocker lock(&m_mutex);
+    ensureButton();
+    m_imagePath = imagePath;
+    m_maskPath = maskPath;
+    CImageLoader loader;
+    loader.setUseCache(false);
+    const QImage picture = loader.loadMaskedImage(imagePath, maskPath, size, m_gray);
+    m_button->setIcon(QIcon(QPixmap::fromImage(picture)));
+    setIconSize(size);
+}
+
+void CHeadButton::setImagePath(const QString& path)
+{
+    m_imagePath = path;
+    if (m_maskPath.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        ensureButton();
+        m_button->setIcon(QIcon(path));
+        return;
+    }
+    setHead(path, m_maskPath, size());
+}
+
+void CHeadButton::seeingSingleClick()
+{
+    if (m_clickTimer->isActive()) {
+        return;
+    }
+    m_doubleClicked = false;
+    m_clickTimer->start(QApplication::doubleClickInterval() / 2);
+}
+
+void CHeadButton::onHeadBtnDbClicked()
+{
+    m_doubleClicked = true;
+    if (!m_userId.isEmpty()) {
+        emit headDbClicked(m_userId);
+    } else {
+        emit headDbClicked(static_cast<QObject*>(this));
+    }
+}
+
+void CHeadButton::onHeadBtnClicked()
+{
+    m_clickTimer->stop();
+    if (!m_doubleClicked) {
+        emit headClicked(m_userId);
+        emit headClicked(static_cast<QObject*>(this));
+    }
+}

@@ -1,0 +1,3 @@
+#include "ui/kit/HeadWidget.h"
+
+CHeadWidget::CHeadWidget(QWidget* parent) : CHeadButton(parent) {}

@@ -1,0 +1,78 @@
+#include "ui/kit/HeadWidgetManager.h"
+
+#include "foundation/gui/ImageLoader.h"
+#include "ui/kit/HeadButton.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+CHeadWidgetManager* g_registry = nullptr;
+
+} // namespace
+
+CHeadWidgetManager::CHeadWidgetManager()
+{
+    g_registry = this;
+}
+
+CHeadWidgetManager::~CHeadWidgetManager()
+{
+    if (g_registry == this) {
+        g_registry = nullptr;
+    }
+}
+
+CHeadWidgetManager* CHeadWidgetManager::instance()
+{
+    return g_registry;
+}
+
+void CHeadWidgetManager::addWidget(CHeadButton* button, const QString& userId, const QString& key)
+{
+    if (!button || contains(key, button)) {
+        return;
+    }
+    QMutexLocker lock(&m_mutex);
+    if (button->userId().isEmpty()) {
+        button->setUserId(userId);
+    }
+    m_widgets[key].append(button);
+}
+
+bool CHeadWidgetManager::contains(const QString& key, CHeadButton* button)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_widgets.value(key).contains(button);
+}
+
+int CHeadWidgetManager::count(const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_widgets.value(key).size();
+}
+
+void CHeadWidgetManager::removeWidget(CHeadButton* button)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_widgets.begin(); it != m_widgets.end(); ++it) {
+        it.value().removeAll(button);
+    }
+}
+
+void CHeadWidgetManager::setHeadImage(const QString& id, const QImage& image)
+{
+    QMutexLocker lock(&m_mutex);
+    const QList<CHeadButton*> buttons = m_widgets.value(id);
+    if (buttons.isEmpty()) {
+        return;
+    }
+    CImageLoader loader;
+    loader.setUseCache(false);
+    const QString mask = QString::fromLatin1(kMaskPath);
+    const QImage normal = loader.maskImageKeepSize(image, mask, false);
+    const QImage grey = loader.maskImageKeepSize(image, mask, true);
+    for (CHeadButton* button : buttons) {
+        button->setImage(button->isGray() ? grey : normal, QString());
+    }
+}

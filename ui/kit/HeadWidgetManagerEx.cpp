@@ -1,0 +1,105 @@
+#include "ui/kit/HeadWidgetManagerEx.h"
+
+#include "foundation/gui/ImageLoader.h"
+#include "model/Group.h"
+#include "model/Photo.h"
+#include "model/Session.h"
+#include "model/User.h"
+#include "network/UiNotify.h"
+#include "ui/kit/HeadButton.h"
+
+namespace {
+
+CHeadWidgetManagerEx* g_registryEx = nullptr;
+
+QString toQ(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+} // namespace
+
+CHeadWidgetManagerEx::CHeadWidgetManagerEx(HeadPhotoRequest request) : m_request(std::move(request))
+{
+    g_registryEx = this;
+}
+
+CHeadWidgetManagerEx::~CHeadWidgetManagerEx()
+{
+    if (g_registryEx == this) {
+        g_registryEx = nullptr;
+    }
+}
+
+CHeadWidgetManagerEx* CHeadWidgetManagerEx::instanceEx()
+{
+    return g_registryEx;
+}
+
+void CHeadWidgetManagerEx::maskImage(QImage& image, bool gray)
+{
+    CImageLoader loader;
+    loader.setUseCache(false);
+    image = loader.maskImageKeepSize(image, QString::fromLatin1(kMaskPath), gray);
+}
+
+void CHeadWidgetManagerEx::loadHeadPhoto(const QString& id, int kind, CPhoto* out)
+{
+    if (out && m_request) {
+        m_request(id, kind, *out);
+    }
+}
+
+void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int kind)
+{
+    if (!button) {
+        return;
+    }
+    CPhoto photo;
+    loadHeadPhoto(id, kind, &photo);
+    QImage picture = qvariant_cast<QImage>(photo.image);
+    if (!picture.isNull()) {
+        maskImage(picture, button->isGray());
+    }
+    button->setImage(picture, toQ(photo.path));
+    addWidget(button, id, id);
+}
+
+void CHeadWidgetManagerEx::setUserHead(CHeadButton* button, const CUser* user)
+{
+    if (user) {
+        setHead(button, toQ(user->id), 0);
+    }
+}
+
+void CHeadWidgetManagerEx::setGroupHead(CHeadButton* button, const CGroup* group)
+{
+    if (group) {
+        setHead(button, toQ(group->id), 1);
+    }
+}
+
+void CHeadWidgetManagerEx::setSessionHead(CHeadButton* button, const CSession* session)
+{
+    if (session) {
+        setHead(button, toQ(session->id), session->belong == SessionGroup ? 1 : 0);
+    }
+}
+
+void CHeadWidgetManagerEx::notify(int module, int subCode, const std::wstring& text, const std::wstring&,
+                                  CDataBase* payload)
+{
+    if (module != UiNotifyModule::HeadImage || subCode != UiNotifyResult::Succeeded || !payload ||
+        payload->kind != KindPhoto) {
+        return;
+    }
+    const auto* photo = static_cast<const CPhoto*>(payload);
+    setHeadImage(toQ(text), qvariant_cast<QImage>(photo->image));
+}
+
+void loadHeadPhoto(const QString& id, int kind, CPhoto* out)
+{
+    if (CHeadWidgetManagerEx* registry = CHeadWidgetManagerEx::instanceEx()) {
+        registry->loadHeadPhoto(id, kind, out);
+    }
+}

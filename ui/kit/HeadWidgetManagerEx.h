@@ -1,0 +1,45 @@
+#pragma once
+
+#include "network/UIObserverManager.h"
+#include "ui/kit/HeadWidgetManager.h"
+
+#include <functional>
+
+class CGroup;
+class CPhoto;
+class CSession;
+class CUser;
+
+// Asks the core for an avatar: fills the photo at once with the local file
+// and its picture (or the default picture of the kind) and queues a
+// download whose result arrives later as a head-image notification.
+using HeadPhotoRequest = std::function<void(const QString& id, int kind, CPhoto& out)>;
+
+// The registry with the entry points the windows call: it gives a button
+// its picture now and refreshes every button of an id when the finished
+// picture arrives on the UI notification bus.
+class CHeadWidgetManagerEx : public CHeadWidgetManager, public CUIObservable
+{
+public:
+    explicit CHeadWidgetManagerEx(HeadPhotoRequest request = HeadPhotoRequest());
+    ~CHeadWidgetManagerEx() override;
+
+    static CHeadWidgetManagerEx* instanceEx();
+
+    void setPhotoRequest(HeadPhotoRequest request) { m_request = std::move(request); }
+    void setHead(CHeadButton* button, const QString& id, int kind);
+    void setUserHead(CHeadButton* button, const CUser* user);
+    void setGroupHead(CHeadButton* button, const CGroup* group);
+    void setSessionHead(CHeadButton* button, const CSession* session);
+    static void maskImage(QImage& image, bool gray);
+    void loadHeadPhoto(const QString& id, int kind, CPhoto* out);
+
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                CDataBase* payload) override;
+
+private:
+    HeadPhotoRequest m_request;
+};
+
+// The same request for callers that want the picture without a button.
+void loadHeadPhoto(const QString& id, int kind, CPhoto* out);

@@ -1,0 +1,231 @@
+#include "ui/kit/ListWidget.h"
+
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/StyleManager.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
+{
+    m_listType = ListTypeOther;
+    setAcceptDrops(true);
+    installEventFilter(this);
+    setWidget(this);
+    m_holder = new QWidget(this);
+    m_holder->setObjectName(QStringLiteral("rowHolder"));
+    m_holder->hide();
+}
+
+CListWidget::~CListWidget()
+{
+    // Unplaced row widgets live in the holder and go with it.
+    m_unplaced.clear();
+    m_rowWidgets.clear();
+}
+
+void CListWidget::forceToEnd()
+{
+    setCurrentRow(count() - 1);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void CListWidget::scrollToBegin()
+{
+    verticalScrollBar()->setValue(0);
+}
+
+namespace {
+
+void changeItemBackground(QWidget* target, const QColor& color, int state)
+{
+    if (!target) {
+        return;
+    }
+    CStyleManager look(target);
+    CItemStyle items = look.itemStyle();
+    switch (state) {
+    case 0:
+        items.background().setColor(color);
+        break;
+    case 1:
+        items.hoverBackground().setColor(color);
+        break;
+    default:
+        items.selectedBackground().setColor(color);
+        break;
+    }
+    look.setItemStyle(items);
+}
+
+} // namespace
+
+void CListWidget::setItemBkColor(QAbstractItemView* view, const QColor& color)
+{
+    changeItemBackground(view, color, 0);
+}
+
+void CListWidget::setItemHotBkColor(QAbstractItemView* view, const QColor& color)
+{
+    changeItemBackground(view, color, 1);
+}
+
+void CListWidget::setItemSelectBkColor(QAbstractItemView* view, const QColor& color)
+{
+    changeItemBackground(view, color, 2);
+}
+
+void CListWidget::setWidgetBkColor(QWidget* widget, const QColor& color)
+{
+    if (widget) {
+        CStyleManager(widget).setBackgroundColor(color);
+    }
+}
+
+bool CListWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::Resize) {
+        const QMargins margins = contentsMargins();
+        const CPadding padding = CStyleManager(this).padding();
+        const auto side = [](int n) { return n < 0 ? 0 : n; };
+        const int inner = width() - margins.left() - margins.right() - side(padding.left()) - side(padding.right());
+        if (viewport()->width() != inner) {
+            viewport()->setMinimumWidth(inner);
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
+}
+
+void CListWidget::mousePressEvent(QMouseEvent* event)
+{
+    QListWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
+}
+
+void CListWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CListWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    QListWidget::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void CListWidget::attachRowWidget(QListWidgetItem* row, CCommonListItem* widget)
+{
+    if (!row || !widget) {
+        return;
+    }
+    if (isRowPlaced(row) && itemWidget(row) == widget) {
+        return;
+    }
+    m_rowWidgets.insert(row, widget);
+    m_unplaced.insert(row, true);
+    if (widget->parentWidget() != m_holder) {
+        widget->setParent(m_holder);
+    }
+}
+
+void CListWidget::releaseRowWidget(QListWidgetItem* row)
+{
+    CCommonListItem* widget = m_rowWidgets.take(row);
+    const bool unplaced = m_unplaced.remove(row) > 0;
+    if (widget && unplaced) {
+        widget->deleteLater();
+    }
+    // A placed widget is deleted by the item view with its row.
+}
+
+void CListWidget::releaseAllRowWidgets()
+{
+    for (auto it = m_unplaced.cbegin(); it != m_unplaced.cend(); ++it) {
+        if (CCommonListItem* widget = m_rowWidgets.value(it.key())) {
+            widget->deleteLater();
+        }
+    }
+    m_unplaced.clear();
+    m_rowWidgets.clear();
+}
+
+void CListWidget::placeRow(QListWidgetItem* row)
+{
+    if (!m_unplaced.remove(row)) {
+        return;
+    }
+    CCommonListItem* widget = m_rowWidgets.value(row);
+    if (!widget) {
+        return;
+    }
+    widget->ensureContent();
+    setItemWidget(row, widget);
+    widget->setListItem(row);
+}
+
+void CListWidget::moveRowKeepingWidget(QListWidgetItem* row, int target)
+{
+    CCommonListItem* widget = m_rowWidgets.value(row);
+    const bool placed = widget && isRowPlaced(row);
+    QListWidgetItem* temporary = nullptr;
+    if (placed) {
+        // The widget waits on a temporary row, so taking its own row out
+        // does not delete it.
+        temporary = new QListWidgetItem;
+        QListWidget::addItem(temporary);
+        setItemWidget(temporary, widget);
+    }
+    takeItem(QListWidget::row(row));
+    QListWidget::insertItem(target, row);
+    if (placed) {
+        setItemWidget(row, widget);
+        delete temporary;
+    }
+}
+
+void CListWidget::placeVisibleRows()
+{
+    if (m_unplaced.isEmpty() || count() == 0 || !isVisible()) {
+        return;
+    }
+    const int page = qMax(viewport()->height(), 1);
+    const QRect area(0, -page, viewport()->width(), page * 3);
+    QModelIndex first = indexAt(QPoint(1, 0));
+    if (!first.isValid()) {
+        first = model()->index(0, 0);
+    }
+    // Walk back one page, then forward until three pages are covered.
+    int start = first.row();
+    while (start > 0) {
+        const QRect rect = visualRect(model()->index(start - 1, 0));
+        if (!rect.isValid() || rect.bottom() < area.top()) {
+            break;
+        }
+        --start;
+    }
+    for (int r = start; r < count(); ++r) {
+        QListWidgetItem* row = item(r);
+        if (row->isHidden()) {
+            continue;
+        }
+        const QRect rect = visualItemRect(row);
+        if (!rect.isValid() || rect.top() > area.bottom()) {
+            break;
+        }
+        placeRow(row);
+    }
+}
+
+void CListWidget::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    placeVisibleRows();
+}
+
+void CListWidget::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    placeVisibleRows();
+}
