@@ -44,14 +44,21 @@ std::string first_entry(const X509_NAME* name, int nid)
     return utf8_of(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
 }
 
-std::string display_name_of(X509* certificate)
+std::string name_display(const X509_NAME* name)
 {
-    const X509_NAME* subject = X509_get_subject_name(certificate);
     for (int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress}) {
-        std::string text = first_entry(subject, nid);
+        std::string text = first_entry(name, nid);
         if (!text.empty())
             return text;
     }
+    return {};
+}
+
+std::string display_name_of(X509* certificate)
+{
+    std::string text = name_display(X509_get_subject_name(certificate));
+    if (!text.empty())
+        return text;
     std::unique_ptr<GENERAL_NAMES, NamesFree> alt_names(static_cast<GENERAL_NAMES*>(
         X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
     if (alt_names) {
@@ -89,6 +96,11 @@ std::vector<unsigned char> big_endian(const EVP_PKEY* key, const char* parameter
 
 } // namespace
 
+std::string simple_display_name(const void* x509_name)
+{
+    return x509_name == nullptr ? std::string() : name_display(static_cast<const X509_NAME*>(x509_name));
+}
+
 bool parse_certificate(const unsigned char* der, size_t length, certificate_info& info)
 {
     if (der == nullptr || length == 0 || length > static_cast<size_t>(LONG_MAX))
@@ -99,6 +111,7 @@ bool parse_certificate(const unsigned char* der, size_t length, certificate_info
         return false;
     info.der.assign(der, cursor);
     info.display_name = display_name_of(certificate.get());
+    info.issuer_display_name = name_display(X509_get_issuer_name(certificate.get()));
     info.serial_der = encode(X509_get_serialNumber(certificate.get()), i2d_ASN1_INTEGER);
     info.subject_der = encode(X509_get_subject_name(certificate.get()), i2d_X509_NAME);
     info.issuer_der = encode(X509_get_issuer_name(certificate.get()), i2d_X509_NAME);

@@ -13,6 +13,8 @@ struct certificate_info {
     // The display name (common name, else organisational unit, organisation,
     // e-mail address), UTF-8.
     std::string display_name;
+    // The issuer's display name by the same rule (without alternative names).
+    std::string issuer_display_name;
     // The serial number as a DER INTEGER.
     std::vector<unsigned char> serial_der;
     std::vector<unsigned char> subject_der;
@@ -21,6 +23,10 @@ struct certificate_info {
     std::vector<unsigned char> rsa_modulus;
     std::vector<unsigned char> rsa_exponent;
 };
+
+// The display name of an X.509 name: common name, else organisational unit,
+// organisation, e-mail address; UTF-8, empty when it has none of them.
+std::string simple_display_name(const void* x509_name);
 
 // False when the bytes do not start with a DER X.509 certificate.
 bool parse_certificate(const unsigned char* der, size_t length, certificate_info& info);

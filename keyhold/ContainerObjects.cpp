@@ -58,8 +58,10 @@ int32_t read_container_public_key(const token_context& token, const char* name, 
     CK_ULONG type = 0;
     if (read_ulong_attribute(token, key, CKA_KEY_TYPE, type) != CKR_OK)
         return 1;
-    *key_type = static_cast<uint32_t>(type);
+    // Outputs are written only once everything was read: a failure leaves
+    // the caller's values as they were.
     if (type != CKK_RSA) {
+        *key_type = static_cast<uint32_t>(type);
         *key_bits = 256;
         return 0;
     }
@@ -78,6 +80,7 @@ int32_t read_container_public_key(const token_context& token, const char* name, 
         return 1;
     std::memcpy(modulus, modulus_read, attributes[1].ulValueLen);
     std::memcpy(exponent, exponent_read, attributes[2].ulValueLen);
+    *key_type = static_cast<uint32_t>(type);
     *key_bits = static_cast<uint32_t>(attributes[1].ulValueLen * 8);
     return 0;
 }
@@ -156,7 +159,7 @@ int32_t generate_rsa_keypair(const token_context& token, const char* name, uint3
                              uint32_t* exponent)
 {
     if (name == nullptr || modulus == nullptr || modulus_length == nullptr || exponent == nullptr
-        || *modulus_length < modulus_bits / 8)
+        || *modulus_length < (uint64_t(modulus_bits) + 7) / 8)
         return 2;
 
     // Exchange keys encrypt, signature keys sign; any other spec does both.
@@ -195,18 +198,24 @@ int32_t generate_rsa_keypair(const token_context& token, const char* name, uint3
         != CKR_OK)
         return 3;
 
+    // A pair whose public half cannot be handed back is of no use to the
+    // caller, who would not even know it exists: it leaves the token again.
+    auto discard_pair = [&](int32_t status) {
+        token.functions->C_DestroyObject(token.session, private_handle);
+        token.functions->C_DestroyObject(token.session, public_handle);
+        return status;
+    };
     std::vector<unsigned char> modulus_read;
     if (read_attribute(token, public_handle, CKA_MODULUS, modulus_read) != CKR_OK
         || modulus_read.size() > *modulus_length)
-        return 4;
-    std::memcpy(modulus, modulus_read.data(), modulus_read.size());
-    *modulus_length = static_cast<uint32_t>(modulus_read.size());
-
+        return discard_pair(4);
     std::vector<unsigned char> exponent_read;
     uint32_t value = 0;
     if (read_attribute(token, public_handle, CKA_PUBLIC_EXPONENT, exponent_read) != CKR_OK
         || !big_endian_u32(exponent_read, value))
-        return 5;
+        return discard_pair(5);
+    std::memcpy(modulus, modulus_read.data(), modulus_read.size());
+    *modulus_length = static_cast<uint32_t>(modulus_read.size());
     *exponent = value;
     return 0;
 }

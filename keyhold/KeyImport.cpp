@@ -2,6 +2,7 @@
 
 #include "keyhold/CertificateInfo.h"
 #include "keyhold/ObjectSearch.h"
+#include "keyhold/SecretBytes.h"
 
 #include <openssl/crypto.h>
 
@@ -23,19 +24,6 @@ uint32_t read_le32(const unsigned char* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-
-// Key material: wiped when it goes.
-struct secret_bytes {
-    std::vector<unsigned char> bytes;
-    secret_bytes() = default;
-    secret_bytes(const secret_bytes&) = delete;
-    secret_bytes& operator=(const secret_bytes&) = delete;
-    ~secret_bytes()
-    {
-        if (!bytes.empty())
-            OPENSSL_cleanse(bytes.data(), bytes.size());
-    }
-};
 
 struct rsa_private_components {
     uint32_t bits = 0;
@@ -86,6 +74,18 @@ bool parse_private_key_blob(const unsigned char* blob, size_t length, rsa_privat
     return true;
 }
 
+// Objects belong to a container through the vendor's attributes; a module
+// without the vendor's extension table (a provider's plain PKCS#11 module)
+// knows them by CKA_ID alone, and gets the container name as their label.
+void add_owner(attribute_template& object, const token_context& token, const std::string& name, uint32_t key_spec,
+               bool label)
+{
+    if (token.extension != nullptr)
+        object.add_container(name, key_spec);
+    else if (label)
+        object.add_bytes(CKA_LABEL, name.data(), name.size());
+}
+
 bool same_number(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
 {
     return !a.empty() && strip_leading_zeros(a) == strip_leading_zeros(b);
@@ -130,24 +130,22 @@ CK_RV store_certificate(const token_context& token, const std::string& name, uin
 {
     const std::string label = certificate_label(certificate);
     attribute_template object;
-    object.add_bytes(CKA_ID, id)
-        .add_ulong(CKA_CLASS, CKO_CERTIFICATE)
-        .add_bool(CKA_TOKEN, true)
-        .add_container(name, key_spec)
-        .add_bool(CKA_PRIVATE, false)
+    object.add_bytes(CKA_ID, id).add_ulong(CKA_CLASS, CKO_CERTIFICATE).add_bool(CKA_TOKEN, true);
+    add_owner(object, token, name, key_spec, false);
+    object.add_bool(CKA_PRIVATE, false)
         .add_bytes(CKA_VALUE, certificate.der)
-        .add_ulong(CKA_VALUE_LEN, certificate.der.size())
         .add_ulong(CKA_CERTIFICATE_TYPE, CKC_X_509)
         .add_bytes(CKA_SERIAL_NUMBER, certificate.serial_der)
         .add_bytes(CKA_SUBJECT, certificate.subject_der)
         .add_bytes(CKA_LABEL, label.data(), label.size())
         .add_bytes(CKA_ISSUER, certificate.issuer_der);
+    // The vendor's module takes the value's length as well.
+    if (token.extension != nullptr)
+        object.add_ulong(CKA_VALUE_LEN, certificate.der.size());
 
     attribute_template search;
-    search.add_bytes(CKA_ID, id)
-        .add_ulong(CKA_CLASS, CKO_CERTIFICATE)
-        .add_bool(CKA_TOKEN, true)
-        .add_container(name, key_spec);
+    search.add_bytes(CKA_ID, id).add_ulong(CKA_CLASS, CKO_CERTIFICATE).add_bool(CKA_TOKEN, true);
+    add_owner(search, token, name, key_spec, false);
     const CK_OBJECT_HANDLE existing = find_first_object(token, search);
     if (existing != 0)
         return token.functions->C_SetAttributeValue(token.session, existing, object.data(), object.size());
@@ -176,8 +174,8 @@ CK_RV import_private_key(const token_context& token, const std::string& name, ui
         .add_bool(CKA_TOKEN, true)
         .add_bool(CKA_ENCRYPT, true)
         .add_bool(CKA_VERIFY, true)
-        .add_bool(CKA_WRAP, true)
-        .add_container(name, key_spec);
+        .add_bool(CKA_WRAP, true);
+    add_owner(public_key, token, name, key_spec, true);
     CK_OBJECT_HANDLE handle = 0;
     CK_RV rv = token.functions->C_CreateObject(token.session, public_key.data(), public_key.size(), &handle);
     if (rv != CKR_OK)
@@ -190,11 +188,13 @@ CK_RV import_private_key(const token_context& token, const std::string& name, ui
         .add_bool(CKA_DECRYPT, true)
         .add_bool(CKA_SIGN, true)
         .add_bool(CKA_UNWRAP, true)
-        .add_bytes(CKA_ID, object_id)
-        .add_container(name, key_spec)
-        .add_ulong(CKA_KEY_TYPE, CKK_RSA)
-        .add_ulong(CKA_MODULUS_BITS, key.bits)
-        .add_bytes(CKA_MODULUS, key.modulus.bytes)
+        .add_bytes(CKA_ID, object_id);
+    add_owner(private_key, token, name, key_spec, true);
+    private_key.add_ulong(CKA_KEY_TYPE, CKK_RSA);
+    // The vendor's module takes the key's size as well.
+    if (token.extension != nullptr)
+        private_key.add_ulong(CKA_MODULUS_BITS, key.bits);
+    private_key.add_bytes(CKA_MODULUS, key.modulus.bytes)
         .add_bytes(CKA_PUBLIC_EXPONENT, key.public_exponent)
         .add_bytes(CKA_PRIVATE_EXPONENT, key.private_exponent.bytes)
         .add_bytes(CKA_PRIME_1, key.prime1.bytes)
@@ -223,6 +223,15 @@ CK_RV import_cert_to_container(const token_context& token, const std::string& na
     const CK_RV rv = match_container_key(token, name, key_spec, certificate, key_id);
     if (rv != CKR_OK)
         return rv;
+    return store_certificate(token, name, key_spec, certificate, key_id);
+}
+
+CK_RV store_certificate_for_key(const token_context& token, const std::string& name, const unsigned char* der,
+                                size_t der_length, uint32_t key_spec, const std::vector<unsigned char>& key_id)
+{
+    certificate_info certificate;
+    if (!parse_certificate(der, der_length, certificate))
+        return CKR_ARGUMENTS_BAD;
     return store_certificate(token, name, key_spec, certificate, key_id);
 }
 

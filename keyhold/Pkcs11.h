@@ -42,15 +42,21 @@ struct vendor_extension_table {
     int32_t (*delete_container)(CK_SESSION_HANDLE session, const char* name);
     int32_t (*enum_containers)(CK_SESSION_HANDLE session, char* buffer, uint32_t* length);
     vendor_unused_fn unused_9;
-    vendor_unused_fn write_sectors;
-    vendor_unused_fn read_sectors;
+    // The values of the sector and file entries belong to the vendor; they
+    // are passed as they come.
+    int32_t (*write_sectors)(CK_SESSION_HANDLE session, uintptr_t p2, uintptr_t p3, uintptr_t p4);
+    int32_t (*read_sectors)(CK_SESSION_HANDLE session, uintptr_t p2, uintptr_t p3, uintptr_t p4);
     int32_t (*reload_objects)(CK_SESSION_HANDLE session);
     vendor_unused_fn unused_13;
     vendor_unused_fn unused_14;
-    vendor_unused_fn write_file;
-    vendor_unused_fn read_file;
+    int32_t (*write_file)(CK_SESSION_HANDLE session, uintptr_t p2, uintptr_t p3, uintptr_t p5, uintptr_t p4);
+    int32_t (*read_file)(CK_SESSION_HANDLE session, uintptr_t p2, uintptr_t p3, uintptr_t p4, uintptr_t p5,
+                         uint32_t* p4_copy);
     vendor_unused_fn unused_17;
-    vendor_unused_fn get_token_info;
+    // Fills the two vendor values of the token in the slot; the 64-byte
+    // buffer and the other three values are the vendor's.
+    int32_t (*get_token_info)(CK_SLOT_ID slot, unsigned char* buffer64, uint32_t* four, uint32_t* sixteen,
+                              uint32_t* vendor_info_b, uint32_t* vendor_info_a, uint32_t* zero);
     int32_t (*register_callbacks)(uintptr_t a, uintptr_t b, uintptr_t c);
     // May be null: not every module builds container map files.
     int32_t (*build_cmap_files)(CK_SLOT_ID slot, uint32_t flag);

@@ -528,18 +528,56 @@ TEST_F(KeyholdExportsTest, GeneratingIntoATooShortModulusBufferTouchesNoToken)
     EXPECT_EQ(algo_rsa_generate_keypair(0, "Short", 2, 2048, modulus, &length, &exponent), 3);
 }
 
-TEST_F(KeyholdExportsTest, GeneratedModulusNeverOverrunsTheCallersBuffer)
+TEST_F(KeyholdExportsTest, ModulusRoomIsCheckedInWholeBytesBeforeGenerating)
 {
     connectFirstToken();
     UserSession user;
     ASSERT_TRUE(user.ok());
-    // 1020 bits pass the bits / 8 check with 127 bytes but need 128.
+    // 1020 bits need 128 bytes: 127 is refused before any key exists.
     std::vector<unsigned char> buffer(160, 0xEE);
     uint32_t length = 127;
     uint32_t exponent = 0;
-    EXPECT_EQ(algo_rsa_generate_keypair(0, "Odd", 2, 1020, buffer.data(), &length, &exponent), 4);
+    EXPECT_EQ(algo_rsa_generate_keypair(0, "Odd", 2, 1020, buffer.data(), &length, &exponent), 2);
+    EXPECT_EQ(module().get("generate_calls"), 0);
     EXPECT_EQ(length, 127u);
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b == 0xEE; }));
+}
+
+TEST_F(KeyholdExportsTest, PairWhoseModulusDoesNotFitLeavesNoKeyOnTheToken)
+{
+    connectFirstToken();
+    UserSession user;
+    ASSERT_TRUE(user.ok());
+    // The token makes a longer key than asked for: 1040 bits in 130 bytes.
+    module().set("generate_bits", 1040);
+    std::vector<unsigned char> buffer(160, 0xEE);
+    uint32_t length = 128;
+    uint32_t exponent = 7;
+    EXPECT_EQ(algo_rsa_generate_keypair(0, "Longer", 2, 1024, buffer.data(), &length, &exponent), 4);
+    EXPECT_EQ(module().get("generate_calls"), 1);
+    EXPECT_EQ(length, 128u);
+    EXPECT_EQ(exponent, 7u);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b == 0xEE; }));
+    uint32_t type = 0;
+    uint32_t bits = 0;
+    unsigned char modulus[256];
+    unsigned char exponentBytes[4];
+    EXPECT_EQ(container_get_prikey(0, "Longer", 2, &type, &bits), 1) << "the private key stayed";
+    EXPECT_EQ(container_get_pubkey(0, "Longer", 2, &type, &bits, modulus, exponentBytes), 1);
+}
+
+TEST_F(KeyholdExportsTest, FailedPublicKeyReadWritesNothing)
+{
+    connectFirstToken();
+    uint32_t type = 0xAAAA;
+    uint32_t bits = 0xBBBB;
+    unsigned char modulus[256];
+    unsigned char exponent[4];
+    // The container's RSA key is there, but no room was given for its numbers.
+    EXPECT_EQ(container_get_pubkey(0, kContainer, 2, &type, &bits, nullptr, exponent), 1);
+    EXPECT_EQ(container_get_pubkey(0, kContainer, 2, &type, &bits, modulus, nullptr), 1);
+    EXPECT_EQ(type, 0xAAAAu);
+    EXPECT_EQ(bits, 0xBBBBu);
 }
 
 TEST_F(KeyholdExportsTest, GeneratedExponentIsReadAsABigEndianNumber)

@@ -6,7 +6,20 @@
 // Switches (keyhold_test_module_set): "fail_initialize", "refuse_destroy",
 // "hide_slots", "extra_slots" (fake slots appended to the slot list),
 // "event_slot" (C_WaitForSlotEvent answers it at once when set),
-// "generate_exponent" (the public exponent of generated RSA keys when set).
+// "generate_exponent" (the public exponent of generated RSA keys when set),
+// "generate_bits" (the modulus size the token really generates, whatever was
+// asked), "max_tries" (PIN tries before a PIN locks, default 6),
+// "cmap_entry" (the table offers build_cmap_files), "fail_format",
+// "reload_result", "uninitialised" (tokens report themselves not initialised).
+// Recorded: "label_set" (1 once a label was set), "format_calls",
+// "token_info_calls", "unlock_calls", "cmap_slot", "cmap_flag",
+// "write_file_0..3", "read_file_0..4", "write_sectors_0..2",
+// "read_sectors_0..2" (the arguments after the session, in the order the
+// vendor received them), "user_failures", "so_failures".
+// The stand-in's PIN policy: each refused PIN counts against its kind, a
+// correct one resets the count, and a kind at "max_tries" is locked;
+// unlock_user_pin takes the SO PIN as value 1 (a text) and its length as
+// value 2.
 // Counters (keyhold_test_module_get): "initialize_calls", "finalize_calls",
 // "generate_calls", "create_calls", "destroy_calls", "find_init_calls",
 // "callback_a", "callback_b", "callback_c".
@@ -18,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +84,18 @@ void count(const char* key)
 bool is_vendor(CK_ATTRIBUTE_TYPE type)
 {
     return type == kAttrContainerName || type == kAttrKeySpec;
+}
+
+long max_tries()
+{
+    const long configured = value("max_tries");
+    return configured > 0 ? configured : 6;
+}
+
+std::string& label_override()
+{
+    static std::string label;
+    return label;
 }
 
 void add_container(const std::string& name)
@@ -251,6 +277,22 @@ CK_RV test_create_object(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR attributes,
         return CKR_ATTRIBUTE_VALUE_INVALID;
     if ((t.has_container || t.has_key_spec) && !t.has_id)
         return CKR_TEMPLATE_INCOMPLETE;
+    // The vendor's module takes a generic secret for any cipher; SoftHSM2
+    // needs the cipher's key type, so AES-sized secrets become AES keys.
+    static const CK_KEY_TYPE aes = CKK_AES;
+    if (t.object_class == CKO_SECRET_KEY) {
+        CK_ULONG value_length = 0;
+        for (const CK_ATTRIBUTE& a : t.standard) {
+            if (a.type == CKA_VALUE)
+                value_length = a.ulValueLen;
+        }
+        for (CK_ATTRIBUTE& a : t.standard) {
+            if (a.type == CKA_KEY_TYPE && a.ulValueLen == sizeof(CK_KEY_TYPE) && a.pValue != nullptr
+                && *static_cast<const CK_KEY_TYPE*>(a.pValue) == CKK_GENERIC_SECRET
+                && (value_length == 16 || value_length == 24 || value_length == 32))
+                a.pValue = const_cast<CK_KEY_TYPE*>(&aes);
+        }
+    }
     const CK_RV rv = state().backend->C_CreateObject(session, t.standard.data(), t.standard.size(), object);
     if (rv != CKR_OK)
         return rv;
@@ -272,6 +314,14 @@ CK_RV test_generate_key_pair(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechani
         for (int i = 0; i < 4; ++i)
             exponent[i] = static_cast<unsigned char>(static_cast<unsigned long>(e) >> (24 - 8 * i));
         pub.standard.push_back(CK_ATTRIBUTE{CKA_PUBLIC_EXPONENT, exponent, sizeof exponent});
+    }
+    CK_ULONG bits = 0;
+    if (const long b = value("generate_bits"); b > 0) {
+        bits = static_cast<CK_ULONG>(b);
+        for (CK_ATTRIBUTE& a : pub.standard) {
+            if (a.type == CKA_MODULUS_BITS)
+                a.pValue = &bits;
+        }
     }
     const CK_RV rv = state().backend->C_GenerateKeyPair(session, mechanism, pub.standard.data(), pub.standard.size(),
                                                         pri.standard.data(), pri.standard.size(), public_key,
@@ -435,7 +485,140 @@ CK_RV test_destroy_object(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object)
     return state().backend->C_DestroyObject(session, object);
 }
 
+const char* failures_key(CK_USER_TYPE type)
+{
+    return type == CKU_SO ? "so_failures" : "user_failures";
+}
+
+CK_RV test_login(CK_SESSION_HANDLE session, CK_USER_TYPE type, CK_UTF8CHAR_PTR pin, CK_ULONG length)
+{
+    const char* key = failures_key(type);
+    if (value(key) >= max_tries())
+        return CKR_PIN_LOCKED;
+    const CK_RV rv = state().backend->C_Login(session, type, pin, length);
+    if ((rv == CKR_PIN_INCORRECT || rv == CKR_PIN_LEN_RANGE) && length > 0)
+        ++state().values[key];
+    else if (rv == CKR_OK)
+        state().values[key] = 0;
+    return rv;
+}
+
+CK_RV test_get_token_info(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
+{
+    const CK_RV rv = state().backend->C_GetTokenInfo(slot, info);
+    if (rv == CKR_OK && value("uninitialised") != 0)
+        info->flags &= ~CKF_TOKEN_INITIALIZED;
+    if (rv == CKR_OK && value("label_set") != 0 && (info->flags & CKF_TOKEN_INITIALIZED) != 0) {
+        std::memset(info->label, ' ', sizeof info->label);
+        std::memcpy(info->label, label_override().data(), std::min(label_override().size(), sizeof info->label));
+    }
+    return rv;
+}
+
+void record(const char* name, std::initializer_list<uintptr_t> arguments)
+{
+    long i = 0;
+    for (uintptr_t argument : arguments)
+        state().values[std::string(name) + "_" + std::to_string(i++)] = static_cast<long>(argument);
+}
+
 // ---- the vendor's extension table ----------------------------------------
+
+int32_t ext_get_pin_state(CK_SLOT_ID, uint32_t kind, unsigned char* record12)
+{
+    if (record12 == nullptr || kind > 1)
+        return static_cast<int32_t>(CKR_ARGUMENTS_BAD);
+    const long failures = value(kind == 0 ? "so_failures" : "user_failures");
+    const auto tries = static_cast<uint32_t>(std::max(0L, max_tries() - failures));
+    const auto most = static_cast<uint32_t>(max_tries());
+    std::memcpy(record12, &tries, 4);
+    std::memcpy(record12 + 4, &most, 4);
+    const unsigned char rest[4] = {static_cast<unsigned char>(tries == 0 ? 1 : 0), 0xC, 0xD, 0xE};
+    std::memcpy(record12 + 8, rest, 4);
+    return 0;
+}
+
+int32_t ext_unlock_user_pin(CK_SESSION_HANDLE session, uintptr_t value1, uintptr_t value2, const char* new_pin,
+                            uint32_t pin_length)
+{
+    count("unlock_calls");
+    auto* so_pin = reinterpret_cast<CK_UTF8CHAR_PTR>(value1);
+    CK_FUNCTION_LIST_PTR backend = state().backend;
+    CK_RV rv = backend->C_Login(session, CKU_SO, so_pin, value2);
+    if (rv != CKR_OK)
+        return static_cast<int32_t>(rv);
+    rv = backend->C_InitPIN(session, reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(new_pin)), pin_length);
+    backend->C_Logout(session);
+    if (rv == CKR_OK)
+        state().values["user_failures"] = 0;
+    return static_cast<int32_t>(rv);
+}
+
+int32_t ext_set_label(CK_SESSION_HANDLE, const char* label, uint32_t length)
+{
+    label_override().assign(label == nullptr ? "" : label, length);
+    state().values["label_set"] = 1;
+    return 0;
+}
+
+int32_t ext_format(CK_SESSION_HANDLE, const void*)
+{
+    count("format_calls");
+    if (value("fail_format") != 0)
+        return static_cast<int32_t>(CKR_DEVICE_ERROR);
+    state().values["user_failures"] = 0;
+    return 0;
+}
+
+int32_t ext_reload_objects(CK_SESSION_HANDLE)
+{
+    return static_cast<int32_t>(value("reload_result"));
+}
+
+int32_t ext_build_cmap_files(CK_SLOT_ID slot, uint32_t flag)
+{
+    state().values["cmap_slot"] = static_cast<long>(slot);
+    state().values["cmap_flag"] = static_cast<long>(flag);
+    return 0;
+}
+
+int32_t ext_write_sectors(CK_SESSION_HANDLE, uintptr_t p2, uintptr_t p3, uintptr_t p4)
+{
+    record("write_sectors", {p2, p3, p4});
+    return 0;
+}
+
+int32_t ext_read_sectors(CK_SESSION_HANDLE, uintptr_t p2, uintptr_t p3, uintptr_t p4)
+{
+    record("read_sectors", {p2, p3, p4});
+    return 0;
+}
+
+int32_t ext_write_file(CK_SESSION_HANDLE, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d)
+{
+    record("write_file", {a, b, c, d});
+    return 0;
+}
+
+int32_t ext_read_file(CK_SESSION_HANDLE, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uint32_t* copy)
+{
+    record("read_file", {a, b, c, d, copy == nullptr ? 0 : uintptr_t(*copy)});
+    if (copy != nullptr)
+        *copy = 0; // the vendor writes back through it
+    return 0;
+}
+
+int32_t ext_get_token_info(CK_SLOT_ID, unsigned char* buffer64, uint32_t* four, uint32_t* sixteen,
+                           uint32_t* vendor_info_b, uint32_t* vendor_info_a, uint32_t* zero)
+{
+    count("token_info_calls");
+    if (buffer64 == nullptr || four == nullptr || *four != 4 || sixteen == nullptr || *sixteen != 16
+        || zero == nullptr || *zero != 0)
+        return static_cast<int32_t>(CKR_ARGUMENTS_BAD);
+    *vendor_info_a = 0x0A0A;
+    *vendor_info_b = 0x0B0B;
+    return 0;
+}
 
 int32_t ext_create_container(CK_SESSION_HANDLE, const char* name)
 {
@@ -519,11 +702,23 @@ bool load_backend()
     s.functions.C_FindObjects = test_find_objects;
     s.functions.C_FindObjectsFinal = test_find_objects_final;
     s.functions.C_DestroyObject = test_destroy_object;
+    s.functions.C_Login = test_login;
+    s.functions.C_GetTokenInfo = test_get_token_info;
 
     s.extension.create_container = ext_create_container;
     s.extension.delete_container = ext_delete_container;
     s.extension.enum_containers = ext_enum_containers;
     s.extension.register_callbacks = ext_register_callbacks;
+    s.extension.get_pin_state = ext_get_pin_state;
+    s.extension.unlock_user_pin = ext_unlock_user_pin;
+    s.extension.set_label = ext_set_label;
+    s.extension.format = ext_format;
+    s.extension.reload_objects = ext_reload_objects;
+    s.extension.write_sectors = ext_write_sectors;
+    s.extension.read_sectors = ext_read_sectors;
+    s.extension.write_file = ext_write_file;
+    s.extension.read_file = ext_read_file;
+    s.extension.get_token_info = ext_get_token_info;
     return true;
 }
 
@@ -552,6 +747,8 @@ TEST_MODULE_EXPORT CK_RV M_GetExtFunctionList(vendor_extension_table** table)
 TEST_MODULE_EXPORT void keyhold_test_module_set(const char* key, long value)
 {
     state().values[key] = value;
+    if (std::strcmp(key, "cmap_entry") == 0)
+        state().extension.build_cmap_files = value != 0 ? ext_build_cmap_files : nullptr;
 }
 
 TEST_MODULE_EXPORT long keyhold_test_module_get(const char* key)
@@ -570,6 +767,8 @@ TEST_MODULE_EXPORT void keyhold_test_module_reset(void)
 {
     module_state& s = state();
     s.values.clear();
+    s.extension.build_cmap_files = nullptr;
+    label_override().clear();
     s.containers.clear();
     s.bindings.clear();
     s.finds.clear();

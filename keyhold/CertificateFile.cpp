@@ -1,0 +1,75 @@
+#include "keyhold/CertificateFile.h"
+
+#include "keyhold/Base64.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace keyhold {
+
+namespace {
+
+// Certificate and PFX files are small; a larger one is refused rather than
+// read into memory.
+constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+
+void erase_all(std::string& text, const std::string& part)
+{
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
+        text.erase(at, part.size());
+}
+
+} // namespace
+
+bool read_whole_file(const char* file_name, std::vector<unsigned char>& content)
+{
+    if (file_name == nullptr)
+        return false;
+    const int fd = ::open(file_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+    if (ok) {
+        content.assign(static_cast<size_t>(info.st_size), 0);
+        size_t done = 0;
+        while (ok && done < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ok = false;
+            else
+                done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool pem_to_der(std::vector<unsigned char>& buffer)
+{
+    // Read as a text up to its first zero byte, as the marker search does.
+    const auto* begin = reinterpret_cast<const char*>(buffer.data());
+    const size_t text_length = strnlen(begin, buffer.size());
+    std::string text(begin, text_length);
+    if (text.find("BEGIN CERTIFICATE") == std::string::npos)
+        return true;
+    erase_all(text, "-----BEGIN CERTIFICATE-----");
+    erase_all(text, "-----END CERTIFICATE-----");
+    erase_all(text, "\n");
+    erase_all(text, "\r");
+    erase_all(text, " ");
+    std::vector<unsigned char> der;
+    if (!base64_decode(text, der) || der.empty())
+        return false;
+    buffer.swap(der);
+    return true;
+}
+
+} // namespace keyhold

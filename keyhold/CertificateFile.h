@@ -1,0 +1,17 @@
+// Reading certificate and PFX files, and PEM text to DER.
+#pragma once
+
+#include <vector>
+
+namespace keyhold {
+
+// The whole file; false when there is no name or it cannot be read.
+bool read_whole_file(const char* file_name, std::vector<unsigned char>& content);
+
+// A buffer that holds "BEGIN CERTIFICATE" is PEM: its markers, line ends and
+// blanks are removed and the rest Base64-decoded into the buffer. Any other
+// buffer is DER and stays as it is. False for a PEM text that does not decode
+// to at least one byte (the buffer is then unchanged).
+bool pem_to_der(std::vector<unsigned char>& buffer);
+
+} // namespace keyhold
