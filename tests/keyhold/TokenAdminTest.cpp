@@ -130,20 +130,25 @@ TEST_F(TokenAdminTest, InformationOfAnInitialisedToken)
 
 TEST_F(TokenAdminTest, UninitialisedTokenSkipsTheVendorInformation)
 {
-    module().set("uninitialised", 1);
     unsigned char serial[16];
     char label[64];
     unsigned char manufacturer[32];
     unsigned char model[16];
     uint32_t n[9];
-    std::fill(std::begin(n), std::end(n), 0xFFFFFFFFu);
-    ASSERT_EQ(token_get_info(0, serial, label, manufacturer, model, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6],
-                             &n[7], &n[8]),
-              0);
+    auto info = [&] {
+        std::fill(std::begin(n), std::end(n), 0xFFFFFFFFu);
+        return token_get_info(0, serial, label, manufacturer, model, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6],
+                              &n[7], &n[8]);
+    };
+    ASSERT_EQ(info(), 0);
+    EXPECT_EQ(module().get("token_info_calls"), 1);
+    module().set("uninitialised", 1);
+    ASSERT_EQ(info(), 0);
     EXPECT_EQ(n[8], 0u);
-    EXPECT_EQ(n[2], 0u);
-    EXPECT_EQ(n[3], 0u);
-    EXPECT_EQ(module().get("token_info_calls"), 0);
+    EXPECT_EQ(module().get("token_info_calls"), 1) << "the vendor was asked again";
+    // The row keeps the vendor values it had.
+    EXPECT_EQ(n[2], 0x0A0Au);
+    EXPECT_EQ(n[3], 0x0B0Bu);
 }
 
 TEST_F(TokenAdminTest, LabelOfSixtyFourBytesAtMost)
