@@ -1,0 +1,254 @@
+// PFX and X.509 imports through libKeyhold.so: files made at test time with
+// openssl, written into SoftHSM2 containers and read back byte-identical.
+#include "tests/keyhold/TestCrypto.h"
+#include "tests/keyhold/TokenFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace keyhold_test;
+
+namespace {
+
+Bytes readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A chain (root, issuing CA, leaf) and PFX files of the leaf made once with
+// the openssl command line.
+struct Material {
+    QTemporaryDir dir;
+    QString error;
+    Bytes leafDer;
+
+    Material()
+    {
+        auto openssl = [this](const QStringList& arguments) {
+            return error.isEmpty() && runProgram("openssl", arguments, &error);
+        };
+        const QString days = "30";
+        openssl({"req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout", path("ca.key"), "-out", path("ca.pem"),
+                 "-subj", "/CN=Keyhold Root CA/O=Velta", "-days", days});
+        openssl({"req", "-newkey", "rsa:1024", "-nodes", "-keyout", path("ica.key"), "-out", path("ica.csr"), "-subj",
+                 "/CN=Keyhold Issuing CA/O=Velta"});
+        openssl({"x509", "-req", "-in", path("ica.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"), "-out",
+                 path("ica.pem"), "-days", days, "-set_serial", "2"});
+        openssl({"req", "-newkey", "rsa:1024", "-nodes", "-keyout", path("leaf.key"), "-out", path("leaf.csr"),
+                 "-subj", "/CN=Keyhold Leaf/O=Velta"});
+        openssl({"x509", "-req", "-in", path("leaf.csr"), "-CA", path("ica.pem"), "-CAkey", path("ica.key"), "-out",
+                 path("leaf.pem"), "-days", days, "-set_serial", "3"});
+        openssl({"x509", "-in", path("leaf.pem"), "-outform", "DER", "-out", path("leaf.der")});
+        if (!error.isEmpty())
+            return;
+        QFile chain(path("chain.pem"));
+        chain.open(QIODevice::WriteOnly);
+        for (const char* name : {"ica.pem", "ca.pem"}) {
+            const Bytes pem = readFile(path(name));
+            chain.write(reinterpret_cast<const char*>(pem.data()), static_cast<qint64>(pem.size()));
+        }
+        chain.close();
+        const QStringList leaf = {"pkcs12", "-export", "-inkey", path("leaf.key"), "-in", path("leaf.pem")};
+        openssl(leaf + QStringList{"-certfile", path("chain.pem"), "-passout", "pass:secret", "-out", path("chain.p12")});
+        openssl(leaf + QStringList{"-passout", "pass:", "-out", path("empty.p12")});
+        openssl(leaf + QStringList{"-keysig", "-passout", "pass:secret", "-out", path("sig.p12")});
+        leafDer = readFile(path("leaf.der"));
+    }
+    QString path(const char* name) const { return dir.filePath(name); }
+    std::string file(const char* name) const { return path(name).toStdString(); }
+};
+
+Material& material()
+{
+    static Material m;
+    return m;
+}
+
+// A PFX of ten self-signed certificates, each with its key, made with the
+// OpenSSL API (the command line puts one key into a file).
+void writeTenKeyPfx(const std::string& path)
+{
+    STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
+    for (int i = 0; i < 10; ++i) {
+        Pkey key = generateRsa(1024);
+        const Bytes der = makeCertificate(key.get(), key.get(), {static_cast<unsigned char>(i + 1)},
+                                          "Entry " + std::to_string(i));
+        const unsigned char* cursor = der.data();
+        X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+        ASSERT_NE(PKCS12_add_cert(&bags, certificate), nullptr);
+        ASSERT_NE(PKCS12_add_key(&bags, key.get(), 0, PKCS12_DEFAULT_ITER, NID_aes_256_cbc, "ten"), nullptr);
+        X509_free(certificate);
+    }
+    STACK_OF(PKCS7)* safes = nullptr;
+    ASSERT_EQ(PKCS12_add_safe(&safes, bags, -1, 0, nullptr), 1);
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    PKCS12* p12 = PKCS12_add_safes(safes, 0);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    ASSERT_NE(p12, nullptr);
+    ASSERT_EQ(PKCS12_set_mac(p12, "ten", -1, nullptr, 0, PKCS12_DEFAULT_ITER, nullptr), 1);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    i2d_PKCS12_fp(out, p12);
+    std::fclose(out);
+    PKCS12_free(p12);
+}
+
+class CertImportTest : public TokenFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(material().error.isEmpty()) << material().error.toStdString();
+        TokenFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(connectToken());
+        uint32_t tries = 0;
+        ASSERT_EQ(token_login(0, kUserPin, &tries), 0);
+    }
+
+    static Bytes certificateOf(const char* container, uint32_t keySpec)
+    {
+        Bytes der(4096);
+        uint32_t length = static_cast<uint32_t>(der.size());
+        if (container_get_cert(0, container, keySpec, der.data(), &length) != 0)
+            return {};
+        der.resize(length);
+        return der;
+    }
+};
+
+TEST_F(CertImportTest, PfxKeepsOnlyCertificatesWithTheirKey)
+{
+    uint32_t count = 99;
+    ASSERT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), "secret", &count), 0);
+    EXPECT_EQ(count, 1u) << "the two authority certificates have no key";
+    char subject[KEYHOLD_NAME_ROOM];
+    char issuer[KEYHOLD_NAME_ROOM];
+    ASSERT_EQ(pkcs12_file_get_certinfo(0, subject, issuer), 0);
+    EXPECT_STREQ(subject, "Keyhold Leaf");
+    EXPECT_STREQ(issuer, "Keyhold Issuing CA");
+    EXPECT_EQ(pkcs12_file_get_certinfo(1, subject, issuer), 1);
+    EXPECT_EQ(pkcs12_file_get_certinfo(-1, subject, issuer), 1);
+
+    // A file that cannot be read keeps the list; a refused password empties it.
+    EXPECT_EQ(pkcs12_file_parse(material().file("missing.p12").c_str(), "secret", &count), 1);
+    EXPECT_EQ(pkcs12_file_get_certinfo(0, subject, issuer), 0);
+    EXPECT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), "wrong", &count), 2);
+    EXPECT_EQ(pkcs12_file_get_certinfo(0, subject, issuer), 1);
+    EXPECT_EQ(pkcs12_file_parse(material().file("leaf.der").c_str(), "secret", &count), 2) << "not a PFX";
+    const std::string longPassword(256, 'p');
+    EXPECT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), longPassword.c_str(), &count), 2);
+}
+
+TEST_F(CertImportTest, EmptyPasswordAndEightEntriesAtMost)
+{
+    uint32_t count = 0;
+    EXPECT_EQ(pkcs12_file_parse(material().file("empty.p12").c_str(), "", &count), 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(pkcs12_file_parse(material().file("empty.p12").c_str(), nullptr, &count), 0);
+    EXPECT_EQ(count, 1u);
+
+    ASSERT_NO_FATAL_FAILURE(writeTenKeyPfx(material().file("ten.p12")));
+    ASSERT_EQ(pkcs12_file_parse(material().file("ten.p12").c_str(), "ten", &count), 0);
+    EXPECT_EQ(count, 8u);
+    char subject[KEYHOLD_NAME_ROOM];
+    char issuer[KEYHOLD_NAME_ROOM];
+    ASSERT_EQ(pkcs12_file_get_certinfo(7, subject, issuer), 0);
+    EXPECT_STREQ(subject, "Entry 7");
+    EXPECT_EQ(pkcs12_file_get_certinfo(8, subject, issuer), 1);
+}
+
+TEST_F(CertImportTest, PfxEntryBecomesAKeyPairAndCertificateOnTheToken)
+{
+    uint32_t count = 0;
+    ASSERT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), "secret", &count), 0);
+    EXPECT_EQ(pkcs12_import_certificate(0, "Pfx", 0, 1), 2) << "no such entry";
+    EXPECT_EQ(pkcs12_import_certificate(7, "Pfx", 0, 0), 1);
+    // Key spec 0: the exchange key blob decides.
+    ASSERT_EQ(pkcs12_import_certificate(0, "Pfx", 0, 0), 0);
+    EXPECT_EQ(certificateOf("Pfx", 1), material().leafDer);
+    EXPECT_TRUE(certificateOf("Pfx", 2).empty());
+
+    // The token's key is the certificate's: a signature verifies with it.
+    const Bytes data = {'s', 'i', 'g', 'n', ' ', 'm', 'e'};
+    Bytes signature(256);
+    uint32_t length = static_cast<uint32_t>(signature.size());
+    ASSERT_EQ(algo_rsa_pkcs1_sign(0, "Pfx", 1, CKM_SHA256_RSA_PKCS, data.data(), static_cast<uint32_t>(data.size()),
+                                  signature.data(), &length),
+              0);
+    signature.resize(length);
+    const unsigned char* cursor = material().leafDer.data();
+    std::unique_ptr<X509, decltype(&X509_free)> leaf(
+        d2i_X509(nullptr, &cursor, static_cast<long>(material().leafDer.size())), X509_free);
+    EXPECT_TRUE(verifySha256(X509_get0_pubkey(leaf.get()), data, signature));
+
+    // The caller's identifier for both keys; the certificate follows the keys.
+    const unsigned char id[] = {0xAB, 0xCD, 0xEF};
+    ASSERT_EQ(pkcs12_import_certificate_withid(0, "WithId", 2, 0, id, sizeof id), 0);
+    EXPECT_EQ(certificateOf("WithId", 2), material().leafDer);
+}
+
+TEST_F(CertImportTest, SignatureOnlyKeyGoesToTheSignatureSpec)
+{
+    uint32_t count = 0;
+    ASSERT_EQ(pkcs12_file_parse(material().file("sig.p12").c_str(), "secret", &count), 0);
+    ASSERT_EQ(count, 1u);
+    ASSERT_EQ(pkcs12_import_certificate(0, "Signing", 0, 0), 0);
+    EXPECT_EQ(certificateOf("Signing", 2), material().leafDer);
+    EXPECT_TRUE(certificateOf("Signing", 1).empty());
+}
+
+TEST_F(CertImportTest, X509FilesInDerAndPemStoreTheSameCertificate)
+{
+    ASSERT_EQ(x509_import_certificate(0, "Der", 2, material().file("leaf.der").c_str()), 0);
+    EXPECT_EQ(certificateOf("Der", 2), material().leafDer);
+
+    // CR LF line ends and blank-padded lines.
+    const Bytes text = readFile(material().path("leaf.pem"));
+    QByteArray pem(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
+    pem.replace("\n", "   \r\n  ");
+    ASSERT_NO_FATAL_FAILURE(writeFile(material().path("padded.pem"), pem));
+    ASSERT_EQ(x509_import_certificate(0, "Pem", 1, material().file("padded.pem").c_str()), 0);
+    EXPECT_EQ(certificateOf("Pem", 1), material().leafDer);
+
+    ASSERT_NO_FATAL_FAILURE(writeFile(material().path("bad.pem"),
+                                      "-----BEGIN CERTIFICATE-----\nnot*base64\n-----END CERTIFICATE-----\n"));
+    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, material().file("bad.pem").c_str()), 2);
+    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, material().file("missing.der").c_str()), 2);
+    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, material().file("leaf.key").c_str()), 3);
+    EXPECT_EQ(x509_import_certificate(3, "Bad", 1, material().file("leaf.der").c_str()), 1);
+}
+
+TEST_F(CertImportTest, X509BytesInDerAndPem)
+{
+    const Bytes& der = material().leafDer;
+    ASSERT_EQ(x509_import_certificate_data(0, "Data", 2, der.data(), static_cast<uint32_t>(der.size())), 0);
+    EXPECT_EQ(certificateOf("Data", 2), der);
+    const Bytes pem = readFile(material().path("leaf.pem"));
+    ASSERT_EQ(x509_import_certificate_data(0, "DataPem", 1, pem.data(), static_cast<uint32_t>(pem.size())), 0);
+    EXPECT_EQ(certificateOf("DataPem", 1), der);
+
+    const std::string bad = "-----BEGIN CERTIFICATE-----\n@@@@\n-----END CERTIFICATE-----\n";
+    EXPECT_EQ(x509_import_certificate_data(0, "Bad", 1, reinterpret_cast<const unsigned char*>(bad.data()),
+                                           static_cast<uint32_t>(bad.size())),
+              3);
+    EXPECT_EQ(x509_import_certificate_data(0, "Bad", 1, der.data(), 20), 3) << "a cut certificate";
+    EXPECT_EQ(x509_import_certificate_data(9, "Bad", 1, der.data(), static_cast<uint32_t>(der.size())), 1);
+}
+
+} // namespace
