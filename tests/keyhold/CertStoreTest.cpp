@@ -1,0 +1,285 @@
+// The certificate store, key providers and certificate helpers of
+// libKeyhold.so: a store in a temporary data folder, a provider registered
+// for the SoftHSM2 token, certificate requests checked with openssl.
+#include "tests/keyhold/TestCrypto.h"
+#include "tests/keyhold/TokenFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <openssl/bn.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace keyhold_test;
+
+namespace {
+
+constexpr const char* kProvider = "Velta Test CSP";
+constexpr int32_t kNteFail = static_cast<int32_t>(0x80090020);
+
+// A certificate with the given serial, validity and names.
+Bytes certificate(EVP_PKEY* key, const Bytes& serial, const char* notBefore, const char* notAfter,
+                  const std::string& subject, const std::string& issuer)
+{
+    std::unique_ptr<X509, decltype(&X509_free)> x(X509_new(), X509_free);
+    X509_set_version(x.get(), 2);
+    BIGNUM* n = BN_bin2bn(serial.data(), static_cast<int>(serial.size()), nullptr);
+    BN_to_ASN1_INTEGER(n, X509_get_serialNumber(x.get()));
+    BN_free(n);
+    ASN1_TIME_set_string(X509_getm_notBefore(x.get()), notBefore);
+    ASN1_TIME_set_string(X509_getm_notAfter(x.get()), notAfter);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(x.get()), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(subject.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(X509_get_issuer_name(x.get()), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(issuer.c_str()), -1, -1, 0);
+    X509_set_pubkey(x.get(), key);
+    X509_sign(x.get(), key, EVP_sha256());
+    const int length = i2d_X509(x.get(), nullptr);
+    Bytes der(static_cast<size_t>(length));
+    unsigned char* out = der.data();
+    i2d_X509(x.get(), &out);
+    return der;
+}
+
+class CertStoreTest : public TokenFixture {
+protected:
+    void SetUp() override
+    {
+        TokenFixture::SetUp();
+        ASSERT_TRUE(data.isValid());
+        previousData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        key = generateRsa(1024);
+        leaf = certificate(key.get(), {0x01, 0xA2, 0xFF}, "20260301200000Z", "20270615150000Z", "Keyhold Leaf",
+                           "Keyhold Issuing CA");
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", previousData);
+        TokenFixture::TearDown();
+    }
+
+    QString storeDir(const char* name) const { return data.filePath(QString("velta/keyhold/store/") + name); }
+    int storedCount(const char* name) const
+    {
+        return static_cast<int>(QDir(storeDir(name)).entryList({"*.der"}, QDir::Files).size());
+    }
+
+    void registerProvider(const QString& body)
+    {
+        ASSERT_TRUE(QDir().mkpath(data.filePath("velta/keyhold/providers")));
+        QFile file(data.filePath(QString("velta/keyhold/providers/%1.conf").arg(kProvider)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body.toUtf8());
+    }
+
+    // A PFX of the leaf and its key, parsed into the library's list.
+    void parseLeafPfx()
+    {
+        std::unique_ptr<X509, decltype(&X509_free)> x(nullptr, X509_free);
+        const unsigned char* cursor = leaf.data();
+        x.reset(d2i_X509(nullptr, &cursor, static_cast<long>(leaf.size())));
+        PKCS12* p12 = PKCS12_create("pfx", nullptr, key.get(), x.get(), nullptr, 0, 0, 0, 0, 0);
+        ASSERT_NE(p12, nullptr);
+        const std::string path = data.filePath("leaf.p12").toStdString();
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        i2d_PKCS12_fp(out, p12);
+        std::fclose(out);
+        PKCS12_free(p12);
+        uint32_t count = 0;
+        ASSERT_EQ(pkcs12_file_parse(path.c_str(), "pfx", &count), 0);
+        ASSERT_EQ(count, 1u);
+    }
+
+    std::string csr(const char* pin, const char* container, uint32_t keySpec, const char* subject, int32_t* status)
+    {
+        uint32_t length = 0;
+        *status = helper_gen_csr(pin, container, keySpec, kProvider, subject, nullptr, &length);
+        if (*status != 0)
+            return {};
+        std::string text(length, '\0');
+        *status = helper_gen_csr(pin, container, keySpec, kProvider, subject, text.data(), &length);
+        text.resize(length);
+        return text;
+    }
+
+    QTemporaryDir data;
+    QByteArray previousData;
+    Pkey key;
+    Bytes leaf;
+};
+
+TEST_F(CertStoreTest, AddingTwiceKeepsOneCopyAndRemovingGoesByProvider)
+{
+    const auto length = static_cast<uint32_t>(leaf.size());
+    ASSERT_EQ(container_addcert_to_store("Container-1", kProvider, 2, leaf.data(), length), 0);
+    ASSERT_EQ(container_addcert_to_store("Container-2", kProvider, 1, leaf.data(), length), 0);
+    EXPECT_EQ(storedCount("MY"), 1);
+    QFile link(QDir(storeDir("MY")).filePath(QDir(storeDir("MY")).entryList({"*.link"}).value(0)));
+    ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(link.readAll().contains("container=" + QByteArray("Container-2").toHex() + "\n"))
+        << "the second link replaced the first";
+    EXPECT_EQ(QFile(storeDir("MY")).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    EXPECT_EQ(helper_find_cert_in_store("MY", L"Keyhold Leaf", L"Keyhold Issuing CA"), 1);
+    EXPECT_EQ(helper_find_cert_in_store("MY", L"Keyhold Leaf", L"Other CA"), 0);
+    EXPECT_EQ(helper_find_cert_in_store("MY", L"keyhold leaf", L"Keyhold Issuing CA"), 0) << "case matters";
+    EXPECT_EQ(helper_find_cert_in_store("Root", L"Keyhold Leaf", L"Keyhold Issuing CA"), -1);
+
+    EXPECT_EQ(remove_all_certs_from_store("Other CSP"), 0);
+    EXPECT_EQ(storedCount("MY"), 1);
+    EXPECT_EQ(remove_all_certs_from_store(kProvider), 0);
+    EXPECT_EQ(storedCount("MY"), 0);
+}
+
+TEST_F(CertStoreTest, NamesAreCheckedBeforeTheyBecomeFiles)
+{
+    const auto length = static_cast<uint32_t>(leaf.size());
+    for (const char* store : {"../MY", "MY/..", ".hidden", "", "a/b", "tab\there"})
+        EXPECT_EQ(helper_find_cert_in_store(store, L"Keyhold Leaf", L"Keyhold Issuing CA"), -1) << store;
+    const std::string longName(260, 'c');
+    EXPECT_EQ(container_addcert_to_store(longName.c_str(), kProvider, 2, leaf.data(), length), 2);
+    EXPECT_EQ(container_addcert_to_store("C", nullptr, 2, leaf.data(), length), 2);
+    EXPECT_EQ(container_addcert_to_store("C", kProvider, 2, leaf.data(), 10), 3);
+    EXPECT_EQ(token_add_allcerts_to_msstore("../../evil"), 1);
+    EXPECT_EQ(token_add_allcerts_to_msstore("Unregistered CSP"), 1);
+    EXPECT_EQ(storedCount("MY"), 0);
+    EXPECT_FALSE(QFile::exists(data.filePath("evil")));
+}
+
+TEST_F(CertStoreTest, CertificateDisplayData)
+{
+    wchar_t subject[256];
+    wchar_t issuer[256];
+    uint32_t version = 0;
+    char serial[61];
+    uint32_t from[3] = {};
+    uint32_t to[3] = {};
+    ASSERT_EQ(helper_get_cert_info(leaf.data(), static_cast<uint32_t>(leaf.size()), subject, issuer, &version, serial,
+                                   from, to),
+              0);
+    EXPECT_EQ(std::wstring(subject), L"Keyhold Leaf");
+    EXPECT_EQ(std::wstring(issuer), L"Keyhold Issuing CA");
+    EXPECT_EQ(version, 3u);
+    EXPECT_STREQ(serial, "01 a2 ff ");
+    // Local dates in Asia/Shanghai (UTC+8): 20:00 UTC is the next day.
+    EXPECT_EQ(std::vector<uint32_t>(from, from + 3), (std::vector<uint32_t>{2026, 3, 2}));
+    EXPECT_EQ(std::vector<uint32_t>(to, to + 3), (std::vector<uint32_t>{2027, 6, 15}));
+
+    EXPECT_EQ(helper_get_cert_info(leaf.data(), 12, subject, issuer, &version, serial, from, to), kNteFail);
+    const Bytes longSerial(21, 0x11);
+    const Bytes odd = certificate(key.get(), longSerial, "20260101000000Z", "20270101000000Z", "A", "B");
+    EXPECT_EQ(helper_get_cert_info(odd.data(), static_cast<uint32_t>(odd.size()), subject, issuer, &version, serial,
+                                   from, to),
+              kNteFail)
+        << "a serial over 20 bytes would not fit the serial text";
+
+    EXPECT_EQ(helper_show_cert_ui(0, leaf.data(), 12), 1);
+    EXPECT_EQ(helper_show_cert_ui(0, leaf.data(), static_cast<uint32_t>(leaf.size())), 2) << "no dialog here";
+}
+
+TEST_F(CertStoreTest, ProviderImportCsrAndPublishing)
+{
+    ASSERT_NO_FATAL_FAILURE(registerProvider(QString("module=%1\ntoken=keyhold-test\n").arg(kSoftHsmModule)));
+    ASSERT_NO_FATAL_FAILURE(parseLeafPfx());
+    EXPECT_EQ(pkcs12_import_certificate_csp(kProvider, kUserPin, "Csp", 2, 1), 1) << "no such entry";
+    EXPECT_EQ(pkcs12_import_certificate_csp("Unregistered CSP", kUserPin, "Csp", 2, 0),
+              static_cast<int32_t>(0x80090019));
+    EXPECT_EQ(pkcs12_import_certificate_csp(kProvider, "000000", "Csp", 2, 0), static_cast<int32_t>(0x8010006B));
+    ASSERT_EQ(pkcs12_import_certificate_csp(kProvider, kUserPin, "Csp", 2, 0), 0);
+
+    // The request: size query, one byte short, then the text.
+    const char* subject = "CN=Request Name, O=Velta; C=CN";
+    uint32_t length = 0;
+    ASSERT_EQ(helper_gen_csr(kUserPin, "Csp", 2, kProvider, subject, nullptr, &length), 0);
+    std::string text(length, '\0');
+    const uint32_t room = length;
+    length = room - 1;
+    EXPECT_EQ(helper_gen_csr(kUserPin, "Csp", 2, kProvider, subject, text.data(), &length), 11);
+    EXPECT_EQ(length, room);
+    ASSERT_EQ(helper_gen_csr(kUserPin, "Csp", 2, kProvider, subject, text.data(), &length), 0);
+    EXPECT_EQ(length, room - 1);
+    text.resize(length);
+    EXPECT_EQ(text.size() % 4, 0u);
+
+    QFile pem(data.filePath("request.pem"));
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write("-----BEGIN CERTIFICATE REQUEST-----\n");
+    for (size_t at = 0; at < text.size(); at += 64)
+        pem.write(QByteArray::fromStdString(text.substr(at, 64)) + "\n");
+    pem.write("-----END CERTIFICATE REQUEST-----\n");
+    pem.close();
+    QString error;
+    EXPECT_TRUE(runProgram("openssl", {"req", "-verify", "-noout", "-in", pem.fileName()}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(runProgram("openssl", {"req", "-noout", "-text", "-nameopt", "oneline", "-in", pem.fileName(), "-out",
+                                       data.filePath("request.txt")},
+                           &error))
+        << error.toStdString();
+    QFile dump(data.filePath("request.txt"));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const QByteArray described = dump.readAll();
+    EXPECT_TRUE(described.contains("Subject: C = CN, O = Velta, CN = Request Name")) << described.toStdString();
+    EXPECT_TRUE(described.contains("sha256WithRSAEncryption")) << described.toStdString();
+    const Bytes modulus = rsaParameter(key.get(), "n");
+    EXPECT_TRUE(described.contains(QByteArray(reinterpret_cast<const char*>(modulus.data()), 4).toHex(':').mid(0, 11)))
+        << "the request carries the imported key";
+
+    int32_t status = 0;
+    csr(kUserPin, "Csp", 1, subject, &status);
+    EXPECT_EQ(status, 4) << "no exchange key in the container";
+    csr(kUserPin, "Nowhere", 2, subject, &status);
+    EXPECT_EQ(status, 4);
+    csr("000000", "Csp", 2, subject, &status);
+    EXPECT_EQ(status, 5);
+    csr(kUserPin, "Csp", 2, "no equals sign", &status);
+    EXPECT_EQ(status, 1);
+    csr(kUserPin, "Csp", 2, "XYZ=unknown", &status);
+    EXPECT_EQ(status, 1);
+
+    // Publishing the provider's certificates, then withdrawing them.
+    ASSERT_EQ(token_add_allcerts_to_msstore(kProvider), 0);
+    EXPECT_EQ(helper_find_cert_in_store("MY", L"Keyhold Leaf", L"Keyhold Issuing CA"), 1);
+    EXPECT_EQ(storedCount("MY"), 1);
+    ASSERT_EQ(token_remove_allcerts_from_msstore(kProvider), 0);
+    EXPECT_EQ(storedCount("MY"), 0);
+    EXPECT_EQ(token_add_allcerts_to_msstore2(kProvider, "No Such Reader"), 0) << "nothing in that reader";
+    EXPECT_EQ(storedCount("MY"), 0);
+}
+
+TEST_F(CertStoreTest, ProviderImportLeavesTheParsedEntryAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(registerProvider(QString("module=%1\n").arg(kSoftHsmModule)));
+    ASSERT_NO_FATAL_FAILURE(parseLeafPfx());
+    // The signature import sets its ALG_ID in a copy of the exchange blob ...
+    ASSERT_EQ(pkcs12_import_certificate_csp(kProvider, kUserPin, "Csp", 2, 0), 0);
+    // ... so key spec 0 still means the exchange key for the token import.
+    ASSERT_NO_FATAL_FAILURE(connectToken());
+    uint32_t tries = 0;
+    ASSERT_EQ(token_login(0, kUserPin, &tries), 0);
+    ASSERT_EQ(pkcs12_import_certificate(0, "After", 0, 0), 0);
+    Bytes der(4096);
+    uint32_t length = static_cast<uint32_t>(der.size());
+    EXPECT_EQ(container_get_cert(0, "After", 1, der.data(), &length), 0);
+    der.resize(length);
+    EXPECT_EQ(der, leaf);
+}
+
+TEST_F(CertStoreTest, ProviderNeedsAnAbsoluteModulePath)
+{
+    ASSERT_NO_FATAL_FAILURE(registerProvider("module=libsofthsm2.so\n"));
+    EXPECT_EQ(token_add_allcerts_to_msstore(kProvider), 1);
+    int32_t status = 0;
+    csr(kUserPin, "Csp", 2, "CN=x", &status);
+    EXPECT_EQ(status, 4);
+}
+
+} // namespace
