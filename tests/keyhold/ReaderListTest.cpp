@@ -1,0 +1,135 @@
+// The reader list of libKeyhold.so from a pcscd this test starts and stops
+// itself: with two virtual readers (vsmartcard-vpcd), with none, and without
+// the service.
+#include "keyhold/Keyhold.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kNoService = static_cast<int32_t>(0x8010001D);
+constexpr int32_t kNoReaders = static_cast<int32_t>(0x8010002E);
+constexpr int32_t kInsufficientBuffer = static_cast<int32_t>(0x80100008);
+constexpr const char* kVpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
+
+int32_t listLength(uint32_t* length)
+{
+    *length = 0;
+    return helper_list_readers(nullptr, length);
+}
+
+// A pcscd of the test's own with the reader configuration it is given.
+class Pcscd {
+public:
+    bool start(const QString& configDir, QString* error)
+    {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start("pcscd", {"--foreground", "--config", configDir});
+        if (!process_.waitForStarted(5000)) {
+            *error = "pcscd did not start: " + process_.errorString();
+            return false;
+        }
+        // Ready once the service answers.
+        QElapsedTimer clock;
+        clock.start();
+        uint32_t length = 0;
+        while (clock.elapsed() < 10000) {
+            if (listLength(&length) != kNoService)
+                return true;
+            if (process_.state() != QProcess::Running)
+                break;
+            QThread::msleep(50);
+        }
+        *error = "pcscd did not answer: " + QString::fromLocal8Bit(process_.readAll());
+        return false;
+    }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        // A plain stop lets pcscd remove its socket and pid file.
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    ~Pcscd() { stop(); }
+
+private:
+    QProcess process_;
+};
+
+class ReaderListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::exists(kVpcdDriver)) << "vsmartcard-vpcd is not installed";
+        uint32_t length = 0;
+        if (listLength(&length) != kNoService)
+            GTEST_SKIP() << "a pcscd of the system is running; its readers are not the test's";
+        ASSERT_TRUE(QDir(dir.path()).mkdir("readers"));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("none"));
+        QFile config(dir.filePath("readers/vpcd"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QString("FRIENDLYNAME \"Velta Test PCD\"\nDEVICENAME /dev/null:0x9D11\nLIBPATH %1\n"
+                             "CHANNELID 0x9D11\n")
+                         .arg(kVpcdDriver)
+                         .toUtf8());
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ReaderListTest, VirtualReadersAreListedWithinTheCallersRoom)
+{
+    Pcscd pcscd;
+    QString error;
+    ASSERT_TRUE(pcscd.start(dir.filePath("readers"), &error)) << error.toStdString();
+    const std::string expected = std::string("Velta Test PCD 00 00") + '\0' + "Velta Test PCD 00 01" + '\0' + '\0';
+
+    uint32_t length = 0;
+    ASSERT_EQ(listLength(&length), 0);
+    EXPECT_EQ(length, expected.size());
+
+    std::vector<char> buffer(expected.size() + 8, 'x');
+    length = static_cast<uint32_t>(expected.size() - 1);
+    EXPECT_EQ(helper_list_readers(buffer.data(), &length), kInsufficientBuffer);
+    EXPECT_EQ(length, expected.size()) << "the room needed";
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(buffer.size(), 'x')) << "nothing written";
+
+    length = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(helper_list_readers(buffer.data(), &length), 0);
+    EXPECT_EQ(length, expected.size());
+    EXPECT_EQ(std::string(buffer.data(), length), expected);
+    EXPECT_EQ(buffer[length], 'x');
+}
+
+TEST_F(ReaderListTest, ServiceErrorsComeBackUnchanged)
+{
+    uint32_t length = 0;
+    EXPECT_EQ(listLength(&length), kNoService);
+    {
+        Pcscd pcscd;
+        QString error;
+        ASSERT_TRUE(pcscd.start(dir.filePath("none"), &error)) << error.toStdString();
+        char buffer[64];
+        length = sizeof buffer;
+        EXPECT_EQ(helper_list_readers(buffer, &length), kNoReaders);
+    }
+    EXPECT_EQ(listLength(&length), kNoService) << "the service is gone again";
+    EXPECT_EQ(helper_list_readers(nullptr, nullptr), static_cast<int32_t>(0x80100004));
+}
+
+} // namespace
