@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # tests and run time
   xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl
-  softhsm2 opensc pcscd dbus dbus-x11 gnome-keyring libsecret-tools
+  softhsm2 opensc pcscd vsmartcard-vpcd dbus dbus-x11 gnome-keyring libsecret-tools
   gstreamer1.0-plugins-good unicode-data
   # regenerating the skin pictures (tools/art)
   python3-pil
