@@ -253,6 +253,19 @@ TEST_F(CertStoreTest, ProviderImportCsrAndPublishing)
     EXPECT_EQ(storedCount("MY"), 0);
     EXPECT_EQ(token_add_allcerts_to_msstore2(kProvider, "No Such Reader"), 0) << "nothing in that reader";
     EXPECT_EQ(storedCount("MY"), 0);
+
+    // The token's own reader: the slot description.
+    ASSERT_NO_FATAL_FAILURE(connectToken());
+    CK_FUNCTION_LIST_PTR f = module().functions();
+    CK_SLOT_ID slotIds[4];
+    CK_ULONG count = 4;
+    CK_SLOT_INFO info{};
+    ASSERT_EQ(f->C_GetSlotList(CK_TRUE, slotIds, &count), CKR_OK);
+    ASSERT_EQ(f->C_GetSlotInfo(slotIds[0], &info), CKR_OK);
+    std::string reader(reinterpret_cast<const char*>(info.slotDescription), sizeof info.slotDescription);
+    reader.erase(reader.find_last_not_of(' ') + 1);
+    ASSERT_EQ(token_add_allcerts_to_msstore2(kProvider, reader.c_str()), 0);
+    EXPECT_EQ(storedCount("MY"), 1);
 }
 
 TEST_F(CertStoreTest, ProviderImportLeavesTheParsedEntryAsItWas)
