@@ -123,6 +123,7 @@ public:
     bool getCurrentUser(CUser& out) override;
     void modifyUser(const CUser& user) override;
     std::wstring editPasswordUrl() override;
+    std::wstring serverAppUrl() override { return editPasswordUrl(); }
 
     // ---- IContactsControl ------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 
 // Records every account operation; answers from the fields below and the
 // scripted answers ("ssoLogin", "readKeyCertificates", "fetchDesktopToken",
-// "editPasswordUrl").
+// "editPasswordUrl", "serverAppUrl").
 class FakeAccountControl : public IAccountControl, public CallRecorder
 {
 public:
@@ -58,5 +58,10 @@ public:
     {
         record("editPasswordUrl");
         return answerText("editPasswordUrl");
+    }
+    std::wstring serverAppUrl() override
+    {
+        record("serverAppUrl");
+        return answerText("serverAppUrl");
     }
 };

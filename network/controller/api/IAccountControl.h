@@ -46,4 +46,7 @@ public:
     virtual void modifyUser(const CUser& user) = 0;
     // The change-password page; empty when the server gave none.
     virtual std::wstring editPasswordUrl() = 0;
+    // The page the server named at login (the change-password page) with
+    // its placeholders expanded; empty when none. The tray's "修改密码".
+    virtual std::wstring serverAppUrl() = 0;
 };
