@@ -263,8 +263,8 @@ KEYHOLD_API int32_t algo_rsa_pkcs1_verify(int32_t token_index, const char* conta
  * "_.-()", 1 to 64 of them, not starting with a dot or a blank. These exports
  * need no init_pkcs11. */
 
-/* Error codes of the provider layer, as the key-provider errors of the
- * original platform. */
+/* Error codes of the provider layer: the values of the matching Windows
+ * CryptoAPI and smart-card errors, which callers already know. */
 #define KEYHOLD_E_BAD_DATA ((int32_t)0x80090005)
 #define KEYHOLD_E_BAD_KEY ((int32_t)0x80090003)
 #define KEYHOLD_E_BAD_KEYSET ((int32_t)0x80090016)

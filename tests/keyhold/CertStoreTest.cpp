@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
@@ -229,9 +231,18 @@ TEST_F(CertStoreTest, ProviderImportCsrAndPublishing)
     const QByteArray described = dump.readAll();
     EXPECT_TRUE(described.contains("Subject: C = CN, O = Velta, CN = Request Name")) << described.toStdString();
     EXPECT_TRUE(described.contains("sha256WithRSAEncryption")) << described.toStdString();
-    const Bytes modulus = rsaParameter(key.get(), "n");
-    EXPECT_TRUE(described.contains(QByteArray(reinterpret_cast<const char*>(modulus.data()), 4).toHex(':').mid(0, 11)))
-        << "the request carries the imported key";
+    // The request carries the imported key.
+    ASSERT_TRUE(runProgram("openssl", {"req", "-noout", "-pubkey", "-in", pem.fileName(), "-out",
+                                       data.filePath("request-key.pem")},
+                           &error))
+        << error.toStdString();
+    QFile requestKey(data.filePath("request-key.pem"));
+    ASSERT_TRUE(requestKey.open(QIODevice::ReadOnly));
+    std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new(BIO_s_mem()), BIO_free);
+    PEM_write_bio_PUBKEY(memory.get(), key.get());
+    char* keyPem = nullptr;
+    const long keyPemLength = BIO_get_mem_data(memory.get(), &keyPem);
+    EXPECT_EQ(requestKey.readAll(), QByteArray(keyPem, static_cast<int>(keyPemLength)));
 
     int32_t status = 0;
     csr(kUserPin, "Csp", 1, subject, &status);
