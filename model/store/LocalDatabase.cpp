@@ -31,7 +31,6 @@ CLocalDatabase::~CLocalDatabase()
 
 bool CLocalDatabase::open(const QString& path)
 {
-    std::lock_guard<std::recursive_mutex> transactionLock(m_transactionMutex);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     close();
     ++m_generation;
@@ -74,7 +73,6 @@ bool CLocalDatabase::open(const QString& path)
 
 void CLocalDatabase::close()
 {
-    std::lock_guard<std::recursive_mutex> transactionLock(m_transactionMutex);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_db)
         return;
@@ -262,40 +260,39 @@ bool CLocalDatabase::exec(const CSqlStatement& statement, CSqlQuery* query)
 
 bool CLocalDatabase::beginTransaction()
 {
-    m_transactionMutex.lock();
+    // Held until the batch ends: other threads' statements wait for it.
+    m_mutex.lock();
     if (m_transactionDepth > 0) {
         ++m_transactionDepth;
         return true;
     }
     if (!exec("BEGIN")) {
-        m_transactionMutex.unlock();
+        m_mutex.unlock();
         return false;
     }
+    m_transactionOwner = std::this_thread::get_id();
     m_transactionDepth = 1;
     return true;
 }
 
 bool CLocalDatabase::endTransaction(bool keep)
 {
-    if (!m_transactionMutex.try_lock())
-        return false; // another thread's batch: not ours to end
-    const int depth = m_transactionDepth;
-    m_transactionMutex.unlock();
-    if (depth == 0)
-        return false;
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    if (m_transactionDepth == 0 || m_transactionOwner != std::this_thread::get_id())
+        return false; // nothing open, or another thread's batch: not ours to end
     bool ok = true;
-    if (depth == 1) {
+    if (m_transactionDepth == 1) {
         ok = exec(keep ? "COMMIT" : "ROLLBACK");
         if (!ok && keep) {
             // A batch that cannot be committed must not stay open and
             // swallow every later statement of the session.
-            std::lock_guard<std::recursive_mutex> lock(m_mutex);
             if (m_db && !sqlite3_get_autocommit(m_db))
                 exec("ROLLBACK");
         }
+        m_transactionOwner = std::thread::id();
     }
     --m_transactionDepth;
-    m_transactionMutex.unlock();
+    m_mutex.unlock(); // the hold taken by the matching begin
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 struct sqlite3;
@@ -27,12 +28,14 @@ class CSqlQuery;
 // runs or reads on the connection while a reader walks its rows. The reader
 // and exec() take the lock on the same thread, hence a recursive mutex.
 //
-// Transactions are serialised among themselves by a second lock, taken
-// before the statement lock: one batch of writes never runs inside another
-// thread's batch. Single statements of other threads may still run while a
-// batch is open; on the one shared connection they join that batch.
-// Lock order: transaction lock, then the recent-conversation list's lock,
-// then the statement lock.
+// A batch (beginTransaction ... commit/rollback) holds the same lock from
+// its BEGIN to its end. A single statement or reader of another thread
+// therefore waits until the batch is over: it never becomes part of another
+// thread's batch (a rolled-back batch never takes it along) and never reads
+// rows that batch has not committed. Batches stay short for that reason,
+// and code inside a batch takes no lock that is held elsewhere while a
+// statement waits (the recent-conversation list's lock among them).
+// Lock order: the recent-conversation list's lock, then this lock.
 //
 // The connection uses the sqlite3 C API directly: Qt's SQL handles belong to
 // the thread that made them, while this connection is shared by design.
@@ -67,9 +70,9 @@ public:
     bool exec(const CSqlStatement& statement, CSqlQuery* query = nullptr);
     bool exec(const char* sql);
 
-    // Transactions. begin takes the transaction lock and keeps it until the
+    // Transactions. begin takes the connection lock and keeps it until the
     // matching commit or rollback on the same thread; nested begins on the
-    // holding thread only count. commit ends the batch whatever its
+    // holding thread only count. Only the thread that began a batch ends it. commit ends the batch whatever its
     // statements gave (a writer that wants the successful part kept relies on
     // it) and falls back to a rollback when the commit itself fails.
     bool beginTransaction();
@@ -110,7 +113,6 @@ private:
     bool endTransaction(bool keep);
 
     mutable std::recursive_mutex m_mutex;
-    std::recursive_mutex m_transactionMutex;
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_openError;
@@ -119,8 +121,9 @@ private:
     std::uint64_t m_generation = 1;
     std::function<void(const QString&, const QString&)> m_failureObserver;
     StatementCache m_cache;
-    // Nesting depth of the open batch; only the thread holding
-    // m_transactionMutex reads or writes it.
+    // The open batch: its thread and nesting depth (guarded by m_mutex,
+    // which that thread holds for the whole batch).
+    std::thread::id m_transactionOwner;
     int m_transactionDepth = 0;
 };
 

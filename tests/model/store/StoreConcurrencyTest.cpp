@@ -5,6 +5,8 @@
 #include "model/store/DbTransaction.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -131,6 +133,55 @@ TEST_F(StoreConcurrencyTest, BatchesOfTwoThreadsNeverMix)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t where who='kept'")), 10 * kRows);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t where who='dropped'")), 0);
     EXPECT_FALSE(center->database().inTransaction());
+}
+
+TEST_F(StoreConcurrencyTest, ASingleWriteOfAnotherThreadWaitsForAnOpenBatch)
+{
+    logIn();
+    ASSERT_TRUE(center->saveMessage(makeMessage(L"c", L"before", 1, textAttach(L"before"))));
+    CGroup group; // the page read looks for a group of the conversation's id
+    group.id = L"g0";
+    ASSERT_TRUE(center->saveGroup(group, 0));
+    for (int round = 0; round < 5; ++round) {
+        std::promise<void> batchOpen;
+        std::promise<void> writerStarted;
+        std::atomic<bool> writerDone { false };
+        std::thread batch([&] {
+            ASSERT_TRUE(center->beginTransaction());
+            for (int i = 0; i < 20; ++i) {
+                const std::wstring id = L"a" + std::to_wstring(round) + L"-" + std::to_wstring(i);
+                center->saveMessage(makeMessage(L"c", id, 100 + i, textAttach(id)));
+            }
+            batchOpen.set_value();
+            writerStarted.get_future().wait();
+            // Give the other thread's write every chance to slip in.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_FALSE(writerDone.load());
+            center->rollbackTransaction();
+        });
+        std::vector<std::wstring> seen;
+        std::thread single([&] {
+            batchOpen.get_future().wait();
+            writerStarted.set_value();
+            const std::wstring id = L"b" + std::to_wstring(round);
+            EXPECT_TRUE(center->saveMessage(makeMessage(L"c", id, 1000 + round, textAttach(id))));
+            writerDone = true;
+            std::list<CMessage*> page;
+            center->getMessagePage(page, L"c", SessionUser, L"", false, 100, 0);
+            seen = idsOf(page);
+            freeAll(page);
+        });
+        batch.join();
+        single.join();
+        // The rolled-back batch took none of B's write with it, and B never
+        // saw A's rows.
+        std::vector<std::wstring> expected { L"before" };
+        for (int r = 0; r <= round; ++r)
+            expected.push_back(L"b" + std::to_wstring(r));
+        EXPECT_EQ(seen, expected) << "round " << round;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + CDataCenter::chatTableName(L"c")), 6);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
