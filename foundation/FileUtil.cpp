@@ -265,6 +265,12 @@ bool writeTextFile(const std::wstring& path, const std::wstring& text)
     QSaveFile file(fromWide(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Settings and records of the user: the new file takes the place of the
+    // old one with these permissions, never those of the umask.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     QByteArray bytes = fromWide(text).toUtf8();
     bytes.append('\n');
     if (file.write(bytes) != bytes.size()) {
@@ -272,6 +278,52 @@ bool writeTextFile(const std::wstring& path, const std::wstring& text)
         return false;
     }
     return file.commit();
+}
+
+bool makePrivateDirUnder(const QString& base, const QString& path)
+{
+    const QString cleanBase = QDir::cleanPath(base);
+    const QString relative = QDir(cleanBase).relativeFilePath(QDir::cleanPath(path));
+    if (cleanBase.isEmpty() || relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
+        return false;
+    int dirFd = ::open(QFile::encodeName(cleanBase).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    bool ok = true;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        const QByteArray name = QFile::encodeName(part);
+        // mkdirat never follows a link in the last place, dangling or not:
+        // such a name exists, and the open below refuses it.
+        if (::mkdirat(dirFd, name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            ok = false;
+            break;
+        }
+        const int next = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 || ::fchmod(next, S_IRWXU) != 0) {
+            if (next >= 0)
+                ::close(next);
+            ok = false;
+            break;
+        }
+        ::close(dirFd);
+        dirFd = next;
+    }
+    ::close(dirFd);
+    return ok;
+}
+
+bool makePrivateFile(const QString& path, bool create)
+{
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return !create && errno == ENOENT;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return ok;
 }
 
 QString tempDirPath()

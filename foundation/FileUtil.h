@@ -48,8 +48,20 @@ bool readFileBytes(const QString& path, QByteArray& bytes);
 // CR LF read as LF. Resource paths (":/…") work. False when it cannot be read.
 bool readTextFile(const std::wstring& path, std::wstring& text);
 // Replaces the file with the text and a line end, in UTF-8, atomically: a
-// crash leaves the old file or the new one, never a half-written file.
+// crash leaves the old file or the new one, never a half-written file. The
+// file is readable by its owner only (0600), whatever the umask.
 bool writeTextFile(const std::wstring& path, const std::wstring& text);
+
+// Makes the folder path and every missing folder between base (which must
+// exist) and it, each private (0700) whatever the umask; folders that exist
+// are set to 0700 too. No symbolic link below base is followed: a link
+// anywhere in the way (a dangling one included) gives false, and nothing is
+// made behind it. A path outside base gives false.
+bool makePrivateDirUnder(const QString& base, const QString& path);
+// Makes the file empty when it is missing, else keeps it, and sets it to
+// 0600. False when it is a symbolic link or no regular file (nothing is
+// made behind a link). With create false a missing file is fine (true).
+bool makePrivateFile(const QString& path, bool create = true);
 
 // The temporary folder, ending in "/": the override when one is set (the
 // data root's "temp/"), else the system temporary folder.

@@ -1,5 +1,6 @@
 #include "foundation/LocalPaths.h"
 
+#include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/SafeFileName.h"
 
@@ -20,12 +21,14 @@ QString withSlash(QString dir)
     return dir;
 }
 
-bool makeDir(const std::wstring& dir)
+// Folders below the data root are private and never reached through a
+// link planted inside the root.
+bool makeDir(const std::wstring& root, const std::wstring& dir)
 {
     const QString path = QString::fromStdWString(dir);
-    if (QDir().mkpath(path))
+    if (makePrivateDirUnder(QString::fromStdWString(root), path))
         return true;
-    writeErrorLogQ(kLogTag, QStringLiteral("cannot create %1").arg(path));
+    writeErrorLogQ(kLogTag, QStringLiteral("cannot create %1 (missing, not a folder, or a link)").arg(path));
     return false;
 }
 
@@ -43,13 +46,15 @@ CLocalPaths::CLocalPaths(const QString& root)
     tempDir = rootDir + L"temp/";
     serverConfigCachePath = rootDir + L"sc.db";
 
-    if (makeDir(rootDir)) {
+    if (QDir().mkpath(dir)) {
         // Settings, history and logs of the user: nobody else reads them.
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else {
+        writeErrorLogQ(kLogTag, QStringLiteral("cannot create %1").arg(dir));
     }
-    makeDir(usersDir);
-    makeDir(tempDir);
-    makeDir(logDir);
+    makeDir(rootDir, usersDir);
+    makeDir(rootDir, tempDir);
+    makeDir(rootDir, logDir);
     qDebug().noquote() << "data root:" << dir;
 }
 
@@ -74,6 +79,6 @@ bool CLocalPaths::setAccount(std::wstring account)
     bool ok = true;
     for (const std::wstring* dir : {&accountDir, &audioDir, &videoDir, &imageDir, &thumbnailDir,
                                     &filesDir, &photoDir, &dbDir, &updateDir})
-        ok = makeDir(*dir) && ok;
+        ok = makeDir(rootDir, *dir) && ok;
     return ok;
 }

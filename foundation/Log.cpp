@@ -84,10 +84,14 @@ bool appendPrivate(const QString& path, const QByteArray& bytes)
 }
 
 // Makes dir and its missing parents; folders made here are private (0700).
+// A link in dir's own place (the day folder) is refused, never followed:
+// a dangling one would otherwise make its target.
 bool makePrivatePath(const QString& dir)
 {
-    if (QFileInfo(dir).isDir())
-        return true;
+    struct stat st;
+    // Without its trailing "/", which would make lstat follow a link.
+    if (::lstat(QFile::encodeName(QDir::cleanPath(dir)).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
     if (!QDir().mkpath(dir))
         return false;
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

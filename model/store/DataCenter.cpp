@@ -6,7 +6,14 @@
 #include "model/State.h"
 #include "model/store/LocalSchema.h"
 
+#include "foundation/Clock.h"
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 
@@ -175,11 +182,70 @@ void CDataCenter::setCircleMessage(const CCircleMessage& counters)
 
 // ---- store connection --------------------------------------------------------
 
+namespace {
+
+// The path with the data root in canonical form, so that a link above the
+// root (a home folder reached through one) is no reason to refuse the file,
+// while any link below the root still is.
+QString canonicalUnderRoot(const QString& path, const QString& root)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanRoot.isEmpty() || !cleanPath.startsWith(cleanRoot + QLatin1Char('/')))
+        return path;
+    const QString canonicalRoot = QFileInfo(cleanRoot).canonicalFilePath();
+    if (canonicalRoot.isEmpty())
+        return path;
+    return canonicalRoot + cleanPath.mid(cleanRoot.size());
+}
+
+// Moves the damaged file (and its -wal/-shm) aside under a dated name; the
+// name of the moved file, or "" when it could not be moved.
+QString moveAside(const QString& path)
+{
+    const QString stamp = processClock().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside))
+        return QString();
+    for (const char* side : {"-wal", "-shm"}) {
+        const QString from = path + QLatin1String(side);
+        if (QFileInfo::exists(from))
+            QFile::rename(from, aside + QLatin1String(side));
+    }
+    return aside;
+}
+
+} // namespace
+
 bool CDataCenter::openDatabase(const std::wstring& path)
 {
-    if (m_db.open(QString::fromStdWString(path))) {
-        std::lock_guard<std::mutex> lock(m_problemMutex);
-        m_storeProblem.clear();
+    const QString file = canonicalUnderRoot(QString::fromStdWString(path),
+        QString::fromStdWString(m_environment->paths().rootDir));
+    bool opened = m_db.open(file);
+    QString notice;
+    if (!opened && m_db.openFailure() == CLocalDatabase::OpenFailure::Damaged) {
+        // Unreadable history must not cost every later message of the
+        // account: keep the damaged file for rescue and start a fresh one.
+        const QString aside = moveAside(file);
+        if (!aside.isEmpty()) {
+            processLevelLog().error((QStringLiteral("damaged database moved aside - ") + aside).toStdWString());
+            opened = m_db.open(file);
+            if (opened) {
+                notice = QCoreApplication::translate("CDataCenter",
+                    "本地聊天记录数据库已损坏，已另存为“%1”并新建了数据库，此前的聊天记录不会显示。")
+                             .arg(QFileInfo(aside).fileName());
+            }
+        }
+    }
+    if (opened) {
+        {
+            std::lock_guard<std::mutex> lock(m_problemMutex);
+            m_storeProblem.clear();
+        }
+        if (!notice.isEmpty())
+            reportStoreNotice(notice);
         return true;
     }
     reportStoreProblem(QCoreApplication::translate("CDataCenter",
@@ -325,10 +391,18 @@ QString CDataCenter::storeProblem() const
 
 void CDataCenter::reportStoreProblem(const QString& message)
 {
-    std::function<void(const QString&)> handler;
     {
         std::lock_guard<std::mutex> lock(m_problemMutex);
         m_storeProblem = message;
+    }
+    reportStoreNotice(message);
+}
+
+void CDataCenter::reportStoreNotice(const QString& message)
+{
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(m_problemMutex);
         handler = m_problemHandler;
     }
     if (handler)

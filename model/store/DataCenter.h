@@ -155,8 +155,9 @@ public:
     SchemaUpgradeResult upgradeLocalSchema(const std::wstring& storedVersion, const std::wstring& clientVersion);
 
     // Called (on the thread that met it) with a user-facing text whenever
-    // the account database cannot be used; the controller turns it into a
-    // tip for the user. Set once at start-up.
+    // the account database cannot be used, or a damaged one was moved aside
+    // (under "ZU.db.damaged-<date>-<time>") and replaced by a fresh one; the
+    // controller turns it into a tip for the user. Set once at start-up.
     void setStoreProblemHandler(std::function<void(const QString& message)> handler);
     // The last such text; empty while the store is usable.
     QString storeProblem() const;
@@ -350,7 +351,10 @@ private:
     bool readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind, CMessage& out);
     void readMessageRow(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
         const std::wstring& peerName, const CUser& me);
+    // The store is unusable: remembered as storeProblem() and told.
     void reportStoreProblem(const QString& message);
+    // Told only: the store is usable.
+    void reportStoreNotice(const QString& message);
     // The seam to the local environment: everything the data centre reads
     // from it goes through these.
     void resetEnvironmentOnLogout();

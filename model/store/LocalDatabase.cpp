@@ -1,5 +1,6 @@
 #include "model/store/LocalDatabase.h"
 
+#include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 
 #include <QDir>
@@ -36,19 +37,48 @@ bool CLocalDatabase::open(const QString& path)
     ++m_generation;
     m_path = path;
     m_openError.clear();
+    m_openFailure = OpenFailure::None;
 
+    const int rc = openFile(path);
+    if (rc == SQLITE_OK)
+        return true;
+    m_openFailure = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT ? OpenFailure::Damaged
+                                                                                : OpenFailure::Unusable;
+    processLevelLog().error((QStringLiteral("打开数据失败 - ") + m_openError + QStringLiteral(" - ") + path).toStdWString());
+    return false;
+}
+
+int CLocalDatabase::openFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        m_openError = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
+        return SQLITE_CANTOPEN;
+    }
     // A missing "db/" folder would otherwise lose the account's history for
-    // the whole session.
-    const QFileInfo info(path);
-    if (!path.isEmpty())
-        QDir().mkpath(info.absolutePath());
+    // the whole session. The history is the user's alone: folder 0700, the
+    // file and its -wal/-shm (which take the file's mode) 0600.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Nothing is made or opened through a symbolic link: a link planted in
+    // the folder's path or in the file's place would send the account's
+    // tables into another file (and a dangling one would create it).
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || canonical != QDir::cleanPath(folder)) {
+        m_openError = QStringLiteral("the folder is missing or reached through a symbolic link");
+        return SQLITE_CANTOPEN;
+    }
+    for (const QString& file : {path, path + QLatin1String("-wal"), path + QLatin1String("-shm")}) {
+        if (!makePrivateFile(file, file == path)) {
+            m_openError = QStringLiteral("%1 is a symbolic link or no regular file").arg(QFileInfo(file).fileName());
+            return SQLITE_CANTOPEN;
+        }
+    }
 
     const QByteArray file = QFile::encodeName(path);
     sqlite3* db = nullptr;
-    int rc = path.isEmpty() ? SQLITE_CANTOPEN
-                            : sqlite3_open_v2(file.constData(), &db,
-                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                  nullptr);
+    int rc = sqlite3_open_v2(file.constData(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
         // SQLite opens lazily; reading the schema tells a file that is no
         // database (or is locked for good) right here instead of at every
@@ -61,14 +91,14 @@ bool CLocalDatabase::open(const QString& path)
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         m_db = db;
-        return true;
+        return SQLITE_OK;
     }
-
     m_openError = db ? driverText(db) : QString::fromUtf8(sqlite3_errstr(rc));
-    if (db)
+    if (db) {
+        rc = sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-    processLevelLog().error((QStringLiteral("打开数据失败 - ") + m_openError + QStringLiteral(" - ") + path).toStdWString());
-    return false;
+    }
+    return rc;
 }
 
 void CLocalDatabase::close()
@@ -98,6 +128,12 @@ std::uint64_t CLocalDatabase::generation() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_generation;
+}
+
+CLocalDatabase::OpenFailure CLocalDatabase::openFailure() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_openFailure;
 }
 
 QString CLocalDatabase::openError() const

@@ -48,10 +48,20 @@ public:
 
     std::recursive_mutex& mutex() const { return m_mutex; }
 
+    // Why the last open failed.
+    enum class OpenFailure {
+        None,
+        Unusable, // cannot be opened or made, or reached through a link
+        Damaged,  // the file is there but is no (readable) SQLite database
+    };
+
     // Opens (creating when missing) the database file, first making its
-    // folder. Closes the previous file. A file that cannot be opened or is
-    // no SQLite database gives false, one "打开数据失败 - " error log line,
-    // and openError() says why.
+    // folder (0700). Closes the previous file. The file and its -wal/-shm
+    // are set to 0600. Neither the folder's path nor the file may hold a
+    // symbolic link (pass a path whose folder is in canonical form). A file
+    // that cannot be opened or is no SQLite database gives false, one
+    // "打开数据失败 - " error log line, and openError() and openFailure()
+    // say why.
     bool open(const QString& path);
     // Closes the connection; the path stays until the next open.
     void close();
@@ -61,6 +71,7 @@ public:
     // about the file (tables made) that the connection is another one.
     std::uint64_t generation() const;
     QString openError() const;
+    OpenFailure openFailure() const;
 
     // Runs one statement. With a query, the statement's rows are left on it
     // for the caller to read (the caller already holds the lock through the
@@ -104,6 +115,8 @@ private:
     using StatementCache = std::unordered_map<std::string, sqlite3_stmt*>;
     using CachedStatement = StatementCache::node_type;
 
+    // Opens path into m_db; the SQLite result code (extended when known).
+    int openFile(const QString& path);
     CachedStatement acquire(const std::string& sql);
     void release(CachedStatement statement);
     bool bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts);
@@ -116,6 +129,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_openError;
+    OpenFailure m_openFailure = OpenFailure::None;
     QString m_lastError;
     std::uint64_t m_failures = 0;
     std::uint64_t m_generation = 1;

@@ -13,7 +13,26 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// Sets the umask for the scope of a test.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -117,6 +136,46 @@ TEST_F(LocalEnvironmentTest, AccountIdsNeverLeaveTheUsersFolder)
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(root()).filePath("evil")));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("evil")));
+}
+
+TEST_F(LocalEnvironmentTest, EverythingUnderTheRootIsPrivateWhateverTheUmask)
+{
+    const ScopedUmask permissive(0);
+    // A folder an older version left open to others.
+    ASSERT_TRUE(QDir().mkpath(root() + "/Users/u1/img"));
+    ASSERT_TRUE(QFile::setPermissions(root() + "/Users", QFileDevice::Permissions(0x7755)));
+    CLocalEnvironment environment(options());
+    ASSERT_TRUE(environment.openAccount(L"u1"));
+    ASSERT_TRUE(environment.userConfig().update([](CUserSettings& s) { s.groupsMd5 = L"g"; }));
+    ASSERT_TRUE(environment.globalConfig().save());
+
+    const CLocalPaths paths = environment.paths();
+    for (const std::wstring& dir : {paths.usersDir, paths.logDir, paths.tempDir, paths.accountDir, paths.audioDir,
+                                    paths.videoDir, paths.imageDir, paths.thumbnailDir, paths.filesDir,
+                                    paths.photoDir, paths.dbDir, paths.updateDir})
+        EXPECT_EQ(modeOf(qs(dir)), 0700u) << qPrintable(qs(dir));
+    EXPECT_EQ(modeOf(root() + "/config.txt"), 0600u);
+    EXPECT_EQ(modeOf(qs(paths.accountDir) + "config.txt"), 0600u);
+}
+
+TEST_F(LocalEnvironmentTest, LinksPlantedInsideTheRootAreNotFollowed)
+{
+    CLocalEnvironment environment(options());
+    const QString users = qs(environment.paths().usersDir);
+    // The account folder and the db folder of another account as links to
+    // folders outside, and a dangling one.
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, users + "u1"));
+    EXPECT_FALSE(environment.openAccount(L"u1"));
+    ASSERT_TRUE(QDir().mkpath(users + "u2"));
+    ASSERT_TRUE(QFile::link(outside, users + "u2/db"));
+    EXPECT_FALSE(environment.openAccount(L"u2"));
+    EXPECT_TRUE(QDir(outside).isEmpty()) << "nothing made through a link";
+    const QString target = m_dir.filePath(QStringLiteral("made-by-link"));
+    ASSERT_TRUE(QFile::link(target, users + "u3"));
+    EXPECT_FALSE(environment.openAccount(L"u3"));
+    EXPECT_FALSE(QFileInfo::exists(target)) << "a dangling link must not create its target";
 }
 
 TEST_F(LocalEnvironmentTest, BuiltInServerIsTheDefaultOfTheGlobalSettings)

@@ -237,6 +237,23 @@ TEST_F(LogTest, NeverWritesThroughASymlink)
     EXPECT_EQ(readBytes(victim), "untouched");
 }
 
+TEST_F(LogTest, ADayFolderPlantedAsALinkIsNotFollowed)
+{
+    ASSERT_TRUE(QDir().mkpath(root));
+    // A link to a folder elsewhere, and a dangling one for the next day.
+    const QString elsewhere = tmp.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, root + "2024-05-15"));
+    writeLog(L"t", L"diverted");
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+
+    const QString target = tmp.path() + "/made-by-link";
+    ASSERT_TRUE(QFile::link(target, root + "2024-05-16"));
+    clock.set(localAt(2024, 5, 16, 8, 0, 0));
+    writeLog(L"t", L"diverted");
+    EXPECT_FALSE(QFileInfo::exists(target)) << "a dangling link must not create its target";
+}
+
 TEST_F(LogTest, SecretsNeverReachTheFiles)
 {
     DebugCapture capture;

@@ -1,0 +1,116 @@
+// The account database file itself: private whatever the umask, never
+// reached through a link planted under the data root, and a damaged file
+// moved aside for a fresh one.
+#include "StoreTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+namespace {
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class StoreFileTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        center->closeDatabase();
+        center->setStoreProblemHandler([this](const QString& message) { told << message; });
+    }
+
+    // A second account's database path, its folder not yet made.
+    QString otherDb() const { return dir.filePath(QStringLiteral("Users/other/db/ZU.db")); }
+
+    QStringList told;
+};
+
+TEST_F(StoreFileTest, TheFileItsJournalsAndFolderArePrivateWhateverTheUmask)
+{
+    const mode_t old = ::umask(0);
+    const bool opened = center->openDatabase(otherDb().toStdWString());
+    ::umask(old);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(center->saveMessage(makeMessage(L"peer", L"m1", 1, textAttach(L"x"))));
+    EXPECT_EQ(modeOf(QFileInfo(otherDb()).absolutePath()), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(modeOf(otherDb() + suffix), 0600u) << suffix;
+
+    // A file an older version left readable to others is made private.
+    center->closeDatabase();
+    ASSERT_TRUE(QFile::setPermissions(otherDb(), QFileDevice::Permissions(0x6644)));
+    ASSERT_TRUE(center->openDatabase(otherDb().toStdWString()));
+    EXPECT_EQ(modeOf(otherDb()), 0600u);
+}
+
+TEST_F(StoreFileTest, LinksPlantedUnderTheRootAreNotFollowed)
+{
+    // ZU.db as a link to another database, as a dangling link, and the db
+    // folder as a link to a folder elsewhere.
+    const QString outside = QDir(dir.path()).filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    writeBytes(outside + "/victim.db", QByteArray());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(otherDb()).absolutePath()));
+
+    ASSERT_TRUE(QFile::link(outside + "/victim.db", otherDb()));
+    EXPECT_FALSE(center->openDatabase(otherDb().toStdWString()));
+    EXPECT_EQ(bytesOf(outside + "/victim.db"), QByteArray());
+
+    ASSERT_TRUE(QFile::remove(otherDb()));
+    ASSERT_TRUE(QFile::link(outside + "/made-by-link.db", otherDb()));
+    EXPECT_FALSE(center->openDatabase(otherDb().toStdWString()));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/made-by-link.db")) << "a dangling link must not create its target";
+
+    const QString thirdDb = dir.filePath(QStringLiteral("Users/third/db/ZU.db"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Users/third"))));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("Users/third/db"))));
+    EXPECT_FALSE(center->openDatabase(thirdDb.toStdWString()));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/ZU.db"));
+
+    EXPECT_EQ(told.size(), 3) << "each refusal is told";
+    EXPECT_FALSE(center->storeProblem().isEmpty());
+}
+
+TEST_F(StoreFileTest, ADamagedFileIsMovedAsideAndAFreshOneMade)
+{
+    const QByteArray garbage(8192, 'x');
+    writeBytes(otherDb(), garbage);
+
+    ASSERT_TRUE(center->openDatabase(otherDb().toStdWString()));
+    EXPECT_TRUE(center->storeProblem().isEmpty()) << "the store is usable";
+    ASSERT_EQ(told.size(), 1);
+    const QStringList aside = QDir(QFileInfo(otherDb()).absolutePath())
+                                  .entryList({QStringLiteral("ZU.db.damaged-*")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(told.first().contains(aside.first())) << told.first().toStdString();
+    EXPECT_TRUE(aside.first().contains(QRegularExpression(QStringLiteral("^ZU\\.db\\.damaged-\\d{8}-\\d{6}$"))));
+    EXPECT_EQ(bytesOf(QFileInfo(otherDb()).absolutePath() + "/" + aside.first()), garbage) << "kept for rescue";
+
+    EXPECT_TRUE(center->saveMessage(makeMessage(L"peer", L"m1", 1, textAttach(L"x"))));
+    CMessage read;
+    EXPECT_TRUE(center->getMessage(L"peer", L"m1", SessionUser, read));
+}
+
+} // namespace
