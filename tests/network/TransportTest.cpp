@@ -144,6 +144,45 @@ TEST_F(TransportFixture, ALineCutByADroppedConnectionIsNotGluedToTheNextConnecti
     EXPECT_EQ(service.stateCount(BusinessNotifyKind::Connected), 2);
 }
 
+TEST_F(TransportFixture, ANewConnectionStartsWithoutTheOldSessionKey)
+{
+    connectAndExchangeKey();
+    // The server goes away; nobody but the connection itself sees the next
+    // connection start.
+    ASSERT_TRUE(peer.drop());
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    connectToPeer();
+    EXPECT_FALSE(connection.hasSessionKey());
+
+    // The first line of the new connection (its key request) goes out in
+    // plain text, not under the old connection's key.
+    const int before = peer.records().size();
+    QJsonObject request = CBusinessBase::makeEnvelope(ActionCode::encryptKey);
+    queue.push(request);
+    ASSERT_TRUE(service.waitForReply(request.value("id").toString()));
+    const QJsonObject sent = recordAt(peer, before);
+    EXPECT_FALSE(sent.value("enciphered").toBool()) << compact(sent).toStdString();
+    EXPECT_EQ(sent.value("json").toObject().value("id").toString(), request.value("id").toString());
+}
+
+// The start of a connection as the reader thread makes it, reachable here.
+class StartingConnection : public CCommunication {
+public:
+    using CCommunication::CCommunication;
+    using CCommunication::onConnectionStarting;
+};
+
+TEST(CommunicationTest, AKeyArrivingLateFromTheOldConnectionIsForgottenWhenTheNextStarts)
+{
+    // A key reply of the old connection applied after the new connect was
+    // asked for, but before its reader began: the connection object itself
+    // drops it, whoever its callers are.
+    StartingConnection connection(nullptr);
+    ASSERT_TRUE(connection.setSessionKey(MessagingPeer::defaultKey().toStdWString()));
+    connection.onConnectionStarting();
+    EXPECT_FALSE(connection.hasSessionKey());
+}
+
 TEST_F(TransportFixture, GarbageLinesAreDroppedWithoutLosingTheNextLine)
 {
     connectAndExchangeKey();

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -37,8 +39,12 @@ class DesktopTokenTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The bus socket in a folder of the test's own, which the daemon
+        // empties when it ends.
+        ASSERT_TRUE(busDir.isValid());
         daemon.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=unix:dir=") + busDir.path()});
         ASSERT_TRUE(daemon.waitForStarted(10000));
         ASSERT_TRUE(daemon.waitForReadyRead(10000));
         const QByteArray address = daemon.readLine().trimmed();
@@ -63,10 +69,18 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("token-service"));
         serviceThread.quit();
         serviceThread.wait();
-        daemon.kill();
-        daemon.waitForFinished();
+        // Ended, not killed: the daemon then removes its socket.
+        daemon.terminate();
+        if (!daemon.waitForFinished(10000)) {
+            daemon.kill();
+            daemon.waitForFinished();
+            ADD_FAILURE() << "the bus daemon did not end on SIGTERM";
+        }
+        EXPECT_TRUE(QDir(busDir.path()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+            << "the bus daemon left its socket behind";
     }
 
+    QTemporaryDir busDir;
     QProcess daemon;
     std::unique_ptr<QDBusConnection> serviceBus;
     QThread serviceThread;
