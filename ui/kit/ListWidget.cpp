@@ -13,14 +13,15 @@ CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
     setAcceptDrops(true);
     installEventFilter(this);
     setWidget(this);
-    m_holder = new QWidget(this);
-    m_holder->setObjectName(QStringLiteral("rowHolder"));
-    m_holder->hide();
 }
 
+// Rows not yet placed have no parent (a hidden widget that is never shown
+// costs no window); the list deletes them. Placed rows belong to the view.
 CListWidget::~CListWidget()
 {
-    // Unplaced row widgets live in the holder and go with it.
+    for (auto it = m_unplaced.cbegin(); it != m_unplaced.cend(); ++it) {
+        delete m_rowWidgets.value(it.key());
+    }
     m_unplaced.clear();
     m_rowWidgets.clear();
 }
@@ -125,8 +126,11 @@ void CListWidget::attachRowWidget(QListWidgetItem* row, CCommonListItem* widget)
     }
     m_rowWidgets.insert(row, widget);
     m_unplaced.insert(row, true);
-    if (widget->parentWidget() != m_holder) {
-        widget->setParent(m_holder);
+    // Kept out of the list's widget tree until placed: a tree of thousands
+    // of hidden children makes every later reparenting walk all of them.
+    if (widget->parentWidget()) {
+        widget->hide();
+        widget->setParent(nullptr);
     }
 }
 
@@ -190,21 +194,18 @@ void CListWidget::placeVisibleRows()
     if (m_unplaced.isEmpty() || count() == 0 || !isVisible()) {
         return;
     }
-    const int page = qMax(viewport()->height(), 1);
-    const QRect area(0, -page, viewport()->width(), page * 3);
+    // The rows in view and one more row's height on each side; the rest get
+    // their widgets when scrolled to.
+    const int margin = 60;
+    const QRect area(0, -margin, viewport()->width(), viewport()->height() + 2 * margin);
     QModelIndex first = indexAt(QPoint(1, 0));
     if (!first.isValid()) {
         first = model()->index(0, 0);
     }
-    // Walk back one page, then forward until three pages are covered.
-    int start = first.row();
-    while (start > 0) {
-        const QRect rect = visualRect(model()->index(start - 1, 0));
-        if (!rect.isValid() || rect.bottom() < area.top()) {
-            break;
-        }
-        --start;
-    }
+    const int start = qMax(0, first.row() - 1);
+    // Measure first, then place: placing a row schedules a new layout, and
+    // measuring after it would lay the whole list out again for each row.
+    QList<QListWidgetItem*> toPlace;
     for (int r = start; r < count(); ++r) {
         QListWidgetItem* row = item(r);
         if (row->isHidden()) {
@@ -214,6 +215,11 @@ void CListWidget::placeVisibleRows()
         if (!rect.isValid() || rect.top() > area.bottom()) {
             break;
         }
+        if (m_unplaced.contains(row)) {
+            toPlace << row;
+        }
+    }
+    for (QListWidgetItem* row : toPlace) {
         placeRow(row);
     }
 }

@@ -66,5 +66,4 @@ protected:
 private:
     int m_listType = ListTypeOther;
     QHash<QListWidgetItem*, bool> m_unplaced;
-    QWidget* m_holder = nullptr;
 };

@@ -281,7 +281,7 @@ TEST(CommonList, OnlyRowsInViewGetTheirWidgets)
     top.show();
     QApplication::processEvents();
     EXPECT_GT(list->placedRowCount(), 5);
-    EXPECT_LT(list->placedRowCount(), 60) << "about three pages";
+    EXPECT_LT(list->placedRowCount(), 15) << "the rows in view and one more on each side";
     EXPECT_FALSE(rows.last()->isContentBuilt());
     EXPECT_EQ(list->itemById("999"), rows.last().data()) << "an unplaced row is still found";
 

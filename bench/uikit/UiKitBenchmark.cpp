@@ -1,0 +1,352 @@
+// Lists and trees of organisation size. Each kit benchmark has a plain
+// QListWidget baseline beside it in the same run:
+//   fill:   10,000 rows inserted, laid out and the visible ones drawn;
+//   filter: rows whose name lacks the key hidden, the list laid out again;
+//   scroll: one page further down, new rows placed and drawn;
+//   memory: heap bytes per row after the fill (counter "bytes_per_row").
+#include "model/Photo.h"
+#include "network/UIObserverManager.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/LabelItem.h"
+#include "ui/kit/SimpleHeadItem.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <memory>
+
+namespace {
+
+const QStringList kSurnames = {"张", "李", "王", "赵", "陈", "刘", "杨", "黄", "周", "吴"};
+
+QString nameOf(int i)
+{
+    return kSurnames.at(i % kSurnames.size()) + QString::number(i);
+}
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+void settle(QWidget* widget)
+{
+    QApplication::processEvents();
+    widget->repaint();
+}
+
+std::unique_ptr<CCommonList> makeConversationList(int rows)
+{
+    auto list = std::make_unique<CCommonList>();
+    list->resize(280, 600);
+    list->show();
+    for (int i = 0; i < rows; ++i) {
+        auto* row = new CComplexHeadItem;
+        row->setId(QString("c%1").arg(i));
+        row->setText(nameOf(i));
+        row->setSubText(QStringLiteral("最后一条消息 ") + QString::number(i));
+        row->setTimeText(QStringLiteral("10:24"));
+        row->setNoDisturb(i % 7 == 0);
+        row->setUnreadCount(i % 5);
+        row->setAvatar(row->id(), 0);
+        list->addItem(row);
+    }
+    settle(list.get());
+    return list;
+}
+
+std::unique_ptr<QListWidget> makeRawList(int rows)
+{
+    auto list = std::make_unique<QListWidget>();
+    list->resize(280, 600);
+    list->show();
+    for (int i = 0; i < rows; ++i) {
+        auto* row = new QListWidgetItem(nameOf(i));
+        row->setSizeHint(QSize(0, 60));
+        list->addItem(row);
+    }
+    settle(list.get());
+    return list;
+}
+
+void BM_ConversationListFill(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto list = makeConversationList(rows);
+        bytes = heapInUse() - before;
+        state.PauseTiming();
+        list.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = static_cast<double>(bytes) / rows;
+}
+
+void BM_RawListWidgetFill(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto list = makeRawList(rows);
+        bytes = heapInUse() - before;
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = static_cast<double>(bytes) / rows;
+}
+
+// A widget on every row, built at once: what the lists would cost without
+// placing rows lazily.
+void BM_EagerWidgetPerRowFill(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        QListWidget list;
+        list.resize(280, 600);
+        list.show();
+        for (int i = 0; i < rows; ++i) {
+            auto* row = new CComplexHeadItem;
+            row->setText(nameOf(i));
+            row->setSubText(QStringLiteral("最后一条消息"));
+            row->ensureContent();
+            auto* item = new QListWidgetItem;
+            item->setSizeHint(QSize(0, 60));
+            list.addItem(item);
+            list.setItemWidget(item, row);
+        }
+        settle(&list);
+    }
+}
+
+template <class Visit>
+void filterRows(int count, const QString& key, Visit visit)
+{
+    for (int i = 0; i < count; ++i) {
+        visit(i, key);
+    }
+}
+
+const QStringList kKeys = {"张", "", "李1", ""};
+
+void filterConversations(CCommonList& list, const QList<CCommonListItem*>& rows, const QString& key)
+{
+    for (CCommonListItem* row : rows) {
+        list.setItemHidden(row, !row->text().contains(key));
+    }
+    settle(&list);
+}
+
+QList<CCommonListItem*> rowsOf(const CCommonList& list)
+{
+    QList<CCommonListItem*> rows;
+    for (int i = 0; i < list.count(); ++i) {
+        rows << list.item(i);
+    }
+    return rows;
+}
+
+// Rows already shown once: the keys have been typed before.
+void BM_ConversationListFilter(benchmark::State& state)
+{
+    auto list = makeConversationList(static_cast<int>(state.range(0)));
+    const QList<CCommonListItem*> rows = rowsOf(*list);
+    for (const QString& key : kKeys) {
+        filterConversations(*list, rows, key);
+    }
+    int round = 0;
+    for (auto _ : state) {
+        filterConversations(*list, rows, kKeys.at(round++ % kKeys.size()));
+    }
+}
+
+// The first key on a fresh list: the rows it brings into view are built.
+void BM_ConversationListFilterFirstKey(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = makeConversationList(static_cast<int>(state.range(0)));
+        const QList<CCommonListItem*> rows = rowsOf(*list);
+        state.ResumeTiming();
+        filterConversations(*list, rows, kKeys.at(0));
+        state.PauseTiming();
+        list.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void BM_RawListWidgetFilter(benchmark::State& state)
+{
+    auto list = makeRawList(static_cast<int>(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        const QString key = kKeys.at(round++ % kKeys.size());
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* row = list->item(i);
+            row->setHidden(!row->text().contains(key));
+        }
+        settle(list.get());
+    }
+}
+
+template <class List>
+void scrollPages(benchmark::State& state, std::unique_ptr<List> (*make)(int))
+{
+    auto list = make(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QScrollBar* bar = list->verticalScrollBar();
+        if (bar->value() >= bar->maximum()) {
+            state.PauseTiming();
+            list = make(static_cast<int>(state.range(0)));
+            bar = list->verticalScrollBar();
+            state.ResumeTiming();
+        }
+        bar->setValue(bar->value() + list->viewport()->height());
+        settle(list.get());
+    }
+}
+
+void BM_ConversationListScrollPage(benchmark::State& state)
+{
+    scrollPages<CCommonList>(state, &makeConversationList);
+}
+
+void BM_RawListWidgetScrollPage(benchmark::State& state)
+{
+    scrollPages<QListWidget>(state, &makeRawList);
+}
+
+// 100 departments of 100 people, every department open.
+std::unique_ptr<CCommonTree> makeOrganisationTree(int rows)
+{
+    auto tree = std::make_unique<CCommonTree>();
+    tree->resize(280, 600);
+    tree->show();
+    const int perGroup = 100;
+    for (int g = 0; g * perGroup < rows; ++g) {
+        auto* group = new CLabelItem;
+        group->setId(QString("d%1").arg(g));
+        group->setText(QStringLiteral("部门") + QString::number(g));
+        tree->addGroupItem(group);
+        for (int i = 0; i < perGroup; ++i) {
+            const int n = g * perGroup + i;
+            auto* person = new CSimpleHeadItem;
+            person->setId(QString("u%1").arg(n));
+            person->setText(nameOf(n));
+            person->setAvatar(person->id(), 0);
+            tree->addItem(person, group);
+        }
+        tree->setGroupOpen(group, true);
+    }
+    settle(tree.get());
+    return tree;
+}
+
+void BM_OrganisationTreeFill(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto tree = makeOrganisationTree(rows);
+        bytes = heapInUse() - before;
+        state.PauseTiming();
+        tree.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = static_cast<double>(bytes) / rows;
+}
+
+void BM_OrganisationTreeFilter(benchmark::State& state)
+{
+    auto tree = makeOrganisationTree(static_cast<int>(state.range(0)));
+    QList<CCommonListItem*> people;
+    for (int i = 0; i < tree->count(); ++i) {
+        CCommonListItem* row = tree->itemOf(tree->item(i));
+        if (!tree->isGroupItem(row)) {
+            people << row;
+        }
+    }
+    for (const QString& key : kKeys) {
+        for (CCommonListItem* row : people) {
+            row->listItem()->setHidden(!row->text().contains(key));
+        }
+        settle(tree.get());
+    }
+    int round = 0;
+    for (auto _ : state) {
+        const QString key = kKeys.at(round++ % kKeys.size());
+        for (CCommonListItem* row : people) {
+            row->listItem()->setHidden(!row->text().contains(key));
+        }
+        settle(tree.get());
+    }
+}
+
+void BM_OrganisationTreeScrollPage(benchmark::State& state)
+{
+    scrollPages<CCommonTree>(state, &makeOrganisationTree);
+}
+
+// One conversation row built, and then shown and drawn on its own.
+void BM_ConversationRowBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CComplexHeadItem row;
+        row.setText(nameOf(1));
+        row.setSubText(QStringLiteral("最后一条消息"));
+        row.setUnreadCount(3);
+        row.ensureContent();
+        if (state.range(0) == 1) {
+            row.resize(280, 60);
+            row.show();
+            row.repaint();
+        }
+    }
+}
+BENCHMARK(BM_ConversationRowBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_RawListWidgetFill)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationListFill)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EagerWidgetPerRowFill)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OrganisationTreeFill)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawListWidgetFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationListFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationListFilterFirstKey)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrganisationTreeFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawListWidgetScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationListScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrganisationTreeScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initUiKit();
+    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
+    CUIObserverManager bus;
+    CHeadWidgetManagerEx avatars([](const QString&, int, CPhoto& out) {
+        static const QImage head(CSkinManager::instance()->userHeadPath());
+        out.image = QVariant::fromValue(head);
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
