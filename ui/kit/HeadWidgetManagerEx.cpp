@@ -6,6 +6,7 @@
 #include "model/Session.h"
 #include "model/User.h"
 #include "network/UiNotify.h"
+#include "network/controller/api/IWindowControls.h"
 #include "ui/kit/HeadButton.h"
 
 namespace {
@@ -45,9 +46,14 @@ void CHeadWidgetManagerEx::maskImage(QImage& image, bool gray)
 
 void CHeadWidgetManagerEx::loadHeadPhoto(const QString& id, int kind, CPhoto* out)
 {
-    if (out && m_request) {
-        m_request(id, kind, *out);
+    if (!out) {
+        return;
     }
+    if (m_request) {
+        m_request(id, kind, *out);
+        return;
+    }
+    windowControls().contacts().requestPhoto(id.toStdWString(), static_cast<AvatarKind>(kind), *out);
 }
 
 void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int kind)

@@ -12,7 +12,8 @@ class CUser;
 
 // Asks the core for an avatar: fills the photo at once with the local file
 // and its picture (or the default picture of the kind) and queues a
-// download whose result arrives later as a head-image notification.
+// download whose result arrives later as a head-image notification. Without
+// one, the registry asks the window controls (windowControls()).
 using HeadPhotoRequest = std::function<void(const QString& id, int kind, CPhoto& out)>;
 
 // The registry with the entry points the windows call: it gives a button

@@ -4,6 +4,9 @@
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/UserMenuHost.h"
 
+#include "model/User.h"
+#include "network/controller/api/IWindowControls.h"
+
 #include <QCursor>
 
 namespace {
@@ -100,4 +103,20 @@ void CUserMenu::onActionSendMsg(bool)
     if (m_host) {
         m_host->openSession(m_userId, 0, false);
     }
+}
+
+QString CUserMenuCoreHost::currentUserId()
+{
+    CUser user;
+    return windowControls().account().getCurrentUser(user) ? QString::fromStdWString(user.id) : QString();
+}
+
+bool CUserMenuCoreHost::isFriend(const QString& userId)
+{
+    return windowControls().contacts().isFriend(userId.toStdWString());
+}
+
+bool CUserMenuCoreHost::canTalkTo(const QString& userId)
+{
+    return windowControls().contacts().canTalkTo(userId.toStdWString());
 }

@@ -19,3 +19,13 @@ public:
     virtual void showAddFriendWin(const QString& userId) = 0;
     virtual void openSession(const QString& userId, int kind, bool split) = 0;
 };
+
+// The core half of the host, answered by the window controls; the main
+// window supplies the three window operations.
+class CUserMenuCoreHost : public IUserMenuHost
+{
+public:
+    QString currentUserId() override;
+    bool isFriend(const QString& userId) override;
+    bool canTalkTo(const QString& userId) override;
+};

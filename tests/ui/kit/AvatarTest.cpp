@@ -5,6 +5,7 @@
 #include "model/Photo.h"
 #include "network/UIObserverManager.h"
 #include "network/UiNotify.h"
+#include "tests/support/FakeWindowControls.h"
 #include "ui/kit/HeadButton.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
@@ -139,4 +140,21 @@ TEST(HeadButton, DoubleClickGivesOnlyTheDoubleClickSignal)
     emit button.button()->doubleClicked();
     EXPECT_EQ(singles.count(), 1) << "a slow double click reports the single click first";
     EXPECT_EQ(doubles.count(), 2);
+}
+
+TEST(HeadWidgetManager, WithoutAHookTheWindowControlsAreAsked)
+{
+    FakeWindowControls controls;
+    CPhoto photo;
+    photo.image = QVariant::fromValue(solid(Qt::green));
+    photo.path = L"/tmp/u7.jpg";
+    controls.contactsFake.photos[L"u7"] = photo;
+    CUIObserverManager bus;
+    CHeadWidgetManagerEx registry;
+    CHeadWidget button;
+    button.setHeadSize(40, 40);
+    registry.setHead(&button, "u7", 1);
+    EXPECT_EQ(controls.contactsFake.count("requestPhoto"), 1);
+    EXPECT_EQ(button.imagePath(), "/tmp/u7.jpg");
+    EXPECT_EQ(qGreen(centre(button)), 255);
 }

@@ -1,6 +1,8 @@
 // Combo box, tab bar and the user context menu.
 #include "KitTestEnvironment.h"
 
+#include "model/User.h"
+#include "tests/support/FakeWindowControls.h"
 #include "ui/kit/BaseComboBox.h"
 #include "ui/kit/ComboBoxItem.h"
 #include "ui/kit/CommonList.h"
@@ -257,5 +259,36 @@ TEST(UserMenu, EntryTable)
     menu->actionByText("查看资料")->trigger();
     menu->actionByText("加为好友")->trigger();
     EXPECT_EQ(host.calls, QStringList({"open:stranger/0/0", "data:stranger", "add:stranger"}));
+    CUserMenu::releaseInstance();
+}
+
+namespace {
+
+class CShellHost : public CUserMenuCoreHost
+{
+public:
+    void showPersonalDataWin(const QString&) override {}
+    void showAddFriendWin(const QString&) override {}
+    void openSession(const QString&, int, bool) override {}
+};
+
+} // namespace
+
+TEST(UserMenu, CoreHostAsksTheWindowControls)
+{
+    FakeWindowControls controls;
+    controls.accountFake.currentUser.id = L"me";
+    CUser pal;
+    pal.id = L"pal";
+    controls.contactsFake.friends.push_back(pal);
+    CShellHost host;
+    CUserMenu* menus = CUserMenu::createInstance(&host);
+    std::unique_ptr<CMenu> own(menus->buildMenu("me", true, true, true));
+    EXPECT_EQ(texts(own.get()), QStringList({"查看资料"}));
+    std::unique_ptr<CMenu> palMenu(menus->buildMenu("pal", true, true, true));
+    EXPECT_EQ(texts(palMenu.get()), QStringList({"查看资料", "发送消息"}));
+    std::unique_ptr<CMenu> other(menus->buildMenu("x", true, true, true));
+    EXPECT_EQ(texts(other.get()), QStringList({"查看资料", "加为好友", "发送消息"}));
+    EXPECT_EQ(controls.contactsFake.count("canTalkTo"), 1);
     CUserMenu::releaseInstance();
 }
