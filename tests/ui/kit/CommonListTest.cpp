@@ -299,3 +299,26 @@ TEST(CommonList, OnlyRowsInViewGetTheirWidgets)
         EXPECT_TRUE(row.isNull());
     }
 }
+
+TEST(CommonList, MovingAPlacedRowKeepsItsWidget)
+{
+    QWidget top;
+    top.resize(300, 200);
+    auto* list = new CCommonList(&top);
+    list->resize(300, 200);
+    for (int i = 0; i < 5; ++i) {
+        list->addItem(makeRow(QString::number(i), 30));
+    }
+    top.show();
+    QApplication::processEvents();
+    QPointer<CCommonListItem> row = list->itemById("3");
+    ASSERT_TRUE(list->isRowPlaced(row->listItem()));
+    list->setItemReserved(row, true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ASSERT_FALSE(row.isNull()) << "the widget survives its row's move";
+    EXPECT_EQ(list->row(row), 0);
+    EXPECT_EQ(list->itemWidget(row->listItem()), row.data());
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(list->count(), 5) << "no temporary row is left";
+}
