@@ -271,9 +271,13 @@ void BM_OrganisationTreeFill(benchmark::State& state)
     state.counters["bytes_per_row"] = static_cast<double>(bytes) / rows;
 }
 
+// The pointer is in the search box while the key is typed: the tree has had
+// its leave event, so its scroll bar is off as the list's is.
 void BM_OrganisationTreeFilter(benchmark::State& state)
 {
     auto tree = makeOrganisationTree(static_cast<int>(state.range(0)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tree.get(), &leave);
     QList<CCommonListItem*> people;
     for (int i = 0; i < tree->count(); ++i) {
         CCommonListItem* row = tree->itemOf(tree->item(i));

@@ -125,11 +125,13 @@ TEST(GalleryLists, OrganisationTreeWithCheckBoxes)
     CCommonListItem* company = group("示例科技有限公司", nullptr, false);
     CCommonListItem* rd = group("研发中心", company, false);
     group("市场部", company, false);
+    // A department's own rows first, then its sub-departments' rows, as the
+    // panes fill the tree.
+    person("p3", "王五", "测试工程师", rd, false);
     CCommonListItem* client = group("客户端组", rd, true);
+    group("服务端组", rd, false);
     person("p1", "张三", "高级工程师", client, true);
     person("p2", "李四", "工程师", client, true);
-    person("p3", "王五", "测试工程师", rd, false);
-    group("服务端组", rd, false);
     tree->setGroupOpen(company, true);
     tree->setGroupOpen(rd, true);
     tree->setGroupOpen(client, true);
