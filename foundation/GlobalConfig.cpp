@@ -91,6 +91,10 @@ void CGlobalConfig::load(const std::wstring& path)
         else if (port != 0)
             writeErrorLogQ(kLogTag, QStringLiteral("port %1 in %2 is no port; kept %3")
                                         .arg(port).arg(text(path)).arg(m_values.port));
+        // A user-editable key: the CA bundle that signs the server's HTTPS certificate.
+        const QJsonValue caFile = object.value(QLatin1String("caFile"));
+        if (caFile.isString())
+            m_values.caFile = caFile.toString().toStdWString();
         const QString version = object.value(QLatin1String("backVersion")).toString();
         if (!version.isEmpty())
             m_values.backVersion = version.toStdWString();
@@ -160,6 +164,8 @@ bool CGlobalConfig::saveLocked()
     QJsonObject object;
     object.insert(QLatin1String("host"), text(m_values.host));
     object.insert(QLatin1String("port"), m_values.port);
+    if (!m_values.caFile.empty())
+        object.insert(QLatin1String("caFile"), text(m_values.caFile));
     object.insert(QLatin1String("backVersion"), text(m_values.backVersion));
     object.insert(QLatin1String("users"), users);
     if (!writeTextFile(m_path, jsonToWString(object))) {
@@ -324,6 +330,12 @@ std::wstring CGlobalConfig::host() const
 {
     Guard guard(*m_lock);
     return m_values.host;
+}
+
+std::wstring CGlobalConfig::caFile() const
+{
+    Guard guard(*m_lock);
+    return m_values.caFile;
 }
 
 int CGlobalConfig::port() const

@@ -24,6 +24,7 @@ struct CGlobalConfigValues
     std::wstring backVersion;          // client version that last wrote the file
     std::wstring host;                 // messaging server
     int port = 443;
+    std::wstring caFile;               // PEM bundle trusted for the server's HTTPS; empty = system store
     std::list<CRememberedUser> users;  // most recently added first
 };
 
@@ -93,6 +94,7 @@ public:
     std::list<CRememberedUser> users() const;
     std::wstring host() const;
     int port() const;
+    std::wstring caFile() const;
     std::wstring backVersion() const;
     std::wstring path() const;
 

@@ -17,6 +17,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good unicode-data
   # regenerating the skin pictures (tools/art)
   python3-pil
+  # the local server (tools/localserver) uses python3, python3-pycryptodome, openssl and python3-pil above
 )
 
 SUDO=""
@@ -34,7 +35,28 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Another install may hold the package manager's locks: wait for it (up to
+# VELTA_APT_WAIT seconds, default 900) instead of failing.
+wait_seconds=${VELTA_APT_WAIT:-900}
+apt_waiting() { # apt-get arguments...
+  local deadline=$((SECONDS + wait_seconds)) log
+  log=$(mktemp)
+  while true; do
+    if $SUDO apt-get -o DPkg::Lock::Timeout="$wait_seconds" "$@" 2>"$log"; then
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -qi "lock" "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    echo "install-deps: waiting for another package install to finish"
+    sleep 5
+  done
+}
+
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_waiting update -qq
+apt_waiting install -y -qq --no-install-recommends "${missing[@]}"

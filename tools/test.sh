@@ -6,17 +6,17 @@
 #   tools/test.sh                 everything
 #   VELTA_SKIP_SANITIZE=1 ...     skip the sanitizer pass
 #   VELTA_SKIP_FUZZ=1 ...         skip the fuzz pass
+#   VELTA_JOBS=N ...              parallel build and test jobs (default: the number of cores)
+#
+# The normal build uses the run command's build folder and flags
+# (tools/build-common.sh), so what tools/setup.sh built is not compiled again.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/build-common.sh"
+cd "$velta_root"
 
 bash tools/install-deps.sh
 
-jobs=$(nproc)
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+jobs=$velta_jobs
 
 passed=0
 # Runs ctest and adds its counts to the summary printed at the end.
@@ -37,14 +37,10 @@ run_ctest() {
   passed=$((passed + total - failed))
 }
 
-configure() { # dir, extra cmake args...
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DVELTA_WERROR=ON "$@" >/dev/null
-}
+configure() { velta_configure "$@"; }
 
 echo "== build"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+velta_configure_normal
 cmake --build build -j "$jobs"
 
 echo "== tests"

@@ -14,6 +14,7 @@
 #include "network/MessageQueue.h"
 #include "network/UIObserverManager.h"
 #include "network/UiNotify.h"
+#include "network/http/HttpSettings.h"
 #include "platform/DesktopToken.h"
 #include "network/http/ServerList.h"
 #include "services/BusGroup.h"
@@ -220,6 +221,10 @@ void CBusLogin::runLogin()
     if (!data || !m_connection)
         return;
     const CGlobalConfig& global = data->localEnvironment().globalConfig();
+    // A server with a CA of its own is trusted through the settings file.
+    const std::wstring caFile = global.caFile();
+    if (!caFile.empty())
+        CHttpSettings::setCaFile(QString::fromStdWString(caFile));
     CServerInfo messageServer;
     CServerInfo resourceServer;
     bool fatal = false;

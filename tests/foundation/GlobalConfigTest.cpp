@@ -100,6 +100,22 @@ TEST_F(GlobalConfigTest, LoadRules)
     }
 }
 
+TEST_F(GlobalConfigTest, TheCaFileSettingIsReadAndKeptBySaves)
+{
+    writeFile(R"({"host":"127.0.0.1","port":18443,"caFile":"/srv/ca.pem"})");
+    auto config = reload();
+    EXPECT_EQ(qs(config->caFile()), "/srv/ca.pem");
+    ASSERT_TRUE(config->setServer(L"127.0.0.1", 18444));
+    EXPECT_EQ(fileObject().value("caFile").toString(), "/srv/ca.pem") << "a save must not drop the user's setting";
+
+    writeFile(R"({"caFile":7})");
+    EXPECT_EQ(qs(reload()->caFile()), "") << "only a text names a file";
+    writeFile(R"({"host":"h"})");
+    config = reload();
+    ASSERT_TRUE(config->setServer(L"h", 443));
+    EXPECT_FALSE(fileObject().contains("caFile")) << "absent stays absent";
+}
+
 TEST_F(GlobalConfigTest, RememberedAccountsFromTheFile)
 {
     writeFile(R"({"users":[{"n":"a","p":"Q2lwaGVy","auto":true,"uid":"u1"},{"n":"b"},5,{"p":""}]})");

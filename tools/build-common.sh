@@ -1,0 +1,24 @@
+# Shared by tools/setup.sh and tools/test.sh (sourced, not run): one build
+# folder configured with one set of flags, so the test command reuses what
+# the run command built instead of compiling it again.
+#
+#   VELTA_JOBS=N    parallel build and test jobs (default: the number of cores)
+
+velta_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+velta_jobs=${VELTA_JOBS:-$(nproc)}
+export CCACHE_BASEDIR="$velta_root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+# velta_configure <dir> [extra cmake arguments]: the normal build is "build",
+# RelWithDebInfo with warnings as errors; other flavours add their flags.
+velta_configure() {
+  local dir=$1; shift
+  cmake -S "$velta_root" -B "$velta_root/$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DVELTA_WERROR=ON "$@" >/dev/null
+}
+
+velta_configure_normal() {
+  velta_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Draws the sample organisation's avatars: a coloured disc with the first
+character of the person's name (needs python3-pil and a CJK font).
+
+    avatars.py ORG_JSON OUT_DIR        writes OUT_DIR/<userId>.png
+"""
+
+import hashlib
+import json
+import os
+import sys
+
+FONTS = ["/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+         "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+         "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"]
+COLOURS = [(0x3b, 0x82, 0xf6), (0x10, 0xb9, 0x81), (0xf5, 0x9e, 0x0b), (0xef, 0x44, 0x44),
+           (0x8b, 0x5c, 0xf6), (0x06, 0xb6, 0xd4), (0xec, 0x48, 0x99), (0x64, 0x74, 0x8b)]
+
+
+def draw(name, path, size=140):
+    from PIL import Image, ImageDraw, ImageFont
+    colour = COLOURS[int(hashlib.md5(name.encode("utf-8")).hexdigest(), 16) % len(COLOURS)]
+    scale = 4  # drawn large and scaled down for smooth edges
+    big = size * scale
+    image = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+    pen = ImageDraw.Draw(image)
+    pen.ellipse((0, 0, big - 1, big - 1), fill=colour + (255,))
+    font = None
+    for candidate in FONTS:
+        if os.path.isfile(candidate):
+            font = ImageFont.truetype(candidate, int(big * 0.5))
+            break
+    glyph = name[:1] or "?"
+    if font is None:
+        font = ImageFont.load_default()
+    box = pen.textbbox((0, 0), glyph, font=font)
+    x = (big - (box[2] - box[0])) / 2 - box[0]
+    y = (big - (box[3] - box[1])) / 2 - box[1]
+    pen.text((x, y), glyph, font=font, fill=(255, 255, 255, 255))
+    image.resize((size, size), Image.LANCZOS).save(path)
+
+
+def draw_all(org, folder):
+    os.makedirs(folder, exist_ok=True)
+    for person in org["users"]:
+        draw(person["name"], os.path.join(folder, person["id"] + ".png"))
+
+
+def main():
+    with open(sys.argv[1], encoding="utf-8") as f:
+        org = json.load(f)
+    draw_all(org, sys.argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

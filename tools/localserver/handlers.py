@@ -1,0 +1,446 @@
+"""What the local server does with each request of the messaging socket and
+the HTTPS side channel. A handler returns the reply's "data" (None when it
+has answered itself) or raises ClientError."""
+
+import uuid
+
+from messaging import ClientError, new_session_key
+from state import md5_of, now_ms
+
+GROUP_MEMBER_TYPES = ("addgroupmember", "removegroupmember", "addgroupadmin", "removegroupadmin")
+CLIENT_CONFIG = {
+    "md5": "local-1",
+    "list": [
+        {"type": "text", "key": "allowEditData", "value": "1"},
+        {"type": "text", "key": "banSendFile", "value": "0"},
+    ],
+}
+
+
+def text(data, key, required=True, limit=4096):
+    value = data.get(key)
+    if value is None and not required:
+        return ""
+    if not isinstance(value, str) or (required and not value) or len(value) > limit:
+        raise ClientError("缺少或错误的参数：%s" % key)
+    return value
+
+
+def id_list(data, key="userIds"):
+    return [v for v in text(data, key).split(",") if v]
+
+
+class Handlers:
+    def __init__(self, state, server, https_port_ref):
+        self.state = state
+        self.server = server
+        self.https_port = https_port_ref
+        self.presence = {}  # user id -> last change, ms
+
+    # ---- dispatch --------------------------------------------------------------
+
+    def handle(self, conn, request_type, data, request):
+        name = request_type.lower()
+        method = getattr(self, "on_" + name, None)
+        if method is None:
+            if name in GROUP_MEMBER_TYPES:
+                return self.group_members(conn, request_type, data)
+            raise ClientError("不支持的请求：%s" % request_type[:64])
+        return method(conn, data, request)
+
+    # ---- connection and login ---------------------------------------------------
+
+    def on_clientconfig(self, conn, data, request):
+        return CLIENT_CONFIG
+
+    def on_encryptkey(self, conn, data, request):
+        return {"key": new_session_key()}
+
+    def on_login(self, conn, data, request):
+        if not conn.key:
+            raise ClientError("请先交换密钥")
+        mac = text(data, "mac", required=False, limit=256)
+        if "ticket" in data and "password" not in data:
+            user_id = self.state.user_of_ticket(data.get("ticket"), mac)
+            if user_id is None:
+                raise ClientError("登录已失效，请重新登录", "0402")
+            ticket = data["ticket"]
+        else:
+            login_id = text(data, "loginId", limit=256)
+            user_id = self.state.check_password(login_id, data.get("password"))
+            if user_id is None:
+                raise ClientError("用户名或密码错误")
+            ticket = self.state.new_ticket(user_id, mac)
+        conn.user_id = user_id
+        conn.mac = mac
+        reply = self.state.user(user_id)
+        reply.update({"ticket": ticket, "friendMode": "1", "groupMode": "1", "maxLength": 5000, "appUrl": "",
+                      "CIFSServer": "", "CIFSPort": "0", "DEDezaVazara": "", "NNHelpAuthCode": ""})
+        conn.reply(request, data=reply)
+        self.set_presence(user_id, "online")
+        for pending in self.state.pending_friend_requests(user_id):
+            conn.push("addFriend", self.friend_request_push(pending))
+        return None
+
+    def on_disconnect(self, conn):
+        if not self.server.online(conn.user_id):
+            self.set_presence(conn.user_id, "offline")
+
+    def set_presence(self, user_id, status):
+        stamp = now_ms()
+        self.presence[user_id] = stamp
+        others = [u for u in self.state.all_user_ids() if u != user_id]
+        self.server.push_to(others, "status", self.presence_record(user_id, status, stamp))
+
+    def presence_record(self, user_id, status, stamp):
+        corp_id, _ = self.state.corp()
+        user = self.state.user(user_id)
+        dept = user["position"][0]["departmentId"] if user and user["position"] else ""
+        return {"userId": user_id, "status": status, "time": stamp, "path": [corp_id, dept]}
+
+    def on_logout(self, conn, data, request):
+        return {}
+
+    def on_ready(self, conn, data, request):
+        conn.reply(request)
+        return None
+
+    def on_circle(self, conn, data, request):
+        return {"update": False, "news": 0, "message": 0}
+
+    # ---- organisation, users, presence ------------------------------------------
+
+    def on_listuser(self, conn, data, request):
+        dept_id = text(data, "departmentId")
+        md5 = text(data, "md5", required=False)
+        level = data.get("level", 0)
+        depth = 99 if md5 == "_0101010101_buffer_md5" else (1 if level == 1 else 0)
+        dept = self.state.department(dept_id, depth)
+        if dept is None:
+            raise ClientError("没有这个部门：%s" % dept_id[:64])
+        return dept
+
+    def on_getuser(self, conn, data, request):
+        user = self.state.user(text(data, "userId"))
+        if user is None:
+            raise ClientError("没有这个用户")
+        return user
+
+    def on_moduser(self, conn, data, request):
+        if "name" in data and not (isinstance(data["name"], str) and data["name"].strip()):
+            raise ClientError("姓名不能为空")
+        self.state.update_user(conn.user_id, data)
+        return self.state.user(conn.user_id)
+
+    def on_setuser(self, conn, data, request):
+        target = text(data, "userId")
+        if not self.state.exists(target):
+            raise ClientError("没有这个用户")
+        return {"userId": target, "top": bool(data.get("top"))}
+
+    def on_modhead(self, conn, data, request):
+        head = text(data, "headImg", limit=256)
+        self.state.update_user(conn.user_id, {})
+        others = [u for u in self.state.all_user_ids() if u != conn.user_id]
+        self.server.push_to(others, "modHead", {"userId": conn.user_id, "headImg": head})
+        return {"userId": conn.user_id, "headImg": head}
+
+    def on_searchuser(self, conn, data, request):
+        key = text(data, "key", limit=256).strip()
+        limit = data.get("limit", 20)
+        limit = limit if isinstance(limit, int) and 0 < limit <= 100 else 20
+        return {"list": self.state.search_users(key, limit)}
+
+    def on_listonline(self, conn, data, request):
+        result = []
+        for user_id in self.state.all_user_ids():
+            if self.server.online(user_id):
+                result.append(self.presence_record(user_id, "online", self.presence.get(user_id, now_ms())))
+        return {"list": result}
+
+    def on_unsubscribe(self, conn, data, request):
+        return {}
+
+    def on_socialcorp(self, conn, data, request):
+        return {"list": []}
+
+    def on_socialuser(self, conn, data, request):
+        return {"list": []}
+
+    # ---- friends ---------------------------------------------------------------
+
+    def on_listfriend(self, conn, data, request):
+        friends = self.state.friends(conn.user_id)
+        return {"md5": md5_of(friends), "list": friends}
+
+    def friend_request_push(self, row):
+        return {"userId": row["fromId"], "name": self.state.name_of(row["fromId"]), "id": row["id"],
+                "time": row["time"], "message": row["message"], "status": row["status"]}
+
+    def on_addfriend(self, conn, data, request):
+        target = text(data, "userId")
+        if target == conn.user_id or not self.state.exists(target):
+            raise ClientError("不能添加这个用户为好友")
+        if self.state.are_friends(conn.user_id, target):
+            raise ClientError("你们已经是好友")
+        request_id, stamp = self.state.add_friend_request(conn.user_id, target,
+                                                           text(data, "message", required=False, limit=512))
+        self.server.push_to([target], "addFriend", self.friend_request_push(self.state.friend_request(request_id)))
+        return {"id": request_id, "time": stamp}
+
+    def settle(self, conn, data, accepted):
+        row = self.state.friend_request(text(data, "id"))
+        if row is None or row["toId"] != conn.user_id:
+            raise ClientError("没有这个好友请求")
+        row = self.state.settle_friend_request(row["id"], accepted)
+        if row is None:
+            raise ClientError("这个好友请求已处理")
+        push = {"userId": conn.user_id, "name": self.state.name_of(conn.user_id), "id": row["id"], "time": now_ms()}
+        self.server.push_to([row["fromId"]], "acceptFriend" if accepted else "refuseFriend", push)
+        return self.state.user(row["fromId"]) if accepted else {}
+
+    def on_acceptfriend(self, conn, data, request):
+        return self.settle(conn, data, True)
+
+    def on_refusefriend(self, conn, data, request):
+        return self.settle(conn, data, False)
+
+    def on_removefriend(self, conn, data, request):
+        target = text(data, "userId")
+        if not self.state.are_friends(conn.user_id, target):
+            raise ClientError("你们不是好友")
+        self.state.remove_friend(conn.user_id, target)
+        self.server.push_to([target], "removeFriend", {"userId": conn.user_id, "time": now_ms()})
+        return {"userId": target}
+
+    # ---- groups ----------------------------------------------------------------
+
+    def member_group(self, conn, data):
+        group_id = text(data, "groupId")
+        role = self.state.role_in(group_id, conn.user_id)
+        if role is None:
+            raise ClientError("你不在这个群聊中")
+        return group_id, role
+
+    def on_listgroup(self, conn, data, request):
+        groups = self.state.groups_of(conn.user_id)
+        return {"md5": md5_of(groups), "list": groups}
+
+    def on_querygroup(self, conn, data, request):
+        group_id, _ = self.member_group(conn, data)
+        return self.state.group(group_id, conn.user_id)
+
+    def on_creategroup(self, conn, data, request):
+        name = text(data, "name", limit=128).strip()
+        members = [u for u in id_list(data) if self.state.exists(u)]
+        if not name or not members:
+            raise ClientError("群聊需要名称和成员")
+        group_id = self.state.create_group(conn.user_id, name, members, bool(data.get("fixed")))
+        group = self.state.group(group_id, conn.user_id)
+        notice = {"groupId": group_id, "createTime": group["createTime"], "members": group["members"],
+                  "userId": conn.user_id, "userName": self.state.name_of(conn.user_id)}
+        self.server.push_to(self.state.members_of(group_id), "createGroup", notice, except_conn=conn)
+        return group
+
+    def on_modgroup(self, conn, data, request):
+        group_id, role = self.member_group(conn, data)
+        if role not in (1, 2):
+            raise ClientError("只有群主和管理员可以修改群聊")
+        self.state.modify_group(group_id, data.get("name"), data.get("intro"))
+        self.server.push_to(self.state.members_of(group_id), "modGroup", {"groupId": group_id}, except_conn=conn)
+        return self.state.group(group_id, conn.user_id)
+
+    def on_setgroup(self, conn, data, request):
+        group_id, _ = self.member_group(conn, data)
+        return {"groupId": group_id}
+
+    def on_removegroup(self, conn, data, request):
+        group_id, role = self.member_group(conn, data)
+        if role != 1 or self.state.is_system_group(group_id):
+            raise ClientError("只有群主可以解散群聊")
+        members = self.state.members_of(group_id)
+        self.state.remove_group(group_id)
+        self.server.push_to(members, "removeGroup", {"groupId": group_id}, except_conn=conn)
+        return {"groupId": group_id}
+
+    def on_quitgroup(self, conn, data, request):
+        group_id, role = self.member_group(conn, data)
+        if role == 1:
+            raise ClientError("群主不能退出群聊，请先解散群聊")
+        if self.state.is_system_group(group_id):
+            raise ClientError("不能退出系统群")
+        self.state.remove_members(group_id, [conn.user_id])
+        self.server.push_to(self.state.members_of(group_id), "quitGroup",
+                            {"groupId": group_id, "userId": conn.user_id, "userName": self.state.name_of(conn.user_id)})
+        return {"groupId": group_id}
+
+    def group_members(self, conn, request_type, data):
+        group_id, role = self.member_group(conn, data)
+        name = request_type.lower()
+        wanted = id_list(data)
+        if name.endswith("admin"):
+            if role != 1:
+                raise ClientError("只有群主可以设置管理员")
+            changed = self.state.set_admins(group_id, wanted, name.startswith("add"))
+        elif name.startswith("add"):
+            if role not in (1, 2) and self.state.is_system_group(group_id):
+                raise ClientError("不能向系统群添加成员")
+            changed = self.state.add_members(group_id, wanted)
+        else:
+            if role not in (1, 2):
+                raise ClientError("只有群主和管理员可以移除成员")
+            changed = self.state.remove_members(group_id, [u for u in wanted if u != conn.user_id])
+        if not changed:
+            raise ClientError("没有成员被更改")
+        group = self.state.group(group_id, conn.user_id)
+        notice = {"groupId": group_id, "id": uuid.uuid4().hex, "time": now_ms(), "userId": conn.user_id,
+                  "userName": self.state.name_of(conn.user_id), "userIds": ",".join(changed),
+                  "names": "、".join(self.state.name_of(u) for u in changed), "members": group["members"]}
+        receivers = set(self.state.members_of(group_id)) | set(changed)
+        self.server.push_to(receivers, request_type, notice, except_conn=conn)
+        return group
+
+    def on_searchgroupuser(self, conn, data, request):
+        group_id, _ = self.member_group(conn, data)
+        key = text(data, "key", required=False, limit=256)
+        start = data.get("start", 0) if isinstance(data.get("start"), int) else 0
+        limit = data.get("limit", 50) if isinstance(data.get("limit"), int) else 50
+        found = [{"userId": u, "name": self.state.name_of(u)} for u in self.state.members_of(group_id)
+                 if key in self.state.name_of(u) or key in u]
+        return {"list": found[max(start, 0):max(start, 0) + max(limit, 0)]}
+
+    def on_listgroupfile(self, conn, data, request):
+        self.member_group(conn, data)
+        return {"list": []}
+
+    # ---- messages --------------------------------------------------------------
+
+    def check_conversation(self, conn, kind, target):
+        if kind == "user":
+            if not self.state.exists(target):
+                raise ClientError("没有这个用户")
+        elif kind == "group":
+            if self.state.role_in(target, conn.user_id) is None:
+                raise ClientError("你不在这个群聊中")
+        else:
+            raise ClientError("不能向这类会话发送消息：%s" % kind[:32])
+
+    def receivers(self, kind, target, sender):
+        return [u for u in self.state.members_of(target) if u != sender] if kind == "group" else [target]
+
+    def on_message(self, conn, data, request):
+        message_id = request.get("id")
+        if not isinstance(message_id, str) or not message_id or len(message_id) > 128:
+            raise ClientError("消息缺少编号")
+        kind = text(data, "type", limit=32)
+        target = text(data, "targetId", limit=128)
+        msg_type = data.get("msgType")
+        body = data.get("message")
+        if not isinstance(msg_type, int) or isinstance(msg_type, bool) or not isinstance(body, dict):
+            raise ClientError("消息的类型或内容错误")
+        callback = data.get("callback", "0")
+        callback = callback if callback in ("0", "1") else "0"
+        self.check_conversation(conn, kind, target)
+        if self.state.has_message(message_id):
+            stored = self.state.message(message_id, conn.user_id)
+            if stored["sourceId"] != conn.user_id:
+                raise ClientError("消息编号已被使用")
+            return {"id": message_id, "time": stored["time"]}  # a resend: delivered once
+        stamp = self.state.store_message(message_id, kind, conn.user_id, target, msg_type, callback, body)
+        receivers = self.receivers(kind, target, conn.user_id)
+        for receiver in receivers:
+            self.server.push_to([receiver], "message", self.state.message(message_id, receiver),
+                                push_id=message_id)
+        return {"id": message_id, "time": stamp}
+
+    def on_removemessage(self, conn, data, request):
+        recalled_id = text(data, "id", limit=128)
+        kind = text(data, "belong", limit=32)
+        target = text(data, "chatId", limit=128)
+        self.check_conversation(conn, kind, target)
+        row = self.state.recall(recalled_id, conn.user_id)
+        if row is None or row["targetId"] != target:
+            raise ClientError("只能撤回自己发送的消息")
+        notice_id = uuid.uuid4().hex.upper()
+        stamp = self.state.store_message(notice_id, kind, conn.user_id, target, 10, "0",
+                                         {"id": recalled_id, "text": ""})
+        for receiver in self.receivers(kind, target, conn.user_id):
+            self.server.push_to([receiver], "message", self.state.message(notice_id, receiver), push_id=notice_id)
+        return {"id": notice_id, "time": stamp}
+
+    def on_read(self, conn, data, request):
+        conv_id = text(data, "id", limit=128)
+        kind = text(data, "type", required=False, limit=32) or "user"
+        self.check_conversation(conn, kind, conv_id)
+        key = ("group:" + conv_id) if kind == "group" else "user:" + ":".join(sorted([conn.user_id, conv_id]))
+        self.state.mark_read(conn.user_id, key)
+        if kind == "user":
+            self.server.push_to([conv_id], "read", {"id": conn.user_id})
+        return {"id": conv_id}
+
+    def on_listlastcontact(self, conn, data, request):
+        from_time = data.get("fromTime", 0)
+        if not isinstance(from_time, (int, float)) or isinstance(from_time, bool):
+            raise ClientError("fromTime 应为数字")
+        return {"list": self.state.last_contacts(conn.user_id, int(from_time))}
+
+    def on_listmessage(self, conn, data, request):
+        conv_id = text(data, "id", limit=128)
+        kind = text(data, "type", required=False, limit=32) or "user"
+        self.check_conversation(conn, kind, conv_id)
+        limit = data.get("limit", "10")
+        try:
+            limit = max(1, min(int(limit), 1000))
+        except (TypeError, ValueError):
+            raise ClientError("limit 应为数字")
+        page = self.state.history(conn.user_id, kind, conv_id, text(data, "fromId", required=False, limit=128),
+                                  text(data, "toId", required=False, limit=128), limit)
+        return {"list": page}
+
+    # ---- quick replies ---------------------------------------------------------
+
+    def on_quickreply(self, conn, data, request):
+        md5, values = self.state.quick_replies(conn.user_id)
+        return {"md5": md5, "values": values}
+
+    def on_setquickreply(self, conn, data, request):
+        values = text(data, "values", required=False, limit=65536)
+        return {"md5": self.state.set_quick_replies(conn.user_id, values)}
+
+
+class SideChannelConnection:
+    """Stands in for a socket connection when a request comes over ask.do:
+    the reply is collected instead of written."""
+
+    def __init__(self, user_id):
+        self.user_id = user_id
+        self.key = None
+        self.replied = None
+
+    def reply(self, request, code="0000", msg="", data=None, plain=False):
+        self.replied = (code, msg, data)
+        return True
+
+    def push(self, *args, **kwargs):
+        return False
+
+
+def side_channel(handlers, user_id, envelope):
+    """The reply envelope of an ask.do request of a logged-in user."""
+    request_type = envelope.get("type")
+    base = {"type": request_type, "action": "response", "id": envelope.get("id")}
+    if not isinstance(request_type, str) or request_type.lower() not in ("listmessage", "searchuser"):
+        base.update({"code": "0001", "msg": "不支持的请求"})
+        return base
+    data = envelope.get("data", {})
+    conn = SideChannelConnection(user_id)
+    try:
+        if not isinstance(data, dict):
+            raise ClientError("data 不是对象")
+        result = handlers.handle(conn, request_type, data, envelope)
+    except ClientError as e:
+        base.update({"code": e.code, "msg": e.msg})
+        return base
+    base.update({"code": "0000", "msg": "", "data": result})
+    return base
+

@@ -1,0 +1,287 @@
+#!/usr/bin/python3
+"""A local messaging server to try the client on: HTTPS (server list, side
+channel, files, avatars) and the messaging socket, with a sample organisation.
+
+    localserver.py start   [options]   start in the background unless one runs
+    localserver.py run     [options]   serve in the foreground (Ctrl+C ends it)
+    localserver.py stop    [--data DIR]
+    localserver.py status  [--data DIR]
+    localserver.py configure-client --client-data DIR [--login ID] [--data DIR]
+                                        point a client's settings at this server
+
+Options: --data DIR (default: $XDG_DATA_HOME/velta-localserver), --port N
+(HTTPS, default 18443), --socket-port N (default 18900), --org FILE (the
+sample organisation used when the state is first made). Port 0 picks a free
+port; the ports in use are in DIR/ports.json.
+
+Needs Debian's /usr/bin/python3 with python3-pycryptodome (and python3-pil
+for the avatars). The state lives in DIR/state.db, the CA the client must
+trust in DIR/tls/ca.pem.
+"""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "peer"))  # the shared wire and TLS parts
+
+from handlers import Handlers  # noqa: E402
+from messaging import MessagingServer, log  # noqa: E402
+from state import open_state  # noqa: E402
+from tlsfiles import make_ca, make_server_certificate  # noqa: E402
+from webserver import start_https  # noqa: E402
+
+DEFAULT_HTTPS_PORT = 18443
+DEFAULT_SOCKET_PORT = 18900
+CA_DAYS = 3650
+
+
+def default_folder():
+    base = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
+    return os.path.join(base, "velta-localserver")
+
+
+class App:
+    def __init__(self, folder, state):
+        self.folder = folder
+        self.state = state
+        self.file_lock = threading.Lock()
+        self.https_port = 0
+        self.socket_port = 0
+        self.handlers = None
+
+    def file_path(self, file_id):
+        return os.path.join(self.folder, "files", file_id)
+
+    def log(self, text):
+        log(text)
+
+
+def ensure_tls(folder):
+    """The CA is made once and kept; the server certificate is remade when missing."""
+    tls = os.path.join(folder, "tls")
+    if not os.path.isfile(os.path.join(tls, "ca.pem")) or not os.path.isfile(os.path.join(tls, "ca.key")):
+        make_ca(tls, CA_DAYS, "Velta Local Server CA")
+        for stale in ("server.pem", "server.key"):
+            if os.path.exists(os.path.join(tls, stale)):
+                os.remove(os.path.join(tls, stale))
+    if not os.path.isfile(os.path.join(tls, "server.pem")):
+        make_server_certificate(tls, CA_DAYS, new_ca=False)
+    return tls
+
+
+def load_org(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def print_accounts(state, out=sys.stdout):
+    out.write("Demo accounts (login id / password):\n")
+    org_passwords = state_passwords(state)
+    for login_id, user_id, name in state.demo_accounts():
+        if login_id.startswith("demo"):
+            out.write("  %-8s %-10s %s (%s)\n" % (login_id, org_passwords.get(login_id, "?"), name, user_id))
+    out.write("  ... and %d more people of the sample organisation (passwords in sample_org.json)\n"
+              % max(0, len(state.demo_accounts()) - 2))
+    out.flush()
+
+
+def state_passwords(state):
+    # The passwords of the demo accounts are those of the sample organisation.
+    path = os.path.join(state_folder_of(state), "org.json")
+    try:
+        return {u["loginId"]: u["password"] for u in load_org(path)["users"]}
+    except (OSError, ValueError, KeyError):
+        return {}
+
+
+def state_folder_of(state):
+    return getattr(state, "folder", "")
+
+
+def run(args):
+    folder = os.path.abspath(args.data)
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    os.makedirs(os.path.join(folder, "files"), mode=0o700, exist_ok=True)
+    state = open_state(folder)
+    state.folder = folder
+    if not state.is_seeded():
+        org = load_org(args.org)
+        state.seed(org)
+        with open(os.path.join(folder, "org.json"), "w", encoding="utf-8") as f:
+            json.dump(org, f, ensure_ascii=False, indent=1)
+        try:
+            from avatars import draw_all
+            draw_all(org, os.path.join(folder, "avatars"))
+        except ImportError as e:
+            log("avatars not drawn (%s); install python3-pil" % e)
+    tls = ensure_tls(folder)
+    app = App(folder, state)
+    messaging = MessagingServer(state, port=args.socket_port)
+    app.socket_port = messaging.port
+    https = start_https(app, args.port, tls)
+    app.https_port = https.server_address[1]
+    app.handlers = Handlers(state, messaging, app.https_port)
+    messaging.handlers = app.handlers
+    messaging.start()
+
+    ports = {"https": app.https_port, "socket": app.socket_port, "pid": os.getpid(),
+             "ca": os.path.join(tls, "ca.pem")}
+    tmp = os.path.join(folder, "ports.json.tmp")
+    with open(tmp, "w") as f:
+        json.dump(ports, f)
+    os.replace(tmp, os.path.join(folder, "ports.json"))
+    with open(os.path.join(folder, "server.pid"), "w") as f:
+        f.write("%d\n" % os.getpid())
+
+    print("Velta local server: https://127.0.0.1:%d (server list, files), messaging socket 127.0.0.1:%d"
+          % (app.https_port, app.socket_port))
+    print("CA to trust: %s" % ports["ca"])
+    print_accounts(state)
+    print("READY https=%d socket=%d" % (app.https_port, app.socket_port), flush=True)
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    while not stop.wait(1.0):
+        pass
+    messaging.stop()
+    https.shutdown()
+    state.close()
+    for name in ("server.pid", "ports.json"):
+        try:
+            os.remove(os.path.join(folder, name))
+        except OSError:
+            pass
+    return 0
+
+
+def running_pid(folder):
+    """The pid of a local server serving folder, or None."""
+    try:
+        with open(os.path.join(folder, "server.pid")) as f:
+            pid = int(f.read().strip())
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            cmdline = f.read().split(b"\0")
+    except (OSError, ValueError):
+        return None
+    if any(part.endswith(b"localserver.py") for part in cmdline) and b"run" in cmdline:
+        return pid
+    return None
+
+
+def start(args):
+    folder = os.path.abspath(args.data)
+    pid = running_pid(folder)
+    if pid:
+        print("The local server already runs (pid %d)." % pid)
+        return status(args)
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    log_path = os.path.join(folder, "server.log")
+    command = [sys.executable, os.path.abspath(__file__), "run", "--data", folder, "--port", str(args.port),
+               "--socket-port", str(args.socket_port), "--org", os.path.abspath(args.org)]
+    with open(log_path, "ab") as log_file:
+        child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log_file, stderr=log_file,
+                                 start_new_session=True, close_fds=True)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if child.poll() is not None:
+            print("The local server did not start; see %s" % log_path, file=sys.stderr)
+            return 1
+        if running_pid(folder) == child.pid and os.path.isfile(os.path.join(folder, "ports.json")):
+            print("Started the local server (pid %d); log: %s" % (child.pid, log_path))
+            return status(args)
+        time.sleep(0.2)
+    print("The local server did not get ready in time; see %s" % log_path, file=sys.stderr)
+    return 1
+
+
+def stop(args):
+    folder = os.path.abspath(args.data)
+    pid = running_pid(folder)
+    if not pid:
+        print("No local server runs for %s." % folder)
+        return 0
+    os.kill(pid, signal.SIGTERM)
+    for _ in range(100):
+        if running_pid(folder) != pid:
+            print("Stopped the local server (pid %d)." % pid)
+            return 0
+        time.sleep(0.1)
+    print("The local server (pid %d) did not stop." % pid, file=sys.stderr)
+    return 1
+
+
+def status(args):
+    folder = os.path.abspath(args.data)
+    pid = running_pid(folder)
+    if not pid:
+        print("No local server runs for %s." % folder)
+        return 3
+    with open(os.path.join(folder, "ports.json")) as f:
+        ports = json.load(f)
+    print("Local server pid %d: https 127.0.0.1:%d, socket 127.0.0.1:%d, CA %s"
+          % (pid, ports["https"], ports["socket"], ports["ca"]))
+    state = open_state(folder)
+    state.folder = folder
+    print_accounts(state)
+    state.close()
+    return 0
+
+
+def configure_client(args):
+    """Writes host, port and CA file into the client's settings file, keeping
+    what else it holds, and offers the login id in the login window."""
+    folder = os.path.abspath(args.data)
+    with open(os.path.join(folder, "ports.json")) as f:
+        ports = json.load(f)
+    client_root = os.path.abspath(args.client_data)
+    os.makedirs(client_root, mode=0o700, exist_ok=True)
+    path = os.path.join(client_root, "config.txt")
+    settings = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            settings = json.loads(f.read().strip() or "{}")
+    except (OSError, ValueError):
+        settings = {}
+    if not isinstance(settings, dict):
+        settings = {}
+    settings["host"] = "127.0.0.1"
+    settings["port"] = ports["https"]
+    settings["caFile"] = ports["ca"]
+    if args.login:
+        users = [u for u in settings.get("users", []) if isinstance(u, dict) and u.get("n") != args.login]
+        users.insert(0, {"n": args.login, "p": "", "auto": False, "uid": ""})
+        settings["users"] = users
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(json.dumps(settings, ensure_ascii=False, indent=4) + "\n")
+    os.replace(tmp, path)
+    print("Client settings %s now point at 127.0.0.1:%d" % (path, ports["https"]))
+    return 0
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Velta local server")
+    parser.add_argument("command", choices=["start", "run", "stop", "status", "configure-client"])
+    parser.add_argument("--data", default=default_folder())
+    parser.add_argument("--port", type=int, default=DEFAULT_HTTPS_PORT)
+    parser.add_argument("--socket-port", type=int, default=DEFAULT_SOCKET_PORT)
+    parser.add_argument("--org", default=os.path.join(HERE, "sample_org.json"))
+    parser.add_argument("--client-data")
+    parser.add_argument("--login")
+    args = parser.parse_args(argv)
+    if args.command == "configure-client" and not args.client_data:
+        parser.error("configure-client needs --client-data")
+    return {"start": start, "run": run, "stop": stop, "status": status,
+            "configure-client": configure_client}[args.command](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,533 @@
+"""The local server's state in its own SQLite file: the organisation, accounts,
+friends, groups, messages and their read marks, quick replies, tickets and
+uploaded files. Every public method takes the one lock, so the socket and
+HTTPS threads may call them freely."""
+
+import hashlib
+import json
+import os
+import sqlite3
+import threading
+import time
+import uuid
+
+SCHEMA = """
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS departments (id TEXT PRIMARY KEY, name TEXT, parentId TEXT, corpId TEXT, sn INTEGER);
+CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, loginId TEXT UNIQUE, password TEXT, json TEXT,
+    departmentId TEXT, sn INTEGER);
+CREATE TABLE IF NOT EXISTS friends (a TEXT, b TEXT, PRIMARY KEY (a, b));
+CREATE TABLE IF NOT EXISTS friend_requests (id TEXT PRIMARY KEY, fromId TEXT, toId TEXT, message TEXT,
+    time INTEGER, status INTEGER);
+CREATE TABLE IF NOT EXISTS groups_ (id TEXT PRIMARY KEY, name TEXT, intro TEXT, ownerId TEXT, createTime INTEGER,
+    system INTEGER, fixed INTEGER, version INTEGER);
+CREATE TABLE IF NOT EXISTS group_members (groupId TEXT, userId TEXT, role INTEGER, joinTime INTEGER, sn INTEGER,
+    PRIMARY KEY (groupId, userId));
+CREATE TABLE IF NOT EXISTS messages (id TEXT PRIMARY KEY, conv TEXT, kind TEXT, sourceId TEXT, targetId TEXT,
+    msgType INTEGER, callback TEXT, body TEXT, time INTEGER, recalled INTEGER DEFAULT 0);
+CREATE INDEX IF NOT EXISTS messages_conv ON messages (conv, time);
+CREATE TABLE IF NOT EXISTS unread (userId TEXT, messageId TEXT, conv TEXT, PRIMARY KEY (userId, messageId));
+CREATE TABLE IF NOT EXISTS quick_replies (userId TEXT PRIMARY KEY, md5 TEXT, "values" TEXT);
+CREATE TABLE IF NOT EXISTS tickets (ticket TEXT PRIMARY KEY, userId TEXT, mac TEXT, time INTEGER);
+CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, md5 TEXT, length INTEGER, fileName TEXT, fileType TEXT,
+    kind TEXT, targetId TEXT, ownerId TEXT, complete INTEGER DEFAULT 0);
+"""
+
+USER_FIELDS = ("mobile", "telephone", "email", "signature", "qq", "weiXin", "room")
+
+
+def now_ms():
+    return int(time.time() * 1000)
+
+
+def md5_of(value):
+    return hashlib.md5(json.dumps(value, sort_keys=True, ensure_ascii=False).encode("utf-8")).hexdigest()
+
+
+def hash_password(password, salt):
+    return hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt.encode("utf-8"), 50000).hex()
+
+
+def conversation_key(kind, a, b=None):
+    """One key for both sides of a direct conversation; the group id for a group."""
+    if kind == "group":
+        return "group:" + a
+    return "user:" + ":".join(sorted([a, b]))
+
+
+class State:
+    def __init__(self, path):
+        self.lock = threading.RLock()
+        self.db = sqlite3.connect(path, check_same_thread=False, isolation_level=None)
+        self.db.row_factory = sqlite3.Row
+        self.db.execute("PRAGMA journal_mode=WAL")
+        self.db.executescript(SCHEMA)
+
+    def close(self):
+        with self.lock:
+            self.db.close()
+
+    def _one(self, sql, *args):
+        return self.db.execute(sql, args).fetchone()
+
+    def _all(self, sql, *args):
+        return self.db.execute(sql, args).fetchall()
+
+    # ---- set-up -----------------------------------------------------------
+
+    def is_seeded(self):
+        with self.lock:
+            row = self._one("SELECT value FROM meta WHERE key='seeded'")
+            return row is not None
+
+    def seed(self, org):
+        """Fills an empty store from the sample organisation (see sample_org.json)."""
+        with self.lock:
+            self.db.execute("BEGIN")
+            try:
+                corp = org["corp"]
+                self.db.execute("INSERT INTO meta VALUES ('corpId', ?), ('corpName', ?)", (corp["id"], corp["name"]))
+                self.db.execute("INSERT INTO departments VALUES (?, ?, '', ?, 0)", (corp["id"], corp["name"], corp["id"]))
+                for sn, dept in enumerate(org["departments"], 1):
+                    self.db.execute("INSERT INTO departments VALUES (?, ?, ?, ?, ?)",
+                                    (dept["id"], dept["name"], dept.get("parentId") or corp["id"], corp["id"], sn))
+                for sn, person in enumerate(org["users"], 1):
+                    profile = {k: person.get(k, "") for k in USER_FIELDS}
+                    profile["name"] = person["name"]
+                    profile["sex"] = person.get("sex", 0)
+                    profile["position"] = person.get("position", "")
+                    salt = uuid.uuid4().hex
+                    self.db.execute("INSERT INTO users VALUES (?, ?, ?, ?, ?, ?)",
+                                    (person["id"], person["loginId"], salt + "$" + hash_password(person["password"], salt),
+                                     json.dumps(profile, ensure_ascii=False), person["departmentId"], sn))
+                for a, b in org.get("friends", []):
+                    self._befriend(a, b)
+                base = now_ms() - 86400000
+                for group in org.get("groups", []):
+                    self.db.execute("INSERT INTO groups_ VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
+                                    (group["id"], group["name"], group.get("intro", ""), group["ownerId"], base,
+                                     1 if group.get("system") else 0, 1 if group.get("fixed", True) else 0))
+                    members = [group["ownerId"]] + [m for m in group["members"] if m != group["ownerId"]]
+                    for sn, member in enumerate(members):
+                        role = 1 if member == group["ownerId"] else (2 if member in group.get("admins", []) else 3)
+                        self.db.execute("INSERT INTO group_members VALUES (?, ?, ?, ?, ?)",
+                                        (group["id"], member, role, base, sn))
+                for i, entry in enumerate(org.get("history", [])):
+                    kind = entry.get("type", "user")
+                    self._store_message(entry.get("id") or uuid.uuid4().hex, kind, entry["from"], entry["to"],
+                                        1, "0", {"txt": entry["text"]}, base + 60000 * (i + 1), unread=False)
+                self.db.execute("INSERT INTO meta VALUES ('seeded', '1')")
+                self.db.execute("COMMIT")
+            except Exception:
+                self.db.execute("ROLLBACK")
+                raise
+
+    def demo_accounts(self):
+        with self.lock:
+            return [(r["loginId"], r["id"], json.loads(r["json"])["name"])
+                    for r in self._all("SELECT * FROM users ORDER BY sn")]
+
+    def corp(self):
+        with self.lock:
+            rows = dict(self._all("SELECT key, value FROM meta"))
+            return rows.get("corpId", ""), rows.get("corpName", "")
+
+    # ---- accounts and tickets ---------------------------------------------
+
+    def check_password(self, login_id, password):
+        """The user id for a right login id and password, else None."""
+        with self.lock:
+            row = self._one("SELECT id, password FROM users WHERE loginId=? OR id=?", login_id, login_id)
+        if row is None or not isinstance(password, str):
+            return None
+        salt, _, digest = row["password"].partition("$")
+        return row["id"] if hash_password(password, salt) == digest else None
+
+    def new_ticket(self, user_id, mac):
+        ticket = uuid.uuid4().hex.upper()
+        with self.lock:
+            self.db.execute("INSERT INTO tickets VALUES (?, ?, ?, ?)", (ticket, user_id, mac, now_ms()))
+        return ticket
+
+    def user_of_ticket(self, ticket, mac=None):
+        if not isinstance(ticket, str) or not ticket:
+            return None
+        with self.lock:
+            row = self._one("SELECT userId, mac FROM tickets WHERE ticket=?", ticket)
+        if row is None or (mac is not None and row["mac"] != mac):
+            return None
+        return row["userId"]
+
+    # ---- users and the organisation ----------------------------------------
+
+    def exists(self, user_id):
+        with self.lock:
+            return self._one("SELECT 1 FROM users WHERE id=?", user_id) is not None
+
+    def user(self, user_id, viewer=None):
+        """The wire form of a user, or None."""
+        with self.lock:
+            row = self._one("SELECT * FROM users WHERE id=?", user_id)
+            if row is None:
+                return None
+            corp_id, corp_name = self.corp()
+            dept = self._one("SELECT * FROM departments WHERE id=?", row["departmentId"])
+        profile = json.loads(row["json"])
+        obj = {"userId": row["id"], "name": profile["name"], "headImg": "avatar-" + row["id"],
+               "sex": profile.get("sex", 0), "top": False, "topTime": 0, "idNumber": "",
+               "talk": True, "right": True, "open": True, "group": True,
+               "entrance": [{"corpId": corp_id, "name": corp_name}],
+               "position": [{"corpId": corp_id, "corpName": corp_name, "departmentId": row["departmentId"],
+                             "name": dept["name"] if dept else "", "position": profile.get("position", ""),
+                             "pathName": corp_name + "/" + (dept["name"] if dept else "")}]}
+        for key in USER_FIELDS:
+            obj[key] = profile.get(key, "")
+        obj["md5"] = md5_of(obj)
+        return obj
+
+    def name_of(self, user_id):
+        with self.lock:
+            row = self._one("SELECT json FROM users WHERE id=?", user_id)
+        return json.loads(row["json"])["name"] if row else ""
+
+    def update_user(self, user_id, changes):
+        with self.lock:
+            row = self._one("SELECT json FROM users WHERE id=?", user_id)
+            profile = json.loads(row["json"])
+            for key in USER_FIELDS + ("name",):
+                if isinstance(changes.get(key), str):
+                    profile[key] = changes[key]
+            if isinstance(changes.get("sex"), int):
+                profile["sex"] = changes["sex"]
+            self.db.execute("UPDATE users SET json=? WHERE id=?", (json.dumps(profile, ensure_ascii=False), user_id))
+
+    def search_users(self, key, limit):
+        pattern = "%" + key.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%"
+        with self.lock:
+            rows = self._all("SELECT id FROM users WHERE loginId LIKE ? ESCAPE '\\' OR json LIKE ? ESCAPE '\\' "
+                             "ORDER BY sn LIMIT ?", pattern, pattern, limit)
+        return [self.user(r["id"]) for r in rows]
+
+    def department(self, dept_id, depth):
+        """The wire form of a department with its children down to depth levels
+        (members of every listed department included), or None."""
+        with self.lock:
+            row = self._one("SELECT * FROM departments WHERE id=?", dept_id)
+            if row is None:
+                return None
+            return self._department(row, depth)
+
+    def _department(self, row, depth):
+        children = []
+        subs = self._all("SELECT * FROM departments WHERE parentId=? AND id<>parentId ORDER BY sn", row["id"])
+        if depth > 0:
+            for sub in subs:
+                child = self._department(sub, depth - 1)
+                child["department"] = True
+                children.append(child)
+        members = self._all("SELECT id FROM users WHERE departmentId=? ORDER BY sn", row["id"])
+        children.extend(self.user(m["id"]) for m in members)
+        count = self._count_users(row["id"])
+        obj = {"departmentId": row["id"], "name": row["name"], "parentId": row["parentId"] or "",
+               "corpId": row["corpId"], "userCount": count, "sn": str(row["sn"]), "children": children}
+        obj["md5"] = md5_of(obj)
+        return obj
+
+    def _count_users(self, dept_id):
+        total = self._one("SELECT COUNT(*) FROM users WHERE departmentId=?", dept_id)[0]
+        for sub in self._all("SELECT id FROM departments WHERE parentId=? AND id<>parentId", dept_id):
+            total += self._count_users(sub["id"])
+        return total
+
+    def all_user_ids(self):
+        with self.lock:
+            return [r["id"] for r in self._all("SELECT id FROM users ORDER BY sn")]
+
+    # ---- friends -----------------------------------------------------------
+
+    def _befriend(self, a, b):
+        self.db.execute("INSERT OR IGNORE INTO friends VALUES (?, ?)", (a, b))
+        self.db.execute("INSERT OR IGNORE INTO friends VALUES (?, ?)", (b, a))
+
+    def friends(self, user_id):
+        with self.lock:
+            rows = self._all("SELECT f.b FROM friends f JOIN users u ON u.id=f.b WHERE f.a=? ORDER BY u.sn", user_id)
+        return [self.user(r["b"]) for r in rows]
+
+    def are_friends(self, a, b):
+        with self.lock:
+            return self._one("SELECT 1 FROM friends WHERE a=? AND b=?", a, b) is not None
+
+    def add_friend_request(self, from_id, to_id, message):
+        request_id = uuid.uuid4().hex
+        stamp = now_ms()
+        with self.lock:
+            self.db.execute("INSERT INTO friend_requests VALUES (?, ?, ?, ?, ?, 0)",
+                            (request_id, from_id, to_id, message, stamp))
+        return request_id, stamp
+
+    def friend_request(self, request_id):
+        with self.lock:
+            row = self._one("SELECT * FROM friend_requests WHERE id=?", request_id)
+        return dict(row) if row else None
+
+    def settle_friend_request(self, request_id, accepted):
+        with self.lock:
+            row = self._one("SELECT * FROM friend_requests WHERE id=? AND status=0", request_id)
+            if row is None:
+                return None
+            self.db.execute("UPDATE friend_requests SET status=? WHERE id=?", (1 if accepted else 2, request_id))
+            if accepted:
+                self._befriend(row["fromId"], row["toId"])
+            return dict(row)
+
+    def pending_friend_requests(self, user_id):
+        with self.lock:
+            return [dict(r) for r in self._all("SELECT * FROM friend_requests WHERE toId=? AND status=0 ORDER BY time",
+                                               user_id)]
+
+    def remove_friend(self, a, b):
+        with self.lock:
+            self.db.execute("DELETE FROM friends WHERE (a=? AND b=?) OR (a=? AND b=?)", (a, b, b, a))
+
+    # ---- groups ------------------------------------------------------------
+
+    def group(self, group_id, viewer=None):
+        with self.lock:
+            row = self._one("SELECT * FROM groups_ WHERE id=?", group_id)
+            if row is None:
+                return None
+            members = self._all("SELECT m.userId, m.role, m.joinTime FROM group_members m WHERE m.groupId=? "
+                                "ORDER BY m.sn", group_id)
+        listed = [{"userId": m["userId"], "name": self.name_of(m["userId"]), "role": str(m["role"])}
+                  for m in members]
+        join_time = next((m["joinTime"] for m in members if m["userId"] == viewer), row["createTime"])
+        obj = {"groupId": row["id"], "name": row["name"], "intro": row["intro"], "ownerId": row["ownerId"],
+               "disturb": 0, "top": False, "topTime": 0, "showName": True, "joinTime": join_time // 1000,
+               "createTime": row["createTime"] // 1000, "system": bool(row["system"]), "fixed": bool(row["fixed"]),
+               "count": len(listed), "members": listed,
+               "heads": [{"userId": m["userId"], "name": m["name"]} for m in listed[:4]]}
+        obj["memberMd5"] = md5_of(listed)
+        obj["headMd5"] = md5_of(obj["heads"])
+        obj["md5"] = md5_of([row["name"], row["intro"], row["ownerId"], bool(row["system"])])
+        return obj
+
+    def groups_of(self, user_id):
+        with self.lock:
+            rows = self._all("SELECT g.id FROM groups_ g JOIN group_members m ON m.groupId=g.id WHERE m.userId=? "
+                             "ORDER BY g.createTime, g.id", user_id)
+        return [self.group(r["id"], user_id) for r in rows]
+
+    def role_in(self, group_id, user_id):
+        """1 owner, 2 administrator, 3 member, None outside the group."""
+        with self.lock:
+            row = self._one("SELECT role FROM group_members WHERE groupId=? AND userId=?", group_id, user_id)
+        return row["role"] if row else None
+
+    def members_of(self, group_id):
+        with self.lock:
+            return [r["userId"] for r in self._all("SELECT userId FROM group_members WHERE groupId=? ORDER BY sn",
+                                                   group_id)]
+
+    def is_system_group(self, group_id):
+        with self.lock:
+            row = self._one("SELECT system FROM groups_ WHERE id=?", group_id)
+        return bool(row and row["system"])
+
+    def create_group(self, owner, name, member_ids, fixed):
+        group_id = "g" + uuid.uuid4().hex[:16]
+        stamp = now_ms()
+        with self.lock:
+            self.db.execute("INSERT INTO groups_ VALUES (?, ?, '', ?, ?, 0, ?, 1)",
+                            (group_id, name, owner, stamp, 1 if fixed else 0))
+            self._add_members(group_id, [owner] + member_ids, stamp, owner)
+        return group_id
+
+    def _add_members(self, group_id, user_ids, stamp, owner=None):
+        added = []
+        start = self._one("SELECT COALESCE(MAX(sn), -1) + 1 FROM group_members WHERE groupId=?", group_id)[0]
+        for user_id in user_ids:
+            if user_id in added or not self.exists(user_id):
+                continue
+            cursor = self.db.execute("INSERT OR IGNORE INTO group_members VALUES (?, ?, ?, ?, ?)",
+                                     (group_id, user_id, 1 if user_id == owner else 3, stamp, start + len(added)))
+            if cursor.rowcount:
+                added.append(user_id)
+        return added
+
+    def add_members(self, group_id, user_ids):
+        with self.lock:
+            return self._add_members(group_id, user_ids, now_ms())
+
+    def remove_members(self, group_id, user_ids):
+        removed = []
+        with self.lock:
+            for user_id in user_ids:
+                cursor = self.db.execute("DELETE FROM group_members WHERE groupId=? AND userId=? AND role<>1",
+                                         (group_id, user_id))
+                if cursor.rowcount:
+                    removed.append(user_id)
+        return removed
+
+    def set_admins(self, group_id, user_ids, admin):
+        changed = []
+        with self.lock:
+            for user_id in user_ids:
+                cursor = self.db.execute("UPDATE group_members SET role=? WHERE groupId=? AND userId=? AND role=?",
+                                         (2 if admin else 3, group_id, user_id, 3 if admin else 2))
+                if cursor.rowcount:
+                    changed.append(user_id)
+        return changed
+
+    def modify_group(self, group_id, name, intro):
+        with self.lock:
+            if isinstance(name, str) and name:
+                self.db.execute("UPDATE groups_ SET name=? WHERE id=?", (name, group_id))
+            if isinstance(intro, str):
+                self.db.execute("UPDATE groups_ SET intro=? WHERE id=?", (intro, group_id))
+
+    def remove_group(self, group_id):
+        with self.lock:
+            self.db.execute("DELETE FROM group_members WHERE groupId=?", (group_id,))
+            self.db.execute("DELETE FROM groups_ WHERE id=?", (group_id,))
+
+    # ---- messages ----------------------------------------------------------
+
+    def _store_message(self, message_id, kind, source, target, msg_type, callback, body, stamp, unread=True):
+        conv = conversation_key(kind, target, source) if kind != "group" else conversation_key("group", target)
+        self.db.execute("INSERT INTO messages (id, conv, kind, sourceId, targetId, msgType, callback, body, time) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                        (message_id, conv, kind, source, target, msg_type, callback,
+                         json.dumps(body, ensure_ascii=False), stamp))
+        if unread:
+            readers = self.members_of(target) if kind == "group" else [target]
+            for reader in readers:
+                if reader != source:
+                    self.db.execute("INSERT OR IGNORE INTO unread VALUES (?, ?, ?)", (reader, message_id, conv))
+
+    def has_message(self, message_id):
+        with self.lock:
+            return self._one("SELECT 1 FROM messages WHERE id=?", message_id) is not None
+
+    def store_message(self, message_id, kind, source, target, msg_type, callback, body):
+        stamp = now_ms()
+        with self.lock:
+            self._store_message(message_id, kind, source, target, msg_type, callback, body, stamp)
+        return stamp
+
+    def message(self, message_id, viewer):
+        """The wire form of a stored message as viewer receives it, or None."""
+        with self.lock:
+            row = self._one("SELECT * FROM messages WHERE id=?", message_id)
+        return self._wire(row, viewer) if row else None
+
+    def _wire(self, row, viewer):
+        read = self._one("SELECT 1 FROM unread WHERE userId=? AND messageId=?", viewer, row["id"]) is None
+        obj = {"id": row["id"], "time": row["time"], "sourceId": row["sourceId"],
+               "sourceName": self.name_of(row["sourceId"]), "type": row["kind"], "targetId": row["targetId"],
+               "callback": row["callback"], "read": read, "msgType": row["msgType"],
+               "message": json.loads(row["body"])}
+        if row["kind"] == "group":
+            group = self._one("SELECT name FROM groups_ WHERE id=?", row["targetId"])
+            obj["groupId"] = row["targetId"]
+            obj["groupName"] = group["name"] if group else ""
+            obj["targetName"] = obj["groupName"]
+        else:
+            obj["targetName"] = self.name_of(row["targetId"])
+        return obj
+
+    def recall(self, message_id, user_id):
+        """Marks the user's own message recalled; the stored row, or None."""
+        with self.lock:
+            row = self._one("SELECT * FROM messages WHERE id=? AND sourceId=? AND recalled=0", message_id, user_id)
+            if row is None:
+                return None
+            self.db.execute("UPDATE messages SET recalled=1 WHERE id=?", (message_id,))
+            self.db.execute("DELETE FROM unread WHERE messageId=?", (message_id,))
+            return dict(row)
+
+    def mark_read(self, reader, conv):
+        with self.lock:
+            cursor = self.db.execute("DELETE FROM unread WHERE userId=? AND conv=?", (reader, conv))
+            return cursor.rowcount
+
+    def last_contacts(self, user_id, from_time):
+        """For every conversation of the user with a message newer than
+        from_time: its newest message and the user's unread count."""
+        with self.lock:
+            convs = ["group:" + g for g in
+                     [r["groupId"] for r in self._all("SELECT groupId FROM group_members WHERE userId=?", user_id)]]
+            rows = self._all("SELECT DISTINCT conv FROM messages WHERE sourceId=? OR targetId=?", user_id, user_id)
+            convs += [r["conv"] for r in rows if r["conv"].startswith("user:")]
+            result = []
+            for conv in convs:
+                last = self._one("SELECT * FROM messages WHERE conv=? AND recalled=0 ORDER BY time DESC, rowid DESC "
+                                 "LIMIT 1", conv)
+                if last is None or last["time"] <= from_time:
+                    continue
+                unread = self._one("SELECT COUNT(*) FROM unread WHERE userId=? AND conv=?", user_id, conv)[0]
+                result.append({"lastMessage": self._wire(last, user_id), "unread": unread, "top": False,
+                               "disturb": 0, "biz": "message"})
+            result.sort(key=lambda e: e["lastMessage"]["time"], reverse=True)
+            return result
+
+    def history(self, user_id, kind, other, from_id, to_id, limit):
+        """A page of a conversation, newest first: after from_id and before to_id."""
+        conv = conversation_key(kind, other, user_id)
+        with self.lock:
+            sql = "SELECT * FROM messages WHERE conv=? AND recalled=0"
+            args = [conv]
+            for message_id, op in ((from_id, ">"), (to_id, "<")):
+                if message_id:
+                    anchor = self._one("SELECT time, rowid FROM messages WHERE id=? AND conv=?", message_id, conv)
+                    if anchor is not None:
+                        sql += " AND (time %s ? OR (time = ? AND rowid %s ?))" % (op, op)
+                        args += [anchor["time"], anchor["time"], anchor["rowid"]]
+            sql += " ORDER BY time DESC, rowid DESC LIMIT ?"
+            args.append(limit)
+            return [self._wire(r, user_id) for r in self._all(sql, *args)]
+
+    # ---- quick replies -----------------------------------------------------
+
+    def quick_replies(self, user_id):
+        with self.lock:
+            row = self._one('SELECT md5, "values" FROM quick_replies WHERE userId=?', user_id)
+        return (row["md5"], row["values"]) if row else ("", "")
+
+    def set_quick_replies(self, user_id, values):
+        digest = hashlib.md5(values.encode("utf-8")).hexdigest()
+        with self.lock:
+            self.db.execute("INSERT OR REPLACE INTO quick_replies VALUES (?, ?, ?)", (user_id, digest, values))
+        return digest
+
+    # ---- files -------------------------------------------------------------
+
+    def register_file(self, owner, md5, length, name, file_type, kind, target):
+        """(file id, already complete) for an upload; a complete file with the
+        same digest and length is reused."""
+        with self.lock:
+            row = self._one("SELECT id FROM files WHERE md5=? AND length=? AND complete=1", md5, length)
+            if row is not None:
+                return row["id"], True
+            row = self._one("SELECT id FROM files WHERE md5=? AND length=? AND ownerId=? AND complete=0",
+                            md5, length, owner)
+            if row is not None:
+                return row["id"], False
+            file_id = uuid.uuid4().hex
+            self.db.execute("INSERT INTO files VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)",
+                            (file_id, md5, length, name, file_type, kind, target, owner))
+            return file_id, False
+
+    def file(self, file_id):
+        with self.lock:
+            row = self._one("SELECT * FROM files WHERE id=?", file_id)
+        return dict(row) if row else None
+
+    def complete_file(self, file_id):
+        with self.lock:
+            self.db.execute("UPDATE files SET complete=1 WHERE id=?", (file_id,))
+
+
+def open_state(folder):
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    return State(os.path.join(folder, "state.db"))

@@ -1,0 +1,238 @@
+"""The local server's HTTPS side: the server list, the side channel
+(history pages and user search), file upload with resume, download and
+avatars. Everything but the server list needs a valid ticket and mac."""
+
+import json
+import os
+import ssl
+import threading
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from handlers import side_channel
+from tlsfiles import file_digest, parse_multipart, safe_id
+
+MAX_UPLOAD = 512 * 1024 * 1024
+MAX_PARAM = 64 * 1024
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "VeltaLocal/1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    @property
+    def app(self):
+        return self.server.app
+
+    def reply(self, status, body=b"", content_type="application/json; charset=utf-8", headers=None):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        for key, value in (headers or {}).items():
+            self.send_header(key, value)
+        self.end_headers()
+        if body and self.command != "HEAD":
+            self.wfile.write(body)
+        self.close_connection = True
+
+    def reply_json(self, obj, status=200):
+        self.reply(status, json.dumps(obj, ensure_ascii=False))
+
+    def error(self, msg, code="0001"):
+        self.reply_json({"code": code, "msg": msg})
+
+    def query(self):
+        url = urllib.parse.urlsplit(self.path)
+        values = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
+        return url.path.strip("/"), values
+
+    def user(self, values):
+        return self.app.state.user_of_ticket(values.get("ticket", ""), values.get("mac", ""))
+
+    # ---- GET --------------------------------------------------------------------
+
+    def do_GET(self):
+        try:
+            self.route_get()
+        except (ConnectionError, ssl.SSLError):
+            pass
+        except Exception as e:  # a bad request must not end the server
+            self.app.log("HTTPS GET failed: %s: %s" % (type(e).__name__, e))
+            try:
+                self.error("服务器内部错误")
+            except OSError:
+                pass
+
+    def route_get(self):
+        path, values = self.query()
+        if path == "base/ask.do":
+            return self.ask(values)
+        user_id = self.user(values)
+        if user_id is None:
+            return self.reply(403, "登录已失效", "text/plain; charset=utf-8")
+        if path == "base/download.do":
+            return self.download(values)
+        if path == "base/head.do":
+            return self.avatar(values)
+        if path == "base/upload/add.do":
+            return self.register(user_id, values)
+        if path == "base/upload/status.do":
+            record = self.app.state.file(values.get("id", ""))
+            if record is None or record["ownerId"] != user_id:
+                return self.error("没有这个文件")
+            name = self.app.file_path(record["id"])
+            held = os.path.getsize(name) if os.path.isfile(name) else 0
+            return self.reply_json({"code": "0000", "msg": "", "data": {"progress": held}})
+        return self.reply(404, "not found", "text/plain")
+
+    def ask(self, values):
+        param = values.get("param", "")
+        if len(param) > MAX_PARAM:
+            return self.error("请求过长")
+        try:
+            envelope = json.loads(param)
+        except ValueError:
+            return self.error("param 不是 JSON")
+        if not isinstance(envelope, dict):
+            return self.error("param 不是对象")
+        if str(envelope.get("type", "")).lower() == "listserver":
+            server = {"serverId": "local", "version": "1", "ip": "127.0.0.1", "socketPort": self.app.socket_port,
+                      "sslSocketPort": 0, "websocketPort": 0, "httpPort": 0, "httpsPort": self.app.https_port,
+                      "filePort": self.app.https_port, "streamPort": 0, "count": 0, "resource": ""}
+            return self.reply_json({"code": "0000", "msg": "", "id": envelope.get("id"),
+                                    "data": {"message": [server], "resource": [server]}})
+        user_id = self.user(values)
+        if user_id is None:
+            return self.error("登录已失效，请重新登录", "0402")
+        return self.reply_json(side_channel(self.app.handlers, user_id, envelope))
+
+    def register(self, user_id, values):
+        try:
+            length = int(values.get("length", ""))
+        except ValueError:
+            return self.error("length 应为数字")
+        md5 = values.get("md5", "").upper()
+        if length < 0 or length > MAX_UPLOAD or not md5:
+            return self.error("文件大小或摘要错误")
+        file_id, exists = self.app.state.register_file(user_id, md5, length, values.get("fileName", "")[:255],
+                                                       values.get("fileType", "")[:32], values.get("type", "")[:16],
+                                                       values.get("targetId", "")[:128])
+        return self.reply_json({"code": "0000", "msg": "",
+                                "data": {"id": file_id, "exists": exists, "width": 0, "height": 0}})
+
+    def send_file(self, name):
+        with open(name, "rb") as f:
+            data = f.read()
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes="):
+            first, _, last = wanted[len("bytes="):].partition("-")
+            try:
+                start = int(first)
+                end = int(last) if last else len(data) - 1
+            except ValueError:
+                return self.reply(416, "", "text/plain", {"Content-Range": "bytes */%d" % len(data)})
+            if start >= len(data) or end < start:
+                return self.reply(416, "", "text/plain", {"Content-Range": "bytes */%d" % len(data)})
+            body = data[start:end + 1]
+            return self.reply(206, body, "application/octet-stream",
+                              {"Content-Range": "bytes %d-%d/%d" % (start, start + len(body) - 1, len(data))})
+        return self.reply(200, data, "application/octet-stream")
+
+    def download(self, values):
+        record = self.app.state.file(values.get("id", ""))
+        if record is None or not record["complete"]:
+            return self.reply(404, "file not found", "text/plain")
+        return self.send_file(self.app.file_path(record["id"]))
+
+    def avatar(self, values):
+        user_id = safe_id(values.get("userId", ""))
+        name = os.path.join(self.app.folder, "avatars", user_id + ".png")
+        if not os.path.isfile(name):
+            return self.reply(404, "no avatar", "text/plain")
+        return self.send_file(name)
+
+    # ---- POST -------------------------------------------------------------------
+
+    def do_POST(self):
+        try:
+            path, _ = self.query()
+            if path != "base/upload/breakpoint.do":
+                return self.reply(404, "not found", "text/plain")
+            self.breakpoint()
+        except (ConnectionError, ssl.SSLError):
+            pass
+        except Exception as e:
+            self.app.log("HTTPS POST failed: %s: %s" % (type(e).__name__, e))
+            try:
+                self.error("服务器内部错误")
+            except OSError:
+                pass
+
+    def breakpoint(self):
+        try:
+            length = int(self.headers.get("Content-Length", "0") or 0)
+        except ValueError:
+            return self.error("Content-Length 错误")
+        if length <= 0 or length > MAX_UPLOAD + 65536:
+            return self.error("上传内容过大或为空")
+        body = self.rfile.read(length)
+        parts = parse_multipart(body, self.headers.get("Content-Type", ""))
+        form = {p["name"]: p["content"].decode("utf-8", "replace") for p in parts if not p.get("filename")}
+        stream = next((p for p in parts if p["name"] == "stream"), None)
+        user_id = self.app.state.user_of_ticket(form.get("ticket", ""), form.get("mac", ""))
+        if user_id is None:
+            return self.error("登录已失效，请重新登录", "0402")
+        record = self.app.state.file(form.get("id", ""))
+        if stream is None or record is None or record["ownerId"] != user_id:
+            return self.error("没有这个上传")
+        try:
+            start = int(form.get("start", "0") or 0)
+        except ValueError:
+            return self.error("start 应为数字")
+        name = self.app.file_path(record["id"])
+        held = os.path.getsize(name) if os.path.isfile(name) else 0
+        if start < 0 or start > held or start + len(stream["content"]) > record["length"]:
+            return self.error("续传位置错误")
+        with self.app.file_lock:
+            with open(name, "r+b" if os.path.isfile(name) else "wb") as f:
+                f.truncate(start)
+                f.seek(start)
+                f.write(stream["content"])
+        if os.path.getsize(name) == record["length"]:
+            if file_digest(name) != record["md5"]:
+                os.remove(name)
+                return self.error("文件摘要不符，请重新上传")
+            self.app.state.complete_file(record["id"])
+        return self.reply_json({"code": "0000", "msg": "", "data": {"width": 0, "height": 0}})
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    tls = None
+    app = None
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        # The handshake runs on the request's own thread, so a client that
+        # refuses the certificate cannot stall the accept loop.
+        sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
+        return sock, address
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def start_https(app, port, tls_dir):
+    server = Server(("127.0.0.1", port), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(tls_dir, "server.pem"), os.path.join(tls_dir, "server.key"))
+    server.tls = context
+    server.app = app
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
