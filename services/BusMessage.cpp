@@ -1,14 +1,84 @@
+// The message service's sending side: preparing, storing and sending
+// outgoing messages, attachment uploads and the acknowledgements.
 #include "services/BusMessage.h"
 
+#include "foundation/FileUtil.h"
+#include "foundation/IdUtil.h"
+#include "foundation/Log.h"
+#include "model/App.h"
+#include "model/AttachmentJson.h"
+#include "model/CloudFile.h"
 #include "model/DataList.h"
+#include "model/Group.h"
+#include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
-#include "model/Message.h"
 #include "model/Session.h"
-#include "model/SessionType.h"
+#include "model/User.h"
 #include "model/store/DataCenter.h"
+#include "network/MessageQueue.h"
 #include "network/UiNotify.h"
+#include "services/MessageTransfers.h"
 
-#include <list>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+
+const wchar_t* const kShakeRefused = L"您发送的抖动暂被禁止，请不要频繁发送抖动！";
+const wchar_t* const kSourceMissing = L"发送失败，源文件不存在！";
+const wchar_t* const kSendFailed = L"发送信息失败，";
+
+std::int64_t nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+// Copies the file over the target (the same path is success).
+bool replaceFile(const std::wstring& source, const std::wstring& target)
+{
+    if (source.empty() || target.empty())
+        return false;
+    return copyFile(q(source), q(target), true);
+}
+
+// The thumbnail of an image: scaled to fit the bound with quality 60; a GIF
+// is copied unchanged so that it keeps moving. A picture that cannot be read
+// gives no thumbnail.
+bool makeThumbnail(const std::wstring& source, const std::wstring& target)
+{
+    if (q(fileSuffix(source)).toUpper() == QLatin1String("GIF"))
+        return replaceFile(source, target);
+    QImageReader reader(q(source));
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    if (image.width() > CBusMessage::kThumbWidth || image.height() > CBusMessage::kThumbHeight)
+        image = image.scaled(CBusMessage::kThumbWidth, CBusMessage::kThumbHeight, Qt::KeepAspectRatio,
+            Qt::SmoothTransformation);
+    QString format = q(fileSuffix(target)).toLower();
+    if (format == QLatin1String("jpeg") || format.isEmpty())
+        format = QStringLiteral("jpg");
+    if (image.save(q(target), format.toLatin1().constData(), 60))
+        return true;
+    return image.save(q(target), "jpg", 60);
+}
+
+} // namespace
+
+void freeMessageList(std::list<CMessage*>& list)
+{
+    for (CMessage* message : list)
+        deleteData(message);
+    list.clear();
+}
 
 CBusMessage::CBusMessage(CBusinessObserverManager* bus)
     : CServiceBase(bus)
@@ -20,110 +90,404 @@ CBusMessage::~CBusMessage()
     leaveBus();
 }
 
-void CBusMessage::sendText(const std::wstring&, int, const std::wstring&, int, CMessage*)
+// ---- preparing and submitting -------------------------------------------------
+
+void CBusMessage::prepareMessage(const std::wstring& targetId, int conversationKind, int callback,
+    CMessage& message)
 {
-    logUnavailable("CBusMessage::sendText");
+    CSession entry;
+    CDataCenter* data = dataCenter();
+    CUser user;
+    if (data) {
+        data->recentSessions().getSession(targetId, entry);
+        user = data->currentUserCopy();
+    }
+    if (message.id.empty())
+        message.id = newRequestId();
+    message.sourceId = user.id;
+    message.sourceName = user.name;
+    message.targetId = targetId;
+    message.targetName = entry.name;
+    message.belong = conversationKind;
+    message.setAttachment(nullptr);
+    message.status = MessageSending;
+    message.time = nowMs();
+    message.des = 0;
+    message.isContinuity = 1;
+    message.isLocal = 1;
+    message.callback = callback;
 }
 
-void CBusMessage::sendImage(const std::wstring&, int, const std::wstring&, int, CMessage*)
+void CBusMessage::storeAndAnnounce(const CMessage& message)
 {
-    logUnavailable("CBusMessage::sendImage");
-}
-
-void CBusMessage::sendFile(const std::wstring&, int, const std::wstring&, int, CMessage*)
-{
-    logUnavailable("CBusMessage::sendFile");
-}
-
-std::wstring CBusMessage::sendShake(const std::wstring&, int, CMessage*)
-{
-    logUnavailable("CBusMessage::sendShake");
-    return kUnavailableText;
-}
-
-void CBusMessage::resendMessage(const CMessage&)
-{
-    logUnavailable("CBusMessage::resendMessage");
-}
-
-std::wstring CBusMessage::forwardMessage(CMessage*, const std::wstring&, int)
-{
-    logUnavailable("CBusMessage::forwardMessage");
-    return kUnavailableText;
-}
-
-void CBusMessage::sendFileInfoMessage(const std::wstring&, int, const CCloudFile&)
-{
-    logUnavailable("CBusMessage::sendFileInfoMessage");
-}
-
-void CBusMessage::sendBurnReceipt(const CMessage&)
-{
-    logUnavailable("CBusMessage::sendBurnReceipt");
-}
-
-void CBusMessage::recallMessage(const std::wstring&, int, const std::wstring&, CMessage*)
-{
-    logUnavailable("CBusMessage::recallMessage");
-}
-
-void CBusMessage::sendRead(const std::wstring& conversationId, int conversationKind)
-{
-    sendRequest(ActionCode::read,
-        QJsonObject{{QStringLiteral("id"), QString::fromStdWString(conversationId)},
-            {QStringLiteral("type"), QString::fromStdWString(sessionTypeName(conversationKind))}});
-    CSession conversation;
     if (CDataCenter* data = dataCenter())
-        data->recentSessions().setUnread(conversationId, 0, conversation);
+        data->saveMessage(message);
+    CSession conversation;
+    makeSession(message, conversation);
+    publishSession(conversation);
+}
+
+void CBusMessage::submitMessage(CMessage& message, bool isResend)
+{
+    if (!isResend) {
+        storeAndAnnounce(message);
+        m_pending.add(message, true);
+    }
+    const int kind = message.attachment ? message.attachment->kind : MsgNone;
+    switch (kind) {
+    case MsgText:
+    case MsgShake:
+    case MsgRecall:
+        sendMessageRequest(message);
+        break;
+    case MsgImage: {
+        const std::wstring local = message.attachLocalPath(false);
+        if (local != message.attachment->attachPath && !replaceFile(message.attachment->attachPath, local))
+            writeErrorLog(L"图片复制失败", local);
+        if (!makeThumbnail(local, message.attachLocalPath(true)))
+            writeErrorLog(L"缩略图生成失败", message.attachLocalPath(true));
+        queueUpload(message);
+        break;
+    }
+    case MsgFile:
+        queueUpload(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void CBusMessage::queueUpload(const CMessage& message)
+{
+    if (!m_transfers || !message.attachment) {
+        // Without transfers the upload can never end: say so at once.
+        onFinished(message.id, 0, kUnavailableText);
+        return;
+    }
+    m_transfers->uploadMessageFile(message.id, message.attachment->attachId, message.sessionId(), 0,
+        message.attachLocalPath(false));
+}
+
+void CBusMessage::sendMessageRequest(const CMessage& message)
+{
+    CMessageQueue* queue = messageQueue();
+    if (!queue || !message.attachment)
+        return;
+    QJsonObject envelope = makeEnvelope(ActionCode::message);
+    envelope.insert(QStringLiteral("id"), q(message.id));
+    envelope.insert(QStringLiteral("data"),
+        QJsonObject{{QStringLiteral("targetId"), q(message.sessionId())},
+            {QStringLiteral("msgType"), message.attachment->kind},
+            {QStringLiteral("type"), q(sessionTypeName(message.belong))},
+            {QStringLiteral("callback"), QString::number(message.callback)},
+            {QStringLiteral("message"), attachToJson(*message.attachment)}});
+    queue->push(envelope);
+}
+
+// ---- the send operations ------------------------------------------------------
+
+void CBusMessage::sendText(const std::wstring& targetId, int conversationKind, const std::wstring& text,
+    int callback, CMessage* message)
+{
+    if (!message)
+        return;
+    prepareMessage(targetId, conversationKind, callback, *message);
+    auto* attach = new CMsgText();
+    attach->text = text;
+    message->setAttachment(attach);
+    submitMessage(*message, false);
+}
+
+void CBusMessage::sendImage(const std::wstring& targetId, int conversationKind, const std::wstring& imagePath,
+    int callback, CMessage* message)
+{
+    if (!message)
+        return;
+    prepareMessage(targetId, conversationKind, callback, *message);
+    auto* attach = new CMsgImg();
+    attach->attachId = newUuidW();
+    attach->attachExt = fileSuffix(imagePath);
+    attach->length = static_cast<double>(fileSize(imagePath));
+    attach->attachPath = imagePath;
+    message->setAttachment(attach);
+    submitMessage(*message, false);
+}
+
+void CBusMessage::sendFile(const std::wstring& targetId, int conversationKind, const std::wstring& filePath,
+    int callback, CMessage* message)
+{
+    if (!message)
+        return;
+    prepareMessage(targetId, conversationKind, callback, *message);
+    auto* attach = new CMsgFile();
+    attach->attachId = newUuidW();
+    attach->attachExt = fileSuffix(filePath);
+    attach->length = static_cast<double>(fileSize(filePath));
+    attach->attachPath = filePath;
+    attach->text = fileNameOfPath(filePath, true);
+    message->setAttachment(attach);
+    submitMessage(*message, false);
+}
+
+std::wstring CBusMessage::sendShake(const std::wstring& targetId, int conversationKind, CMessage* message)
+{
+    if (!m_shakeLimiter.allow())
+        return kShakeRefused;
+    CMessage local;
+    CMessage& target = message ? *message : local;
+    prepareMessage(targetId, conversationKind, 0, target);
+    target.setAttachment(new CMsgShake());
+    submitMessage(target, false);
+    return std::wstring();
+}
+
+void CBusMessage::resendMessage(const CMessage& message)
+{
+    CMessage copy(message);
+    // The pending entry keeps what the uploads learnt (the server's file id).
+    m_pending.find(copy.id, copy);
+    if (!m_pending.contains(copy.id))
+        m_pending.add(copy, true);
+    submitMessage(copy, true);
+}
+
+std::wstring CBusMessage::forwardMessage(CMessage* message, const std::wstring& targetId, int conversationKind)
+{
+    if (!message)
+        return kSourceMissing;
+    CDataCenter* data = dataCenter();
+    std::wstring targetName;
+    if (data) {
+        if (conversationKind == SessionGroup) {
+            CGroup group;
+            if (data->getGroup(targetId, group))
+                targetName = group.name;
+        } else {
+            CUser user;
+            if (data->getUser(targetId, user))
+                targetName = user.name;
+        }
+    }
+    const CUser self = data ? data->currentUserCopy() : CUser();
+    CMessage copy(*message);
+    const std::int64_t sourceTime = message->time;
+    copy.id = newRequestId();
+    copy.targetId = targetId;
+    copy.targetName = targetName;
+    copy.sourceId = self.id;
+    copy.sourceName = self.name;
+    copy.belong = conversationKind;
+    copy.des = 0;
+    copy.time = nowMs();
+    // A forwarded copy is a new message of this client's own: it is sending
+    // and local until the server acknowledges it, whatever the source was.
+    copy.status = MessageSending;
+    copy.isLocal = 1;
+
+    if (copy.time - sourceTime >= kForwardReuploadMs) {
+        // The file server no longer keeps it: upload it again from the local copy.
+        const std::wstring local = message->attachLocalPath(false);
+        if (!local.empty() && !fileExistsW(local))
+            return kSourceMissing;
+        if (copy.attachment && !local.empty())
+            copy.attachment->attachPath = local;
+        message->copy(copy);
+        submitMessage(*message, false);
+        return std::wstring();
+    }
+    message->copy(copy);
+    storeAndAnnounce(*message);
+    m_pending.add(*message, true);
+    sendMessageRequest(*message);
+    return std::wstring();
+}
+
+void CBusMessage::sendFileInfoMessage(const std::wstring& targetId, int conversationKind, const CCloudFile& sharedFile)
+{
+    CMessage message;
+    prepareMessage(targetId, conversationKind, 0, message);
+    auto* attach = new CMsgFile();
+    attach->attachId = sharedFile.id;
+    attach->attachExt = fileSuffix(sharedFile.name);
+    attach->length = static_cast<double>(sharedFile.length);
+    attach->attachPath = sharedFile.path;
+    attach->text = sharedFile.name;
+    attach->isGroupFile = 1;
+    message.setAttachment(attach);
+    storeAndAnnounce(message);
+    m_pending.add(message, true);
+    postUi(UiNotifyModule::MessageAdded, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
+    sendMessageRequest(message);
+}
+
+void CBusMessage::sendBurnReceipt(const CMessage& message)
+{
+    const std::wstring conversationId = message.sessionId();
+    if (message.des) {
+        QJsonObject envelope = makeEnvelope(ActionCode::message);
+        envelope.insert(QStringLiteral("id"), q(message.id));
+        envelope.insert(QStringLiteral("data"),
+            QJsonObject{{QStringLiteral("targetId"), q(conversationId)}, {QStringLiteral("msgType"), MsgBurn},
+                {QStringLiteral("type"), q(sessionTypeName(message.belong))},
+                {QStringLiteral("message"), QJsonObject{{QStringLiteral("id"), q(message.id)}}}});
+        if (CMessageQueue* queue = messageQueue())
+            queue->push(envelope);
+    }
+    deleteWithFiles(conversationId, message);
+    CSession conversation;
+    CMessage last;
+    CDataCenter* data = dataCenter();
+    if (data && data->getLastMessage(conversationId, message.belong, last)) {
+        makeSession(last, conversation);
+    } else {
+        makeSession(message, conversation);
+        conversation.desc.clear();
+    }
     postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
 }
 
-void CBusMessage::loadHistory(const std::wstring& conversationId, int conversationKind,
-    const std::wstring& fromMessageId)
+void CBusMessage::deleteWithFiles(const std::wstring& conversationId, const CMessage& message)
 {
     CDataCenter* data = dataCenter();
-    std::list<CMessage*> page;
-    if (data)
-        data->getMessagesBefore(conversationId, fromMessageId, conversationKind, kHistoryPage, page);
-    // A message not marked as following its predecessor without a gap means
-    // the server holds messages the store lacks.
-    bool gap = false;
-    for (const CMessage* message : page)
-        gap = gap || message->isContinuity != 1;
-    if (!gap && !page.empty()) {
-        CDataList list;
-        for (CMessage* message : page)
-            list.add(message);
-        for (CMessage* message : page)
-            deleteData(message);
-        postUi(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, conversationId, std::wstring(), &list);
+    if (!data)
+        return;
+    CMessage stored;
+    const CMessage& source = data->getMessage(conversationId, message.id, message.belong, stored) ? stored : message;
+    data->deleteMessage(conversationId, message.id);
+    if (!source.attachment)
+        return;
+    // The files of a burnt message go with it; a file message's path is the
+    // user's own file and stays.
+    if (source.attachment->kind == MsgFile)
+        return;
+    for (bool thumbnail : {false, true}) {
+        const std::wstring path = source.attachLocalPath(thumbnail);
+        if (!path.empty() && fileExistsW(path))
+            removeFile(path);
+    }
+}
+
+// ---- transfer callbacks (transfer workers) ----------------------------------------
+
+void CBusMessage::onImageSize(const std::wstring& taskId, int width, int height)
+{
+    CMessage copy;
+    if (!m_pending.find(taskId, copy) || !copy.attachment)
+        return;
+    auto* image = dynamic_cast<CMsgImg*>(copy.attachment);
+    if (!image)
+        return;
+    image->thumbw = width;
+    image->thumbh = height;
+    m_pending.updateById(taskId, copy);
+    if (CDataCenter* data = dataCenter())
+        data->saveMessage(copy);
+}
+
+void CBusMessage::onText(const std::wstring& taskId, const std::wstring& text)
+{
+    CMessage copy;
+    if (!m_pending.find(taskId, copy) || !copy.attachment || text.empty())
+        return;
+    const std::wstring oldLocal = copy.attachLocalPath(false);
+    const std::wstring oldThumb = copy.attachLocalPath(true);
+    copy.attachment->attachId = text;
+    if (copy.attachment->kind == MsgImage) {
+        replaceFile(oldLocal, copy.attachLocalPath(false));
+        replaceFile(oldThumb, copy.attachLocalPath(true));
+    }
+    m_pending.updateById(taskId, copy);
+}
+
+void CBusMessage::onFinished(const std::wstring& taskId, int status, const std::wstring& text)
+{
+    CMessage copy;
+    if (!m_pending.find(taskId, copy))
+        return;
+    CDataCenter* data = dataCenter();
+    if (status == 200 || status == 206) {
+        if (data)
+            data->saveMessage(copy);
+        sendMessageRequest(copy);
         return;
     }
-    for (CMessage* message : page)
-        deleteData(message);
-    // Filling the gap needs the server's history, which this build does not fetch yet.
-    logUnavailable("CBusMessage::loadHistory (server history)");
-    postUi(UiNotifyModule::HistoryPage, UiNotifyResult::Failed, conversationId, kUnavailableText);
+    copy.status = MessageFailed;
+    m_pending.updateById(taskId, copy);
+    if (data)
+        data->saveMessage(copy);
+    postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Failed, copy.id, text, &copy);
 }
 
-void CBusMessage::requestLastContacts(double fromTime)
-{
-    sendRequest(ActionCode::listLastContact, QJsonObject{{QStringLiteral("fromTime"), fromTime}});
-}
+// ---- acknowledgement (dispatcher thread) ----------------------------------------
 
-bool CBusMessage::onResponse(const QJsonObject& reply)
+void CBusMessage::onMessageAck(const QJsonObject& reply)
 {
-    if (actionFromName(reply.value(QStringLiteral("type")).toString()) == ActionCode::login)
-        onLoginReply(reply);
-    return true;
-}
-
-void CBusMessage::onLoginReply(const QJsonObject& reply)
-{
-    // The login service, offered the reply first, has loaded this account's
-    // recent list, unless it refused the reply.
-    if (!isAppliedLoginReply(reply))
+    const std::wstring localId = reply.value(QStringLiteral("id")).toString().toStdWString();
+    CMessage copy;
+    if (localId.empty() || !m_pending.find(localId, copy))
         return;
     CDataCenter* data = dataCenter();
-    requestLastContacts(data ? static_cast<double>(data->recentSessions().lastTime()) : 0.0);
+    const std::wstring error = checkReply(reply);
+    if (error.empty()) {
+        const std::wstring serverId = replyData(reply, QStringLiteral("id")).toString().toStdWString();
+        const QJsonValue timeValue = replyData(reply, QStringLiteral("time"));
+        if (!serverId.empty() && timeValue.isDouble()) {
+            m_pending.remove(localId);
+            const auto time = static_cast<std::int64_t>(timeValue.toDouble());
+            copy.id = serverId;
+            copy.time = time;
+            copy.status = MessageAcked;
+            copy.isLocal = 0;
+            if (data)
+                data->updateMessageId(copy.sessionId(), localId, serverId, time, MessageAcked);
+            postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, localId, std::wstring(), &copy);
+            if (data)
+                data->recentSessions().setLastTime(time);
+            return;
+        }
+        // A success without the server's id or time cannot confirm anything.
+        writeErrorLog(L"消息回执缺少id或time", localId);
+    }
+    const std::wstring text = std::wstring(kSendFailed) + (error.empty() ? L"未知错误！" : error);
+    copy.status = MessageFailed;
+    m_pending.updateById(localId, copy);
+    if (data)
+        data->updateMessageId(copy.sessionId(), localId, localId, copy.time, MessageFailed);
+    postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Failed, localId, text, &copy);
+}
+
+// ---- conversations ----------------------------------------------------------------
+
+void CBusMessage::makeSession(const CMessage& message, CSession& out)
+{
+    CSession conversation;
+    messageDigest(message, conversation);
+    CSession entry;
+    CDataCenter* data = dataCenter();
+    if (data && data->recentSessions().getSession(conversation.id, entry)) {
+        if (conversation.name.empty())
+            conversation.name = entry.name;
+        conversation.unread = entry.unread;
+        conversation.disturb = entry.disturb;
+        conversation.top = entry.top;
+    }
+    out.copy(conversation);
+}
+
+void CBusMessage::publishSession(const CSession& conversation)
+{
+    CDataCenter* data = dataCenter();
+    if (data)
+        data->recentSessions().addSession(conversation);
+    postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &conversation);
+    if (conversation.belong != SessionAppRemind || !data)
+        return;
+    CApp app;
+    if (!data->appCache().getData(conversation.id, &app))
+        return;
+    app.unreadCount = conversation.unread;
+    data->appCache().add(&app);
+    postUi(UiNotifyModule::AppChanged, UiNotifyResult::Succeeded, app.id, std::wstring(), &app);
+    postUi(UiNotifyModule::AppUnread, UiNotifyResult::Succeeded, std::to_wstring(data->appUnreadCount()),
+        std::wstring());
 }

@@ -1,25 +1,51 @@
 #pragma once
 
+#include "model/Message.h"
 #include "network/http/IZUHttpTransfer.h"
+#include "network/http/LockedList.h"
 #include "services/ServiceBase.h"
+#include "services/ShakeLimiter.h"
 
+#include <QJsonObject>
+
+#include <atomic>
+#include <list>
 #include <string>
 
 class CCloudFile;
-class CMessage;
+class CCommunication;
+class CDataList;
+class CSession;
+class IMessageTransfers;
+class IMonotonicClock;
 
-// Chat messages: sending, read state, recall and the history pages. It is
-// also the listener of the attachment transfers of the messages it sends.
+// Chat messages: sending, receiving, read state, recall, the history pulls
+// after login and when scrolling back. It is also the listener of the
+// attachment transfers of the messages it sends.
 class CBusMessage : public CServiceBase, public IZUHttpTransfer
 {
 public:
     // The page size of a history request.
     static constexpr int kHistoryPage = 10;
+    // A forwarded message at least this old (8 days) is uploaded again.
+    static constexpr qint64 kForwardReuploadMs = 691200000;
+    // Longest side of an image thumbnail.
+    static constexpr int kThumbWidth = 256;
+    static constexpr int kThumbHeight = 128;
 
     CBusMessage() = default;
     explicit CBusMessage(CBusinessObserverManager* bus);
     ~CBusMessage() override;
 
+    // The connection whose side channel carries history pulls and which is
+    // dropped when a pull after login fails; the transfers of attachments.
+    // Neither is owned; both may be null (nothing is pulled or moved).
+    void setConnection(CCommunication* connection) { m_connection = connection; }
+    void setTransfers(IMessageTransfers* transfers) { m_transfers = transfers; }
+    // The clock of the nudge limiter (tests); null: the steady clock.
+    void setClock(const IMonotonicClock* clock) { m_shakeLimiter.setClock(clock); }
+
+    // ---- sending ----
     void sendText(const std::wstring& targetId, int conversationKind, const std::wstring& text, int callback,
         CMessage* message);
     void sendImage(const std::wstring& targetId, int conversationKind, const std::wstring& imagePath, int callback,
@@ -33,23 +59,70 @@ public:
     std::wstring forwardMessage(CMessage* message, const std::wstring& targetId, int conversationKind);
     void sendFileInfoMessage(const std::wstring& targetId, int conversationKind, const CCloudFile& sharedFile);
     void sendBurnReceipt(const CMessage& message);
-    void recallMessage(const std::wstring& conversationId, int conversationKind, const std::wstring& recalledId,
-        CMessage* message);
 
+    // ---- read state and recall ----
     // Sends "read" {id, type}, clears the conversation's unread count and
     // posts module 8 with the conversation.
     void sendRead(const std::wstring& conversationId, int conversationKind);
+    void recallMessage(const std::wstring& conversationId, int conversationKind, const std::wstring& recalledId,
+        CMessage* message);
 
+    // ---- history ----
     // A page of history older than the message (the newest page when the id
     // is empty); posts module 10. Runs on the controller's history worker.
     void loadHistory(const std::wstring& conversationId, int conversationKind, const std::wstring& fromMessageId);
-
     // Sends "listLastContact" {fromTime}.
     void requestLastContacts(double fromTime);
 
+    // Completes and stores one received message (pushed or pulled).
+    void storeReceived(CMessage& message);
+
+    // The number of messages waiting for an acknowledgement or an upload.
+    std::size_t pendingCount() { return m_pending.size(); }
+
     bool onResponse(const QJsonObject& reply) override;
+    bool onRequest(const QJsonObject& push) override;
+
+    void onImageSize(const std::wstring& taskId, int width, int height) override;
+    void onText(const std::wstring& taskId, const std::wstring& text) override;
+    void onFinished(const std::wstring& taskId, int status, const std::wstring& text) override;
+
+    // The conversation entry of a message, with the stored entry's name
+    // (when the message has none), unread count, disturb and pin flags.
+    static void makeSession(const CMessage& message, CSession& out);
+    // Puts the conversation first in the recent list and announces it.
+    static void publishSession(const CSession& conversation);
 
 private:
-    // After a login: the conversations that changed since the recent list's last time.
+    void prepareMessage(const std::wstring& targetId, int conversationKind, int callback, CMessage& message);
+    void submitMessage(CMessage& message, bool isResend);
+    void queueUpload(const CMessage& message);
+    void sendMessageRequest(const CMessage& message);
+    void storeAndAnnounce(const CMessage& message);
+
+    void onMessageAck(const QJsonObject& reply);
+    void onRecallReply(const QJsonObject& reply);
+    void onMessagePush(const QJsonObject& push);
+    void onReadPush(const QJsonObject& push);
+
     void onLoginReply(const QJsonObject& reply);
+    void onLastContactsReply(const QJsonObject& reply);
+    // added: whether the pull stored any message.
+    bool syncConversation(CSession& conversation, const std::wstring& fromId, int limit, bool& added);
+    std::wstring syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
+        int limit, CDataList& list, bool* added = nullptr);
+    QJsonObject requestHistoryPage(const std::wstring& conversationId, int conversationKind,
+        const std::wstring& fromId, const std::wstring& toId, int limit);
+    bool handleBusinessNotice(const QJsonObject& element);
+    bool handleBurnReceipt(const CMessage& message, CDataList& list);
+    // Deletes a message's row together with the local files of its attachment.
+    void deleteWithFiles(const std::wstring& conversationId, const CMessage& message);
+
+    CCommunication* m_connection = nullptr;
+    IMessageTransfers* m_transfers = nullptr;
+    CLockedList<CMessage> m_pending;
+    CShakeLimiter m_shakeLimiter;
 };
+
+// Frees every message of the list and empties it.
+void freeMessageList(std::list<CMessage*>& list);

@@ -44,6 +44,12 @@ void CAttachmentTransfers::upload(const std::wstring& transferId, const std::wst
     m_manager->addUpload(m_owner, transferId, std::wstring(), targetId, uploadType, localPath);
 }
 
+void CAttachmentTransfers::uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
+    const std::wstring& targetId, int uploadType, const std::wstring& localPath)
+{
+    m_manager->addUpload(m_owner, transferId, serverFileId, targetId, uploadType, localPath);
+}
+
 void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode)
 {
     (void)targetPath;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/http/FileServerEndpoint.h"
+#include "services/MessageTransfers.h"
 
 #include <memory>
 #include <string>
@@ -13,16 +14,13 @@ class IZUHttpTransfer;
 // What the controller needs of the message attachment transfers: uploads
 // and downloads on the file server, their state and their cancellation.
 // Progress and results reach windows through the transfer notification bus.
-class IAttachmentTransfers
+class IAttachmentTransfers : public IMessageTransfers
 {
 public:
-    virtual ~IAttachmentTransfers();
+    ~IAttachmentTransfers() override;
 
     virtual void upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
         const std::wstring& targetId) = 0;
-    // mode 1: an image's thumbnail; otherwise the whole attachment. An empty
-    // target means the attachment's own local path.
-    virtual void downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode) = 0;
     // Downloads a group shared file to its record's path.
     virtual void downloadCloudFile(const CCloudFile& file) = 0;
     // 2 queued or running, 0 succeeded, 1 failed or cancelled, 3 not known.
@@ -53,6 +51,8 @@ public:
 
     void upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
         const std::wstring& targetId) override;
+    void uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
+        const std::wstring& targetId, int uploadType, const std::wstring& localPath) override;
     void downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode) override;
     void downloadCloudFile(const CCloudFile& file) override;
     int transferState(const std::wstring& transferId) override;

@@ -150,6 +150,8 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     partner = enlist(new CBusPartner(bus));
     photo = enlist(new CBusPhoto(bus));
     attach = new CAttachmentTransfers(message);
+    message->setConnection(parts.connection);
+    message->setTransfers(attach);
     searchGroupMember = enlist(new CBusSearchGroupMember(bus));
     updateVersion = enlist(new CUpdateVersion(bus));
     cloudFile = enlist(new CBusCloudFile(bus));
@@ -179,6 +181,8 @@ CBusFacade::~CBusFacade()
     destroy(cloudFile);
     destroy(updateVersion);
     destroy(searchGroupMember);
+    if (message)
+        message->setTransfers(nullptr);
     destroy(attach);
     destroy(photo);
     destroy(partner);
@@ -217,6 +221,8 @@ void CBusFacade::setAttachmentTransfers(std::unique_ptr<IAttachmentTransfers> tr
         delete attach;
     }
     attach = transfers.release();
+    if (message)
+        message->setTransfers(attach);
 }
 
 QJsonObject CBusFacade::makeCommand(FacadeCommand command)

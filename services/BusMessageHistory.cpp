@@ -1,0 +1,275 @@
+// The message service's history: the recent-contact synchronisation after
+// login, history pulls on the side channel and pages when scrolling back.
+#include "services/BusMessage.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "foundation/UserConfig.h"
+#include "foundation/StringUtil.h"
+#include "model/AttachmentJson.h"
+#include "model/DataList.h"
+#include "model/EntityJson.h"
+#include "model/Hello.h"
+#include "model/MsgAttach.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
+#include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/Communication.h"
+#include "network/UiNotify.h"
+
+#include <QJsonArray>
+
+namespace {
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+std::wstring lowerText(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toLower().toStdWString();
+}
+
+} // namespace
+
+void CBusMessage::requestLastContacts(double fromTime)
+{
+    sendRequest(ActionCode::listLastContact, QJsonObject{{QStringLiteral("fromTime"), fromTime}});
+}
+
+void CBusMessage::onLoginReply(const QJsonObject& reply)
+{
+    // The login service, offered the reply first, has loaded this account's
+    // recent list, unless it refused the reply.
+    if (!isAppliedLoginReply(reply))
+        return;
+    CDataCenter* data = dataCenter();
+    requestLastContacts(data ? static_cast<double>(data->recentSessions().lastTime()) : 0.0);
+}
+
+void CBusMessage::onLastContactsReply(const QJsonObject& reply)
+{
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        writeErrorLog(L"最近联系人", error);
+        return;
+    }
+    CDataCenter* data = dataCenter();
+    const QJsonArray list = replyData(reply, QStringLiteral("list")).toArray();
+    for (int i = list.size() - 1; i >= 0; --i) {
+        if (!list.at(i).isObject())
+            continue;
+        const QJsonObject entry = list.at(i).toObject();
+        CSession conversation;
+        lastContactsFromJson(entry, &conversation);
+        if (conversation.id.empty())
+            continue;
+        const std::wstring biz = lowerText(entry, "biz");
+        if (!biz.empty() && biz != L"message" && data) {
+            CSession listed;
+            if (data->recentSessions().getSession(conversation.id, listed)) {
+                conversation.desc = listed.desc;
+            } else {
+                CUser user;
+                conversation.name = data->getUser(conversation.id, user) ? user.name : std::wstring();
+                conversation.desc.clear();
+            }
+        }
+        CMessage last;
+        if (data)
+            data->getLastServerMessage(conversation.id, conversation.belong, last);
+        const int limit = std::max(0, conversation.unread) + 100;
+        bool added = false;
+        if (!syncConversation(conversation, last.id, limit, added)) {
+            // The next login asks again from the last time reached so far.
+            writeErrorLog(L"同步消息失败，断开连接", conversation.id);
+            if (m_connection)
+                m_connection->disconnect();
+            return;
+        }
+        if (data)
+            data->recentSessions().setLastTime(conversation.time);
+        if (added)
+            publishSession(conversation);
+    }
+    sendRequest(ActionCode::ready, QJsonObject(), false);
+}
+
+bool CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit, bool& added)
+{
+    CDataList list;
+    const std::wstring error = syncHistory(conversation, fromId, std::wstring(), limit, list, &added);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, conversation.id, error);
+        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, conversation.id, error);
+        return false;
+    }
+    postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &list);
+    return true;
+}
+
+QJsonObject CBusMessage::requestHistoryPage(const std::wstring& conversationId, int conversationKind,
+    const std::wstring& fromId, const std::wstring& toId, int limit)
+{
+    QJsonObject envelope = makeEnvelope(ActionCode::listMessage);
+    envelope.insert(QStringLiteral("data"),
+        QJsonObject{{QStringLiteral("id"), q(conversationId)},
+            {QStringLiteral("type"), q(sessionTypeName(conversationKind))}, {QStringLiteral("fromId"), q(fromId)},
+            {QStringLiteral("toId"), q(toId)}, {QStringLiteral("order"), QStringLiteral("desc")},
+            {QStringLiteral("both"), true}, {QStringLiteral("limit"), QString::number(limit)}});
+    std::wstring text;
+    if (!m_connection || !m_connection->ask(jsonToWString(envelope), text))
+        return QJsonObject();
+    return parseJsonObject(text);
+}
+
+std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
+    int limit, CDataList& list, bool* added)
+{
+    conversation.unread = 0;
+    if (added)
+        *added = false;
+    const QJsonObject reply = requestHistoryPage(conversation.id, conversation.belong, fromId, toId, limit);
+    const std::wstring error = checkReply(reply);
+    if (!error.empty())
+        return L"同步消息错误，" + error;
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return std::wstring();
+    const QJsonArray elements = replyData(reply, QStringLiteral("list")).toArray();
+    data->beginTransaction();
+    for (int i = elements.size() - 1; i >= 0; --i) {
+        if (!elements.at(i).isObject())
+            continue;
+        const QJsonObject element = elements.at(i).toObject();
+        if (handleBusinessNotice(element))
+            continue;
+        CMessage message;
+        messageFromJson(element, &message);
+        if (message.id.empty())
+            continue;
+        if (handleBurnReceipt(message, list))
+            continue;
+        if (added)
+            *added = true;
+        if (message.status != MessageRead && message.des)
+            ++conversation.unread;
+        message.isContinuity = 1;
+        if (i == 0 && elements.size() >= limit)
+            message.isContinuity = data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
+        storeReceived(message);
+        CSession digest;
+        messageDigest(message, digest);
+        conversation.id = digest.id.empty() ? conversation.id : digest.id;
+        conversation.name = digest.name.empty() ? conversation.name : digest.name;
+        conversation.belong = digest.belong;
+        conversation.time = digest.time;
+        conversation.desc = digest.desc;
+        list.add(&message);
+    }
+    data->commitTransaction();
+    if (!toId.empty())
+        data->updateContinuity(conversation.id, toId, true);
+    return std::wstring();
+}
+
+bool CBusMessage::handleBusinessNotice(const QJsonObject& element)
+{
+    const std::wstring biz = lowerText(element, "biz");
+    if (biz.empty() || biz == L"message")
+        return false;
+    if (biz != L"addfriend" && biz != L"acceptfriend")
+        return true;
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return true;
+    if (element.value(QStringLiteral("userId")).toString().toStdWString() == data->currentUserId())
+        return true;
+    CMessage prompt;
+    friendEventFromJson(element, &prompt);
+    prompt.isContinuity = 1;
+    prompt.status = MessageAcked;
+    if (!prompt.id.empty())
+        data->saveMessage(prompt);
+    CHello hello;
+    helloFromJson(element, &hello);
+    data->saveHello(hello);
+    if (hello.status == 0) {
+        data->localEnvironment().userConfig().update([](CUserSettings& settings) { settings.existNewFriend = true; });
+        postUi(UiNotifyModule::FriendRequest, UiNotifyResult::Succeeded, hello.mesSvrId, std::wstring(), &hello);
+    }
+    return true;
+}
+
+bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list)
+{
+    if (!message.attachment || message.attachment->kind != MsgBurn)
+        return false;
+    CDataCenter* data = dataCenter();
+    if (!data || message.sourceId != data->currentUserId())
+        return true;
+    const std::wstring burnedId = message.attachment->attachId;
+    CMessage burned;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(list.mutex);
+        for (const CDataBase* item : list.items) {
+            const auto* listed = dynamic_cast<const CMessage*>(item);
+            if (listed && listed->attachment && listed->id == burnedId) {
+                burned.copy(*listed);
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found) {
+        deleteWithFiles(burned.sessionId(), burned);
+        list.remove(burnedId);
+    }
+    return true;
+}
+
+void CBusMessage::loadHistory(const std::wstring& conversationId, int conversationKind,
+    const std::wstring& fromMessageId)
+{
+    CSession conversation;
+    conversation.id = conversationId;
+    conversation.belong = conversationKind;
+    std::list<CMessage*> local;
+    CDataCenter* data = dataCenter();
+    if (data)
+        data->getMessagesBefore(conversationId, fromMessageId, conversationKind, kHistoryPage, local);
+    // The first message not marked as following its predecessor without a
+    // gap: the server holds messages the store lacks before it.
+    const CMessage* gap = nullptr;
+    for (const CMessage* message : local) {
+        if (message->isContinuity != 1) {
+            gap = message;
+            break;
+        }
+    }
+    CDataList list;
+    if (!gap && !local.empty()) {
+        for (const CMessage* message : local)
+            list.add(message);
+        freeMessageList(local);
+        postUi(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, conversationId, std::wstring(), &list);
+        return;
+    }
+    const std::wstring anchor = gap ? gap->id : fromMessageId;
+    const std::wstring error = syncHistory(conversation, std::wstring(), anchor, kHistoryPage, list);
+    bool reached = false;
+    for (const CMessage* message : local) {
+        reached = reached || (!anchor.empty() && message->id == anchor);
+        if (reached)
+            list.add(message);
+    }
+    freeMessageList(local);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::HistoryPage, UiNotifyResult::Failed, conversationId, error);
+        return;
+    }
+    postUi(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, conversationId, std::wstring(), &list);
+}

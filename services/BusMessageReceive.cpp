@@ -1,0 +1,217 @@
+// The message service's receiving side: dispatch of replies and pushes,
+// storing received messages, read state and recall.
+#include "services/BusMessage.h"
+
+#include "foundation/Log.h"
+#include "model/AttachmentJson.h"
+#include "model/MsgAttach.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
+#include "model/store/DataCenter.h"
+#include "network/MessageQueue.h"
+#include "network/UiNotify.h"
+#include "services/MessageTransfers.h"
+
+namespace {
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+ActionCode actionOf(const QJsonObject& object)
+{
+    return actionFromName(object.value(QStringLiteral("type")).toString());
+}
+
+} // namespace
+
+bool CBusMessage::onResponse(const QJsonObject& reply)
+{
+    switch (actionOf(reply)) {
+    case ActionCode::login:
+        onLoginReply(reply);
+        break;
+    case ActionCode::ready:
+        // The reply to "ready" has no effect.
+        break;
+    case ActionCode::message:
+        onMessageAck(reply);
+        break;
+    case ActionCode::removeMessage:
+        onRecallReply(reply);
+        break;
+    case ActionCode::listLastContact:
+        onLastContactsReply(reply);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CBusMessage::onRequest(const QJsonObject& push)
+{
+    switch (actionOf(push)) {
+    case ActionCode::read:
+        onReadPush(push);
+        break;
+    case ActionCode::message:
+        onMessagePush(push);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CBusMessage::storeReceived(CMessage& message)
+{
+    message.status = MessageAcked;
+    if (!message.attachment)
+        return;
+    if (message.belong == SessionAppRemind)
+        message.status = MessageUnopened;
+    CDataCenter* data = dataCenter();
+    const std::wstring conversationId = message.sessionId();
+    CMessage stored;
+    if (data && data->getMessage(conversationId, message.id, message.belong, stored) && stored.attachment)
+        message.attachment->attachPath = stored.attachment->attachPath;
+    switch (message.attachment->kind) {
+    case MsgImage:
+    case MsgPosition:
+    case MsgVideo:
+        if (m_transfers)
+            m_transfers->downloadAttachment(message, std::wstring(), 1);
+        break;
+    case MsgRecall:
+        if (const auto* recall = dynamic_cast<const CMsgTurnback*>(message.attachment)) {
+            if (data && !recall->recallId.empty())
+                data->deleteMessage(conversationId, recall->recallId);
+        }
+        break;
+    default:
+        break;
+    }
+    if (message.attachment->keep && data)
+        data->saveMessage(message);
+}
+
+void CBusMessage::onMessagePush(const QJsonObject& push)
+{
+    const QJsonValue value = push.value(QStringLiteral("data"));
+    if (!value.isObject())
+        return;
+    CMessage message;
+    messageFromJson(value.toObject(), &message);
+    message.isContinuity = 1;
+    storeReceived(message);
+    CDataCenter* data = dataCenter();
+    if (data)
+        data->recentSessions().setLastTime(message.time);
+    if (!message.attachment || !message.attachment->keep)
+        return;
+    CSession conversation;
+    makeSession(message, conversation);
+    conversation.unread = message.des ? conversation.unread + 1 : 0;
+    if (data)
+        data->recentSessions().addSession(conversation);
+    CSession published;
+    makeSession(message, published);
+    publishSession(published);
+    postUi(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
+}
+
+void CBusMessage::onReadPush(const QJsonObject& push)
+{
+    const QJsonValue value = push.value(QStringLiteral("data"));
+    CDataCenter* data = dataCenter();
+    if (!value.isObject() || !data)
+        return;
+    const std::wstring id = value.toObject().value(QStringLiteral("id")).toString().toStdWString();
+    CSession conversation;
+    if (id.empty() || !data->recentSessions().getSession(id, conversation))
+        return;
+    conversation.unread = 0;
+    data->recentSessions().updateSession(conversation);
+    postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, id, std::wstring(), &conversation);
+}
+
+void CBusMessage::sendRead(const std::wstring& conversationId, int conversationKind)
+{
+    sendRequest(ActionCode::read,
+        QJsonObject{{QStringLiteral("id"), q(conversationId)},
+            {QStringLiteral("type"), q(sessionTypeName(conversationKind))}});
+    CSession conversation;
+    if (CDataCenter* data = dataCenter())
+        data->recentSessions().setUnread(conversationId, 0, conversation);
+    postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
+}
+
+void CBusMessage::recallMessage(const std::wstring& conversationId, int conversationKind,
+    const std::wstring& recalledId, CMessage* message)
+{
+    CMessage local;
+    CMessage& target = message ? *message : local;
+    prepareMessage(conversationId, conversationKind, 0, target);
+    auto* attach = new CMsgTurnback();
+    attach->recallId = recalledId;
+    target.setAttachment(attach);
+    sendRequest(ActionCode::removeMessage,
+        QJsonObject{{QStringLiteral("id"), q(recalledId)}, {QStringLiteral("withdraw"), true},
+            {QStringLiteral("chatId"), q(conversationId)},
+            {QStringLiteral("belong"), q(sessionTypeName(conversationKind))}});
+}
+
+void CBusMessage::onRecallReply(const QJsonObject& reply)
+{
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"撤回消息失败", L"撤回消息失败," + error);
+        return;
+    }
+    const std::wstring envelopeId = reply.value(QStringLiteral("id")).toString().toStdWString();
+    CMessageQueue* queue = messageQueue();
+    const QJsonObject request = queue ? queue->findRequest(envelopeId) : QJsonObject();
+    const QJsonObject asked = request.value(QStringLiteral("data")).toObject();
+    const std::wstring recalledId = asked.value(QStringLiteral("id")).toString().toStdWString();
+    const std::wstring conversationId = asked.value(QStringLiteral("chatId")).toString().toStdWString();
+    if (request.isEmpty() || recalledId.empty() || conversationId.empty()) {
+        // A reply after its request timed out: which message it recalled is
+        // no longer known, so nothing is deleted or stored.
+        writeErrorLog(L"撤回回复找不到请求", envelopeId);
+        return;
+    }
+    const std::wstring noticeId = replyData(reply, QStringLiteral("id")).toString().toStdWString();
+    const QJsonValue timeValue = replyData(reply, QStringLiteral("time"));
+    if (noticeId.empty()) {
+        writeErrorLog(L"撤回回复缺少id", envelopeId);
+        return;
+    }
+    const int kind = sessionTypeFromName(asked.value(QStringLiteral("belong")).toString().toStdWString());
+    CMessage notice;
+    prepareMessage(conversationId, kind, 0, notice);
+    notice.id = noticeId;
+    notice.time = static_cast<std::int64_t>(timeValue.toDouble());
+    notice.status = MessageAcked;
+    auto* attach = new CMsgTurnback();
+    attach->recallId = recalledId;
+    CDataCenter* data = dataCenter();
+    CMessage recalled;
+    if (data && data->getMessage(conversationId, recalledId, kind, recalled) && recalled.attachment
+        && recalled.attachment->kind == MsgText)
+        attach->recallText = recalled.attachment->text;
+    notice.setAttachment(attach);
+    if (data) {
+        data->deleteMessage(conversationId, recalledId);
+        data->saveMessage(notice);
+    }
+    CSession conversation;
+    makeSession(notice, conversation);
+    if (data)
+        data->recentSessions().addSession(conversation);
+    postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, envelopeId, std::wstring(), &notice);
+    postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
+    if (data)
+        data->recentSessions().setLastTime(notice.time);
+}
