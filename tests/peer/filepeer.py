@@ -36,6 +36,10 @@ PORT = 0
 DEFAULTS = {
     # base/ask.do: {"status": int, "body": text}; default: a list naming this peer
     "ask": None,
+    # base/ask.do by the "type" (and "data"."id") of the envelope in "param":
+    # "<type>:<id>" or "<type>" -> {"status", "body"} or a list of them, served
+    # in turn (the last one repeats); wins over "ask"
+    "askReplies": {},
     # path (without leading "/") -> number of first requests dropped unanswered
     "dropFirst": {},
     # base/download.do per file id: ignoreRange, status, cutAfter (bytes),
@@ -188,12 +192,39 @@ class Handler(BaseHTTPRequestHandler):
         return self.reply(404, "not found", "text/plain")
 
     def ask(self, entry, cfg):
+        chosen = self.ask_reply(entry, cfg)
+        if chosen is not None:
+            return self.reply(chosen.get("status", 200), chosen.get("body", ""))
         ask = cfg["ask"]
         if ask is None:
             server = {"serverId": "s1", "ip": "127.0.0.1", "httpsPort": PORT, "socketPort": 0, "count": 0}
             body = json.dumps({"code": "0000", "msg": "", "data": {"message": [server], "resource": [server]}})
             return self.reply(200, body)
         return self.reply(ask.get("status", 200), ask.get("body", ""))
+
+    def ask_reply(self, entry, cfg):
+        try:
+            param = json.loads(entry["query"].get("param", ""))
+        except ValueError:
+            return None
+        if not isinstance(param, dict):
+            return None
+        kind = str(param.get("type", ""))
+        data = param.get("data") if isinstance(param.get("data"), dict) else {}
+        replies = cfg.get("askReplies") or {}
+        for key in (kind + ":" + str(data.get("id", "")), kind):
+            if key not in replies:
+                continue
+            chosen = replies[key]
+            if isinstance(chosen, list):
+                if not chosen:
+                    return None
+                with LOCK:
+                    seen = STATE["counters"].get("ask " + key, 0)
+                    STATE["counters"]["ask " + key] = seen + 1
+                chosen = chosen[min(seen, len(chosen) - 1)]
+            return chosen
+        return None
 
     def download(self, entry, cfg):
         file_id = entry["query"].get("id") or entry["query"].get("userId") or ""

@@ -53,6 +53,13 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
   {"cmd":"burst","count":N,"envelope":E}
       Send N copies of E (ids "b0", "b1", ...), enciphered, in one write.
       Answers with the byte count once written.
+  {"cmd":"burst","count":N,"envelope":E,"prefix":P,"outbox":true}
+      As burst; with "prefix" the ids are P0, P1, ... and "data"."id" and
+      "data"."time" (from E's time on, +1 each) are set per copy as well.
+      With "outbox" every copy stays in the outbox until the client
+      acknowledges its id, and what is left there is sent again after each
+      later successful "login" reply (a server that re-delivers).
+  {"cmd":"outbox"}                {"ok":true,"pending":n,"acked":m}
   {"cmd":"keepalive"}             send a bare CR LF
   {"cmd":"drop"}                  close the client's connection now
   {"cmd":"stall","read":false}    stop reading from the client ("read":true resumes)
@@ -89,6 +96,9 @@ STATE = {
     "connections": [],
     "accepted": 0,
     "ignore": False,
+    "outbox": {},       # id -> compact envelope text, waiting for its acknowledgement
+    "outboxOrder": [],  # ids in the order they were first sent
+    "acked": set(),
 }
 RECORD_FILE = None
 OUT_LOCK = threading.Lock()
@@ -168,7 +178,11 @@ def record(conn, raw_line):
         else:
             entry["plain"] = text
             entry["error"] = "no JSON object"
+    acked = entry["json"] if isinstance(entry["json"], dict) else None
     with LOCK:
+        if acked and acked.get("action") == "response" and acked.get("id") in STATE["outbox"]:
+            del STATE["outbox"][acked["id"]]
+            STATE["acked"].add(acked["id"])
         entry["seq"] = len(STATE["records"])
         STATE["records"].append(entry)
         if RECORD_FILE:
@@ -215,11 +229,22 @@ def answer(conn, request):
             key = (reply.get("data") or {}).get("key") if isinstance(reply.get("data"), dict) else None
             if envelope.get("code") == "0000" and isinstance(key, str) and key:
                 conn.key = key
+        if request_type == "login" and envelope.get("code") == "0000":
+            resend_outbox(conn)
     then = rule.get("then")
     if then == "drop":
         conn.close()
     elif then == "stall":
         conn.reading.clear()
+
+
+def resend_outbox(conn):
+    with LOCK:
+        texts = [STATE["outbox"][i] for i in STATE["outboxOrder"] if i in STATE["outbox"]]
+    if not texts:
+        return
+    data = b"".join((encipher(t, conn.key) if conn.key else t).encode("utf-8") + b"\r\n" for t in texts)
+    conn.send_bytes(data)
 
 
 def serve_connection(conn):
@@ -318,15 +343,29 @@ def command(cmd):
         ok = False
         for c in conns:
             lines = []
+            prefix = cmd.get("prefix")
             for i in range(int(cmd["count"])):
                 envelope = dict(cmd["envelope"])
-                envelope["id"] = "b%d" % i
+                envelope["id"] = "%s%d" % (prefix if prefix else "b", i)
+                if prefix:
+                    data = dict(envelope.get("data") or {})
+                    data["id"] = envelope["id"]
+                    data["time"] = int(data.get("time", 0)) + i
+                    envelope["data"] = data
                 text = compact(envelope)
+                if cmd.get("outbox"):
+                    with LOCK:
+                        if envelope["id"] not in STATE["outbox"]:
+                            STATE["outboxOrder"].append(envelope["id"])
+                        STATE["outbox"][envelope["id"]] = text
                 lines.append((encipher(text, c.key) if c.key else text).encode("utf-8") + b"\r\n")
             data = b"".join(lines)
             total += len(data)
             ok = c.send_bytes(data) or ok
         return {"ok": ok, "bytes": total}
+    elif name == "outbox":
+        with LOCK:
+            return {"ok": True, "pending": len(STATE["outbox"]), "acked": len(STATE["acked"])}
     elif name == "keepalive":
         sent = [c.send_bytes(b"\r\n") for c in conns]
         return {"ok": any(sent)}

@@ -1,0 +1,334 @@
+// Sending messages through the whole core against the messaging peer and the
+// HTTPS file peer: text with its acknowledgement and time-out, images and
+// files uploaded before they are sent (with resume), the nudge limiter,
+// forward and burn receipt.
+
+#include "tests/services/support/ServiceFixture.h"
+
+#include "foundation/FileUtil.h"
+#include "model/RecentSessionList.h"
+#include "network/MessageTimeOut.h"
+#include "services/ShakeLimiter.h"
+
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+const qint64 kServerTime = 1700000000123;
+
+class MessageSendTest : public ServiceFixture
+{
+protected:
+    // A picture file of the given size in the temporary root.
+    QString makePicture(const QString& name, int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        const QString path = root.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    UiEvent lastAck()
+    {
+        const std::vector<UiEvent> acks = ui->of(UiNotifyModule::MessageAcked);
+        return acks.empty() ? UiEvent() : acks.back();
+    }
+};
+
+TEST_F(MessageSendTest, TextIsSentAcknowledgedRenamedAndConfirmed)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-100"}, {"time", static_cast<double>(kServerTime)}})));
+
+    CMessage message;
+    messages().sendText(L"u2", SessionUser, L"你好 world", 0, &message);
+    EXPECT_EQ(message.status, MessageSending);
+    EXPECT_EQ(message.isLocal, 1);
+    EXPECT_EQ(message.sourceId, L"u1");
+    ASSERT_EQ(stored(L"u2").size(), 1u);
+    EXPECT_EQ(stored(L"u2")[0].id, message.id);
+
+    ASSERT_TRUE(waitSent("message", 1));
+    const QJsonObject envelope = sent("message")[0];
+    EXPECT_EQ(envelope.value("id").toString().toStdWString(), message.id);
+    EXPECT_EQ(envelope.value("data").toObject(),
+        (QJsonObject{{"targetId", "u2"}, {"msgType", 2}, {"type", "user"}, {"callback", "0"},
+            {"message", QJsonObject{{"txt", "你好 world"}}}}));
+
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded));
+    const UiEvent ack = lastAck();
+    EXPECT_EQ(ack.text, message.id);
+    const auto* confirmed = dynamic_cast<const CMessage*>(ack.payload.get());
+    ASSERT_NE(confirmed, nullptr);
+    EXPECT_EQ(confirmed->id, L"S-100");
+
+    const std::vector<CMessage> rows = stored(L"u2");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, L"S-100");
+    EXPECT_EQ(rows[0].status, MessageAcked);
+    EXPECT_EQ(rows[0].isLocal, 0);
+    EXPECT_EQ(rows[0].time, kServerTime);
+    EXPECT_EQ(data().recentSessions().lastTime(), kServerTime);
+    EXPECT_EQ(messages().pendingCount(), 0u);
+    // The conversation was announced when the message was stored.
+    EXPECT_FALSE(ui->of(UiNotifyModule::SessionAdded).empty());
+}
+
+TEST_F(MessageSendTest, FailedAcknowledgementsNeverConfirmAndResendDoes)
+{
+    sower.facade()->timeOut->setTimings(400, 50);
+    ASSERT_TRUE(loginAndSettle());
+    struct Case
+    {
+        const char* label;
+        QJsonValue reply; // null: silent, the watch times the request out
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"time-out", QJsonValue::Null, L"发送信息失败，请求超时"},
+        {"refused", refused("0301", "对方不是好友"), L"发送信息失败，对方不是好友"},
+        {"no data", QJsonObject{{"code", "0000"}, {"msg", ""}}, L"发送信息失败，服务器返回数据为空！"},
+        {"no server id", ok(QJsonObject{{"time", 5}}), L"发送信息失败，未知错误！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(msgPeer.replyThen("message", c.reply, QString(), 1));
+        const size_t from = ui->events.size();
+        CMessage message;
+        messages().sendText(L"u3", SessionUser, L"hi", 0, &message);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Failed, 10000, from));
+        EXPECT_EQ(lastAck().text, message.id);
+        EXPECT_EQ(lastAck().text2, c.text);
+        CMessage row;
+        ASSERT_TRUE(data().getMessage(L"u3", message.id, SessionUser, row));
+        EXPECT_EQ(row.status, MessageFailed);
+        EXPECT_EQ(row.isLocal, 1);
+
+        // The same local id goes out again and the acknowledgement finds it.
+        ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", QString("S-") + c.label}, {"time", 9.0}}), 1));
+        const size_t before = ui->events.size();
+        messages().resendMessage(row);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 10000, before));
+        ASSERT_TRUE(data().getMessage(L"u3", (QString("S-") + c.label).toStdWString(), SessionUser, row));
+        EXPECT_EQ(row.status, MessageAcked);
+        EXPECT_EQ(row.isLocal, 0);
+    }
+    EXPECT_EQ(messages().pendingCount(), 0u);
+}
+
+TEST(ShakeLimiterTest, FourPassThenTheWindowHoldsForTwentyWholeSeconds)
+{
+    ManualClock clock;
+    CShakeLimiter limiter(&clock);
+    struct Step
+    {
+        qint64 advanceMs;
+        bool allowed;
+    };
+    const Step steps[] = {
+        {0, true}, {0, true}, {0, true}, {0, true}, // four in a row
+        {20999, false},                             // 20 whole seconds: still refused
+        {1, true},                                  // 21 s: a new window, its first
+        {0, true}, {0, true}, {0, true},
+        {0, false},                                 // the fifth of the new window
+        {5000, false},                              // refusals do not move the window
+        {16000, true},
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        clock.advance(step.advanceMs);
+        EXPECT_EQ(limiter.allow(), step.allowed) << "step " << i;
+        ++i;
+    }
+}
+
+TEST_F(MessageSendTest, RefusedNudgeStoresAndSendsNothing)
+{
+    ASSERT_TRUE(loginAndSettle());
+    for (int i = 0; i < 4; ++i) {
+        CMessage nudge;
+        EXPECT_EQ(messages().sendShake(L"u4", SessionUser, &nudge), L"");
+        EXPECT_EQ(nudge.attachment->kind, MsgShake);
+    }
+    CMessage refusedNudge;
+    EXPECT_EQ(messages().sendShake(L"u4", SessionUser, &refusedNudge), L"您发送的抖动暂被禁止，请不要频繁发送抖动！");
+    EXPECT_TRUE(refusedNudge.id.empty());
+    ASSERT_TRUE(waitSent("message", 4));
+    QTest::qWait(200);
+    EXPECT_EQ(sent("message").size(), 4);
+    EXPECT_EQ(stored(L"u4").size(), 4u);
+    EXPECT_EQ(sent("message")[0].value("data").toObject().value("message").toObject(), QJsonObject());
+
+    clock.advance(21000);
+    CMessage later;
+    EXPECT_EQ(messages().sendShake(L"u4", SessionUser, &later), L"");
+}
+
+TEST_F(MessageSendTest, ImageIsCopiedThumbnailedUploadedThenSent)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-IMG-1"}}},
+                                                 {"breakpoint", QJsonObject{{"width", 640}, {"height", 320}}}}));
+    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-IMG"}, {"time", 7.0}})));
+    const QString picture = makePicture("photo.png", 640, 320);
+
+    CMessage message;
+    messages().sendImage(L"u5", SessionUser, picture.toStdWString(), 0, &message);
+    // The local copy and the thumbnail exist before the upload ends.
+    const QString localCopy = QString::fromStdWString(message.attachLocalPath(false));
+    const QString thumbnail = QString::fromStdWString(message.attachLocalPath(true));
+    EXPECT_TRUE(QFile::exists(localCopy));
+    const QImage thumb(thumbnail);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), QSize(256, 128));
+
+    ASSERT_TRUE(waitSent("message", 1, 20000));
+    const QJsonObject data = sent("message")[0].value("data").toObject();
+    EXPECT_EQ(data.value("msgType").toInt(), 3);
+    const QJsonObject attach = data.value("message").toObject();
+    EXPECT_EQ(attach.value("attachId").toString(), "SRV-IMG-1");
+    EXPECT_EQ(attach.value("attachExt").toString(), "png");
+    EXPECT_EQ(attach.value("thumbw").toInt(), 640);
+    EXPECT_EQ(attach.value("thumbh").toInt(), 320);
+    EXPECT_EQ(attach.value("length").toDouble(), static_cast<double>(QFile(picture).size()));
+    EXPECT_EQ(filePeer.uploaded("SRV-IMG-1"), [&] {
+        QFile f(picture);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }());
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded));
+    // The files now live under the server's id as well.
+    CMessage row;
+    ASSERT_TRUE(this->data().getMessage(L"u5", L"S-IMG", SessionUser, row));
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(row.attachLocalPath(false))));
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(row.attachLocalPath(true))));
+}
+
+TEST_F(MessageSendTest, GifThumbnailIsTheSameBytes)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // Qt reads GIF but cannot write it: a 1x1 GIF89a by hand.
+    static const char kGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00!\xf9\x04\x01\x00"
+                               "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+    const QString gif = root.filePath("anim.gif");
+    {
+        QFile f(gif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kGif, sizeof(kGif) - 1);
+    }
+    CMessage message;
+    messages().sendImage(L"u5", SessionUser, gif.toStdWString(), 0, &message);
+    QFile a(gif);
+    QFile b(QString::fromStdWString(message.attachLocalPath(true)));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+TEST_F(MessageSendTest, FailedUploadSendsNothingAndResendResumes)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QByteArray content(300000, 'x');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 23);
+    const QString path = root.filePath("report.pdf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-F-1"}}},
+                                                 {"breakpoint", QJsonObject{{"code", "0500"}, {"msg", "磁盘已满"}}}}));
+    CMessage message;
+    messages().sendFile(L"u6", SessionUser, path.toStdWString(), 0, &message);
+    EXPECT_EQ(message.attachment->text, L"report.pdf");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Failed, 20000));
+    EXPECT_EQ(lastAck().text, message.id);
+    CMessage row;
+    ASSERT_TRUE(data().getMessage(L"u6", message.id, SessionUser, row));
+    EXPECT_EQ(row.status, MessageFailed);
+    QTest::qWait(200);
+    EXPECT_TRUE(sent("message").isEmpty());
+
+    // Half of the file reached the server before; the resend goes on from there.
+    ASSERT_TRUE(filePeer.putUpload("SRV-F-1", content.left(100000)));
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-F-1"}}}}));
+    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-FILE"}, {"time", 8.0}})));
+    filePeer.clearRequests();
+    messages().resendMessage(row);
+    ASSERT_TRUE(waitSent("message", 1, 20000));
+    EXPECT_EQ(filePeer.uploaded("SRV-F-1"), content);
+    const QList<QJsonObject> posts = filePeer.requestsTo("base/upload/breakpoint.do");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].value("form").toObject().value("start").toString(), "100000");
+    EXPECT_TRUE(filePeer.requestsTo("base/upload/add.do").isEmpty());
+    const QJsonObject attach = sent("message")[0].value("data").toObject().value("message").toObject();
+    EXPECT_EQ(attach.value("attachId").toString(), "SRV-F-1");
+    EXPECT_EQ(attach.value("title").toString(), "report.pdf");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded));
+}
+
+TEST_F(MessageSendTest, ForwardOfAReceivedMessageIsANewLocalUnconfirmedMessage)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("R-1", "u7", "转发我", QDateTime::currentMSecsSinceEpoch() - 1000)));
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    CMessage source = stored(L"u7")[0];
+    EXPECT_EQ(source.status, MessageAcked);
+
+    CMessage copy(source);
+    EXPECT_EQ(messages().forwardMessage(&copy, L"u8", SessionUser), L"");
+    EXPECT_NE(copy.id, L"R-1");
+    EXPECT_EQ(copy.sourceId, L"u1");
+    EXPECT_EQ(copy.des, 0);
+    EXPECT_EQ(copy.status, MessageSending);
+    EXPECT_EQ(copy.isLocal, 1);
+    CMessage row;
+    ASSERT_TRUE(data().getMessage(L"u8", copy.id, SessionUser, row));
+    EXPECT_EQ(row.status, MessageSending);
+    EXPECT_EQ(row.isLocal, 1);
+    ASSERT_TRUE(waitSent("message", 1));
+    EXPECT_EQ(sent("message")[0].value("id").toString().toStdWString(), copy.id);
+
+    // An old image whose local file is gone cannot be forwarded.
+    CMessage old;
+    old.id = L"R-OLD";
+    old.time = QDateTime::currentMSecsSinceEpoch() - 9LL * 24 * 3600 * 1000;
+    auto* image = new CMsgImg();
+    image->attachId = L"gone";
+    image->attachExt = L"png";
+    old.setAttachment(image);
+    EXPECT_EQ(messages().forwardMessage(&old, L"u8", SessionUser), L"发送失败，源文件不存在！");
+    EXPECT_EQ(sent("message").size(), 1);
+}
+
+TEST_F(MessageSendTest, BurnReceiptDeletesTheRowAndItsFiles)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonObject burn = textFrom("BURN-1", "u9", "看完即焚", QDateTime::currentMSecsSinceEpoch());
+    burn.insert("callback", "1");
+    ASSERT_TRUE(pushMessage(burn));
+    ASSERT_TRUE(waitStored(L"u9", 1));
+    const CMessage viewed = stored(L"u9")[0];
+    EXPECT_EQ(viewed.callback, 1);
+    messages().sendBurnReceipt(viewed);
+    ASSERT_TRUE(waitSent("message", 1));
+    EXPECT_EQ(sent("message")[0].value("id").toString(), "BURN-1");
+    EXPECT_EQ(sent("message")[0].value("data").toObject(),
+        (QJsonObject{{"targetId", "u9"}, {"msgType", 15}, {"type", "user"},
+            {"message", QJsonObject{{"id", "BURN-1"}}}}));
+    EXPECT_TRUE(stored(L"u9").empty());
+    ASSERT_TRUE(ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::SessionsChanged && e.text == L"u9"; }));
+
+    // One of the user's own (des 0): no receipt, the row still goes.
+    CMessage own;
+    messages().sendText(L"u9", SessionUser, L"mine", 1, &own);
+    messages().sendBurnReceipt(own);
+    QTest::qWait(300);
+    EXPECT_EQ(sent("message").size(), 2); // the text itself, no receipt
+    EXPECT_TRUE(stored(L"u9").empty());
+}
+
+} // namespace
