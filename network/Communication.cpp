@@ -234,6 +234,12 @@ bool CCommunication::ask(const std::wstring& param, std::wstring& reply)
     }
     reply.clear();
     const int result = get ? get(url, reply) : -1;
-    writeLogUtf8("返回", redactSecretsUtf8(wstringToUtf8(reply)));
+    // Replies hold whole history pages and search results: the log keeps
+    // their size, type and code, not what people wrote.
+    const QJsonObject parsed = parseJsonObject(reply);
+    writeLogUtf8("返回",
+        std::to_string(wstringToUtf8(reply).size()) + " bytes, type "
+            + redactSecretsUtf8(parsed.value(QStringLiteral("type")).toString().left(64).toStdString()) + ", code "
+            + redactSecretsUtf8(parsed.value(QStringLiteral("code")).toString().left(16).toStdString()));
     return result == 0;
 }

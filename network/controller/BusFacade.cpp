@@ -10,11 +10,13 @@
 #include "foundation/StringUtil.h"
 #include "model/store/DataCenter.h"
 #include "network/BusinessObserverManager.h"
+#include "network/Communication.h"
 #include "network/MessageQueue.h"
 #include "network/MessageTimeOut.h"
 #include "network/controller/AttachmentTransfers.h"
 #include "network/controller/BusLogin.h"
 #include "network/controller/SchemaUpgrader.h"
+#include "network/http/HttpClient.h"
 #include "services/BusBlend.h"
 #include "services/BusCircle.h"
 #include "services/BusFriend.h"
@@ -151,6 +153,13 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     photo = enlist(new CBusPhoto(bus));
     attach = new CAttachmentTransfers(message);
     message->setConnection(parts.connection);
+    if (parts.connection) {
+        // The side channel (history pulls, user search) is a plain HTTPS GET.
+        parts.connection->setHttpGet([](const std::wstring& url, std::wstring& reply) {
+            CHttpClient client;
+            return client.get(url, reply);
+        });
+    }
     message->setTransfers(attach);
     searchGroupMember = enlist(new CBusSearchGroupMember(bus));
     updateVersion = enlist(new CUpdateVersion(bus));
