@@ -5,7 +5,16 @@
 #include "model/CloudFile.h"
 #include "model/Message.h"
 #include "model/store/DataCenter.h"
+#include "foundation/FileUtil.h"
+#include "foundation/SafeFileName.h"
+#include "foundation/StringUtil.h"
+#include "foundation/UserConfig.h"
+#include "model/MsgAttach.h"
 #include "network/http/TransferManager.h"
+#include "network/http/TransferObserverManager.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 IAttachmentTransfers::~IAttachmentTransfers() = default;
 
@@ -52,9 +61,110 @@ void CAttachmentTransfers::uploadMessageFile(const std::wstring& transferId, con
 
 void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode)
 {
-    (void)targetPath;
-    (void)mode;
-    writeLog(L"unavailable", L"attachment download of message " + message.id + L" is not yet available in this build");
+    if (!message.attachment)
+        return;
+    switch (message.attachment->kind) {
+    case MsgImage:
+    case MsgVideo: {
+        std::wstring url;
+        std::wstring localPath;
+        const std::wstring transferId = downloadUrl(message, mode == 1, url, localPath);
+        if (transferId.empty() || localPath.empty())
+            return;
+        if (fileExistsW(localPath)) {
+            onFinished(message.id, 200, std::wstring());
+            return;
+        }
+        m_manager->addImageDownload(this, transferId, url, localPath);
+        return;
+    }
+    case MsgPosition:
+        writeLog(L"unavailable", L"map picture of message " + message.id + L": no map service is configured");
+        return;
+    case MsgFile: {
+        std::wstring target = targetPath;
+        if (target.empty()) {
+            CDataCenter* data = dataCenter();
+            const std::wstring folder =
+                data ? data->localEnvironment().userConfig().settings().fileSavePath : std::wstring();
+            target = receivedFilePath(folder, message.attachment->text);
+        }
+        if (target.empty())
+            return;
+        CAttachInfo task;
+        task.id = message.id;
+        task.targetPath = target;
+        task.message = message;
+        m_attachTasks.add(task, true);
+        m_manager->addDownload(this, message.id, message.attachment->attachId, target);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+std::wstring CAttachmentTransfers::downloadUrl(const CMessage& message, bool thumbnail, std::wstring& url,
+    std::wstring& localPath)
+{
+    if (!message.attachment)
+        return std::wstring();
+    url = m_endpoint.resourceUrl(L"base/download.do", true) + L"&id=" + percentEncode(message.attachment->attachId)
+          + (thumbnail ? L"&s=1" : L"&s=0");
+    localPath = message.attachLocalPath(thumbnail);
+    return thumbnail ? L"thumbnail_" + message.id : message.id;
+}
+
+std::wstring CAttachmentTransfers::receivedFilePath(const std::wstring& folder, const std::wstring& title)
+{
+    if (folder.empty())
+        return std::wstring();
+    const QDir dir(QString::fromStdWString(folder));
+    const QString name = safeFileName(QString::fromStdWString(title));
+    QString candidate = dir.filePath(name);
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
+        if (n > 9999)
+            return std::wstring();
+        candidate = dir.filePath(QStringLiteral("(%1)").arg(n) + name);
+    }
+    return candidate.toStdWString();
+}
+
+void CAttachmentTransfers::onImageSize(const std::wstring& id, int width, int height)
+{
+    if (m_owner)
+        m_owner->onImageSize(id, width, height);
+}
+
+void CAttachmentTransfers::onProgress(const std::wstring& id, int percent)
+{
+    if (m_owner)
+        m_owner->onProgress(id, percent);
+    if (CTransferObserverManager* bus = CTransferObserverManager::instance())
+        bus->postProgress(id, percent);
+}
+
+void CAttachmentTransfers::onText(const std::wstring& id, const std::wstring& text)
+{
+    if (m_owner)
+        m_owner->onText(id, text);
+    if (CTransferObserverManager* bus = CTransferObserverManager::instance())
+        bus->postText(id, text);
+}
+
+void CAttachmentTransfers::onFinished(const std::wstring& id, int status, const std::wstring& text)
+{
+    if (status == 200 || status == 206) {
+        CAttachInfo task;
+        if (m_attachTasks.find(id, task, true)) {
+            if (CDataCenter* data = dataCenter())
+                data->updateAttachPath(task.message.sessionId(), task.message.id, task.targetPath);
+        }
+    }
+    if (m_owner)
+        m_owner->onFinished(id, status, text);
+    if (CTransferObserverManager* bus = CTransferObserverManager::instance())
+        bus->postFinished(id, status);
 }
 
 void CAttachmentTransfers::downloadCloudFile(const CCloudFile& file)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/Message.h"
 #include "network/http/FileServerEndpoint.h"
+#include "network/http/IZUHttpTransfer.h"
+#include "network/http/LockedList.h"
 #include "services/MessageTransfers.h"
 
 #include <memory>
@@ -39,10 +42,19 @@ public:
     std::wstring deviceId() const override;
 };
 
-// The attachment transfers this build offers: uploads, group shared file
-// downloads, states and cancellation run on the transfer manager; attachment
-// downloads are not available yet.
-class CAttachmentTransfers : public IAttachmentTransfers
+// A file download of a message attachment in flight: where it goes.
+struct CAttachInfo : public CBasicData
+{
+    std::wstring targetPath;
+    CMessage message;
+};
+
+// The attachment transfers on the transfer manager: uploads, attachment and
+// group shared file downloads, states and cancellation. A finished
+// attachment download records where the file now is; every callback is
+// passed on to the message service. Map pictures of positions need a map
+// service, which this build has none of: they are not fetched.
+class CAttachmentTransfers : public IAttachmentTransfers, public IZUHttpTransfer
 {
 public:
     // owner: the message service, to which every transfer reports.
@@ -59,8 +71,21 @@ public:
     void cancelTransfer(const std::wstring& transferId) override;
     void shutdown() override;
 
+    // The transfer id and address of an image or video picture download;
+    // the local path it goes to.
+    std::wstring downloadUrl(const CMessage& message, bool thumbnail, std::wstring& url, std::wstring& localPath);
+    // A free path for a received file in the folder: the safe form of the
+    // title, with "(n)" in front while that name is taken.
+    static std::wstring receivedFilePath(const std::wstring& folder, const std::wstring& title);
+
+    void onImageSize(const std::wstring& id, int width, int height) override;
+    void onProgress(const std::wstring& id, int percent) override;
+    void onText(const std::wstring& id, const std::wstring& text) override;
+    void onFinished(const std::wstring& id, int status, const std::wstring& text) override;
+
 private:
     IZUHttpTransfer* m_owner;
     CDataCenterEndpoint m_endpoint;
+    CLockedList<CAttachInfo> m_attachTasks;
     std::unique_ptr<CZUHttpTransferMamager> m_manager;
 };

@@ -93,6 +93,11 @@ public:
     {
         uploads.push_back({id, path, std::to_wstring(type), target});
     }
+    void uploadMessageFile(const std::wstring& id, const std::wstring&, const std::wstring& target, int type,
+        const std::wstring& path) override
+    {
+        uploads.push_back({id, path, std::to_wstring(type), target});
+    }
     void downloadAttachment(const CMessage& message, const std::wstring& target, int mode) override
     {
         downloads.push_back({message.id, target, std::to_wstring(mode)});
