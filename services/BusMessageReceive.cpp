@@ -104,12 +104,20 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
         return;
     CMessage message;
     messageFromJson(value.toObject(), &message);
+    if (message.id.empty()) {
+        writeErrorLog(L"推送消息缺少id", std::wstring());
+        return;
+    }
     message.isContinuity = 1;
-    storeReceived(message);
     CDataCenter* data = dataCenter();
+    // A server delivers again what it holds as not acknowledged (after a
+    // connection loss): a message stored before is stored again but neither
+    // counted nor announced twice.
+    const bool again = data && data->hasMessage(message.sessionId(), message.id);
+    storeReceived(message);
     if (data)
         data->recentSessions().setLastTime(message.time);
-    if (!message.attachment || !message.attachment->keep)
+    if (!message.attachment || !message.attachment->keep || again)
         return;
     CSession conversation;
     makeSession(message, conversation);

@@ -1,0 +1,225 @@
+// History through the whole core: the recent-contact synchronisation after
+// login with its "listMessage" pulls on the HTTPS side channel and "ready",
+// a failing pull, continuity marks and gap filling when scrolling back, and
+// the business notices and burn receipts inside a history page.
+
+#include "tests/services/support/ServiceFixture.h"
+
+#include "model/DataList.h"
+#include "model/Hello.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+class HistorySyncTest : public ServiceFixture
+{
+protected:
+    // The "listMessage" envelopes the side channel received, in order.
+    QList<QJsonObject> pulls()
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject& request : filePeer.requestsTo("base/ask.do")) {
+            const QJsonObject param = QJsonDocument::fromJson(
+                request.value("query").toObject().value("param").toString().toUtf8()).object();
+            if (param.value("type").toString() == "listMessage")
+                found.append(param);
+        }
+        return found;
+    }
+    // count messages from the sender, newest first (as the server lists them).
+    static QJsonArray page(const QString& prefix, int count, const QString& sender, qint64 newest, bool read = false)
+    {
+        QJsonArray list;
+        for (int i = count; i >= 1; --i) {
+            QJsonObject message = textFrom(prefix + QString::number(i), sender, "m" + QString::number(i),
+                newest - (count - i));
+            message.insert("read", read);
+            list.append(message);
+        }
+        return list;
+    }
+    static QJsonObject contact(const QJsonObject& lastMessage, int unread, const QString& biz = QString())
+    {
+        return QJsonObject{{"lastMessage", lastMessage}, {"unread", unread}, {"top", false}, {"disturb", 1},
+            {"biz", biz}};
+    }
+};
+
+TEST_F(HistorySyncTest, EmptyLastContactListSendsReadyAtOnce)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_EQ(sent("listLastContact").size(), 1);
+    EXPECT_EQ(sent("listLastContact")[0].value("data").toObject(), (QJsonObject{{"fromTime", 0}}));
+    EXPECT_FALSE(sent("ready")[0].contains("data"));
+    EXPECT_TRUE(pulls().isEmpty());
+}
+
+TEST_F(HistorySyncTest, LastContactsArePulledFromTheNewestAcknowledgedMessageThenReady)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    // A message of our own that the server never confirmed is no anchor.
+    CMessage unconfirmed;
+    ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString()));
+    messages().sendText(L"u7", SessionUser, L"pending", 0, &unconfirmed);
+
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 5000)}})},
+        {"listMessage:g1", ok(QJsonObject{{"list", QJsonArray()}})}}));
+    QJsonObject groupLast = textFrom("G-0", "u9", "group", 900, "group");
+    groupLast.insert("groupId", "g1");
+    groupLast.insert("groupName", "Team");
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 3), contact(groupLast, 0)}}})));
+    const size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_EQ(asked.size(), 2);
+    // Reverse list order: the group first.
+    EXPECT_EQ(asked[0].value("data").toObject().value("id").toString(), "g1");
+    EXPECT_EQ(asked[1].value("data").toObject(),
+        (QJsonObject{{"id", "u7"}, {"type", "user"}, {"fromId", "OLD-1"}, {"toId", ""}, {"order", "desc"},
+            {"both", true}, {"limit", "103"}}));
+    EXPECT_EQ(asked[0].value("data").toObject().value("limit").toString(), "100");
+
+    ASSERT_TRUE(waitStored(L"u7", 5));
+    CSession entry;
+    ASSERT_TRUE(data().recentSessions().getSession(L"u7", entry));
+    EXPECT_EQ(entry.unread, 3);
+    EXPECT_EQ(entry.time, 5000);
+    EXPECT_EQ(data().recentSessions().lastTime(), 5000);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, 10000, from));
+    ASSERT_TRUE(ui->waitFor(
+        [](const UiEvent& e) { return e.module == UiNotifyModule::LastContactsLoaded && e.text == L"u7"; }, 10000,
+        from));
+    for (const UiEvent& e : ui->of(UiNotifyModule::LastContactsLoaded)) {
+        if (e.text == L"u7") {
+            const auto* list = dynamic_cast<const CDataList*>(e.payload.get());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->size(), 3u);
+        }
+    }
+}
+
+TEST_F(HistorySyncTest, FailingPullDisconnectsWithoutReady)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", refused("0500", "服务忙")}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 1)}}})));
+    const size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, 20000, from));
+    EXPECT_EQ(ui->of(UiNotifyModule::LastContactsLoaded).back().text2, L"同步消息错误，服务忙");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text, L"u7");
+    // The connection was dropped; the reconnect logs in again.
+    EXPECT_TRUE(msgPeer.waitForConnections(2, 20000));
+    EXPECT_EQ(sent("ready").size(), 1);
+}
+
+TEST_F(HistorySyncTest, FullPageMarksAGapThatTheNextScrollFills)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8",
+        QJsonArray{ok(QJsonObject{{"list", page("H", 10, "u8", 20000)}}),
+            ok(QJsonObject{{"list", page("E", 3, "u8", 5000)}})}}}));
+
+    // Nothing stored: the newest page comes from the server.
+    size_t from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u8", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, 20000, from));
+    ASSERT_EQ(pulls().size(), 1);
+    EXPECT_EQ(pulls()[0].value("data").toObject(),
+        (QJsonObject{{"id", "u8"}, {"type", "user"}, {"fromId", ""}, {"toId", ""}, {"order", "desc"},
+            {"both", true}, {"limit", "10"}}));
+    CMessage newest;
+    ASSERT_TRUE(data().getMessage(L"u8", L"H10", SessionUser, newest));
+    EXPECT_EQ(newest.isContinuity, 0);
+    CMessage older;
+    ASSERT_TRUE(data().getMessage(L"u8", L"H9", SessionUser, older));
+    EXPECT_EQ(older.isContinuity, 1);
+
+    // The next scroll meets the mark and asks up to it.
+    from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u8", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, 20000, from));
+    ASSERT_EQ(pulls().size(), 2);
+    EXPECT_EQ(pulls()[1].value("data").toObject().value("toId").toString(), "H10");
+    EXPECT_EQ(pulls()[1].value("data").toObject().value("fromId").toString(), "");
+    ASSERT_TRUE(data().getMessage(L"u8", L"H10", SessionUser, newest));
+    EXPECT_EQ(newest.isContinuity, 1);
+
+    // Now the local page is whole: no side request.
+    from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u8", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, 20000, from));
+    EXPECT_EQ(pulls().size(), 2);
+    const auto* list = dynamic_cast<const CDataList*>(ui->of(UiNotifyModule::HistoryPage).back().payload.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->size(), 10u);
+}
+
+TEST_F(HistorySyncTest, FailedScrollPullSaysWhy)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", QJsonObject{{"code", "0000"}}}}));
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u8", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Failed, 20000, from));
+    EXPECT_EQ(ui->of(UiNotifyModule::HistoryPage).back().text2, L"同步消息错误，服务器返回数据为空！");
+}
+
+TEST_F(HistorySyncTest, BusinessNoticesAndOwnBurnReceiptsInAPage)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonArray list;
+    // Newest first: the receipt for BURN-1, a friend request from u12, an
+    // acceptance, one naming the user himself, an unknown notice, the burn message.
+    QJsonObject receipt = textFrom("RC-1", "u1", "", 6000);
+    receipt.insert("msgType", 15);
+    receipt.insert("targetId", "u10");
+    receipt.insert("message", QJsonObject{{"id", "BURN-1"}});
+    list.append(receipt);
+    list.append(QJsonObject{{"biz", "addFriend"}, {"userId", "u12"}, {"name", "Carol"}, {"id", "HF-1"},
+        {"time", 5000.0}, {"targetId", "u12"}, {"targetName", "Carol"}, {"message", "加个好友"}, {"status", 0}});
+    list.append(QJsonObject{{"biz", "acceptfriend"}, {"userId", "u13"}, {"name", "Dan"}, {"id", "HF-2"},
+        {"time", 4000.0}, {"targetId", "u13"}, {"targetName", "Dan"}});
+    list.append(QJsonObject{{"biz", "addfriend"}, {"userId", "u1"}, {"id", "HF-3"}, {"time", 3500.0},
+        {"targetId", "u1"}});
+    list.append(QJsonObject{{"biz", "somethingElse"}, {"id", "X-1"}, {"time", 3000.0}});
+    QJsonObject burn = textFrom("BURN-1", "u10", "secret", 2000);
+    burn.insert("callback", "1");
+    list.append(burn);
+    list.append(textFrom("KEEP-1", "u10", "stays", 1000));
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u10", ok(QJsonObject{{"list", list}})}}));
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u10", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, 20000, from));
+
+    const std::vector<CMessage> rows = stored(L"u10");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, L"KEEP-1");
+    const auto* page = dynamic_cast<const CDataList*>(ui->of(UiNotifyModule::HistoryPage).back().payload.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), 1u);
+
+    CHello hello;
+    ASSERT_TRUE(data().getHello(L"HF-1", hello));
+    EXPECT_EQ(hello.status, 0);
+    ASSERT_TRUE(data().getHello(L"HF-2", hello));
+    EXPECT_EQ(hello.status, 1);
+    EXPECT_FALSE(data().getHello(L"HF-3", hello));
+    const std::vector<UiEvent> requests = ui->of(UiNotifyModule::FriendRequest);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, L"HF-1");
+    EXPECT_TRUE(data().localEnvironment().userConfig().settings().existNewFriend);
+    EXPECT_EQ(stored(L"u12").size(), 1u); // the prompt of the request
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// Receiving through the whole core: pushed messages of every kind stored with
+// unread counts and notifications in order, the read push, recall with its
+// success, failure and late reply, and quick replies.
+
+#include "tests/services/support/ServiceFixture.h"
+
+#include "model/QuickReply.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
+#include "network/MessageTimeOut.h"
+#include "services/BusBlend.h"
+
+namespace {
+
+class MessageReceiveTest : public ServiceFixture
+{
+protected:
+    void seedConversation(const std::wstring& id, int unread, bool top = false, int disturb = 1)
+    {
+        CSession entry;
+        entry.id = id;
+        entry.name = L"Bob";
+        entry.belong = SessionUser;
+        entry.unread = unread;
+        entry.top = top ? 1 : 0;
+        entry.disturb = static_cast<std::uint8_t>(disturb);
+        data().recentSessions().addSession(entry);
+    }
+    CSession entryOf(const std::wstring& id)
+    {
+        CSession entry;
+        data().recentSessions().getSession(id, entry);
+        return entry;
+    }
+};
+
+TEST_F(MessageReceiveTest, PushedTextIsStoredCountedAndAnnouncedInOrder)
+{
+    ASSERT_TRUE(loginAndSettle());
+    seedConversation(L"u2", 2);
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(pushMessage(textFrom("M-1", "u2", "早上好", 1700000000500)));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived}, from),
+        (std::vector<int>{UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived}));
+    const std::vector<CMessage> rows = stored(L"u2");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, L"M-1");
+    EXPECT_EQ(rows[0].status, MessageAcked);
+    EXPECT_EQ(rows[0].des, 1);
+    EXPECT_EQ(rows[0].attachment->text, L"早上好");
+    EXPECT_EQ(entryOf(L"u2").unread, 3);
+    EXPECT_EQ(data().recentSessions().lastTime(), 1700000000500);
+    std::list<CSession*> sessions;
+    data().recentSessions().copySessions(sessions);
+    ASSERT_FALSE(sessions.empty());
+    EXPECT_EQ(sessions.front()->id, L"u2");
+    for (CSession* s : sessions)
+        deleteData(s);
+    EXPECT_TRUE(ackedIds().contains("pM-1"));
+}
+
+TEST_F(MessageReceiveTest, EveryKindIsStoredBothWays)
+{
+    ASSERT_TRUE(loginAndSettle());
+    struct Case
+    {
+        const char* id;
+        int msgType;
+        QJsonObject body;
+        QString kind;
+        QString source;
+        int status;
+        int unread;
+    };
+    const Case cases[] = {
+        {"K-prompt", 1, {{"txt", "系统提示"}}, "user", "u3", MessageAcked, 1},
+        {"K-text", 2, {{"txt", "hi"}}, "user", "u3", MessageAcked, 2},
+        {"K-image", 3, {{"attachId", "IMG1"}, {"attachExt", "jpg"}, {"thumbw", 10}, {"thumbh", 10}, {"length", 5.0}},
+            "user", "u3", MessageAcked, 3},
+        {"K-audio", 4, {{"attachId", "AUD1"}, {"attachExt", "amr"}, {"voicelength", 3}, {"length", 5.0}}, "user", "u3",
+            MessageAcked, 4},
+        {"K-position", 5, {{"lo", "116.40"}, {"la", "39.90"}, {"address", "北京"}}, "user", "u3", MessageAcked, 5},
+        {"K-file", 6, {{"attachId", "F1"}, {"attachExt", "pdf"}, {"title", "a.pdf"}, {"length", 9.0}, {"md5", "x"},
+            {"isOnline", false}, {"isGroupFile", false}}, "user", "u3", MessageAcked, 6},
+        {"K-video", 8, {{"attachId", "V1"}, {"attachExt", "mp4"}, {"videolength", 3}, {"height", 2}, {"width", 2},
+            {"length", 5.0}}, "user", "u3", MessageAcked, 7},
+        {"K-shake", 9, QJsonObject(), "user", "u3", MessageAcked, 8},
+        {"K-mine", 2, {{"txt", "from my phone"}}, "user", "u1", MessageAcked, 0},
+        {"K-app", 2, {{"txt", "审批提醒"}}, "appremind", "app1", MessageUnopened, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QJsonObject data = textFrom(c.id, c.source, "", 1700000001000);
+        data.insert("msgType", c.msgType);
+        data.insert("message", c.body);
+        data.insert("type", c.kind);
+        if (c.source == "u1")
+            data.insert("targetId", "u3");
+        const size_t from = ui->events.size();
+        ASSERT_TRUE(pushMessage(data));
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+        const std::wstring conversation = c.kind == "appremind" ? L"app1" : L"u3";
+        const int kind = c.kind == "appremind" ? SessionAppRemind : SessionUser;
+        CMessage row;
+        ASSERT_TRUE(this->data().getMessage(conversation, QString(c.id).toStdWString(), kind, row));
+        EXPECT_EQ(row.status, c.status);
+        ASSERT_NE(row.attachment, nullptr);
+        EXPECT_EQ(row.attachment->kind, c.msgType);
+        EXPECT_EQ(entryOf(conversation).unread, c.unread);
+    }
+    // The image, position and video asked for their pictures.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/download.do").size() >= 2; }, 5000));
+}
+
+TEST_F(MessageReceiveTest, ReadPushClearsAListedConversationOnly)
+{
+    ASSERT_TRUE(loginAndSettle());
+    seedConversation(L"u4", 5);
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "read"}, {"action", "request"}, {"id", "r1"},
+        {"data", QJsonObject{{"id", "nobody"}}}}));
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "read"}, {"action", "request"}, {"id", "r2"},
+        {"data", QJsonObject{{"id", "u4"}}}}));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, 10000, from));
+    QTest::qWait(300);
+    const std::vector<UiEvent> changed = ui->of(UiNotifyModule::SessionsChanged);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].text, L"u4");
+    EXPECT_EQ(entryOf(L"u4").unread, 0);
+
+    // And the other way.
+    seedConversation(L"u4", 2);
+    messages().sendRead(L"u4", SessionUser);
+    ASSERT_TRUE(waitSent("read", 1));
+    EXPECT_EQ(sent("read")[0].value("data").toObject(), (QJsonObject{{"id", "u4"}, {"type", "user"}}));
+    EXPECT_EQ(entryOf(L"u4").unread, 0);
+}
+
+TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
+{
+    sower.facade()->timeOut->setTimings(400, 50);
+    ASSERT_TRUE(loginAndSettle());
+    seedConversation(L"u5", 0, true, 0);
+    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-R1"}, {"time", 100.0}})));
+    CMessage sentText;
+    messages().sendText(L"u5", SessionUser, L"说错了", 0, &sentText);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded));
+
+    // Refused: a tip, nothing deleted.
+    ASSERT_TRUE(msgPeer.reply("removeMessage", refused("0501", "超过两分钟"), 1));
+    CMessage recall;
+    messages().recallMessage(L"u5", SessionUser, L"S-R1", &recall);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded));
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text, L"撤回消息失败");
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"撤回消息失败,超过两分钟");
+    ASSERT_EQ(stored(L"u5").size(), 1u);
+    ASSERT_TRUE(waitSent("removeMessage", 1));
+    EXPECT_EQ(sent("removeMessage")[0].value("data").toObject(),
+        (QJsonObject{{"id", "S-R1"}, {"withdraw", true}, {"chatId", "u5"}, {"belong", "user"}}));
+
+    // Late: the request timed out before the success arrived.
+    ASSERT_TRUE(msgPeer.reply("removeMessage",
+        QJsonObject{{"code", "0000"}, {"msg", ""}, {"data", QJsonObject{{"id", "N-late"}, {"time", 150.0}}}}, 1));
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "removeMessage"}, {"times", 1},
+        {"delayMs", 1200}, {"reply", ok(QJsonObject{{"id", "N-late"}, {"time", 150.0}})}}));
+    const size_t beforeLate = ui->events.size();
+    messages().recallMessage(L"u5", SessionUser, L"S-R1", &recall);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded, 10000, beforeLate));
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"撤回消息失败,请求超时");
+    QTest::qWait(1500);
+    ASSERT_EQ(stored(L"u5").size(), 1u);
+    EXPECT_EQ(stored(L"u5")[0].id, L"S-R1");
+    EXPECT_TRUE(stored(L"").empty());
+
+    // Success: the text is kept in the notice, pin and mute stay.
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "clearRules"}}));
+    ASSERT_TRUE(msgPeer.reply("removeMessage", ok(QJsonObject{{"id", "N-1"}, {"time", 200.0}})));
+    const size_t from = ui->events.size();
+    messages().recallMessage(L"u5", SessionUser, L"S-R1", &recall);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(modulesIn({UiNotifyModule::MessageAcked, UiNotifyModule::SessionAdded}, from),
+        (std::vector<int>{UiNotifyModule::MessageAcked, UiNotifyModule::SessionAdded}));
+    const std::vector<CMessage> rows = stored(L"u5");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, L"N-1");
+    EXPECT_EQ(rows[0].time, 200);
+    const auto* notice = dynamic_cast<const CMsgTurnback*>(rows[0].attachment);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->recallId, L"S-R1");
+    EXPECT_EQ(notice->recallText, L"说错了");
+    EXPECT_EQ(entryOf(L"u5").top, 1);
+    EXPECT_EQ(entryOf(L"u5").disturb, 0);
+    EXPECT_EQ(data().recentSessions().lastTime(), 200);
+}
+
+TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesTheRecalledRow)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("M-9", "u6", "oops", 1000)));
+    ASSERT_TRUE(waitStored(L"u6", 1));
+    QJsonObject notice = textFrom("N-9", "u6", "", 2000);
+    notice.insert("msgType", 10);
+    notice.insert("message", QJsonObject{{"id", "M-9"}, {"text", ""}});
+    ASSERT_TRUE(pushMessage(notice));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::vector<CMessage> rows = stored(L"u6");
+        return rows.size() == 1 && rows[0].id == L"N-9";
+    }, 10000));
+}
+
+TEST_F(MessageReceiveTest, QuickRepliesSyncSetAndFail)
+{
+    ASSERT_TRUE(msgPeer.reply("quickReply", ok(QJsonObject{{"md5", "m-1"}, {"values", "好的|马上到||谢谢"}})));
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(waitSent("quickReply", 1));
+    EXPECT_EQ(sent("quickReply")[0].value("data").toObject(), (QJsonObject{{"md5", ""}}));
+    CQuickReply record;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        data().loadQuickReplies(record);
+        return record.md5 == L"m-1";
+    }, 10000));
+    EXPECT_EQ(record.values, (QStringList{"好的", "马上到", "", "谢谢"}));
+    EXPECT_TRUE(ui->of(UiNotifyModule::QuickReplies).empty());
+
+    // Same digest: nothing changes.
+    ASSERT_TRUE(msgPeer.reply("quickReply", ok(QJsonObject{{"md5", "m-1"}, {"values", "other"}})));
+    sower.facade()->blend->requestQuickReplies();
+    ASSERT_TRUE(waitSent("quickReply", 2));
+    EXPECT_EQ(sent("quickReply")[1].value("data").toObject(), (QJsonObject{{"md5", "m-1"}}));
+    QTest::qWait(300);
+    data().loadQuickReplies(record);
+    EXPECT_EQ(record.values.size(), 4);
+
+    // Set: saved at once, a bar inside a phrase cannot split it.
+    ASSERT_TRUE(msgPeer.reply("setQuickReply", ok(QJsonObject())));
+    sower.facade()->blend->setQuickReply({"一", "二|三", ""});
+    data().loadQuickReplies(record);
+    EXPECT_EQ(record.values, (QStringList{"一", "二｜三", ""}));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::QuickReplies, UiNotifyResult::Succeeded));
+    EXPECT_EQ(sent("setQuickReply")[0].value("data").toObject(), (QJsonObject{{"values", "一|二｜三|"}}));
+    const auto* posted = dynamic_cast<const CQuickReply*>(ui->of(UiNotifyModule::QuickReplies).back().payload.get());
+    ASSERT_NE(posted, nullptr);
+    EXPECT_EQ(posted->values, (QStringList{"一", "二｜三", ""}));
+
+    // Refused: the phrases stay as saved.
+    ASSERT_TRUE(msgPeer.reply("setQuickReply", refused("0600", "保存失败")));
+    const size_t from = ui->events.size();
+    sower.facade()->blend->setQuickReply({"四"});
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::QuickReplies, UiNotifyResult::Failed, 10000, from));
+    EXPECT_EQ(ui->of(UiNotifyModule::QuickReplies).back().text2, L"保存失败");
+    data().loadQuickReplies(record);
+    EXPECT_EQ(record.values, (QStringList{"四"}));
+}
+
+TEST_F(MessageReceiveTest, LateQuickReplySuccessKeepsThePhrases)
+{
+    sower.facade()->timeOut->setTimings(300, 50);
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "setQuickReply"}, {"delayMs", 900},
+        {"reply", ok(QJsonObject())}}));
+    sower.facade()->blend->setQuickReply({"甲", "乙"});
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::QuickReplies, UiNotifyResult::Failed));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::QuickReplies, UiNotifyResult::Succeeded));
+    CQuickReply record;
+    data().loadQuickReplies(record);
+    EXPECT_EQ(record.values, (QStringList{"甲", "乙"}));
+}
+
+} // namespace
