@@ -15,6 +15,9 @@ enum Code : int {
     SessionAdded = 7,
     SessionsChanged = 8,
     GroupMembersChanged = 9,
+    // The same code as posted when a group's conversation left the recent
+    // list (the text is the group id).
+    SessionRemoved = 9,
     HistoryPage = 10,
     LastContactsLoaded = 11,
     MessageReceived = 12,
@@ -42,6 +45,9 @@ enum Code : int {
     PartnerUsersLoaded = 34,
     UserSearch = 35,
     UserLoaded = 37,
+    // The same code as the result of pinning or unpinning a user's
+    // conversation.
+    UserPinned = 37,
     HeadImage = 38,
     Update = 39,
     QuickReplies = 40,
