@@ -90,6 +90,9 @@ int CLocalDatabase::openFile(const QString& path)
         // journal with a sync on every statement.
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // Deleted rows (a recalled or burnt message) are overwritten, not
+        // left readable in free pages.
+        sqlite3_exec(db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
         m_db = db;
         return SQLITE_OK;
     }
