@@ -9,6 +9,7 @@
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -42,9 +43,10 @@ TEST_F(HostileServerTest, BadPushesHarmNothingAndGoodOnesAreStored)
         return names;
     }();
     const QString bigText(5 * 1024 * 1024, QLatin1Char('A'));
+    const QString escapeName = "velta-escape-" + QString::number(QCoreApplication::applicationPid());
     const QString nul = QString(QChar(0));
     const QList<QJsonObject> hostile = {
-        textFrom("../../escape", "../../../tmp/x", "dots", 10),
+        textFrom("../../escape", "../../../../../../tmp/" + escapeName, "dots", 10),
         textFrom("/etc/passwd", "/abs", "slash", 11),
         textFrom(QString("n") + nul + "ul", QString("s") + nul + "rc", "nul", 12),
         textFrom("ctl\x01\x1b[31m", "u\r\nX", "ctl", 13),
@@ -93,7 +95,7 @@ TEST_F(HostileServerTest, BadPushesHarmNothingAndGoodOnesAreStored)
         for (const char* aimed : {"escape", "evil", "shadow", "bashrc", "passwd"})
             EXPECT_FALSE(name.contains(aimed)) << name.toStdString();
     }
-    EXPECT_FALSE(QFile::exists("/tmp/x"));
+    EXPECT_FALSE(QFile::exists("/tmp/" + escapeName));
     // Still connected and working.
     ASSERT_TRUE(pushMessage(textFrom("after", "u3", "still here", 500)));
     ASSERT_TRUE(waitStored(L"u3", 21));

@@ -6,6 +6,8 @@
 #include "tests/services/support/ServiceFixture.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/LocalEnvironment.h"
+#include "model/store/SqlStatement.h"
 #include "model/RecentSessionList.h"
 #include "network/MessageTimeOut.h"
 #include "services/ShakeLimiter.h"
@@ -307,7 +309,8 @@ TEST_F(MessageSendTest, ForwardOfAReceivedMessageIsANewLocalUnconfirmedMessage)
 TEST_F(MessageSendTest, BurnReceiptDeletesTheRowAndItsFiles)
 {
     ASSERT_TRUE(loginAndSettle());
-    QJsonObject burn = textFrom("BURN-1", "u9", "看完即焚", QDateTime::currentMSecsSinceEpoch());
+    const QString marker = QStringLiteral("burn-marker-7f3e91c2");
+    QJsonObject burn = textFrom("BURN-1", "u9", marker, QDateTime::currentMSecsSinceEpoch());
     burn.insert("callback", "1");
     ASSERT_TRUE(pushMessage(burn));
     ASSERT_TRUE(waitStored(L"u9", 1));
@@ -320,6 +323,14 @@ TEST_F(MessageSendTest, BurnReceiptDeletesTheRowAndItsFiles)
         (QJsonObject{{"targetId", "u9"}, {"msgType", 15}, {"type", "user"},
             {"message", QJsonObject{{"id", "BURN-1"}}}}));
     EXPECT_TRUE(stored(L"u9").empty());
+    // Nothing of the burnt text is left in the database file.
+    ASSERT_TRUE(data().execSql(CSqlStatement(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))));
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile db(QString::fromStdWString(data().localEnvironment().paths().accountDbPath) + suffix);
+        if (db.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(db.readAll().contains(marker.toUtf8())) << suffix.toStdString();
+        }
+    }
     ASSERT_TRUE(ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::SessionsChanged && e.text == L"u9"; }));
 
     // One of the user's own (des 0): no receipt, the row still goes.
