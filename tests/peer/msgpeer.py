@@ -59,7 +59,7 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
       With "outbox" every copy stays in the outbox until the client
       acknowledges its id, and what is left there is sent again after each
       later successful "login" reply (a server that re-delivers).
-  {"cmd":"outbox"}                {"ok":true,"pending":n,"acked":m}
+  {"cmd":"outbox","ids":b}        {"ok":true,"pending":n,"acked":m,"ackedIds":[...] (with "ids")}
   {"cmd":"keepalive"}             send a bare CR LF
   {"cmd":"drop"}                  close the client's connection now
   {"cmd":"stall","read":false}    stop reading from the client ("read":true resumes)
@@ -365,7 +365,8 @@ def command(cmd):
         return {"ok": ok, "bytes": total}
     elif name == "outbox":
         with LOCK:
-            return {"ok": True, "pending": len(STATE["outbox"]), "acked": len(STATE["acked"])}
+            return {"ok": True, "pending": len(STATE["outbox"]), "acked": len(STATE["acked"]),
+                    "ackedIds": sorted(STATE["acked"]) if cmd.get("ids") else []}
     elif name == "keepalive":
         sent = [c.send_bytes(b"\r\n") for c in conns]
         return {"ok": any(sent)}
