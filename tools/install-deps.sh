@@ -7,6 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config clang libfuzzer-14-dev
   qtbase5-dev libqt5sql5-sqlite qtmultimedia5-dev libqt5multimedia5-plugins
+  qttranslations5-l10n
   qtwebengine5-dev libqt5svg5-dev libqt5x11extras5-dev qttools5-dev-tools
   qtkeychain-qt5-dev libcurl4-openssl-dev libcrypto++-dev libhtmlcxx-dev
   libssl-dev libp11-kit-dev libpcsclite-dev libx11-dev libxcb-keysyms1-dev libsqlite3-dev

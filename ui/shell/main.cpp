@@ -1,10 +1,12 @@
-// The client's entry point: builds the business core, runs the application
-// shell and stops every worker before the process ends. Until the shell's
-// windows exist it reports its version and ends.
+// The client's entry point: the application object with its single-instance
+// channel, the shell's start-up, the login and main stages, and the end of
+// the program in a fixed order.
 #include "network/controller/Sower.h"
+#include "ui/shell/ShellStartup.h"
+#include "ui/shell/ZUApplication.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
+#include <QWidget>
 
 #include <cstring>
 
@@ -19,32 +21,36 @@ bool hasArgument(int argc, char** argv, const char* wanted)
     return false;
 }
 
-void printVersion()
-{
-    QTextStream(stdout) << "velta " << VELTA_VERSION << '\n';
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Answered before anything touches the data folders or a display.
     if (hasArgument(argc, argv, "--version")) {
-        printVersion();
+        QTextStream(stdout) << "velta " << VELTA_VERSION << '\n';
         return 0;
     }
 
-    QCoreApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setApplicationName(QStringLiteral("velta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
+    CZUApplication app(argc, argv);
 
     CSower* controller = sower();
-    controller->init();
-    printVersion();
+    ShellServices services;
+    ShellCoreHooks core;
+    core.init = [controller] { return controller->init(); };
+    std::unique_ptr<QWidget> lastWindow;
+    if (initApplication(app, services, core))
+        runApplicationLoop(app, lastWindow);
 
-    // No worker may outlive main: the duplicate-login lock is given up and
-    // every thread of the core is stopped before the process ends.
-    controller->clearLoginGuard();
-    controller->shutdown();
+    ShellTeardownSteps steps;
+    // No worker may deliver to a window, or outlive the application object.
+    steps.stopCore = [controller] { controller->shutdown(); };
+    steps.deleteLastWindow = [&lastWindow] { lastWindow.reset(); };
+    steps.clearLoginGuard = [controller] { controller->clearLoginGuard(); };
+    steps.deleteSkinManager = [&services] { services.skins.reset(); };
+    steps.deleteTranslator = [&services] { services.translator.reset(); };
+    runTeardown(steps);
     return 0;
 }

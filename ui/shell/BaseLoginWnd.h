@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ui/kit/WndBaseZu.h"
+
+#include <QPointer>
+#include <QString>
+
+class CCheckBox;
+class CGifControl;
+class CLoginEditBox;
+class CPushButton;
+class QLabel;
+class QPropertyAnimation;
+class QToolButton;
+
+// The widget half of every login window: 290 x 420, frameless, with a login
+// face (logo, avatar, name and password, login button, automatic login and
+// two links) and a server face (address and port) that slides in over it.
+// It validates the inputs when the login button is pressed, switches between
+// the idle and the logging-in look, and records whether the window was
+// closed and whether the login succeeded, which the start-up loop reads.
+class CBaseLoginWnd : public CWndBaseZu
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 290;
+    static constexpr int kHeight = 420;
+    static constexpr int kSlideMs = 300;
+
+    explicit CBaseLoginWnd(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    QString userName() const;
+    QString password() const;
+    QString address() const;
+    QString port() const;
+    void setUserName(const QString& text);
+    void setPassword(const QString& text);
+    void setAddress(const QString& text);
+    void setPort(const QString& text);
+    bool isAutoLogin() const;
+    void setAutoLogin(bool on);
+
+    void setForgetHidden(bool hidden);
+    void setRegisterHidden(bool hidden);
+    void setLoginButtonHidden(bool hidden);
+    void setAutoLoginHidden(bool hidden);
+    void setUserNameHidden(bool hidden);
+    void setPasswordHidden(bool hidden);
+
+    // Clicks the login button as the user would.
+    void clickLogin();
+    CPushButton* loginButton() const { return m_loginButton; }
+    QToolButton* getHeadButton() const { return m_headButton; }
+    // Shows a picture in the avatar button, cut to a circle.
+    void setHeadImage(const QString& path);
+
+    // Records the outcome; a success closes the window.
+    void finishLogin(bool ok);
+    bool isClosed() const { return m_closed; }
+    bool isSucceeded() const { return m_succeeded; }
+    bool isLoggingIn() const { return m_loggingIn; }
+    bool isConfigState() const;
+
+    CLoginEditBox* userNameBox() const { return m_userNameBox; }
+    CLoginEditBox* passwordBox() const { return m_passwordBox; }
+    CLoginEditBox* addressBox() const { return m_addressBox; }
+    CLoginEditBox* portBox() const { return m_portBox; }
+    QToolButton* configButton() const { return m_configButton; }
+    CCheckBox* autoLoginBox() const { return m_autoLoginBox; }
+    CPushButton* forgetButton() const { return m_forgetButton; }
+    CPushButton* registerButton() const { return m_registerButton; }
+    QLabel* separatorLabel() const { return m_separatorLabel; }
+    QLabel* loggingLabel() const { return m_loggingLabel; }
+    CGifControl* loadingGif() const { return m_loadingGif; }
+    QWidget* configFace() const { return m_configFace; }
+    QPropertyAnimation* slideAnimation() const { return m_slideAnimation; }
+
+    // Shows a message box ("登录失败" and the like). Tests replace the
+    // presenter to record the boxes instead of running them.
+    using MessagePresenter = void (*)(const QString& title, const QString& text, QWidget* parent);
+    static void setMessagePresenter(MessagePresenter presenter);
+    static void showMessage(const QString& title, const QString& text, QWidget* parent);
+
+public slots:
+    virtual void setLoginState(bool loggingIn);
+    virtual void onReturnLogin(bool checked = false);
+    virtual bool onLoginBtnCliced(bool checked = false);
+    virtual void onConfigBtnClicked(bool checked = false);
+    virtual void onForgetBtnClicked(bool checked = false);
+    virtual void onRegisteBtnClicked(bool checked = false);
+    virtual void onAutoLoginStateChanged(int state);
+    virtual void onUserNamEdited(const QString& text);
+    virtual void onUserNameIconClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    static QString imagePath(const QString& relative);
+
+private:
+    QWidget* buildLoginFace(QWidget* inner);
+    QWidget* buildConfigFace(QWidget* inner);
+    QWidget* buildLoginTitleBar(QWidget* parent);
+    QWidget* buildConfigTitleBar(QWidget* parent);
+    QToolButton* makeCloseButton(QWidget* parent);
+    void updateSeparator();
+    void applyLoginButtonLook(bool loggingIn);
+
+    bool m_loggingIn = false;
+    bool m_succeeded = false;
+    bool m_closed = false;
+    bool m_forgetHidden = false;
+    bool m_registerHidden = false;
+
+    QWidget* m_innerWidget = nullptr;
+    QWidget* m_loginFace = nullptr;
+    QWidget* m_configFace = nullptr;
+    QWidget* m_loginTitleBar = nullptr;
+    QWidget* m_configTitleBar = nullptr;
+    QToolButton* m_configButton = nullptr;
+    CLoginEditBox* m_userNameBox = nullptr;
+    CLoginEditBox* m_passwordBox = nullptr;
+    CLoginEditBox* m_addressBox = nullptr;
+    CLoginEditBox* m_portBox = nullptr;
+    CPushButton* m_loginButton = nullptr;
+    CCheckBox* m_autoLoginBox = nullptr;
+    CPushButton* m_forgetButton = nullptr;
+    CPushButton* m_registerButton = nullptr;
+    QLabel* m_separatorLabel = nullptr;
+    QLabel* m_loggingLabel = nullptr;
+    QToolButton* m_headButton = nullptr;
+    CGifControl* m_loadingGif = nullptr;
+    QPointer<QPropertyAnimation> m_slideAnimation;
+};

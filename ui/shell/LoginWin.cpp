@@ -1,0 +1,352 @@
+#include "ui/shell/LoginWin.h"
+
+#include "foundation/GlobalConfig.h"
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "model/Photo.h"
+#include "network/UiNotify.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/kit/CheckBox.h"
+#include "ui/kit/LinkOpener.h"
+#include "ui/kit/PushButton.h"
+#include "ui/shell/LoginEditBox.h"
+#include "ui/shell/LoginRules.h"
+#include "ui/shell/UserNameSelRow.h"
+#include "ui/shell/UserNameSelWin.h"
+
+#include <QFileInfo>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+const char kTag[] = "LoginWin";
+
+IAccountControl& account()
+{
+    return windowControls().account();
+}
+
+std::list<CRememberedUser> rememberedAccounts()
+{
+    CLocalEnvironment* environment = account().localEnvironment();
+    return environment ? environment->globalConfig().users() : std::list<CRememberedUser>();
+}
+
+} // namespace
+
+CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget* parent, Qt::WindowFlags flags)
+{
+    CLocalEnvironment* environment = account().localEnvironment();
+    if (environment && environment->clientConfig().project == L"Tervan")
+        writeErrorLogQ(QString::fromLatin1(kTag),
+            QStringLiteral("the OpenID Connect login of this project is not available yet; "
+                           "the password login is shown"));
+    return new CLoginWin(logoutMode, startText, parent, flags);
+}
+
+CLoginWin::CLoginWin(bool logoutMode, const QString& startText, QWidget* parent, Qt::WindowFlags flags)
+    : CBaseLoginWnd(parent, flags)
+    , CUIObservable(true)
+    , m_logoutMode(logoutMode)
+    , m_startText(startText)
+{
+    if (CLocalEnvironment* environment = account().localEnvironment()) {
+        const CClientConfig client = environment->clientConfig();
+        m_forgetUrl = QString::fromStdWString(client.forgetPasswordUrl);
+        m_registerUrl = QString::fromStdWString(client.registerUrl);
+        m_project = QString::fromStdWString(client.project);
+        setAddress(QString::fromStdWString(environment->globalConfig().host()));
+        setPort(QString::number(environment->globalConfig().port()));
+    }
+    CBaseLoginWnd::setLoginState(false);
+    hideLinksForUrls(false);
+}
+
+CLoginWin::~CLoginWin() = default;
+
+void CLoginWin::hideLinksForUrls(bool loggingIn)
+{
+    setForgetHidden(loggingIn || m_forgetUrl.isEmpty());
+    setRegisterHidden(loggingIn || m_registerUrl.isEmpty());
+}
+
+void CLoginWin::setLoginState(bool loggingIn)
+{
+    CBaseLoginWnd::setLoginState(loggingIn);
+    hideLinksForUrls(loggingIn);
+}
+
+void CLoginWin::showEvent(QShowEvent* event)
+{
+    CBaseLoginWnd::showEvent(event);
+    autoLoginOnFirstShow();
+    if (m_keyIdentities.size() >= 2 && !m_pickerTimer) {
+        m_pickerTimer = new QTimer(this);
+        m_pickerTimer->setSingleShot(true);
+        connect(m_pickerTimer, &QTimer::timeout, this, &CLoginWin::openIdentityPicker);
+        m_pickerTimer->start(kPickerDelayMs);
+        setLoginButtonHidden(true);
+        setForgetHidden(true);
+        setRegisterHidden(true);
+        setAutoLoginHidden(true);
+    }
+}
+
+void CLoginWin::autoLoginOnFirstShow()
+{
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+
+    AutoLoginFacts facts;
+    facts.keyLogin = account().readKeyCertificates(m_keyIdentities);
+    facts.identities = static_cast<int>(m_keyIdentities.size());
+    facts.logoutMode = m_logoutMode;
+    facts.project = m_project;
+    const std::list<CRememberedUser> accounts = rememberedAccounts();
+    facts.hasRemembered = !accounts.empty();
+    if (!accounts.empty()) {
+        facts.newestAuto = accounts.front().autoLogin;
+        facts.newestName = QString::fromStdWString(accounts.front().n);
+        facts.newestPassword = QString::fromStdWString(accounts.front().p);
+    }
+
+    const AutoLoginChoice choice = chooseAutoLogin(facts);
+    switch (choice.road) {
+    case AutoLoginRoad::None:
+        return;
+    case AutoLoginRoad::IdentityLogin: {
+        const TokenIdentity& identity = m_keyIdentities.front();
+        account().ssoLogin(identity.count(QStringLiteral("name")) ? identity.at(QStringLiteral("name")) : QString(),
+            identity.count(QStringLiteral("id")) ? identity.at(QStringLiteral("id")) : QString());
+        setLoginState(true);
+        return;
+    }
+    case AutoLoginRoad::TokenLogin:
+        tokenLogin(m_startText);
+        return;
+    case AutoLoginRoad::RememberedAccount:
+        fillFromAccount(accounts.front());
+        if (choice.clickLogin)
+            clickLogin();
+        return;
+    }
+}
+
+void CLoginWin::fillFromAccount(const CRememberedUser& remembered)
+{
+    setAutoLogin(remembered.autoLogin);
+    setUserName(QString::fromStdWString(remembered.n));
+    setPassword(QString::fromStdWString(remembered.p));
+    showAvatar(remembered.uid);
+}
+
+void CLoginWin::showAvatar(const std::wstring& userId)
+{
+    if (userId.empty()) {
+        setHeadImage(imagePath(QStringLiteral("/heads/user_gray.png")));
+        return;
+    }
+    CPhoto photo;
+    windowControls().contacts().requestPhoto(userId, AvatarKind::User, photo);
+    const QString path = QString::fromStdWString(photo.path);
+    setHeadImage(QFileInfo::exists(path) ? path : imagePath(QStringLiteral("/heads/user_gray.png")));
+}
+
+bool CLoginWin::storeServer()
+{
+    int port = 0;
+    if (!parsePort(this->port(), port)) {
+        showMessage(QStringLiteral("登录失败"), QString::fromUtf8(kBadPortText), this);
+        return false;
+    }
+    account().setServer(address().toStdWString(), port);
+    return true;
+}
+
+void CLoginWin::tokenLogin(const QString& text)
+{
+    QString token = unwrapToken(text);
+    setLoginState(true);
+    storeServer();
+    if (token.isEmpty())
+        token = QString::fromStdWString(account().fetchDesktopToken());
+    if (!token.isEmpty()) {
+        account().loginWithToken(token.toStdWString());
+        return;
+    }
+    setLoginState(false);
+    showMessage(QStringLiteral("提示:"), QStringLiteral("获取Token失败!"), this);
+}
+
+void CLoginWin::openIdentityPicker()
+{
+    if (m_pickerTimer) {
+        m_pickerTimer->stop();
+        m_pickerTimer->deleteLater();
+        m_pickerTimer = nullptr;
+    }
+    // Rows are told apart by their place in the list, so a name that holds
+    // any separator cannot be split wrongly.
+    const std::vector<TokenIdentity> identities(m_keyIdentities.begin(), m_keyIdentities.end());
+    m_keyIdentities.clear();
+
+    auto* picker = new CUserNameSelWin(this, Qt::FramelessWindowHint);
+    picker->setAttribute(Qt::WA_DeleteOnClose, false);
+    picker->setCancelVisible(true);
+    picker->setWindowOpacity(0.9);
+    for (size_t i = 0; i < identities.size(); ++i) {
+        const auto name = identities[i].find(QStringLiteral("name"));
+        auto* row = new CUserNameSelRow(QString::number(i), name != identities[i].end() ? name->second : QString());
+        picker->addItem(row);
+    }
+    const QRect box = userNameBox()->geometry();
+    const QPoint topLeft = userNameBox()->mapTo(this, QPoint(0, 0));
+    picker->setGeometry(topLeft.x(), topLeft.y() + box.height() + 3 - 25, box.width(), 140);
+    picker->exec();
+    const QString chosen = picker->selectedId();
+    delete picker;
+
+    bool ok = false;
+    const int index = chosen.toInt(&ok);
+    setLoginButtonHidden(false);
+    setAutoLoginHidden(false);
+    if (!chosen.isEmpty() && ok && index >= 0 && index < static_cast<int>(identities.size())) {
+        setLoginState(true);
+        const TokenIdentity& identity = identities[static_cast<size_t>(index)];
+        const auto name = identity.find(QStringLiteral("name"));
+        const auto id = identity.find(QStringLiteral("id"));
+        account().ssoLogin(name != identity.end() ? name->second : QString(),
+            id != identity.end() ? id->second : QString());
+        return;
+    }
+    setLoginState(false);
+}
+
+void CLoginWin::setStartParam(const StartParam* param)
+{
+    if (!param) {
+        m_startParam.clear();
+        return;
+    }
+    m_startParam = *param;
+    if (m_startParam.command() != StartSingleAuth)
+        return;
+    const QStringList pieces = m_startParam.parts();
+    if (pieces.size() > 1)
+        setUserName(pieces.at(1));
+    if (pieces.size() > 2)
+        setPassword(pieces.at(2));
+    if (pieces.size() > 2 && !pieces.at(1).isEmpty() && !pieces.at(2).isEmpty())
+        clickLogin();
+}
+
+bool CLoginWin::onLoginBtnCliced(bool checked)
+{
+    if (!CBaseLoginWnd::onLoginBtnCliced(checked))
+        return false;
+    if (isLoggingIn())
+        account().login(userName().toStdWString(), password().toStdWString(), isAutoLogin());
+    else
+        account().logout();
+    return true;
+}
+
+void CLoginWin::onReturnLogin(bool checked)
+{
+    CBaseLoginWnd::onReturnLogin(checked);
+    storeServer();
+}
+
+void CLoginWin::onForgetBtnClicked(bool)
+{
+    if (!openSafeLink(m_forgetUrl))
+        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the forgot-password address is not a web address"));
+}
+
+void CLoginWin::onRegisteBtnClicked(bool)
+{
+    if (!openSafeLink(m_registerUrl))
+        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the register address is not a web address"));
+}
+
+void CLoginWin::onAutoLoginStateChanged(int) {}
+
+void CLoginWin::onUserNamEdited(const QString& text)
+{
+    setPassword(QString());
+    for (const CRememberedUser& remembered : rememberedAccounts()) {
+        if (QString::fromStdWString(remembered.n) == text) {
+            setPassword(QString::fromStdWString(remembered.p));
+            showAvatar(remembered.uid);
+        }
+    }
+}
+
+void CLoginWin::onUserNameIconClicked()
+{
+    const std::vector<CRememberedUser> accounts = [] {
+        const std::list<CRememberedUser> list = rememberedAccounts();
+        return std::vector<CRememberedUser>(list.begin(), list.end());
+    }();
+
+    CUserNameSelWin dropDown(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    dropDown.setWindowOpacity(0.9);
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        auto* row = new CUserNameSelRow(QString::number(i), QString::fromStdWString(accounts[i].n));
+        row->setDelButtonVisible(true);
+        dropDown.addItem(row);
+    }
+    const int height = accounts.empty()
+        ? 50
+        : std::min(kDropDownMaxHeight, static_cast<int>(accounts.size()) * CUserNameSelRow::kHeight);
+    const QPoint bottomLeft = userNameBox()->mapToGlobal(QPoint(0, userNameBox()->height() + 3));
+    dropDown.setGeometry(bottomLeft.x(), bottomLeft.y(), userNameBox()->width(), height);
+    dropDown.exec();
+
+    auto accountAt = [&accounts](const QString& id, const CRememberedUser** out) {
+        bool ok = false;
+        const int index = id.toInt(&ok);
+        if (id.isEmpty() || !ok || index < 0 || index >= static_cast<int>(accounts.size()))
+            return false;
+        *out = &accounts[static_cast<size_t>(index)];
+        return true;
+    };
+    const CRememberedUser* picked = nullptr;
+    if (accountAt(dropDown.selectedId(), &picked)) {
+        fillFromAccount(*picked);
+        return;
+    }
+    if (!accountAt(dropDown.deletedId(), &picked))
+        return;
+    const std::wstring name = picked->n;
+    if (CLocalEnvironment* environment = account().localEnvironment())
+        environment->globalConfig().removeUser(name);
+    if (userName() != QString::fromStdWString(name))
+        return;
+    setUserName(QString());
+    setPassword(QString());
+    showAvatar(std::wstring());
+    const std::list<CRememberedUser> remaining = rememberedAccounts();
+    if (!remaining.empty())
+        fillFromAccount(remaining.front());
+}
+
+void CLoginWin::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2, CDataBase*)
+{
+    if (module != UiNotifyModule::Login)
+        return;
+    if (subCode == UiNotifyResult::Failed) {
+        if (isLoggingIn())
+            clickLogin();
+        const QString title = QString::fromStdWString(text);
+        const QString reason = QString::fromStdWString(text2);
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("login failed: ") + title + QStringLiteral(" / ") + reason);
+        showMessage(title, reason, this);
+    } else if (subCode == UiNotifyResult::Succeeded) {
+        finishLogin(true);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "network/UIObserverManager.h"
+#include "network/controller/TokenCertificates.h"
+#include "ui/shell/BaseLoginWnd.h"
+#include "ui/shell/StartParam.h"
+
+#include <QString>
+
+#include <list>
+
+class QTimer;
+
+// The password login window: puts behaviour on the login window's widgets.
+// A login starts from the typed or remembered account, automatically from
+// the newest remembered account, from a "singleAuth" start, from a login
+// token (one project) or from a USB-key identity (another project). The
+// outcome arrives as the Login UI notification; success closes the window,
+// failure shows the server's reason and returns to the idle look.
+class CLoginWin : public CBaseLoginWnd, public CUIObservable
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPickerDelayMs = 200;
+    static constexpr int kDropDownMaxHeight = 158;
+
+    CLoginWin(bool logoutMode, const QString& startText, QWidget* parent = nullptr,
+        Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CLoginWin() override;
+
+    // Keeps a copy (null empties it); "singleAuth" fills the boxes and logs in
+    // when both the name and the password are there.
+    void setStartParam(const StartParam* param);
+    StartParam takeStartParam() const { return m_startParam; }
+    bool isLogoutMode() const { return m_logoutMode; }
+
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+        CDataBase* payload) override;
+
+public slots:
+    void setLoginState(bool loggingIn) override;
+    void onReturnLogin(bool checked = false) override;
+    bool onLoginBtnCliced(bool checked = false) override;
+    void onForgetBtnClicked(bool checked = false) override;
+    void onRegisteBtnClicked(bool checked = false) override;
+    void onAutoLoginStateChanged(int state) override;
+    void onUserNamEdited(const QString& text) override;
+    void onUserNameIconClicked() override;
+    virtual void autoLoginOnFirstShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void tokenLogin(const QString& text);
+    void openIdentityPicker();
+    void fillFromAccount(const CRememberedUser& account);
+    void showAvatar(const std::wstring& userId);
+    // Stores the server of the server face when its port is valid; otherwise
+    // says why and keeps what is stored.
+    bool storeServer();
+    void hideLinksForUrls(bool loggingIn);
+
+    StartParam m_startParam;
+    std::list<TokenIdentity> m_keyIdentities;
+    bool m_logoutMode = false;
+    QString m_startText;
+    bool m_firstShowDone = false;
+    QTimer* m_pickerTimer = nullptr;
+    QString m_forgetUrl;
+    QString m_registerUrl;
+    QString m_project;
+};
+
+// The login window of this build: the password login window (the variant of
+// the OpenID project is not part of this build yet).
+CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget* parent = nullptr,
+    Qt::WindowFlags flags = Qt::WindowFlags());

@@ -1,0 +1,142 @@
+#include "ui/shell/ShellStartup.h"
+
+#include "foundation/FileUtil.h"
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "network/controller/api/IWindowControls.h"
+#include "network/http/ZUHttpTransfer.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
+#include "ui/shell/LoginWin.h"
+#include "ui/shell/MainStagePlaceholder.h"
+#include "ui/shell/ZUApplication.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTranslator>
+
+const char* const kQtTranslationResource = "://qt_zh_CN.qm";
+
+namespace {
+
+const char kTag[] = "ShellStartup";
+
+void initShellResources()
+{
+    Q_INIT_RESOURCE(shell);
+    Q_INIT_RESOURCE(qt_translations);
+}
+
+} // namespace
+
+bool recodeDownloadedPicture(const QString& sourcePath, const QString& targetPath)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QImage picture = QImage::fromData(source.readAll());
+    if (picture.isNull())
+        return false;
+    const QByteArray format = QFileInfo(targetPath).suffix().toLatin1();
+    return picture.save(targetPath, format.isEmpty() ? nullptr : format.constData(), 60);
+}
+
+bool initApplication(CZUApplication& app, ShellServices& services, const ShellCoreHooks& core)
+{
+    if (services.skins || CSkinManager::instance())
+        return true;
+    initShellResources();
+
+    services.translator = std::make_unique<QTranslator>();
+    if (services.translator->load(QString::fromLatin1(kQtTranslationResource)))
+        QCoreApplication::installTranslator(services.translator.get());
+
+    if (core.init && !core.init()) {
+        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the core could not be built"));
+        return false;
+    }
+    CLocalEnvironment* environment = windowControls().account().localEnvironment();
+
+    initUiKit();
+    services.skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
+    CSkinManager* skins = services.skins.get();
+    windowControls().contacts().setPhotoSettings(skins->userHeadPath().toStdWString(),
+        skins->groupHeadPath().toStdWString(), skins->systemGroupHeadPath().toStdWString(),
+        skins->appHeadPath().toStdWString());
+
+    if (environment) {
+        const CClientConfig client = environment->clientConfig();
+        skins->setProjectName(QString::fromStdWString(client.appName));
+        skins->setCompanyName(QString::fromStdWString(client.corpName));
+        skins->setCopyRight(QString::fromStdWString(client.copyright));
+        const CLocalPaths paths = environment->paths();
+        app.setUiLogDir(QString::fromStdWString(paths.logDir));
+        setTempDirPath(paths.tempDir);
+        if (!app.isRunning())
+            removeDir(QString::fromStdWString(paths.tempDir));
+    }
+
+    CZUHttpTransfer::setImageRecoder(&recodeDownloadedPicture);
+    return true;
+}
+
+ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow)
+{
+    CLocalEnvironment* environment = windowControls().account().localEnvironment();
+    const CSupportConfig support = environment ? environment->supportConfig() : CSupportConfig();
+    if (support.singelExample && app.handOffToRunningInstance())
+        return ShellLoopEnd::HandedOff;
+
+    StartParam startParam = app.startParam();
+    const bool logoutMode = startParam.command() == StartLogout;
+    app.setQuitOnLastWindowClosed(false);
+
+    // Login stage.
+    std::unique_ptr<CLoginWin> login(createLoginWindow(logoutMode, startParam.text()));
+    login->setStartParam(&startParam);
+    app.setTopWindow(login.get());
+    QObject::connect(login.get(), qOverload<>(&CFrame::winClose), &app, &QCoreApplication::quit,
+        Qt::QueuedConnection);
+    login->showAndActive();
+    while (!login->isClosed()) {
+        app.exec();
+        if (!login->isClosed())
+            login->showAndActive();
+    }
+    const bool succeeded = login->isSucceeded();
+    startParam = login->takeStartParam();
+    app.setTopWindow(nullptr);
+    if (!succeeded) {
+        lastWindow = std::move(login);
+        return ShellLoopEnd::LoginClosed;
+    }
+    login.reset();
+
+    // Main stage: until the main window exists, a placeholder says so.
+    auto main = std::make_unique<CMainStagePlaceholder>();
+    app.setTopWindow(main.get());
+    main->setProperty("isBanMainWinMode", support.banMainWin);
+    QObject::connect(main.get(), qOverload<>(&CFrame::winClose), &app, &QCoreApplication::quit,
+        Qt::QueuedConnection);
+    main->showAndActive();
+    if (startParam.hasCommand() && !logoutMode)
+        main->dealStartCommand(startParam);
+    while (!main->isQuitting()) {
+        app.exec();
+        if (!main->isQuitting())
+            main->showAndActive();
+    }
+    app.setTopWindow(nullptr);
+    lastWindow = std::move(main);
+    return ShellLoopEnd::MainStageEnded;
+}
+
+void runTeardown(const ShellTeardownSteps& steps)
+{
+    for (const std::function<void()>* step : {&steps.stopCore, &steps.deleteLastWindow, &steps.clearLoginGuard,
+             &steps.deleteSkinManager, &steps.deleteTranslator}) {
+        if (*step)
+            (*step)();
+    }
+}

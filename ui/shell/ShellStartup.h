@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CSkinManager;
+class CZUApplication;
+class QTranslator;
+class QWidget;
+
+// What the shell needs of the process's core beyond the window-facing
+// controls: building it.
+struct ShellCoreHooks
+{
+    std::function<bool()> init;      // builds the core once; false when it failed
+};
+
+// The process-wide services of the shell, created by initApplication and
+// freed by the teardown.
+struct ShellServices
+{
+    std::unique_ptr<QTranslator> translator;
+    std::unique_ptr<CSkinManager> skins;
+};
+
+// How the start-up loop ended.
+enum class ShellLoopEnd
+{
+    HandedOff,   // a running instance took this start
+    LoginClosed, // the login window closed without a login
+    MainStageEnded,
+};
+
+// The translation of the toolkit's own texts (standard dialogs, edit menus).
+extern const char* const kQtTranslationResource; // "://qt_zh_CN.qm"
+
+// One-time start of the shell: the toolkit's Chinese texts, the core, the
+// skin, the default avatars, the product names, the picture re-encoder of
+// downloads and the temporary folder (cleared only by a first instance: a
+// later start must not delete what a running client still uses).
+bool initApplication(CZUApplication& app, ShellServices& services, const ShellCoreHooks& core);
+
+// The login stage, then the main stage. Returns with the last window still
+// alive in lastWindow, so that the workers stop before any window goes.
+ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow);
+
+// The end of the program, in this order: the workers stop delivering, the
+// last window goes, the duplicate-login marker is freed, then the skin
+// manager and the other shell services. The application object goes last,
+// with main's stack.
+struct ShellTeardownSteps
+{
+    std::function<void()> stopCore;
+    std::function<void()> deleteLastWindow;
+    std::function<void()> clearLoginGuard;
+    std::function<void()> deleteSkinManager;
+    std::function<void()> deleteTranslator;
+};
+void runTeardown(const ShellTeardownSteps& steps);
+
+// Decodes a downloaded picture and stores it again at quality 60 in the
+// format its name's suffix gives.
+bool recodeDownloadedPicture(const QString& sourcePath, const QString& targetPath);

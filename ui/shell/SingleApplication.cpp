@@ -1,0 +1,197 @@
+#include "ui/shell/SingleApplication.h"
+
+#include "foundation/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+const char kTag[] = "SingleApplication";
+const char kBufferProperty[] = "singleAppBuffer";
+
+} // namespace
+
+CSingleApplication::CSingleApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    m_serverName = serverPathFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (probeRunningInstance()) {
+        const QString name = QFileInfo(m_serverName).completeBaseName();
+        std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
+        m_isRunning = true;
+        m_listenResult = name + QStringLiteral("already running");
+        return;
+    }
+    startServer();
+}
+
+CSingleApplication::~CSingleApplication()
+{
+    closeServer();
+}
+
+QString CSingleApplication::serverPathFor(const QString& executableName)
+{
+    // Qt makes sure the runtime folder belongs to the user and is private
+    // (mode 0700), creating a private one when $XDG_RUNTIME_DIR is unset.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/velta-runtime-") + QString::number(::getuid());
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(executableName + QStringLiteral(".sock"));
+}
+
+bool CSingleApplication::probeRunningInstance()
+{
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName, QIODevice::ReadWrite);
+    const bool connected = probe.waitForConnected(kWaitMs);
+    if (connected)
+        probe.disconnectFromServer();
+    return connected;
+}
+
+void CSingleApplication::startServer()
+{
+    m_localServer = new QLocalServer(this);
+    m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_localServer, &QLocalServer::newConnection, this, &CSingleApplication::onNewConnection);
+    if (m_localServer->listen(m_serverName)) {
+        m_listenResult = QStringLiteral("QLocalServer start success");
+        return;
+    }
+    if (m_localServer->serverError() == QAbstractSocket::AddressInUseError) {
+        // Someone may have started listening since the first probe: their
+        // socket is live and stays. Only a file nobody answers on is left
+        // over from a crashed instance and may go.
+        if (probeRunningInstance()) {
+            const QString name = QFileInfo(m_serverName).completeBaseName();
+            std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
+            m_isRunning = true;
+            m_listenResult = name + QStringLiteral("already running");
+            delete m_localServer;
+            m_localServer = nullptr;
+            return;
+        }
+        QLocalServer::removeServer(m_serverName);
+        if (m_localServer->listen(m_serverName)) {
+            m_listenResult = QString();
+            return;
+        }
+    }
+    m_listenResult = m_localServer->errorString();
+}
+
+void CSingleApplication::closeServer()
+{
+    if (!m_localServer)
+        return;
+    m_localServer->close();
+    delete m_localServer;
+    m_localServer = nullptr;
+}
+
+void CSingleApplication::deliverListenResult()
+{
+    if (m_listenResultDelivered)
+        return;
+    m_listenResultDelivered = true;
+    emit listenErrString(m_listenResult);
+}
+
+bool CSingleApplication::isSameUser(QLocalSocket* socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    const int fd = static_cast<int>(socket->socketDescriptor());
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+void CSingleApplication::onNewConnection()
+{
+    while (m_localServer && m_localServer->hasPendingConnections()) {
+        QLocalSocket* socket = m_localServer->nextPendingConnection();
+        if (!isSameUser(socket)) {
+            writeLogQ(QString::fromLatin1(kTag), QStringLiteral("refused a connection from another user"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A later start writes its text and disconnects; the message is
+        // complete when it has gone. A sender that says nothing within the
+        // wait is dropped.
+        connect(socket, &QLocalSocket::readyRead, this, &CSingleApplication::onReadyRead);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            const QByteArray data = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+            socket->setProperty(kBufferProperty, QVariant());
+            socket->deleteLater();
+            if (!data.isEmpty())
+                emit messageAvailable(QString::fromUtf8(data.left(kMaxMessageBytes)));
+        });
+        QPointer<QLocalSocket> guard(socket);
+        QTimer::singleShot(kWaitMs, this, [guard] {
+            if (!guard || guard->state() != QLocalSocket::ConnectedState)
+                return;
+            if (guard->property(kBufferProperty).toByteArray().isEmpty() && guard->bytesAvailable() == 0)
+                writeLogQ(QString::fromLatin1(kTag), QStringLiteral("waitForReadyRead::") + guard->errorString());
+            guard->abort();
+        });
+    }
+}
+
+void CSingleApplication::onReadyRead()
+{
+    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    if (!socket)
+        return;
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
+    buffer += socket->readAll();
+    if (buffer.size() > kMaxMessageBytes) {
+        buffer.truncate(kMaxMessageBytes);
+        socket->disconnectFromServer();
+    }
+    socket->setProperty(kBufferProperty, buffer);
+}
+
+void CSingleApplication::onClientDisconnect()
+{
+    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    m_clients.removeAll(socket);
+    if (socket)
+        socket->deleteLater();
+}
+
+bool CSingleApplication::sendMessage(const QString& text)
+{
+    if (!m_isRunning)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(kWaitMs)) {
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("waitForConnected::") + socket.errorString());
+        return false;
+    }
+    socket.write(text.toUtf8());
+    if (!socket.waitForBytesWritten(kWaitMs)) {
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("waitForBytesWritten::") + socket.errorString());
+        return false;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kWaitMs);
+    return true;
+}

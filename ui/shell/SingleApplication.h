@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+// The application object that finds out at construction whether another
+// instance of the same executable is running and, in the first instance,
+// listens for messages of later starts.
+//
+// The channel is a local socket private to the user: a file in the user's
+// runtime folder ($XDG_RUNTIME_DIR), created with user-only access, and a
+// connection from another user is refused. A socket file that nobody answers
+// on is stale and replaced; a live one is never removed.
+class CSingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Every wait of the channel, in milliseconds.
+    static constexpr int kWaitMs = 3000;
+    // A message longer than this is cut off; a start's arguments are short.
+    static constexpr int kMaxMessageBytes = 64 * 1024;
+
+    CSingleApplication(int& argc, char** argv);
+    ~CSingleApplication() override;
+
+    bool isRunning() const { return m_isRunning; }
+    // Sends the text to the running instance; false at once when none runs,
+    // or when the connection or the write did not complete in time.
+    bool sendMessage(const QString& text);
+    // Stops listening (before a relaunch, so the new process does not hand
+    // its start to this quitting one).
+    void closeServer();
+
+    // The socket file of the executable's channel for this user.
+    static QString serverPathFor(const QString& executableName);
+    QString serverName() const { return m_serverName; }
+    // The result of setting up the channel, as delivered by listenErrString.
+    QString listenResult() const { return m_listenResult; }
+
+signals:
+    void messageAvailable(const QString& message);
+    void listenErrString(const QString& text);
+
+protected slots:
+    void onNewConnection();
+    void onClientDisconnect();
+    void onReadyRead();
+
+protected:
+    // Emits listenErrString once; the derived object calls it after it has
+    // connected the signal.
+    void deliverListenResult();
+
+private:
+    bool probeRunningInstance();
+    void startServer();
+    static bool isSameUser(QLocalSocket* socket);
+
+    bool m_isRunning = false;
+    bool m_listenResultDelivered = false;
+    QString m_serverName;
+    QString m_listenResult;
+    QLocalServer* m_localServer = nullptr;
+    QList<QLocalSocket*> m_clients;
+};
