@@ -103,16 +103,16 @@ QString CBaseLoginWnd::imagePath(const QString& relative)
 
 QToolButton* CBaseLoginWnd::makeCloseButton(QWidget* parent)
 {
-    auto* close = new QToolButton(parent);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setFixedSize(22, 26);
-    close->setFocusPolicy(Qt::NoFocus);
-    close->setToolTip(QStringLiteral("关闭"));
-    close->setStyleSheet(buttonSheet(imagePath(QStringLiteral("/loginWnd/closeNorbtn.png")),
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("closeButton"));
+    button->setFixedSize(22, 26);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(QStringLiteral("关闭"));
+    button->setStyleSheet(buttonSheet(imagePath(QStringLiteral("/loginWnd/closeNorbtn.png")),
         imagePath(QStringLiteral("/loginWnd/closeHotbtn.png")),
         imagePath(QStringLiteral("/loginWnd/closePressbtn.png"))));
-    connect(close, &QToolButton::clicked, this, [this] { close(); });
-    return close;
+    connect(button, &QToolButton::clicked, this, [this] { close(); });
+    return button;
 }
 
 QWidget* CBaseLoginWnd::buildLoginTitleBar(QWidget* parent)

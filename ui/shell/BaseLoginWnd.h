@@ -10,7 +10,7 @@ class CGifControl;
 class CLoginEditBox;
 class CPushButton;
 class QLabel;
-class QPropertyAnimation;
+#include <QPropertyAnimation>
 class QToolButton;
 
 // The widget half of every login window: 290 x 420, frameless, with a login

@@ -10,6 +10,7 @@
 #include <list>
 
 class QTimer;
+struct CRememberedUser;
 
 // The password login window: puts behaviour on the login window's widgets.
 // A login starts from the typed or remembered account, automatically from

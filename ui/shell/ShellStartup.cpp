@@ -22,13 +22,14 @@ namespace {
 
 const char kTag[] = "ShellStartup";
 
-void initShellResources()
+} // namespace
+
+// Outside any namespace: the resource registration functions are global.
+static void initShellResources()
 {
     Q_INIT_RESOURCE(shell);
     Q_INIT_RESOURCE(qt_translations);
 }
-
-} // namespace
 
 bool recodeDownloadedPicture(const QString& sourcePath, const QString& targetPath)
 {

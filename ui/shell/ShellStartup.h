@@ -1,13 +1,14 @@
 #pragma once
 
+#include "ui/kit/SkinManager.h"
+
 #include <QString>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
 
-class CSkinManager;
 class CZUApplication;
-class QTranslator;
 class QWidget;
 
 // What the shell needs of the process's core beyond the window-facing

@@ -17,10 +17,10 @@ QString imagePath(const QString& relative)
 
 } // namespace
 
-CUserNameSelRow::CUserNameSelRow(const QString& id, const QString& text, QWidget* parent)
+CUserNameSelRow::CUserNameSelRow(const QString& rowId, const QString& text, QWidget* parent)
     : QWidget(parent)
 {
-    setProperty("id", id);
+    setProperty("id", rowId);
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_StyledBackground, true);
     setCursor(Qt::PointingHandCursor);
