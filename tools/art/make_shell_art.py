@@ -112,24 +112,27 @@ def loading(rel, size=150, frames=12):
         c = size / 2
         r = 66
         start = f * 360 / frames
-        for k in range(10):
-            a0 = start + k * 12
-            alpha = int(40 + 21 * k)
-            d.arc([((c - r) * SS, (c - r) * SS), ((c + r) * SS, (c + r) * SS)], a0, a0 + 11,
+        for k in range(36):
+            a0 = start + k * 5
+            alpha = int(20 + 6.5 * k)
+            d.arc([((c - r) * SS, (c - r) * SS), ((c + r) * SS, (c + r) * SS)], a0, a0 + 5.5,
                   fill=(255, 255, 255, alpha), width=4 * SS)
         small = img.resize((size, size), Image.LANCZOS)
         # GIF has one transparent index: flatten the alpha to on/off.
-        alpha = small.getchannel("A").point(lambda v: 255 if v > 60 else 0)
+        alpha = small.getchannel("A").point(lambda v: 255 if v > 40 else 0)
         small.putalpha(alpha)
         images.append(small)
     conv = []
     for im in images:
-        p = im.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=255)
+        # Colour over the login face's blue, so the cut edge does not fringe.
+        flat = Image.new("RGB", im.size, (30, 110, 190))
+        flat.paste(im, mask=im.getchannel("A"))
+        p = flat.convert("P", palette=Image.ADAPTIVE, colors=255)
         mask = im.getchannel("A").point(lambda v: 255 if v == 0 else 0)
         p.paste(255, mask)
         conv.append(p)
     conv[0].save(out(rel), save_all=True, append_images=conv[1:], duration=80, loop=0, transparency=255,
-                 disposal=2)
+                 disposal=2, optimize=False)
 
 
 def person(rel, colour, size=20):

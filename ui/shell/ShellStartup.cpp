@@ -1,6 +1,5 @@
 #include "ui/shell/ShellStartup.h"
 
-#include "foundation/FileUtil.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
 #include "network/controller/api/IWindowControls.h"
@@ -9,6 +8,7 @@
 #include "ui/kit/UiKit.h"
 #include "ui/shell/LoginWin.h"
 #include "ui/shell/MainStagePlaceholder.h"
+#include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
 
 #include <QFile>
@@ -25,7 +25,7 @@ const char kTag[] = "ShellStartup";
 } // namespace
 
 // Outside any namespace: the resource registration functions are global.
-static void initShellResources()
+void initShellResources()
 {
     Q_INIT_RESOURCE(shell);
     Q_INIT_RESOURCE(qt_translations);
@@ -73,9 +73,7 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
         skins->setCopyRight(QString::fromStdWString(client.copyright));
         const CLocalPaths paths = environment->paths();
         app.setUiLogDir(QString::fromStdWString(paths.logDir));
-        setTempDirPath(paths.tempDir);
-        if (!app.isRunning())
-            removeDir(QString::fromStdWString(paths.tempDir));
+        prepareTempFolder(QString::fromStdWString(paths.tempDir), app.isRunning());
     }
 
     CZUHttpTransfer::setImageRecoder(&recodeDownloadedPicture);

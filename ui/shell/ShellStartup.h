@@ -34,6 +34,10 @@ enum class ShellLoopEnd
     MainStageEnded,
 };
 
+// Registers the shell's pictures and the toolkit's translation (static
+// libraries do not register their resources by themselves).
+void initShellResources();
+
 // The translation of the toolkit's own texts (standard dialogs, edit menus).
 extern const char* const kQtTranslationResource; // "://qt_zh_CN.qm"
 

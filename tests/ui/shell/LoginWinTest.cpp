@@ -1,0 +1,470 @@
+// The password login window against the recording fake controller: the
+// validation and the logging-in look, keys, the notify table, start
+// parameters, the server face and its port rule, the first-show automatic
+// login, the identity picker, the accounts drop-down and the token login.
+#include "ShellTestEnvironment.h"
+
+#include "network/UiNotify.h"
+#include "ui/kit/CheckBox.h"
+#include "ui/kit/GifControl.h"
+#include "ui/kit/PushButton.h"
+#include "ui/shell/LoginEditBox.h"
+#include "ui/shell/LoginRules.h"
+#include "ui/shell/LoginWin.h"
+#include "ui/shell/ShellStartup.h"
+#include "ui/shell/UserNameSelRow.h"
+#include "ui/shell/UserNameSelWin.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+class LoginWinTest : public ShellWindowTest
+{
+protected:
+    std::unique_ptr<CLoginWin> makeWindow(bool logoutMode = false, const QString& startText = QString())
+    {
+        environment();
+        auto window = std::make_unique<CLoginWin>(logoutMode, startText);
+        return window;
+    }
+
+    static void fill(CLoginWin& window, const QString& user, const QString& password)
+    {
+        window.setUserName(user);
+        window.setPassword(password);
+    }
+
+    // Runs action when a picker window shows up (it runs modally).
+    static void whenPickerOpens(const std::function<void(CUserNameSelWin*)>& action)
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                auto* picker = qobject_cast<CUserNameSelWin*>(widget);
+                if (picker && picker->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    action(picker);
+                    return;
+                }
+            }
+        });
+        poll->start(20);
+    }
+
+    static CUserNameSelRow* rowOf(CUserNameSelWin* picker, int index)
+    {
+        const QList<CUserNameSelRow*> rows = picker->findChildren<CUserNameSelRow*>();
+        for (CUserNameSelRow* row : rows) {
+            if (row->id() == QString::number(index))
+                return row;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(LoginWinTest, LoginButtonValidatesThenLogsInAndCancels)
+{
+    auto window = makeWindow();
+    window->show();
+    fill(*window, "", "pw");
+    window->clickLogin();
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].title, "登录失败");
+    EXPECT_EQ(shownMessages()[0].text, "用户名、密码不能为空......");
+    EXPECT_FALSE(window->isLoggingIn());
+    EXPECT_EQ(controls.accountFake.count("login"), 0);
+    EXPECT_EQ(window->userName(), "");
+    EXPECT_EQ(window->password(), "pw") << "texts are kept";
+
+    fill(*window, "alice", "pw");
+    window->setAutoLogin(true);
+    window->clickLogin();
+    EXPECT_TRUE(window->isLoggingIn());
+    EXPECT_EQ(controls.accountFake.lastArgs("login"), QStringList({"alice", "true", "true"}));
+    EXPECT_EQ(window->loginButton()->text(), "取消");
+
+    // Pressed while logging in: no validation, back to idle, the login is abandoned.
+    window->setPassword(QString());
+    window->clickLogin();
+    EXPECT_FALSE(window->isLoggingIn());
+    EXPECT_EQ(controls.accountFake.count("logout"), 1);
+    EXPECT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(window->loginButton()->text(), "登录");
+}
+
+TEST_F(LoginWinTest, PortMustBeANumberFrom1To65535)
+{
+    auto window = makeWindow();
+    fill(*window, "alice", "pw");
+    window->setPort("80a");
+    window->clickLogin();
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].text, QString::fromUtf8(kBadPortText));
+    EXPECT_EQ(controls.accountFake.count("login"), 0);
+
+    // Going back from the server face stores only a valid port.
+    window->onConfigBtnClicked();
+    window->onReturnLogin();
+    EXPECT_EQ(controls.accountFake.count("setServer"), 0);
+    EXPECT_EQ(shownMessages().size(), 2u);
+    window->setAddress("chat.example");
+    window->setPort("8081");
+    window->onConfigBtnClicked();
+    window->onReturnLogin();
+    EXPECT_EQ(controls.accountFake.lastArgs("setServer"), QStringList({"chat.example", "8081"}));
+}
+
+TEST_F(LoginWinTest, ServerBoxesComeFromTheGlobalSettings)
+{
+    environment().globalConfig().setServer(L"im.example", 6001);
+    auto window = makeWindow();
+    EXPECT_EQ(window->address(), "im.example");
+    EXPECT_EQ(window->port(), "6001");
+    EXPECT_FALSE(window->forgetButton()->isHidden());
+}
+
+TEST_F(LoginWinTest, LinksHideWithoutAddressesAndTheSeparatorFollows)
+{
+    environment(QString(), false);
+    CLoginWin window(false, QString());
+    EXPECT_TRUE(window.forgetButton()->isHidden());
+    EXPECT_TRUE(window.registerButton()->isHidden());
+    EXPECT_TRUE(window.separatorLabel()->isHidden());
+
+    CBaseLoginWnd& base = window;
+    base.setRegisterHidden(false);
+    base.setForgetHidden(false);
+    EXPECT_FALSE(window.separatorLabel()->isHidden());
+    base.setForgetHidden(true);
+    EXPECT_TRUE(window.separatorLabel()->isHidden()) << "one link alone has no separator";
+}
+
+TEST_F(LoginWinTest, LoggingInLookTable)
+{
+    auto window = makeWindow();
+    window->show();
+    for (bool on : {true, false, true}) {
+        window->setLoginState(on);
+        SCOPED_TRACE(on);
+        EXPECT_EQ(window->loggingLabel()->isVisible(), on);
+        EXPECT_EQ(window->loadingGif()->isVisible(), on);
+        EXPECT_EQ(window->configButton()->isEnabled(), !on);
+        EXPECT_EQ(window->userNameBox()->isVisible(), !on);
+        EXPECT_EQ(window->passwordBox()->isVisible(), !on);
+        EXPECT_EQ(window->autoLoginBox()->isVisible(), !on);
+        EXPECT_EQ(window->forgetButton()->isVisible(), !on);
+        EXPECT_EQ(window->registerButton()->isVisible(), !on);
+        EXPECT_EQ(window->separatorLabel()->isVisible(), !on);
+        EXPECT_TRUE(window->getHeadButton()->isVisible());
+        EXPECT_TRUE(window->loginButton()->isVisible());
+        EXPECT_EQ(window->loginButton()->text(), on ? "取消" : "登录");
+    }
+}
+
+TEST_F(LoginWinTest, KeysByFaceAndFocus)
+{
+    auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // Going back before any slide does nothing.
+    window->onReturnLogin();
+    EXPECT_FALSE(window->isConfigState());
+    EXPECT_EQ(window->slideAnimation(), nullptr);
+
+    window->onConfigBtnClicked();
+    EXPECT_TRUE(window->isConfigState());
+    window->portBox()->lineEdit()->setFocus();
+    QTest::keyClick(window->portBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(window->isConfigState()) << "Return in the port box slides back";
+    EXPECT_EQ(controls.accountFake.count("login"), 0) << "and does not log in";
+    QTest::qWait(CBaseLoginWnd::kSlideMs + 100);
+    EXPECT_EQ(window->configFace()->geometry().x(), 2 * CBaseLoginWnd::kWidth);
+
+    fill(*window, "alice", "pw");
+    window->passwordBox()->lineEdit()->setFocus();
+    QTest::keyClick(window->passwordBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(controls.accountFake.count("login"), 1) << "Return in the password box logs in";
+
+    // Escape on the server face goes back; on the login face it closes.
+    window->onConfigBtnClicked();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isConfigState());
+    EXPECT_FALSE(window->isClosed());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_FALSE(window->isSucceeded());
+}
+
+TEST_F(LoginWinTest, SecondSlideAnimationIsTheOneUsedToGoBack)
+{
+    auto window = makeWindow();
+    window->onConfigBtnClicked();
+    QPropertyAnimation* first = window->slideAnimation();
+    window->onConfigBtnClicked();
+    QPropertyAnimation* second = window->slideAnimation();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    window->onReturnLogin();
+    EXPECT_EQ(window->slideAnimation(), second);
+    EXPECT_EQ(second->endValue().toRect(), QRect(2 * CBaseLoginWnd::kWidth, 0, 290, 420));
+}
+
+TEST_F(LoginWinTest, NotifyTable)
+{
+    auto window = makeWindow();
+    window->show();
+    fill(*window, "alice", "pw");
+    window->clickLogin();
+    ASSERT_TRUE(window->isLoggingIn());
+
+    // Other modules and "started" change nothing.
+    window->notify(UiNotifyModule::UserChanged, UiNotifyResult::Failed, L"x", L"y", nullptr);
+    window->notify(UiNotifyModule::Login, UiNotifyResult::Started, L"", L"", nullptr);
+    EXPECT_TRUE(window->isLoggingIn());
+    EXPECT_TRUE(shownMessages().empty());
+
+    // Failure while logging in: idle, the login abandoned, the server's text shown.
+    window->notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"登录失败", L"密码错误", nullptr);
+    EXPECT_FALSE(window->isLoggingIn());
+    EXPECT_EQ(controls.accountFake.count("logout"), 1);
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].title, "登录失败");
+    EXPECT_EQ(shownMessages()[0].text, "密码错误");
+
+    // Failure while idle: the box only.
+    window->notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"提示", L"被踢下线", nullptr);
+    EXPECT_EQ(controls.accountFake.count("logout"), 1);
+    EXPECT_EQ(shownMessages().size(), 2u);
+
+    window->notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_TRUE(window->isSucceeded());
+}
+
+TEST_F(LoginWinTest, SingleAuthStartFillsAndLogsIn)
+{
+    auto window = makeWindow();
+    const StartParam empty(QStringLiteral("singleAuth$#$bob$#$"));
+    window->setStartParam(&empty);
+    EXPECT_EQ(window->userName(), "bob");
+    EXPECT_EQ(window->password(), "");
+    EXPECT_EQ(controls.accountFake.count("login"), 0);
+
+    const StartParam full(QStringLiteral("singleAuth$#$carol$#$pw$#$extra"));
+    window->setStartParam(&full);
+    EXPECT_EQ(controls.accountFake.lastArgs("login"), QStringList({"carol", "true", "false"}));
+    EXPECT_EQ(window->takeStartParam().text(), full.text());
+
+    // Other commands are only kept; null empties.
+    const StartParam search(QStringLiteral("CloudDiskSearch$#$/d"));
+    window->setStartParam(&search);
+    EXPECT_EQ(window->takeStartParam().command(), StartCloudDiskSearch);
+    window->setStartParam(nullptr);
+    EXPECT_FALSE(window->takeStartParam().hasCommand());
+}
+
+TEST_F(LoginWinTest, FirstShowLogsInTheNewestAutomaticAccountFromTheSecretStore)
+{
+    CLocalEnvironment& env = environment();
+    env.globalConfig().addUser(L"old", L"", false);
+    env.globalConfig().addUser(L"alice", L"remembered-pw", true);
+    // The file never holds the password.
+    QFile file(QString::fromStdWString(env.globalConfig().path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("remembered-pw"));
+
+    auto window = makeWindow();
+    window->show();
+    EXPECT_EQ(window->userName(), "alice");
+    EXPECT_TRUE(window->isAutoLogin());
+    EXPECT_EQ(controls.accountFake.lastArgs("login"), QStringList({"alice", "true", "true"}));
+    EXPECT_TRUE(window->isLoggingIn());
+    // Once only.
+    window->hide();
+    window->show();
+    EXPECT_EQ(controls.accountFake.count("login"), 1);
+}
+
+TEST_F(LoginWinTest, AfterALogoutTheAccountOnlyFillsTheBoxes)
+{
+    environment().globalConfig().addUser(L"alice", L"remembered-pw", true);
+    auto window = makeWindow(true);
+    window->show();
+    EXPECT_EQ(window->userName(), "alice");
+    EXPECT_EQ(window->password(), "remembered-pw");
+    EXPECT_EQ(controls.accountFake.count("login"), 0);
+    EXPECT_FALSE(window->isLoggingIn());
+}
+
+TEST_F(LoginWinTest, TypingANameTakesItsRememberedPassword)
+{
+    environment().globalConfig().addUser(L"alice", L"pw-a", true);
+    auto window = makeWindow(true);
+    window->setPassword("typed");
+    window->onUserNamEdited("nobody");
+    EXPECT_EQ(window->password(), "");
+    window->onUserNamEdited("alice");
+    EXPECT_EQ(window->password(), "pw-a");
+    window->onUserNamEdited("Alice");
+    EXPECT_EQ(window->password(), "") << "names compare case-sensitively";
+}
+
+TEST_F(LoginWinTest, OneKeyIdentityLogsInAtOnce)
+{
+    environment("Solvane");
+    controls.accountFake.answers["readKeyCertificates"] = true;
+    controls.accountFake.identities = {{{"name", "张三"}, {"id", "zs#$01"}, {"number", "0a "}}};
+    auto window = makeWindow();
+    window->show();
+    EXPECT_EQ(controls.accountFake.lastArgs("ssoLogin"), QStringList({"张三", "true"}));
+    EXPECT_TRUE(window->isLoggingIn());
+}
+
+TEST_F(LoginWinTest, IdentityPickerChoosesByRowNotBySplittingNames)
+{
+    environment("Solvane");
+    controls.accountFake.answers["readKeyCertificates"] = true;
+    controls.accountFake.identities = {{{"name", "甲#$乙"}, {"id", "a"}}, {{"name", "丙"}, {"id", "b"}},
+        {{"name", "丁"}, {"id", "c"}}};
+    auto window = makeWindow();
+    int rows = 0;
+    whenPickerOpens([&](CUserNameSelWin* picker) {
+        rows = picker->itemCount();
+        EXPECT_TRUE(picker->cancelButton()->isVisible());
+        CUserNameSelRow* row = rowOf(picker, 0);
+        ASSERT_NE(row, nullptr);
+        emit row->clicked(row->id());
+    });
+    window->show();
+    EXPECT_TRUE(window->loginButton()->isHidden()) << "hidden until the picker is answered";
+    EXPECT_TRUE(window->autoLoginBox()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls.accountFake.count("ssoLogin") == 1; }, 3000));
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(controls.accountFake.lastArgs("ssoLogin"), QStringList({"甲#$乙", "true"}));
+    EXPECT_TRUE(window->isLoggingIn());
+    EXPECT_FALSE(window->loginButton()->isHidden());
+}
+
+TEST_F(LoginWinTest, CancelledPickerBringsTheButtonsBack)
+{
+    environment("Solvane");
+    controls.accountFake.answers["readKeyCertificates"] = true;
+    controls.accountFake.identities = {{{"name", "丙"}, {"id", "b"}}, {{"name", "丁"}, {"id", "c"}}};
+    auto window = makeWindow();
+    bool opened = false;
+    whenPickerOpens([&](CUserNameSelWin* picker) {
+        opened = true;
+        picker->cancelButton()->click();
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened && !window->loginButton()->isHidden(); }, 3000));
+    EXPECT_EQ(controls.accountFake.count("ssoLogin"), 0);
+    EXPECT_FALSE(window->isLoggingIn());
+    // A later show does not open it again.
+    window->hide();
+    window->show();
+    QTest::qWait(CLoginWin::kPickerDelayMs + 100);
+    EXPECT_FALSE(window->loginButton()->isHidden());
+}
+
+TEST_F(LoginWinTest, DeletingTheShownAccountRefillsFromTheNewestRemaining)
+{
+    CLocalEnvironment& env = environment();
+    env.globalConfig().addUser(L"bob", L"pw-b", true);
+    env.globalConfig().addUser(L"alice", L"pw-a", true);
+    auto window = makeWindow(true);
+    window->show();
+    ASSERT_EQ(window->userName(), "alice");
+
+    whenPickerOpens([&](CUserNameSelWin* dropDown) {
+        CUserNameSelRow* row = rowOf(dropDown, 0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(), "alice");
+        emit row->delBtnClicked(row->id());
+    });
+    window->onUserNameIconClicked();
+    EXPECT_EQ(window->userName(), "bob");
+    EXPECT_EQ(window->password(), "pw-b");
+    ASSERT_EQ(env.globalConfig().users().size(), 1u);
+
+    // Choosing a row fills the boxes from it.
+    window->setUserName("x");
+    whenPickerOpens([&](CUserNameSelWin* dropDown) { emit rowOf(dropDown, 0)->clicked("0"); });
+    window->onUserNameIconClicked();
+    EXPECT_EQ(window->userName(), "bob");
+}
+
+TEST_F(LoginWinTest, TokenLoginOfTheTokenProject)
+{
+    environment("QV");
+    {
+        auto window = makeWindow(false, QStringLiteral("${tok-1}"));
+        window->show();
+        EXPECT_EQ(controls.accountFake.count("fetchDesktopToken"), 0);
+        EXPECT_EQ(controls.accountFake.lastArgs("loginWithToken"), QStringList({"true"}));
+        EXPECT_EQ(controls.accountFake.lastArgs("setServer"), QStringList({"10.1.1.1", "8443"}));
+        EXPECT_TRUE(window->isLoggingIn());
+    }
+    // No token anywhere: said so, and idle.
+    controls.accountFake.clear();
+    auto window = makeWindow(false, QString());
+    window->show();
+    EXPECT_EQ(controls.accountFake.count("fetchDesktopToken"), 1);
+    EXPECT_EQ(controls.accountFake.count("loginWithToken"), 0);
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].title, "提示:");
+    EXPECT_EQ(shownMessages()[0].text, "获取Token失败!");
+    EXPECT_FALSE(window->isLoggingIn());
+}
+
+TEST(ShellTeardownTest, WorkersStopBeforeAnyWindowOrServiceGoes)
+{
+    std::vector<std::string> order;
+    ShellTeardownSteps steps;
+    steps.stopCore = [&] { order.push_back("stopCore"); };
+    steps.deleteLastWindow = [&] { order.push_back("window"); };
+    steps.clearLoginGuard = [&] { order.push_back("clearLoginGuard"); };
+    steps.deleteSkinManager = [&] { order.push_back("skin"); };
+    steps.deleteTranslator = [&] { order.push_back("translator"); };
+    runTeardown(steps);
+    EXPECT_EQ(order, (std::vector<std::string>{"stopCore", "window", "clearLoginGuard", "skin", "translator"}));
+}
+
+TEST(ShellStartupTest, DownloadedPicturesAreStoredAgainAtQuality60)
+{
+    QTemporaryDir dir;
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + y * 53) % 256));
+    ASSERT_TRUE(noise.save(dir.filePath("in.bin"), "PNG"));
+    ASSERT_TRUE(recodeDownloadedPicture(dir.filePath("in.bin"), dir.filePath("out.jpg")));
+    ASSERT_TRUE(noise.save(dir.filePath("q100.jpg"), "JPG", 100));
+    EXPECT_LT(QFileInfo(dir.filePath("out.jpg")).size(), QFileInfo(dir.filePath("q100.jpg")).size());
+    EXPECT_EQ(QImage(dir.filePath("out.jpg")).size(), QSize(64, 64));
+    QFile garbage(dir.filePath("bad.bin"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture");
+    garbage.close();
+    EXPECT_FALSE(recodeDownloadedPicture(dir.filePath("bad.bin"), dir.filePath("bad.jpg")));
+}
+
+TEST(ShellStartupTest, ToolkitTranslationIsBuiltIn)
+{
+    initShellResources();
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QString::fromLatin1(kQtTranslationResource)));
+    EXPECT_FALSE(translator.isEmpty());
+}

@@ -1,0 +1,62 @@
+// Renders the login window's faces offscreen into PNG files under the build
+// folder (gallery/), so a person can look at them: idle, logging in, the
+// server configuration, and the placeholder of the main stage.
+#include "ShellTestEnvironment.h"
+
+#include "ui/shell/LoginWin.h"
+#include "ui/shell/MainStagePlaceholder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+QString galleryPath(const QString& name)
+{
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("gallery"));
+    return dir.filePath(QStringLiteral("gallery/") + name);
+}
+
+void snapshot(QWidget* widget, const QString& name)
+{
+    QApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_TRUE(image.save(galleryPath(name))) << name.toStdString();
+}
+
+class ShellGalleryTest : public ShellWindowTest
+{
+};
+
+} // namespace
+
+TEST_F(ShellGalleryTest, LoginFaces)
+{
+    environment().globalConfig().setServer(L"im.brelix.example", 8443);
+    CLoginWin window(true, QString());
+    window.show();
+    window.setUserName(QStringLiteral("alice"));
+    window.setPassword(QStringLiteral("secret"));
+    window.setAutoLogin(true);
+    snapshot(&window, "shell_login_idle.png");
+
+    window.setLoginState(true);
+    QTest::qWait(200);
+    snapshot(&window, "shell_login_logging_in.png");
+    window.setLoginState(false);
+
+    window.onConfigBtnClicked();
+    QTest::qWait(CBaseLoginWnd::kSlideMs + 150);
+    snapshot(&window, "shell_login_server.png");
+    EXPECT_EQ(window.configFace()->geometry().topLeft(), QPoint(0, 0));
+}
+
+TEST_F(ShellGalleryTest, MainStagePlaceholder)
+{
+    CMainStagePlaceholder placeholder;
+    placeholder.show();
+    snapshot(&placeholder, "shell_main_placeholder.png");
+}

@@ -1,0 +1,153 @@
+// Two real processes on the per-user single-instance channel: the later
+// start hands over "showActive" or its joined arguments and ends with 0; a
+// stale socket file does not stop a new first instance; a live one is never
+// taken over; the channel is private to the user.
+#include "ui/shell/SingleApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(runtime.isValid()); }
+
+    QProcessEnvironment environment(const char* role) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELTA_HELPER_ROLE", role);
+        return env;
+    }
+
+    // Starts the first instance and waits until it listens.
+    bool startFirst(QProcess& first)
+    {
+        first.setProcessEnvironment(environment("first"));
+        first.start(QStringLiteral(VELTA_SINGLE_HELPER), QStringList());
+        if (!first.waitForStarted(10000))
+            return false;
+        return QTest::qWaitFor([&] { return output(first).contains("ready"); }, 15000);
+    }
+
+    // Runs a later start to its end; its output.
+    QString runSecond(const QStringList& args, int* exitCode)
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment("second"));
+        second.start(QStringLiteral(VELTA_SINGLE_HELPER), args);
+        EXPECT_TRUE(second.waitForFinished(20000));
+        *exitCode = second.exitCode();
+        return QString::fromUtf8(second.readAllStandardOutput()) + QString::fromUtf8(second.readAllStandardError());
+    }
+
+    QString output(QProcess& process)
+    {
+        m_seen[&process] += QString::fromUtf8(process.readAllStandardOutput());
+        return m_seen[&process];
+    }
+
+    QString socketPath() const { return QDir(runtime.path()).filePath(QStringLiteral(VELTA_SINGLE_HELPER_NAME) + ".sock"); }
+
+    void stop(QProcess& process)
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryDir runtime;
+    std::map<QProcess*, QString> m_seen;
+};
+
+} // namespace
+
+TEST_F(SingleInstanceTest, LaterStartHandsOverShowActiveOrItsArguments)
+{
+    QProcess first;
+    ASSERT_TRUE(startFirst(first)) << output(first).toStdString();
+    EXPECT_TRUE(output(first).contains("running:0"));
+    EXPECT_TRUE(output(first).contains("listen:QLocalServer start success"));
+    // Private to the user.
+    struct stat info{};
+    ASSERT_EQ(::stat(socketPath().toLocal8Bit().constData(), &info), 0) << socketPath().toStdString();
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);
+
+    int code = -1;
+    const QString said = runSecond({}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(said.contains("running:1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("already running.")) << said.toStdString();
+    EXPECT_TRUE(said.contains("handoff:1")) << said.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output(first).contains("message:"); }, 10000));
+    EXPECT_TRUE(output(first).contains("message:showActive\n")) << output(first).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    // Arguments travel joined, Chinese included.
+    QProcess again;
+    ASSERT_TRUE(startFirst(again));
+    runSecond({"singleAuth", "李雷", "pw$#$x"}, &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output(again).contains("message:"); }, 10000));
+    EXPECT_TRUE(output(again).contains("message:singleAuth$#$李雷$#$pw$#$x\n")) << output(again).toStdString();
+    stop(again);
+}
+
+TEST_F(SingleInstanceTest, StaleSocketFileIsReplaced)
+{
+    // A socket file nobody listens on, as a crashed first instance leaves it.
+    const QByteArray path = socketPath().toLocal8Bit();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(socketPath()));
+
+    QProcess first;
+    ASSERT_TRUE(startFirst(first)) << output(first).toStdString();
+    EXPECT_TRUE(output(first).contains("running:0"));
+    int code = -1;
+    const QString said = runSecond({"logout"}, &code);
+    EXPECT_TRUE(said.contains("handoff:1")) << said.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output(first).contains("message:"); }, 10000));
+    EXPECT_TRUE(output(first).contains("message:logout\n"));
+    stop(first);
+}
+
+TEST_F(SingleInstanceTest, LiveSocketOfAnotherInstanceIsNeverRemoved)
+{
+    // Someone already listens (a first instance that started a moment ago).
+    QLocalServer live;
+    live.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(live.listen(socketPath()));
+    int code = -1;
+    const QString said = runSecond({}, &code);
+    EXPECT_TRUE(said.contains("running:1")) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(socketPath()));
+    // The server still answers: its file was left alone.
+    ASSERT_TRUE(live.waitForNewConnection(5000) || live.hasPendingConnections());
+    EXPECT_TRUE(live.isListening());
+}
