@@ -100,6 +100,10 @@ void CLoginWin::autoLoginOnFirstShow()
     if (m_firstShowDone)
         return;
     m_firstShowDone = true;
+    // A start parameter may already have started a login ("singleAuth");
+    // pressing the button for a remembered account now would cancel it.
+    if (isLoggingIn())
+        return;
 
     AutoLoginFacts facts;
     facts.keyLogin = account().readKeyCertificates(m_keyIdentities);

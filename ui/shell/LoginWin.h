@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/UIObserverManager.h"
-#include "network/controller/TokenCertificates.h"
+#include "network/controller/api/IAccountControl.h"
 #include "ui/shell/BaseLoginWnd.h"
 #include "ui/shell/StartParam.h"
 

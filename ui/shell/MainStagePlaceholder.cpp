@@ -58,7 +58,9 @@ CMainStagePlaceholder::CMainStagePlaceholder(QWidget* parent)
 
 void CMainStagePlaceholder::dealStartCommand(const StartParam& param)
 {
-    if (!param.hasCommand())
+    // "singleAuth" was the login's; the commands that open windows of the
+    // main window cannot be carried out yet.
+    if (param.command() != StartAuth && param.command() != StartCloudDiskSearch)
         return;
     m_note->setText(QStringLiteral("主窗口尚未提供，启动命令暂不能执行。\n关闭此窗口即退出程序。"));
     showAndActive();

@@ -2,6 +2,7 @@
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
+#include "foundation/gui/WindowHelpers.h"
 #include "network/controller/api/IWindowControls.h"
 #include "network/http/ZUHttpTransfer.h"
 #include "ui/kit/SkinManager.h"
@@ -95,8 +96,10 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     std::unique_ptr<CLoginWin> login(createLoginWindow(logoutMode, startParam.text()));
     login->setStartParam(&startParam);
     app.setTopWindow(login.get());
-    QObject::connect(login.get(), qOverload<>(&CFrame::winClose), &app, &QCoreApplication::quit,
+    QObject::connect(login.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
+    // Placed in the middle of the desktop before it first appears.
+    centerWindow(login.get(), nullptr);
     login->showAndActive();
     while (!login->isClosed()) {
         app.exec();
@@ -104,6 +107,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
             login->showAndActive();
     }
     const bool succeeded = login->isSucceeded();
+    writeLogQ(QString::fromLatin1(kTag), succeeded ? QStringLiteral("login stage ended: logged in")
+                                                   : QStringLiteral("login stage ended: closed without a login"));
     startParam = login->takeStartParam();
     app.setTopWindow(nullptr);
     if (!succeeded) {
@@ -116,8 +121,9 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     auto main = std::make_unique<CMainStagePlaceholder>();
     app.setTopWindow(main.get());
     main->setProperty("isBanMainWinMode", support.banMainWin);
-    QObject::connect(main.get(), qOverload<>(&CFrame::winClose), &app, &QCoreApplication::quit,
+    QObject::connect(main.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
+    centerWindow(main.get(), nullptr);
     main->showAndActive();
     if (startParam.hasCommand() && !logoutMode)
         main->dealStartCommand(startParam);

@@ -297,6 +297,19 @@ TEST_F(LoginWinTest, FirstShowLogsInTheNewestAutomaticAccountFromTheSecretStore)
     EXPECT_EQ(controls.accountFake.count("login"), 1);
 }
 
+TEST_F(LoginWinTest, ALoginStartedByTheStartParameterIsNotCancelledByTheFirstShow)
+{
+    environment().globalConfig().addUser(L"alice", L"remembered-pw", true);
+    auto window = makeWindow();
+    const StartParam single(QStringLiteral("singleAuth$#$carol$#$pw"));
+    window->setStartParam(&single);
+    window->show();
+    EXPECT_TRUE(window->isLoggingIn());
+    EXPECT_EQ(controls.accountFake.count("login"), 1);
+    EXPECT_EQ(controls.accountFake.count("logout"), 0);
+    EXPECT_EQ(controls.accountFake.lastArgs("login").value(0), "carol");
+}
+
 TEST_F(LoginWinTest, AfterALogoutTheAccountOnlyFillsTheBoxes)
 {
     environment().globalConfig().addUser(L"alice", L"remembered-pw", true);

@@ -1,0 +1,171 @@
+// The real program under Xvfb against the messaging and HTTPS test peers: a
+// "singleAuth" start fills the login window and logs in, the peer records
+// the login and the main stage appears; a wrong password shows the server's
+// text in the skinned message box. Screenshots of both go to gallery/.
+#include "tests/network/http/support/FilePeer.h"
+#include "tests/network/support/MessagingPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class VeltaLoginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(filePeer.start()) << filePeer.errorText().toStdString();
+        ASSERT_TRUE(msgPeer.start()) << msgPeer.errorText().toStdString();
+        const QJsonObject server{{"serverId", "s1"}, {"ip", "127.0.0.1"}, {"socketPort", msgPeer.port()},
+            {"httpsPort", filePeer.port()}, {"count", 0}};
+        const QJsonObject list{{"code", "0000"}, {"msg", ""},
+            {"data", QJsonObject{{"message", QJsonArray{server}}, {"resource", QJsonArray{server}}}}};
+        ASSERT_TRUE(filePeer.setConfig(QJsonObject{{"ask", QJsonObject{{"status", 200},
+            {"body", QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))}}}}));
+        ASSERT_TRUE(msgPeer.reply("clientConfig", QJsonObject{{"code", "0000"}, {"msg", ""}, {"data", QJsonObject()}}));
+
+        // The data root as the program finds it, pointed at the peers.
+        dataRoot = home.filePath("data/velta");
+        ASSERT_TRUE(QDir().mkpath(dataRoot));
+        ASSERT_TRUE(QDir().mkpath(home.filePath("run")));
+        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(dataRoot + "/config.txt",
+            QJsonDocument(QJsonObject{{"host", "127.0.0.1"}, {"port", filePeer.port()}, {"backVersion", VELTA_VERSION}})
+                .toJson());
+        writeFile(dataRoot + "/deployment.ini", "[http]\ncaFile=" + filePeer.caFile().toUtf8() + "\n");
+        QFile::setPermissions(dataRoot + "/deployment.ini", QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void TearDown() override
+    {
+        if (velta.state() != QProcess::NotRunning) {
+            velta.terminate();
+            if (!velta.waitForFinished(5000)) {
+                velta.kill();
+                velta.waitForFinished(5000);
+            }
+        }
+    }
+
+    static void writeFile(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    }
+
+    void startVelta(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        // No Secret Service here: the client remembers the name only.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+        env.remove("QT_QPA_PLATFORM");
+        velta.setProcessEnvironment(env);
+        velta.setProcessChannelMode(QProcess::MergedChannels);
+        velta.start(QStringLiteral(VELTA_EXECUTABLE), args);
+        ASSERT_TRUE(velta.waitForStarted(10000));
+    }
+
+    // The names of the top-level windows on the display.
+    static QString windowNames()
+    {
+        QProcess tree;
+        tree.start("xwininfo", {"-root", "-tree"});
+        tree.waitForFinished(5000);
+        return QString::fromUtf8(tree.readAllStandardOutput());
+    }
+
+    bool waitForWindow(const QString& name, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([&] { return windowNames().contains("\"" + name + "\""); }, timeoutMs);
+    }
+
+    static void screenshot(const QString& name)
+    {
+        QTest::qWait(500);
+        QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+        dir.mkpath("gallery");
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_TRUE(shot.save(dir.filePath("gallery/" + name)));
+    }
+
+    QString logText() const
+    {
+        QString text;
+        QDirIterator it(dataRoot + "/log", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    QList<QJsonObject> loginLines()
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject& record : msgPeer.records()) {
+            const QJsonObject json = record.value("json").toObject();
+            if (json.value("type").toString() == "login")
+                found.append(json);
+        }
+        return found;
+    }
+
+    QTemporaryDir home;
+    QString dataRoot;
+    FilePeer filePeer;
+    MessagingPeer msgPeer;
+    QProcess velta;
+};
+
+} // namespace
+
+TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
+{
+    ASSERT_TRUE(msgPeer.reply("login",
+        QJsonObject{{"code", "0000"}, {"msg", ""},
+            {"data", QJsonObject{{"ticket", "T-1"}, {"userId", "u1"}, {"name", "Alice"}, {"friendMode", "1"},
+                         {"groupMode", "2"}, {"maxLength", 1048576}, {"appUrl", "127.0.0.1:8080/app"},
+                         {"entrance", QJsonArray{QJsonObject{{"corpId", "c1"}, {"name", "Brelix"}}}}}}}));
+    startVelta({"singleAuth", "alice", "pw-Secret-77"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginLines().isEmpty(); }, 30000))
+        << velta.readAll().toStdString();
+    const QJsonObject data = loginLines().front().value("data").toObject();
+    EXPECT_EQ(data.value("loginId").toString(), "alice");
+    EXPECT_EQ(data.value("password").toString(), "pw-Secret-77");
+
+    // The main stage follows (a placeholder until the main window exists).
+    ASSERT_TRUE(waitForWindow("Velta")) << windowNames().toStdString() << velta.readAll().toStdString();
+    screenshot("shell_velta_logged_in.png");
+    EXPECT_FALSE(windowNames().contains("\"Velta-登录\""));
+    EXPECT_FALSE(logText().contains("pw-Secret-77"));
+}
+
+TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
+{
+    ASSERT_TRUE(msgPeer.reply("login", QJsonObject{{"code", "0001"}, {"msg", "用户名或密码错误"}}));
+    startVelta({"singleAuth", "alice", "wrong-pw"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginLines().isEmpty(); }, 30000));
+    ASSERT_TRUE(waitForWindow("登录失败")) << windowNames().toStdString();
+    EXPECT_TRUE(windowNames().contains("\"Velta-登录\"")) << "the login window stays";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("用户名或密码错误"); }, 5000));
+    screenshot("shell_velta_wrong_password.png");
+}
