@@ -44,10 +44,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(home.filePath("run")));
         QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(dataRoot + "/config.txt",
-            QJsonDocument(QJsonObject{{"host", "127.0.0.1"}, {"port", filePeer.port()}, {"backVersion", VELTA_VERSION}})
+            QJsonDocument(QJsonObject{{"host", "127.0.0.1"}, {"port", filePeer.port()}, {"backVersion", VELTA_VERSION},
+                              {"caFile", filePeer.caFile()}})
                 .toJson());
-        writeFile(dataRoot + "/deployment.ini", "[http]\ncaFile=" + filePeer.caFile().toUtf8() + "\n");
-        QFile::setPermissions(dataRoot + "/deployment.ini", QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void TearDown() override
