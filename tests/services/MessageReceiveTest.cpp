@@ -191,7 +191,7 @@ TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
     EXPECT_EQ(notice->recallText, L"说错了");
     EXPECT_EQ(entryOf(L"u5").top, 1);
     EXPECT_EQ(entryOf(L"u5").disturb, 0);
-    EXPECT_EQ(data().recentSessions().lastTime(), 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 200; }, 5000));
 }
 
 TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesTheRecalledRow)

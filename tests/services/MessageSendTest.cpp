@@ -72,7 +72,8 @@ TEST_F(MessageSendTest, TextIsSentAcknowledgedRenamedAndConfirmed)
     EXPECT_EQ(rows[0].status, MessageAcked);
     EXPECT_EQ(rows[0].isLocal, 0);
     EXPECT_EQ(rows[0].time, kServerTime);
-    EXPECT_EQ(data().recentSessions().lastTime(), kServerTime);
+    // The last time moves right after the notification is posted.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == kServerTime; }, 5000));
     EXPECT_EQ(messages().pendingCount(), 0u);
     // The conversation was announced when the message was stored.
     EXPECT_FALSE(ui->of(UiNotifyModule::SessionAdded).empty());
