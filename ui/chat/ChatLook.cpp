@@ -1,0 +1,47 @@
+#include "ui/chat/ChatLook.h"
+
+#include "ui/kit/SkinManager.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace ChatLook {
+
+QString fontFamily()
+{
+    return QStringLiteral("Microsoft YaHei");
+}
+
+void setFont(QWidget* widget, int pixelSize, const QColor& textColor)
+{
+    QFont font = widget->font();
+    font.setFamily(fontFamily());
+    font.setPixelSize(pixelSize);
+    widget->setFont(font);
+    if (textColor.isValid()) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, textColor);
+        palette.setColor(QPalette::Text, textColor);
+        palette.setColor(QPalette::ButtonText, textColor);
+        widget->setPalette(palette);
+    }
+}
+
+QString imageRoot()
+{
+    CSkinManager* skin = CSkinManager::instance();
+    const QString root = skin ? skin->imageDir() : QString();
+    return root.isEmpty() ? QStringLiteral("://Image") : root;
+}
+
+QColor publicColor(const QString& key)
+{
+    CSkinManager* skin = CSkinManager::instance();
+    if (!skin)
+        return QColor();
+    skin->setGroup(QStringLiteral("public"));
+    const QString text = skin->value(key);
+    return text.isEmpty() ? QColor() : QColor(text);
+}
+
+} // namespace ChatLook

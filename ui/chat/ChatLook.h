@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+// The message view builds hundreds of small widgets while a conversation
+// opens, so its rows set fonts and colours directly (no style sheet per
+// widget, which costs a full re-polish each).
+namespace ChatLook {
+QString fontFamily();
+// Font family and pixel size, and the text colour when it is valid.
+void setFont(QWidget* widget, int pixelSize, const QColor& textColor = QColor());
+// The skin image root ("://Image" when there is no skin manager).
+QString imageRoot();
+// A colour from the skin's "public" section; invalid when absent.
+QColor publicColor(const QString& key);
+} // namespace ChatLook

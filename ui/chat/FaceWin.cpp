@@ -1,0 +1,166 @@
+#include "ui/chat/FaceWin.h"
+
+#include "ui/chat/ChatLook.h"
+#include "ui/chat/ChatPanel.h"
+#include "ui/chat/FaceGrid.h"
+#include "ui/chat/FaceManager.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/VBoxLayout.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// A cell's frame: a line on top (every row but the first) and on the right
+// (every cell but the last of a full row).
+class CFaceCellFrame : public QObject
+{
+public:
+    CFaceCellFrame(QWidget* cell, bool top, bool right)
+        : QObject(cell)
+        , m_top(top)
+        , m_right(right)
+    {
+        cell->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* cell = static_cast<QWidget*>(watched);
+            QPainter painter(cell);
+            painter.setPen(QColor(0xf1, 0xf1, 0xf1));
+            if (m_top)
+                painter.drawLine(0, 0, cell->width() - 1, 0);
+            if (m_right)
+                painter.drawLine(cell->width() - 1, 0, cell->width() - 1, cell->height() - 1);
+        }
+        return false;
+    }
+
+private:
+    bool m_top;
+    bool m_right;
+};
+
+} // namespace
+
+CFaceWin::CFaceWin(const QString& background, QWidget* parent)
+    : CWidget(parent)
+{
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const QString path = background.isEmpty()
+        ? ChatLook::imageRoot() + QStringLiteral("/ExpressionBox/expressionboxbk.png")
+        : background;
+    m_background = QPixmap(path);
+    if (!m_background.isNull())
+        setFixedSize(m_background.size());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addSpacing(43);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    CFaceManager* faces = CFaceManager::instance();
+    inner->addWidget(buildFaceGrid(this, faces ? faces->faceList(0) : nullptr));
+    layout->addLayout(inner);
+    layout->addStretch();
+
+    auto* tabs = new CHBoxLayout(this);
+    tabs->setFixedHeight(35);
+    tabs->addStretch();
+    auto* strip = new CHBoxLayout(tabs);
+    strip->setFixedWidth(468);
+    auto* left = new CChatPanel(strip);
+    left->setFixedWidth(10);
+    left->setFill(QColor(0xfa, 0xfa, 0xfa), 0);
+    auto* tab = new CHBoxLayout(strip);
+    tab->setFixedWidth(50);
+    tab->addStretch();
+    auto* smile = new CPushButton(tab);
+    const QPixmap icon(ChatLook::imageRoot() + QStringLiteral("/ExpressionBox/smile.png"));
+    smile->setIcon(icon);
+    smile->setIconSize(icon.size());
+    smile->setFixedSize(icon.size());
+    smile->setFlat(true);
+    smile->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
+    tab->addWidget(smile);
+    tab->addStretch();
+    auto* rest = new CChatPanel(strip);
+    rest->setFill(QColor(0xfa, 0xfa, 0xfa), 0);
+    // The tab's frame: a top line over both fillers, a line between each
+    // filler and the tab.
+    for (auto* filler : {left, rest}) {
+        const bool isLeft = filler == left;
+        new CFaceCellFrame(filler, true, isLeft);
+    }
+    strip->addWidget(left);
+    strip->addWidget(tab);
+    strip->addWidget(rest, 1);
+    tabs->addWidget(strip);
+    tabs->addStretch();
+    layout->addWidget(tabs);
+    layout->addSpacing(30);
+}
+
+QWidget* CFaceWin::buildFaceGrid(QWidget* owner, const QList<CFace*>* faces)
+{
+    auto* rows = new CVBoxLayout(owner);
+    m_grid = rows;
+    if (!faces)
+        return rows;
+    int counter = 1;
+    CHBoxLayout* row = nullptr;
+    for (const CFace* face : *faces) {
+        if (face->noChoice)
+            continue;
+        if (counter % 15 == 1) {
+            row = new CHBoxLayout(rows);
+            row->addStretch();
+            rows->addWidget(row);
+        }
+        auto* cell = new CFaceGrid(face->file, 1, row);
+        cell->setToolTip(face->key);
+        *cell->face() = *face;
+        row->addWidget(cell);
+        connect(cell, &CFaceGrid::selFace, this, &CFaceWin::onSelFace);
+        new CFaceCellFrame(cell, counter > 15, counter % 15 != 0);
+        if (counter % 15 == 0)
+            row->addStretch();
+        ++counter;
+    }
+    return rows;
+}
+
+QList<CFaceGrid*> CFaceWin::cells() const
+{
+    return m_grid ? m_grid->findChildren<CFaceGrid*>() : QList<CFaceGrid*>();
+}
+
+void CFaceWin::onSelFace(CFace* face)
+{
+    if (face)
+        m_selected = *face;
+    emit selectFace();
+    close();
+}
+
+bool CFaceWin::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::FocusOut)
+        close();
+    // There is no per-class drop shadow to remove on this desktop.
+    return CWidget::event(event);
+}
+
+void CFaceWin::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}

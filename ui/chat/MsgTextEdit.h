@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/kit/CustomWidget.h"
+
+#include <QTextEdit>
+
+class QAction;
+class QMenu;
+
+// The chat input: text mixed with inline pictures and faces, at most 2000
+// characters, with @-mention tracking for the member picker.
+class CMsgTextEdit : public QTextEdit, public CCustomWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxLength = 2000;
+
+    explicit CMsgTextEdit(QWidget* parent = nullptr);
+
+    virtual void initUi();
+    virtual void createContextMenu();
+
+    QString atKey() const;
+    int atKeyPos() const;
+    bool isAtActive() const;
+    void setAtStatus(bool on);
+    void setAtKey(const QString& key);
+    void insertAtName(const QString& name);
+    void insertImage(const QString& path);
+    bool fitImage(QImage& image) const;
+    bool checkLength();
+    QMenu* contextMenu() const { return m_contextMenu; }
+    // The actions the menu would show now ("复制", "剪切", "粘贴").
+    QStringList visibleMenuActions();
+
+signals:
+    void insertFile(const QString& path);
+    void atKeyChanged(const QString& key);
+    void atKeyStatusChanged(bool on);
+
+public slots:
+    void onTextChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void prepareMenu();
+    QString savePastedImage(const QImage& image) const;
+
+    QMenu* m_contextMenu = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_cutAction = nullptr;
+    QAction* m_pasteAction = nullptr;
+    bool m_menuReady = false;
+};
+
+// The size a picture of iw x ih takes in a w x h viewport.
+QSize fitImageSize(int iw, int ih, int w, int h);

@@ -1,0 +1,101 @@
+#include "ui/chat/SessionImageItem.h"
+
+#include "foundation/gui/WindowHelpers.h"
+#include "ui/chat/Bubble.h"
+#include "ui/chat/BubbleBottomLy.h"
+#include "ui/chat/SessionView.h"
+#include "ui/kit/GifControl.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+
+int grownRowHeight(int rowHeight, int delta)
+{
+    return qMax(40, rowHeight + delta);
+}
+
+void applyRowGrowth(CSessionItem* row, int delta)
+{
+    CSessionView* view = row->view();
+    if (!view || delta == 0)
+        return;
+    const bool wasAtBottom = view->isAtBottom();
+    row->setFixedHeight(grownRowHeight(row->height(), delta));
+    view->updateItemSize(row);
+    if (wasAtBottom)
+        view->forceToEnd();
+}
+
+CSessionImageItem::CSessionImageItem(int direction, QWidget* parent)
+    : CSessionRichItem(direction, parent)
+{
+    m_type = ItemImage;
+    if (m_bubble)
+        m_bubble->setCursor(Qt::PointingHandCursor);
+}
+
+QSize CSessionImageItem::shownSize(const QSize& picture)
+{
+    return fitSize(picture.width(), picture.height(), 256, 128);
+}
+
+void CSessionImageItem::setImage(const QString& path)
+{
+    if (!m_bubble)
+        return;
+    m_imagePath = path;
+    QImageReader reader(path);
+    const QSize size = shownSize(reader.size());
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    int delta = 0;
+    if (suffix != QLatin1String("gif")) {
+        const int old = m_bubble->sizeHint().height();
+        m_bubble->setPicture(path, size);
+        placeMapText();
+        delta = size.height() - old;
+    } else {
+        CGifControl* gif = pictureControl();
+        const int old = m_bubble->isVisible() ? m_bubble->sizeHint().height() : gif->height();
+        m_bubble->hide();
+        gif->setFileName(path);
+        gif->setScaledContents(true);
+        gif->setCursor(Qt::PointingHandCursor);
+        gif->setFixedSize(size);
+        delta = gif->height() - old;
+    }
+    // Rows are sized from their widgets when they enter the view; later
+    // changes resize the row in place.
+    if (m_view)
+        applyRowGrowth(this, delta);
+    else
+        adjustSize();
+}
+
+void CSessionImageItem::setMapText(const QString& text)
+{
+    if (!m_mapText) {
+        m_mapText = new CBubbleBottomLy(m_bubble->direction(), m_bubble);
+        placeMapText();
+    }
+    m_mapText->label()->setText(text);
+    m_mapText->show();
+}
+
+QString CSessionImageItem::mapText() const
+{
+    return m_mapText ? m_mapText->label()->text() : QString();
+}
+
+void CSessionImageItem::placeMapText()
+{
+    if (!m_mapText)
+        return;
+    const QSize bubble = m_bubble->minimumSize() == m_bubble->maximumSize() ? m_bubble->minimumSize() : m_bubble->size();
+    m_mapText->setGeometry(0, bubble.height() - m_mapText->height(), bubble.width(), m_mapText->height());
+}
+
+QList<QWidget*> CSessionImageItem::watchedParts() const
+{
+    return {m_bubble};
+}

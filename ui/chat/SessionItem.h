@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/kit/HBoxLayout.h"
+
+#include <QPointer>
+
+class CSessionView;
+
+// Row kinds of the message view.
+enum SessionItemType : int {
+    ItemTime = 0,
+    ItemText = 2,
+    ItemOnlineFile = 5,
+    ItemImage = 6,
+    ItemVideo = 7,
+    ItemTip = 9,
+    ItemRichLink = 10,
+    ItemPrompt = 11,
+    ItemPlain = 12,
+};
+
+// Base of every row of the message view. A row knows the id of the message
+// it shows and its view, and reports user actions through the view's
+// signals with that id.
+class CSessionItem : public CHBoxLayout
+{
+    Q_OBJECT
+
+public:
+    explicit CSessionItem(QWidget* parent = nullptr);
+
+    // Rows have no named parts to hand out.
+    virtual QWidget* partWidget(const QString& name);
+    virtual void setView(CSessionView* view);
+    virtual QString text() const;
+
+    const QString& id() const { return m_id; }
+    void setId(const QString& id) { m_id = id; }
+    const QString& userId() const { return m_userId; }
+    void setUserId(const QString& id) { m_userId = id; }
+    int type() const { return m_type; }
+    bool isRich() const { return m_rich; }
+    CSessionView* view() const { return m_view; }
+
+public slots:
+    // Re-measures the row and hands its new size to the view; false without one.
+    virtual bool updateItemHeight();
+
+protected:
+    QString m_id;
+    QString m_userId;
+    bool m_rich = false;
+    int m_type = ItemPlain;
+    CSessionView* m_view = nullptr;
+};

@@ -1,0 +1,272 @@
+#include "ui/chat/SessionOnlineFileItem.h"
+
+#include "ui/chat/Bubble.h"
+#include "ui/chat/ChatLinkButton.h"
+#include "ui/chat/ChatLook.h"
+#include "ui/chat/ChatPanel.h"
+#include "ui/chat/ChatProgressBar.h"
+#include "ui/chat/SessionView.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QString fileTypeIconPath(const QString& fileName)
+{
+    static const QHash<QString, QString> kinds = {
+        {"doc", "doc"}, {"docx", "doc"}, {"wps", "doc"}, {"xls", "xls"}, {"xlsx", "xls"}, {"csv", "xls"},
+        {"ppt", "ppt"}, {"pptx", "ppt"}, {"pdf", "pdf"}, {"txt", "txt"}, {"log", "txt"}, {"zip", "zip"},
+        {"7z", "zip"}, {"gz", "zip"}, {"tar", "zip"}, {"rar", "rar"}, {"exe", "exe"}, {"msi", "exe"},
+        {"htm", "htm"}, {"html", "htm"}, {"xml", "xml"}, {"png", "img"}, {"jpg", "img"}, {"jpeg", "img"},
+        {"gif", "img"}, {"bmp", "img"},
+    };
+    const QString kind = kinds.value(QFileInfo(fileName).suffix().toLower(), QStringLiteral("unknow"));
+    return ChatLook::imageRoot() + QStringLiteral("/public/fileext/") + kind + QStringLiteral(".png");
+}
+
+CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
+    : CSessionRichItem(direction, parent)
+{
+    m_type = ItemOnlineFile;
+    setMinimumHeight(80);
+
+    auto* card = new QWidget;
+    card->setFixedSize(250, 80);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 6, 10, 4);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    m_nameLabel = new QLabel(card);
+    m_nameLabel->setTextFormat(Qt::PlainText);
+    m_nameLabel->setMaximumWidth(180);
+    m_nameLabel->setContextMenuPolicy(Qt::NoContextMenu);
+    ChatLook::setFont(m_nameLabel, 15, QColor(0x28, 0x28, 0x28));
+    m_statusLabel = new QLabel(card);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setMaximumWidth(180);
+    m_statusLabel->setContextMenuPolicy(Qt::NoContextMenu);
+    ChatLook::setFont(m_statusLabel, 12, QColor(0x88, 0x88, 0x88));
+    text->addWidget(m_nameLabel);
+    text->addWidget(m_statusLabel);
+    top->addLayout(text, 1);
+    top->addStretch();
+    auto* iconBox = new CChatPanel(card);
+    iconBox->setFixedSize(40, 40);
+    iconBox->setFill(QColor(0x87, 0x87, 0x87), 3);
+    m_iconLabel = new QLabel(iconBox);
+    m_iconLabel->setContextMenuPolicy(Qt::NoContextMenu);
+    iconBox->addWidget(m_iconLabel, 0, Qt::AlignCenter);
+    top->addWidget(iconBox);
+    column->addLayout(top);
+
+    m_progress = new CChatProgressBar(card);
+    m_progress->hide();
+    column->addWidget(m_progress);
+    column->addStretch();
+    auto* line = new CChatPanel(card);
+    line->setFixedHeight(1);
+    line->setFill(QColor(0xcf, 0xdb, 0xe2), 0);
+    column->addWidget(line);
+    column->addSpacing(3);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch();
+    auto make = [&](CChatLinkButton*& button, const QString& label, void (CSessionOnlineFileItem::*slot)()) {
+        button = new CChatLinkButton(label, card);
+        button->setFixedHeight(15);
+        connect(button, &CChatLinkButton::clicked, this, slot);
+        buttons->addWidget(button);
+    };
+    make(m_open, tr("打开"), &CSessionOnlineFileItem::onOpenFileBtnClicked);
+    make(m_openFolder, tr("打开文件夹"), &CSessionOnlineFileItem::onOpenFolderBtnClicked);
+    make(m_receive, tr("接收"), &CSessionOnlineFileItem::onReceiveBtnClicked);
+    make(m_download, tr("下载"), &CSessionOnlineFileItem::onReceiveBtnClicked);
+    make(m_saveAs, tr("另存为"), &CSessionOnlineFileItem::onSaveBtnClicked);
+    make(m_cancel, tr("取消"), &CSessionOnlineFileItem::onCancelBtnClicked);
+    make(m_resend, tr("重发"), &CSessionOnlineFileItem::onResendBtnClicked);
+    m_resend->hide();
+    column->addLayout(buttons);
+
+    if (m_bubble && m_bubble->contentLayout())
+        m_bubble->setContentWidget(card);
+    m_state = FileNotLocal;
+    updateButtons();
+    setProperty("isReceive", false);
+    updateButtons();
+}
+
+void CSessionOnlineFileItem::setFileIcon(const QString& fileName)
+{
+    const QPixmap icon(fileTypeIconPath(fileName));
+    m_iconLabel->setPixmap(icon);
+    m_iconLabel->setFixedSize(icon.size());
+}
+
+void CSessionOnlineFileItem::setFileText(const QString& text)
+{
+    m_fileText = text;
+    m_nameLabel->setToolTip(QFileInfo(text).fileName());
+    const QFontMetrics metrics(m_nameLabel->font());
+    m_nameLabel->setText(metrics.elidedText(text, Qt::ElideMiddle, m_nameLabel->maximumWidth()));
+}
+
+QString CSessionOnlineFileItem::shownFileText() const
+{
+    return m_nameLabel->text();
+}
+
+void CSessionOnlineFileItem::setStatusText(const QString& text)
+{
+    const QFontMetrics metrics(m_statusLabel->font());
+    m_statusLabel->setText(metrics.elidedText(text, Qt::ElideRight, m_statusLabel->maximumWidth()));
+    m_statusLabel->setToolTip(text);
+}
+
+QString CSessionOnlineFileItem::statusText() const
+{
+    return m_statusLabel->toolTip();
+}
+
+void CSessionOnlineFileItem::setFilePath(const QString& path)
+{
+    setProperty("filePath", path);
+}
+
+QString CSessionOnlineFileItem::filePath() const
+{
+    return property("filePath").toString();
+}
+
+void CSessionOnlineFileItem::setReceive(bool receive)
+{
+    setProperty("isReceive", receive);
+    updateButtons();
+}
+
+bool CSessionOnlineFileItem::isReceive() const
+{
+    return property("isReceive").toBool();
+}
+
+void CSessionOnlineFileItem::setFileState(int state)
+{
+    m_state = state;
+    updateButtons();
+}
+
+void CSessionOnlineFileItem::updateButtons()
+{
+    const bool receiving = isReceive();
+    auto show = [](std::initializer_list<CChatLinkButton*> on, std::initializer_list<CChatLinkButton*> off) {
+        for (CChatLinkButton* b : off)
+            b->setVisible(false);
+        for (CChatLinkButton* b : on)
+            b->setVisible(true);
+    };
+    switch (m_state) {
+    case FileAvailable:
+        show({m_open, m_openFolder}, {m_receive, m_download, m_saveAs, m_cancel});
+        if (!receiving)
+            m_resend->setVisible(false);
+        break;
+    case FileNotLocal:
+        if (receiving)
+            show({m_receive, m_saveAs}, {m_open, m_openFolder, m_download, m_cancel});
+        else
+            show({m_download}, {m_open, m_openFolder, m_receive, m_saveAs, m_cancel});
+        break;
+    case FileFailed:
+        if (receiving) {
+            show({m_receive, m_saveAs}, {m_open, m_openFolder, m_download, m_cancel});
+        } else {
+            const bool exists = QFileInfo::exists(filePath()) && !filePath().isEmpty();
+            show({}, {m_receive, m_saveAs, m_cancel});
+            m_resend->setVisible(exists);
+            m_open->setVisible(exists);
+            m_openFolder->setVisible(exists);
+            m_download->setVisible(!exists);
+        }
+        break;
+    case FileTransferring:
+        show({m_cancel}, {m_open, m_openFolder, m_receive, m_download, m_saveAs});
+        if (!receiving)
+            m_resend->setVisible(false);
+        break;
+    default:
+        return;
+    }
+    if (m_state == FileFailed)
+        showProgress(false);
+}
+
+void CSessionOnlineFileItem::setProgress(int percent)
+{
+    if (!m_progress || percent < 0 || (percent >= 100 && m_progress->isHidden()))
+        return;
+    m_progress->setValue(percent);
+    m_progress->show();
+    if (percent >= 100)
+        m_progress->hide();
+}
+
+void CSessionOnlineFileItem::showProgress(bool show)
+{
+    m_progress->setVisible(show);
+    if (!show)
+        m_progress->setValue(0);
+}
+
+QStringList CSessionOnlineFileItem::visibleButtons() const
+{
+    QStringList names;
+    for (CChatLinkButton* b : {m_open, m_openFolder, m_receive, m_download, m_saveAs, m_cancel, m_resend})
+        if (!b->isHidden())
+            names << b->text();
+    return names;
+}
+
+void CSessionOnlineFileItem::emitIf(void (CSessionView::*signal)(const QString&))
+{
+    if (m_view && !m_id.isEmpty())
+        emit(m_view->*signal)(m_id);
+}
+
+void CSessionOnlineFileItem::onOpenFileBtnClicked()
+{
+    emitIf(&CSessionView::openFile);
+}
+
+void CSessionOnlineFileItem::onOpenFolderBtnClicked()
+{
+    emitIf(&CSessionView::openFolder);
+}
+
+void CSessionOnlineFileItem::onReceiveBtnClicked()
+{
+    emitIf(&CSessionView::receiveFile);
+}
+
+void CSessionOnlineFileItem::onSaveBtnClicked()
+{
+    emitIf(&CSessionView::saveFile);
+}
+
+void CSessionOnlineFileItem::onCancelBtnClicked()
+{
+    emitIf(&CSessionView::cancelFile);
+}
+
+void CSessionOnlineFileItem::onResendBtnClicked()
+{
+    emitIf(&CSessionView::resendFile);
+}
+
+QList<QWidget*> CSessionOnlineFileItem::watchedParts() const
+{
+    return {m_bubble};
+}

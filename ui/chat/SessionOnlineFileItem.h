@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ui/chat/SessionRichItem.h"
+
+class CChatLinkButton;
+class CChatProgressBar;
+class QLabel;
+
+// States of a file card.
+enum FileItemState : int {
+    FileAvailable = 0,
+    FileNotLocal = 1,
+    FileFailed = 2,
+    FileTransferring = 3,
+};
+
+// A file message: a card with icon, name and size, a status line, a progress
+// bar and the link buttons that fit the file's state.
+class CSessionOnlineFileItem : public CSessionRichItem
+{
+    Q_OBJECT
+
+public:
+    explicit CSessionOnlineFileItem(int direction, QWidget* parent = nullptr);
+
+    void setFileIcon(const QString& fileName);
+    void setFileText(const QString& text);
+    const QString& fileText() const { return m_fileText; }
+    QString shownFileText() const;
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    void setFilePath(const QString& path);
+    QString filePath() const;
+    void setReceive(bool receive);
+    bool isReceive() const;
+    void setFileState(int state);
+    int fileState() const { return m_state; }
+    void updateButtons();
+    void setProgress(int percent);
+    void showProgress(bool show);
+    CChatProgressBar* progressBar() const { return m_progress; }
+    // Names of the buttons now shown, in card order ("打开", "接收" ...).
+    QStringList visibleButtons() const;
+
+public slots:
+    void onOpenFileBtnClicked();
+    void onOpenFolderBtnClicked();
+    void onReceiveBtnClicked();
+    void onSaveBtnClicked();
+    void onCancelBtnClicked();
+    void onResendBtnClicked();
+
+protected:
+    QList<QWidget*> watchedParts() const override;
+
+private:
+    void emitIf(void (CSessionView::*signal)(const QString&));
+
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_iconLabel = nullptr;
+    QString m_fileText;
+    CChatProgressBar* m_progress = nullptr;
+    CChatLinkButton* m_open = nullptr;
+    CChatLinkButton* m_openFolder = nullptr;
+    CChatLinkButton* m_receive = nullptr;
+    CChatLinkButton* m_download = nullptr;
+    CChatLinkButton* m_saveAs = nullptr;
+    CChatLinkButton* m_cancel = nullptr;
+    CChatLinkButton* m_resend = nullptr;
+    int m_state = FileNotLocal;
+};
+
+// The file-type icon picture for a file name, by its suffix.
+QString fileTypeIconPath(const QString& fileName);

@@ -1,0 +1,255 @@
+#include "ui/chat/SessionView.h"
+
+#include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionNewMsgTip.h"
+#include "ui/chat/SessionOperTip.h"
+#include "ui/chat/SessionSeeMoreItem.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/WidgetHelpers.h"
+
+#include <QScrollBar>
+#include <QWheelEvent>
+
+CSessionView::CSessionView(QWidget* parent)
+    : QListWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(20);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(false);
+    applyListStyle();
+    verticalScrollBar()->setStyleSheet(CSkinManager::verticalScrollBarStyle());
+    m_seeMore = new CSessionSeeMoreItem(nullptr, SeeMoreNothing);
+    insertItemWidget(0, m_seeMore);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CSessionView::onRangeChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CSessionView::onSliderValueChanged);
+}
+
+CSessionView::~CSessionView() = default;
+
+void CSessionView::applyListStyle()
+{
+    // Transparent list and rows; selected rows keep no colour.
+    setStyleSheet(QStringLiteral("QListWidget{background-color:transparent;border:none;}"
+                                 "QListWidget::item{border:none;}"
+                                 "QListWidget::item:selected{background-color:transparent;}"
+                                 "QListWidget::item:hover{background-color:transparent;}"));
+    viewport()->setAutoFillBackground(false);
+}
+
+void CSessionView::insertItemWidget(int row, CSessionItem* widget)
+{
+    if (!widget)
+        return;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* item = new QListWidgetItem;
+    insertItem(row, item);
+    setItemWidget(item, widget);
+    item->setSizeHint(QSize(item->sizeHint().width(), widget->sizeHint().height()));
+    item->setHidden(false);
+    m_rows.insert(item, widget);
+    m_items.insert(widget, item);
+    if (!widget->id().isEmpty())
+        m_byId.insert(widget->id(), widget);
+    widget->setView(this);
+}
+
+void CSessionView::addItemWidget(CSessionItem* widget, bool atEnd)
+{
+    insertItemWidget(atEnd ? count() : 1, widget);
+}
+
+int CSessionView::deleteItemWidget(CSessionItem* widget)
+{
+    if (!widget)
+        return -1;
+    QListWidgetItem* item = m_items.value(widget, nullptr);
+    if (!item)
+        return -1;
+    m_rows.remove(item);
+    m_items.remove(widget);
+    if (!widget->id().isEmpty() && m_byId.value(widget->id()) == widget)
+        m_byId.remove(widget->id());
+    if (m_contextItem == widget)
+        m_contextItem = nullptr;
+    const int at = row(item);
+    // Take the widget out of the list before the row goes, and free it once
+    // the signal that may have led here has returned.
+    removeItemWidget(item);
+    widget->hide();
+    widget->deleteLater();
+    delete takeItem(at);
+    return at;
+}
+
+int CSessionView::deleteItemById(const QString& id)
+{
+    if (id.isEmpty())
+        return -1;
+    return deleteItemWidget(itemById(id));
+}
+
+CSessionItem* CSessionView::itemById(const QString& id) const
+{
+    if (id.isEmpty())
+        return nullptr;
+    return m_byId.value(id, nullptr);
+}
+
+CSessionItem* CSessionView::itemAtRow(int row) const
+{
+    QListWidgetItem* it = item(row);
+    return it ? m_rows.value(it, nullptr) : nullptr;
+}
+
+int CSessionView::rowOfItem(const CSessionItem* widget) const
+{
+    QListWidgetItem* it = listItemOf(widget);
+    return it ? row(it) : -1;
+}
+
+QListWidgetItem* CSessionView::listItemOf(const CSessionItem* widget) const
+{
+    if (!widget)
+        return nullptr;
+    return m_items.value(const_cast<CSessionItem*>(widget), nullptr);
+}
+
+bool CSessionView::isAtBottom() const
+{
+    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+}
+
+void CSessionView::renameItem(const QString& oldId, const QString& newId)
+{
+    CSessionItem* widget = itemById(oldId);
+    if (!widget)
+        return;
+    m_byId.insert(newId, widget);
+    m_byId.remove(oldId);
+    widget->setId(newId);
+}
+
+bool CSessionView::updateItemSize(CSessionItem* widget)
+{
+    QListWidgetItem* it = listItemOf(widget);
+    if (!it)
+        return false;
+    const QSize size = widget->size().height() > 0 && widget->size().width() > 0 ? widget->size() : QSize();
+    const QSize hint = widget->sizeHint();
+    const QSize wanted(size.isValid() ? size.width() : hint.width(),
+                       widget->minimumHeight() == widget->maximumHeight() ? widget->minimumHeight() : hint.height());
+    if (wanted.width() <= 0 || wanted.height() <= 0)
+        return false;
+    it->setSizeHint(QSize(it->sizeHint().width(), wanted.height()));
+    return true;
+}
+
+void CSessionView::setLoadState(int state)
+{
+    if (state == ViewLoading)
+        m_savedMaximum = verticalScrollBar()->maximum();
+    m_loadState = state;
+}
+
+void CSessionView::setSeeMoreState(int state)
+{
+    m_seeMore->setState(state);
+}
+
+int CSessionView::seeMoreState() const
+{
+    return m_seeMore->state();
+}
+
+void CSessionView::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (m_loadState == ViewLoaded) {
+        const int delta = verticalScrollBar()->maximum() - m_savedMaximum;
+        if (delta > 0)
+            verticalScrollBar()->setValue(delta);
+        m_loadState = ViewIdle;
+    }
+}
+
+void CSessionView::wheelEvent(QWheelEvent* event)
+{
+    const bool up = event->angleDelta().y() > 0;
+    if (up && verticalScrollBar()->value() == 0) {
+        if (m_loadState != ViewLoading) {
+            emit seeMore();
+            return;
+        }
+    } else if (m_loadState != ViewLoading) {
+        QListWidget::wheelEvent(event);
+    }
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void CSessionView::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+}
+
+void CSessionView::onSliderValueChanged(int value)
+{
+    if (value == verticalScrollBar()->maximum() && m_newMsgTip && m_newMsgTip->isVisible()) {
+        m_newMsgTip->close();
+        m_newMsgTip->reset();
+    }
+}
+
+void CSessionView::onRangeChanged(int, int)
+{
+}
+
+void CSessionView::showNewMsgTip(int count)
+{
+    if (!m_newMsgTip) {
+        m_newMsgTip = new CSessionNewMsgTip(this);
+        connect(m_newMsgTip, &CSessionNewMsgTip::clicked, this, &CSessionView::forceToEnd);
+    }
+    m_newMsgTip->addCount(count);
+    m_newMsgTip->show();
+    m_newMsgTip->raise();
+    m_newMsgTip->placeAtCorner();
+}
+
+void CSessionView::showBottomTip(const QString& text, int milliseconds)
+{
+    if (text.isEmpty())
+        return;
+    if (!m_bottomTip)
+        m_bottomTip = new CSessionOperTip(this);
+    m_bottomTip->setText(text);
+    m_bottomTip->setFixedWidth(width());
+    showWidgetFor(m_bottomTip, milliseconds, QPoint(0, height() - m_bottomTip->height()));
+    m_bottomTip->raise();
+}
+
+void CSessionView::showTopTip(const QString& text, int milliseconds)
+{
+    if (!m_topTip)
+        m_topTip = new CSessionOperTip(this);
+    m_topTip->setText(text);
+    m_topTip->setFixedWidth(width());
+    showWidgetFor(m_topTip, milliseconds, QPoint());
+    m_topTip->raise();
+}
+
+void CSessionView::forceToEnd()
+{
+    setCurrentRow(count() - 1);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void CSessionView::forceToTop()
+{
+    setCurrentRow(0);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QHash>
+#include <QListWidget>
+#include <QPointer>
+
+#include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionNewMsgTip.h"
+#include "ui/chat/SessionOperTip.h"
+
+class CSessionSeeMoreItem;
+
+// Load states of the view while older messages come in at the top.
+enum ViewLoadState : int {
+    ViewIdle = 0,
+    ViewLoading = 1,
+    ViewLoaded = 2,
+};
+
+// The message list of a conversation window. Row 0 is always the see-more
+// row; every other row is a CSessionItem. Older pages go in at the top while
+// the rows the person was reading stay where they were.
+class CSessionView : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CSessionView(QWidget* parent = nullptr);
+    ~CSessionView() override;
+
+    void insertItemWidget(int row, CSessionItem* widget);
+    void addItemWidget(CSessionItem* widget, bool atEnd);
+    // Removes the widget's row at once; the widget itself is freed later, so
+    // a row may remove itself from inside its own signal. -1 when absent.
+    int deleteItemWidget(CSessionItem* widget);
+    int deleteItemById(const QString& id);
+    CSessionItem* itemById(const QString& id) const;
+    CSessionItem* itemAtRow(int row) const;
+    int rowOfItem(const CSessionItem* widget) const;
+    QListWidgetItem* listItemOf(const CSessionItem* widget) const;
+    bool isAtBottom() const;
+    void renameItem(const QString& oldId, const QString& newId);
+    bool updateItemSize(CSessionItem* widget);
+    void setLoadState(int state);
+    int loadState() const { return m_loadState; }
+    void setSeeMoreState(int state);
+    int seeMoreState() const;
+    CSessionSeeMoreItem* seeMoreItem() const { return m_seeMore; }
+    void showNewMsgTip(int count);
+    void showBottomTip(const QString& text, int milliseconds);
+    void showTopTip(const QString& text, int milliseconds);
+    CSessionItem* contextItem() const { return m_contextItem; }
+    void setContextItem(CSessionItem* item) { m_contextItem = item; }
+    CSessionNewMsgTip* newMsgTip() const { return m_newMsgTip; }
+    CSessionOperTip* topTip() const { return m_topTip; }
+    CSessionOperTip* bottomTip() const { return m_bottomTip; }
+    int savedMaximum() const { return m_savedMaximum; }
+
+signals:
+    void seeMore();
+    void itemContextMenu();
+    void itemClicked(const QString& id);
+    void itemDoubleClicked(const QString& id);
+    void itemReset(const QString& id);
+    void headClicked(const QString& userId);
+    void headDoubleClicked(const QString& id);
+    void openFile(const QString& id);
+    void openFolder(const QString& id);
+    void receiveFile(const QString& id);
+    void saveFile(const QString& id);
+    void cancelFile(const QString& id);
+    void resendFile(const QString& id);
+    void reeditMsg(const QString& id);
+    void burnTimeOut(const QString& id);
+
+public slots:
+    void forceToEnd();
+    void forceToTop();
+    void onSliderValueChanged(int value);
+    void onRangeChanged(int min, int max);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyListStyle();
+
+    int m_savedMaximum = 0;
+    QPointer<CSessionOperTip> m_topTip;
+    QPointer<CSessionOperTip> m_bottomTip;
+    QPointer<CSessionNewMsgTip> m_newMsgTip;
+    QPointer<CSessionItem> m_contextItem;
+    CSessionSeeMoreItem* m_seeMore = nullptr;
+    int m_loadState = ViewIdle;
+    QHash<QListWidgetItem*, CSessionItem*> m_rows;
+    QHash<CSessionItem*, QListWidgetItem*> m_items;
+    QHash<QString, CSessionItem*> m_byId;
+};

@@ -1,0 +1,598 @@
+#include "ui/chat/ShowMessage.h"
+
+#include "foundation/FileUtil.h"
+#include "foundation/TimeUtil.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "ui/chat/ChatLook.h"
+#include "ui/chat/ChatRowControl.h"
+#include "ui/chat/ChatHead.h"
+#include "ui/chat/FaceManager.h"
+#include "ui/chat/SessionImageItem.h"
+#include "ui/chat/SessionOnlineFileErr.h"
+#include "ui/chat/SessionOnlineFileItem.h"
+#include "ui/chat/SessionRichLinkItem.h"
+#include "ui/chat/SessionTextItem.h"
+#include "ui/chat/SessionTimeItem.h"
+#include "ui/chat/SessionTipBoxItem.h"
+#include "ui/chat/SessionVideoItem.h"
+#include "ui/chat/SessionView.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+int directionOf(const CMessage& message)
+{
+    return message.des ? 0 : 1;
+}
+
+bool isBurnPlaceholder(const CMessage& message)
+{
+    if (message.callback != 1 || !message.des || !message.attachment)
+        return false;
+    switch (message.attachment->kind) {
+    case MsgText:
+    case MsgImage:
+    case MsgPosition:
+    case MsgFile:
+    case MsgVideo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString localPath(const CMessage& message, bool thumbnail)
+{
+    return q(message.attachLocalPath(thumbnail));
+}
+
+} // namespace
+
+CShowMessage::CShowMessage(IChatRowControl* control)
+    : m_control(control)
+{
+}
+
+CShowMessage::~CShowMessage() = default;
+
+void CShowMessage::init(CSessionView* view, const CSession& session)
+{
+    m_view = view;
+    m_session = session;
+}
+
+QString CShowMessage::sessionId() const
+{
+    return q(m_session.id);
+}
+
+QString CShowMessage::remoteControlText(int action, bool own)
+{
+    switch (action) {
+    case 0:
+        return own ? tr("未知的远程控制请求") : tr("未知的远程协助消息");
+    case 1:
+        return own ? tr("您向对方发起远程控制请求") : tr("对方向您发起远程协助");
+    case 2:
+        return own ? tr("您已接受对方的远程控制请求") : tr("对方已接受您的远程协助");
+    case 3:
+        return own ? tr("您已拒绝对方的远程控制请求") : tr("对方已拒绝您的远程协助");
+    case 4:
+        return own ? tr("您断开了远程控制请求") : tr("对方断开了远程协助");
+    default:
+        return QString();
+    }
+}
+
+CSessionItem* CShowMessage::createItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view)
+        return nullptr;
+    if (CSessionItem* existing = m_view->itemById(q(message.id)))
+        return existing;
+    if (!message.attachment)
+        return nullptr;
+    bool wasAtBottom = m_view->isAtBottom();
+    const bool force = message.callback == 1 && atEnd;
+    // The time row goes in first only once there is a row to head; a
+    // message that builds no row leaves no stray time row.
+    const int countBefore = m_view->count();
+    CSessionTimeItem* timeRow = addTimeItem(message, atEnd, force);
+    CSessionItem* row = nullptr;
+    if (isBurnPlaceholder(message)) {
+        row = createImageItem(message, atEnd);
+    } else {
+        switch (message.attachment->kind) {
+        case MsgPrompt:
+            row = createPromptItem(message, atEnd);
+            wasAtBottom = true;
+            break;
+        case MsgText:
+            row = createTextItem(message, atEnd);
+            break;
+        case MsgImage:
+            row = createImageItem(message, atEnd);
+            break;
+        case MsgPosition:
+            row = createPositionItem(message, atEnd);
+            break;
+        case MsgFile:
+            row = createFileItem(message, atEnd);
+            break;
+        case MsgRichLink:
+            row = createRichLinkItem(message, atEnd);
+            break;
+        case MsgVideo:
+            row = createVideoItem(message, atEnd);
+            break;
+        case MsgShake:
+            row = createShakeItem(message, atEnd);
+            break;
+        case MsgRecall:
+            row = createRecallItem(message, atEnd);
+            break;
+        case MsgRemoteControl:
+            row = createRemoteControlItem(message, atEnd);
+            break;
+        default:
+            row = createUnsupportedItem(message, atEnd);
+            break;
+        }
+    }
+    if (!row && timeRow && m_view->count() == countBefore + 1) {
+        m_view->deleteItemWidget(timeRow);
+        if (atEnd)
+            m_bottomTime = 0;
+    }
+    if (!atEnd)
+        return row;
+    if (message.des && !wasAtBottom)
+        m_view->showNewMsgTip(1);
+    else
+        m_view->forceToEnd();
+    return row;
+}
+
+CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd, bool force)
+{
+    if (!m_view)
+        return nullptr;
+    const qint64 t = message.time;
+    if (atEnd) {
+        if (qAbs(secsBetween(m_bottomTime, t)) > 300 || force) {
+            auto* row = new CSessionTimeItem;
+            row->setText(chatDateTimeText(t));
+            m_view->addItemWidget(row, true);
+            m_bottomTime = t;
+            return row;
+        }
+        return nullptr;
+    }
+    if (m_topTime == 0)
+        m_topTime = t;
+    CSessionTimeItem* made = nullptr;
+    if (qAbs(secsBetween(m_topTime, t)) > 300 || force) {
+        CSessionItem* below = m_view->itemAtRow(1);
+        if (!below || below->type() != ItemTime) {
+            made = new CSessionTimeItem;
+            made->setText(chatDateTimeText(m_topTime));
+            m_view->addItemWidget(made, false);
+        }
+    }
+    m_topTime = t;
+    return made;
+}
+
+QString CShowMessage::ownerUserId(const CMessage& message) const
+{
+    if (message.des)
+        return q(message.sourceId);
+    return m_control ? m_control->currentUserId() : QString();
+}
+
+void CShowMessage::fillItemHeader(CSessionRichItem* row, const CMessage& message, bool burnFlag)
+{
+    row->setId(q(message.id));
+    row->setUserId(ownerUserId(message));
+    if (burnFlag)
+        row->setProperty("isBurn", message.callback == 1);
+    if (message.des && m_session.belong == SessionGroup)
+        row->setSenderName(q(message.sourceName));
+    row->head()->setUserId(row->userId());
+}
+
+void CShowMessage::applySendState(CSessionRichItem* row, int status)
+{
+    if (status == MessageFailed) {
+        row->setSendState(SendStateFailed);
+    } else if (status == MessageSending) {
+        row->setSendState(SendStateSending);
+    } else {
+        const bool wasSending = row->sendState() == SendStateSending;
+        row->setSendState(SendStateNone);
+        if (row->property("isBurn").toBool() && wasSending)
+            row->startBurnCountdown();
+    }
+}
+
+CSessionItem* CShowMessage::createPromptItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionOnlineFileErr;
+    row->setId(q(message.id));
+    row->setUserId(ownerUserId(message));
+    row->setText(q(message.attachment->text));
+    m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+CSessionItem* CShowMessage::createTextItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionTextItem(directionOf(message));
+    fillItemHeader(row, message);
+    QString html = q(message.attachment->text);
+    if (CFaceManager* faces = CFaceManager::instance())
+        faces->faceTextToHtml(html, 24, 24, true);
+    else
+        CFaceManager::escapeHtml(html);
+    row->setMessageHtml(html);
+    if (!message.des)
+        applySendState(row, message.status);
+    m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+CSessionItem* CShowMessage::createUnsupportedItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionTextItem(directionOf(message));
+    fillItemHeader(row, message, false);
+    row->setMessageHtml(tr("[暂不支持该类型的信息！]"));
+    m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+CSessionItem* CShowMessage::createImageItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionImageItem(directionOf(message));
+    fillItemHeader(row, message);
+    m_view->addItemWidget(row, atEnd);
+    fillImageItem(message, row);
+    return row;
+}
+
+void CShowMessage::fillImageItem(const CMessage& message, CSessionItem* row)
+{
+    auto* image = qobject_cast<CSessionImageItem*>(row ? row : (m_view ? m_view->itemById(q(message.id)) : nullptr));
+    if (!image)
+        return;
+    const QString root = ChatLook::imageRoot();
+    QString path;
+    if (message.callback == 1 && message.des) {
+        path = root + QStringLiteral("/SessionView/default_burn.png");
+    } else {
+        path = localPath(message, true);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            path = root + QStringLiteral("/SessionView/defualt_img.png");
+    }
+    image->setImage(path);
+    applySendState(image, message.status);
+}
+
+CSessionItem* CShowMessage::createPositionItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionImageItem(directionOf(message));
+    fillItemHeader(row, message);
+    m_view->addItemWidget(row, atEnd);
+    fillPositionItem(message, row);
+    return row;
+}
+
+void CShowMessage::fillPositionItem(const CMessage& message, CSessionItem* row)
+{
+    auto* image = qobject_cast<CSessionImageItem*>(row ? row : (m_view ? m_view->itemById(q(message.id)) : nullptr));
+    if (!image || !message.attachment)
+        return;
+    QString path = localPath(message, false);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        path = ChatLook::imageRoot() + QStringLiteral("/SessionView/defualt_map.png");
+    image->setImage(path);
+    image->setMapText(q(message.attachment->text));
+    applySendState(image, message.status);
+}
+
+CSessionItem* CShowMessage::createVideoItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionVideoItem(directionOf(message));
+    fillItemHeader(row, message);
+    m_view->addItemWidget(row, atEnd);
+    fillVideoItem(message, row);
+    return row;
+}
+
+void CShowMessage::fillVideoItem(const CMessage& message, CSessionItem* row)
+{
+    auto* video = qobject_cast<CSessionVideoItem*>(row ? row : (m_view ? m_view->itemById(q(message.id)) : nullptr));
+    if (!video)
+        return;
+    QString path = localPath(message, true);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        path = ChatLook::imageRoot() + QStringLiteral("/SessionView/defualt_video.png");
+    video->setImage(path);
+    applySendState(video, message.status);
+}
+
+CSessionItem* CShowMessage::createFileItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionOnlineFileItem(directionOf(message));
+    const auto* file = dynamic_cast<const CMsgFile*>(message.attachment);
+    if (file && file->isGroupFile)
+        row->setStripText(tr("群文件"));
+    fillItemHeader(row, message);
+    fillFileItem(message, row);
+    m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+void CShowMessage::fillFileItem(const CMessage& message, CSessionItem* row)
+{
+    auto* card = qobject_cast<CSessionOnlineFileItem*>(row ? row : (m_view ? m_view->itemById(q(message.id)) : nullptr));
+    if (!card || !message.attachment)
+        return;
+    const auto* file = dynamic_cast<const CMsgFile*>(message.attachment);
+    const bool online = file && file->isOnline;
+    const QString name = q(message.attachment->text);
+    card->setFileIcon(name);
+    card->setFileText(name + QLatin1Char('(') + readableFileSize(static_cast<qint64>(message.attachment->length)) +
+                      QLatin1Char(')'));
+    card->setReceive(message.des);
+    const QString path = localPath(message, false);
+    card->setFilePath(path);
+    const int transfer = m_control ? m_control->transferState(q(message.id)) : TransferNone;
+    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    if (message.des) {
+        if (exists) {
+            card->showProgress(false);
+            card->setStatusText(tr("成功存至:%1").arg(path));
+            card->setFileState(FileAvailable);
+        } else if (online) {
+            card->setStatusText(tr("无效的在线文件"));
+            card->setFileState(FileAvailable);
+        } else if (transfer == TransferRunning) {
+            card->setStatusText(tr("下载中..."));
+        } else {
+            card->showProgress(false);
+            card->setStatusText(tr("未下载"));
+        }
+        return;
+    }
+    const QString prefix = online ? tr("在线文件%1") : tr("离线文件%1");
+    switch (message.status) {
+    case MessageFailed:
+    case MessageSending:
+        if (transfer == TransferRunning) {
+            card->setStatusText(tr("发送中..."));
+            card->setFileState(FileTransferring);
+        } else {
+            card->setStatusText(prefix.arg(tr("发送失败")));
+            card->setFileState(FileFailed);
+        }
+        break;
+    case MessageAcked:
+        card->setStatusText(prefix.arg(tr("发送成功")));
+        if (exists)
+            card->setFileState(FileAvailable);
+        break;
+    default:
+        break;
+    }
+}
+
+CSessionItem* CShowMessage::createRichLinkItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    const auto* link = dynamic_cast<const CMsgRichTextLink*>(message.attachment);
+    if (!link || link->items.empty() || !link->items.front())
+        return nullptr;
+    const RichLinkItem* first = link->items.front();
+    auto* row = new CSessionRichLinkItem;
+    row->setId(q(message.id));
+    row->setUrl(q(first->url));
+    row->setTitle(q(first->title));
+    row->setDescription(q(first->desc));
+    row->setNewBadgeVisible(message.status == MessageUnopened);
+    m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+CSessionItem* CShowMessage::createShakeItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    auto* row = new CSessionTipBoxItem;
+    row->setId(q(message.id));
+    row->setUserId(ownerUserId(message));
+    row->setText(message.des ? tr("对方给您发送了一个抖动窗口") : tr("您发送了一个窗口抖动"));
+    m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+CSessionItem* CShowMessage::createRemoteControlItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    const auto* remote = dynamic_cast<const CMsgRemoteControl*>(message.attachment);
+    auto* row = new CSessionTipBoxItem;
+    row->setId(q(message.id));
+    row->setUserId(ownerUserId(message));
+    row->setText(remoteControlText(remote ? remote->action : 0, !message.des));
+    m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+CSessionItem* CShowMessage::createRecallItem(const CMessage& message, bool atEnd)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    const auto* recall = dynamic_cast<const CMsgTurnback*>(message.attachment);
+    const int at = recall ? m_view->deleteItemById(q(recall->recallId)) : -1;
+    auto* row = new CSessionTipBoxItem;
+    row->setId(q(message.id));
+    row->setUserId(ownerUserId(message));
+    QString who;
+    if (message.des) {
+        who = QLatin1Char('"') + q(message.sourceName) + QStringLiteral("\" ");
+    } else {
+        who = tr("您");
+        row->setReeditVisible(recall && !recall->recallText.empty());
+    }
+    row->setText(tr("%1已撤回一条消息").arg(who));
+    if (at > 0)
+        m_view->insertItemWidget(at, row);
+    else
+        m_view->addItemWidget(row, atEnd);
+    return row;
+}
+
+CSessionItem* CShowMessage::refreshItem(const CMessage& message)
+{
+    if (!m_view || !message.attachment)
+        return nullptr;
+    CSessionItem* row = m_view->itemById(q(message.id));
+    switch (message.attachment->kind) {
+    case MsgText:
+        if (auto* text = qobject_cast<CSessionRichItem*>(row))
+            applySendState(text, message.status);
+        return row;
+    case MsgImage:
+        fillImageItem(message, row);
+        return row;
+    case MsgPosition:
+        fillPositionItem(message, row);
+        return row;
+    case MsgFile:
+        fillFileItem(message, row);
+        return row;
+    case MsgVideo:
+        fillVideoItem(message, row);
+        return row;
+    default:
+        return nullptr;
+    }
+}
+
+bool CShowMessage::getMessage(CMessage& out, const QString& id)
+{
+    if (!m_control)
+        return false;
+    return m_control->getMessage(out, sessionId(), id, m_session.belong);
+}
+
+void CShowMessage::refreshItemById(const QString& id)
+{
+    CMessage message;
+    if (getMessage(message, id))
+        refreshItem(message);
+}
+
+bool CShowMessage::deleteItem(CSessionItem* item)
+{
+    if (!item || !m_view)
+        return false;
+    const bool deleted = m_control && m_control->deleteMessage(sessionId(), item->id());
+    m_view->deleteItemById(item->id());
+    return deleted;
+}
+
+bool CShowMessage::deleteItemById(const QString& id)
+{
+    return m_view && deleteItem(m_view->itemById(id));
+}
+
+void CShowMessage::renameItem(const QString& oldId, const QString& newId)
+{
+    if (m_view)
+        m_view->renameItem(oldId, newId);
+}
+
+void CShowMessage::forceToEnd()
+{
+    if (m_view)
+        m_view->forceToEnd();
+}
+
+void CShowMessage::forceToTop()
+{
+    if (m_view)
+        m_view->forceToTop();
+}
+
+void CShowMessage::setLoadState(int state)
+{
+    if (m_view)
+        m_view->setLoadState(state);
+}
+
+int CShowMessage::loadState() const
+{
+    return m_view ? m_view->loadState() : ViewIdle;
+}
+
+void CShowMessage::setSeeMoreState(int state)
+{
+    if (m_view)
+        m_view->setSeeMoreState(state);
+}
+
+int CShowMessage::seeMoreState() const
+{
+    return m_view ? m_view->seeMoreState() : 1;
+}
+
+void CShowMessage::onProgress(const std::wstring& id, int percent)
+{
+    if (!m_view)
+        return;
+    if (auto* card = qobject_cast<CSessionOnlineFileItem*>(m_view->itemById(q(id)))) {
+        card->setFileState(FileTransferring);
+        card->setProgress(percent);
+    }
+}
+
+void CShowMessage::onFinished(const std::wstring& id, int status)
+{
+    QString messageId = q(id);
+    messageId.remove(QStringLiteral("thumbnail_"));
+    CMessage message;
+    if (!getMessage(message, messageId) || message.sessionId() != m_session.id)
+        return;
+    if (message.callback == 1)
+        return;
+    refreshItem(message);
+    if (message.attachment && message.attachment->kind == MsgFile && status != 200 && status != 206) {
+        if (auto* card = qobject_cast<CSessionOnlineFileItem*>(m_view ? m_view->itemById(messageId) : nullptr)) {
+            card->setFileState(FileFailed);
+            card->setStatusText(message.des ? tr("文件已失效或者网络错误") : tr("发送失败"));
+        }
+    }
+}

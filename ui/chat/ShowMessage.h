@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/Session.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+class CMessage;
+class CSessionItem;
+class CSessionOnlineFileItem;
+class CSessionRichItem;
+class CSessionTimeItem;
+class CSessionView;
+class IChatRowControl;
+
+// Transfer states as the controller reports them.
+enum TransferState : int {
+    TransferDone = 0,
+    TransferFailed = 1,
+    TransferRunning = 2,
+    TransferNone = 3,
+};
+
+// Turns the messages of one conversation into rows of its message view:
+// picks the row by attachment kind, puts time rows between groups, keeps
+// rows in step with later changes and follows the conversation's transfers.
+class CShowMessage
+{
+    Q_DECLARE_TR_FUNCTIONS(CShowMessage)
+
+public:
+    explicit CShowMessage(IChatRowControl* control = nullptr);
+    virtual ~CShowMessage();
+
+    void init(CSessionView* view, const CSession& session);
+    CSessionView* view() const { return m_view; }
+    const CSession& session() const { return m_session; }
+    QString sessionId() const;
+
+    CSessionItem* createItem(const CMessage& message, bool atEnd);
+    CSessionTimeItem* addTimeItem(const CMessage& message, bool atEnd, bool force);
+    CSessionItem* refreshItem(const CMessage& message);
+    void refreshItemById(const QString& id);
+    bool getMessage(CMessage& out, const QString& id);
+    bool deleteItem(CSessionItem* item);
+    bool deleteItemById(const QString& id);
+    void renameItem(const QString& oldId, const QString& newId);
+    void forceToEnd();
+    void forceToTop();
+    void setLoadState(int state);
+    int loadState() const;
+    void setSeeMoreState(int state);
+    int seeMoreState() const;
+
+    // Transfer reports, delivered on the GUI thread.
+    virtual void onProgress(const std::wstring& id, int percent);
+    virtual void onFinished(const std::wstring& id, int status);
+
+    qint64 topTime() const { return m_topTime; }
+    qint64 bottomTime() const { return m_bottomTime; }
+
+    CSessionItem* createPromptItem(const CMessage& message, bool atEnd);
+    CSessionItem* createTextItem(const CMessage& message, bool atEnd);
+    CSessionItem* createUnsupportedItem(const CMessage& message, bool atEnd);
+    CSessionItem* createImageItem(const CMessage& message, bool atEnd);
+    CSessionItem* createPositionItem(const CMessage& message, bool atEnd);
+    CSessionItem* createFileItem(const CMessage& message, bool atEnd);
+    CSessionItem* createRichLinkItem(const CMessage& message, bool atEnd);
+    CSessionItem* createVideoItem(const CMessage& message, bool atEnd);
+    CSessionItem* createShakeItem(const CMessage& message, bool atEnd);
+    CSessionItem* createRecallItem(const CMessage& message, bool atEnd);
+    CSessionItem* createRemoteControlItem(const CMessage& message, bool atEnd);
+
+    void fillImageItem(const CMessage& message, CSessionItem* row = nullptr);
+    void fillPositionItem(const CMessage& message, CSessionItem* row = nullptr);
+    void fillVideoItem(const CMessage& message, CSessionItem* row = nullptr);
+    void fillFileItem(const CMessage& message, CSessionItem* row = nullptr);
+
+    // The text of a remote-assistance tip; empty for unknown actions.
+    static QString remoteControlText(int action, bool own);
+
+private:
+    QString ownerUserId(const CMessage& message) const;
+    void fillItemHeader(CSessionRichItem* row, const CMessage& message, bool burnFlag = true);
+    void applySendState(CSessionRichItem* row, int status);
+
+    IChatRowControl* m_control = nullptr;
+    CSessionView* m_view = nullptr;
+    qint64 m_topTime = 0;
+    qint64 m_bottomTime = 0;
+    CSession m_session;
+};
