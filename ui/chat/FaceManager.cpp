@@ -164,7 +164,10 @@ QString imgSrcPath(const QString& tag)
     if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         // "file:///C:/a.png" (a Windows clipboard) and "file:///home/u/a.png"
         // both name a local file; the URL knows which part is the path.
-        const QString local = QUrl(path).toLocalFile();
+        QString local = QUrl(path).toLocalFile();
+        // A Windows drive comes back as "/C:/…"; keep it as the drive path.
+        if (local.size() > 2 && local.at(0) == QLatin1Char('/') && local.at(2) == QLatin1Char(':'))
+            local.remove(0, 1);
         if (!local.isEmpty())
             return local;
         path.remove(QLatin1String("file:///"), Qt::CaseInsensitive);

@@ -285,13 +285,11 @@ void CMsgTextEdit::insertFromMimeData(const QMimeData* source)
         case ContentImage:
             insertImage(item->path);
             break;
-        case ContentText: {
-            // The text is plain (already unescaped): it must not turn into markup.
-            QString html = item->text;
-            CFaceManager::escapeHtml(html);
-            insertHtml(html);
+        case ContentText:
+            // The text is plain (already unescaped): it must not turn into
+            // markup, and its blanks stay ordinary blanks.
+            insertPlainText(item->text);
             break;
-        }
         case ContentNewline:
             insertHtml(QStringLiteral("<br>"));
             break;

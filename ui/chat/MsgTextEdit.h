@@ -33,6 +33,8 @@ public:
     QMenu* contextMenu() const { return m_contextMenu; }
     // The actions the menu would show now ("复制", "剪切", "粘贴").
     QStringList visibleMenuActions();
+    // Paste and drop: pictures, files to send, links and HTML with faces.
+    void insertFromMimeData(const QMimeData* source) override;
 
 signals:
     void insertFile(const QString& path);
@@ -50,7 +52,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void prepareMenu();
