@@ -1,6 +1,5 @@
 #include "ui/chat/SessionImageItem.h"
 
-#include "foundation/gui/WindowHelpers.h"
 #include "ui/chat/Bubble.h"
 #include "ui/chat/BubbleBottomLy.h"
 #include "ui/chat/SessionView.h"
@@ -37,7 +36,11 @@ CSessionImageItem::CSessionImageItem(int direction, QWidget* parent)
 
 QSize CSessionImageItem::shownSize(const QSize& picture)
 {
-    return fitSize(picture.width(), picture.height(), 256, 128);
+    // Scaled by the larger of the two ratios and rounded: 1000 x 500 shows at
+    // exactly 256 x 128.
+    if (!picture.isValid() || (picture.width() <= 256 && picture.height() <= 128))
+        return picture.isValid() ? picture : QSize(0, 0);
+    return picture.scaled(256, 128, Qt::KeepAspectRatio);
 }
 
 void CSessionImageItem::setImage(const QString& path)
@@ -62,6 +65,7 @@ void CSessionImageItem::setImage(const QString& path)
         gif->setScaledContents(true);
         gif->setCursor(Qt::PointingHandCursor);
         gif->setFixedSize(size);
+        gif->show();
         delta = gif->height() - old;
     }
     // Rows are sized from their widgets when they enter the view; later

@@ -50,7 +50,7 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     auto* item = new QListWidgetItem;
     insertItem(row, item);
     setItemWidget(item, widget);
-    item->setSizeHint(QSize(item->sizeHint().width(), widget->sizeHint().height()));
+    item->setSizeHint(QSize(qMax(1, widget->sizeHint().width()), widget->sizeHint().height()));
     item->setHidden(false);
     m_rows.insert(item, widget);
     m_items.insert(widget, item);
@@ -146,7 +146,7 @@ bool CSessionView::updateItemSize(CSessionItem* widget)
                        widget->minimumHeight() == widget->maximumHeight() ? widget->minimumHeight() : hint.height());
     if (wanted.width() <= 0 || wanted.height() <= 0)
         return false;
-    it->setSizeHint(QSize(it->sizeHint().width(), wanted.height()));
+    it->setSizeHint(QSize(qMax(1, it->sizeHint().width()), wanted.height()));
     return true;
 }
 

@@ -1,0 +1,386 @@
+// The message view and its rows.
+
+#include "ChatTestSupport.h"
+
+#include "ui/chat/Bubble.h"
+#include "ui/chat/ChatProgressBar.h"
+#include "ui/chat/ChatTextView.h"
+#include "ui/chat/CountdownWidget.h"
+#include "ui/chat/SessionImageItem.h"
+#include "ui/chat/SessionOnlineFileErr.h"
+#include "ui/chat/SessionOnlineFileItem.h"
+#include "ui/chat/SessionRichLinkItem.h"
+#include "ui/chat/SessionSeeMoreItem.h"
+#include "ui/chat/SessionTextItem.h"
+#include "ui/chat/SessionTimeItem.h"
+#include "ui/chat/SessionTipBoxItem.h"
+#include "ui/chat/SessionView.h"
+#include "ui/kit/GifControl.h"
+#include "ui/kit/PushButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+class SessionViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.resize(600, 400);
+        view.show();
+    }
+    CSessionTipBoxItem* tip(const QString& id)
+    {
+        auto* row = new CSessionTipBoxItem;
+        row->setId(id);
+        row->setText(id);
+        return row;
+    }
+    void fill(int rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            view.addItemWidget(tip(QStringLiteral("m%1").arg(i)), true);
+        QApplication::processEvents();
+    }
+    void wheelUp()
+    {
+        QWheelEvent event(QPointF(10, 10), view.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+
+    CSessionView view;
+};
+
+TEST_F(SessionViewTest, FreshViewHoldsOnlyTheHiddenSeeMoreRow)
+{
+    EXPECT_EQ(view.count(), 1);
+    EXPECT_EQ(view.itemAtRow(0), view.seeMoreItem());
+    EXPECT_EQ(view.seeMoreState(), SeeMoreNothing);
+    EXPECT_EQ(view.deleteItemById(QString()), -1);
+    EXPECT_EQ(view.deleteItemWidget(nullptr), -1);
+    EXPECT_EQ(view.itemById(QStringLiteral("x")), nullptr);
+    view.renameItem(QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_EQ(view.count(), 1);
+}
+
+TEST_F(SessionViewTest, RowsGoInAtTheTopBelowSeeMoreOrAtTheEnd)
+{
+    view.addItemWidget(tip(QStringLiteral("a")), false);
+    view.addItemWidget(tip(QStringLiteral("b")), false);
+    view.addItemWidget(tip(QStringLiteral("c")), true);
+    EXPECT_EQ(view.itemAtRow(1)->id(), QStringLiteral("b"));
+    EXPECT_EQ(view.itemAtRow(2)->id(), QStringLiteral("a"));
+    EXPECT_EQ(view.itemAtRow(3)->id(), QStringLiteral("c"));
+    EXPECT_EQ(view.rowOfItem(view.itemById(QStringLiteral("c"))), 3);
+
+    view.renameItem(QStringLiteral("a"), QStringLiteral("server-a"));
+    EXPECT_EQ(view.itemById(QStringLiteral("a")), nullptr);
+    EXPECT_EQ(view.itemById(QStringLiteral("server-a"))->id(), QStringLiteral("server-a"));
+
+    QPointer<CSessionItem> gone = view.itemById(QStringLiteral("b"));
+    EXPECT_EQ(view.deleteItemById(QStringLiteral("b")), 1);
+    EXPECT_EQ(view.count(), 3);
+    EXPECT_EQ(view.itemById(QStringLiteral("b")), nullptr);
+    ASSERT_FALSE(gone.isNull()) << "freed only once control is back in the event loop";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(SessionViewTest, WheelAtTheTopAsksForMoreOnlyWhenNotLoading)
+{
+    fill(30);
+    view.verticalScrollBar()->setValue(0);
+    QSignalSpy more(&view, &CSessionView::seeMore);
+    wheelUp();
+    EXPECT_EQ(more.size(), 1);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    view.setLoadState(ViewLoading);
+    wheelUp();
+    EXPECT_EQ(more.size(), 1);
+}
+
+TEST_F(SessionViewTest, OlderRowsAtTheTopKeepTheReadPosition)
+{
+    fill(30);
+    view.verticalScrollBar()->setValue(0);
+    const int oldMaximum = view.verticalScrollBar()->maximum();
+    view.setLoadState(ViewLoading);
+    EXPECT_EQ(view.savedMaximum(), oldMaximum);
+    for (int i = 0; i < 10; ++i)
+        view.addItemWidget(tip(QStringLiteral("old%1").arg(i)), false);
+    view.setLoadState(ViewLoaded);
+    view.repaint();
+    QApplication::processEvents();
+    view.repaint();
+    const int growth = view.verticalScrollBar()->maximum() - oldMaximum;
+    EXPECT_GT(growth, 0);
+    EXPECT_EQ(view.verticalScrollBar()->value(), growth);
+    EXPECT_EQ(view.loadState(), ViewIdle);
+
+    // A load that added nothing leaves the value alone.
+    view.verticalScrollBar()->setValue(5);
+    view.setLoadState(ViewLoading);
+    view.setLoadState(ViewLoaded);
+    view.repaint();
+    EXPECT_EQ(view.verticalScrollBar()->value(), 5);
+    EXPECT_EQ(view.loadState(), ViewIdle);
+}
+
+TEST_F(SessionViewTest, NewMessageTipCountsAndClosesAtTheBottom)
+{
+    fill(30);
+    view.verticalScrollBar()->setValue(0);
+    view.showNewMsgTip(1);
+    view.showNewMsgTip(1);
+    ASSERT_NE(view.newMsgTip(), nullptr);
+    EXPECT_EQ(view.newMsgTip()->text(), QStringLiteral("有2条新消息"));
+    EXPECT_EQ(view.newMsgTip()->pos(), QPoint(600 - 125 - 10, 400 - 35 - 20));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_FALSE(view.newMsgTip()->isVisible());
+    view.verticalScrollBar()->setValue(0);
+    view.showNewMsgTip(1);
+    EXPECT_EQ(view.newMsgTip()->text(), QStringLiteral("有1条新消息"));
+    view.newMsgTip()->onClicked();
+    EXPECT_TRUE(view.isAtBottom());
+}
+
+TEST_F(SessionViewTest, OperationTipsAtTheEdges)
+{
+    view.showBottomTip(QString(), 1500);
+    EXPECT_EQ(view.bottomTip(), nullptr);
+    view.showBottomTip(QStringLiteral("发送失败"), 1500);
+    ASSERT_NE(view.bottomTip(), nullptr);
+    EXPECT_TRUE(view.bottomTip()->isVisible());
+    EXPECT_EQ(view.bottomTip()->geometry(), QRect(0, 380, 600, 20));
+    view.showTopTip(QStringLiteral("x"), 50);
+    ASSERT_NE(view.topTip(), nullptr);
+    EXPECT_EQ(view.topTip()->pos(), QPoint(0, 0));
+    QTest::qWait(150);
+    EXPECT_FALSE(view.topTip()->isVisible());
+}
+
+TEST_F(SessionViewTest, RichRowReportsClicksMenusAndSendAgain)
+{
+    auto* row = new CSessionTextItem(BubbleLeft);
+    row->setId(QStringLiteral("t1"));
+    row->setMessageHtml(QStringLiteral("hello"));
+    view.addItemWidget(row, true);
+    QSignalSpy clicked(&view, &CSessionView::itemClicked);
+    QSignalSpy menu(&view, &CSessionView::itemContextMenu);
+    QSignalSpy reset(&view, &CSessionView::itemReset);
+    QWidget* text = row->textView()->viewport();
+    QTest::mousePress(text, Qt::RightButton);
+    QTest::mouseRelease(text, Qt::RightButton);
+    EXPECT_EQ(clicked.size(), 0);
+    QTest::mouseClick(text, Qt::LeftButton);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("t1"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QApplication::sendEvent(text, &event);
+    EXPECT_EQ(menu.size(), 1);
+    EXPECT_EQ(view.contextItem(), row);
+
+    row->setSendState(SendStateFailed);
+    ASSERT_NE(row->errorButton(), nullptr);
+    row->errorButton()->click();
+    ASSERT_EQ(reset.size(), 1);
+    EXPECT_EQ(reset.at(0).at(0).toString(), QStringLiteral("t1"));
+}
+
+TEST_F(SessionViewTest, SendStateAndNameRowsByDirection)
+{
+    for (int direction : {BubbleLeft, BubbleRight}) {
+        auto* row = new CSessionTextItem(direction);
+        row->setMessageHtml(QStringLiteral("x"));
+        view.addItemWidget(row, true);
+        row->setSendState(SendStateSending);
+        QApplication::processEvents();
+        ASSERT_NE(row->loadingControl(), nullptr);
+        EXPECT_TRUE(row->loadingControl()->isVisible());
+        const int spinner = row->loadingControl()->mapTo(row, QPoint()).x();
+        const int bubble = row->bubble()->mapTo(row, QPoint()).x();
+        if (direction == BubbleLeft)
+            EXPECT_GT(spinner, bubble) << "right of a received bubble";
+        else
+            EXPECT_LT(spinner, bubble) << "left of an own bubble";
+        row->setSendState(SendStateNone);
+        EXPECT_FALSE(row->loadingControl()->isVisible());
+
+        row->setSenderName(QStringLiteral("张三"));
+        EXPECT_EQ(row->text(), QStringLiteral("张三"));
+        EXPECT_FALSE(row->nameRow()->isHidden());
+        row->setSenderName(QString());
+        EXPECT_EQ(row->text(), QString());
+        EXPECT_TRUE(row->nameRow()->isHidden());
+    }
+}
+
+TEST_F(SessionViewTest, BurnCountdownRemovesTheRowAndItsOwnTimeRow)
+{
+    auto* otherTime = new CSessionTimeItem;
+    view.addItemWidget(otherTime, true);
+    auto* other = new CSessionTextItem(BubbleLeft);
+    other->setId(QStringLiteral("other"));
+    view.addItemWidget(other, true);
+    auto* time = new CSessionTimeItem;
+    view.addItemWidget(time, true);
+    auto* burn = new CSessionTextItem(BubbleRight);
+    burn->setId(QStringLiteral("burn"));
+    view.addItemWidget(burn, true);
+    QSignalSpy burnt(&view, &CSessionView::burnTimeOut);
+    burn->startBurnCountdown();
+    ASSERT_NE(burn->countdown(), nullptr);
+    EXPECT_EQ(burn->countdown()->seconds(), 9);
+    emit burn->countdown()->timeOut();
+    EXPECT_EQ(burnt.size(), 1);
+    EXPECT_EQ(view.count(), 3) << "see-more, the other message's time row and the other message stay";
+    EXPECT_EQ(view.itemById(QStringLiteral("other")), other);
+
+    // A burn row right under another message takes only itself.
+    auto* second = new CSessionTextItem(BubbleRight);
+    second->setId(QStringLiteral("burn2"));
+    view.addItemWidget(second, true);
+    second->startBurnCountdown();
+    emit second->countdown()->timeOut();
+    EXPECT_EQ(view.count(), 3);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SessionViewTest, SeeMoreRowStates)
+{
+    CSessionSeeMoreItem* more = view.seeMoreItem();
+    view.setSeeMoreState(SeeMoreLink);
+    EXPECT_FALSE(more->link()->isHidden());
+    QSignalSpy asked(&view, &CSessionView::seeMore);
+    emit more->link()->clicked(1);
+    EXPECT_EQ(asked.size(), 1);
+    view.setSeeMoreState(SeeMoreLoading);
+    EXPECT_TRUE(more->link()->isHidden());
+    EXPECT_FALSE(more->spinner()->isHidden());
+    view.setSeeMoreState(SeeMoreNothing);
+    EXPECT_TRUE(more->link()->isHidden());
+    EXPECT_TRUE(more->spinner()->isHidden());
+}
+
+TEST_F(SessionViewTest, FileCardButtonsByStateTable)
+{
+    TempAccountDirs dirs;
+    const QString present = dirs.path() + QStringLiteral("/a.txt");
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        bool receive;
+        int state;
+        QString path;
+        QStringList buttons;
+    };
+    const QList<Case> cases = {
+        {true, FileAvailable, present, {"打开", "打开文件夹"}},
+        {true, FileNotLocal, present, {"接收", "另存为"}},
+        {true, FileFailed, present, {"接收", "另存为"}},
+        {true, FileTransferring, present, {"取消"}},
+        {false, FileAvailable, present, {"打开", "打开文件夹"}},
+        {false, FileNotLocal, present, {"下载"}},
+        {false, FileFailed, present, {"打开", "打开文件夹", "重发"}},
+        {false, FileFailed, dirs.path() + QStringLiteral("/gone.txt"), {"下载"}},
+        {false, FileTransferring, present, {"取消"}},
+    };
+    for (const Case& c : cases) {
+        CSessionOnlineFileItem row(c.receive ? BubbleLeft : BubbleRight);
+        row.setFilePath(c.path);
+        row.setReceive(c.receive);
+        row.setFileState(c.state);
+        EXPECT_EQ(row.visibleButtons(), c.buttons) << c.receive << " state " << c.state;
+    }
+
+    CSessionOnlineFileItem row(BubbleLeft);
+    row.setId(QStringLiteral("f1"));
+    view.addItemWidget(&row, true);
+    row.setProgress(100);
+    EXPECT_TRUE(row.progressBar()->isHidden()) << "100 while hidden does nothing";
+    row.setProgress(50);
+    EXPECT_FALSE(row.progressBar()->isHidden());
+    EXPECT_EQ(row.progressBar()->percentText(), QStringLiteral("50%"));
+    row.setProgress(100);
+    EXPECT_TRUE(row.progressBar()->isHidden());
+
+    const QString longName = QString(60, QLatin1Char('n')) + QStringLiteral(".docx");
+    row.setFileText(longName);
+    EXPECT_TRUE(row.shownFileText().contains(QChar(0x2026))) << "elided in the middle";
+    EXPECT_TRUE(row.shownFileText().endsWith(QStringLiteral(".docx")));
+    EXPECT_EQ(row.fileText(), longName);
+    QSignalSpy receive(&view, &CSessionView::receiveFile);
+    row.onReceiveBtnClicked();
+    EXPECT_EQ(receive.size(), 1);
+    view.deleteItemWidget(&row);
+}
+
+TEST_F(SessionViewTest, PictureSizesAndGifs)
+{
+    TempAccountDirs dirs;
+    auto picture = [&](const QString& name, QSize size) {
+        const QString path = dirs.path() + QLatin1Char('/') + name;
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        image.save(path);
+        return path;
+    };
+    EXPECT_EQ(CSessionImageItem::shownSize(QSize(1000, 500)), QSize(256, 128));
+    EXPECT_EQ(CSessionImageItem::shownSize(QSize(100, 50)), QSize(100, 50));
+    EXPECT_EQ(grownRowHeight(30, -20), 40);
+
+    auto* still = new CSessionImageItem(BubbleLeft);
+    view.addItemWidget(still, true);
+    still->setImage(picture(QStringLiteral("big.png"), QSize(1000, 500)));
+    EXPECT_EQ(still->bubble()->size(), QSize(256, 128));
+    EXPECT_GE(view.listItemOf(still)->sizeHint().height(), 128);
+
+    auto* gif = new CSessionImageItem(BubbleRight);
+    view.addItemWidget(gif, true);
+    // Qt writes no GIF: the view's own spinner (16 x 16) stands in, with an
+    // upper-case suffix.
+    const QString gifPath = dirs.path() + QStringLiteral("/anim.GIF");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("://Image/SessionView/loading.gif"), gifPath));
+    gif->setImage(gifPath);
+    EXPECT_TRUE(gif->bubble()->isHidden());
+    EXPECT_FALSE(gif->pictureControl()->isHidden());
+    EXPECT_EQ(gif->pictureControl()->size(), QSize(16, 16));
+}
+
+TEST_F(SessionViewTest, RichLinkCardEscapesAndCutsItsDescription)
+{
+    EXPECT_EQ(richLinkDescription(QString(199, QLatin1Char('x'))), QString(199, QLatin1Char('x')));
+    EXPECT_EQ(richLinkDescription(QString(200, QLatin1Char('x'))), QString(199, QLatin1Char('x')) + "...");
+    auto* card = new CSessionRichLinkItem;
+    card->setId(QStringLiteral("r1"));
+    card->setDescription(QStringLiteral("<img src=x>"));
+    EXPECT_TRUE(card->description().contains(QStringLiteral("&lt;img src=x&gt;")));
+    view.addItemWidget(card, true);
+    QSignalSpy clicked(&view, &CSessionView::itemClicked);
+    card->onLinkClick(2);
+    EXPECT_EQ(clicked.size(), 0);
+    card->onLinkClick(1);
+    EXPECT_EQ(clicked.size(), 1);
+}
+
+TEST_F(SessionViewTest, LongPromptWrapsAndTheRowGrows)
+{
+    auto* prompt = new CSessionOnlineFileErr;
+    view.addItemWidget(prompt, true);
+    prompt->setText(QStringLiteral("short"));
+    const int shortHeight = view.listItemOf(prompt)->sizeHint().height();
+    prompt->setText(QString(40, QStringLiteral("很长的提示").at(0)));
+    EXPECT_LE(prompt->label()->width(), 313);
+    EXPECT_GT(view.listItemOf(prompt)->sizeHint().height(), shortHeight);
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+// Messages into rows: the row for each kind, time rows, recalls, burn rows,
+// file states and transfer reports.
+
+#include "ChatTestSupport.h"
+
+#include "foundation/FileUtil.h"
+
+#include "ui/chat/Bubble.h"
+#include "ui/chat/ChatTextView.h"
+#include "ui/chat/CountdownWidget.h"
+#include "ui/chat/SessionImageItem.h"
+#include "ui/chat/SessionOnlineFileErr.h"
+#include "ui/chat/SessionOnlineFileItem.h"
+#include "ui/chat/SessionRichLinkItem.h"
+#include "ui/chat/SessionTextItem.h"
+#include "ui/chat/SessionTimeItem.h"
+#include "ui/chat/SessionTipBoxItem.h"
+#include "ui/chat/SessionVideoItem.h"
+#include "ui/chat/SessionView.h"
+#include "ui/chat/ShowMessage.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace {
+
+constexpr qint64 kMinute = 60 * 1000;
+const qint64 kStart = 1765700000000;  // a fixed day
+
+class ShowMessageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CSession session;
+        session.id = L"peer";
+        session.belong = SessionUser;
+        show.init(&view, session);
+        view.resize(600, 400);
+        view.show();
+    }
+    // Row kinds from row 1 on: "time", or the class name of the row.
+    QStringList rows()
+    {
+        QStringList out;
+        for (int i = 1; i < view.count(); ++i) {
+            CSessionItem* row = view.itemAtRow(i);
+            out << (row->type() == ItemTime ? QStringLiteral("time")
+                                            : QString::fromLatin1(row->metaObject()->className()) + ":" + row->id());
+        }
+        return out;
+    }
+    QString rowText(const QString& id)
+    {
+        CSessionItem* row = view.itemById(id);
+        if (auto* text = qobject_cast<CSessionTextItem*>(row))
+            return text->textView()->toPlainText();
+        return row ? row->text() : QString();
+    }
+
+    TempAccountDirs dirs;
+    FakeChatRowControl control;
+    CShowMessage show{&control};
+    CSessionView view;
+};
+
+TEST_F(ShowMessageTest, RowByAttachmentKindTable)
+{
+    struct Case {
+        int kind;
+        bool received;
+        const char* rowClass;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {MsgPrompt, true, "CSessionOnlineFileErr", "对方不在线"},
+        {MsgText, true, "CSessionTextItem", "你好 <b>x</b>"},
+        {MsgImage, false, "CSessionImageItem", ""},
+        {MsgPosition, true, "CSessionImageItem", "北京"},
+        {MsgFile, true, "CSessionOnlineFileItem", "a.docx"},
+        {MsgVideo, false, "CSessionVideoItem", ""},
+        {MsgShake, true, "CSessionTipBoxItem", "对方给您发送了一个抖动窗口"},
+        {MsgShake, false, "CSessionTipBoxItem", "您发送了一个窗口抖动"},
+        {MsgTalk, true, "CSessionTextItem", "[暂不支持该类型的信息！]"},
+        {MsgAudio, true, "CSessionTextItem", "[暂不支持该类型的信息！]"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("m%1").arg(n++);
+        const CMessage message = makeMessage(id, c.kind, c.received, kStart + n * 10 * kMinute, c.text);
+        CSessionItem* row = show.createItem(message, true);
+        ASSERT_NE(row, nullptr) << id.toStdString();
+        EXPECT_STREQ(row->metaObject()->className(), c.rowClass) << id.toStdString();
+        if (c.kind == MsgPrompt || c.kind == MsgText || c.kind == MsgShake || c.kind == MsgTalk || c.kind == MsgAudio) {
+            EXPECT_EQ(rowText(id), c.text) << id.toStdString();
+        }
+        if (auto* rich = qobject_cast<CSessionRichItem*>(row)) {
+            EXPECT_EQ(rich->direction(), c.received ? BubbleLeft : BubbleRight) << id.toStdString();
+        }
+        EXPECT_EQ(row->userId(), c.received ? QStringLiteral("peer") : QStringLiteral("me"));
+    }
+    // The same id again answers the row already shown and adds nothing.
+    const int count = view.count();
+    EXPECT_EQ(show.createItem(makeMessage("m1", MsgText, true, kStart + 99 * kMinute, "x"), true),
+              view.itemById("m1"));
+    EXPECT_EQ(view.count(), count);
+
+    // No attachment, or a rich link without links: no row and no stray time row.
+    CMessage bare;
+    bare.id = L"bare";
+    bare.time = kStart + 500 * kMinute;
+    EXPECT_EQ(show.createItem(bare, true), nullptr);
+    EXPECT_EQ(show.createItem(makeMessage("nolink", MsgRichLink, true, kStart + 600 * kMinute), true), nullptr);
+    EXPECT_EQ(view.count(), count);
+}
+
+TEST_F(ShowMessageTest, TextIsEscapedThenFacesBecomePictures)
+{
+    show.createItem(makeMessage("t", MsgText, true, kStart, "<img src=/etc/x>[微笑] www.example.com"), true);
+    auto* row = qobject_cast<CSessionTextItem*>(view.itemById("t"));
+    ASSERT_NE(row, nullptr);
+    const QString html = row->textView()->toHtml();
+    EXPECT_FALSE(html.contains(QStringLiteral("src=\"/etc/x\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("/14.png"))) << "the face picture";
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://www.example.com\"")));
+    EXPECT_TRUE(row->textView()->toPlainText().startsWith(QStringLiteral("<img src=/etc/x>")));
+}
+
+TEST_F(ShowMessageTest, TimeRowsAtTheBottomFollowFiveMinuteGaps)
+{
+    show.createItem(makeMessage("a", MsgText, true, kStart, "a"), true);
+    show.createItem(makeMessage("b", MsgText, true, kStart + 4 * kMinute, "b"), true);
+    show.createItem(makeMessage("c", MsgText, true, kStart + 6 * kMinute, "c"), true);
+    CMessage burn = makeMessage("d", MsgText, false, kStart + 6 * kMinute + 10000, "d");
+    burn.callback = 1;
+    show.createItem(burn, true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:a", "CSessionTextItem:b", "time", "CSessionTextItem:c",
+                                   "time", "CSessionTextItem:d"}));
+}
+
+TEST_F(ShowMessageTest, HistoryPagesGetTimeRowsAboveEachGroup)
+{
+    // Newest first, ten minutes apart, then the window's forced heading.
+    for (int i = 0; i < 3; ++i)
+        show.createItem(makeMessage(QStringLiteral("h%1").arg(i), MsgText, true, kStart - i * 10 * kMinute, "x"),
+                        false);
+    show.addTimeItem(makeMessage("h2", MsgText, true, kStart - 20 * kMinute), false, true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:h2", "time", "CSessionTextItem:h1", "time",
+                                   "CSessionTextItem:h0"}));
+
+    CSessionView other;
+    CShowMessage close(&control);
+    close.init(&other, CSession());
+    for (int i = 0; i < 3; ++i)
+        close.createItem(makeMessage(QStringLiteral("k%1").arg(i), MsgText, true, kStart - i * 10000, "x"), false);
+    close.addTimeItem(makeMessage("k2", MsgText, true, kStart - 20000), false, true);
+    int times = 0;
+    for (int i = 1; i < other.count(); ++i)
+        times += other.itemAtRow(i)->type() == ItemTime ? 1 : 0;
+    EXPECT_EQ(times, 1);
+    EXPECT_EQ(other.itemAtRow(1)->type(), ItemTime) << "a single heading at the top";
+}
+
+TEST_F(ShowMessageTest, ReceivedMessagesScrollOnlyWhenAtTheBottom)
+{
+    for (int i = 0; i < 20; ++i)
+        show.createItem(makeMessage(QStringLiteral("f%1").arg(i), MsgText, true, kStart + i * kMinute, "fill"), true);
+    QApplication::processEvents();
+    ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+    view.verticalScrollBar()->setValue(0);
+    show.createItem(makeMessage("new", MsgText, true, kStart + 30 * kMinute, "new"), true);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    ASSERT_NE(view.newMsgTip(), nullptr);
+    EXPECT_EQ(view.newMsgTip()->count(), 1);
+    show.createItem(makeMessage("prompt", MsgPrompt, true, kStart + 31 * kMinute, "p"), true);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isAtBottom()) << "a prompt always scrolls to the end";
+}
+
+TEST_F(ShowMessageTest, RecallReplacesTheRowInPlace)
+{
+    show.createItem(makeMessage("a", MsgText, true, kStart, "a"), true);
+    show.createItem(makeMessage("b", MsgText, false, kStart + kMinute, "b"), true);
+    show.createItem(makeMessage("c", MsgText, true, kStart + 2 * kMinute, "c"), true);
+    CMessage recall = makeMessage("r", MsgRecall, false, kStart + 3 * kMinute);
+    auto* turnback = static_cast<CMsgTurnback*>(recall.attachment);
+    turnback->recallId = L"b";
+    turnback->recallText = L"b";
+    show.createItem(recall, true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:a", "CSessionTipBoxItem:r", "CSessionTextItem:c"}));
+    auto* tip = qobject_cast<CSessionTipBoxItem*>(view.itemById("r"));
+    EXPECT_EQ(tip->text(), QStringLiteral("您已撤回一条消息"));
+    EXPECT_TRUE(tip->isReeditVisible());
+
+    CMessage theirs = makeMessage("r2", MsgRecall, true, kStart + 4 * kMinute);
+    static_cast<CMsgTurnback*>(theirs.attachment)->recallId = L"not-shown";
+    show.createItem(theirs, true);
+    EXPECT_EQ(rows().last(), QStringLiteral("CSessionTipBoxItem:r2"));
+    EXPECT_EQ(view.itemById("r2")->text(), QStringLiteral("\"张三\" 已撤回一条消息"));
+}
+
+TEST_F(ShowMessageTest, RemoteControlTipsTable)
+{
+    const QStringList own = {"未知的远程控制请求", "您向对方发起远程控制请求", "您已接受对方的远程控制请求",
+                             "您已拒绝对方的远程控制请求", "您断开了远程控制请求"};
+    const QStringList received = {"未知的远程协助消息", "对方向您发起远程协助", "对方已接受您的远程协助",
+                                  "对方已拒绝您的远程协助", "对方断开了远程协助"};
+    for (int action = 0; action < 5; ++action) {
+        EXPECT_EQ(CShowMessage::remoteControlText(action, true), own.at(action));
+        EXPECT_EQ(CShowMessage::remoteControlText(action, false), received.at(action));
+    }
+    EXPECT_EQ(CShowMessage::remoteControlText(5, true), QString());
+    CMessage message = makeMessage("rc", MsgRemoteControl, true, kStart);
+    static_cast<CMsgRemoteControl*>(message.attachment)->action = 2;
+    show.createItem(message, true);
+    EXPECT_EQ(view.itemById("rc")->text(), QStringLiteral("对方已接受您的远程协助"));
+}
+
+TEST_F(ShowMessageTest, BurnMessagesShowAPlaceholderAndCountDownWhenConfirmed)
+{
+    CMessage received = makeMessage("burnt", MsgText, true, kStart, "secret");
+    received.callback = 1;
+    auto* placeholder = qobject_cast<CSessionImageItem*>(show.createItem(received, true));
+    ASSERT_NE(placeholder, nullptr) << "a received burn text shows the placeholder picture";
+    EXPECT_TRUE(placeholder->imagePath().endsWith(QStringLiteral("/SessionView/default_burn.png")));
+
+    CMessage own = makeMessage("mine", MsgText, false, kStart + kMinute, "x");
+    own.callback = 1;
+    own.status = MessageSending;
+    auto* row = qobject_cast<CSessionTextItem*>(show.createItem(own, true));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->sendState(), SendStateSending);
+    own.status = MessageAcked;
+    show.refreshItem(own);
+    EXPECT_EQ(row->sendState(), SendStateNone);
+    ASSERT_NE(row->countdown(), nullptr) << "the countdown starts when the server confirms";
+    EXPECT_TRUE(row->countdown()->isVisibleTo(row));
+    own.status = MessageFailed;
+    show.refreshItem(own);
+    EXPECT_EQ(row->sendState(), SendStateFailed);
+}
+
+TEST_F(ShowMessageTest, FileCardStatusTable)
+{
+    const QString present = dirs.path() + QStringLiteral("/have.txt");
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        bool received;
+        int status;
+        bool online;
+        QString path;
+        int transfer;
+        QString statusText;
+        int state;
+    };
+    const QString missing = dirs.path() + QStringLiteral("/missing.txt");
+    const QList<Case> cases = {
+        {true, MessageAcked, false, present, 3, "成功存至:" + present, FileAvailable},
+        {true, MessageAcked, true, missing, 3, "无效的在线文件", FileAvailable},
+        {true, MessageAcked, false, missing, 2, "下载中...", FileNotLocal},
+        {true, MessageAcked, false, missing, 3, "未下载", FileNotLocal},
+        {false, MessageSending, false, present, 2, "发送中...", FileTransferring},
+        {false, MessageFailed, false, present, 3, "离线文件发送失败", FileFailed},
+        {false, MessageFailed, true, present, 1, "在线文件发送失败", FileFailed},
+        {false, MessageAcked, false, present, 0, "离线文件发送成功", FileAvailable},
+        {false, MessageAcked, false, missing, 0, "离线文件发送成功", FileNotLocal},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("file%1").arg(n++);
+        CMessage message = makeMessage(id, MsgFile, c.received, kStart + n * kMinute, "report.txt");
+        message.status = c.status;
+        message.attachment->length = 2048;
+        message.attachment->attachPath = c.path.toStdWString();
+        static_cast<CMsgFile*>(message.attachment)->isOnline = c.online;
+        control.transfers.insert(id, c.transfer);
+        auto* card = qobject_cast<CSessionOnlineFileItem*>(show.createItem(message, true));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->statusText(), c.statusText) << id.toStdString();
+        EXPECT_EQ(card->fileState(), c.state) << id.toStdString();
+        EXPECT_EQ(card->fileText(), "report.txt(" + readableFileSize(2048) + ")") << id.toStdString();
+    }
+}
+
+TEST_F(ShowMessageTest, TransferReportsRefreshTheirRows)
+{
+    CMessage upload = makeMessage("up", MsgFile, false, kStart, "big.zip");
+    upload.status = MessageSending;
+    control.transfers.insert("up", 2);
+    show.createItem(upload, true);
+    auto* card = qobject_cast<CSessionOnlineFileItem*>(view.itemById("up"));
+    show.onProgress(L"up", 40);
+    EXPECT_EQ(card->fileState(), FileTransferring);
+    control.messages.insert("up", upload);
+    control.transfers.insert("up", 1);
+    show.onFinished(L"up", 500);
+    EXPECT_EQ(card->fileState(), FileFailed);
+    EXPECT_EQ(card->statusText(), QStringLiteral("发送失败"));
+
+    // A thumbnail download refreshes the picture row of its message.
+    CMessage picture = makeMessage("pic", MsgImage, true, kStart + kMinute);
+    picture.attachment->attachId = L"pic1";
+    picture.attachment->attachExt = L"png";
+    show.createItem(picture, true);
+    auto* image = qobject_cast<CSessionImageItem*>(view.itemById("pic"));
+    EXPECT_TRUE(image->imagePath().endsWith(QStringLiteral("defualt_img.png")));
+    const QString thumbnail = QString::fromStdWString(picture.attachLocalPath(true));
+    QImage(40, 30, QImage::Format_RGB32).save(thumbnail);
+    control.messages.insert("pic", picture);
+    show.onFinished(L"thumbnail_pic", 200);
+    EXPECT_EQ(image->imagePath(), thumbnail);
+
+    // Another conversation's message changes nothing.
+    CMessage foreign = makeMessage("foreign", MsgFile, true, kStart);
+    foreign.sourceId = L"someone-else";
+    control.messages.insert("foreign", foreign);
+    show.onFinished(L"foreign", 500);
+    EXPECT_EQ(view.itemById("foreign"), nullptr);
+}
+
+TEST_F(ShowMessageTest, DeleteAsksTheCoreAndRemovesTheRow)
+{
+    show.createItem(makeMessage("gone", MsgText, true, kStart, "x"), true);
+    control.messages.insert("gone", CMessage());
+    EXPECT_TRUE(show.deleteItemById("gone"));
+    EXPECT_EQ(view.itemById("gone"), nullptr);
+    EXPECT_EQ(control.calls.last(), QStringLiteral("deleteMessage peer gone"));
+    EXPECT_FALSE(show.deleteItem(nullptr));
+}
+
+TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
+{
+    CSession group;
+    group.id = L"g1";
+    group.belong = SessionGroup;
+    CSessionView groupView;
+    CShowMessage groupShow(&control);
+    groupShow.init(&groupView, group);
+    auto* received = qobject_cast<CSessionRichItem*>(
+        groupShow.createItem(makeMessage("g", MsgText, true, kStart, "hi"), true));
+    EXPECT_EQ(received->text(), QStringLiteral("张三"));
+    auto* own = qobject_cast<CSessionRichItem*>(groupShow.createItem(makeMessage("o", MsgText, false, kStart, "x"), true));
+    EXPECT_EQ(own->text(), QString());
+
+    CMessage link = makeMessage("link", MsgRichLink, true, kStart);
+    auto* item = new RichLinkItem;
+    item->title = L"标题";
+    item->desc = L"说明";
+    item->url = L"https://example.com/a";
+    static_cast<CMsgRichTextLink*>(link.attachment)->items.push_back(item);
+    link.status = MessageUnopened;
+    auto* card = qobject_cast<CSessionRichLinkItem*>(show.createItem(link, true));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->url(), QStringLiteral("https://example.com/a"));
+    EXPECT_EQ(card->title(), QStringLiteral("标题"));
+    EXPECT_TRUE(card->isNewBadgeVisible());
+}
+
+} // namespace
