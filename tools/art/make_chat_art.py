@@ -50,28 +50,24 @@ def error_mark():
 
 
 def loading_gif(rel, size=16):
+    # Palette frames: entry 0 is transparent, entries 1..8 are greys from
+    # dark to light; eight dots whose shades turn round.
     frames = []
+    palette = [255, 255, 255] + sum(([60 + i * 24] * 3 for i in range(8)), [])
+    palette += [0, 0, 0] * (256 - len(palette) // 3)
     for f in range(8):
-        img, d = canvas(size, size)
+        img = Image.new("P", (size, size), 0)
+        img.putpalette(palette)
+        d = ImageDraw.Draw(img)
         for i in range(8):
             a = math.radians(i * 45 - 90)
-            shade = 60 + ((i - f) % 8) * 24
-            col = (shade, shade, shade, 255)
-            cx = size / 2 + math.cos(a) * size * 0.34
-            cy = size / 2 + math.sin(a) * size * 0.34
-            r = size * 0.09
-            d.ellipse((S(cx - r), S(cy - r), S(cx + r), S(cy + r)), fill=col)
-        frames.append(img.resize((size, size), Image.LANCZOS))
-    # GIF keeps one transparent palette entry: draw on white, key it out.
-    pal = []
-    for fr in frames:
-        bg = Image.new("RGBA", fr.size, (255, 255, 255, 0))
-        bg.alpha_composite(fr)
-        p = bg.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=255)
-        mask = bg.getchannel("A").point(lambda v: 255 if v < 40 else 0)
-        p.paste(255, mask)
-        pal.append(p)
-    pal[0].save(out(rel), save_all=True, append_images=pal[1:], duration=90, loop=0, transparency=255, disposal=2)
+            cx = size / 2 - 0.5 + math.cos(a) * size * 0.33
+            cy = size / 2 - 0.5 + math.sin(a) * size * 0.33
+            r = size * 0.1
+            d.ellipse((cx - r, cy - r, cx + r, cy + r), fill=1 + (i - f) % 8)
+        frames.append(img)
+    frames[0].save(out(rel), save_all=True, append_images=frames[1:], duration=90, loop=0, transparency=0,
+                   disposal=2)
 
 
 def placeholder(rel, w, h, glyph):
@@ -140,8 +136,6 @@ def picker_background():
     # A white card with a grey border, room for a 6 x 15 grid of 30-pixel
     # cells from y 43 on, and the tab strip above the 30-pixel bottom margin.
     d.rounded_rectangle((S(0.5), S(0.5), S(w - 0.5), S(h - 0.5)), radius=S(6), fill=WHITE, outline=(200, 202, 206, 255), width=S(1))
-    d.text((S(24), S(14)), "", fill=GREY)
-    d.rounded_rectangle((S(22), S(16), S(26), S(30)), radius=S(2), fill=TEAL)
     save(img, w, h, "ExpressionBox/expressionboxbk.png")
     # Tab icon: a small smiling face.
     img, d = canvas(24, 24)

@@ -115,6 +115,22 @@ void CBubble::loadSkin()
     update();
 }
 
+void CBubble::setColor(const QColor& color)
+{
+    m_color = color;
+    for (CBubblePiece* p : m_pieces) {
+        QImage tinted = p->picture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (tinted.isNull())
+            continue;
+        QPainter painter(&tinted);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), color);
+        painter.end();
+        p->setPicture(tinted, false, false);
+    }
+    update();
+}
+
 void CBubble::setContentWidget(QWidget* widget)
 {
     m_contentLayout->addWidget(widget, 0);

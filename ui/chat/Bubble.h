@@ -35,6 +35,8 @@ public:
     // Puts a widget into the content cell.
     void setContentWidget(QWidget* widget);
     QColor color() const { return m_color; }
+    // Another fill (the white file card): the border pieces take it too.
+    void setColor(const QColor& color);
     // The picture filling the bubble at a fixed size (picture messages); a
     // transparent picture shows the row's background through it.
     void setPicture(const QString& path, const QSize& size);

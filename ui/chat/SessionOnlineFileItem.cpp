@@ -92,8 +92,10 @@ CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
     m_resend->hide();
     column->addLayout(buttons);
 
-    if (m_bubble && m_bubble->contentLayout())
+    if (m_bubble && m_bubble->contentLayout()) {
+        m_bubble->setColor(QColor(0xff, 0xff, 0xff));
         m_bubble->setContentWidget(card);
+    }
     m_state = FileNotLocal;
     updateButtons();
     setProperty("isReceive", false);
