@@ -17,6 +17,7 @@
 #include "ui/chat/SessionTipBoxItem.h"
 #include "ui/chat/SessionVideoItem.h"
 #include "ui/chat/SessionView.h"
+#include "ui/chat/WindowRowControl.h"
 
 #include <QFileInfo>
 
@@ -56,7 +57,7 @@ QString localPath(const CMessage& message, bool thumbnail)
 } // namespace
 
 CShowMessage::CShowMessage(IChatRowControl* control)
-    : m_control(control)
+    : m_control(control ? control : CWindowRowControl::shared())
 {
 }
 

@@ -29,6 +29,7 @@ class CShowMessage
     Q_DECLARE_TR_FUNCTIONS(CShowMessage)
 
 public:
+    // Without a control the rows ask the controller's window-facing controls.
     explicit CShowMessage(IChatRowControl* control = nullptr);
     virtual ~CShowMessage();
 

@@ -1,0 +1,292 @@
+// The message view on a generated account: one conversation of 10,000 stored
+// messages (texts with faces and links, pictures, files, nudges).
+//
+//   Read/...       the page read alone (the data centre's page call);
+//   PlainList/...  the page read plus a plain QListWidget of its texts,
+//                  painted: the floor for showing a page at all;
+//   View/...       the message view: rows built by kind, time rows, bubbles,
+//                  faces, laid out and painted.
+// Goals: View/OpenNewest <= 50 ms, View/OlderPage <= 16 ms per page.
+//
+// Run offscreen:  QT_QPA_PLATFORM=offscreen ./build/bench/chat/chat_view_bench
+#include "foundation/LocalEnvironment.h"
+#include "foundation/SecretStore.h"
+#include "model/Entities.h"
+#include "model/store/DataCenter.h"
+#include "model/store/DbTransaction.h"
+#include "tests/support/FakeChatControl.h"
+#include "ui/chat/ChatRowControl.h"
+#include "ui/chat/ChatUi.h"
+#include "ui/chat/FaceManager.h"
+#include "ui/chat/SessionPager.h"
+#include "ui/chat/SessionView.h"
+#include "ui/chat/ShowMessage.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMessages = 10000;
+constexpr int kPage = CSessionPager::PageSize;
+const std::wstring kPeer = L"bench-peer";
+
+class NoSecretStore : public ISecretStore
+{
+public:
+    Result writeSecret(const QString&, const QString&) override { return Result::Unavailable; }
+    Result readSecret(const QString&, QString&) override { return Result::Unavailable; }
+    Result deleteSecret(const QString&) override { return Result::Unavailable; }
+};
+
+struct Account {
+    QTemporaryDir dir;
+    std::unique_ptr<CDataCenter> center;
+
+    Account()
+    {
+        CLocalEnvironmentOptions options;
+        options.rootDir = dir.path();
+        options.secretStore = std::make_shared<NoSecretStore>();
+        options.autoStartDir = dir.path() + QStringLiteral("/autostart");
+        center = std::make_unique<CDataCenter>(std::make_unique<CLocalEnvironment>(options));
+        center->installModelContext();
+        center->openDatabase((dir.path() + QStringLiteral("/Users/me/db/ZU.db")).toStdWString());
+        CUser me;
+        me.id = L"me";
+        me.name = L"Me";
+        center->setCurrentUser(me);
+        center->createGroupsTable();
+        const QString table = CDataCenter::chatTableName(kPeer);
+        center->createChatTable(table);
+        sqlite3* db = center->database().handle();
+        CDbTransaction batch(center->database());
+        std::lock_guard<std::recursive_mutex> lock(center->mutex());
+        const std::string sql = "insert into " + table.toStdString() +
+            " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) "
+            "values (?,?,?,2,?,?,'',1,0,0)";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        char id[32];
+        char text[256];
+        for (int i = 0; i < kMessages; ++i) {
+            std::snprintf(id, sizeof id, "m%07d", i);
+            int type = 2;
+            if (i % 17 == 0) {
+                type = 3;
+                std::snprintf(text, sizeof text,
+                              "{\"attachExt\":\"png\",\"attachId\":\"img%07d\",\"length\":20480,\"thumbh\":120,"
+                              "\"thumbw\":160}",
+                              i);
+            } else if (i % 29 == 0) {
+                type = 6;
+                std::snprintf(text, sizeof text,
+                              "{\"attachExt\":\"pdf\",\"attachId\":\"f%07d\",\"length\":204800,\"txt\":\"报告%d.pdf\"}",
+                              i, i);
+            } else if (i % 53 == 0) {
+                type = 9;
+                std::snprintf(text, sizeof text, "{\"txt\":\"\"}");
+            } else {
+                std::snprintf(text, sizeof text, "{\"txt\":\"第%d条消息[微笑]，详见 www.example.com/p/%d 谢谢%s\"}", i,
+                              i, i % 5 == 0 ? "[强][OK] 一段更长一些的文字，让这个气泡换到第二行去看看效果" : "");
+            }
+            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, 1765000000000LL + i * 90000LL);
+            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 4, type);
+            sqlite3_bind_int(st, 5, i % 2);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        batch.commit();
+    }
+};
+
+Account& account()
+{
+    static Account instance;
+    return instance;
+}
+
+// The window-facing reads the view uses, answered by the data centre.
+class StoreChat : public FakeChatControl, public IChatRowControl
+{
+public:
+    bool getMessagePage(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType kind,
+                        const std::wstring& key, PageDirection direction, int count, MsgType filter) override
+    {
+        std::list<CMessage*> read;
+        const bool found = account().center->getMessagePage(read, conversationId, kind, key,
+                                                            direction == PageDirection::Older, count, filter);
+        for (CMessage* m : read)
+            out.emplace_back(m);
+        return found;
+    }
+    QString currentUserId() const override { return QStringLiteral("me"); }
+    bool getMessage(CMessage&, const QString&, const QString&, int) override { return false; }
+    bool deleteMessage(const QString&, const QString&) override { return false; }
+    int transferState(const QString&) override { return TransferNone; }
+};
+
+// A chat-window-sized page holding the view.
+struct Window {
+    QWidget page;
+    CSessionView* view = nullptr;
+    StoreChat chat;
+    CShowMessage show{&chat};
+    std::unique_ptr<CSessionPager> pager;
+
+    Window()
+    {
+        auto* layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new CSessionView(&page);
+        layout->addWidget(view);
+        page.resize(710, 420);
+        page.show();
+        CSession session;
+        session.id = kPeer;
+        session.belong = SessionUser;
+        show.init(view, session);
+        pager = std::make_unique<CSessionPager>(&show, &chat);
+    }
+};
+
+void settle(QWidget* widget)
+{
+    // Layout and one full paint of what the person sees.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    widget->repaint();
+}
+
+void Read_NewestPage(benchmark::State& state)
+{
+    account();
+    for (auto _ : state) {
+        std::list<CMessage*> page;
+        account().center->getMessagePage(page, kPeer, SessionUser, L"", false, kPage, 0);
+        benchmark::DoNotOptimize(page.size());
+        for (CMessage* m : page)
+            delete m;
+    }
+}
+
+void PlainList_NewestPage(benchmark::State& state)
+{
+    account();
+    for (auto _ : state) {
+        QListWidget list;
+        list.resize(710, 420);
+        list.show();
+        std::list<CMessage*> page;
+        account().center->getMessagePage(page, kPeer, SessionUser, L"", false, kPage, 0);
+        for (CMessage* m : page) {
+            list.addItem(QString::fromStdWString(m->attachment ? m->attachment->text : std::wstring()));
+            delete m;
+        }
+        list.scrollToBottom();
+        settle(&list);
+    }
+}
+
+void View_OpenNewest(benchmark::State& state)
+{
+    account();
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Window window;
+        window.pager->showNewestPage();
+        settle(&window.page);
+        worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        window.page.hide();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+void View_OlderPage(benchmark::State& state)
+{
+    account();
+    Window window;
+    window.pager->showNewestPage();
+    settle(&window.page);
+    double worst = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int added = window.pager->onSeeMore();
+        settle(&window.page);
+        worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+        benchmark::DoNotOptimize(added);
+        ++pages;
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["rows"] = window.view->count();
+}
+
+void Read_OlderPage(benchmark::State& state)
+{
+    account();
+    std::wstring anchor;
+    for (auto _ : state) {
+        std::list<CMessage*> page;
+        account().center->getMessagePage(page, kPeer, SessionUser, anchor, true, kPage, 0);
+        anchor = page.empty() ? std::wstring() : page.front()->id;
+        for (CMessage* m : page)
+            delete m;
+    }
+}
+
+} // namespace
+
+BENCHMARK(Read_NewestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainList_NewestPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(View_OpenNewest)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(Read_OlderPage)->Unit(benchmark::kMicrosecond)->Iterations(400);
+// 400 older pages: 8,000 of the 10,000 messages, scrolled through one view.
+BENCHMARK(View_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    initUiKit();
+    initChatResources();
+    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
+    CFaceManager faces;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsSet("CHAT_BENCH_ORDER")) {
+        std::list<CMessage*> page;
+        account().center->getMessagePage(page, kPeer, SessionUser, L"", false, 3, 0);
+        for (CMessage* m : page)
+            std::fprintf(stderr, "newest %ls\n", m->id.c_str());
+        std::list<CMessage*> older;
+        account().center->getMessagePage(older, kPeer, SessionUser, L"m0000100", true, 3, 0);
+        for (CMessage* m : older)
+            std::fprintf(stderr, "older %ls\n", m->id.c_str());
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
