@@ -59,7 +59,7 @@ void CSessionImageItem::setImage(const QString& path)
         delta = size.height() - old;
     } else {
         CGifControl* gif = pictureControl();
-        const int old = m_bubble->isVisible() ? m_bubble->sizeHint().height() : gif->height();
+        const int old = !m_bubble->isHidden() ? m_bubble->sizeHint().height() : gif->height();
         m_bubble->hide();
         gif->setFileName(path);
         gif->setScaledContents(true);

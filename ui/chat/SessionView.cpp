@@ -50,6 +50,8 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     auto* item = new QListWidgetItem;
     insertItem(row, item);
     setItemWidget(item, widget);
+    widget->hide();
+    m_placed.remove(widget);
     item->setSizeHint(QSize(qMax(1, widget->sizeHint().width()), widget->sizeHint().height()));
     item->setHidden(false);
     m_rows.insert(item, widget);
@@ -77,6 +79,7 @@ int CSessionView::deleteItemWidget(CSessionItem* widget)
         m_byId.remove(widget->id());
     if (m_contextItem == widget)
         m_contextItem = nullptr;
+    m_placed.remove(widget);
     const int at = row(item);
     // Take the widget out of the list before the row goes, and free it once
     // the signal that may have led here has returned.
@@ -190,6 +193,31 @@ void CSessionView::wheelEvent(QWheelEvent* event)
         QListWidget::wheelEvent(event);
     }
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void CSessionView::updateEditorGeometries()
+{
+    const QRect area = viewport()->rect();
+    QSet<CSessionItem*> placed;
+    const QModelIndex top = indexAt(QPoint(area.width() / 2, area.top()));
+    for (int r = top.isValid() ? top.row() : 0; r < count(); ++r) {
+        QListWidgetItem* it = item(r);
+        const QRect rect = visualItemRect(it);
+        if (rect.top() > area.bottom())
+            break;
+        CSessionItem* widget = m_rows.value(it, nullptr);
+        if (!widget || !rect.isValid() || !rect.intersects(area) || it->isHidden())
+            continue;
+        if (widget->geometry() != rect)
+            widget->setGeometry(rect);
+        if (widget->isHidden())
+            widget->show();
+        placed.insert(widget);
+    }
+    for (CSessionItem* widget : qAsConst(m_placed))
+        if (!placed.contains(widget))
+            widget->hide();
+    m_placed = placed;
 }
 
 void CSessionView::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QListWidget>
 #include <QPointer>
 
@@ -79,6 +80,11 @@ public slots:
     void onSliderValueChanged(int value);
     void onRangeChanged(int min, int max);
 
+protected slots:
+    // Places only the rows that meet the viewport and hides the rest, so a
+    // long conversation costs what the person sees, not what it holds.
+    void updateEditorGeometries() override;
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -97,4 +103,5 @@ private:
     QHash<QListWidgetItem*, CSessionItem*> m_rows;
     QHash<CSessionItem*, QListWidgetItem*> m_items;
     QHash<QString, CSessionItem*> m_byId;
+    QSet<CSessionItem*> m_placed;
 };
