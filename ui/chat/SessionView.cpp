@@ -157,7 +157,10 @@ void CSessionView::setLoadState(int state)
 {
     if (state == ViewLoading)
         m_savedMaximum = verticalScrollBar()->maximum();
+    const bool placeNow = m_loadState == ViewLoading && state != ViewLoading;
     m_loadState = state;
+    if (placeNow)
+        updateEditorGeometries();
 }
 
 void CSessionView::setSeeMoreState(int state)
@@ -197,10 +200,24 @@ void CSessionView::wheelEvent(QWheelEvent* event)
 
 void CSessionView::updateEditorGeometries()
 {
+    // While an older page goes in row by row, place nothing: the page is
+    // placed once when it is complete.
+    if (m_loadState == ViewLoading)
+        return;
     const QRect area = viewport()->rect();
+    // The first row that reaches the viewport, by binary search on the
+    // rows' places (they grow with the row number).
+    int low = 0;
+    int high = count() - 1;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (visualItemRect(item(mid)).bottom() < area.top())
+            low = mid + 1;
+        else
+            high = mid;
+    }
     QSet<CSessionItem*> placed;
-    const QModelIndex top = indexAt(QPoint(area.width() / 2, area.top()));
-    for (int r = top.isValid() ? top.row() : 0; r < count(); ++r) {
+    for (int r = low; r < count(); ++r) {
         QListWidgetItem* it = item(r);
         const QRect rect = visualItemRect(it);
         if (rect.top() > area.bottom())
