@@ -263,7 +263,8 @@ BENCHMARK(Read_NewestPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainList_NewestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(View_OpenNewest)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(Read_OlderPage)->Unit(benchmark::kMicrosecond)->Iterations(400);
-// 400 older pages: 8,000 of the 10,000 messages, scrolled through one view.
+// 40 older pages (800 messages) scrolled through one view: the cost of a
+// page as the view grows.
 BENCHMARK(View_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 int main(int argc, char** argv)
