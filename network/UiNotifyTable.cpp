@@ -71,7 +71,7 @@ std::vector<UiNotifyContract> buildTable()
         with(M::HeadImage, kOk, kRequired, KindPhoto, "the user, group or application id", "empty"),
         bare(M::ClientConfig, kOk, "empty", "empty"),
         // ---- friends ----
-        with(M::FriendRequest, kOk, kRequired, KindHello, "the requesting user id", "empty"),
+        with(M::FriendRequest, kOk, kRequired, KindHello, "the request id, or the requesting user id", "empty"),
         bare(M::FriendRemoved, kOk, "the user id", "empty"),
         failed(M::FriendRemoved, "the user id"),
         with(M::FriendAccepted, kOk, kRequired, KindHello, "the requesting user id", "empty"),
