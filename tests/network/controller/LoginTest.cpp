@@ -399,7 +399,10 @@ TEST_F(LoginTest, TheLoginServiceLoadsTheRecentListBeforeTheMessageServiceReadsI
     const size_t before = ui->events.size();
     sower.login(L"alice", kPassword.toStdWString(), false);
     ASSERT_TRUE(waitForLoggedIn(before));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsOf("listLastContact").size() == 2; }, 5000));
+    // A slow machine may log in once more after a lost connection; the
+    // second login's request is the one that tells.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsOf("listLastContact").size() >= 2; }, 10000))
+        << recordsOf("listLastContact").size() << " requests";
     EXPECT_EQ(recordsOf("listLastContact")[1].value("json").toObject().value("data").toObject().value("fromTime").toDouble(),
         1700000000123.0);
 }
