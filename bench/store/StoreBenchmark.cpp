@@ -11,6 +11,7 @@
 #include "foundation/SecretStore.h"
 #include "model/Entities.h"
 #include "model/store/DataCenter.h"
+#include "model/store/AccountStore.h"
 #include "model/store/DbTransaction.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ struct Account {
         peer.id = kPeer;
         peer.name = L"Peer";
         center->saveUser(peer);
-        table = CDataCenter::chatTableName(kPeer);
+        table = CMessageTables::chatTableName(kPeer);
         tableUtf8 = table.toStdString();
         generate();
     }
@@ -73,10 +74,10 @@ struct Account {
     {
         QElapsedTimer timer;
         timer.start();
-        center->createChatTable(table);
-        sqlite3* db = center->database().handle();
-        CDbTransaction batch(center->database());
-        std::lock_guard<std::recursive_mutex> lock(center->mutex());
+        center->store().messages.createChatTable(table);
+        sqlite3* db = center->store().db.handle();
+        CDbTransaction batch(center->store().db);
+        std::lock_guard<std::recursive_mutex> lock(center->store().db.mutex());
         const std::string sql = "insert into " + tableUtf8
             + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) "
               "values (?,?,?,2,?,?,'',1,0,0)";
@@ -166,9 +167,9 @@ QString readRowsLayer(CSqlQuery& q)
 void Raw_NewestPage(benchmark::State& state)
 {
     Account& a = account();
-    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(a.center->database().handle(), newestPageSql(a.tableUtf8).c_str(), -1, &st, nullptr);
+    sqlite3_prepare_v2(a.center->store().db.handle(), newestPageSql(a.tableUtf8).c_str(), -1, &st, nullptr);
     for (auto _ : state) {
         sqlite3_bind_int(st, 1, kPage);
         benchmark::DoNotOptimize(readRowsRaw(st));
@@ -181,10 +182,10 @@ void Layer_NewestPage(benchmark::State& state)
     Account& a = account();
     const std::string sql = newestPageSql(a.tableUtf8);
     for (auto _ : state) {
-        CSqlQuery q(a.center->database());
+        CSqlQuery q(a.center->store().db);
         CSqlStatement st(sql);
         st.bindInt("count", kPage);
-        a.center->execSql(st, &q);
+        a.center->store().db.exec(st, &q);
         benchmark::DoNotOptimize(readRowsLayer(q));
     }
 }
@@ -209,9 +210,9 @@ void DataCenter_NewestPage(benchmark::State& state)
 void Raw_OlderPage(benchmark::State& state)
 {
     Account& a = account();
-    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(a.center->database().handle(), olderPageSql(a.tableUtf8).c_str(), -1, &st, nullptr);
+    sqlite3_prepare_v2(a.center->store().db.handle(), olderPageSql(a.tableUtf8).c_str(), -1, &st, nullptr);
     std::string anchor = "m0999999";
     for (auto _ : state) {
         sqlite3_bind_text(st, 1, anchor.c_str(), -1, SQLITE_TRANSIENT);
@@ -229,11 +230,11 @@ void Layer_OlderPage(benchmark::State& state)
     const std::string sql = olderPageSql(a.tableUtf8);
     QString anchor = QStringLiteral("m0999999");
     for (auto _ : state) {
-        CSqlQuery q(a.center->database());
+        CSqlQuery q(a.center->store().db);
         CSqlStatement st(sql);
         st.bindText("mesSvrId", anchor);
         st.bindInt("count", kPage);
-        a.center->execSql(st, &q);
+        a.center->store().db.exec(st, &q);
         anchor = readRowsLayer(q);
         if (anchor.isEmpty())
             anchor = QStringLiteral("m0999999");
@@ -274,17 +275,17 @@ CMessage receivedMessage(const std::wstring& conv, int i)
 void Raw_InsertBurst(benchmark::State& state)
 {
     Account& a = account();
-    sqlite3* db = a.center->database().handle();
+    sqlite3* db = a.center->store().db.handle();
     for (auto _ : state) {
         state.PauseTiming();
         const QString conv = QStringLiteral("raw-burst-%1").arg(++a.burst);
-        const QString table = CDataCenter::chatTableName(conv.toStdWString());
-        a.center->createChatTable(table);
+        const QString table = CMessageTables::chatTableName(conv.toStdWString());
+        a.center->store().messages.createChatTable(table);
         const std::string sql = "replace into " + table.toStdString()
             + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
               "(?,?,?,?,?,?,?,?,?,?)";
         state.ResumeTiming();
-        std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+        std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -318,13 +319,13 @@ void Layer_InsertBurst(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString conv = QStringLiteral("layer-burst-%1").arg(++a.burst);
-        const QString table = CDataCenter::chatTableName(conv.toStdWString());
-        a.center->createChatTable(table);
+        const QString table = CMessageTables::chatTableName(conv.toStdWString());
+        a.center->store().messages.createChatTable(table);
         const std::string sql = "replace into " + table.toStdString()
             + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
               "(:mesSvrId,:time,:message,:status,:type,:des,:attachPath,:isContinuity,:isLocal,:callback)";
         state.ResumeTiming();
-        CDbTransaction batch(a.center->database());
+        CDbTransaction batch(a.center->store().db);
         char id[32];
         char text[96];
         for (int i = 0; i < kBurst; ++i) {
@@ -341,7 +342,7 @@ void Layer_InsertBurst(benchmark::State& state)
             st.bindInt("isContinuity", 0);
             st.bindInt("isLocal", 0);
             st.bindInt("callback", 0);
-            a.center->execSql(st);
+            a.center->store().db.exec(st);
         }
         batch.commit();
     }
@@ -378,9 +379,9 @@ std::string searchSql(const std::string& t)
 void Raw_Search(benchmark::State& state, const char* keyword)
 {
     Account& a = account();
-    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(a.center->database().handle(), searchSql(a.tableUtf8).c_str(), -1, &st, nullptr);
+    sqlite3_prepare_v2(a.center->store().db.handle(), searchSql(a.tableUtf8).c_str(), -1, &st, nullptr);
     const std::string text = std::string("%{\"txt\":\"%") + keyword + "%\"}%";
     const std::string title = std::string("%\"title\":\"%") + keyword + "%\"%";
     for (auto _ : state) {
@@ -399,12 +400,12 @@ void Layer_Search(benchmark::State& state, const char* keyword)
     const QString text = QStringLiteral("%{\"txt\":\"%") + QLatin1String(keyword) + QStringLiteral("%\"}%");
     const QString title = QStringLiteral("%\"title\":\"%") + QLatin1String(keyword) + QStringLiteral("%\"%");
     for (auto _ : state) {
-        CSqlQuery q(a.center->database());
+        CSqlQuery q(a.center->store().db);
         CSqlStatement st(sql);
         st.bindText("text", text);
         st.bindText("title", title);
         st.bindInt("limit", 50);
-        a.center->execSql(st, &q);
+        a.center->store().db.exec(st, &q);
         benchmark::DoNotOptimize(readRowsLayer(q));
     }
 }
@@ -442,8 +443,8 @@ void Raw_RecentSave(benchmark::State& state)
     fillRecentList(list);
     const std::string json = QString::fromStdWString(list.storedText()).toStdString();
     a.center->writeSessions(QStringLiteral("{}"));
-    sqlite3* db = a.center->database().handle();
-    std::lock_guard<std::recursive_mutex> lock(a.center->mutex());
+    sqlite3* db = a.center->store().db.handle();
+    std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "replace into Sessions (_id,_content) values ('785182',?)", -1, &st, nullptr);
     for (auto _ : state) {

@@ -4,7 +4,8 @@
 #include "model/Group.h"
 #include "model/Session.h"
 #include "model/State.h"
-#include "model/store/LocalSchema.h"
+#include "model/store/AccountStore.h"
+#include "model/store/SchemaUpgrade.h"
 
 #include "foundation/Clock.h"
 #include "foundation/LocalEnvironment.h"
@@ -86,7 +87,7 @@ bool CDataCenter::setCurrentUser(const CUser& user)
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_currentUser.copy(user);
     }
-    return insertUser(user);
+    return m_store->contacts.insertUser(user);
 }
 
 bool CDataCenter::getCurrentUser(CBasicData& out) const
@@ -223,15 +224,15 @@ bool CDataCenter::openDatabase(const std::wstring& path)
 {
     const QString file = canonicalUnderRoot(QString::fromStdWString(path),
         QString::fromStdWString(m_environment->paths().rootDir));
-    bool opened = m_db.open(file);
+    bool opened = m_store->db.open(file);
     QString notice;
-    if (!opened && m_db.openFailure() == CLocalDatabase::OpenFailure::Damaged) {
+    if (!opened && m_store->db.openFailure() == CLocalDatabase::OpenFailure::Damaged) {
         // Unreadable history must not cost every later message of the
         // account: keep the damaged file for rescue and start a fresh one.
         const QString aside = moveAside(file);
         if (!aside.isEmpty()) {
             processLevelLog().error((QStringLiteral("damaged database moved aside - ") + aside).toStdWString());
-            opened = m_db.open(file);
+            opened = m_store->db.open(file);
             if (opened) {
                 notice = QCoreApplication::translate("CDataCenter",
                     "本地聊天记录数据库已损坏，已另存为“%1”并新建了数据库，此前的聊天记录不会显示。")
@@ -250,119 +251,39 @@ bool CDataCenter::openDatabase(const std::wstring& path)
     }
     reportStoreProblem(QCoreApplication::translate("CDataCenter",
         "本地数据库无法打开（%1），本次登录的聊天记录将不会保存。")
-                           .arg(m_db.openError()));
+                           .arg(m_store->db.openError()));
     return false;
 }
 
 void CDataCenter::closeDatabase()
 {
-    m_db.close();
-}
-
-bool CDataCenter::execSql(const CSqlStatement& statement, CSqlQuery* query)
-{
-    return m_db.exec(statement, query);
-}
-
-bool CDataCenter::dbTransaction()
-{
-    return m_db.beginTransaction();
-}
-
-bool CDataCenter::dbCommit()
-{
-    return m_db.commit();
+    m_store->db.close();
 }
 
 bool CDataCenter::beginTransaction()
 {
-    return dbTransaction();
+    return m_store->db.beginTransaction();
 }
 
 bool CDataCenter::commitTransaction()
 {
-    return dbCommit();
+    return m_store->db.commit();
 }
 
 bool CDataCenter::rollbackTransaction()
 {
-    return m_db.rollback();
-}
-
-void CDataCenter::bindText(CSqlStatement& statement, const char* name, const std::wstring& value)
-{
-    statement.bindText(name, value);
-}
-
-void CDataCenter::bindInt(CSqlStatement& statement, const char* name, std::int32_t value)
-{
-    statement.bindInt(name, value);
-}
-
-void CDataCenter::bindLong(CSqlStatement& statement, const char* name, std::int32_t value)
-{
-    statement.bindLong(name, value);
-}
-
-void CDataCenter::bindInt64(CSqlStatement& statement, const char* name, std::int64_t value)
-{
-    statement.bindInt64(name, value);
-}
-
-bool CDataCenter::createAppTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateApp));
-}
-
-bool CDataCenter::createDepartmentsTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateDepartments));
-}
-
-bool CDataCenter::createDepartmentUserTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateDepartmentUser));
-}
-
-bool CDataCenter::createFilesTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateFiles));
-}
-
-bool CDataCenter::createGroupsTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateGroups));
-}
-
-bool CDataCenter::createHelloTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateHello));
-}
-
-bool CDataCenter::createSessionsTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateSessions));
-}
-
-bool CDataCenter::createUserRelationTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateUserRelation));
-}
-
-bool CDataCenter::createUsersTable()
-{
-    return execSql(CSqlStatement(LocalSchema::kCreateUsers));
+    return m_store->db.rollback();
 }
 
 SchemaUpgradeResult CDataCenter::upgradeLocalSchema(const std::wstring& storedVersion,
     const std::wstring& clientVersion)
 {
-    CSchemaUpgrade upgrade(m_db);
+    CSchemaUpgrade upgrade(m_store->db);
     SchemaUpgradeResult result = upgrade.upgradeLocalSchema(storedVersion, clientVersion);
     if (result.status == SchemaUpgradeResult::Status::TooNew) {
         // Writing with this client's statements could damage what the newer
         // client keeps there: leave the file alone for this session.
-        m_db.close();
+        m_store->db.close();
     }
     if (result.status == SchemaUpgradeResult::Status::TooNew)
         reportStoreProblem(result.message);
@@ -407,6 +328,23 @@ void CDataCenter::reportStoreNotice(const QString& message)
     }
     if (handler)
         handler(message);
+}
+
+// ---- records ------------------------------------------------------------------
+
+bool CDataCenter::selectHellos(std::list<CHello*>& list)
+{
+    return m_store->records.selectHellos(list);
+}
+
+bool CDataCenter::writeSessions(const QString& json)
+{
+    return m_store->records.writeSessions(json);
+}
+
+QString CDataCenter::selectSessions()
+{
+    return m_store->records.selectSessions();
 }
 
 // ---- presence ----------------------------------------------------------------

@@ -9,8 +9,7 @@
 #include "model/ServerInfo.h"
 #include "model/StateStore.h"
 #include "model/User.h"
-#include "model/store/LocalDatabase.h"
-#include "model/store/SchemaUpgrade.h"
+#include "model/store/SchemaUpgradeResult.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,9 +19,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
+struct CAccountStore;
 class CApp;
 class CCloudFile;
 class CDepartment;
@@ -44,8 +43,11 @@ class CState;
 // Threads: the GUI thread, the business dispatcher, the login service, the
 // controller's history worker and the transfer threads all call it.
 // - Statements and the reading of their rows hold the store's recursive
-//   statement lock (CLocalDatabase). Batches of writes are serialised by the
-//   store's transaction lock.
+//   connection lock (CLocalDatabase); a batch (beginTransaction ...
+//   commitTransaction) holds it from its start to its end, so another
+//   thread's statement waits for the batch instead of joining it. Keep
+//   batches short, and touch neither the recent list nor anything else that
+//   runs statements under a lock of its own inside one.
 // - The login state (current user, ticket, login settings, server records,
 //   tokens and names, circle counters) and the quick replies are guarded by
 //   a lock of their own; readers get copies. That lock is never held while
@@ -54,6 +56,10 @@ class CState;
 //   store guard themselves.
 // Entities handed out are copies the caller owns and frees by kind; entities
 // handed in are copied and never kept.
+//
+// The tables live in classes of their own (CAccountStore: contacts and
+// departments, groups, message tables, records), which this front forwards
+// to; callers never see the SQL layer.
 class CDataCenter : public IRecentRowStore,
                     public ICurrentUserSource,
                     public IGroupSource,
@@ -111,37 +117,20 @@ public:
     // refill and update it through the list's own operations.
     CDataList& appCache() { return m_appCache; }
     CDataList& groupCache() { return m_groupCache; }
+    // The account database and its tables (model/store/AccountStore.h), for
+    // the schema upgrade, the store's tests and its benchmark only.
+    CAccountStore& store() { return *m_store; }
 
     // ---- store connection (account database) ----------------------------
 
-    CLocalDatabase& database() { return m_db; }
-    std::recursive_mutex& mutex() const { return m_db.mutex(); }
-
     bool openDatabase(const std::wstring& path);
     void closeDatabase();
-    bool execSql(const CSqlStatement& statement, CSqlQuery* query = nullptr);
-    bool dbTransaction();
-    bool dbCommit();
+    // One batch of writes on the account database, ended by commit or
+    // rollback on the same thread (nested batches only count).
     bool beginTransaction();
     bool commitTransaction();
-    // Ends an open batch without keeping it (see CDbTransaction for the
-    // guard that does this on every early exit).
+    // Ends an open batch without keeping it.
     bool rollbackTransaction();
-
-    static void bindText(CSqlStatement& statement, const char* name, const std::wstring& value);
-    static void bindInt(CSqlStatement& statement, const char* name, std::int32_t value);
-    static void bindLong(CSqlStatement& statement, const char* name, std::int32_t value);
-    static void bindInt64(CSqlStatement& statement, const char* name, std::int64_t value);
-
-    bool createAppTable();
-    bool createDepartmentsTable();
-    bool createDepartmentUserTable();
-    bool createFilesTable();
-    bool createGroupsTable();
-    bool createHelloTable();
-    bool createSessionsTable();
-    bool createUserRelationTable();
-    bool createUsersTable();
 
     // The login's store steps in one: closes the previous file, opens the
     // account's file and upgrades its schema from the stored version.
@@ -164,30 +153,6 @@ public:
 
     // ---- users, friends, departments -------------------------------------
 
-    bool insertUser(const CUser& user);
-    void readUser(const CSqlQuery& query, CUser& user);
-    bool selectUser(const std::wstring& id, CUser& user);
-    bool setUserHeadImg(const std::wstring& id, const std::wstring& value);
-    bool setUserHeadImg2(const std::wstring& id, const std::wstring& value);
-    void readEntrances(const std::wstring& text, std::list<CEntrance*>& list);
-    void readPositions(const std::wstring& text, std::list<CPosition*>& list);
-    bool insertFriend(const std::wstring& userId);
-    bool removeFriendRow(const std::wstring& userId);
-    bool deleteFriends();
-    bool selectFriends(std::list<CUser*>& list);
-    bool insertDepartment(const CDepartment& department);
-    bool insertDepartmentUser(const std::wstring& departmentId, const std::wstring& userId, std::int32_t position);
-    bool setDepartmentMd5(const std::wstring& departmentId, const std::wstring& md5);
-    bool replaceDepartmentTree(const CDepartment& department);
-    bool replaceRootDepartments(const std::list<CDataBase*>& corporations);
-    void readDepartment(const CSqlQuery& query, CDepartment& department);
-    bool selectDepartment(const std::wstring& id, CDepartment& department);
-    bool selectRootDepartments(std::list<CDepartment*>& list);
-    std::wstring nameOf(const std::wstring& id, std::int32_t& kind);
-
-    static std::wstring entrancesText(const std::list<CEntrance*>& entrances);
-    static std::wstring positionsText(const std::list<CPosition*>& positions);
-
     bool saveUser(const CUser& user);
     bool getUser(const std::wstring& id, CUser& user);
     bool updateUserHeadImg(const std::wstring& id, const std::wstring& value);
@@ -204,19 +169,6 @@ public:
 
     // ---- groups ------------------------------------------------------------
 
-    bool insertGroup(const CGroup& group, std::int32_t sort);
-    static void applySortColumn(QString& statement, std::int32_t sort);
-    bool readGroup(const CSqlQuery& query, CGroup& group);
-    void readGroupMembers(const std::wstring& text, std::list<CGroupMember*>& list);
-    bool selectGroup(const std::wstring& id, CGroup& group);
-    bool selectGroups(std::list<CGroup*>& list, bool all, std::int32_t count);
-    bool selectGroupsByName(const std::wstring& keyword, std::list<CGroup*>& list, std::int32_t count);
-    bool removeGroupRow(const std::wstring& id);
-    bool deleteFixedGroups();
-
-    static std::wstring membersText(const std::list<CGroupMember*>& members);
-    static std::wstring headsText(const std::list<CGroupMember*>& heads);
-
     bool saveGroup(const CGroup& group, std::int32_t sort);
     bool getGroup(const std::wstring& id, CGroup& group);
     bool getGroups(std::list<CGroup*>& list, bool all);
@@ -226,16 +178,6 @@ public:
 
     // ---- applications, files, friend requests, recent row ------------------
 
-    bool insertApp(const CApp& app);
-    void readApp(const CSqlQuery& query, CApp& app);
-    bool selectApp(const std::wstring& id, CApp& app);
-    bool insertFile(const CCloudFile& file);
-    void readFile(const CSqlQuery& query, CCloudFile& file);
-    bool selectFile(const std::wstring& fileId, CCloudFile& file);
-    bool insertHello(const CHello& hello);
-    void readHello(const CSqlQuery& query, CHello& hello);
-    bool selectHello(const std::wstring& mesSvrId, CHello& hello);
-    bool setHelloStatus(const std::wstring& targetId, std::int32_t status);
     // The friend-request list, newest first; the caller owns the entries.
     bool selectHellos(std::list<CHello*>& list);
     bool writeSessions(const QString& json) override;
@@ -259,39 +201,6 @@ public:
     std::int32_t onlineCount(const std::wstring& departmentId);
 
     // ---- message tables ------------------------------------------------------
-
-    static QString chatTableName(const std::wstring& conversationId);
-    bool createChatTable(const QString& table);
-    bool insertMessage(const CMessage& message);
-    bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId);
-    bool renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
-        std::int64_t time, std::int32_t status);
-    bool setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);
-    bool setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag);
-    bool setMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status);
-    bool selectMessageExists(const std::wstring& conv, const std::wstring& mesSvrId);
-    bool selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
-    bool selectLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
-    bool selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
-    bool selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
-        bool previous, CMessage& out);
-    bool selectMessagesAfter(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-        const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter);
-    bool selectMessagesBefore(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-        const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter);
-    bool selectMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-        const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
-    bool selectMessagesOlder(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
-        std::int32_t limit, std::list<CMessage*>& list);
-    bool selectMessagesAround(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-        const std::wstring& mesSvrId, std::int32_t count);
-    bool selectMessagesByDate(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-        std::int64_t dayStart, std::int32_t limit, std::int32_t typeFilter);
-    bool selectMessagesByText(std::list<CMessage*>& list, const std::wstring& conv, const std::wstring& keyword,
-        std::int32_t limit);
-    void readMessage(const CSqlQuery& query, CMessage& out, const std::wstring& conv, const std::wstring& peerName);
-    static void splitSender(const std::wstring& text, std::wstring& senderId, std::wstring& senderName,
-        std::wstring& json);
 
     bool saveMessage(const CMessage& message);
     bool deleteMessage(const std::wstring& conv, const std::wstring& mesSvrId);
@@ -346,11 +255,6 @@ public:
     std::wstring videoDir() override;
 
 private:
-    bool runMessageQuery(std::list<CMessage*>& list, std::int32_t kind, const CSqlStatement& statement,
-        bool atFront, const std::wstring& conv);
-    bool readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind, CMessage& out);
-    void readMessageRow(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
-        const std::wstring& peerName, const CUser& me);
     // The store is unusable: remembered as storeProblem() and told.
     void reportStoreProblem(const QString& message);
     // Told only: the store is usable.
@@ -362,12 +266,7 @@ private:
     std::wstring accountDirectory() const;
     std::wstring signedUrl(const CServerInfo& server, const std::wstring& path, bool withTicket) const;
 
-    CLocalDatabase m_db;
-    // Message tables known to exist on the current connection (guarded by
-    // the statement lock), so a stored message does not re-run the create
-    // statements every time.
-    std::set<QString> m_chatTables;
-    std::uint64_t m_chatTablesGeneration = 0;
+    std::unique_ptr<CAccountStore> m_store;
 
     mutable std::mutex m_stateMutex; // login state, servers, tokens, quick replies
     CUser m_currentUser;

@@ -3,6 +3,7 @@
 #include "model/store/DataCenter.h"
 
 #include "foundation/LocalEnvironment.h"
+#include "model/store/AccountStore.h"
 
 CDataCenter::CDataCenter()
     : CDataCenter(std::make_unique<CLocalEnvironment>())
@@ -10,7 +11,8 @@ CDataCenter::CDataCenter()
 }
 
 CDataCenter::CDataCenter(std::unique_ptr<CLocalEnvironment> environment)
-    : m_recentSessions(this)
+    : m_store(std::make_unique<CAccountStore>([this] { return currentUserCopy(); }))
+    , m_recentSessions(this)
     , m_environment(std::move(environment))
 {
     m_groupCache.kind = KindGroup;

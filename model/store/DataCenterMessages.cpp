@@ -1,601 +1,93 @@
-// The per-conversation message tables ("Chat_" + MD5 of the conversation id).
-//
-// Pages are read by time. Messages that share a time (a burst of pushes, a
-// history list stamped by the second) are told apart by their row order, so
-// paging never skips or repeats one; the time index serves that order.
+// The data centre's message operations.
 #include "model/store/DataCenter.h"
 
-#include "foundation/StringUtil.h"
-#include "model/AttachmentJson.h"
-#include "model/Message.h"
-#include "model/MsgAttach.h"
-#include "model/store/LikePattern.h"
-#include "model/store/LocalSchema.h"
-#include "model/store/StoreRows.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-
-#include <algorithm>
-
-namespace {
-
-// Row limits are bound as given; a negative LIMIT means "no limit" to
-// SQLite, and a page must never hold more than was asked.
-std::int32_t rowLimit(std::int32_t count)
-{
-    return std::max(count, 0);
-}
-
-// The result columns of a message row, looked up once per statement.
-struct MessageColumns {
-    explicit MessageColumns(const CSqlQuery& q)
-        : id(q.column("mesSvrId"))
-        , time(q.column("time"))
-        , message(q.column("message"))
-        , status(q.column("status"))
-        , type(q.column("type"))
-        , des(q.column("des"))
-        , attachPath(q.column("attachPath"))
-        , isContinuity(q.column("isContinuity"))
-        , isLocal(q.column("isLocal"))
-        , callback(q.column("callback"))
-    {
-    }
-    int id, time, message, status, type, des, attachPath, isContinuity, isLocal, callback;
-};
-
-// Splits "senderId@senderName:{json}" and parses the JSON. The stored form
-// always puts ":" directly before the "{" that opens the attachment, so the
-// split is the first ":{" whose rest is one JSON object: a sender name
-// holding ":" (or even ":{") stays whole.
-void splitAndParse(const std::wstring& text, std::wstring& senderId, std::wstring& senderName, std::wstring& json,
-    QJsonObject* parsed)
-{
-    auto assignPrefix = [&](const std::wstring& prefix) {
-        const std::size_t at = prefix.find(L'@');
-        if (at == std::wstring::npos) {
-            senderId = prefix;
-            senderName = prefix;
-        } else {
-            senderId = prefix.substr(0, at);
-            senderName = prefix.substr(at + 1);
-        }
-    };
-
-    const std::size_t firstBrace = text.find(L'{');
-    if (firstBrace != 0 && firstBrace != std::wstring::npos) {
-        for (std::size_t p = text.find(L":{"); p != std::wstring::npos; p = text.find(L":{", p + 1)) {
-            if (p == 0)
-                continue;
-            const std::wstring rest = text.substr(p + 1);
-            const QByteArray restUtf8 = QString::fromStdWString(rest).toUtf8();
-            // A member named twice is no object of ours (and Qt's parser leaks on it).
-            if (hasDuplicateJsonKeys(std::string(restUtf8.constData(), static_cast<size_t>(restUtf8.size()))))
-                continue;
-            const QJsonDocument doc = QJsonDocument::fromJson(restUtf8);
-            if (doc.isObject()) {
-                assignPrefix(text.substr(0, p));
-                json = rest;
-                if (parsed)
-                    *parsed = doc.object();
-                return;
-            }
-        }
-        // No well-formed object after any ":{": fall back to the first ":"
-        // before the first "{", as older readers did.
-        const std::size_t colon = text.find(L':');
-        if (colon != std::wstring::npos && colon > 0 && colon < firstBrace) {
-            assignPrefix(text.substr(0, colon));
-            json = text.substr(firstBrace);
-            if (parsed)
-                *parsed = parseJsonObject(json);
-            return;
-        }
-    }
-    json = text;
-    if (parsed)
-        *parsed = parseJsonObject(json);
-}
-
-// The rows of table t beside the message :mesSvrId in the reading order
-// (time, then the order of storing): "(time,rowid) < (...)" for the older
-// ones, ">" for the newer. An absent message yields no time and no rows.
-QString besideMessage(const QString& t, bool older)
-{
-    return QStringLiteral("(time,rowid) ") + (older ? QLatin1Char('<') : QLatin1Char('>'))
-        + QStringLiteral(" (select time,rowid from ") + t + QStringLiteral(" where mesSvrId=:mesSvrId)");
-}
-
-// One message of table t by id.
-CSqlStatement messageById(const QString& t, const std::wstring& mesSvrId)
-{
-    CSqlStatement st(QStringLiteral("select * from ") + t + QStringLiteral(" where mesSvrId=:mesSvrId LIMIT 1"));
-    st.bindText("mesSvrId", mesSvrId);
-    return st;
-}
-
-// A page of table t without recalls: the count rows before (before) or
-// after the message mesSvrId, or without a message the oldest (before) or
-// newest count rows. newestFirst tells in which order the rows come, so
-// that the caller can stand them in ascending order.
-CSqlStatement pageStatement(const QString& t, const std::wstring& mesSvrId, bool before, std::int32_t count,
-    std::int32_t typeFilter, bool& newestFirst)
-{
-    QString text = QStringLiteral("select * from ") + t + QStringLiteral(" where ");
-    if (!mesSvrId.empty())
-        text += besideMessage(t, before) + QStringLiteral(" and ");
-    text += QStringLiteral("type!=10");
-    if (typeFilter != 0)
-        text += QStringLiteral(" and type=:type");
-    newestFirst = before != mesSvrId.empty();
-    text += newestFirst ? QStringLiteral(" order by time desc, rowid desc LIMIT :count")
-                        : QStringLiteral(" order by time ASC, rowid ASC LIMIT :count");
-    CSqlStatement st(text);
-    if (!mesSvrId.empty())
-        st.bindText("mesSvrId", mesSvrId);
-    if (typeFilter != 0)
-        st.bindInt("type", typeFilter);
-    st.bindInt("count", rowLimit(count));
-    return st;
-}
-
-// The keyword as it appears inside a stored JSON string, ready for LIKE.
-QString jsonLikeKeyword(const std::wstring& keyword)
-{
-    const QByteArray array = QJsonDocument(QJsonArray { QString::fromStdWString(keyword) }).toJson(QJsonDocument::Compact);
-    // ["..."] -> ...
-    const QString body = QString::fromUtf8(array.mid(2, array.size() - 4));
-    return escapeLikeKeyword(body);
-}
-
-} // namespace
-
-// ---- table -----------------------------------------------------------------------------
-
-QString CDataCenter::chatTableName(const std::wstring& conversationId)
-{
-    return LocalSchema::chatTableName(conversationId);
-}
-
-bool CDataCenter::createChatTable(const QString& table)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex());
-    if (m_chatTablesGeneration != m_db.generation()) {
-        m_chatTables.clear();
-        m_chatTablesGeneration = m_db.generation();
-    }
-    if (m_chatTables.count(table))
-        return true;
-    const bool ok = execSql(CSqlStatement(LocalSchema::createChatTableSql(table)))
-        && execSql(CSqlStatement(LocalSchema::createChatTimeIndexSql(table)));
-    if (ok)
-        m_chatTables.insert(table);
-    return ok;
-}
-
-// ---- writers -------------------------------------------------------------------------------
-
-bool CDataCenter::insertMessage(const CMessage& message)
-{
-    const QString table = chatTableName(message.sessionId());
-    createChatTable(table);
-
-    std::wstring text;
-    if (message.belong == SessionGroup && message.des)
-        text = message.sourceId + L"@" + message.sourceName + L":";
-    // The stored copy of a remote-assistance step never holds its password.
-    text += message.attachment ? jsonToWString(attachToStoredJson(*message.attachment)) : std::wstring(L"{}");
-
-    CSqlStatement st(QStringLiteral("replace into ") + table
-        + QStringLiteral(" (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
-                         "(:mesSvrId,:time,:message,:status,:type,:des,:attachPath,:isContinuity,:isLocal,:callback)"));
-    st.bindText("mesSvrId", message.id);
-    st.bindInt64("time", message.time);
-    st.bindText("message", text);
-    st.bindInt("status", message.status);
-    st.bindInt("type", message.attachment ? message.attachment->kind : 0);
-    st.bindInt("des", message.des ? 1 : 0);
-    st.bindText("attachPath", message.attachment ? message.attachment->attachPath : std::wstring());
-    st.bindInt("isContinuity", message.isContinuity);
-    st.bindInt("isLocal", message.isLocal ? 1 : 0);
-    st.bindInt("callback", message.callback);
-
-    std::lock_guard<std::recursive_mutex> lock(mutex());
-    if (execSql(st))
-        return true;
-    // The table may have gone behind our back (a cleared history): make it
-    // again once.
-    if (!m_db.lastError().startsWith(QLatin1String("no such table")))
-        return false;
-    m_chatTables.erase(table);
-    createChatTable(table);
-    return execSql(st);
-}
-
-bool CDataCenter::removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId)
-{
-    CSqlStatement st(QStringLiteral("delete from ") + chatTableName(conv) + QStringLiteral(" where mesSvrId=:mesSvrId"));
-    st.bindText("mesSvrId", mesSvrId);
-    return execSql(st);
-}
-
-bool CDataCenter::renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
-    std::int64_t time, std::int32_t status)
-{
-    QString text = QStringLiteral("update ") + chatTableName(conv) + QStringLiteral(" set mesSvrId=:newId,time=:time,status=:status");
-    if (status == MessageAcked)
-        text += QStringLiteral(",isLocal=0");
-    text += QStringLiteral(" where mesSvrId=:sourceId");
-    CSqlStatement st(text);
-    st.bindText("newId", serverId);
-    st.bindInt64("time", time);
-    st.bindInt("status", status);
-    st.bindText("sourceId", localId);
-    return execSql(st);
-}
-
-bool CDataCenter::setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path)
-{
-    CSqlStatement st(QStringLiteral("update ") + chatTableName(conv)
-        + QStringLiteral(" set attachPath=:attachPath where mesSvrId=:mesSvrId"));
-    st.bindText("attachPath", path);
-    st.bindText("mesSvrId", mesSvrId);
-    return execSql(st);
-}
-
-bool CDataCenter::setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag)
-{
-    CSqlStatement st(QStringLiteral("update ") + chatTableName(conv)
-        + QStringLiteral(" set isContinuity=:isContinuity where mesSvrId=:mesSvrId"));
-    st.bindInt("isContinuity", flag ? 1 : 0);
-    st.bindText("mesSvrId", mesSvrId);
-    return execSql(st);
-}
-
-bool CDataCenter::setMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status)
-{
-    QString text = QStringLiteral("update ") + chatTableName(conv) + QStringLiteral(" set status=:status");
-    if (status == MessageAcked)
-        text += QStringLiteral(",isLocal=0");
-    text += QStringLiteral(" where mesSvrId=:msgId");
-    CSqlStatement st(text);
-    st.bindInt("status", status);
-    st.bindText("msgId", msgId);
-    return execSql(st);
-}
-
-// ---- reading ------------------------------------------------------------------------------
-
-void CDataCenter::splitSender(const std::wstring& text, std::wstring& senderId, std::wstring& senderName,
-    std::wstring& json)
-{
-    splitAndParse(text, senderId, senderName, json, nullptr);
-}
-
-void CDataCenter::readMessage(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
-    const std::wstring& peerName)
-{
-    readMessageRow(query, out, conv, peerName, currentUserCopy());
-}
-
-void CDataCenter::readMessageRow(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
-    const std::wstring& peerName, const CUser& me)
-{
-    const MessageColumns c(query);
-    out.id = query.wtext(c.id);
-    out.time = query.int64(c.time);
-    out.status = query.int32(c.status);
-    out.des = query.int64(c.des) != 0 ? 1 : 0;
-    out.isContinuity = query.int32(c.isContinuity);
-    out.isLocal = query.int64(c.isLocal) != 0 ? 1 : 0;
-    out.callback = query.int32(c.callback);
-    const std::wstring attachPath = query.wtext(c.attachPath);
-
-    std::wstring senderId;
-    std::wstring senderName;
-    QJsonObject object;
-    const std::string_view stored = query.textView(c.message);
-    if (!stored.empty() && stored.front() == '{') {
-        // No sender prefix (the common case): parse the stored bytes as they are.
-        object = parseJsonObjectUtf8(std::string(stored));
-    } else {
-        std::wstring json;
-        splitAndParse(query.wtext(c.message), senderId, senderName, json, &object);
-    }
-
-    if (!out.des) {
-        out.sourceId = me.id;
-        out.sourceName = me.name;
-        out.targetId = conv;
-        out.targetName = peerName;
-    } else if (out.belong == SessionGroup) {
-        out.sourceId = senderId;
-        out.sourceName = senderName;
-        out.targetId = conv;
-        out.targetName = peerName;
-    } else {
-        out.sourceId = conv;
-        out.sourceName = peerName;
-        out.targetId = me.id;
-        out.targetName = me.name;
-    }
-
-    CMsgAttachBase* attach = attachFromJson(object, query.int32(c.type));
-    if (attach->kind == MsgPosition)
-        attach->attachId = out.id;
-    attach->attachPath = attachPath;
-    out.setAttachment(attach);
-}
-
-bool CDataCenter::runMessageQuery(std::list<CMessage*>& list, std::int32_t kind,
-    const CSqlStatement& statement, bool atFront, const std::wstring& conv)
-{
-    std::list<CMessage*> rows;
-    {
-        CSqlQuery query(m_db);
-        if (execSql(statement, &query)) {
-            bool first = true;
-            std::wstring peerName;
-            CUser me;
-            while (query.next()) {
-                if (first) {
-                    // Looked up only when there is a row to read.
-                    std::int32_t peerKind = 0;
-                    peerName = nameOf(conv, peerKind);
-                    me = currentUserCopy();
-                    first = false;
-                }
-                auto* message = new CMessage;
-                message->belong = kind;
-                readMessageRow(query, *message, conv, peerName, me);
-                rows.push_back(message);
-            }
-        }
-    }
-    if (atFront) {
-        for (CMessage* m : rows)
-            list.push_front(m);
-    } else {
-        list.splice(list.end(), rows);
-    }
-    return !list.empty();
-}
-
-bool CDataCenter::readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind,
-    CMessage& out)
-{
-    std::list<CMessage*> rows;
-    runMessageQuery(rows, kind, statement, false, conv);
-    if (rows.empty())
-        return false;
-    out.copy(*rows.front());
-    for (CMessage* m : rows)
-        deleteData(m);
-    return true;
-}
-
-bool CDataCenter::selectMessageExists(const std::wstring& conv, const std::wstring& mesSvrId)
-{
-    return readFirstRow(m_db, messageById(chatTableName(conv), mesSvrId), [](const CSqlQuery&) {});
-}
-
-bool CDataCenter::selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
-    CMessage& out)
-{
-    return readOneMessage(messageById(chatTableName(conv), mesSvrId), conv, kind, out);
-}
-
-bool CDataCenter::selectLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
-{
-    CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)
-        + QStringLiteral(" order by time desc, rowid desc LIMIT 1"));
-    return readOneMessage(st, conv, kind, out);
-}
-
-bool CDataCenter::selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
-{
-    CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)
-        + QStringLiteral(" where isLocal=0 and (status=:status1 or status=:status2) order by time desc, rowid desc LIMIT 1"));
-    st.bindInt("status1", MessageAcked);
-    st.bindInt("status2", MessageRead);
-    return readOneMessage(st, conv, kind, out);
-}
-
-bool CDataCenter::selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
-    bool previous, CMessage& out)
-{
-    const QString t = chatTableName(conv);
-    CSqlStatement st(QStringLiteral("select * from ") + t + QStringLiteral(" where ") + besideMessage(t, previous)
-        + QStringLiteral(" and type=3 order by ")
-        + (previous ? QStringLiteral("time desc, rowid desc") : QStringLiteral("time asc, rowid asc"))
-        + QStringLiteral(" LIMIT 1"));
-    st.bindText("mesSvrId", mesSvrId);
-    return readOneMessage(st, conv, kind, out);
-}
-
-bool CDataCenter::selectMessagesAfter(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-    const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter)
-{
-    bool newestFirst = false;
-    const CSqlStatement st = pageStatement(chatTableName(conv), mesSvrId, false, count, typeFilter, newestFirst);
-    return runMessageQuery(list, kind, st, newestFirst, conv);
-}
-
-bool CDataCenter::selectMessagesBefore(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-    const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter)
-{
-    bool newestFirst = false;
-    const CSqlStatement st = pageStatement(chatTableName(conv), mesSvrId, true, count, typeFilter, newestFirst);
-    return runMessageQuery(list, kind, st, newestFirst, conv);
-}
-
-bool CDataCenter::selectMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-    const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter)
-{
-    return before ? selectMessagesBefore(list, conv, kind, mesSvrId, count, typeFilter)
-                  : selectMessagesAfter(list, conv, kind, mesSvrId, count, typeFilter);
-}
-
-bool CDataCenter::selectMessagesOlder(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
-    std::int32_t limit, std::list<CMessage*>& list)
-{
-    const QString t = chatTableName(conv);
-    QString text = QStringLiteral("select * from ") + t;
-    if (!mesSvrId.empty())
-        text += QStringLiteral(" where ") + besideMessage(t, true);
-    text += QStringLiteral(" order by time desc, rowid desc LIMIT :limit");
-    CSqlStatement st(text);
-    if (!mesSvrId.empty())
-        st.bindText("mesSvrId", mesSvrId);
-    st.bindInt("limit", rowLimit(limit));
-    return runMessageQuery(list, kind, st, true, conv);
-}
-
-bool CDataCenter::selectMessagesAround(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-    const std::wstring& mesSvrId, std::int32_t count)
-{
-    // At most count messages: n older ones, the message, and n - 1 newer
-    // ones (none when n is 0, rather than every newer message).
-    if (count <= 0)
-        return !list.empty();
-    const std::int32_t n = count / 2;
-    std::lock_guard<std::recursive_mutex> lock(mutex());
-    std::list<CMessage*> before;
-    std::list<CMessage*> after;
-    selectMessagesBefore(before, conv, kind, mesSvrId, n, 0);
-    selectMessagesAfter(after, conv, kind, mesSvrId, std::max(n - 1, 0), 0);
-    list.splice(list.end(), before);
-    auto* self = new CMessage;
-    if (selectMessage(conv, mesSvrId, kind, *self))
-        list.push_back(self);
-    else
-        deleteData(self);
-    list.splice(list.end(), after);
-    return !list.empty();
-}
-
-bool CDataCenter::selectMessagesByDate(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
-    std::int64_t dayStart, std::int32_t limit, std::int32_t typeFilter)
-{
-    const QString t = chatTableName(conv);
-    QString text = QStringLiteral("select * from ") + t + QStringLiteral(" where time >= :Date and time<:Data2 and type!=10");
-    if (typeFilter != 0)
-        text += QStringLiteral(" and type=:type");
-    text += QStringLiteral(" order by time desc, rowid desc LIMIT :limit");
-    CSqlStatement st(text);
-    const std::int64_t from = dayStart * 1000;
-    st.bindInt64("Date", from);
-    st.bindInt64("Data2", from + 86400000);
-    if (typeFilter != 0)
-        st.bindInt("type", typeFilter);
-    st.bindInt("limit", rowLimit(limit));
-    return runMessageQuery(list, kind, st, true, conv);
-}
-
-bool CDataCenter::selectMessagesByText(std::list<CMessage*>& list, const std::wstring& conv, const std::wstring& keyword,
-    std::int32_t limit)
-{
-    std::int32_t kind = 0;
-    nameOf(conv, kind);
-    const QString t = chatTableName(conv);
-    CSqlStatement st(QStringLiteral("select * from ") + t
-        + QStringLiteral(" where message LIKE :text ESCAPE '\\' or message LIKE :title ESCAPE '\\'"
-                         " order by time desc, rowid desc LIMIT :limit"));
-    // The keyword is matched as the stored JSON writes it (a quote inside
-    // it is stored as \"), and "%" or "_" in it match only themselves.
-    const QString k = jsonLikeKeyword(keyword);
-    st.bindText("text", QStringLiteral("%{\"txt\":\"%") + k + QStringLiteral("%\"}%"));
-    st.bindText("title", QStringLiteral("%\"title\":\"%") + k + QStringLiteral("%\"%"));
-    st.bindInt("limit", rowLimit(limit));
-    return runMessageQuery(list, kind == SessionUser ? SessionUser : SessionGroup, st, true, conv);
-}
+#include "model/store/AccountStore.h"
 
 // ---- public operations ---------------------------------------------------------------------
 
 bool CDataCenter::saveMessage(const CMessage& message)
 {
-    return insertMessage(message);
+    return m_store->messages.insertMessage(message);
 }
 
 bool CDataCenter::deleteMessage(const std::wstring& conv, const std::wstring& mesSvrId)
 {
-    return removeMessageRow(conv, mesSvrId);
+    return m_store->messages.removeMessageRow(conv, mesSvrId);
 }
 
 bool CDataCenter::updateMessageId(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
     std::int64_t time, std::int32_t status)
 {
-    return renameMessage(conv, localId, serverId, time, status);
+    return m_store->messages.renameMessage(conv, localId, serverId, time, status);
 }
 
 bool CDataCenter::updateMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status)
 {
-    return setMessageStatus(conv, msgId, status);
+    return m_store->messages.setMessageStatus(conv, msgId, status);
 }
 
 bool CDataCenter::updateAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path)
 {
-    return setAttachPath(conv, mesSvrId, path);
+    return m_store->messages.setAttachPath(conv, mesSvrId, path);
 }
 
 bool CDataCenter::updateContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag)
 {
-    return setContinuity(conv, mesSvrId, flag);
+    return m_store->messages.setContinuity(conv, mesSvrId, flag);
 }
 
 bool CDataCenter::hasMessage(const std::wstring& conv, const std::wstring& mesSvrId)
 {
-    return selectMessageExists(conv, mesSvrId);
+    return m_store->messages.selectMessageExists(conv, mesSvrId);
 }
 
 bool CDataCenter::getMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out)
 {
-    return selectMessage(conv, mesSvrId, kind, out);
+    return m_store->messages.selectMessage(conv, mesSvrId, kind, out);
 }
 
 bool CDataCenter::getLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
 {
-    return selectLastMessage(conv, kind, out);
+    return m_store->messages.selectLastMessage(conv, kind, out);
 }
 
 bool CDataCenter::getLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
 {
-    return selectLastServerMessage(conv, kind, out);
+    return m_store->messages.selectLastServerMessage(conv, kind, out);
 }
 
 bool CDataCenter::getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter)
 {
-    return selectMessagePage(list, conv, kind, mesSvrId, before, count, typeFilter);
+    return m_store->messages.selectMessagePage(list, conv, kind, mesSvrId, before, count, typeFilter);
 }
 
 bool CDataCenter::getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
     std::int32_t limit, std::list<CMessage*>& list)
 {
-    return selectMessagesOlder(conv, mesSvrId, kind, limit, list);
+    return m_store->messages.selectMessagesOlder(conv, mesSvrId, kind, limit, list);
 }
 
 bool CDataCenter::getMessagesAround(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     const std::wstring& mesSvrId, std::int32_t count)
 {
-    return selectMessagesAround(list, conv, kind, mesSvrId, count);
+    return m_store->messages.selectMessagesAround(list, conv, kind, mesSvrId, count);
 }
 
 bool CDataCenter::getMessagesByDate(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     std::int64_t dayStart, std::int32_t limit, std::int32_t typeFilter)
 {
-    return selectMessagesByDate(list, conv, kind, dayStart, limit, typeFilter);
+    return m_store->messages.selectMessagesByDate(list, conv, kind, dayStart, limit, typeFilter);
 }
 
 bool CDataCenter::getNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
     bool previous, CMessage& out)
 {
-    return selectNeighbourImage(conv, mesSvrId, kind, previous, out);
+    return m_store->messages.selectNeighbourImage(conv, mesSvrId, kind, previous, out);
 }
 
 bool CDataCenter::searchMessages(std::list<CMessage*>& list, const std::wstring& conv, const std::wstring& keyword,
     std::int32_t limit)
 {
-    return selectMessagesByText(list, conv, keyword, limit);
+    return m_store->messages.selectMessagesByText(list, conv, keyword, limit);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/store/SchemaUpgrade.h"
+#include "model/store/SchemaUpgradeResult.h"
 
 #include <string>
 

@@ -109,7 +109,7 @@ TEST_F(ContactTablesTest, ListColumnsKeepSeparatorsInNames)
 
     // An entrance with an empty id is dropped.
     std::list<CEntrance*> entrances;
-    center->readEntrances(L"a@A@@;@B@@;c@C@@", entrances);
+    center->store().contacts.readEntrances(L"a@A@@;@B@@;c@C@@", entrances);
     EXPECT_EQ(idsOf(entrances), (std::vector<std::wstring> { L"a", L"c" }));
     freeAll(entrances);
 }
@@ -156,10 +156,10 @@ TEST_F(ContactTablesTest, DepartmentTreeIsStoredWithItsMarkerLast)
 
     // Stored again with one member whose row cannot be written: the rest is
     // kept, the marker stays empty so the tree is asked for again.
-    ASSERT_TRUE(center->execSql(CSqlStatement(
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement(
         "create trigger refuse before insert on Users when new.id='u1' begin select raise(abort,'refused'); end")));
     EXPECT_FALSE(center->saveDepartmentTree(d));
-    EXPECT_FALSE(center->database().inTransaction());
+    EXPECT_FALSE(center->store().db.inTransaction());
     EXPECT_EQ(text(QStringLiteral("select md5 from Departments where id='d1'")), QStringLiteral(""));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DepartmentUser where departmentId='d1'")), 2);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Departments where parentId='d1'")), 3);
@@ -221,11 +221,11 @@ TEST_F(ContactTablesTest, NameOfLooksAtUsersThenGroups)
     g.name = L"Group One";
     ASSERT_TRUE(center->saveGroup(g, -1));
     std::int32_t kind = -1;
-    EXPECT_EQ(center->nameOf(L"u1", kind), L"User One");
+    EXPECT_EQ(center->store().contacts.nameOf(L"u1", kind), L"User One");
     EXPECT_EQ(kind, SessionUser);
-    EXPECT_EQ(center->nameOf(L"g1", kind), L"Group One");
+    EXPECT_EQ(center->store().contacts.nameOf(L"g1", kind), L"Group One");
     EXPECT_EQ(kind, SessionGroup);
-    EXPECT_EQ(center->nameOf(L"nobody", kind), L"");
+    EXPECT_EQ(center->store().contacts.nameOf(L"nobody", kind), L"");
     EXPECT_EQ(kind, SessionGroup);
 }
 

@@ -31,7 +31,7 @@ TEST_F(GroupTableTest, SortColumnIsWrittenOnlyWhenGiven)
     EXPECT_EQ(scalar(QStringLiteral("select sort from Groups where id='g1'")), 0);
 
     QString statement = QStringLiteral("x (a :SortName) values (:a :SortValue)");
-    CDataCenter::applySortColumn(statement, -1);
+    CGroupTable::applySortColumn(statement, -1);
     EXPECT_EQ(statement, QStringLiteral("x (a ) values (:a )"));
 }
 
@@ -70,7 +70,7 @@ TEST_F(GroupTableTest, MembersAndHeadsRoundTripWithRolesAndAwkwardNames)
 
     // Rows written before names were escaped read the same.
     std::list<CGroupMember*> old;
-    center->readGroupMembers(L"X@Xu@1;;@nobody@2;Y@Yi@boss", old);
+    center->store().groups.readGroupMembers(L"X@Xu@1;;@nobody@2;Y@Yi@boss", old);
     ASSERT_EQ(idsOf(old), (std::vector<std::wstring> { L"X", L"Y" }));
     EXPECT_EQ(old.back()->role, 0);
     freeAll(old);
@@ -83,7 +83,7 @@ TEST_F(GroupTableTest, ListsAndSearchFollowFixedFlagSortAndCount)
     ASSERT_TRUE(center->saveGroup(makeGroup(L"g3", L"alpha_x", false), 0));
     ASSERT_TRUE(center->saveGroup(makeGroup(L"g4", L"a_b", true), 3));
     // A row with an empty name is never returned.
-    ASSERT_TRUE(center->execSql(CSqlStatement("insert into Groups (id,name,fixed,sort) values ('g5','',1,99)")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("insert into Groups (id,name,fixed,sort) values ('g5','',1,99)")));
 
     std::list<CGroup*> list;
     EXPECT_TRUE(center->getGroups(list, false));
@@ -92,7 +92,7 @@ TEST_F(GroupTableTest, ListsAndSearchFollowFixedFlagSortAndCount)
     EXPECT_TRUE(center->getGroups(list, true));
     EXPECT_EQ(idsOf(list), (std::vector<std::wstring> { L"g3", L"g2", L"g1", L"g4" }));
     freeAll(list);
-    EXPECT_TRUE(center->selectGroups(list, true, 2));
+    EXPECT_TRUE(center->store().groups.selectGroups(list, true, 2));
     EXPECT_EQ(idsOf(list), (std::vector<std::wstring> { L"g3", L"g2" }));
     freeAll(list);
 
@@ -114,9 +114,9 @@ TEST_F(GroupTableTest, ListsAndSearchFollowFixedFlagSortAndCount)
     }
 
     CGroup one;
-    EXPECT_FALSE(center->selectGroup(L"g5", one));
+    EXPECT_FALSE(center->store().groups.selectGroup(L"g5", one));
     ASSERT_TRUE(center->clearGroups());
-    center->selectGroups(list, true, 10);
+    center->store().groups.selectGroups(list, true, 10);
     EXPECT_EQ(idsOf(list), std::vector<std::wstring> { L"g3" });
     freeAll(list);
 }
@@ -133,7 +133,7 @@ TEST_F(GroupTableTest, CacheAnswersUntilLogoutAndFollowsDeletes)
     EXPECT_FALSE(center->getGroup(L"g1", read));
 
     ASSERT_TRUE(center->saveGroup(makeGroup(L"g2", L"Two", false), 1));
-    ASSERT_TRUE(center->execSql(CSqlStatement("update Groups set name='Renamed' where id='g2'")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("update Groups set name='Renamed' where id='g2'")));
     EXPECT_TRUE(center->getGroup(L"g2", read));
     EXPECT_EQ(read.name, L"Two"); // from the cache
     ASSERT_TRUE(center->deleteGroup(L"g2"));

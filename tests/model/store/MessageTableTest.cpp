@@ -66,7 +66,7 @@ protected:
 
     QString storedText(const std::wstring& id)
     {
-        return text(QStringLiteral("select message from ") + CDataCenter::chatTableName(kPeer)
+        return text(QStringLiteral("select message from ") + CMessageTables::chatTableName(kPeer)
             + QStringLiteral(" where mesSvrId='") + QString::fromStdWString(id) + QStringLiteral("'"));
     }
 
@@ -75,10 +75,10 @@ protected:
 
 TEST_F(MessageTableTest, TableNameIsTheLowerCaseMd5OfTheConversationId)
 {
-    EXPECT_EQ(CDataCenter::chatTableName(L"abc"), QStringLiteral("Chat_900150983cd24fb0d6963f7d28e17f72"));
-    EXPECT_NE(CDataCenter::chatTableName(L"Abc"), CDataCenter::chatTableName(L"abc"));
+    EXPECT_EQ(CMessageTables::chatTableName(L"abc"), QStringLiteral("Chat_900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_NE(CMessageTables::chatTableName(L"Abc"), CMessageTables::chatTableName(L"abc"));
     // The UTF-8 bytes are hashed: 中 is E4 B8 AD.
-    EXPECT_EQ(CDataCenter::chatTableName(L"中"), QStringLiteral("Chat_aed1dfbc31703955e64806b799b67645"));
+    EXPECT_EQ(CMessageTables::chatTableName(L"中"), QStringLiteral("Chat_aed1dfbc31703955e64806b799b67645"));
 }
 
 TEST_F(MessageTableTest, PagesKeepAscendingOrderAndNeverExceedTheCount)
@@ -263,14 +263,14 @@ TEST_F(MessageTableTest, StoredTextCarriesTheGroupSenderAndReadsBackWhole)
         ASSERT_NE(read.attachment, nullptr);
         EXPECT_EQ(read.attachment->text, L"hello: {world}");
     }
-    EXPECT_EQ(text(QStringLiteral("select message from ") + CDataCenter::chatTableName(group)
+    EXPECT_EQ(text(QStringLiteral("select message from ") + CMessageTables::chatTableName(group)
                   + QStringLiteral(" where mesSvrId='g0'")),
         QStringLiteral("u7@Li:{\"txt\":\"hello: {world}\"}"));
 
     // Sent by the logged-in user: no prefix, and the user is the sender.
     CMessage mine = makeMessage(group, L"mine", 99, textAttach(L"x:y"), false, SessionGroup);
     ASSERT_TRUE(center->saveMessage(mine));
-    EXPECT_EQ(text(QStringLiteral("select message from ") + CDataCenter::chatTableName(group)
+    EXPECT_EQ(text(QStringLiteral("select message from ") + CMessageTables::chatTableName(group)
                   + QStringLiteral(" where mesSvrId='mine'")),
         QStringLiteral("{\"txt\":\"x:y\"}"));
     CMessage read;
@@ -282,7 +282,7 @@ TEST_F(MessageTableTest, StoredTextCarriesTheGroupSenderAndReadsBackWhole)
     std::wstring id = L"keep";
     std::wstring name = L"keep";
     std::wstring json;
-    CDataCenter::splitSender(L"{\"txt\":\"a:b\"}", id, name, json);
+    CMessageTables::splitSender(L"{\"txt\":\"a:b\"}", id, name, json);
     EXPECT_EQ(id, L"keep");
     EXPECT_EQ(json, L"{\"txt\":\"a:b\"}");
 }
@@ -299,7 +299,7 @@ TEST_F(MessageTableTest, OneToOneRowsNameBothSidesAndKeepTheirColumns)
     // Stored again with the same id: one row, the second version.
     received.status = MessageRead;
     ASSERT_TRUE(center->saveMessage(received));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + CDataCenter::chatTableName(kPeer)), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + CMessageTables::chatTableName(kPeer)), 1);
 
     CMessage read;
     ASSERT_TRUE(center->getMessage(kPeer, L"r1", SessionUser, read));
@@ -320,7 +320,7 @@ TEST_F(MessageTableTest, OneToOneRowsNameBothSidesAndKeepTheirColumns)
 
 TEST_F(MessageTableTest, AcknowledgementReplacesTheLocalIdAndClearsTheLocalMark)
 {
-    const QString table = CDataCenter::chatTableName(kPeer);
+    const QString table = CMessageTables::chatTableName(kPeer);
     CMessage sent = makeMessage(kPeer, L"q-local", 100, textAttach(L"hi"));
     sent.status = MessageSending;
     sent.isLocal = 1;

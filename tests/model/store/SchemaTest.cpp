@@ -36,8 +36,8 @@ protected:
         }
         // Without the shell: the same statements straight from the schema.
         QString text;
-        CSqlQuery q(center->database());
-        center->execSql(CSqlStatement("select sql from sqlite_master where sql is not null order by rowid"), &q);
+        CSqlQuery q(center->store().db);
+        center->store().db.exec(CSqlStatement("select sql from sqlite_master where sql is not null order by rowid"), &q);
         while (q.next())
             text += q.text(0) + QStringLiteral(";\n");
         return text;
@@ -46,8 +46,8 @@ protected:
     QStringList columns(const QString& table)
     {
         QStringList names;
-        CSqlQuery q(center->database());
-        center->execSql(CSqlStatement(QStringLiteral("pragma table_info(\"%1\")").arg(table)), &q);
+        CSqlQuery q(center->store().db);
+        center->store().db.exec(CSqlStatement(QStringLiteral("pragma table_info(\"%1\")").arg(table)), &q);
         while (q.next())
             names << q.text("name");
         return names;
@@ -57,7 +57,7 @@ protected:
     {
         const QByteArray script = readFile(kFixtures + name).toUtf8();
         char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(center->database().handle(), script.constData(), nullptr, nullptr, &error), SQLITE_OK)
+        ASSERT_EQ(sqlite3_exec(center->store().db.handle(), script.constData(), nullptr, nullptr, &error), SQLITE_OK)
             << (error ? error : "");
     }
 
@@ -117,7 +117,7 @@ TEST_F(SchemaTest, UpgradeRunsTheStepsNewerThanTheStoredVersion)
         { L"3.0.7.1", {} },
     };
     for (const Case& c : cases) {
-        CSchemaUpgrade upgrade(center->database());
+        CSchemaUpgrade upgrade(center->store().db);
         const SchemaUpgradeResult result = upgrade.upgradeLocalSchema(c.stored, L"3.0.7.1");
         EXPECT_TRUE(result.advanceVersion()) << result.message.toStdString();
         QStringList ran = upgrade.executedStatements();
@@ -182,13 +182,13 @@ TEST_F(SchemaTest, FirstColumnOfTheChainDecidesTheRest)
 {
     // No Users table: qq cannot be added, so weiXin and idNumber are not tried.
     {
-        CSchemaUpgrade upgrade(center->database());
+        CSchemaUpgrade upgrade(center->store().db);
         EXPECT_FALSE(upgrade.upgradeTo2012());
         EXPECT_EQ(upgrade.executedStatements(), QStringList { QStringLiteral("alter table Users add qq TEXT") });
     }
     // qq left by a pass that was cut short: the chain goes on and finishes.
-    ASSERT_TRUE(center->execSql(CSqlStatement("create table Users (id TEXT, qq TEXT)")));
-    CSchemaUpgrade upgrade(center->database());
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Users (id TEXT, qq TEXT)")));
+    CSchemaUpgrade upgrade(center->store().db);
     EXPECT_TRUE(upgrade.upgradeTo2012());
     EXPECT_EQ(upgrade.executedStatements(),
         (QStringList { QStringLiteral("alter table Users add qq TEXT"), QStringLiteral("alter table Users add weiXin TEXT"),
@@ -200,8 +200,8 @@ TEST_F(SchemaTest, FirstColumnOfTheChainDecidesTheRest)
 TEST_F(SchemaTest, AStepThatReallyFailsKeepsTheVersionForTheNextLogin)
 {
     // A view where the table should be: the column cannot be added.
-    ASSERT_TRUE(center->execSql(CSqlStatement("create table Other (id TEXT)")));
-    ASSERT_TRUE(center->execSql(CSqlStatement("create view App as select * from Other")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Other (id TEXT)")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create view App as select * from Other")));
     const SchemaUpgradeResult result = center->upgradeLocalSchema(L"3.0.0.0", L"3.0.7.1");
     EXPECT_EQ(result.status, SchemaUpgradeResult::Status::Failed);
     EXPECT_FALSE(result.advanceVersion());
@@ -221,7 +221,7 @@ TEST_F(SchemaTest, DatabaseOfANewerClientIsRefused)
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems[0], result.message);
     // Nothing more is written to that file this session.
-    EXPECT_FALSE(center->database().isOpen());
+    EXPECT_FALSE(center->store().db.isOpen());
     EXPECT_FALSE(center->saveUser(CUser()));
 }
 

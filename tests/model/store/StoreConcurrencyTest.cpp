@@ -101,22 +101,22 @@ TEST_F(StoreConcurrencyTest, WritersReadersAndLoginStateShareTheConnection)
     EXPECT_EQ(badPages.load(), 0);
     long long total = 0;
     for (const std::wstring& conv : conversations)
-        total += scalar(QStringLiteral("select count(*) from ") + CDataCenter::chatTableName(conv));
+        total += scalar(QStringLiteral("select count(*) from ") + CMessageTables::chatTableName(conv));
     EXPECT_EQ(total, kWriters * kPerWriter + 2);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(StoreConcurrencyTest, BatchesOfTwoThreadsNeverMix)
 {
-    ASSERT_TRUE(center->execSql(CSqlStatement("create table t (who TEXT, n INTEGER)")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table t (who TEXT, n INTEGER)")));
     constexpr int kRows = 200;
     auto batch = [this](const char* who, bool keep) {
-        CDbTransaction transaction(center->database());
+        CDbTransaction transaction(center->store().db);
         for (int i = 0; i < kRows; ++i) {
             CSqlStatement st("insert into t values (:who, :n)");
             st.bindText("who", QString::fromLatin1(who));
             st.bindInt("n", i);
-            center->execSql(st);
+            center->store().db.exec(st);
         }
         if (keep)
             transaction.commit();
@@ -132,7 +132,7 @@ TEST_F(StoreConcurrencyTest, BatchesOfTwoThreadsNeverMix)
     // and never leaves its own behind.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t where who='kept'")), 10 * kRows);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t where who='dropped'")), 0);
-    EXPECT_FALSE(center->database().inTransaction());
+    EXPECT_FALSE(center->store().db.inTransaction());
 }
 
 TEST_F(StoreConcurrencyTest, ASingleWriteOfAnotherThreadWaitsForAnOpenBatch)
@@ -180,7 +180,7 @@ TEST_F(StoreConcurrencyTest, ASingleWriteOfAnotherThreadWaitsForAnOpenBatch)
             expected.push_back(L"b" + std::to_wstring(r));
         EXPECT_EQ(seen, expected) << "round " << round;
     }
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + CDataCenter::chatTableName(L"c")), 6);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + CMessageTables::chatTableName(L"c")), 6);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -29,7 +29,7 @@ void StoreTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     center = std::make_unique<CDataCenter>(makeTestEnvironment(dir.path()));
     ASSERT_TRUE(center->openDatabase(dbPath().toStdWString()));
-    center->database().setFailureObserver([this](const QString& error, const QString& sql) {
+    center->store().db.setFailureObserver([this](const QString& error, const QString& sql) {
         failures << error + QStringLiteral(" | ") + sql;
     });
 }
@@ -41,16 +41,16 @@ void StoreTest::TearDown()
 
 long long StoreTest::scalar(const QString& sql)
 {
-    CSqlQuery q(center->database());
-    if (!center->execSql(CSqlStatement(sql), &q) || !q.next())
+    CSqlQuery q(center->store().db);
+    if (!center->store().db.exec(CSqlStatement(sql), &q) || !q.next())
         return -1;
     return q.int64(0);
 }
 
 QString StoreTest::text(const QString& sql)
 {
-    CSqlQuery q(center->database());
-    if (!center->execSql(CSqlStatement(sql), &q) || !q.next())
+    CSqlQuery q(center->store().db);
+    if (!center->store().db.exec(CSqlStatement(sql), &q) || !q.next())
         return QStringLiteral("<none>");
     return q.text(0);
 }

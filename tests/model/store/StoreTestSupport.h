@@ -3,6 +3,7 @@
 // A data centre on a fresh account database in a temporary folder, and the
 // small builders the store tests share.
 #include "model/Entities.h"
+#include "model/store/AccountStore.h"
 #include "model/store/DataCenter.h"
 
 #include <QTemporaryDir>

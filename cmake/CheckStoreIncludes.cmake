@@ -1,0 +1,36 @@
+# Fails when a source outside the store includes the store's SQL layer or
+# its tables: the connection, statements, rows, the schema and the table
+# classes. The rest of the client reaches the account database only through
+# the data centre's operations (model/store/DataCenter.h) and the upgrade's
+# result (model/store/SchemaUpgradeResult.h).
+#
+#   cmake -DROOT=<source root> -DFOLDERS="services;network;..." -P CheckStoreIncludes.cmake
+
+if(NOT ROOT OR NOT FOLDERS)
+  message(FATAL_ERROR "ROOT and FOLDERS are required")
+endif()
+
+set(forbidden_pattern
+  "#[ \t]*include[ \t]*[\"<]model/store/(AccountStore|ContactTables|DbTransaction|GroupTable|LikePattern|ListText|LocalDatabase|LocalSchema|MessageTables|RecordTables|SchemaUpgrade|SqlStatement|StoreRows)\\.h[\">]")
+
+set(violations "")
+set(scanned 0)
+foreach(folder IN LISTS FOLDERS)
+  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    math(EXPR scanned "${scanned} + 1")
+    file(STRINGS "${source}" lines REGEX "${forbidden_pattern}")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH relative "${ROOT}" "${source}")
+      string(STRIP "${line}" line)
+      list(APPEND violations "${relative}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Sources reach around the data centre into the store:\n  ${text}\n"
+    "Use the operations of model/store/DataCenter.h instead.")
+endif()
+message(STATUS "${scanned} sources checked; none includes the store's SQL layer or tables")

@@ -1,0 +1,402 @@
+// The tables of users, friends and the organisation tree.
+#include "model/store/ContactTables.h"
+
+#include "model/store/GroupTable.h"
+#include "model/store/LocalSchema.h"
+
+#include "model/Department.h"
+#include "model/Entrance.h"
+#include "model/Group.h"
+#include "model/OwnedList.h"
+#include "model/Position.h"
+#include "model/SessionType.h"
+#include "model/User.h"
+#include "model/store/DbTransaction.h"
+#include "model/store/ListText.h"
+#include "model/store/StoreRows.h"
+
+// ---- list texts ----------------------------------------------------------------
+
+std::wstring CContactTables::entrancesText(const std::list<CEntrance*>& entrances)
+{
+    return joinListEntries(entrances, [](const CEntrance& e) {
+        return e.id + L"@" + escapeListText(e.name) + L"@" + e.subUnitId + L"@" + escapeListText(e.subUnitName);
+    });
+}
+
+std::wstring CContactTables::positionsText(const std::list<CPosition*>& positions)
+{
+    return joinListEntries(positions, [](const CPosition& p) {
+        return p.id + L"@" + escapeListText(p.name) + L"@" + p.corpId + L"@" + escapeListText(p.corpName) + L"@"
+            + p.departmentId + L"@" + escapeListText(p.departmentName) + L"@" + escapeListText(p.pathName);
+    });
+}
+
+void CContactTables::readEntrances(const std::wstring& text, std::list<CEntrance*>& list)
+{
+    forEachListEntry(text, [&list](const QStringList& fields) {
+        if (listField(fields, 0).empty())
+            return;
+        auto* entrance = new CEntrance;
+        entrance->id = listField(fields, 0);
+        entrance->name = unescapeListText(listField(fields, 1));
+        entrance->subUnitId = listField(fields, 2);
+        entrance->subUnitName = unescapeListText(listField(fields, 3));
+        list.push_back(entrance);
+    });
+}
+
+void CContactTables::readPositions(const std::wstring& text, std::list<CPosition*>& list)
+{
+    // A user stored without positions has an empty text: that is no
+    // position, not one whose every field is empty.
+    forEachListEntry(text, [&list](const QStringList& fields) {
+        auto* position = new CPosition;
+        position->id = listField(fields, 0);
+        position->name = unescapeListText(listField(fields, 1));
+        position->corpId = listField(fields, 2);
+        position->corpName = unescapeListText(listField(fields, 3));
+        position->departmentId = listField(fields, 4);
+        position->departmentName = unescapeListText(listField(fields, 5));
+        position->pathName = unescapeListText(listField(fields, 6));
+        list.push_back(position);
+    });
+}
+
+// ---- users ---------------------------------------------------------------------
+
+bool CContactTables::insertUser(const CUser& user)
+{
+    // The stored second avatar is read and written back in one hold of the
+    // connection, so an avatar download in between is not lost.
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    createUsersTable();
+    CUser stored;
+    selectUser(user.id, stored);
+
+    CSqlStatement st(
+        "replace into Users (id,name,headImg,headImg2,mobile,telephone,email,signature,md5,sex,isTop,topTime,"
+        "qq,weiXin,idNumber,entrances,positions,talk1,right1,open1,group1,room) values (:id,:name,:headImg,"
+        ":head2,:mobile,:telephone,:email,:signature,:md5,:sex,:isTop,:topTime,:qq,:weiXin,:idNumber,"
+        ":entrances,:positions,:talk1,:right1,:open1,:group1,:room)");
+    st.bindText("id", user.id);
+    st.bindText("name", user.name);
+    st.bindText("headImg", user.headImg);
+    st.bindText("head2", stored.headImg2);
+    st.bindText("mobile", user.mobile);
+    st.bindText("telephone", user.telephone);
+    st.bindText("email", user.email);
+    st.bindText("signature", user.signature);
+    st.bindText("md5", user.md5);
+    st.bindInt("sex", user.sex);
+    st.bindInt("isTop", user.isTop ? 1 : 0);
+    st.bindLong("topTime", user.topTime);
+    st.bindText("qq", user.qq);
+    st.bindText("weiXin", user.weiXin);
+    st.bindText("idNumber", user.idNumber);
+    st.bindText("entrances", entrancesText(user.entrances));
+    st.bindText("positions", positionsText(user.positions));
+    st.bindInt("talk1", user.talk1 ? 1 : 0);
+    st.bindInt("right1", user.right1 ? 1 : 0);
+    st.bindInt("open1", user.open1 ? 1 : 0);
+    st.bindInt("group1", user.group1 ? 1 : 0);
+    st.bindText("room", user.room);
+    return m_db.exec(st);
+}
+
+void CContactTables::readUser(const CSqlQuery& query, CUser& user)
+{
+    user.id = query.wtext("id");
+    user.name = query.wtext("name");
+    user.headImg = query.wtext("headImg");
+    user.headImg2 = query.wtext("headImg2");
+    user.mobile = query.wtext("mobile");
+    user.telephone = query.wtext("telephone");
+    user.email = query.wtext("email");
+    user.signature = query.wtext("signature");
+    user.md5 = query.wtext("md5");
+    user.sex = query.int32("sex");
+    user.isTop = query.int32("isTop") != 0 ? 1 : 0;
+    user.topTime = query.int32("topTime");
+    user.qq = query.wtext("qq");
+    user.weiXin = query.wtext("weiXin");
+    user.idNumber = query.wtext("idNumber");
+    // Columns added by the upgrade default to 1 when the row predates them;
+    // a column missing altogether (an old file not upgraded) counts as 1 too.
+    auto flag = [&query](const char* name) -> std::uint8_t {
+        const int column = query.column(name);
+        return column < 0 || query.int64(column) != 0 ? 1 : 0;
+    };
+    user.talk1 = flag("talk1");
+    user.right1 = flag("right1");
+    user.open1 = flag("open1");
+    user.group1 = flag("group1");
+    user.room = query.wtext("room");
+    readEntrances(query.wtext("entrances"), user.entrances);
+    readPositions(query.wtext("positions"), user.positions);
+}
+
+bool CContactTables::selectUser(const std::wstring& id, CUser& user)
+{
+    user.reset();
+    return readFirstRow(m_db, keyedStatement("select * from Users where id=:id", "id", id),
+        [&](const CSqlQuery& query) { readUser(query, user); });
+}
+
+bool CContactTables::setUserHeadImg(const std::wstring& id, const std::wstring& value)
+{
+    CSqlStatement st("update Users set headImg=:headImg where id=:id");
+    st.bindText("headImg", value);
+    st.bindText("id", id);
+    return m_db.exec(st);
+}
+
+bool CContactTables::setUserHeadImg2(const std::wstring& id, const std::wstring& value)
+{
+    CSqlStatement st("update Users set headImg2=:headImg2 where id=:id");
+    st.bindText("headImg2", value);
+    st.bindText("id", id);
+    return m_db.exec(st);
+}
+
+// ---- friends -------------------------------------------------------------------
+
+bool CContactTables::insertFriend(const std::wstring& userId)
+{
+    createUserRelationTable();
+    return m_db.exec(keyedStatement("replace into UserRelation (userId,relation) values (:userId,1)", "userId", userId));
+}
+
+bool CContactTables::removeFriendRow(const std::wstring& userId)
+{
+    return m_db.exec(keyedStatement("delete from UserRelation where userId=:userId and relation=1", "userId", userId));
+}
+
+bool CContactTables::deleteFriends()
+{
+    return m_db.exec(CSqlStatement("delete from UserRelation where relation=1"));
+}
+
+bool CContactTables::selectFriends(std::list<CUser*>& list)
+{
+    return appendRows(m_db,
+        CSqlStatement("select * from Users where id in (select userId from UserRelation where relation=1)"), list,
+        [this](const CSqlQuery& query, CUser& user) {
+            readUser(query, user);
+            return true;
+        });
+}
+
+// ---- departments -----------------------------------------------------------------
+
+bool CContactTables::insertDepartment(const CDepartment& department)
+{
+    CSqlStatement st("replace into Departments (id,name,corpId,parentId,md5,userCount,sort) values "
+                     "(:id,:name,:corpId,:parentId,:md5,:userCount,:sort)");
+    st.bindText("id", department.id);
+    st.bindText("name", department.name);
+    st.bindText("corpId", department.corpId);
+    st.bindText("parentId", department.parentId);
+    st.bindText("md5", std::wstring());
+    st.bindInt("userCount", department.userCount);
+    st.bindInt("sort", department.sort);
+    return m_db.exec(st);
+}
+
+bool CContactTables::insertDepartmentUser(const std::wstring& departmentId, const std::wstring& userId,
+    std::int32_t position)
+{
+    createDepartmentUserTable();
+    CSqlStatement st("replace into DepartmentUser (departmentId,userId,sort) values (:departmentId,:userId,:sort)");
+    st.bindText("departmentId", departmentId);
+    st.bindText("userId", userId);
+    st.bindInt("sort", position);
+    return m_db.exec(st);
+}
+
+bool CContactTables::setDepartmentMd5(const std::wstring& departmentId, const std::wstring& md5)
+{
+    CSqlStatement st("update Departments set md5=:md5 where id=:id");
+    st.bindText("md5", md5);
+    st.bindText("id", departmentId);
+    return m_db.exec(st);
+}
+
+bool CContactTables::replaceDepartmentTree(const CDepartment& department)
+{
+    bool ok = true;
+    CDbTransaction transaction(m_db);
+    createDepartmentsTable();
+    // The members' table is made here too: a department whose members were
+    // never stored must not count as a failure of its tree.
+    createDepartmentUserTable();
+
+    CSqlStatement deleteChildren("delete from Departments where parentId=:parentId");
+    deleteChildren.bindText("parentId", department.id);
+    ok = m_db.exec(deleteChildren) && ok;
+
+    CSqlStatement deleteMembers("delete from DepartmentUser where departmentId=:departmentId");
+    deleteMembers.bindText("departmentId", department.id);
+    ok = m_db.exec(deleteMembers) && ok;
+
+    CDepartment self;
+    self.copy(department);
+    self.md5.clear();
+    ok = insertDepartment(self) && ok;
+
+    for (const CDepartment* child : department.children) {
+        CSqlStatement st("replace into Departments (id,name,corpId,parentId,userCount,sort) values "
+                         "(:id,:name,:corpId,:parentId,:userCount,:sort)");
+        st.bindText("id", child->id);
+        st.bindText("name", child->name);
+        st.bindText("corpId", child->corpId);
+        st.bindText("parentId", child->parentId);
+        st.bindInt("userCount", child->userCount);
+        st.bindInt("sort", child->sort);
+        ok = m_db.exec(st) && ok;
+    }
+
+    std::int32_t position = 0;
+    for (const CUser* member : department.users) {
+        ok = insertDepartmentUser(department.id, member->id, position++) && ok;
+        ok = insertUser(*member) && ok;
+    }
+
+    // The marker says "children and members are stored": only when they are.
+    if (ok)
+        setDepartmentMd5(department.id, department.md5);
+    // Kept whatever failed: the marker stays empty, so the next request for
+    // the department stores it again.
+    transaction.commit();
+    return ok;
+}
+
+bool CContactTables::replaceRootDepartments(const std::list<CDataBase*>& corporations)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    createDepartmentsTable();
+    std::list<CDepartment*> stored;
+    selectRootDepartments(stored);
+
+    m_db.exec(CSqlStatement("delete from Departments where parentId=''"));
+
+    std::int32_t sort = 0;
+    for (const CDataBase* entry : corporations) {
+        CDepartment root;
+        for (const CDepartment* old : stored) {
+            if (old->id == entry->id) {
+                root.copy(*old);
+                break;
+            }
+        }
+        root.id = entry->id;
+        root.name = entry->name;
+        root.sort = ++sort;
+        insertDepartment(root);
+    }
+    freeOwned(stored);
+    return true;
+}
+
+void CContactTables::readDepartment(const CSqlQuery& query, CDepartment& department)
+{
+    department.id = query.wtext("id");
+    department.name = query.wtext("name");
+    department.corpId = query.wtext("corpId");
+    department.parentId = query.wtext("parentId");
+    department.md5 = query.wtext("md5");
+    department.userCount = query.int32("userCount");
+    if (!CDepartment::showsOnlineState(department.id))
+        department.isShowOnlineState = 0;
+}
+
+namespace {
+
+void loadDepartmentContent(CContactTables& center, CLocalDatabase& db, CDepartment& department)
+{
+    appendRows(db,
+        keyedStatement("select * from Users,DepartmentUser as d where d.departmentId=:departmentId "
+                       "and id==d.userId ORDER BY d.sort asc",
+            "departmentId", department.id),
+        department.users, [&center](const CSqlQuery& query, CUser& user) {
+            center.readUser(query, user);
+            return true;
+        });
+    appendRows(db,
+        keyedStatement("select * from Departments where parentId=:parentId ORDER BY sort asc", "parentId",
+            department.id),
+        department.children, [&center](const CSqlQuery& query, CDepartment& child) {
+            center.readDepartment(query, child);
+            return true;
+        });
+}
+
+} // namespace
+
+bool CContactTables::selectDepartment(const std::wstring& id, CDepartment& department)
+{
+    department.reset();
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    if (!readFirstRow(m_db, keyedStatement("select * from Departments where id=:id", "id", id),
+            [&](const CSqlQuery& query) { readDepartment(query, department); }))
+        return false;
+    loadDepartmentContent(*this, m_db, department);
+    return true;
+}
+
+bool CContactTables::selectRootDepartments(std::list<CDepartment*>& list)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    std::list<CDepartment*> roots;
+    appendRows(m_db, CSqlStatement("select * from Departments where parentId='' ORDER BY sort asc"), roots,
+        [this](const CSqlQuery& query, CDepartment& root) {
+            readDepartment(query, root);
+            return true;
+        });
+    for (CDepartment* root : roots) {
+        loadDepartmentContent(*this, m_db, *root);
+        list.push_back(root);
+    }
+    return !list.empty();
+}
+
+std::wstring CContactTables::nameOf(const std::wstring& id, std::int32_t& kind)
+{
+    CUser user;
+    if (selectUser(id, user)) {
+        kind = SessionUser;
+        return user.name;
+    }
+    CGroup group;
+    m_groups.selectGroup(id, group);
+    kind = SessionGroup;
+    return group.name;
+}
+
+// ---- tables ------------------------------------------------------------------
+
+CContactTables::CContactTables(CLocalDatabase& db, CGroupTable& groups)
+    : m_db(db)
+    , m_groups(groups)
+{
+}
+
+bool CContactTables::createUsersTable()
+{
+    return m_db.exec(CSqlStatement(LocalSchema::kCreateUsers));
+}
+
+bool CContactTables::createUserRelationTable()
+{
+    return m_db.exec(CSqlStatement(LocalSchema::kCreateUserRelation));
+}
+
+bool CContactTables::createDepartmentsTable()
+{
+    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartments));
+}
+
+bool CContactTables::createDepartmentUserTable()
+{
+    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentUser));
+}

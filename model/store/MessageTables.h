@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/User.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <set>
+#include <string>
+
+class CContactTables;
+class CLocalDatabase;
+class CMessage;
+class CSqlQuery;
+class CSqlStatement;
+
+// The per-conversation message tables ("Chat_" + MD5 of the conversation
+// id): writing, updating and paging messages. A table is made by the first
+// message stored in it. Runs on the connection it is given; see
+// CLocalDatabase for the threads.
+class CMessageTables {
+public:
+    // contacts: the peer's stored name; currentUser: the logged-in user, the
+    // sender or receiver of every message of the account.
+    CMessageTables(CLocalDatabase& db, CContactTables& contacts, std::function<CUser()> currentUser);
+
+    static QString chatTableName(const std::wstring& conversationId);
+    bool createChatTable(const QString& table);
+
+    bool insertMessage(const CMessage& message);
+    bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId);
+    bool renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
+        std::int64_t time, std::int32_t status);
+    bool setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);
+    bool setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag);
+    bool setMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status);
+
+    bool selectMessageExists(const std::wstring& conv, const std::wstring& mesSvrId);
+    bool selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
+    bool selectLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    bool selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    bool selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
+        bool previous, CMessage& out);
+    bool selectMessagesAfter(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter);
+    bool selectMessagesBefore(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, std::int32_t count, std::int32_t typeFilter);
+    bool selectMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
+    bool selectMessagesOlder(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
+        std::int32_t limit, std::list<CMessage*>& list);
+    bool selectMessagesAround(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        const std::wstring& mesSvrId, std::int32_t count);
+    bool selectMessagesByDate(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
+        std::int64_t dayStart, std::int32_t limit, std::int32_t typeFilter);
+    bool selectMessagesByText(std::list<CMessage*>& list, const std::wstring& conv, const std::wstring& keyword,
+        std::int32_t limit);
+    void readMessage(const CSqlQuery& query, CMessage& out, const std::wstring& conv, const std::wstring& peerName);
+    static void splitSender(const std::wstring& text, std::wstring& senderId, std::wstring& senderName,
+        std::wstring& json);
+
+private:
+    CUser currentUser() const;
+    bool runMessageQuery(std::list<CMessage*>& list, std::int32_t kind, const CSqlStatement& statement,
+        bool atFront, const std::wstring& conv);
+    bool readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind, CMessage& out);
+    void readMessageRow(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
+        const std::wstring& peerName, const CUser& me);
+
+    CLocalDatabase& m_db;
+    CContactTables& m_contacts;
+    std::function<CUser()> m_currentUser;
+    // Message tables known to exist on the current connection (guarded by
+    // the connection lock), so a stored message does not re-run the create
+    // statements every time.
+    std::set<QString> m_chatTables;
+    std::uint64_t m_chatTablesGeneration = 0;
+};

@@ -1,0 +1,1 @@
+#include "model/store/LocalDatabase.h"
