@@ -7,7 +7,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/LocalEnvironment.h"
-#include "model/store/SqlStatement.h"
+#include "model/store/AccountStore.h"
 #include "model/RecentSessionList.h"
 #include "network/MessageTimeOut.h"
 #include "services/ShakeLimiter.h"
@@ -325,7 +325,7 @@ TEST_F(MessageSendTest, BurnReceiptDeletesTheRowAndItsFiles)
             {"message", QJsonObject{{"id", "BURN-1"}}}}));
     EXPECT_TRUE(stored(L"u9").empty());
     // Nothing of the burnt text is left in the database file.
-    ASSERT_TRUE(data().execSql(CSqlStatement(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))));
+    ASSERT_TRUE(data().store().db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
         QFile db(QString::fromStdWString(data().localEnvironment().paths().accountDbPath) + suffix);
         if (db.open(QIODevice::ReadOnly)) {
