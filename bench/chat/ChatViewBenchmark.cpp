@@ -12,6 +12,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
 #include "model/Entities.h"
+#include "model/store/AccountStore.h"
 #include "model/store/DataCenter.h"
 #include "model/store/DbTransaction.h"
 #include "tests/support/FakeChatControl.h"
@@ -70,12 +71,12 @@ struct Account {
         me.id = L"me";
         me.name = L"Me";
         center->setCurrentUser(me);
-        center->createGroupsTable();
-        const QString table = CDataCenter::chatTableName(kPeer);
-        center->createChatTable(table);
-        sqlite3* db = center->database().handle();
-        CDbTransaction batch(center->database());
-        std::lock_guard<std::recursive_mutex> lock(center->mutex());
+        center->store().groups.createGroupsTable();
+        const QString table = CMessageTables::chatTableName(kPeer);
+        center->store().messages.createChatTable(table);
+        sqlite3* db = center->store().db.handle();
+        CDbTransaction batch(center->store().db);
+        std::lock_guard<std::recursive_mutex> lock(center->store().db.mutex());
         const std::string sql = "insert into " + table.toStdString() +
             " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) "
             "values (?,?,?,2,?,?,'',1,0,0)";
