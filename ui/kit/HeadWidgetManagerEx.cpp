@@ -9,6 +9,8 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/HeadButton.h"
 
+#include <QMutexLocker>
+
 namespace {
 
 CHeadWidgetManagerEx* g_registryEx = nullptr;
@@ -68,6 +70,17 @@ void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int k
         maskImage(picture, button->isGray());
     }
     button->setImage(picture, toQ(photo.path));
+    // A button shows one id at a time: when it is given another id (a row
+    // reused, the own avatar after a new login), the old id's later pictures
+    // must not reach it.
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_widgets.begin(); it != m_widgets.end(); ++it) {
+            if (it.key() != id) {
+                it.value().removeAll(button);
+            }
+        }
+    }
     addWidget(button, id, id);
 }
 

@@ -158,3 +158,22 @@ TEST(HeadWidgetManager, WithoutAHookTheWindowControlsAreAsked)
     EXPECT_EQ(button.imagePath(), "/tmp/u7.jpg");
     EXPECT_EQ(qGreen(centre(button)), 255);
 }
+
+// A button given another id no longer takes the first id's pictures.
+TEST(HeadWidgetManager, AButtonGivenAnotherIdLeavesTheOldOne)
+{
+    Registry r;
+    CHeadWidget button;
+    button.setHeadSize(40, 40);
+    r.registry.setHead(&button, "u1", 0);
+    r.registry.setHead(&button, "u2", 0);
+    EXPECT_EQ(r.registry.count("u1"), 0);
+    EXPECT_EQ(r.registry.count("u2"), 1);
+
+    CPhoto photo;
+    photo.image = QVariant::fromValue(solid(Qt::red));
+    r.bus.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"u1", L"", &photo);
+    r.bus.deliver();
+    EXPECT_EQ(qBlue(centre(button)), 255) << "still u2's picture";
+    EXPECT_EQ(qRed(centre(button)), 0);
+}
