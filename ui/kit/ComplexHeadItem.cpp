@@ -2,6 +2,7 @@
 
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/HeadWidget.h"
+#include "ui/kit/ImageFileSize.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/NewMsgTipBox.h"
 #include "ui/kit/PushButton.h"
@@ -129,8 +130,8 @@ void CComplexHeadItem::loadSkin()
     const QString pin = root + QStringLiteral("/public/setTop.png");
     CStyleManager(m_noDisturbIcon).setBackgroundImage(mute, false, false, QSize(0, 0));
     CStyleManager(m_topIcon).setBackgroundImage(pin, false, false, QSize(0, 0));
-    m_noDisturbIcon->setFixedSize(QPixmap(mute).size());
-    m_topIcon->setFixedSize(QPixmap(pin).size());
+    m_noDisturbIcon->setFixedSize(imageFileSize(mute));
+    m_topIcon->setFixedSize(imageFileSize(pin));
 }
 
 void CComplexHeadItem::setSubText(const QString& text)

@@ -1,5 +1,6 @@
 #include "ui/kit/EditBox.h"
 
+#include "ui/kit/ImageFileSize.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/PushButton.h"
@@ -138,14 +139,14 @@ void CEditBox::setIcon(const QString& path)
 {
     setButtonImage(m_iconButton, path);
     m_iconImage = path;
-    m_iconButton->setFixedSize(QPixmap(path).size());
+    m_iconButton->setFixedSize(imageFileSize(path));
 }
 
 void CEditBox::setClearIcon(const QString& path)
 {
     setButtonImage(m_clearButton, path);
     m_clearImage = path;
-    m_clearButton->setFixedSize(QPixmap(path).size());
+    m_clearButton->setFixedSize(imageFileSize(path));
 }
 
 void CEditBox::setIconHover(const QString& path)

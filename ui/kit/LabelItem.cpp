@@ -3,6 +3,7 @@
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/HBoxLayout.h"
+#include "ui/kit/ImageFileSize.h"
 #include "ui/kit/KitIndicators.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/PushButton.h"
@@ -70,7 +71,7 @@ void CLabelItem::loadSkin()
     CStyleManager button(m_treeButton);
     button.setBackgroundImage(normal, false, false, QSize(0, 0));
     button.setHoverBackgroundImage(hover);
-    m_treeButton->setFixedSize(QPixmap(normal).size());
+    m_treeButton->setFixedSize(imageFileSize(normal));
     CStyleManager box(m_checkBox);
     setIndicatorImages(box, root + QStringLiteral("/public/itemSelBtn_p.png"),
                        root + QStringLiteral("/public/itemSelBtn_n.png"),

@@ -5,6 +5,7 @@
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/HeadWidget.h"
+#include "ui/kit/ImageFileSize.h"
 #include "ui/kit/KitIndicators.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/NewMsgTipBox.h"
@@ -129,7 +130,7 @@ void CSimpleHeadItem::loadSkin()
     const QString normal = root + QStringLiteral("/public/itemDelBtn_n.png");
     del.setBackgroundImage(normal, false, false, QSize(0, 0));
     del.setHoverBackgroundImage(root + QStringLiteral("/public/itemDelBtn_h.png"));
-    m_delButton->setFixedSize(QPixmap(normal).size());
+    m_delButton->setFixedSize(imageFileSize(normal));
 }
 
 void CSimpleHeadItem::resetTipPos()

@@ -1,5 +1,6 @@
 #include "ui/kit/StyleManager.h"
 
+#include "ui/kit/ImageFileSize.h"
 #include "ui/kit/Widget.h"
 
 #include <QImage>
@@ -186,7 +187,7 @@ void CStyleManager::setBackgroundImage(const QString& path, bool fixWidth, bool 
         // A null size (callers pass QSize() as well as 0 x 0) takes the image's
         // own; a size with one real side (30 x 0 for a fixed width) is kept.
         if (fixed.isNull() || !fixed.isValid()) {
-            fixed = QImage(path).size();
+            fixed = imageFileSize(path);
         }
         if (fixWidth) {
             m_widget->setFixedWidth(fixed.width());

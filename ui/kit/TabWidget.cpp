@@ -1,6 +1,7 @@
 #include "ui/kit/TabWidget.h"
 
 #include "ui/kit/HBoxLayout.h"
+#include "ui/kit/ImageFileSize.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RadioLabel.h"
 #include "ui/kit/SkinManager.h"
@@ -58,8 +59,8 @@ void CTabWidget::loadSkin()
     const QString right = skins->imageDir() + QStringLiteral("/public/Arrowright_nor.png");
     CStyleManager(m_left).setBackgroundImage(left, false, false, QSize(0, 0));
     CStyleManager(m_right).setBackgroundImage(right, false, false, QSize(0, 0));
-    m_left->setFixedSize(QPixmap(left).size());
-    m_right->setFixedSize(QPixmap(right).size());
+    m_left->setFixedSize(imageFileSize(left));
+    m_right->setFixedSize(imageFileSize(right));
 }
 
 CTabItem* CTabWidget::addItem(const QString& text, int id)
