@@ -231,6 +231,12 @@ void CCommonListItem::setOpenChilds(bool open)
     setProperty("isOpenChilds", open);
 }
 
+bool CCommonListItem::isRowShownInList() const
+{
+    return m_ownerList && m_listItem && m_listItem->listWidget() == m_ownerList && m_ownerList->isVisible() &&
+        !m_listItem->isHidden();
+}
+
 void CCommonListItem::setList(CListWidget* list)
 {
     m_ownerList = list;

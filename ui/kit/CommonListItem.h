@@ -82,6 +82,10 @@ protected:
     virtual void buildContent();
     // Whether this row class puts a tree icon into its content.
     virtual bool buildsTreeIcon() const { return false; }
+    // Whether the row would be on screen if its widget were placed: the
+    // owner list is shown and the row is not hidden. Rows out of view have
+    // no widget yet, yet answer visibility questions as placed rows do.
+    bool isRowShownInList() const;
     QString storedText() const { return m_text; }
 
 private:

@@ -144,7 +144,11 @@ void CLabelItem::setCheckBoxVisible(bool visible)
 
 bool CLabelItem::isCheckBoxVisible()
 {
-    return m_checkBox && m_checkBox->isVisible();
+    if (!m_checkBox || isVisible()) {
+        return m_checkBox && m_checkBox->isVisible();
+    }
+    // Not on screen because its tree has not placed it yet.
+    return !m_checkBox->isHidden() && isRowShownInList();
 }
 
 void CLabelItem::setCheckBoxEnabled(bool enabled)

@@ -235,7 +235,11 @@ void CSimpleHeadItem::setCheckBoxVisible(bool visible)
 
 bool CSimpleHeadItem::isCheckBoxVisible()
 {
-    return m_checkBox && m_checkBox->isVisible();
+    if (m_checkBox && isVisible()) {
+        return m_checkBox->isVisible();
+    }
+    // Not on screen because its list has not placed it yet.
+    return (m_checkBox ? !m_checkBox->isHidden() : m_boxVisible) && isRowShownInList();
 }
 
 void CSimpleHeadItem::setCheckBoxEnabled(bool enabled)

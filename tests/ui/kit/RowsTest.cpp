@@ -432,3 +432,41 @@ TEST(FileShareItemEx, WorkStateTable)
     ASSERT_EQ(looks.count(), 1);
     EXPECT_EQ(looks.at(0).at(0).toString(), "f1");
 }
+
+// Rows below the fold have no widgets yet; they still report their check box
+// as a placed row would, so "every shown box" loops of pickers reach them.
+TEST(SimpleHeadItem, ARowOutOfViewReportsItsBoxAsAPlacedRowWould)
+{
+    QWidget top;
+    top.resize(300, 120);
+    auto* list = new CCommonList(&top);
+    list->resize(300, 120);
+    QList<CSimpleHeadItem*> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto* row = new CSimpleHeadItem;
+        row->setId(QString::number(i));
+        row->setCheckBoxVisible(i != 38);
+        rows << row;
+        list->addItem(row);
+    }
+    auto* tree = new CCommonTree(&top);
+    auto* group = new CLabelItem;
+    tree->addGroupItem(group);
+    group->setCheckBoxVisible(true);
+    top.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->isRowPlaced(rows.first()->listItem()));
+    ASSERT_FALSE(list->isRowPlaced(rows.last()->listItem()));
+
+    EXPECT_TRUE(rows.first()->isCheckBoxVisible());
+    EXPECT_TRUE(rows.last()->isCheckBoxVisible()) << "shown box, row not placed yet";
+    EXPECT_FALSE(rows.at(38)->isCheckBoxVisible()) << "box never shown";
+    list->setItemHidden(rows.last(), true);
+    EXPECT_FALSE(rows.last()->isCheckBoxVisible()) << "hidden row";
+    rows.at(30)->checkBox(); // built, still not placed
+    EXPECT_TRUE(rows.at(30)->isCheckBoxVisible());
+    EXPECT_TRUE(group->isCheckBoxVisible());
+    top.hide();
+    EXPECT_FALSE(rows.at(30)->isCheckBoxVisible()) << "nothing is visible in a hidden window";
+    EXPECT_FALSE(rows.first()->isCheckBoxVisible());
+}
