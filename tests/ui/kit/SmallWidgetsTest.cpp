@@ -121,7 +121,7 @@ TEST(RoundProgressBar, InnerCircleOfAThirtyPixelPie)
     EXPECT_DOUBLE_EQ(inner.y(), 3.75);
 }
 
-TEST(LabelButton, MouseSequencesGiveTheSpecifiedSignals)
+TEST(LabelButton, MouseSequencesGiveTheirSignals)
 {
     CLabelButton button;
     button.resize(80, 30);
