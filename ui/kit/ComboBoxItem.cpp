@@ -4,6 +4,7 @@
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
@@ -41,8 +42,7 @@ void CComboBoxItem::loadSkin()
     if (!m_checkMark) {
         return;
     }
-    CSkinManager* skins = CSkinManager::instance();
-    const QString root = skins ? skins->imageDir() : QStringLiteral("://Image");
+    const QString root = skinImageRoot();
     CStyleManager(m_checkMark).setBackgroundImage(root + QStringLiteral("/public/checkbox_selected.png"), true, true);
     m_markHolder->setFixedSize(m_checkMark->size());
 }

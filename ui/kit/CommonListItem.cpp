@@ -3,6 +3,7 @@
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/ListWidget.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
@@ -16,12 +17,6 @@ int newItemFlags()
 {
     static const int flags = static_cast<int>(QListWidgetItem().flags());
     return flags;
-}
-
-QString imageRoot()
-{
-    CSkinManager* skins = CSkinManager::instance();
-    return skins ? skins->imageDir() : QStringLiteral("://Image");
 }
 
 } // namespace
@@ -220,7 +215,7 @@ void CCommonListItem::setOpenChilds(bool open)
     }
     m_treeBox->show();
     CStyleManager look(m_treeIcon);
-    const QString root = imageRoot();
+    const QString root = skinImageRoot();
     if (open) {
         look.setBackgroundImage(root + QStringLiteral("/public/treeOpen_n.png"), false, false, QSize(0, 0));
         look.setHoverBackgroundImage(root + QStringLiteral("/public/treeOpen_h.png"));

@@ -7,6 +7,7 @@
 #include "ui/kit/NewMsgTipBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RedDot.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
@@ -124,8 +125,7 @@ void CComplexHeadItem::loadSkin()
     if (!m_noDisturbIcon) {
         return;
     }
-    CSkinManager* skins = CSkinManager::instance();
-    const QString root = skins ? skins->imageDir() : QStringLiteral("://Image");
+    const QString root = skinImageRoot();
     const QString mute = root + QStringLiteral("/public/noDisturb.png");
     const QString pin = root + QStringLiteral("/public/setTop.png");
     CStyleManager(m_noDisturbIcon).setBackgroundImage(mute, false, false, QSize(0, 0));

@@ -1,6 +1,7 @@
 #include "ui/kit/CustomTitleBar.h"
 
 #include "ui/kit/Frame.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 
 #include <QCloseEvent>
@@ -19,8 +20,7 @@ CCustomTitleBar::CCustomTitleBar(QWidget* parent) : CWidget(parent)
 
 QString CCustomTitleBar::imagePath(const QString& suffix)
 {
-    CSkinManager* skins = CSkinManager::instance();
-    return (skins ? skins->imageDir() : QStringLiteral("://Image")) + suffix;
+    return skinImageRoot() + suffix;
 }
 
 QToolButton* CCustomTitleBar::makeButton(QWidget* parent, const QString& name, const QString& normal,

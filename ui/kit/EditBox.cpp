@@ -4,6 +4,7 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
@@ -13,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString imageRoot()
-{
-    CSkinManager* skins = CSkinManager::instance();
-    return skins ? skins->imageDir() : QStringLiteral("://Image");
-}
 
 QString argbName(const QColor& color)
 {
@@ -43,7 +38,7 @@ CEditBox::CEditBox(QWidget* parent) : CWidget(parent)
     CStyleManager(this).setBackgroundColor(QColor(0xff, 0xff, 0xff));
 
     m_iconButton = new CPushButton(this);
-    setIcon(imageRoot() + QStringLiteral("/public/DataeditBtn.png"));
+    setIcon(skinImageRoot() + QStringLiteral("/public/DataeditBtn.png"));
     m_row->addWidget(m_iconButton);
     connect(m_iconButton, &QPushButton::clicked, this, &CEditBox::onIconClicked);
 
@@ -78,9 +73,9 @@ CEditBox::CEditBox(QWidget* parent) : CWidget(parent)
     m_clearButton = new CPushButton(this);
     m_clearButton->hide();
     connect(m_clearButton, &QPushButton::clicked, this, &CEditBox::onClear);
-    m_clearHoverImage = imageRoot() + QStringLiteral("/public/clearSearch_h.png");
-    m_clearPressedImage = imageRoot() + QStringLiteral("/public/clearSearch_p.png");
-    setClearIcon(imageRoot() + QStringLiteral("/public/clearSearch_n.png"));
+    m_clearHoverImage = skinImageRoot() + QStringLiteral("/public/clearSearch_h.png");
+    m_clearPressedImage = skinImageRoot() + QStringLiteral("/public/clearSearch_p.png");
+    setClearIcon(skinImageRoot() + QStringLiteral("/public/clearSearch_n.png"));
     {
         CStyleManager look(m_clearButton);
         look.setHoverBackgroundImage(m_clearHoverImage);

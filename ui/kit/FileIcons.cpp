@@ -1,5 +1,6 @@
 #include "ui/kit/FileIcons.h"
 
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 
 #include <QFileIconProvider>
@@ -31,12 +32,6 @@ QHash<QString, QString> extensionTable()
     add({"xml"}, "xml.png");
     add({"html", "htm"}, "htm.png");
     return table;
-}
-
-QString imageRoot()
-{
-    CSkinManager* skins = CSkinManager::instance();
-    return skins ? skins->imageDir() : QStringLiteral("://Image");
 }
 
 // Without a desktop platform theme (offscreen, a bare X server) Qt looks for
@@ -102,7 +97,7 @@ QString fileIconName(const QString& fileName)
 
 QString fileIconPath(const QString& fileName)
 {
-    const QString folder = imageRoot() + QStringLiteral("/public/fileext/");
+    const QString folder = skinImageRoot() + QStringLiteral("/public/fileext/");
     const QString path = folder + fileIconName(fileName);
     return QFileInfo::exists(path) ? path : folder + QStringLiteral("unknow.png");
 }

@@ -7,6 +7,7 @@
 #include "ui/kit/KitIndicators.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
@@ -63,8 +64,7 @@ void CLabelItem::loadSkin()
     if (!m_treeButton) {
         return;
     }
-    CSkinManager* skins = CSkinManager::instance();
-    const QString root = skins ? skins->imageDir() : QStringLiteral("://Image");
+    const QString root = skinImageRoot();
     const bool open = isOpenChilds();
     const QString normal = root + (open ? QStringLiteral("/public/treeOpen_n.png") : QStringLiteral("/public/treeClose_n.png"));
     const QString hover = root + (open ? QStringLiteral("/public/treeOpen_h.png") : QStringLiteral("/public/treeClose_h.png"));

@@ -1,6 +1,7 @@
 #include "ui/kit/SearchBar.h"
 
 #include "ui/kit/LineEdit.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
@@ -11,7 +12,7 @@ CSearchBar::CSearchBar(QWidget* parent) : CEditBox(parent)
     setObjectName(QStringLiteral("searchBar"));
     setFixedHeight(28);
     row()->setContentsMargins(8, 0, 3, 0);
-    QString root = CSkinManager::instance() ? CSkinManager::instance()->imageDir() : QStringLiteral("://Image");
+    const QString root = skinImageRoot();
     setIcon(root + QStringLiteral("/public/search.png"));
     setLineVisible(false);
     setPlaceholderText(tr("搜索"));

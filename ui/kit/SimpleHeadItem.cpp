@@ -11,6 +11,7 @@
 #include "ui/kit/NewMsgTipBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RedDot.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
@@ -119,8 +120,7 @@ void CSimpleHeadItem::loadSkin()
     if (!m_checkBox) {
         return;
     }
-    CSkinManager* skins = CSkinManager::instance();
-    const QString root = skins ? skins->imageDir() : QStringLiteral("://Image");
+    const QString root = skinImageRoot();
     CStyleManager box(m_checkBox);
     setIndicatorImages(box, root + QStringLiteral("/public/itemSelBtn_p.png"),
                        root + QStringLiteral("/public/itemSelBtn_n.png"),
