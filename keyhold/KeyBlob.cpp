@@ -85,6 +85,9 @@ bool write_private_key_blob(const EVP_PKEY* key, uint32_t alg_id, std::vector<un
         return false;
     const size_t full = bits / 8;
     const size_t half = bits / 16;
+    // Room for the whole blob first: a growing vector would leave copies of
+    // the private numbers behind in memory it frees without wiping.
+    blob.reserve(blob.size() + 2 * full + 5 * half);
     const bool ok = append_little_endian(blob, modulus.get(), full) && append_little_endian(blob, p.get(), half)
                     && append_little_endian(blob, q.get(), half) && append_little_endian(blob, dp.get(), half)
                     && append_little_endian(blob, dq.get(), half) && append_little_endian(blob, qinv.get(), half)
