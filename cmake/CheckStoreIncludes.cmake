@@ -6,6 +6,8 @@
 #
 #   cmake -DROOT=<source root> -DFOLDERS="services;network;..." -P CheckStoreIncludes.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/ScanForbiddenIncludes.cmake)
+
 if(NOT ROOT OR NOT FOLDERS)
   message(FATAL_ERROR "ROOT and FOLDERS are required")
 endif()
@@ -13,20 +15,7 @@ endif()
 set(forbidden_pattern
   "#[ \t]*include[ \t]*[\"<]model/store/(AccountStore|ContactTables|DbTransaction|GroupTable|LikePattern|ListText|LocalDatabase|LocalSchema|MessageTables|RecordTables|SchemaUpgrade|SqlStatement|StoreRows)\\.h[\">]")
 
-set(violations "")
-set(scanned 0)
-foreach(folder IN LISTS FOLDERS)
-  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
-  foreach(source IN LISTS sources)
-    math(EXPR scanned "${scanned} + 1")
-    file(STRINGS "${source}" lines REGEX "${forbidden_pattern}")
-    foreach(line IN LISTS lines)
-      file(RELATIVE_PATH relative "${ROOT}" "${source}")
-      string(STRIP "${line}" line)
-      list(APPEND violations "${relative}: ${line}")
-    endforeach()
-  endforeach()
-endforeach()
+scan_forbidden_includes("${ROOT}" "${FOLDERS}" "h;cpp" "${forbidden_pattern}" violations scanned)
 
 if(violations)
   list(JOIN violations "\n  " text)

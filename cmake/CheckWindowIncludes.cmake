@@ -5,6 +5,8 @@
 #
 #   cmake -DROOT=<source root> -DFOLDERS="ui;files/windows;extras/windows" -P CheckWindowIncludes.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/ScanForbiddenIncludes.cmake)
+
 if(NOT ROOT OR NOT FOLDERS)
   message(FATAL_ERROR "ROOT and FOLDERS are required")
 endif()
@@ -12,20 +14,7 @@ endif()
 set(forbidden_pattern
   "#[ \t]*include[ \t]*[\"<](model/store/[^\">]*|network/controller/BusFacade\\.h|network/controller/BusLogin\\.h|network/MessageQueue\\.h)[\">]")
 
-set(violations "")
-set(scanned 0)
-foreach(folder IN LISTS FOLDERS)
-  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.cpp")
-  foreach(source IN LISTS sources)
-    math(EXPR scanned "${scanned} + 1")
-    file(STRINGS "${source}" lines REGEX "${forbidden_pattern}")
-    foreach(line IN LISTS lines)
-      file(RELATIVE_PATH relative "${ROOT}" "${source}")
-      string(STRIP "${line}" line)
-      list(APPEND violations "${relative}: ${line}")
-    endforeach()
-  endforeach()
-endforeach()
+scan_forbidden_includes("${ROOT}" "${FOLDERS}" "h;hpp;cpp" "${forbidden_pattern}" violations scanned)
 
 if(violations)
   list(JOIN violations "\n  " text)
