@@ -8,12 +8,12 @@ It rewrites resources/skin/SessionView/*.png|gif, resources/skin/ExpressionBox/
 and resources/skin/public/map_text_bg.png in place. The output is committed.
 """
 import math
-import os
 
 from PIL import Image, ImageDraw
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", "resources", "skin"))
-SS = 4
+from artlib import SS, canvas, out
+from artlib import save as artlib_save
+
 
 TEAL = (0, 184, 185, 255)
 GREY = (150, 150, 150, 255)
@@ -22,23 +22,12 @@ RED = (222, 81, 69, 255)
 WHITE = (255, 255, 255, 255)
 
 
-def out(rel):
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    return path
-
-
-def canvas(w, h, bg=(0, 0, 0, 0)):
-    img = Image.new("RGBA", (w * SS, h * SS), bg)
-    return img, ImageDraw.Draw(img)
-
-
 def S(v):
     return int(round(v * SS))
 
 
 def save(img, w, h, rel):
-    img.resize((w, h), Image.LANCZOS).save(out(rel), optimize=True)
+    artlib_save(img, w, h, rel, optimize=True)
 
 
 def error_mark():

@@ -7,12 +7,11 @@ It rewrites resources/skin/loginWnd/... and resources/skin/heads/user_gray.png
 in place. The output is committed, so the build never needs this script.
 """
 import math
-import os
 
 from PIL import Image, ImageDraw
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", "resources", "skin"))
-SS = 4  # drawn at four times the size and scaled down, for smooth edges
+from artlib import SS, canvas, out, save
+
 
 WHITE = (255, 255, 255, 255)
 SOFT_WHITE = (255, 255, 255, 200)
@@ -20,21 +19,6 @@ GREY = (150, 150, 150, 255)
 DARK_GREY = (100, 100, 100, 255)
 RED = (232, 17, 35, 255)
 BLUE = (21, 157, 235, 255)
-
-
-def out(rel):
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    return path
-
-
-def canvas(w, h, bg=(0, 0, 0, 0)):
-    img = Image.new("RGBA", (w * SS, h * SS), bg)
-    return img, ImageDraw.Draw(img)
-
-
-def save(img, w, h, rel):
-    img.resize((w, h), Image.LANCZOS).save(out(rel))
 
 
 def line(d, pts, fill, width):

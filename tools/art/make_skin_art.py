@@ -13,8 +13,8 @@ import wave
 
 from PIL import Image, ImageDraw
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", "resources", "skin"))
-SS = 4  # drawn at four times the size and scaled down, for smooth edges
+from artlib import ROOT, SS, canvas, out, save
+
 
 BLUE = (43, 169, 247, 255)
 GREY = (124, 124, 124, 255)
@@ -23,21 +23,6 @@ HOVER_BG = (224, 228, 233, 255)
 PRESS_BG = (200, 206, 214, 255)
 RED = (232, 17, 35, 255)
 WHITE = (255, 255, 255, 255)
-
-
-def out(rel):
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    return path
-
-
-def canvas(w, h, bg=(0, 0, 0, 0)):
-    img = Image.new("RGBA", (w * SS, h * SS), bg)
-    return img, ImageDraw.Draw(img)
-
-
-def save(img, w, h, rel):
-    img.resize((w, h), Image.LANCZOS).save(out(rel))
 
 
 def line(d, pts, fill, width):
