@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,6 +13,8 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -21,12 +24,45 @@ namespace {
 const char kTag[] = "SingleApplication";
 const char kBufferProperty[] = "singleAppBuffer";
 
+// Held while a start finds out whether an instance runs and, when none does,
+// starts listening: two starts at the same moment would otherwise both find
+// nobody and the later one would put its socket file over the live one of the
+// earlier. The kernel frees the lock when its holder dies.
+class StartLock
+{
+public:
+    explicit StartLock(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        // Bounded: the holder waits at most one probe; past that, go on.
+        for (int i = 0; i < 100; ++i) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            ::usleep(100 * 1000);
+        }
+        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the start lock stayed taken"));
+    }
+    ~StartLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace
 
 CSingleApplication::CSingleApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     m_serverName = serverPathFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const StartLock lock(m_serverName + QStringLiteral(".lock"));
     if (probeRunningInstance()) {
         const QString name = QFileInfo(m_serverName).completeBaseName();
         std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());

@@ -15,7 +15,9 @@ class QLocalSocket;
 // The channel is a local socket private to the user: a file in the user's
 // runtime folder ($XDG_RUNTIME_DIR), created with user-only access, and a
 // connection from another user is refused. A socket file that nobody answers
-// on is stale and replaced; a live one is never removed.
+// on is stale and replaced; a live one is never removed. Finding out and
+// starting to listen happen under a lock file beside the socket, so two starts
+// at the same moment cannot both become the first.
 class CSingleApplication : public QApplication
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -150,4 +153,32 @@ TEST_F(SingleInstanceTest, LiveSocketOfAnotherInstanceIsNeverRemoved)
     // The server still answers: its file was left alone.
     ASSERT_TRUE(live.waitForNewConnection(5000) || live.hasPendingConnections());
     EXPECT_TRUE(live.isListening());
+}
+
+TEST_F(SingleInstanceTest, TwoStartsAtOnceNeverReplaceTheLiveSocket)
+{
+    // Another start holds the start lock: it found nobody and is about to
+    // listen. This start must wait for it, then find it running, and leave
+    // its socket file alone.
+    const int lockFd = ::open((socketPath() + ".lock").toLocal8Bit().constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    QProcess later;
+    later.setProcessEnvironment(environment("second"));
+    later.start(QStringLiteral(VELTA_SINGLE_HELPER), QStringList());
+    ASSERT_TRUE(later.waitForStarted(10000));
+    QTest::qWait(1500);
+    QLocalServer live;
+    live.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(live.listen(socketPath()));
+    ::close(lockFd);
+
+    ASSERT_TRUE(later.waitForFinished(20000));
+    const QString said = QString::fromUtf8(later.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("running:1")) << said.toStdString();
+    // The file on the path is still the live server's.
+    QLocalSocket client;
+    client.connectToServer(socketPath());
+    ASSERT_TRUE(client.waitForConnected(3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live.hasPendingConnections() || live.waitForNewConnection(10); }, 5000));
 }
