@@ -4,7 +4,6 @@
 #include "foundation/Log.h"
 #include "foundation/gui/WindowHelpers.h"
 #include "network/controller/api/IWindowControls.h"
-#include "network/http/ZUHttpTransfer.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
 #include "ui/shell/LoginWin.h"
@@ -77,7 +76,8 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
         prepareTempFolder(QString::fromStdWString(paths.tempDir), app.isRunning());
     }
 
-    CZUHttpTransfer::setImageRecoder(&recodeDownloadedPicture);
+    if (core.setPictureRecoder)
+        core.setPictureRecoder(&recodeDownloadedPicture);
     return true;
 }
 

@@ -11,11 +11,16 @@
 class CZUApplication;
 class QWidget;
 
+// Decodes a downloaded picture and stores it again (source, target).
+using PictureRecoder = bool (*)(const QString& sourcePath, const QString& targetPath);
+
 // What the shell needs of the process's core beyond the window-facing
-// controls: building it.
+// controls: building it, and handing it the re-encoder of downloaded
+// pictures, which lives on the GUI side with the image code.
 struct ShellCoreHooks
 {
     std::function<bool()> init;      // builds the core once; false when it failed
+    std::function<void(PictureRecoder)> setPictureRecoder;
 };
 
 // The process-wide services of the shell, created by initApplication and

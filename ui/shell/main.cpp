@@ -2,6 +2,7 @@
 // channel, the shell's start-up, the login and main stages, and the end of
 // the program in a fixed order.
 #include "network/controller/Sower.h"
+#include "network/http/ZUHttpTransfer.h"
 #include "ui/shell/ShellStartup.h"
 #include "ui/shell/ZUApplication.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     ShellServices services;
     ShellCoreHooks core;
     core.init = [controller] { return controller->init(); };
+    core.setPictureRecoder = [](PictureRecoder recoder) { CZUHttpTransfer::setImageRecoder(recoder); };
     std::unique_ptr<QWidget> lastWindow;
     if (initApplication(app, services, core))
         runApplicationLoop(app, lastWindow);
