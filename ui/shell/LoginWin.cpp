@@ -239,6 +239,12 @@ void CLoginWin::setStartParam(const StartParam* param)
     m_startParam = *param;
     if (m_startParam.command() != StartSingleAuth)
         return;
+    // Pressing the button now would cancel the login in progress, not start
+    // this one: a later start's login waits for the user.
+    if (isLoggingIn()) {
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("a single sign-on start arrived while logging in: ignored"));
+        return;
+    }
     const QStringList pieces = m_startParam.parts();
     if (pieces.size() > 1)
         setUserName(pieces.at(1));

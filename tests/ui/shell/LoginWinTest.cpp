@@ -275,6 +275,23 @@ TEST_F(LoginWinTest, SingleAuthStartFillsAndLogsIn)
     EXPECT_FALSE(window->takeStartParam().hasCommand());
 }
 
+TEST_F(LoginWinTest, SingleAuthHandedOverWhileLoggingInLeavesThatLoginAlone)
+{
+    // A later start's "singleAuth" reaches the window while alice logs in:
+    // pressing the button would cancel her login instead of starting one.
+    auto window = makeWindow();
+    window->show();
+    fill(*window, "alice", "pw");
+    window->clickLogin();
+    ASSERT_TRUE(window->isLoggingIn());
+    const StartParam single(QStringLiteral("singleAuth$#$carol$#$pw2"));
+    window->setStartParam(&single);
+    EXPECT_TRUE(window->isLoggingIn());
+    EXPECT_EQ(controls.accountFake.count("logout"), 0);
+    EXPECT_EQ(controls.accountFake.count("login"), 1);
+    EXPECT_EQ(window->userName(), "alice");
+}
+
 TEST_F(LoginWinTest, FirstShowLogsInTheNewestAutomaticAccountFromTheSecretStore)
 {
     CLocalEnvironment& env = environment();
