@@ -41,6 +41,15 @@ bool CSchemaUpgrade::execUpgradeStatement(const QString& sql)
     return false;
 }
 
+bool CSchemaUpgrade::hasTable(const char* name)
+{
+    // Views count too: a column that cannot be added to one is a real failure.
+    CSqlStatement statement("select count(*) from sqlite_master where name=:name");
+    statement.bindText("name", std::string(name));
+    CSqlQuery query(m_db);
+    return m_db.exec(statement, &query) && query.next() && query.int32(0) > 0;
+}
+
 QStringList CSchemaUpgrade::messageTables()
 {
     QStringList tables;
@@ -56,7 +65,10 @@ bool CSchemaUpgrade::upgradeTo2012()
     // Each column is added only once the one before it is there. A column
     // that an earlier pass added before it was cut short counts as there:
     // stopping at it would leave the rest missing for good once the version
-    // advances.
+    // advances. A table the account has not written yet is made with every
+    // column when it is first used: nothing to do.
+    if (!hasTable("Users"))
+        return true;
     for (const char* column : { "qq", "weiXin", "idNumber" }) {
         if (!execUpgradeStatement(QStringLiteral("alter table Users add %1 TEXT").arg(QLatin1String(column)))
             && !m_db.lastError().startsWith(QLatin1String("duplicate column name")))
@@ -67,11 +79,15 @@ bool CSchemaUpgrade::upgradeTo2012()
 
 bool CSchemaUpgrade::upgradeTo2013()
 {
+    if (!hasTable("Departments"))
+        return true;
     return execUpgradeStatement(QStringLiteral("update Departments set md5=''"));
 }
 
 bool CSchemaUpgrade::upgradeTo2016()
 {
+    if (!hasTable("Users"))
+        return true;
     bool ok = execUpgradeStatement(QStringLiteral("alter table Users add talk1 INTEGER DEFAULT 1"));
     ok = execUpgradeStatement(QStringLiteral("alter table Users add right1 INTEGER DEFAULT 1")) && ok;
     ok = execUpgradeStatement(QStringLiteral("alter table Users add open1 INTEGER DEFAULT 1")) && ok;
@@ -81,6 +97,8 @@ bool CSchemaUpgrade::upgradeTo2016()
 
 bool CSchemaUpgrade::upgradeTo2017()
 {
+    if (!hasTable("Users"))
+        return true;
     return execUpgradeStatement(QStringLiteral("alter table Users add room INTEGER DEFAULT 1"));
 }
 
@@ -100,6 +118,8 @@ bool CSchemaUpgrade::upgradeTo2024()
 
 bool CSchemaUpgrade::upgradeTo3010()
 {
+    if (!hasTable("App"))
+        return true;
     return execUpgradeStatement(QStringLiteral("alter table App add unreadUrl TEXT"));
 }
 

@@ -41,6 +41,8 @@ public:
     // The ordinary tables whose lower-cased name contains "chat_", as the
     // database lists them.
     QStringList messageTables();
+    // Whether a table (or a view) of this name exists.
+    bool hasTable(const char* name);
 
 private:
     CLocalDatabase& m_db;

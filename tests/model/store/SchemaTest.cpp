@@ -100,32 +100,37 @@ TEST_F(SchemaTest, NewAccountHasTheTablesAndColumnsOfTheStoredFormat)
 
 TEST_F(SchemaTest, UpgradeRunsTheStepsNewerThanTheStoredVersion)
 {
-    // On a new, empty database: every step is tried; what finds no table has
-    // nothing to do, and the pass counts as done.
+    // On a new, empty database (the first login of an account) no table is
+    // there yet: every step has nothing to do, runs no statement, and no SQL
+    // error reaches the log; the pass counts as done.
+    for (const std::wstring& stored : { std::wstring(), std::wstring(L"2.0.1.7"), std::wstring(L"3.0.7.1") }) {
+        CSchemaUpgrade upgrade(center->store().db);
+        const SchemaUpgradeResult result = upgrade.upgradeLocalSchema(stored, L"3.0.7.1");
+        EXPECT_TRUE(result.advanceVersion()) << result.message.toStdString();
+        EXPECT_TRUE(upgrade.executedStatements().isEmpty()) << upgrade.executedStatements().join('\n').toStdString();
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+
+    // With the tables there, the steps newer than the stored version run.
     struct Case {
         std::wstring stored;
         QStringList firstWords; // the first statement of each step that ran
     };
-    const QStringList all = { QStringLiteral("alter table Users add qq TEXT"), QStringLiteral("update Departments set md5=''"),
-        QStringLiteral("alter table Users add talk1 INTEGER DEFAULT 1"), QStringLiteral("alter table Users add room INTEGER DEFAULT 1"),
-        QStringLiteral("alter table App add unreadUrl TEXT") };
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Users (id TEXT)")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Departments (id TEXT, md5 TEXT)")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table App (id TEXT)")));
     const std::vector<Case> cases = {
-        { L"", all },
         { L"2.0.1.7", { QStringLiteral("alter table App add unreadUrl TEXT") } },
         { L"2.0.1.10", { QStringLiteral("alter table App add unreadUrl TEXT") } },
         { L"3.0.3.5", {} },
-        { L"3.0.7.1", {} },
+        { L"2.0.1.6", { QStringLiteral("alter table Users add room INTEGER DEFAULT 1"),
+                          QStringLiteral("alter table App add unreadUrl TEXT") } },
     };
     for (const Case& c : cases) {
         CSchemaUpgrade upgrade(center->store().db);
         const SchemaUpgradeResult result = upgrade.upgradeLocalSchema(c.stored, L"3.0.7.1");
         EXPECT_TRUE(result.advanceVersion()) << result.message.toStdString();
-        QStringList ran = upgrade.executedStatements();
-        ran.removeAll(QStringLiteral("alter table Users add weiXin TEXT")); // never reached: qq fails first
-        for (const char* s : { "alter table Users add right1 INTEGER DEFAULT 1", "alter table Users add open1 INTEGER DEFAULT 1",
-                 "alter table Users add group1 INTEGER DEFAULT 1" })
-            ran.removeAll(QString::fromLatin1(s));
-        EXPECT_EQ(ran, c.firstWords) << QString::fromStdWString(c.stored).toStdString();
+        EXPECT_EQ(upgrade.executedStatements(), c.firstWords) << QString::fromStdWString(c.stored).toStdString();
     }
 }
 
@@ -180,11 +185,11 @@ TEST_F(SchemaTest, OnlyStepsAfterTheStoredVersionRun)
 
 TEST_F(SchemaTest, FirstColumnOfTheChainDecidesTheRest)
 {
-    // No Users table: qq cannot be added, so weiXin and idNumber are not tried.
+    // No Users table: it is made with every column when first used.
     {
         CSchemaUpgrade upgrade(center->store().db);
-        EXPECT_FALSE(upgrade.upgradeTo2012());
-        EXPECT_EQ(upgrade.executedStatements(), QStringList { QStringLiteral("alter table Users add qq TEXT") });
+        EXPECT_TRUE(upgrade.upgradeTo2012());
+        EXPECT_TRUE(upgrade.executedStatements().isEmpty());
     }
     // qq left by a pass that was cut short: the chain goes on and finishes.
     ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Users (id TEXT, qq TEXT)")));
