@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ CSingleApplication::CSingleApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     m_serverName = serverPathFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (m_serverName.isEmpty()) {
+        // Without a folder only this user can write to, another user could
+        // put a socket of theirs in our place and read what a later start
+        // hands over: this process runs without the channel.
+        m_listenResult = QStringLiteral("no private runtime folder for the single-instance channel");
+        return;
+    }
     const StartLock lock(m_serverName + QStringLiteral(".lock"));
     if (probeRunningInstance()) {
         const QString name = QFileInfo(m_serverName).completeBaseName();
@@ -83,9 +91,21 @@ QString CSingleApplication::serverPathFor(const QString& executableName)
     // Qt makes sure the runtime folder belongs to the user and is private
     // (mode 0700), creating a private one when $XDG_RUNTIME_DIR is unset.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
+    if (dir.isEmpty()) {
+        // The shared temporary folder: our own folder in it must be ours and
+        // private, never one that someone else made under that name.
         dir = QDir::tempPath() + QStringLiteral("/velta-runtime-") + QString::number(::getuid());
-    QDir().mkpath(dir);
+        const QByteArray path = QFile::encodeName(dir);
+        ::mkdir(path.constData(), 0700);
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+            || ::chmod(path.constData(), 0700) != 0) {
+            writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the runtime folder is not private: ") + dir);
+            return QString();
+        }
+    } else {
+        QDir().mkpath(dir);
+    }
     return QDir(dir).filePath(executableName + QStringLiteral(".sock"));
 }
 

@@ -39,7 +39,8 @@ public:
     // its start to this quitting one).
     void closeServer();
 
-    // The socket file of the executable's channel for this user.
+    // The socket file of the executable's channel for this user; empty when
+    // no folder private to the user can be had (no channel then).
     static QString serverPathFor(const QString& executableName);
     QString serverName() const { return m_serverName; }
     // The result of setting up the channel, as delivered by listenErrString.

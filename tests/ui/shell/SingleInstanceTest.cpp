@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -181,4 +182,36 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceNeverReplaceTheLiveSocket)
     client.connectToServer(socketPath());
     ASSERT_TRUE(client.waitForConnected(3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return live.hasPendingConnections() || live.waitForNewConnection(10); }, 5000));
+}
+
+TEST_F(SingleInstanceTest, NoChannelInAFolderAnotherUserOwns)
+{
+    // The runtime folder and the fallback in the temporary folder were made by
+    // someone else: a socket there could be swapped for theirs.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to give folders to another user";
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString foreignRuntime = tmp.filePath("runtime");
+    // Qt's own fallback for a bad runtime folder, then ours.
+    const QString foreignQtFallback = tmp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+    const QString foreignFallback = tmp.filePath("velta-runtime-" + QString::number(::getuid()));
+    for (const QString& dir : {foreignRuntime, foreignQtFallback, foreignFallback}) {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_EQ(::chown(dir.toLocal8Bit().constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(dir.toLocal8Bit().constData(), 0777), 0);
+    }
+    QProcess start;
+    QProcessEnvironment env = environment("second");
+    env.insert("XDG_RUNTIME_DIR", foreignRuntime);
+    env.insert("TMPDIR", tmp.path());
+    start.setProcessEnvironment(env);
+    start.start(QStringLiteral(VELTA_SINGLE_HELPER), QStringList());
+    ASSERT_TRUE(start.waitForFinished(20000));
+    const QString said = QString::fromUtf8(start.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("running:0")) << said.toStdString();
+    EXPECT_FALSE(said.contains("listen:QLocalServer start success")) << said.toStdString();
+    EXPECT_TRUE(QDir(foreignRuntime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+    EXPECT_TRUE(QDir(foreignQtFallback).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+    EXPECT_TRUE(QDir(foreignFallback).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
 }
