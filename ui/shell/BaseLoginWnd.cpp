@@ -455,13 +455,13 @@ void CBaseLoginWnd::showMessage(const QString& title, const QString& text, QWidg
     g_presenter(title, text, parent);
 }
 
-void CBaseLoginWnd::applyLoginButtonLook(bool loggingIn)
+void CBaseLoginWnd::applyWideButtonLook(CPushButton* button, bool cancel)
 {
-    const QString suffix = loggingIn ? QStringLiteral("_Cancel") : QStringLiteral("_Confirm");
-    const QString normal = loggingIn ? QStringLiteral("#fff45e69") : QStringLiteral("#ff159deb");
-    const QString hover = loggingIn ? QStringLiteral("#ffef5863") : QStringLiteral("#ff1aabe2");
-    const QString pressed = loggingIn ? QStringLiteral("#ffe74e59") : QStringLiteral("#ff17a6dd");
-    CStyleManager look(m_loginButton);
+    const QString suffix = cancel ? QStringLiteral("_Cancel") : QStringLiteral("_Confirm");
+    const QString normal = cancel ? QStringLiteral("#fff45e69") : QStringLiteral("#ff159deb");
+    const QString hover = cancel ? QStringLiteral("#ffef5863") : QStringLiteral("#ff1aabe2");
+    const QString pressed = cancel ? QStringLiteral("#ffe74e59") : QStringLiteral("#ff17a6dd");
+    CStyleManager look(button);
     look.setRadius(3);
     look.setFontSize(14);
     look.setFontFamily(QStringLiteral("Microsoft YaHei"));
@@ -475,7 +475,7 @@ void CBaseLoginWnd::setLoginState(bool loggingIn)
 {
     m_loggingLabel->setVisible(loggingIn);
     m_loginButton->setText(loggingIn ? QStringLiteral("取消") : QStringLiteral("登录"));
-    applyLoginButtonLook(loggingIn);
+    applyWideButtonLook(m_loginButton, loggingIn);
     if (loggingIn)
         m_loadingGif->start();
     else

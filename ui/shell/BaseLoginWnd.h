@@ -3,6 +3,7 @@
 #include "ui/kit/WndBaseZu.h"
 
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QString>
 
 class CCheckBox;
@@ -10,7 +11,6 @@ class CGifControl;
 class CLoginEditBox;
 class CPushButton;
 class QLabel;
-#include <QPropertyAnimation>
 class QToolButton;
 
 // The widget half of every login window: 290 x 420, frameless, with a login
@@ -82,6 +82,11 @@ public:
     static void setMessagePresenter(MessagePresenter presenter);
     static void showMessage(const QString& title, const QString& text, QWidget* parent);
 
+    // The look of the login windows' wide buttons from the skin: the login
+    // colours, or the cancel colours (the logging-in look, the picker's
+    // cancel button).
+    static void applyWideButtonLook(CPushButton* button, bool cancel);
+
 public slots:
     virtual void setLoginState(bool loggingIn);
     virtual void onReturnLogin(bool checked = false);
@@ -107,7 +112,6 @@ private:
     QWidget* buildConfigTitleBar(QWidget* parent);
     QToolButton* makeCloseButton(QWidget* parent);
     void updateSeparator();
-    void applyLoginButtonLook(bool loggingIn);
 
     bool m_loggingIn = false;
     bool m_succeeded = false;

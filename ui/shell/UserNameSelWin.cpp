@@ -2,24 +2,10 @@
 
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
-#include "ui/kit/StyleManager.h"
+#include "ui/shell/BaseLoginWnd.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-QColor loginSkinColor(const QString& key, const QString& fallback)
-{
-    CSkinManager* skins = CSkinManager::instance();
-    if (!skins)
-        return QColor(fallback);
-    skins->setGroup(QStringLiteral("CBaseLoginWnd"));
-    const QColor color(skins->value(key, fallback));
-    return color.isValid() ? color : QColor(fallback);
-}
-
-} // namespace
 
 CUserNameSelWin::CUserNameSelWin(QWidget* parent, Qt::WindowFlags flags)
     : CFrame(parent, flags)
@@ -60,15 +46,7 @@ CUserNameSelWin::CUserNameSelWin(QWidget* parent, Qt::WindowFlags flags)
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setFixedHeight(40);
     m_cancelButton->setCursor(Qt::PointingHandCursor);
-    CStyleManager look(m_cancelButton);
-    look.setRadius(3);
-    look.setFontSize(14);
-    look.setFontFamily(QStringLiteral("Microsoft YaHei"));
-    look.setTextColor(loginSkinColor(QStringLiteral("NorTextColor_Confirm"), QStringLiteral("#ffffffff")));
-    look.setBackgroundColor(loginSkinColor(QStringLiteral("NorBkcolor_Cancel"), QStringLiteral("#fff45e69")));
-    look.setHoverBackgroundColor(loginSkinColor(QStringLiteral("HotBkcolor_Cancel"), QStringLiteral("#ffef5863")));
-    look.setPressedBackgroundColor(
-        loginSkinColor(QStringLiteral("PressDownbkcolor_Cancel"), QStringLiteral("#ffe74e59")));
+    CBaseLoginWnd::applyWideButtonLook(m_cancelButton, true);
     m_cancelButton->hide();
     connect(m_cancelButton, &CPushButton::clicked, this, &CUserNameSelWin::onCancelBtnCliced);
     column->addWidget(m_cancelButton);
