@@ -6,20 +6,20 @@
 #
 #   cmake -DROOT=<source root> -DFOLDERS="services;network;..." -P CheckStoreIncludes.cmake
 
-include(${CMAKE_CURRENT_LIST_DIR}/ScanForbiddenIncludes.cmake)
-
 if(NOT ROOT OR NOT FOLDERS)
   message(FATAL_ERROR "ROOT and FOLDERS are required")
 endif()
 
-set(forbidden_pattern
-  "#[ \t]*include[ \t]*[\"<]model/store/(AccountStore|ContactTables|DbTransaction|GroupTable|LikePattern|ListText|LocalDatabase|LocalSchema|MessageTables|RecordTables|SchemaUpgrade|SqlStatement|StoreRows)\\.h[\">]")
+include(${CMAKE_CURRENT_LIST_DIR}/ScanForbiddenIncludes.cmake)
 
-scan_forbidden_includes("${ROOT}" "${FOLDERS}" "h;cpp" "${forbidden_pattern}" violations scanned)
+scan_forbidden_includes("${ROOT}" "${FOLDERS}" "h;hpp;cpp"
+  "^model/store/(AccountStore|ContactTables|DbTransaction|GroupTable|LikePattern|ListText|LocalDatabase|LocalSchema|MessageTables|RecordTables|SchemaUpgrade|SqlStatement|StoreRows)\\.h$"
+  violations scanned)
 
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Sources reach around the data centre into the store:\n  ${text}\n"
+  list(LENGTH violations count)
+  message(FATAL_ERROR "Sources reach around the data centre into the store (${count} includes):\n  ${text}\n"
     "Use the operations of model/store/DataCenter.h instead.")
 endif()
 message(STATUS "${scanned} sources checked; none includes the store's SQL layer or tables")
