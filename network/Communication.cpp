@@ -122,18 +122,22 @@ void CCommunication::post(const QJsonObject& object, int kind)
 
 void CCommunication::onState(int state)
 {
+    // The dispatcher may hand a notice on after a later connection began:
+    // the notice names its connection, so a late "lost" of an old one is
+    // not taken for the new one.
+    const QJsonObject about{{QStringLiteral("connection"), static_cast<double>(readerGeneration())}};
     switch (state) {
     case SocketState::Connected:
-        post(QJsonObject(), BusinessNotifyKind::Connected);
+        post(about, BusinessNotifyKind::Connected);
         break;
     case SocketState::ConnectFailed:
     case SocketState::Closed:
-        post(QJsonObject(), BusinessNotifyKind::ConnectionLost);
+        post(about, BusinessNotifyKind::ConnectionLost);
         break;
     case 1:
     case 3:
     case SocketState::NotConnected:
-        post(QJsonObject(), BusinessNotifyKind::OtherState);
+        post(about, BusinessNotifyKind::OtherState);
         break;
     default:
         break;

@@ -55,6 +55,9 @@ public:
     void shutdown() override;
 
     int state() const { return m_state.load(); }
+    // The number of the newest connection asked for: every connectTo starts
+    // the next one. State notices name the connection they are about.
+    std::uint64_t connectGeneration() const { return m_connectGeneration.load(); }
     bool isConnected() const { return state() == SocketState::Connected; }
 
     void setTimings(const SocketTimings& timings);
@@ -65,6 +68,8 @@ protected:
 
     // Called on the reader thread after every state change.
     virtual void onState(int state) = 0;
+    // The connection the reader serves (see connectGeneration).
+    std::uint64_t readerGeneration() const { return m_readerGeneration.load(); }
     // Called on the reader thread for every chunk of received bytes.
     virtual void onData(const char* data, size_t size) = 0;
     // Called on the reader thread before each new connection attempt.

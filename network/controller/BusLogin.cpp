@@ -214,6 +214,7 @@ void CBusLogin::run()
 
 void CBusLogin::runLogin()
 {
+    m_ownConnection.store(0);
     m_state.store(LoginConnecting);
     post(UiNotifyModule::Login, UiNotifyResult::Started);
 
@@ -253,6 +254,9 @@ void CBusLogin::runLogin()
     data->setServers(messageServer, resourceServer);
     writeLog(L"ConnServer", messageServer.ip);
     writeLog(L"ConnPort", std::to_wstring(messageServer.socketPort));
+    // Only this thread connects, so the next connection is the one below;
+    // taken before it starts, so that none of its notices comes too early.
+    m_ownConnection.store(m_connection->connectGeneration() + 1);
     m_connection->connectServer(messageServer.ip, messageServer.socketPort);
 }
 
@@ -280,8 +284,13 @@ bool CBusLogin::onRequest(const QJsonObject& request)
     return true;
 }
 
-bool CBusLogin::onState(int kind, const QJsonObject&)
+bool CBusLogin::onState(int kind, const QJsonObject& object)
 {
+    // A notice of a connection other than this login's own (one closed by a
+    // logout, handed on late) neither fails nor feeds the current attempt.
+    const QJsonValue connection = object.value(QStringLiteral("connection"));
+    if (connection.isDouble() && static_cast<std::uint64_t>(connection.toDouble()) != m_ownConnection.load())
+        return true;
     if (kind == BusinessNotifyKind::Connected) {
         if (m_stopped.load()) {
             // A connection that came up after the login was given up.

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,6 +124,9 @@ private:
     // A first attempt is wanted from the login thread.
     std::atomic<bool> m_attemptWanted{false};
     std::atomic<int> m_intervalMs{kReconnectIntervalMs};
+    // The connection of the running attempt or session (0: none yet); state
+    // notices of any other connection are late news of an earlier one.
+    std::atomic<std::uint64_t> m_ownConnection{0};
 
     CLoginGuard m_guard;
 };

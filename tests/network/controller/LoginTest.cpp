@@ -97,11 +97,20 @@ protected:
 
     size_t loginEvents() const { return ui->of(UiNotifyModule::Login).size(); }
 
-    bool waitForLoggedIn(size_t from = 0)
+    // Fails with the texts of the login failures seen meanwhile.
+    testing::AssertionResult waitForLoggedIn(size_t from = 0)
     {
-        return ui->waitFor(
-            [](const UiEvent& e) { return e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Succeeded; },
-            20000, from);
+        if (ui->waitFor(
+                [](const UiEvent& e) { return e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Succeeded; },
+                20000, from))
+            return testing::AssertionSuccess();
+        testing::AssertionResult failure = testing::AssertionFailure() << "not logged in";
+        for (size_t i = from; i < ui->events.size(); ++i) {
+            const UiEvent& e = ui->events[i];
+            if (e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Failed)
+                failure << "; failed: " << QString::fromStdWString(e.text2).toStdString();
+        }
+        return failure;
     }
 
     void expectNoSecretsInLogs()
@@ -430,16 +439,36 @@ TEST_F(LoginTest, EachAccountAsksForItsLastContactsFromItsOwnTime)
         ASSERT_TRUE(QTest::qWaitFor([&] { return fromTimes().size() == asked; }, 5000));
     };
 
-    loginAs(L"alice", "u1", 1);
+    ASSERT_NO_FATAL_FAILURE(loginAs(L"alice", "u1", 1));
     data().recentSessions().setLastTime(1700000000123);
     sower.logout();
     // One process, the next account: its own database has no time yet.
-    loginAs(L"bob", "u2", 2);
+    ASSERT_NO_FATAL_FAILURE(loginAs(L"bob", "u2", 2));
     EXPECT_EQ(fromTimes()[1], 0.0);
     data().recentSessions().setLastTime(1700000000456);
     sower.logout();
-    loginAs(L"alice", "u1", 3);
+    ASSERT_NO_FATAL_FAILURE(loginAs(L"alice", "u1", 3));
     EXPECT_EQ(fromTimes()[2], 1700000000123.0);
+}
+
+TEST_F(LoginTest, ALateLostNoticeOfAnEarlierConnectionLeavesTheSessionAlone)
+{
+    // The dispatcher may hand on the loss of the connection a logout closed
+    // only once the next login runs; it must not end that login.
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    const double current = static_cast<double>(sower.connection()->connectGeneration());
+    const size_t from = ui->events.size();
+    sower.businessBus()->post(QJsonObject{{"connection", current - 1}}, BusinessNotifyKind::ConnectionLost);
+    QTest::qWait(500);
+    EXPECT_EQ(login().state(), LoginLoggedIn);
+    EXPECT_TRUE(sower.connection()->isConnected());
+    for (size_t i = from; i < ui->events.size(); ++i)
+        EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed) << QString::fromStdWString(ui->events[i].text2).toStdString();
+
+    // The loss of its own connection still counts.
+    sower.businessBus()->post(QJsonObject{{"connection", current}}, BusinessNotifyKind::ConnectionLost);
+    EXPECT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Failed, 10000, from));
 }
 
 TEST_F(LoginTest, ShutdownLeavesNoWorkerRunning)
