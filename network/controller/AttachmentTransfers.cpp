@@ -91,12 +91,20 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
         }
         if (target.empty())
             return;
+        // While a download of this message runs, a second one is refused
+        // and the first keeps its target.
+        if (m_manager->taskState(message.id) == TransferRunning)
+            return;
         CAttachInfo task;
         task.id = message.id;
         task.targetPath = target;
         task.message = message;
-        m_attachTasks.add(task, true);
-        m_manager->addDownload(this, message.id, message.attachment->attachId, target);
+        // Listed before the download starts, so that its end finds it; the
+        // entry of an earlier, failed try gives way, so a success records
+        // where this download wrote.
+        m_attachTasks.add(task, false);
+        if (!m_manager->addDownload(this, message.id, message.attachment->attachId, target))
+            m_attachTasks.remove(message.id);
         return;
     }
     default:

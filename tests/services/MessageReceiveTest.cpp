@@ -9,6 +9,9 @@
 #include "model/Session.h"
 #include "network/MessageTimeOut.h"
 #include "services/BusBlend.h"
+#include "network/controller/AttachmentTransfers.h"
+
+#include <QFile>
 
 namespace {
 
@@ -111,6 +114,43 @@ TEST_F(MessageReceiveTest, EveryKindIsStoredBothWays)
     }
     // The image, position and video asked for their pictures.
     EXPECT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/download.do").size() >= 2; }, 5000));
+}
+
+TEST_F(MessageReceiveTest, AFileDownloadTriedAgainRecordsWhereTheSecondTryWrote)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonObject data = textFrom("F-1", "u2", "", 1700000002000);
+    data.insert("msgType", 6);
+    data.insert("message", QJsonObject{{"attachId", "srv-file-1"}, {"attachExt", "pdf"}, {"title", "report.pdf"},
+                               {"length", 7.0}, {"md5", ""}, {"isOnline", false}, {"isGroupFile", false}});
+    ASSERT_TRUE(pushMessage(data));
+    ASSERT_TRUE(waitStored(L"u2", 1));
+    const CMessage received = stored(L"u2").back();
+    ASSERT_TRUE(filePeer.putFile("srv-file-1", "content"));
+    IAttachmentTransfers& transfers = *sower.facade()->attach;
+
+    // The first try fails on the server; the second goes to another folder.
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"downloads", QJsonObject{{"srv-file-1",
+                                                                            QJsonObject{{"status", 500}}}}}}));
+    const QString first = root.filePath("first.pdf");
+    transfers.downloadAttachment(received, first.toStdWString(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.transferState(received.id) == 1; }, 60000));
+    CMessage row;
+    ASSERT_TRUE(this->data().getMessage(L"u2", received.id, SessionUser, row));
+    EXPECT_NE(QString::fromStdWString(row.attachment->attachPath), first);
+
+    ASSERT_TRUE(setAskReplies(QJsonObject()));
+    const QString second = root.filePath("second.pdf");
+    transfers.downloadAttachment(received, second.toStdWString(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.transferState(received.id) == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        CMessage now;
+        return this->data().getMessage(L"u2", received.id, SessionUser, now) && now.attachment
+               && QString::fromStdWString(now.attachment->attachPath) == second;
+    }, 5000));
+    QFile file(second);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("content"));
 }
 
 TEST_F(MessageReceiveTest, ReadPushClearsAListedConversationOnly)
