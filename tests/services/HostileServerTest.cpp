@@ -73,7 +73,9 @@ TEST_F(HostileServerTest, BadPushesHarmNothingAndGoodOnesAreStored)
     // Well-formed messages around them all arrive.
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(pushMessage(textFrom("good-" + QString::number(i), "u3", "ok", 100 + i)));
-    ASSERT_TRUE(waitStored(L"u3", 20, 30000));
+    // The 5 MiB body is read, logged and parsed before the good ones: allow
+    // for a loaded machine, the assertion is that they arrive, not how fast.
+    ASSERT_TRUE(waitStored(L"u3", 20, 120000));
     EXPECT_EQ(stored(L"u3").size(), 20u);
 
     // What the hostile ones stored stays inside the account, under safe names.
