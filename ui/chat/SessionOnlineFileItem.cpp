@@ -4,25 +4,13 @@
 #include "ui/chat/ChatLinkButton.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatPanel.h"
-#include "ui/chat/ChatProgressBar.h"
 #include "ui/chat/SessionView.h"
+#include "ui/kit/FileIcons.h"
+#include "ui/kit/ProgressBar.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
-
-QString fileTypeIconPath(const QString& fileName)
-{
-    static const QHash<QString, QString> kinds = {
-        {"doc", "doc"}, {"docx", "doc"}, {"wps", "doc"}, {"xls", "xls"}, {"xlsx", "xls"}, {"csv", "xls"},
-        {"ppt", "ppt"}, {"pptx", "ppt"}, {"pdf", "pdf"}, {"txt", "txt"}, {"log", "txt"}, {"zip", "zip"},
-        {"7z", "zip"}, {"gz", "zip"}, {"tar", "zip"}, {"rar", "rar"}, {"exe", "exe"}, {"msi", "exe"},
-        {"htm", "htm"}, {"html", "htm"}, {"xml", "xml"}, {"png", "img"}, {"jpg", "img"}, {"jpeg", "img"},
-        {"gif", "img"}, {"bmp", "img"},
-    };
-    const QString kind = kinds.value(QFileInfo(fileName).suffix().toLower(), QStringLiteral("unknow"));
-    return ChatLook::imageRoot() + QStringLiteral("/public/fileext/") + kind + QStringLiteral(".png");
-}
 
 CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
     : CSessionRichItem(direction, parent)
@@ -63,7 +51,7 @@ CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
     top->addWidget(iconBox);
     column->addLayout(top);
 
-    m_progress = new CChatProgressBar(card);
+    m_progress = new CProgressBar(card);
     m_progress->hide();
     column->addWidget(m_progress);
     column->addStretch();
@@ -104,7 +92,7 @@ CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
 
 void CSessionOnlineFileItem::setFileIcon(const QString& fileName)
 {
-    const QPixmap icon(fileTypeIconPath(fileName));
+    const QPixmap icon(fileIconPath(fileName));
     m_iconLabel->setPixmap(icon);
     m_iconLabel->setFixedSize(icon.size());
 }

@@ -3,7 +3,7 @@
 #include "ui/chat/SessionRichItem.h"
 
 class CChatLinkButton;
-class CChatProgressBar;
+class CProgressBar;
 class QLabel;
 
 // States of a file card.
@@ -38,7 +38,7 @@ public:
     void updateButtons();
     void setProgress(int percent);
     void showProgress(bool show);
-    CChatProgressBar* progressBar() const { return m_progress; }
+    CProgressBar* progressBar() const { return m_progress; }
     // Names of the buttons now shown, in card order ("打开", "接收" ...).
     QStringList visibleButtons() const;
 
@@ -60,7 +60,7 @@ private:
     QLabel* m_statusLabel = nullptr;
     QLabel* m_iconLabel = nullptr;
     QString m_fileText;
-    CChatProgressBar* m_progress = nullptr;
+    CProgressBar* m_progress = nullptr;
     CChatLinkButton* m_open = nullptr;
     CChatLinkButton* m_openFolder = nullptr;
     CChatLinkButton* m_receive = nullptr;
@@ -71,5 +71,3 @@ private:
     int m_state = FileNotLocal;
 };
 
-// The file-type icon picture for a file name, by its suffix.
-QString fileTypeIconPath(const QString& fileName);

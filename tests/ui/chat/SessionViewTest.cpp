@@ -3,7 +3,7 @@
 #include "ChatTestSupport.h"
 
 #include "ui/chat/Bubble.h"
-#include "ui/chat/ChatProgressBar.h"
+#include "ui/kit/ProgressBar.h"
 #include "ui/chat/ChatTextView.h"
 #include "ui/chat/CountdownWidget.h"
 #include "ui/chat/SessionImageItem.h"
@@ -309,7 +309,7 @@ TEST_F(SessionViewTest, FileCardButtonsByStateTable)
     EXPECT_TRUE(row.progressBar()->isHidden()) << "100 while hidden does nothing";
     row.setProgress(50);
     EXPECT_FALSE(row.progressBar()->isHidden());
-    EXPECT_EQ(row.progressBar()->percentText(), QStringLiteral("50%"));
+    EXPECT_EQ(row.progressBar()->label()->text(), QStringLiteral("50%"));
     row.setProgress(100);
     EXPECT_TRUE(row.progressBar()->isHidden());
 
