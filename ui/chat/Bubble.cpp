@@ -14,14 +14,14 @@
 
 namespace {
 
-struct PieceSpec {
+struct PieceLook {
     const char* name;
     CBubbleImages::Piece piece;
     bool fixWidth;
     bool fixHeight;
 };
 
-const PieceSpec kPieces[] = {
+const PieceLook kPieces[] = {
     {"left_top", CBubbleImages::LeftTop, true, true},
     {"left_center", CBubbleImages::LeftCenter, true, false},
     {"left_bottom", CBubbleImages::LeftBottom, true, true},
@@ -108,9 +108,9 @@ void CBubble::loadSkin()
     if (CSkinManager::instance())
         m_color = ChatLook::publicColor(QStringLiteral("SessionBubbleColor_") + bubbleDirectionName(m_direction));
     const CBubbleImages& images = imagesFor(dir);
-    for (const PieceSpec& spec : kPieces) {
-        if (CBubblePiece* p = piece(QLatin1String(spec.name)))
-            p->setPicture(images.piece(spec.piece), spec.fixWidth, spec.fixHeight);
+    for (const PieceLook& look : kPieces) {
+        if (CBubblePiece* p = piece(QLatin1String(look.name)))
+            p->setPicture(images.piece(look.piece), look.fixWidth, look.fixHeight);
     }
     update();
 }

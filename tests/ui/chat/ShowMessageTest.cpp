@@ -20,6 +20,7 @@
 #include "ui/chat/ShowMessage.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -125,6 +126,47 @@ TEST_F(ShowMessageTest, TextIsEscapedThenFacesBecomePictures)
     EXPECT_TRUE(html.contains(QStringLiteral("/14.png"))) << "the face picture";
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://www.example.com\"")));
     EXPECT_TRUE(row->textView()->toPlainText().startsWith(QStringLiteral("<img src=/etc/x>")));
+}
+
+// Records what the desktop would have been asked to open.
+class OpenedLinks : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedLinks()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~OpenedLinks() override
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList schemes;
+
+public slots:
+    void open(const QUrl& url) { schemes << url.scheme(); }
+
+private:
+    static constexpr const char* kSchemes[] = {"http", "https", "ftp", "file", "javascript", "smb"};
+};
+
+TEST_F(ShowMessageTest, PeerTextLinksOpenOnlyForWebSchemes)
+{
+    OpenedLinks opened;
+    show.createItem(makeMessage("l", MsgText, true, kStart, "see http://a.example/x and file:///etc/passwd"), true);
+    auto* row = qobject_cast<CSessionTextItem*>(view.itemById("l"));
+    ASSERT_NE(row, nullptr);
+    const QString html = row->textView()->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://a.example/x\"")));
+    EXPECT_FALSE(html.contains(QStringLiteral("href=\"file:"))) << "only web addresses become links";
+    // A click on any anchor goes through the same check, whatever made it.
+    for (const char* link : {"http://a.example/", "https://b.example/", "ftp://c.example/", "file:///etc/passwd",
+                             "javascript:alert(1)", "smb://host/share"})
+        emit row->textView()->anchorClicked(QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(opened.schemes, (QStringList{"http", "https", "ftp"}));
 }
 
 TEST_F(ShowMessageTest, TimeRowsAtTheBottomFollowFiveMinuteGaps)
@@ -360,3 +402,5 @@ TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
 }
 
 } // namespace
+
+#include "ShowMessageTest.moc"
