@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -111,6 +112,30 @@ TEST_F(StoreFileTest, ADamagedFileIsMovedAsideAndAFreshOneMade)
     EXPECT_TRUE(center->saveMessage(makeMessage(L"peer", L"m1", 1, textAttach(L"x"))));
     CMessage read;
     EXPECT_TRUE(center->getMessage(L"peer", L"m1", SessionUser, read));
+}
+
+TEST_F(StoreFileTest, ALockedFileIsNotTakenForADamagedOne)
+{
+    // Another connection holds the file for writing: the open fails for
+    // this session, but the history stays where it is.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(otherDb()).absolutePath()));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(otherDb()).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "create table Kept (id TEXT); insert into Kept values ('history');"
+                                   "begin exclusive; insert into Kept values ('pending');",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+
+    EXPECT_FALSE(center->openDatabase(otherDb().toStdWString()));
+    EXPECT_FALSE(center->storeProblem().isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(otherDb()).absolutePath())
+                    .entryList({QStringLiteral("ZU.db.damaged-*")}, QDir::Files)
+                    .isEmpty());
+
+    ASSERT_EQ(sqlite3_exec(holder, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    ASSERT_TRUE(center->openDatabase(otherDb().toStdWString()));
+    EXPECT_EQ(text(QStringLiteral("select group_concat(id) from Kept")), QStringLiteral("history,pending"));
 }
 
 } // namespace
