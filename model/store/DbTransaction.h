@@ -5,7 +5,7 @@
 // One batch of writes on the account database. Begins on construction;
 // commit() seals it. A batch left without commit (an early return, an
 // exception) is rolled back, so the connection never stays inside BEGIN.
-// Batches of different threads never mix: the transaction lock is held from
+// Batches of different threads never mix: the connection lock is held from
 // construction until the batch ends.
 class CDbTransaction {
 public:
