@@ -6,26 +6,11 @@
 #include "ui/shell/LoginWin.h"
 #include "ui/shell/MainStagePlaceholder.h"
 
-#include <QApplication>
-#include <QDir>
+#include "tests/ui/kit/GallerySnapshot.h"
+
 #include <QTest>
 
 namespace {
-
-QString galleryPath(const QString& name)
-{
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("gallery"));
-    return dir.filePath(QStringLiteral("gallery/") + name);
-}
-
-void snapshot(QWidget* widget, const QString& name)
-{
-    QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    ASSERT_TRUE(image.save(galleryPath(name))) << name.toStdString();
-}
 
 class ShellGalleryTest : public ShellWindowTest
 {
