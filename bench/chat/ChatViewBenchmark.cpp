@@ -9,8 +9,7 @@
 // Goals: View/OpenNewest <= 50 ms, View/OlderPage <= 16 ms per page.
 //
 // Run offscreen:  QT_QPA_PLATFORM=offscreen ./build/bench/chat/chat_view_bench
-#include "foundation/LocalEnvironment.h"
-#include "foundation/SecretStore.h"
+#include "bench/BenchAccount.h"
 #include "model/Entities.h"
 #include "model/store/AccountStore.h"
 #include "model/store/DataCenter.h"
@@ -46,31 +45,13 @@ constexpr int kMessages = 10000;
 constexpr int kPage = CSessionPager::PageSize;
 const std::wstring kPeer = L"bench-peer";
 
-class NoSecretStore : public ISecretStore
-{
-public:
-    Result writeSecret(const QString&, const QString&) override { return Result::Unavailable; }
-    Result readSecret(const QString&, QString&) override { return Result::Unavailable; }
-    Result deleteSecret(const QString&) override { return Result::Unavailable; }
-};
-
 struct Account {
     QTemporaryDir dir;
     std::unique_ptr<CDataCenter> center;
 
     Account()
     {
-        CLocalEnvironmentOptions options;
-        options.rootDir = dir.path();
-        options.secretStore = std::make_shared<NoSecretStore>();
-        options.autoStartDir = dir.path() + QStringLiteral("/autostart");
-        center = std::make_unique<CDataCenter>(std::make_unique<CLocalEnvironment>(options));
-        center->installModelContext();
-        center->openDatabase((dir.path() + QStringLiteral("/Users/me/db/ZU.db")).toStdWString());
-        CUser me;
-        me.id = L"me";
-        me.name = L"Me";
-        center->setCurrentUser(me);
+        center = bench::openAccount(dir.path());
         center->store().groups.createGroupsTable();
         const QString table = CMessageTables::chatTableName(kPeer);
         center->store().messages.createChatTable(table);

@@ -7,8 +7,7 @@
 //   Layer/...       the same statement through CLocalDatabase / CSqlQuery;
 //   DataCenter/...  the public data-centre operation (entities, JSON, names).
 // Layer over Raw is the cost of our statement layer.
-#include "foundation/LocalEnvironment.h"
-#include "foundation/SecretStore.h"
+#include "bench/BenchAccount.h"
 #include "model/Entities.h"
 #include "model/store/DataCenter.h"
 #include "model/store/AccountStore.h"
@@ -32,13 +31,6 @@ constexpr int kPage = 20;
 constexpr int kBurst = 10000;
 const std::wstring kPeer = L"bench-peer";
 
-class NoSecretStore : public ISecretStore {
-public:
-    Result writeSecret(const QString&, const QString&) override { return Result::Unavailable; }
-    Result readSecret(const QString&, QString&) override { return Result::Unavailable; }
-    Result deleteSecret(const QString&) override { return Result::Unavailable; }
-};
-
 // The generated account, made once per run.
 struct Account {
     QTemporaryDir dir;
@@ -50,17 +42,7 @@ struct Account {
 
     Account()
     {
-        CLocalEnvironmentOptions options;
-        options.rootDir = dir.path();
-        options.secretStore = std::make_shared<NoSecretStore>();
-        options.autoStartDir = dir.path() + QStringLiteral("/autostart");
-        center = std::make_unique<CDataCenter>(std::make_unique<CLocalEnvironment>(options));
-        center->installModelContext();
-        center->openDatabase((dir.path() + QStringLiteral("/Users/me/db/ZU.db")).toStdWString());
-        CUser me;
-        me.id = L"me";
-        me.name = L"Me";
-        center->setCurrentUser(me);
+        center = bench::openAccount(dir.path());
         CUser peer;
         peer.id = kPeer;
         peer.name = L"Peer";
