@@ -20,4 +20,17 @@ public:
     void acceptFriend(const std::wstring& mesSvrId);
     // Sends "removeFriend" {userId}.
     void removeFriend(const std::wstring& userId);
+
+    bool onResponse(const QJsonObject& reply) override;
+    bool onRequest(const QJsonObject& push) override;
+
+    void onListFriend(const QJsonObject& reply);
+    void onAcceptFriend(const QJsonObject& reply);
+    void onRemoveFriend(const QJsonObject& reply);
+    void onFriendRequest(const QJsonObject& push);
+    void onFriendAccepted(const QJsonObject& push);
+    void onFriendRemovedPush(const QJsonObject& push);
+    // Moves the recent list's last-event time forward to the "data"."time"
+    // of any friend or group object.
+    static void noteEventTime(const QJsonObject& object);
 };

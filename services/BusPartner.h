@@ -16,4 +16,8 @@ public:
     void socialCorp();
     // Sends "socialUser" {corpId: the user's organisations, id: the partner}.
     void socialUser(const std::wstring& corpId);
+
+    bool onResponse(const QJsonObject& reply) override;
+    void onSocialCorp(const QJsonObject& reply);
+    void onSocialUser(const QJsonObject& reply);
 };

@@ -1,7 +1,13 @@
 #include "services/BusServerConfig.h"
 
+#include "foundation/ClientConfigReader.h"
+#include "foundation/FileUtil.h"
 #include "foundation/LocalEnvironment.h"
+#include "foundation/LocalPaths.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 #include "model/store/DataCenter.h"
+#include "network/UiNotify.h"
 
 CBusServerConfig::CBusServerConfig(CBusinessObserverManager* bus)
     : CServiceBase(bus)
@@ -20,4 +26,33 @@ void CBusServerConfig::requestClientConfig()
         md5 = data->localEnvironment().moduleConfig().get().md5;
     sendRequest(ActionCode::clientConfig,
         QJsonObject{{QStringLiteral("terminal"), QStringLiteral("pc")}, {QStringLiteral("md5"), QString::fromStdWString(md5)}});
+}
+
+bool CBusServerConfig::onResponse(const QJsonObject& reply)
+{
+    if (actionFromName(reply.value(QStringLiteral("type")).toString()) == ActionCode::clientConfig)
+        onClientConfigReply(reply);
+    return true;
+}
+
+void CBusServerConfig::onClientConfigReply(const QJsonObject& reply)
+{
+    if (!checkReply(reply).empty())
+        return;
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    CModuleConfig& modules = store->localEnvironment().moduleConfig();
+    ModuleConfigInfo copy = modules.get();
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    if (data.value(QStringLiteral("md5")).toString().toStdWString() == copy.md5)
+        return;
+    // A cache that cannot be written only means the next start uses the
+    // older file; the new configuration is installed all the same.
+    const std::wstring cachePath = store->localEnvironment().paths().serverConfigCachePath;
+    if (!writeTextFile(cachePath, jsonToWString(data) + L"\n"))
+        writeErrorLog(L"客户端配置", L"写入缓存文件失败");
+    clientConfigFromJson(data, copy);
+    modules.set(copy);
+    postUi(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, std::wstring(), std::wstring());
 }

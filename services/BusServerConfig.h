@@ -13,4 +13,9 @@ public:
 
     // Sends "clientConfig" {"terminal": "pc", "md5": the installed table's md5}.
     void requestClientConfig();
+
+    bool onResponse(const QJsonObject& reply) override;
+    // A new configuration (md5 other than the installed one) is written to
+    // sc.db, installed and announced with module 42.
+    void onClientConfigReply(const QJsonObject& reply);
 };

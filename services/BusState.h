@@ -14,4 +14,10 @@ public:
     void listOnline();
     // Sends "unsubscribe" with empty data and empties the presence store.
     void unsubscribe();
+
+    bool onResponse(const QJsonObject& reply) override;
+    bool onRequest(const QJsonObject& push) override;
+
+    void onListOnline(const QJsonObject& reply);
+    void onStatus(const QJsonObject& push);
 };

@@ -1,7 +1,11 @@
 #include "services/BusStructure.h"
 
+#include "foundation/Log.h"
+#include "model/Department.h"
+#include "model/EntityJson.h"
 #include "model/Entrance.h"
 #include "model/store/DataCenter.h"
+#include "network/UiNotify.h"
 
 CBusStructure::CBusStructure(CBusinessObserverManager* bus)
     : CServiceBase(bus)
@@ -40,4 +44,41 @@ void CBusStructure::listUser(const std::wstring& corpId, const std::wstring& dep
             {QStringLiteral("corpId"), QString::fromStdWString(corpId)},
             {QStringLiteral("departmentId"), QString::fromStdWString(departmentId)},
             {QStringLiteral("level"), level}});
+}
+
+bool CBusStructure::onResponse(const QJsonObject& reply)
+{
+    if (actionFromName(reply.value(QStringLiteral("type")).toString()) == ActionCode::listUser)
+        onListUserReply(reply);
+    return true;
+}
+
+bool CBusStructure::onRequest(const QJsonObject& push)
+{
+    // "modDepartment" is recognised but not applied: the tree is refreshed
+    // from "listUser" replies only.
+    (void)push;
+    return true;
+}
+
+void CBusStructure::onListUserReply(const QJsonObject& reply)
+{
+    if (!checkReply(reply).empty())
+        return;
+    if (replyMatches(reply, QStringLiteral("md5")))
+        return;
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    CDepartment department;
+    departmentFromJson(data, &department);
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    const bool saved = data.value(QStringLiteral("children")).isArray() ? store->saveDepartmentTree(department)
+                                                                      : store->saveDepartment(department);
+    if (!saved) {
+        // Nothing claims a tree that is not stored; the next refresh asks again.
+        writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
+        return;
+    }
+    postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(), &department);
 }

@@ -24,4 +24,11 @@ public:
     void refreshAllCorps(const std::list<CEntrance*>& corporations);
     // Sends "listUser" {md5, corpId, departmentId, level} for one part of the tree.
     void listUser(const std::wstring& corpId, const std::wstring& departmentId, int level, const std::wstring& md5);
+
+    bool onResponse(const QJsonObject& reply) override;
+    bool onRequest(const QJsonObject& push) override;
+
+    // Stores the department the reply carries (unless its md5 is the one
+    // asked with) and posts module 3 with it.
+    void onListUserReply(const QJsonObject& reply);
 };

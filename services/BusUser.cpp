@@ -1,15 +1,88 @@
 #include "services/BusUser.h"
 
+#include "foundation/StringUtil.h"
+#include "model/EntityJson.h"
+#include "model/Group.h"
+#include "model/Photo.h"
+#include "model/Position.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
 #include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/Communication.h"
+#include "network/MessageQueue.h"
+#include "network/UiNotify.h"
+#include "services/BusPhoto.h"
+
+#include <QJsonArray>
+
+#include <list>
+
+namespace {
+
+ActionCode actionOf(const QJsonObject& object)
+{
+    return actionFromName(object.value(QStringLiteral("type")).toString());
+}
+
+std::wstring textOf(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toStdWString();
+}
+
+// The user's posts as "pathName\name", joined with ",".
+std::wstring positionsText(const CUser& user)
+{
+    std::wstring text;
+    for (const CPosition* position : user.positions) {
+        if (!position)
+            continue;
+        if (!text.empty())
+            text += L',';
+        text += position->pathName + L'\\' + position->name;
+    }
+    return text;
+}
+
+void searchTask(void* service, void* /*unused*/)
+{
+    static_cast<CBusUser*>(service)->runSearch();
+}
+
+template <typename T>
+void freeAll(std::list<T*>& list)
+{
+    for (T* item : list)
+        delete item;
+    list.clear();
+}
+
+} // namespace
+
+CBusUser::CBusUser()
+    : CThread("velta-userstore")
+{
+    m_fetched.kind = KindUser;
+}
 
 CBusUser::CBusUser(CBusinessObserverManager* bus)
     : CServiceBase(bus)
+    , CThread("velta-userstore")
 {
+    m_fetched.kind = KindUser;
 }
 
 CBusUser::~CBusUser()
 {
     leaveBus();
+    m_searches.stop();
+    CThread::stop();
+}
+
+void CBusUser::shutdown()
+{
+    m_searches.stop();
+    CThread::shutdown();
 }
 
 void CBusUser::getUser(const std::wstring& userId, const std::wstring& md5)
@@ -32,14 +105,224 @@ void CBusUser::modUser(const CUser& user)
             {QStringLiteral("weiXin"), QString::fromStdWString(user.weiXin)}});
 }
 
-void CBusUser::searchUser(const std::wstring& key)
-{
-    (void)key;
-    logUnavailable("CBusUser::searchUser");
-}
-
 void CBusUser::setUser(const std::wstring& userId, bool top)
 {
     sendRequest(ActionCode::setUser,
         QJsonObject{{QStringLiteral("userId"), QString::fromStdWString(userId)}, {QStringLiteral("top"), top}});
+}
+
+bool CBusUser::onResponse(const QJsonObject& reply)
+{
+    switch (actionOf(reply)) {
+    case ActionCode::getUser:
+        onGetUser(reply);
+        break;
+    case ActionCode::setUser:
+        onSetUser(reply);
+        break;
+    default:
+        // The reply to "modUser" changes nothing: the push follows.
+        break;
+    }
+    return true;
+}
+
+bool CBusUser::onRequest(const QJsonObject& push)
+{
+    switch (actionOf(push)) {
+    case ActionCode::setUser:
+        onSetUserPush(push);
+        break;
+    case ActionCode::modUser:
+        onModUser(push);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CBusUser::onGetUser(const QJsonObject& reply)
+{
+    if (!checkReply(reply).empty())
+        return;
+    if (replyMatches(reply, QStringLiteral("md5")))
+        return;
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    CUser user;
+    userFromJson(reply.value(QStringLiteral("data")).toObject(), &user);
+    // The whole row is replaced, the downloaded avatar's mark among it, so
+    // the avatar is fetched again.
+    if (store->saveUser(user) && m_photo) {
+        CPhoto ignored;
+        m_photo->requestPhoto(user.id, 0, ignored);
+    }
+    postUi(UiNotifyModule::UserChanged, UiNotifyResult::Succeeded, user.id, std::wstring(), &user);
+    CSession conversation;
+    CRecentSessionList& recent = store->recentSessions();
+    if (recent.getSession(user.id, conversation)) {
+        conversation.name = user.name;
+        conversation.top = user.isTop ? 1 : 0;
+        recent.updateSession(conversation);
+        postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, user.id, std::wstring(), &conversation);
+    }
+}
+
+void CBusUser::onSetUser(const QJsonObject& reply)
+{
+    QJsonObject asked;
+    if (CMessageQueue* queue = messageQueue())
+        asked = queue->findRequest(textOf(reply, "id")).value(QStringLiteral("data")).toObject();
+    const std::wstring userId = textOf(asked, "userId");
+    const bool top = asked.value(QStringLiteral("top")).toBool();
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Failed, userId, error);
+        return;
+    }
+    CDataCenter* store = dataCenter();
+    if (store) {
+        CUser user;
+        if (!userId.empty() && store->getUser(userId, user)) {
+            user.isTop = top ? 1 : 0;
+            store->saveUser(user);
+        }
+        CSession conversation;
+        if (store->recentSessions().setTopDisturb(userId, top, 1, conversation))
+            postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, userId, std::wstring(), &conversation);
+    }
+    postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Succeeded, userId, std::wstring());
+}
+
+void CBusUser::onSetUserPush(const QJsonObject& push)
+{
+    const QJsonValue data = push.value(QStringLiteral("data"));
+    if (!data.isObject())
+        return;
+    const std::wstring userId = textOf(data.toObject(), "userId");
+    const bool top = data.toObject().value(QStringLiteral("top")).toBool();
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    CUser user;
+    if (!userId.empty() && store->getUser(userId, user)) {
+        user.isTop = top ? 1 : 0;
+        store->saveUser(user);
+    }
+    // A pin made on another device is kept in the recent list too, so it
+    // survives the next start; the conversation's disturb flag stays.
+    CSession conversation;
+    CRecentSessionList& recent = store->recentSessions();
+    if (recent.getSession(userId, conversation)
+        && recent.setTopDisturb(userId, top, conversation.disturb, conversation))
+        postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, userId, std::wstring(), &conversation);
+}
+
+void CBusUser::onModUser(const QJsonObject& push)
+{
+    const QJsonValue data = push.value(QStringLiteral("data"));
+    if (!data.isObject())
+        return;
+    const std::wstring userId = textOf(data.toObject(), "userId");
+    CDataCenter* store = dataCenter();
+    CUser user;
+    if (!store || userId.empty() || !store->getUser(userId, user))
+        return;
+    userFromJson(data.toObject(), &user);
+    store->saveUser(user);
+    postUi(UiNotifyModule::UserChanged, UiNotifyResult::Succeeded, user.id, std::wstring(), &user);
+}
+
+// ---- search ----------------------------------------------------------------------
+
+std::wstring CBusUser::latestKey() const
+{
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    return m_latestKey;
+}
+
+void CBusUser::searchUser(const std::wstring& key)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_keyMutex);
+        m_latestKey = key;
+    }
+    m_searches.run(&searchTask, this, nullptr);
+}
+
+void CBusUser::runSearch()
+{
+    const std::wstring key = latestKey();
+    QJsonObject envelope = makeEnvelope(ActionCode::searchUser);
+    envelope.insert(QStringLiteral("data"),
+        QJsonObject{{QStringLiteral("key"), QString::fromStdWString(key)}, {QStringLiteral("all"), false},
+            {QStringLiteral("limit"), 20}});
+    std::wstring text;
+    QJsonObject reply;
+    if (m_connection && m_connection->ask(jsonToWString(envelope), text))
+        reply = parseJsonObject(text);
+    // A newer search is running, or the key was empty: nothing to report.
+    if (key.empty() || key != latestKey() || m_searches.stopRequested())
+        return;
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::UserSearch, UiNotifyResult::Failed, key, error);
+        return;
+    }
+    CDataList results;
+    results.kind = KindSession;
+    // 1. Users, from the server only.
+    for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
+        CUser user;
+        userFromJson(element.toObject(), &user);
+        CSession conversation;
+        sessionFromUser(user, conversation);
+        conversation.desc = positionsText(user);
+        results.add(&conversation);
+        m_fetched.add(&user);
+    }
+    CDataCenter* store = dataCenter();
+    std::list<CSession*> recent;
+    if (store)
+        store->recentSessions().search(key, recent);
+    // 2. Recent group conversations.
+    for (const CSession* conversation : recent) {
+        if (conversation->belong == SessionGroup)
+            results.add(conversation);
+    }
+    // 3. Stored groups not listed yet.
+    std::list<CGroup*> groups;
+    if (store)
+        store->searchGroups(key, groups, 10);
+    for (const CGroup* group : groups) {
+        if (results.find(group->id))
+            continue;
+        CSession conversation;
+        sessionFromGroup(*group, conversation);
+        results.add(&conversation);
+    }
+    // 4. Recent application conversations.
+    for (const CSession* conversation : recent) {
+        if (conversation->belong == SessionAppRemind)
+            results.add(conversation);
+    }
+    freeAll(groups);
+    freeAll(recent);
+    postUi(UiNotifyModule::UserSearch, UiNotifyResult::Succeeded, key, std::wstring(), &results);
+    if (m_fetched.size() > 0)
+        start();
+}
+
+void CBusUser::run()
+{
+    CDataCenter* store = dataCenter();
+    CUser user;
+    while (!stopRequested() && m_fetched.takeFirst(&user)) {
+        if (store)
+            store->saveUser(user);
+        if (waitForStop(1))
+            return;
+    }
 }

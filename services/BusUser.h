@@ -1,25 +1,72 @@
 #pragma once
 
+#include "model/DataList.h"
+#include "network/CThread.h"
 #include "services/ServiceBase.h"
 
+#include <mutex>
 #include <string>
 
+class CBusPhoto;
+class CCommunication;
 class CUser;
 
 // User details, the own profile, pinning a contact and the user search.
-class CBusUser : public CServiceBase
+// Each search runs on a thread of its own; only the one whose key is still
+// the latest reports. The users a search received are stored afterwards by
+// the service's own worker (the CThread run), one at a time.
+class CBusUser : public CServiceBase, public CThread
 {
 public:
-    CBusUser() = default;
+    CBusUser();
     explicit CBusUser(CBusinessObserverManager* bus);
+    // Waits for the search threads and the storing worker.
     ~CBusUser() override;
+
+    // The side channel the searches use; the avatar service asked for the
+    // avatar of each user a "getUser" reply stored. Set before use.
+    void setConnection(CCommunication* connection) { m_connection = connection; }
+    void setPhotoService(CBusPhoto* photo) { m_photo = photo; }
 
     // Sends "getUser" {userId, md5}.
     void getUser(const std::wstring& userId, const std::wstring& md5);
     // Sends "modUser" with the eight profile fields of the user.
     void modUser(const CUser& user);
-    // The server-side search over the side channel.
+    // Makes the key the latest and searches on a new thread; returns at once.
     void searchUser(const std::wstring& key);
     // Sends "setUser" {userId, top}.
     void setUser(const std::wstring& userId, bool top);
+
+    bool onResponse(const QJsonObject& reply) override;
+    bool onRequest(const QJsonObject& push) override;
+
+    void onGetUser(const QJsonObject& reply);
+    void onSetUser(const QJsonObject& reply);
+    void onSetUserPush(const QJsonObject& push);
+    void onModUser(const QJsonObject& push);
+
+    // One search, on its own thread: asks the server, then reports when the
+    // key is still the latest.
+    void runSearch();
+
+    // Ends the search threads (waiting for them) and the storing worker for
+    // good.
+    void shutdown() override;
+
+    // The number of received users not stored yet.
+    std::size_t pendingUsers() const { return m_fetched.size(); }
+
+protected:
+    // The storing loop: one fetched user every millisecond until none is left.
+    void run() override;
+
+private:
+    std::wstring latestKey() const;
+
+    CTaskThreads m_searches{"velta-usersearch"};
+    mutable std::mutex m_keyMutex;
+    std::wstring m_latestKey;
+    CDataList m_fetched;
+    CCommunication* m_connection = nullptr;
+    CBusPhoto* m_photo = nullptr;
 };

@@ -153,6 +153,8 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     photo = enlist(new CBusPhoto(bus));
     attach = new CAttachmentTransfers(message);
     message->setConnection(parts.connection);
+    user->setConnection(parts.connection);
+    user->setPhotoService(photo);
     if (parts.connection) {
         // The side channel (history pulls, user search) is a plain HTTPS GET.
         parts.connection->setHttpGet([](const std::wstring& url, std::wstring& reply) {
@@ -215,6 +217,9 @@ void CBusFacade::shutdown()
         companyApp->stop();
     if (cloudDisk)
         cloudDisk->stop();
+    // User searches ask the server on threads of their own.
+    if (user)
+        user->shutdown();
     if (photo)
         photo->shutdown();
     if (attach)
