@@ -203,6 +203,15 @@ bool CContactTables::insertDepartment(const CDepartment& department)
     return m_db.exec(st);
 }
 
+bool CContactTables::replaceDepartment(const CDepartment& department)
+{
+    // insertDepartment leaves the md5 empty for the tree, which sets it once
+    // its content is written; a row saved alone keeps the one it was read with.
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    createDepartmentsTable();
+    return insertDepartment(department) && setDepartmentMd5(department.id, department.md5);
+}
+
 bool CContactTables::insertDepartmentUser(const std::wstring& departmentId, const std::wstring& userId,
     std::int32_t position)
 {

@@ -41,6 +41,8 @@ public:
     bool selectFriends(std::list<CUser*>& list);
 
     bool insertDepartment(const CDepartment& department);
+    // The department's row alone, with the md5 it was read with.
+    bool replaceDepartment(const CDepartment& department);
     bool insertDepartmentUser(const std::wstring& departmentId, const std::wstring& userId, std::int32_t position);
     bool setDepartmentMd5(const std::wstring& departmentId, const std::wstring& md5);
     bool replaceDepartmentTree(const CDepartment& department);

@@ -33,7 +33,7 @@ bool CDataCenter::updateUserHeadImg2(const std::wstring& id, const std::wstring&
 
 bool CDataCenter::saveDepartment(const CDepartment& department)
 {
-    return m_store->contacts.insertDepartment(department);
+    return m_store->contacts.replaceDepartment(department);
 }
 
 bool CDataCenter::saveDepartmentTree(const CDepartment& department)
