@@ -50,7 +50,8 @@ void CBusServerConfig::onClientConfigReply(const QJsonObject& reply)
     // A cache that cannot be written only means the next start uses the
     // older file; the new configuration is installed all the same.
     const std::wstring cachePath = store->localEnvironment().paths().serverConfigCachePath;
-    if (!writeTextFile(cachePath, jsonToWString(data) + L"\n"))
+    // The writer ends the text with a line end.
+    if (!writeTextFile(cachePath, jsonToWString(data)))
         writeErrorLog(L"客户端配置", L"写入缓存文件失败");
     clientConfigFromJson(data, copy);
     modules.set(copy);

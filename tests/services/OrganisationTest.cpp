@@ -1,0 +1,272 @@
+// The organisation tree, the server's client configuration and the work
+// circle's counters through the whole core against the messaging peer.
+
+#include "tests/services/support/ServiceFixture.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "foundation/LocalPaths.h"
+#include "foundation/ModuleConfig.h"
+#include "model/CircleMessage.h"
+#include "model/Department.h"
+#include "model/User.h"
+#include "services/BusCircle.h"
+#include "services/BusServerConfig.h"
+#include "services/BusStructure.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+class OrganisationTest : public ServiceFixture
+{
+protected:
+    CBusStructure& structure() { return *sower.facade()->structure; }
+
+    static QJsonObject member(const QString& id, const QString& name)
+    {
+        return QJsonObject{{"userId", id}, {"name", name}};
+    }
+    static QJsonObject department(const QString& id, const QString& parent, const QString& md5,
+        const QJsonValue& children = QJsonValue::Undefined)
+    {
+        QJsonObject d{{"department", true}, {"departmentId", id}, {"name", "D-" + id}, {"parentId", parent},
+            {"md5", md5}, {"corpId", "c1"}, {"userCount", 1}, {"sn", "2"}};
+        if (!children.isUndefined())
+            d.insert("children", children);
+        return d;
+    }
+    CDepartment stored(const std::wstring& id)
+    {
+        CDepartment d;
+        data().getDepartment(id, d);
+        return d;
+    }
+    QString cachePath() { return QString::fromStdWString(data().localEnvironment().paths().serverConfigCachePath); }
+    ModuleConfigInfo installed() { return data().localEnvironment().moduleConfig().get(); }
+};
+
+TEST_F(OrganisationTest, EveryOrganisationIsAskedAfterLoginFirstOneLevelDeep)
+{
+    QJsonObject reply = loginReply();
+    QJsonObject user = reply.value("data").toObject();
+    user.insert("entrance", QJsonArray{QJsonObject{{"corpId", "c1"}, {"name", "One"}},
+                                QJsonObject{{"corpId", "c2"}, {"name", "Two"}},
+                                QJsonObject{{"corpId", "c3"}, {"name", "Three"}}});
+    reply.insert("data", user);
+    ASSERT_TRUE(msgPeer.reply("login", reply));
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(waitSent("listUser", 3));
+    const QList<QJsonObject> asked = sent("listUser");
+    ASSERT_EQ(asked.size(), 3);
+    const QStringList corps{"c1", "c2", "c3"};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject d = asked[i].value("data").toObject();
+        EXPECT_EQ(d.value("corpId").toString(), corps[i]);
+        EXPECT_EQ(d.value("departmentId").toString(), corps[i]);
+        EXPECT_EQ(d.value("level").toInt(-1), i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(d.value("md5").toString(), "_0101010101_buffer_md5");
+    }
+    // The roots are rewritten in the list's order.
+    EXPECT_EQ(stored(L"c2").name, L"Two");
+    EXPECT_EQ(stored(L"c3").name, L"Three");
+}
+
+TEST_F(OrganisationTest, TreeIsStoredAndAnnouncedUnlessItsMd5IsTheOneAskedWith)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // A sub-department and, without "department": true, a member user.
+    const QJsonArray children{department("d2", "d1", "m-d2"), member("u7", "Grace")};
+    ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "m-1", children))));
+    const size_t from = ui->events.size();
+    structure().listUser(L"c1", L"d1", 1, L"old");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, 10000, from));
+    const UiEvent e = ui->of(UiNotifyModule::StructureLoaded).back();
+    const auto posted = std::dynamic_pointer_cast<CDepartment>(e.payload);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->children.size(), 1u);
+    EXPECT_EQ(posted->users.size(), 1u);
+    EXPECT_EQ(e.text, L"d1");
+    CDepartment d1 = stored(L"d1");
+    EXPECT_EQ(d1.md5, L"m-1");
+    ASSERT_EQ(d1.children.size(), 1u);
+    EXPECT_EQ(d1.children.front()->id, L"d2");
+    ASSERT_EQ(d1.users.size(), 1u);
+    EXPECT_EQ(d1.users.front()->id, L"u7");
+    CDepartment sub;
+    EXPECT_FALSE(data().getDepartment(L"u7", sub)) << "a member is no department";
+
+    // Asked with the md5 it has: nothing changes, nothing is posted.
+    ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "m-1", QJsonArray()))));
+    const size_t before = ui->of(UiNotifyModule::StructureLoaded).size();
+    structure().listUser(L"c1", L"d1", 1, L"m-1");
+    ASSERT_TRUE(waitSent("listUser", 3));
+    QThread::msleep(300);
+    QTest::qWait(300);
+    EXPECT_EQ(ui->of(UiNotifyModule::StructureLoaded).size(), before);
+    EXPECT_EQ(stored(L"d1").children.size(), 1u);
+
+    // Without "children" only the department's own row changes.
+    ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "m-2"))));
+    structure().listUser(L"c1", L"d1", 1, L"m-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::StructureLoaded).size() > before; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"d1").md5 == L"m-2"; }, 10000));
+    d1 = stored(L"d1");
+    EXPECT_EQ(d1.children.size(), 1u);
+    EXPECT_EQ(d1.users.size(), 1u);
+}
+
+TEST_F(OrganisationTest, FailedTreeReplyAndDepartmentPushChangeNothing)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.reply("listUser", refused("0101", "busy")));
+    structure().listUser(L"c1", L"c1", 1, L"x");
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "modDepartment"}, {"action", "request"}, {"id", "pd1"},
+        {"data", department("c1", "", "m-push", QJsonArray{member("u9", "Z")})}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pd1"); }, 10000));
+    QTest::qWait(400);
+    EXPECT_TRUE(ui->of(UiNotifyModule::StructureLoaded).empty());
+    EXPECT_TRUE(stored(L"c1").users.empty());
+    EXPECT_NE(stored(L"c1").md5, L"m-push");
+}
+
+// ---- client configuration ----
+
+TEST_F(OrganisationTest, ClientConfigIsAskedBeforeTheKeyExchangeAndCachedOnlyWhenNew)
+{
+    const QJsonObject config{{"md5", "cfg-1"},
+        {"list", QJsonArray{QJsonObject{{"type", "TEXT"}, {"key", "BANSENDFILE"}, {"value", "1"}},
+                     QJsonObject{{"type", "text"}, {"key", "allowEditData"}, {"value", "false"}},
+                     QJsonObject{{"type", "text"}, {"key", "HomeViewTab"},
+                         {"value", "id:CorpCircle,name:动态,visible:false,|id:NoSuchTab,name:X,"}}}}};
+    ASSERT_TRUE(msgPeer.reply("clientConfig", ok(config)));
+    ASSERT_TRUE(loginAndSettle(false));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded));
+
+    // Sent on the new connection before "encryptKey", with the md5 installed then.
+    const QList<QJsonObject> received = msgPeer.receivedObjects();
+    int configAt = -1, keyAt = -1;
+    for (int i = 0; i < received.size(); ++i) {
+        const QString type = received[i].value("type").toString();
+        if (type == "clientConfig" && configAt < 0)
+            configAt = i;
+        if (type == "encryptKey" && keyAt < 0)
+            keyAt = i;
+    }
+    ASSERT_GE(configAt, 0);
+    ASSERT_GE(keyAt, 0);
+    EXPECT_LT(configAt, keyAt);
+    EXPECT_EQ(received[configAt].value("data").toObject(), (QJsonObject{{"terminal", "pc"}, {"md5", ""}}));
+
+    const ModuleConfigInfo info = installed();
+    EXPECT_EQ(info.md5, L"cfg-1");
+    EXPECT_TRUE(info.banSendFile);
+    EXPECT_TRUE(info.allowEditData) << "only \"0\" clears it";
+    CModuleItem circle;
+    ASSERT_TRUE(info.homeViewTab.find(L"corpcircle", circle));
+    EXPECT_EQ(circle.text, L"动态");
+    EXPECT_FALSE(circle.visible);
+    EXPECT_EQ(info.homeViewTab.size(), 4) << "unknown ids add nothing";
+
+    // The cache holds exactly the reply's data as compact JSON and a line end.
+    QFile cache(cachePath());
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cache.readAll().toStdString(), (QJsonDocument(config).toJson(QJsonDocument::Compact) + "\n").toStdString());
+    cache.close();
+
+    // The same md5 again (a reconnection asks with it): the file stays
+    // untouched and nothing is posted.
+    const QDateTime stamp = QFileInfo(cachePath()).lastModified();
+    const size_t posted = ui->of(UiNotifyModule::ClientConfig).size();
+    QJsonObject same = config;
+    same.insert("list", QJsonArray{QJsonObject{{"type", "text"}, {"key", "banSendFile"}, {"value", "0"}}});
+    ASSERT_TRUE(msgPeer.reply("clientConfig", ok(same)));
+    sower.facade()->serverConfig->requestClientConfig();
+    ASSERT_TRUE(waitSent("clientConfig", 2));
+    EXPECT_EQ(sent("clientConfig")[1].value("data").toObject().value("md5").toString(), "cfg-1");
+    QTest::qWait(500);
+    EXPECT_EQ(ui->of(UiNotifyModule::ClientConfig).size(), posted);
+    EXPECT_TRUE(installed().banSendFile);
+    EXPECT_EQ(QFileInfo(cachePath()).lastModified(), stamp);
+    QFile again(cachePath());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll().toStdString(), (QJsonDocument(config).toJson(QJsonDocument::Compact) + "\n").toStdString());
+}
+
+TEST_F(OrganisationTest, UnwritableCacheStillInstallsAndFailedReplyChangesNothing)
+{
+    ASSERT_TRUE(msgPeer.reply("clientConfig", refused("0500", "down")));
+    ASSERT_TRUE(loginAndSettle(false));
+    ASSERT_TRUE(waitSent("clientConfig", 1));
+    QTest::qWait(300);
+    EXPECT_TRUE(ui->of(UiNotifyModule::ClientConfig).empty());
+    EXPECT_FALSE(QFile::exists(cachePath()));
+
+    // A folder in the file's place: the write fails, the table is installed.
+    ASSERT_TRUE(QDir().mkpath(cachePath()));
+    const QJsonObject config{{"md5", "cfg-2"},
+        {"list", QJsonArray{QJsonObject{{"type", "text"}, {"key", "allowEditData"}, {"value", "0"}}}}};
+    ASSERT_TRUE(msgPeer.reply("clientConfig", ok(config)));
+    sower.facade()->serverConfig->requestClientConfig();
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded));
+    EXPECT_EQ(installed().md5, L"cfg-2");
+    EXPECT_FALSE(installed().allowEditData);
+}
+
+// ---- work circle ----
+
+TEST_F(OrganisationTest, CircleCountersFollowTheReplyAndThePushes)
+{
+    ASSERT_TRUE(msgPeer.reply("circle", ok(QJsonObject{{"update", true}, {"news", 4}, {"message", 2}})));
+    ASSERT_TRUE(loginAndSettle());
+    sower.requestCircle();
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::CircleCounters, UiNotifyResult::Succeeded));
+    EXPECT_FALSE(sent("circle")[0].contains("data")) << "the request has no data member at all";
+    CCircleMessage c = data().circleMessage();
+    EXPECT_EQ(c.update, 1);
+    EXPECT_EQ(c.news, 4);
+    EXPECT_EQ(c.message, 2);
+
+    // An error reply leaves the counters.
+    ASSERT_TRUE(msgPeer.reply("circle", refused("0001", "no")));
+    sower.requestCircle();
+    ASSERT_TRUE(waitSent("circle", 2));
+
+    struct Step
+    {
+        const char* type;
+        QJsonValue data;
+        bool posts;
+        int update, news, message;
+    };
+    sower.clearCircleUnread();
+    const Step steps[] = {
+        {"circleNews", QJsonValue::Undefined, true, 1, 0, 0},
+        {"circleMyNews", QJsonObject{{"unread", 7}}, true, 1, 7, 0},
+        {"circleMyNews", QJsonValue::Undefined, false, 1, 7, 0},
+        {"circleMyMessage", QJsonObject{{"unread", 5}}, true, 1, 7, 5},
+        {"circleMyMessage", QJsonObject{{"unread", 0}}, true, 1, 7, 0},
+        {"circleMyNews", QJsonObject{}, true, 1, 0, 0},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        QTest::qWait(150);
+        const size_t before = ui->of(UiNotifyModule::CircleCounters).size();
+        QJsonObject push{{"type", step.type}, {"action", "request"}, {"id", "pc" + QString::number(++n)}};
+        if (!step.data.isUndefined())
+            push.insert("data", step.data);
+        ASSERT_TRUE(msgPeer.push(push));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pc" + QString::number(n)); }, 10000));
+        QTest::qWait(300);
+        EXPECT_EQ(ui->of(UiNotifyModule::CircleCounters).size(), before + (step.posts ? 1 : 0)) << n;
+        c = data().circleMessage();
+        EXPECT_EQ(c.update, step.update) << n;
+        EXPECT_EQ(c.news, step.news) << n;
+        EXPECT_EQ(c.message, step.message) << n;
+    }
+    const auto last = std::dynamic_pointer_cast<CCircleMessage>(ui->of(UiNotifyModule::CircleCounters).back().payload);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->update, 1);
+}
+
+} // namespace
