@@ -169,11 +169,14 @@ bool CContactTables::insertFriend(const std::wstring& userId)
 
 bool CContactTables::removeFriendRow(const std::wstring& userId)
 {
+    // A fresh account has no relation table yet: nothing to delete is no failure.
+    createUserRelationTable();
     return m_db.exec(keyedStatement("delete from UserRelation where userId=:userId and relation=1", "userId", userId));
 }
 
 bool CContactTables::deleteFriends()
 {
+    createUserRelationTable();
     return m_db.exec(CSqlStatement("delete from UserRelation where relation=1"));
 }
 
