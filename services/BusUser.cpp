@@ -30,7 +30,8 @@ std::wstring textOf(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString().toStdWString();
 }
 
-// The user's posts as "pathName\name", joined with ",".
+// Where the user works: each position as its path, a backslash and its
+// department name, joined with ",".
 std::wstring positionsText(const CUser& user)
 {
     std::wstring text;
@@ -39,7 +40,7 @@ std::wstring positionsText(const CUser& user)
             continue;
         if (!text.empty())
             text += L',';
-        text += position->pathName + L'\\' + position->name;
+        text += position->pathName + L'\\' + position->departmentName;
     }
     return text;
 }
@@ -231,6 +232,8 @@ void CBusUser::onModUser(const QJsonObject& push)
     if (!store || userId.empty() || !store->getUser(userId, user))
         return;
     userFromJson(data.toObject(), &user);
+    // A record read back from the store carries no kind.
+    user.kind = KindUser;
     store->saveUser(user);
     postUi(UiNotifyModule::UserChanged, UiNotifyResult::Succeeded, user.id, std::wstring(), &user);
 }
@@ -272,7 +275,6 @@ void CBusUser::runSearch()
         return;
     }
     CDataList results;
-    results.kind = KindSession;
     // 1. Users, from the server only.
     for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
         CUser user;
