@@ -405,10 +405,12 @@ bool CContactTables::createUserRelationTable()
 
 bool CContactTables::createDepartmentsTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartments));
+    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartments))
+        && m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentsParentIndex));
 }
 
 bool CContactTables::createDepartmentUserTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentUser));
+    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentUser))
+        && m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentUserIndex));
 }

@@ -24,6 +24,13 @@ const char* const kCreateDepartmentUser =
     "create table IF NOT EXISTS DepartmentUser (departmentId TEXT NOT NULL,userId TEXT NOT NULL,"
     "sort INTEGER DEFAULT 0)";
 
+// A department's members and sub-departments are replaced by department id on
+// every refresh of the tree: without these each refresh scans whole tables.
+const char* const kCreateDepartmentUserIndex =
+    "create index IF NOT EXISTS DepartmentUser_department on DepartmentUser (departmentId)";
+const char* const kCreateDepartmentsParentIndex =
+    "create index IF NOT EXISTS Departments_parent on Departments (parentId)";
+
 const char* const kCreateGroups =
     "create table IF NOT EXISTS Groups (id TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
     "name TEXT NOT NULL,intro TEXT,ownerId TEXT,createTime INTEGER DEFAULT 0,"

@@ -14,6 +14,8 @@ extern const char* const kCreateUsers;
 extern const char* const kCreateUserRelation;
 extern const char* const kCreateDepartments;
 extern const char* const kCreateDepartmentUser;
+extern const char* const kCreateDepartmentUserIndex;
+extern const char* const kCreateDepartmentsParentIndex;
 extern const char* const kCreateGroups;
 extern const char* const kCreateApp;
 extern const char* const kCreateFiles;
