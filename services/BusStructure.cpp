@@ -6,6 +6,7 @@
 #include "model/Entrance.h"
 #include "model/store/DataCenter.h"
 #include "network/UiNotify.h"
+#include "services/BusUserIndex.h"
 
 CBusStructure::CBusStructure(CBusinessObserverManager* bus)
     : CServiceBase(bus)
@@ -26,6 +27,9 @@ void CBusStructure::refreshAllCorps(const std::list<CEntrance*>& corporations)
     }
     if (CDataCenter* data = dataCenter())
         data->clearDepartments(roots);
+    // The next account's trees fill it again.
+    if (m_userIndex)
+        m_userIndex->clear();
     // The first organisation is asked one level deep, the others flat.
     int level = 1;
     for (const CEntrance* entrance : corporations) {
@@ -80,5 +84,7 @@ void CBusStructure::onListUserReply(const QJsonObject& reply)
         writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
         return;
     }
+    if (m_userIndex)
+        m_userIndex->addTree(department);
     postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(), &department);
 }

@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 
+class CBusUserIndex;
 class CEntrance;
 
 // The organisation tree.
@@ -28,7 +29,13 @@ public:
     bool onResponse(const QJsonObject& reply) override;
     bool onRequest(const QJsonObject& push) override;
 
+    // The search index that learns the members of every stored tree.
+    void setUserIndex(CBusUserIndex* index) { m_userIndex = index; }
+
     // Stores the department the reply carries (unless its md5 is the one
     // asked with) and posts module 3 with it.
     void onListUserReply(const QJsonObject& reply);
+
+private:
+    CBusUserIndex* m_userIndex = nullptr;
 };

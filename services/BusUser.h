@@ -2,6 +2,7 @@
 
 #include "model/DataList.h"
 #include "network/CThread.h"
+#include "services/BusUserIndex.h"
 #include "services/ServiceBase.h"
 
 #include <mutex>
@@ -53,6 +54,10 @@ public:
     // good.
     void shutdown() override;
 
+    // The organisation's users for the search box (filled by the
+    // organisation service).
+    CBusUserIndex& localIndex() { return m_index; }
+
     // The number of received users not stored yet.
     std::size_t pendingUsers() const { return m_fetched.size(); }
 
@@ -67,6 +72,7 @@ private:
     mutable std::mutex m_keyMutex;
     std::wstring m_latestKey;
     CDataList m_fetched;
+    CBusUserIndex m_index;
     CCommunication* m_connection = nullptr;
     CBusPhoto* m_photo = nullptr;
 };
