@@ -198,7 +198,7 @@ KEYHOLD_API int32_t pkcs12_file_parse(const char* pfx_file, const char* password
  * 0; 1 no such entry number; 2 empty entry. */
 KEYHOLD_API int32_t pkcs12_file_get_certinfo(int32_t entry, char* subject_name, char* issuer_name);
 /* Writes the entry's key pair and then its certificate into the container.
- * Key spec 0 takes the spec of the entry's key. 0; 1 token rule; 2 no such
+ * A key_spec of 0 takes the entry key's own usage (exchange or signature). 0; 1 token rule; 2 no such
  * entry; 3 the key pair could not be stored; 4 the certificate could not be
  * stored (the keys are on the token). */
 KEYHOLD_API int32_t pkcs12_import_certificate(int32_t token_index, const char* container, uint32_t key_spec,
