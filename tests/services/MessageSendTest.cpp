@@ -42,7 +42,8 @@ protected:
 TEST_F(MessageSendTest, TextIsSentAcknowledgedRenamedAndConfirmed)
 {
     ASSERT_TRUE(loginAndSettle());
-    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-100"}, {"time", static_cast<double>(kServerTime)}})));
+    // Held: the answer is pushed only after the unconfirmed row has been seen.
+    ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
 
     CMessage message;
     messages().sendText(L"u2", SessionUser, L"你好 world", 0, &message);
@@ -58,6 +59,11 @@ TEST_F(MessageSendTest, TextIsSentAcknowledgedRenamedAndConfirmed)
     EXPECT_EQ(envelope.value("data").toObject(),
         (QJsonObject{{"targetId", "u2"}, {"msgType", 2}, {"type", "user"}, {"callback", "0"},
             {"message", QJsonObject{{"txt", "你好 world"}}}}));
+    QJsonObject answer = ok(QJsonObject{{"id", "S-100"}, {"time", static_cast<double>(kServerTime)}});
+    answer.insert("action", "response");
+    answer.insert("type", "message");
+    answer.insert("id", envelope.value("id"));
+    ASSERT_TRUE(msgPeer.push(answer));
 
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded));
     const UiEvent ack = lastAck();
