@@ -1,0 +1,154 @@
+// The conversation-window manager: one window per id, embedded in the pane
+// or split out, and back again.
+
+#include "ChatTestSupport.h"
+
+#include "tests/support/FakeWindowControls.h"
+#include "ui/chat/MsgShowWin.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/kit/BoxLayout.h"
+
+#include <QCursor>
+#include <QSignalSpy>
+
+namespace {
+
+class PlainWin : public CMsgShowWin
+{
+public:
+    explicit PlainWin(const QString& id) { setIdProperty(this, id); }
+    void resetSize() override { resize(710, 600); }
+    void setEditHeight(int height) override { editHeight = height; }
+    int editHeight = -1;
+};
+
+class MsgShowWinManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto* logo = new QWidget(&pane);
+        logo->setProperty("id", QStringLiteral("logo"));
+        pane.addWidget(logo);
+        pane.resize(800, 600);
+        pane.show();
+        manager.setSessionWinFactory([this](const QString& id, int) {
+            ++made;
+            return new PlainWin(id);
+        });
+        manager.setAssistantWinFactory([this](const QString& id, int) {
+            ++made;
+            return new PlainWin(id);
+        });
+    }
+    QWidget* logo() const { return pane.widgetById(QStringLiteral("logo")); }
+
+    FakeWindowControls controls;
+    CBoxLayout pane{0};
+    CMsgShowWinManager manager;
+    int made = 0;
+};
+
+TEST_F(MsgShowWinManagerTest, SameIdTwiceGivesOneEmbeddedWindow)
+{
+    manager.setSessionContainer(&pane);
+    CMsgShowWin* first = manager.showWin(QStringLiteral("u1"), SessionUser, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(manager.showWin(QStringLiteral("u1"), SessionUser, false), first);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(first->parentWidget(), &pane);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(logo()->isVisible());
+    EXPECT_EQ(first->property("WinBelong").toString(), QStringLiteral("user"));
+    EXPECT_EQ(manager.currentEmbeddedWin(), first);
+    EXPECT_TRUE(manager.isWinShownEmbedded(QStringLiteral("u1")));
+
+    CMsgShowWin* second = manager.showWin(QStringLiteral("g1"), SessionGroup, false);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(first->isVisible()) << "the pane shows one conversation";
+    EXPECT_EQ(manager.findWin(QStringLiteral("g1")), second);
+}
+
+TEST_F(MsgShowWinManagerTest, SplitOutAndBack)
+{
+    manager.setSessionContainer(&pane);
+    CMsgShowWin* win = manager.showWin(QStringLiteral("u1"), SessionUser, false);
+    QSignalSpy spy(&manager, &CMsgShowWinManager::splitStateChange);
+
+    manager.showWin(QStringLiteral("u1"), SessionUser, true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("u1"));
+    EXPECT_TRUE(spy.at(0).at(1).toBool());
+    EXPECT_EQ(win->parentWidget(), nullptr);
+    EXPECT_TRUE(win->isSplit());
+    EXPECT_TRUE(logo()->isVisible()) << "the pane shows its placeholder";
+    EXPECT_EQ(win->x(), QCursor::pos().x() - win->width() / 2);
+    EXPECT_EQ(win->y(), QCursor::pos().y());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(manager.isWinSplit(QStringLiteral("u1")));
+
+    EXPECT_FALSE(manager.setWinSplit(win, true)) << "same state: nothing";
+    EXPECT_EQ(spy.count(), 1);
+
+    manager.showWin(QStringLiteral("u1"), SessionUser, false);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_FALSE(spy.at(1).at(1).toBool());
+    EXPECT_EQ(win->parentWidget(), &pane);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(logo()->isVisible());
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(MsgShowWinManagerTest, ClosingASplitWindowSignalsBeforePuttingItBackHidden)
+{
+    manager.setSessionContainer(&pane);
+    CMsgShowWin* win = manager.showWin(QStringLiteral("u1"), SessionUser, true);
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->isSplit());
+    bool visibleAtSignal = false;
+    QObject::connect(&manager, &CMsgShowWinManager::splitStateChange, [&](const QString&, bool split) {
+        EXPECT_FALSE(split);
+        visibleAtSignal = win->isVisible() && win->parentWidget() == nullptr;
+    });
+    manager.onSessionWinClose(QStringLiteral("u1"));
+    EXPECT_TRUE(visibleAtSignal);
+    EXPECT_FALSE(win->isSplit());
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_EQ(win->parentWidget(), &pane);
+    manager.onSessionWinClose(QStringLiteral("nobody")); // nothing happens
+}
+
+TEST_F(MsgShowWinManagerTest, AssistantIsAlwaysEmbedded)
+{
+    manager.setSessionContainer(&pane);
+    manager.setAssistantContainer(&pane);
+    CMsgShowWin* win = manager.showWin(QStringLiteral("app"), SessionAppRemind, true);
+    ASSERT_NE(win, nullptr);
+    EXPECT_FALSE(win->isSplit());
+    EXPECT_EQ(win->parentWidget(), &pane);
+    EXPECT_EQ(manager.containerOf(win), static_cast<int>(IMsgShowWinHost::AssistantPane));
+    EXPECT_EQ(win->property("WinBelong").toString(), QStringLiteral("appremind"));
+}
+
+TEST_F(MsgShowWinManagerTest, NoPaneYetLeavesTheManagerUsable)
+{
+    EXPECT_EQ(manager.showWin(QStringLiteral("u1"), SessionUser, false), nullptr);
+    EXPECT_FALSE(manager.isBusy()) << "a failed creation must not leave the manager busy";
+    EXPECT_EQ(manager.showWin(QString(), SessionUser, false), nullptr);
+    manager.setSessionContainer(&pane);
+    EXPECT_NE(manager.showWin(QStringLiteral("u1"), SessionUser, false), nullptr);
+}
+
+TEST_F(MsgShowWinManagerTest, ResetAndDestroyedWindowsAreForgotten)
+{
+    manager.setSessionContainer(&pane);
+    CMsgShowWin* win = manager.showWin(QStringLiteral("u1"), SessionUser, false);
+    delete win;
+    EXPECT_EQ(manager.findWin(QStringLiteral("u1")), nullptr);
+    EXPECT_NE(manager.showWin(QStringLiteral("u1"), SessionUser, false), nullptr);
+    manager.reset();
+    EXPECT_TRUE(manager.windows().isEmpty());
+    EXPECT_EQ(manager.showWin(QStringLiteral("u2"), SessionUser, false), nullptr) << "no pane after reset";
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#include "ui/chat/MsgShowWin.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QVariant>
+
+CMsgShowWin::CMsgShowWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
+{
+    // Activation reaches the window only through the application-wide filter
+    // when it is embedded (the main window is what gets activated then).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+CMsgShowWin::~CMsgShowWin()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+void CMsgShowWin::updateViewGeometry()
+{
+    if (!m_sessionView)
+        return;
+    if (QWidget* parent = m_sessionView->parentWidget()) {
+        parent->updateGeometry();
+        parent->adjustSize();
+    }
+}
+
+QString CMsgShowWin::getIdProperty(const QObject* object)
+{
+    return object ? object->property("id").toString() : QString();
+}
+
+void CMsgShowWin::setIdProperty(QObject* object, const QString& id)
+{
+    if (object)
+        object->setProperty("id", id);
+}
+
+void CMsgShowWin::setSplit(bool split)
+{
+    m_split = split;
+}
+
+bool CMsgShowWin::isActiveAndVisible() const
+{
+    return isActiveWindow() && isVisible();
+}
+
+bool CMsgShowWin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched == this && isVisible())
+        onActivated();
+    return CFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,299 @@
+#include "ui/chat/MsgShowWinManager.h"
+
+#include "ui/chat/BoxLayoutWinHost.h"
+#include "ui/chat/MsgShowWin.h"
+
+#include "ui/chat/ChatSettings.h"
+#include "model/SessionType.h"
+
+#include <QCursor>
+#include <QMutexLocker>
+#include <QVariant>
+
+namespace {
+
+CMsgShowWinManager* g_manager = nullptr;
+
+// Clears a flag on every way out of a scope.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+CMsgShowWinManager::CMsgShowWinManager(QObject* parent) : QObject(parent) {}
+
+CMsgShowWinManager::~CMsgShowWinManager()
+{
+    if (g_manager == this)
+        g_manager = nullptr;
+}
+
+CMsgShowWinManager* CMsgShowWinManager::instance()
+{
+    return g_manager;
+}
+
+void CMsgShowWinManager::setInstance(CMsgShowWinManager* manager)
+{
+    g_manager = manager;
+}
+
+void CMsgShowWinManager::setHost(IMsgShowWinHost* host)
+{
+    m_host = host;
+}
+
+void CMsgShowWinManager::setSessionContainer(CBoxLayout* container)
+{
+    if (!m_ownHost)
+        m_ownHost = std::make_unique<CBoxLayoutWinHost>(nullptr, nullptr);
+    m_ownHost->setChatPane(container);
+    m_host = m_ownHost.get();
+}
+
+void CMsgShowWinManager::setAssistantContainer(CBoxLayout* container)
+{
+    if (!m_ownHost)
+        m_ownHost = std::make_unique<CBoxLayoutWinHost>(nullptr, nullptr);
+    m_ownHost->setAssistantPane(container);
+    m_host = m_ownHost.get();
+}
+
+CMsgShowWin* CMsgShowWinManager::showWin(const QString& id, int kind, bool split)
+{
+    if (id.isEmpty() || m_busy)
+        return nullptr;
+    // Busy is cleared on every way out, also when no window can be made:
+    // a flag left set would keep every later conversation from opening.
+    FlagGuard busy(m_busy);
+
+    if (CMsgShowWin* win = findWin(id)) {
+        const bool wasEmbedded = isWinShownEmbedded(id);
+        setWinSplit(win, split);
+        if (split) {
+            win->showAndActive();
+            if (wasEmbedded)
+                sessionShown(QString(), SessionUnset, nullptr);
+        } else {
+            const int pane = containerOf(win);
+            if (m_host && pane >= 0)
+                m_host->showWin(static_cast<IMsgShowWinHost::Pane>(pane), win);
+            win->updateGeometry();
+            win->hide();
+            win->show();
+            sessionShown(id, kind, win);
+        }
+        return win;
+    }
+
+    CMsgShowWin* win = kind == SessionAppRemind ? createWorkAssistantWin(id) : createSessionWin(id, kind, split);
+    if (!win)
+        return nullptr;
+    setWinBelong(win, kind);
+    if (!split || kind == SessionAppRemind)
+        sessionShown(id, kind, win);
+    win->setEditHeight(chatUserSettings().InputBoxHeight);
+    return win;
+}
+
+CMsgShowWin* CMsgShowWinManager::createSessionWin(const QString& id, int kind, bool split)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_host || !m_host->hasPane(IMsgShowWinHost::ChatPane) || !m_sessionFactory)
+        return nullptr;
+    CMsgShowWin* win = m_sessionFactory(id, kind);
+    if (!win)
+        return nullptr;
+    if (CMsgShowWin::getIdProperty(win).isEmpty())
+        CMsgShowWin::setIdProperty(win, id);
+    m_windows.append(win);
+    m_containers.insert(win, IMsgShowWinHost::ChatPane);
+    connect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+    if (split) {
+        setWinSplit(win, true);
+        win->showAndActive();
+        win->updateViewGeometry();
+    } else {
+        m_host->embedWin(IMsgShowWinHost::ChatPane, win);
+        m_host->showWinById(IMsgShowWinHost::ChatPane, id);
+    }
+    return win;
+}
+
+CMsgShowWin* CMsgShowWinManager::createWorkAssistantWin(const QString& id)
+{
+    if (!m_host || !m_host->hasPane(IMsgShowWinHost::AssistantPane) || !m_assistantFactory)
+        return nullptr;
+    CMsgShowWin* win = m_assistantFactory(id, SessionAppRemind);
+    if (!win)
+        return nullptr;
+    if (CMsgShowWin::getIdProperty(win).isEmpty())
+        CMsgShowWin::setIdProperty(win, id);
+    m_windows.append(win);
+    m_containers.insert(win, IMsgShowWinHost::AssistantPane);
+    connect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+    m_host->embedWin(IMsgShowWinHost::AssistantPane, win);
+    m_host->showWinById(IMsgShowWinHost::AssistantPane, id);
+    return win;
+}
+
+CMsgShowWin* CMsgShowWinManager::findWin(const QString& id) const
+{
+    for (const QPointer<CMsgShowWin>& win : m_windows) {
+        if (win && CMsgShowWin::getIdProperty(win) == id)
+            return win;
+    }
+    return nullptr;
+}
+
+void CMsgShowWinManager::hideWin(const QString& id)
+{
+    if (CMsgShowWin* win = findWin(id))
+        win->hide();
+}
+
+bool CMsgShowWinManager::isWinSplit(const QString& id) const
+{
+    const CMsgShowWin* win = findWin(id);
+    return win && win->isSplit();
+}
+
+bool CMsgShowWinManager::isWinShownEmbedded(const QString& id) const
+{
+    const CMsgShowWin* win = findWin(id);
+    return win && win->isVisible() && !win->isSplit();
+}
+
+CMsgShowWin* CMsgShowWinManager::currentEmbeddedWin() const
+{
+    for (const QPointer<CMsgShowWin>& win : m_windows) {
+        if (win && win->isVisible() && !win->isSplit())
+            return win;
+    }
+    return nullptr;
+}
+
+CMsgShowWin* CMsgShowWinManager::focusedSessionWin() const
+{
+    for (const QPointer<CMsgShowWin>& win : m_windows) {
+        if (win && win->isEditFocused())
+            return win;
+    }
+    return nullptr;
+}
+
+bool CMsgShowWinManager::setWinSplit(CMsgShowWin* win, bool split)
+{
+    if (!win || win->isSplit() == split)
+        return false;
+    const int pane = containerOf(win);
+    if (split) {
+        if (win->isVisible() && m_host && pane >= 0)
+            m_host->showWinById(static_cast<IMsgShowWinHost::Pane>(pane), QStringLiteral("logo"));
+        win->setParent(nullptr, win->windowFlags() | Qt::Window);
+        win->resetSize();
+        const QPoint cursor = QCursor::pos();
+        win->move(cursor.x() - win->width() / 2, cursor.y());
+        win->setSplit(true);
+    } else {
+        win->setSplit(false);
+        if (m_host && pane >= 0) {
+            win->hide();
+            m_host->embedWin(static_cast<IMsgShowWinHost::Pane>(pane), win);
+        }
+    }
+    emit splitStateChange(CMsgShowWin::getIdProperty(win), split);
+    return true;
+}
+
+int CMsgShowWinManager::containerOf(CMsgShowWin* win) const
+{
+    return m_containers.value(win, -1);
+}
+
+void CMsgShowWinManager::setWinBelong(CMsgShowWin* win, int kind)
+{
+    if (win)
+        win->setProperty("WinBelong", QString::fromStdWString(sessionTypeName(kind)));
+}
+
+void CMsgShowWinManager::updateWinGeometry()
+{
+    for (const QPointer<CMsgShowWin>& win : m_windows) {
+        if (win)
+            win->updateViewGeometry();
+    }
+}
+
+void CMsgShowWinManager::reset()
+{
+    for (const QPointer<CMsgShowWin>& win : m_windows) {
+        if (win)
+            disconnect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+    }
+    m_windows.clear();
+    m_containers.clear();
+    m_host = nullptr;
+    if (m_ownHost) {
+        m_ownHost->setChatPane(nullptr);
+        m_ownHost->setAssistantPane(nullptr);
+    }
+    m_busy = false;
+}
+
+QList<CMsgShowWin*> CMsgShowWinManager::windows() const
+{
+    QList<CMsgShowWin*> out;
+    for (const QPointer<CMsgShowWin>& win : m_windows) {
+        if (win)
+            out.append(win);
+    }
+    return out;
+}
+
+void CMsgShowWinManager::closeMainWindow()
+{
+    if (m_host)
+        m_host->closeMainWindow();
+}
+
+bool CMsgShowWinManager::isMainWindowActive() const
+{
+    return m_host && m_host->isMainWindowActive();
+}
+
+void CMsgShowWinManager::onSessionWinClose(const QString& id)
+{
+    CMsgShowWin* win = findWin(id);
+    if (!win)
+        return;
+    emit splitStateChange(id, false);
+    win->setSplit(false);
+    win->hide();
+    if (m_host && m_host->hasPane(IMsgShowWinHost::ChatPane))
+        m_host->embedWin(IMsgShowWinHost::ChatPane, win);
+}
+
+void CMsgShowWinManager::forget(QObject* object)
+{
+    for (int i = m_windows.size() - 1; i >= 0; --i) {
+        if (!m_windows.at(i) || m_windows.at(i).data() == object)
+            m_windows.removeAt(i);
+    }
+    m_containers.remove(object);
+}
+
+void CMsgShowWinManager::sessionShown(const QString& id, int kind, CMsgShowWin* win)
+{
+    if (m_host)
+        m_host->onSessionShown(id, kind, win);
+}
