@@ -1,0 +1,16 @@
+#include "ui/shell/panes/BaseConversationBox.h"
+
+#include "ui/kit/VBoxLayout.h"
+#include "ui/shell/panes/ConversationList.h"
+
+CBaseConversationBox::CBaseConversationBox(QWidget* parent, Qt::WindowFlags flags) : CBaseContentBox(parent, flags)
+{
+    m_list = new CConversationList;
+    replaceMainList(m_list);
+    connect(m_list, &CCommonList::currentItemChanged, this, &CBaseConversationBox::onCurrentItemChanged);
+    detailArea()->setContentsMargins(0, 0, 1, 1);
+}
+
+void CBaseConversationBox::onCurrentItemChanged(const QString&, const QString&)
+{
+}
