@@ -25,6 +25,8 @@ public:
     QStringList quickReplies;
     // The id the send operations give the message they fill.
     std::wstring nextMessageId = L"fake-message";
+    // When set, each send gives nextMessageId followed by a running number.
+    bool numberMessageIds = false;
 
     void openSession(const std::wstring& id, SessionType sessionKind, CSession* out) override
     {
@@ -70,12 +72,22 @@ public:
     {
         record("sendText", {arg(targetId), kind(sessionKind), arg(text), kind(mode)});
         fill(targetId, sessionKind, out);
+        if (out) {
+            auto* attach = new CMsgText;
+            attach->text = text;
+            out->setAttachment(attach);
+        }
     }
     void sendImage(const std::wstring& targetId, SessionType sessionKind, const std::wstring& path, SendMode mode,
         CMessage* out) override
     {
         record("sendImage", {arg(targetId), kind(sessionKind), arg(path), kind(mode)});
         fill(targetId, sessionKind, out);
+        if (out) {
+            auto* attach = new CMsgImg;
+            attach->attachPath = path;
+            out->setAttachment(attach);
+        }
     }
     void sendFile(const std::wstring& targetId, SessionType sessionKind, const std::wstring& path, SendMode mode,
         CMessage* out) override
@@ -215,13 +227,16 @@ public:
     void setQuickReply(const QStringList& phrases) override { record("setQuickReply", phrases); }
 
 private:
-    void fill(const std::wstring& targetId, SessionType sessionKind, CMessage* out) const
+    void fill(const std::wstring& targetId, SessionType sessionKind, CMessage* out)
     {
         if (!out)
             return;
-        out->id = nextMessageId;
+        out->id = numberMessageIds ? nextMessageId + std::to_wstring(++m_sent) : nextMessageId;
         out->targetId = targetId;
         out->belong = sessionKind;
         out->status = MessageSending;
     }
+
+private:
+    int m_sent = 0;
 };

@@ -23,6 +23,7 @@ public:
     bool showWinById(Pane which, const QString& id) override;
     bool showWin(Pane which, QWidget* win) override;
     bool isMainWindowActive() const override;
+    QWidget* mainWindow() const override { return m_main; }
     void closeMainWindow() override;
 
 private:

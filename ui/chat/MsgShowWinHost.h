@@ -34,6 +34,8 @@ public:
     virtual bool showWin(Pane pane, QWidget* win) = 0;
     // The main window is the active window.
     virtual bool isMainWindowActive() const = 0;
+    // The main window itself (pop-ups of a conversation watch it); may be null.
+    virtual QWidget* mainWindow() const { return nullptr; }
     // The person pressed Esc in an embedded conversation window.
     virtual void closeMainWindow() = 0;
     // Called after a conversation was shown embedded (id, kind, window), or

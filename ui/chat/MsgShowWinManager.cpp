@@ -2,6 +2,8 @@
 
 #include "ui/chat/BoxLayoutWinHost.h"
 #include "ui/chat/MsgShowWin.h"
+#include "ui/chat/SessionWin.h"
+#include "ui/chat/WorkAssistantWin.h"
 
 #include "ui/chat/ChatSettings.h"
 #include "model/SessionType.h"
@@ -29,7 +31,11 @@ private:
 
 } // namespace
 
-CMsgShowWinManager::CMsgShowWinManager(QObject* parent) : QObject(parent) {}
+CMsgShowWinManager::CMsgShowWinManager(QObject* parent) : QObject(parent)
+{
+    m_sessionFactory = [](const QString& id, int) -> CMsgShowWin* { return new CSessionWin(id); };
+    m_assistantFactory = [](const QString& id, int) -> CMsgShowWin* { return new CWorkAssistantWin(id); };
+}
 
 CMsgShowWinManager::~CMsgShowWinManager()
 {

@@ -43,8 +43,8 @@ public:
     void setSessionContainer(CBoxLayout* container);
     void setAssistantContainer(CBoxLayout* container);
 
-    // How chat windows (kind 0-2) and the work assistant (kind 3) are made;
-    // the chat library installs its own at start-up, tests their own.
+    // How chat windows (kind 0-2) and the work assistant (kind 3) are made:
+    // CSessionWin and CWorkAssistantWin unless a test puts others in.
     void setSessionWinFactory(WinFactory factory) { m_sessionFactory = std::move(factory); }
     void setAssistantWinFactory(WinFactory factory) { m_assistantFactory = std::move(factory); }
 

@@ -1,0 +1,464 @@
+// The chat window against the fake controls: sending, keys, notifications,
+// unread counting, paging and the mention picker.
+
+#include "ChatTestSupport.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "model/DataList.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
+#include "network/UiNotify.h"
+#include "tests/support/FakeWindowControls.h"
+#include "tests/support/InMemorySecretStore.h"
+#include "ui/chat/ChatHooks.h"
+#include "ui/chat/MsgTextEdit.h"
+#include "ui/chat/QuickReplyWin.h"
+#include "ui/chat/SearchGroupMemberWin.h"
+#include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionSeeMoreItem.h"
+#include "ui/chat/SessionView.h"
+#include "ui/chat/SessionWin.h"
+#include "ui/chat/ShowMessage.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/TextEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+// A chat window whose activation and editor focus the test decides (the
+// offscreen platform activates windows unreliably).
+class TestSessionWin : public CSessionWin
+{
+public:
+    using CSessionWin::CSessionWin;
+    bool isActiveAndVisible() const override { return active; }
+    bool isEditFocused() const override { return focused; }
+    bool active = false;
+    bool focused = false;
+};
+
+class SessionWinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetChatHooks();
+        chatHooks().flashWindow = [this](QWidget*) { ++flashes; };
+        chatHooks().stopFlashWindow = [](QWidget*) {};
+        chatHooks().showMessage = [this](QWidget*, const QString& title, const QString& text) {
+            boxes << title + text;
+        };
+        chatHooks().execWindow = [this](CFrame* window) {
+            ++popups;
+            if (auto* replies = qobject_cast<CQuickReplyWin*>(window); replies && !pickReply.isEmpty())
+                replies->onClickItem(pickReply);
+        };
+        chat().numberMessageIds = true;
+        chat().nextMessageId = L"sent";
+        CSession peer;
+        peer.id = L"peer";
+        peer.name = L"张三";
+        peer.belong = SessionUser;
+        CSession group;
+        group.id = L"grp";
+        group.name = L"项目组";
+        group.belong = SessionGroup;
+        chat().sessions = {peer, group};
+        CGroup stored;
+        stored.id = L"grp";
+        stored.name = L"项目组";
+        stored.count = 3;
+        stored.intro = L"<b>x</b>";
+        for (const wchar_t* name : {L"张三丰", L"李四", L"王五"}) {
+            auto* member = new CGroupMember;
+            member->id = std::wstring(L"u-") + name;
+            member->name = name;
+            stored.members.push_back(member);
+        }
+        controls.contactsFake.groups.push_back(stored);
+        image = dirs.path() + QStringLiteral("/pic.png");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(image));
+    }
+    void TearDown() override { resetChatHooks(); }
+
+    FakeChatControl& chat() { return controls.chatFake; }
+    std::unique_ptr<TestSessionWin> open(const QString& id)
+    {
+        auto win = std::make_unique<TestSessionWin>(id);
+        win->resize(710, 600);
+        win->show();
+        QApplication::processEvents();
+        return win;
+    }
+    QStringList sends() const
+    {
+        QStringList out;
+        for (const RecordedCall& call : controls.chatFake.calls) {
+            if (call.name == "sendText")
+                out << QStringLiteral("text:") + call.args.at(2);
+            else if (call.name == "sendImage")
+                out << QStringLiteral("image:") + QFileInfo(call.args.at(2)).fileName();
+        }
+        return out;
+    }
+    static CMessage received(const QString& id, const std::wstring& from)
+    {
+        CMessage message = makeMessage(id, MsgText, true, 1765700000000, QStringLiteral("hi"));
+        message.sourceId = from;
+        return message;
+    }
+
+    FakeWindowControls controls;
+    TempAccountDirs dirs;
+    QString image;
+    QStringList boxes;
+    int flashes = 0;
+    int popups = 0;
+    QString pickReply;
+};
+
+TEST_F(SessionWinTest, TextPictureTextLeavesAsThreeOrderedMessagesAndItems)
+{
+    auto win = open(QStringLiteral("peer"));
+    CMsgTextEdit* edit = win->msgEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("a"));
+    edit->insertImage(image);
+    QTest::keyClicks(edit, QStringLiteral("b"));
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    EXPECT_EQ(sends(), (QStringList{QStringLiteral("text:a"), QStringLiteral("image:pic.jpg"), QStringLiteral("text:b")}));
+    const QStringList picture = chat().lastArgs("sendImage");
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_TRUE(QImage(picture.at(2)).size() == QSize(40, 30)) << "a JPEG copy of the picture is sent";
+    CSessionView* view = win->messageView();
+    for (const char* id : {"sent1", "sent2", "sent3"})
+        EXPECT_NE(view->itemById(QString::fromLatin1(id)), nullptr) << id;
+    EXPECT_LT(view->rowOfItem(view->itemById(QStringLiteral("sent1"))),
+              view->rowOfItem(view->itemById(QStringLiteral("sent3"))));
+    EXPECT_TRUE(edit->toPlainText().isEmpty());
+}
+
+TEST_F(SessionWinTest, PlainTextFacesBlanksAndNudges)
+{
+    auto win = open(QStringLiteral("peer"));
+    CMsgTextEdit* edit = win->msgEdit();
+
+    edit->setPlainText(QStringLiteral("x\ny"));
+    win->sendEditorContent();
+    EXPECT_EQ(chat().lastArgs("sendText").value(2), QStringLiteral("x\ry")) << "line feeds leave as carriage returns";
+
+    edit->setPlainText(QStringLiteral("  \n\t "));
+    win->sendEditorContent();
+    EXPECT_EQ(popups, 1) << "nothing to send opens the quick replies";
+    EXPECT_EQ(chat().count("sendText"), 1);
+    EXPECT_TRUE(edit->toPlainText().isEmpty());
+
+    pickReply = QStringLiteral("好的");
+    chat().quickReplies = QStringList{QStringLiteral("好的")};
+    win->sendEditorContent();
+    EXPECT_EQ(chat().lastArgs("sendText").value(2), QStringLiteral("好的")) << "a chosen reply is sent";
+
+    QString face = QStringLiteral("[微笑]");
+    CFaceManager::instance()->faceTextToHtml(face, 24, 24, false);
+    edit->clear();
+    edit->insertHtml(face);
+    win->sendEditorContent();
+    EXPECT_EQ(chat().lastArgs("sendText").value(2), QStringLiteral("[微笑]")) << "a face travels as its key";
+
+    chat().answers["sendShake"] = QStringLiteral("您发送的抖动暂被禁止，请不要频繁发送抖动！");
+    const int rows = win->messageView()->count();
+    win->onBtnShakeClicked(false);
+    EXPECT_EQ(win->messageView()->count(), rows) << "a refused nudge adds no item";
+    ASSERT_NE(win->messageView()->bottomTip(), nullptr);
+
+    win->sendMessage(MsgRecall, QStringLiteral("sent1"));
+    EXPECT_EQ(chat().lastArgs("recallMessage").value(2), QStringLiteral("sent1"));
+    EXPECT_EQ(win->messageView()->count(), rows) << "a recall adds no item of its own";
+}
+
+TEST_F(SessionWinTest, SendKeyMatrix)
+{
+    QTemporaryDir root;
+    CLocalEnvironmentOptions options;
+    options.rootDir = root.path();
+    options.secretStore = std::make_shared<InMemorySecretStore>();
+    options.autoStartDir = root.path() + QStringLiteral("/autostart");
+    CLocalEnvironment env(options);
+    ASSERT_TRUE(env.openAccount(L"me"));
+    controls.accountFake.environment = &env;
+
+    struct Case {
+        bool enterSends;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    };
+    const Case cases[] = {
+        {true, Qt::Key_Return, Qt::NoModifier, true},     {true, Qt::Key_Enter, Qt::ControlModifier, false},
+        {true, Qt::Key_S, Qt::AltModifier, true},         {false, Qt::Key_Return, Qt::NoModifier, false},
+        {false, Qt::Key_Return, Qt::ControlModifier, true}, {false, Qt::Key_S, Qt::AltModifier, true},
+    };
+    auto win = open(QStringLiteral("peer"));
+    for (const Case& c : cases) {
+        env.userConfig().update([&c](CUserSettings& s) { s.sendMsgHotKey = c.enterSends; });
+        win->msgEdit()->setPlainText(QStringLiteral("w"));
+        win->msgEdit()->moveCursor(QTextCursor::End);
+        const int before = chat().count("sendText");
+        QTest::keyClick(win->msgEdit(), static_cast<Qt::Key>(c.key), c.modifiers);
+        EXPECT_EQ(chat().count("sendText") - before, c.sends ? 1 : 0) << c.enterSends << " key " << c.key;
+        if (!c.sends) {
+            EXPECT_EQ(win->msgEdit()->toPlainText(), QStringLiteral("w\n")) << "the other Enter breaks the line";
+        }
+    }
+    controls.accountFake.environment = nullptr;
+}
+
+TEST_F(SessionWinTest, AcknowledgementRenamesAndFailureShowsTheReason)
+{
+    auto win = open(QStringLiteral("peer"));
+    win->msgEdit()->setPlainText(QStringLiteral("hello"));
+    win->sendEditorContent();
+    CSessionView* view = win->messageView();
+    ASSERT_NE(view->itemById(QStringLiteral("sent1")), nullptr);
+
+    CMessage acked = makeMessage(QStringLiteral("server-1"), MsgText, false, 1765700000000, QStringLiteral("hello"));
+    win->notify(UiNotifyModule::MessageAcked, 2, L"sent1", L"", &acked);
+    EXPECT_EQ(view->itemById(QStringLiteral("sent1")), nullptr);
+    EXPECT_NE(view->itemById(QStringLiteral("server-1")), nullptr);
+
+    CMessage other = makeMessage(QStringLiteral("x"), MsgText, false, 1765700000000, QStringLiteral("x"));
+    other.targetId = L"someone-else";
+    win->notify(UiNotifyModule::MessageAcked, 2, L"server-1", L"", &other);
+    EXPECT_NE(view->itemById(QStringLiteral("server-1")), nullptr) << "another conversation's ack changes nothing";
+
+    acked.status = MessageFailed;
+    win->notify(UiNotifyModule::MessageAcked, 0, L"server-1", L"对方不在线", &acked);
+    ASSERT_NE(view->bottomTip(), nullptr);
+    EXPECT_TRUE(view->bottomTip()->isVisible());
+}
+
+TEST_F(SessionWinTest, IncomingMessageCountsOrMarksReadByFocus)
+{
+    struct Case {
+        bool active;
+        bool focused;
+        bool sendAllowed;
+        bool marksRead;
+    };
+    const Case cases[] = {
+        {false, false, true, false}, {true, false, true, false}, {true, true, true, true},
+        {true, false, false, true},  {false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        auto win = open(QStringLiteral("peer"));
+        win->setSendEnabled(c.sendAllowed);
+        win->active = c.active;
+        win->focused = c.focused;
+        chat().clear();
+        flashes = 0;
+        CMessage message = received(QStringLiteral("in-1"), L"peer");
+        win->notify(UiNotifyModule::MessageReceived, 2, L"in-1", L"", &message);
+        EXPECT_EQ(chat().count("setUnread"), c.marksRead ? 1 : 0) << c.active << c.focused << c.sendAllowed;
+        EXPECT_EQ(flashes, c.marksRead ? 0 : 1);
+        EXPECT_EQ(win->conversation().unread, c.marksRead ? 0 : 1);
+        EXPECT_NE(win->messageView()->itemById(QStringLiteral("in-1")), nullptr);
+
+        CMessage foreign = received(QStringLiteral("in-2"), L"stranger");
+        win->notify(UiNotifyModule::MessageReceived, 2, L"in-2", L"", &foreign);
+        EXPECT_EQ(win->messageView()->itemById(QStringLiteral("in-2")), nullptr);
+    }
+}
+
+TEST_F(SessionWinTest, FocusInTheEditorMarksAnUnreadConversationReadOnce)
+{
+    chat().sessions[0].unread = 2;
+    auto win = open(QStringLiteral("peer"));
+    chat().clear();
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(win->msgEdit(), &focus);
+    EXPECT_EQ(chat().count("setUnread"), 1);
+    chat().sessions[0].unread = 0;
+    QApplication::sendEvent(win->msgEdit(), &focus);
+    EXPECT_EQ(chat().count("setUnread"), 1) << "nothing unread: no second mark";
+}
+
+TEST_F(SessionWinTest, HistoryPagesOfNineAndTenMessages)
+{
+    auto win = open(QStringLiteral("peer"));
+    ASSERT_EQ(chat().count("queueHistoryRequest"), 1) << "the first show asks for the first page";
+    EXPECT_EQ(chat().lastArgs("queueHistoryRequest").value(1), QString());
+
+    const auto page = [](int count, int start) {
+        auto list = std::make_unique<CDataList>();
+        for (int i = 0; i < count; ++i) {
+            CMessage m = makeMessage(QStringLiteral("h%1").arg(start + i), MsgText, i % 2, 1765700000000 + (start + i) * 60000,
+                                     QStringLiteral("m"));
+            m.status = i == 0 ? MessageSending : MessageAcked;
+            list->add(&m);
+        }
+        return list;
+    };
+    auto ten = page(10, 100);
+    win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", ten.get());
+    EXPECT_EQ(win->messageView()->seeMoreState(), SeeMoreLink) << "ten messages: there may be more";
+    EXPECT_EQ(win->oldestMessageId(), L"h100");
+    CSessionItem* first = win->messageView()->itemById(QStringLiteral("h100"));
+    ASSERT_NE(first, nullptr);
+
+    win->onSeeMore();
+    EXPECT_EQ(chat().lastArgs("queueHistoryRequest").value(1), QStringLiteral("h100")) << "asks from the oldest shown";
+    auto nine = page(9, 50);
+    win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", nine.get());
+    EXPECT_EQ(win->messageView()->seeMoreState(), SeeMoreNothing) << "nine messages: nothing older";
+    EXPECT_LT(win->messageView()->rowOfItem(win->messageView()->itemById(QStringLiteral("h58"))),
+              win->messageView()->rowOfItem(first));
+
+    auto otherPage = page(10, 0);
+    win->notify(UiNotifyModule::HistoryPage, 2, L"someone", L"", otherPage.get());
+    EXPECT_EQ(win->messageView()->itemById(QStringLiteral("h0")), nullptr);
+
+    CDataList empty;
+    win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", &empty);
+    EXPECT_FALSE(win->hasMoreHistory());
+    const int asked = chat().count("queueHistoryRequest");
+    win->onSeeMore();
+    EXPECT_EQ(chat().count("queueHistoryRequest"), asked);
+    ASSERT_NE(win->messageView()->topTip(), nullptr);
+    EXPECT_TRUE(win->messageView()->topTip()->isVisible());
+}
+
+TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
+{
+    auto win = open(QStringLiteral("grp"));
+    CSearchGroupMemberWin* picker = win->memberPicker();
+    ASSERT_NE(picker, nullptr);
+    CMsgTextEdit* edit = win->msgEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("@"));
+    EXPECT_EQ(controls.contactsFake.lastArgs("searchGroupMember"), (QStringList{QStringLiteral("grp"), QString()}));
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    EXPECT_EQ(controls.contactsFake.lastArgs("searchGroupMember"),
+              (QStringList{QStringLiteral("grp"), QStringLiteral("z")}));
+
+    const auto result = [](int count) {
+        auto list = std::make_unique<CDataList>();
+        for (int i = 0; i < count; ++i) {
+            CGroupMember member;
+            member.id = L"m" + std::to_wstring(i);
+            member.name = L"成员" + std::to_wstring(i);
+            list->add(&member);
+        }
+        return list;
+    };
+    auto three = result(3);
+    picker->notify(UiNotifyModule::GroupMemberSearch, 2, L"grp", L"z", three.get());
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->height(), 120);
+    EXPECT_EQ(picker->width(), 160);
+    auto seven = result(7);
+    picker->notify(UiNotifyModule::GroupMemberSearch, 2, L"grp", L"z", seven.get());
+    EXPECT_EQ(picker->height(), 200);
+    EXPECT_EQ(picker->memberList()->currentItem(), picker->memberList()->item(6)) << "the bottom row is current";
+
+    auto other = result(2);
+    picker->notify(UiNotifyModule::GroupMemberSearch, 2, L"another-group", L"", other.get());
+    EXPECT_EQ(picker->memberList()->count(), 7) << "another conversation's result is ignored";
+
+    const int sentBefore = chat().count("sendText");
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(chat().count("sendText"), sentBefore) << "Enter chooses a member, it does not send";
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("@成员5 "));
+    EXPECT_FALSE(edit->isAtActive());
+    EXPECT_FALSE(picker->isVisible());
+
+    auto late = result(3);
+    picker->notify(UiNotifyModule::GroupMemberSearch, 2, L"grp", L"", late.get());
+    EXPECT_FALSE(picker->isVisible()) << "a late result after the mention ended stays hidden";
+    EXPECT_EQ(picker->memberList()->count(), 0);
+}
+
+TEST_F(SessionWinTest, GroupSetupAndMemberFilter)
+{
+    auto win = open(QStringLiteral("grp"));
+    EXPECT_EQ(win->titleLabel()->text(), QStringLiteral("项目组(3)"));
+    EXPECT_EQ(win->memberCountLabel()->text(), QStringLiteral("群成员(3)"));
+    EXPECT_EQ(win->memberList()->count(), 3);
+    EXPECT_FALSE(win->shakeButton()->isVisible());
+    EXPECT_FALSE(win->burnCheckBox()->isVisible());
+    EXPECT_TRUE(win->sidePanel()->isVisible());
+    EXPECT_EQ(win->noticeEdit()->toPlainText(), QStringLiteral("<b>x</b>")) << "the notice shows literally";
+
+    struct Case {
+        const char* key;
+        int shown;
+    };
+    const Case cases[] = {{"zsf", 1}, {"ZSF", 1}, {"zhangsanfeng", 1}, {"三", 1}, {"x", 0}, {"", 3}};
+    for (const Case& c : cases) {
+        win->onSearInputChanged(QString::fromUtf8(c.key));
+        int shown = 0;
+        for (int i = 0; i < win->memberList()->count(); ++i)
+            shown += win->memberList()->QListWidget::item(i)->isHidden() ? 0 : 1;
+        EXPECT_EQ(shown, c.shown) << c.key;
+    }
+
+    win->setMemberPanelVisible(false);
+    EXPECT_FALSE(win->sideButtonRow()->isVisible());
+    EXPECT_FALSE(win->showLeftPanelButton()->isVisible());
+}
+
+TEST_F(SessionWinTest, SendingFilesByConversationKind)
+{
+    const QString file = dirs.path() + QStringLiteral("/a.docx");
+    QFile(file).open(QIODevice::WriteOnly);
+    {
+        auto group = open(QStringLiteral("grp"));
+        group->sendFile(file);
+        EXPECT_EQ(chat().count("sendFile"), 1) << "a group uploads and sends a file message";
+    }
+    auto win = open(QStringLiteral("peer"));
+    chat().answers["checkSendFile"] = QStringLiteral("发送文件失败，不能为空文件！");
+    win->sendFile(file);
+    EXPECT_EQ(boxes.value(0), QStringLiteral("发送失败：发送文件失败，不能为空文件！"));
+    EXPECT_EQ(controls.filesFake.count("sendOfflineFile"), 0);
+
+    chat().answers.erase("checkSendFile");
+    controls.filesFake.answers["sendOfflineFile"] = QStringLiteral("对方拒绝接收");
+    win->sendFile(file);
+    EXPECT_EQ(controls.filesFake.count("sendOfflineFile"), 1);
+    EXPECT_EQ(boxes.value(1), QStringLiteral("发送失败：对方拒绝接收")) << "a refused offline send is reported";
+}
+
+TEST_F(SessionWinTest, DraftSummaryAndTitle)
+{
+    auto win = open(QStringLiteral("peer"));
+    EXPECT_EQ(win->draftText(), QString());
+    QString face = QStringLiteral("[微笑]");
+    CFaceManager::instance()->faceTextToHtml(face, 24, 24, false);
+    win->msgEdit()->insertPlainText(QStringLiteral("w "));
+    win->msgEdit()->insertHtml(face);
+    win->msgEdit()->insertPlainText(QStringLiteral(" "));
+    win->msgEdit()->insertImage(image);
+    const QString draft = win->draftText();
+    EXPECT_TRUE(draft.startsWith(QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>w<img"))) << draft.toStdString();
+    EXPECT_TRUE(draft.endsWith(QStringLiteral("[图片]"))) << draft.toStdString();
+    EXPECT_TRUE(draft.contains(QStringLiteral("width=\"16\""))) << draft.toStdString();
+
+    win->setTitleCount(3);
+    win->setTitle(QStringLiteral("名字") + QString(200, QLatin1Char('x')));
+    EXPECT_TRUE(win->titleLabel()->text().endsWith(QStringLiteral("…(3)"))) << win->titleLabel()->text().toStdString();
+    win->setTitle(QString());
+    EXPECT_TRUE(win->titleLabel()->text().endsWith(QStringLiteral("(3)"))) << "an empty title leaves the label";
+}
+
+} // namespace

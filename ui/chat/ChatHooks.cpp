@@ -1,0 +1,52 @@
+#include "ui/chat/ChatHooks.h"
+
+#include "ui/kit/Frame.h"
+#include "ui/kit/FrameHelpers.h"
+#include "ui/kit/LinkOpener.h"
+#include "ui/kit/MessageBox.h"
+
+#include <QFileDialog>
+
+namespace {
+
+ChatHooks defaults()
+{
+    ChatHooks hooks;
+    hooks.flashWindow = [](QWidget* window) { ::flashWindow(window); };
+    hooks.stopFlashWindow = [](QWidget* window) { ::stopFlashWindow(window); };
+    hooks.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
+        CMessageBox::showMessage(title, text, parent, true, false, true);
+    };
+    hooks.execWindow = [](CFrame* window) { window->exec(); };
+    hooks.pickFiles = [](QWidget* parent, const QString& caption, const QString& filter) {
+        QFileDialog dialog(parent, caption, QStringLiteral("."), filter);
+        dialog.setWindowTitle(QStringLiteral("打开"));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    };
+    hooks.openUrl = [](const QString& url) { return openSafeLink(url); };
+    return hooks;
+}
+
+ChatHooks& storage()
+{
+    static ChatHooks hooks = defaults();
+    return hooks;
+}
+
+} // namespace
+
+ChatHooks& chatHooks()
+{
+    return storage();
+}
+
+void resetChatHooks()
+{
+    storage() = defaults();
+}
+
+QString chatNotAvailableText()
+{
+    return QStringLiteral("该功能暂不可用");
+}

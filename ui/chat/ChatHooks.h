@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CFrame;
+class QWidget;
+
+// What the chat windows need of windows that live in other folders (the main
+// window's user card, group settings, group creation, screenshot, message
+// manager, shared files) and of the desktop (taskbar flashing, modal boxes,
+// file pickers). The application fills the entries at start-up; an entry
+// left empty makes its action say that it is not available yet. Tests put
+// recording functions in. GUI thread only.
+struct ChatHooks
+{
+    // The profile card of a user.
+    std::function<void(const QString& userId)> showPersonalDataWin;
+    // Finds or makes the single settings window of a group and shows it; the
+    // window (a CFrame that signals winClose(QWidget*)) or null.
+    std::function<QWidget*(const QString& groupId)> showGroupSettings;
+    // Starts making a group with preset members and a name seed.
+    std::function<void(const QStringList& members, const QString& nameSeed, QWidget* from)> createGroupChat;
+    // Takes a screenshot for the window; hideWindow is hidden meanwhile.
+    std::function<void(QWidget* window, bool hideWindow)> catchScreen;
+    // The message manager opened from a chat window, on the conversation.
+    std::function<void(const QString& sessionId, int kind, QWidget* from)> showMessageHistory;
+    // The shared files of a group; null when the files windows are absent.
+    std::function<QWidget*(const QString& groupId, const QString& groupName)> makeGroupShareWin;
+
+    // The desktop's attention request for a window, and its end.
+    std::function<void(QWidget* window)> flashWindow;
+    std::function<void(QWidget* window)> stopFlashWindow;
+    // A modal message box with OK only.
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
+    // Runs a small window modally (quick replies and their settings).
+    std::function<void(CFrame* window)> execWindow;
+    // Existing files picked by the person; empty when cancelled.
+    std::function<QStringList(QWidget* parent, const QString& caption, const QString& filter)> pickFiles;
+    // Opens a checked http(s) address in the browser.
+    std::function<bool(const QString& url)> openUrl;
+};
+
+// The process-wide hooks; the desktop entries are filled with working
+// defaults, the window entries are empty until the application sets them.
+ChatHooks& chatHooks();
+// Puts the defaults back (tests).
+void resetChatHooks();
+// The text shown when a hook is missing.
+QString chatNotAvailableText();

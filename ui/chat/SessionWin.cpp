@@ -1,0 +1,577 @@
+#include "ui/chat/SessionWin.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "foundation/SupportConfig.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/User.h"
+#include "network/UiNotifyTable.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/chat/ChatHooks.h"
+#include "ui/chat/ChatLook.h"
+#include "ui/chat/ChatSettings.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/MsgTextEdit.h"
+#include "ui/chat/SearchGroupMemberWin.h"
+#include "ui/chat/SessionRichItem.h"
+#include "ui/chat/SessionSeeMoreItem.h"
+#include "ui/chat/SessionView.h"
+#include "ui/chat/ShowMessage.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SimpleHeadItem.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/TabWidget.h"
+#include "ui/kit/WidgetHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace {
+
+std::wstring w(const QString& text)
+{
+    return text.toStdWString();
+}
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+// An own burn-after-reading message of a kind that counts down once shown.
+bool startsOwnBurnCountdown(const CMessage& message)
+{
+    if (message.callback != 1 || message.des != 0 || !message.attachment)
+        return false;
+    const int kind = message.attachment->kind;
+    return kind == MsgText || kind == MsgImage || kind == MsgPosition || kind == MsgFile || kind == MsgVideo;
+}
+
+} // namespace
+
+CSessionWin::CSessionWin(const QString& sessionId, QWidget* parent, Qt::WindowFlags flags)
+    : CBaseSessionWin(parent, flags), CUIObservable(true)
+{
+    setSendEnabled(true);
+    m_conversation.id = w(sessionId);
+    setIdProperty(this, sessionId);
+    setupConversation();
+}
+
+CSessionWin::~CSessionWin() = default;
+
+bool CSessionWin::isGroup() const
+{
+    return m_conversation.belong == SessionGroup;
+}
+
+void CSessionWin::setupConversation()
+{
+    IWindowControls& controls = windowControls();
+    CSession session;
+    const bool known = controls.chat().getSession(m_conversation.id, session);
+    if (known) {
+        m_conversation = session;
+        setTitle(q(session.name));
+        if (isGroup()) {
+            CGroup group;
+            if (controls.contacts().getGroup(group, session.id, true))
+                setTitleCount(group.count);
+            shakeButton()->hide();
+            remoteButton()->hide();
+            burnCheckBox()->hide();
+            m_memberPicker = new CSearchGroupMemberWin(q(session.id), this);
+            m_memberPicker->setTextEdit(msgEdit());
+            m_memberPicker->setFocusAnchor(expressionButton());
+            topAddButton()->hide();
+            setMemberPanelVisible(!group.system);
+            setGroupNotice(q(group.intro));
+            groupShareButton()->show();
+            titleArrow()->show();
+        } else {
+            groupShareButton()->hide();
+            bool remote = false;
+            if (CLocalEnvironment* env = controls.account().localEnvironment())
+                remote = env->supportConfig().remoteControl;
+            remoteButton()->setVisible(remote);
+            CUser user;
+            if (session.belong == SessionUser && controls.contacts().getUser(user, session.id, false))
+                setSendEnabled(controls.contacts().userTalkFlag(&user));
+            setTabsVisible(false);
+            setMemberPanelVisible(false);
+            if (session.belong == SessionUser)
+                titleArrow()->show();
+        }
+    } else {
+        setTabsVisible(false);
+    }
+    m_messages = std::make_unique<CShowMessage>();
+    m_messages->init(messageView(), m_conversation);
+    if (chatHooks().makeGroupShareWin && isGroup())
+        setFilePageWidget(chatHooks().makeGroupShareWin(q(m_conversation.id), q(m_conversation.name)));
+    setWindowTitle(q(m_conversation.name));
+    setEditHeight(chatUserSettings().InputBoxHeight);
+    m_fileSendBanned = chatBanSendFile();
+    if (m_fileSendBanned) {
+        setTabsVisible(false);
+        sendFileButton()->hide();
+    }
+}
+
+// ---- life ----
+
+void CSessionWin::onFirstShow()
+{
+    CBaseSessionWin::onFirstShow();
+    updateMembers(nullptr);
+}
+
+void CSessionWin::onActivated()
+{
+    if (isVisible())
+        msgEdit()->setFocus();
+}
+
+void CSessionWin::setSplit(bool split)
+{
+    CBaseSessionWin::setSplit(split);
+    if (!split)
+        setMinimumSize(0, 0);
+    else if (m_conversation.belong == SessionUser)
+        setMinimumSize(420, 250);
+    else if (isGroup())
+        setMinimumSize(590, 250);
+}
+
+void CSessionWin::closeEvent(QCloseEvent* event)
+{
+    // A split window goes back, hidden, into the main window; it is never
+    // destroyed while the main window lives.
+    event->ignore();
+    if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
+        manager->onSessionWinClose(getIdProperty(this));
+    else
+        hide();
+}
+
+bool CSessionWin::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == this && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (isSplit()) {
+                close();
+            } else if (CMsgShowWinManager* manager = CMsgShowWinManager::instance()) {
+                manager->closeMainWindow();
+            }
+            return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        if (watched == msgEdit())
+            markRead(false);
+        break;
+    case QEvent::Enter:
+        if (watched == sendButton() || watched == catchScreenButton())
+            updateHotKeyTips();
+        break;
+    case QEvent::Show:
+        if (watched == this) {
+            if (m_loadHistoryOnShow) {
+                m_loadHistoryOnShow = false;
+                onSeeMore();
+            }
+            if (!isSendEnabled())
+                markRead(false);
+        }
+        break;
+    case QEvent::WindowActivate:
+        if (watched == this) {
+            if (isSplit())
+                stopFlash();
+            if (!isSendEnabled())
+                markRead(false);
+        }
+        break;
+    default:
+        break;
+    }
+    return CBaseSessionWin::eventFilter(watched, event);
+}
+
+void CSessionWin::updateHotKeyTips()
+{
+    const CUserSettings settings = chatUserSettings();
+    const QString enter = QStringLiteral("Enter");
+    const QString ctrlEnter = QStringLiteral("Ctrl+Enter");
+    sendButton()->setToolTip(QStringLiteral("按%1键发送消息，按%2键换行")
+                                 .arg(settings.sendMsgHotKey ? enter : ctrlEnter,
+                                      settings.sendMsgHotKey ? ctrlEnter : enter));
+    catchScreenButton()->setToolTip(
+        QStringLiteral("截图 ")
+        + hotKeyText(static_cast<char>(settings.screensHotKey.key), settings.screensHotKey.modifierKey));
+}
+
+void CSessionWin::markRead(bool force)
+{
+    if (!force) {
+        CSession fresh;
+        if (!windowControls().chat().getSession(m_conversation.id, fresh) || fresh.unread <= 0)
+            return;
+    }
+    m_conversation.unread = 0;
+    windowControls().chat().setUnread(m_conversation.id, 0);
+    stopFlash();
+}
+
+void CSessionWin::flash()
+{
+    if (chatHooks().flashWindow)
+        chatHooks().flashWindow(window());
+}
+
+void CSessionWin::stopFlash()
+{
+    if (chatHooks().stopFlashWindow)
+        chatHooks().stopFlashWindow(window());
+}
+
+// ---- history ----
+
+void CSessionWin::onSeeMore()
+{
+    if (!m_hasMoreHistory) {
+        messageView()->showTopTip(QStringLiteral("没有更早的消息记录!"), SendTipMs);
+        return;
+    }
+    m_messages->setSeeMoreState(SeeMoreLoading);
+    windowControls().chat().queueHistoryRequest(m_conversation.id, m_oldestMessageId,
+                                               static_cast<SessionType>(m_conversation.belong));
+}
+
+void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
+{
+    if (!page || page->empty()) {
+        m_hasMoreHistory = false;
+        m_messages->setSeeMoreState(SeeMoreNothing);
+        return;
+    }
+    if (!m_scrollToEndOnPage)
+        m_messages->setLoadState(ViewLoading);
+    m_oldestMessageId = page->front()->id;
+    for (auto it = page->rbegin(); it != page->rend(); ++it) {
+        CMessage message(**it);
+        if (message.status == MessageSending || message.status == -1)
+            message.status = MessageFailed;
+        CSessionItem* item = m_messages->createItem(message, false);
+        if (startsOwnBurnCountdown(message)) {
+            if (auto* rich = qobject_cast<CSessionRichItem*>(item))
+                rich->startBurnCountdown();
+        }
+    }
+    m_messages->addTimeItem(*page->front(), false, false);
+    if (m_messages->loadState() == ViewLoading)
+        m_messages->setLoadState(ViewLoaded);
+    m_messages->setSeeMoreState(page->size() < 10 ? SeeMoreNothing : SeeMoreLink);
+    if (m_scrollToEndOnPage) {
+        m_scrollToEndOnPage = false;
+        m_messages->forceToEnd();
+    }
+}
+
+void CSessionWin::onRecentPage(const std::vector<CMessage*>* page)
+{
+    if (!page || page->empty()) {
+        m_messages->setSeeMoreState(SeeMoreNothing);
+        return;
+    }
+    m_messages->setSeeMoreState(SeeMoreLoading);
+    m_oldestMessageId = page->front()->id;
+    for (const CMessage* entry : *page) {
+        CMessage message(*entry);
+        if (message.status == MessageSending || message.status == -1)
+            message.status = MessageFailed;
+        m_messages->createItem(message, true);
+    }
+    m_messages->setSeeMoreState(page->size() < 10 ? SeeMoreNothing : SeeMoreLink);
+    if (m_scrollToEndOnPage) {
+        m_scrollToEndOnPage = false;
+        m_messages->forceToEnd();
+    }
+}
+
+// ---- group members ----
+
+void CSessionWin::updateMembers(const CGroupMember* member)
+{
+    if (!isGroup())
+        return;
+    CGroup group;
+    if (!windowControls().contacts().getGroup(group, m_conversation.id, false) || group.members.empty())
+        return;
+    CCommonList* list = memberList();
+    const QString icon = ChatLook::imageRoot() + QStringLiteral("/sessionWin/groupMember.png");
+    const auto addOrName = [list, &icon](const CGroupMember& entry) {
+        const QString id = q(entry.id);
+        CCommonListItem* row = list->itemById(id);
+        if (!row) {
+            auto* head = new CSimpleHeadItem;
+            head->setId(id);
+            head->setHeadSize(13, 14);
+            head->setItemHeight(24);
+            head->setTextFontSize(12);
+            head->setHeadImage(icon, false);
+            list->addItem(head);
+            row = head;
+        }
+        row->setText(q(entry.name));
+    };
+    if (member) {
+        addOrName(*member);
+    } else {
+        list->clear();
+        for (const CGroupMember* entry : group.members) {
+            if (entry)
+                addOrName(*entry);
+        }
+    }
+    memberCountLabel()->setText(QStringLiteral("群成员(%1)").arg(group.count));
+}
+
+// ---- notifications ----
+
+void CSessionWin::appendMessage(const CMessage& message)
+{
+    m_messages->createItem(message, true);
+    m_messages->forceToEnd();
+}
+
+void CSessionWin::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                         CDataBase* payload)
+{
+    namespace M = UiNotifyModule;
+    const std::wstring& id = m_conversation.id;
+    switch (module) {
+    case M::UserChanged:
+    case M::GroupChanged: {
+        if (subCode != 2)
+            return;
+        if (module == M::GroupChanged) {
+            auto* group = uiPayload<CGroup>(module, subCode, payload);
+            if (!group || group->id != id || !isGroup())
+                return;
+            m_conversation.name = group->name;
+            setTitle(q(group->name));
+            setTitleCount(group->count);
+            updateMembers(nullptr);
+            setGroupNotice(q(group->intro));
+        } else {
+            auto* user = uiPayload<CUser>(module, subCode, payload);
+            if (!user || user->id != id || isGroup())
+                return;
+            m_conversation.name = user->name;
+            setTitle(q(user->name));
+            setSendEnabled(windowControls().contacts().canTalkTo(id));
+        }
+        return;
+    }
+    case M::HistoryPage:
+    case M::LastContactsLoaded: {
+        if (subCode == 0) {
+            m_messages->setSeeMoreState(SeeMoreNothing);
+            return;
+        }
+        if (subCode != 2 || text != id)
+            return;
+        const std::vector<CMessage*> page = uiPayloadEntries<CMessage>(module, subCode, payload);
+        if (module == M::HistoryPage) {
+            onHistoryPage(&page);
+            return;
+        }
+        onRecentPage(&page);
+        if (isActiveAndVisible()) {
+            markRead(true);
+        } else {
+            CSession fresh;
+            if (windowControls().chat().getSession(id, fresh) && fresh.unread > 0)
+                flash();
+        }
+        return;
+    }
+    case M::MessageReceived: {
+        auto* message = uiPayload<CMessage>(module, subCode, payload);
+        if (!message || message->sessionId() != id)
+            return;
+        const bool active = isActiveAndVisible();
+        if ((active && isEditFocused()) || (active && !isSendEnabled())) {
+            markRead(true);
+        } else {
+            ++m_conversation.unread;
+            flash();
+        }
+        appendMessage(*message);
+        return;
+    }
+    case M::MessageAcked: {
+        auto* message = uiPayload<CMessage>(module, subCode, payload);
+        if (!message || message->sessionId() != id)
+            return;
+        if (subCode == 0) {
+            m_messages->refreshItem(*message);
+            if (!text2.empty())
+                messageView()->showBottomTip(q(text2), FailTipMs);
+        } else if (subCode == 2) {
+            if (message->attachment && message->attachment->kind == MsgRecall) {
+                m_messages->createItem(*message, true);
+            } else {
+                m_messages->renameItem(q(text), q(message->id));
+                m_messages->refreshItem(*message);
+            }
+        }
+        return;
+    }
+    case M::MessageAdded: {
+        auto* message = uiPayload<CMessage>(module, subCode, payload);
+        if (isActiveAndVisible())
+            markRead(true);
+        if (!message || message->sessionId() != id)
+            return;
+        appendMessage(*message);
+        if (message->attachment && message->attachment->kind == MsgFile && message->des == 0
+            && message->status == MessageAcked && message->callback == 1) {
+            if (auto* rich = qobject_cast<CSessionRichItem*>(messageView()->itemById(q(message->id))))
+                rich->startBurnCountdown();
+        }
+        return;
+    }
+    case M::MembersAdded:
+    case M::MembersRemoved:
+        if (subCode == 2 && text == id)
+            updateMembers(nullptr);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- window tools ----
+
+void CSessionWin::showUnavailable()
+{
+    messageView()->showTopTip(chatNotAvailableText(), SendTipMs);
+}
+
+void CSessionWin::onTitleClicked(int)
+{
+    if (m_conversation.belong == SessionUser) {
+        if (chatHooks().showPersonalDataWin)
+            chatHooks().showPersonalDataWin(q(m_conversation.id));
+        else
+            showUnavailable();
+    } else if (isGroup()) {
+        openGroupSettings();
+    }
+}
+
+void CSessionWin::onTiTileCBxSChanged(int state)
+{
+    if (m_conversation.belong == SessionUser) {
+        CBaseSessionWin::onTiTileCBxSChanged(state);
+        return;
+    }
+    if (state == Qt::Checked)
+        openGroupSettings();
+}
+
+void CSessionWin::openGroupSettings()
+{
+    if (!m_groupSettingsWin) {
+        if (!chatHooks().showGroupSettings) {
+            setTitleArrowChecked(false);
+            showUnavailable();
+            return;
+        }
+        m_groupSettingsWin = chatHooks().showGroupSettings(q(m_conversation.id));
+        if (!m_groupSettingsWin)
+            return;
+        connect(m_groupSettingsWin, SIGNAL(winClose(QWidget*)), this, SLOT(onCloseGroupSet(QWidget*)));
+        connect(m_groupSettingsWin, &QObject::destroyed, this, [this]() { onCloseGroupSet(nullptr); });
+    }
+    m_groupSettingsWin->show();
+    m_groupSettingsWin->activateWindow();
+    setTitleArrowEnabled(false);
+}
+
+void CSessionWin::onCloseGroupSet(QWidget*)
+{
+    m_groupSettingsWin = nullptr;
+    setTitleArrowEnabled(true);
+    setTitleArrowChecked(false);
+}
+
+void CSessionWin::onAddMemberBtnClicked(bool)
+{
+    if (!chatHooks().createGroupChat) {
+        showUnavailable();
+        return;
+    }
+    CUser me;
+    windowControls().account().getCurrentUser(me);
+    const QStringList members = {q(me.id), q(m_conversation.id)};
+    chatHooks().createGroupChat(members, q(me.name) + QLatin1Char(',') + q(m_conversation.name), this);
+}
+
+void CSessionWin::onBtnGroupShareClicked(bool)
+{
+    const QString name = QStringLiteral("CGroupShareWin") + q(m_conversation.id);
+    if (!chatHooks().makeGroupShareWin) {
+        showUnavailable();
+        return;
+    }
+    QWidget* win = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->accessibleName() == name) {
+            win = top;
+            break;
+        }
+    }
+    if (!win) {
+        win = chatHooks().makeGroupShareWin(q(m_conversation.id), q(m_conversation.name));
+        if (!win)
+            return;
+        win->setAccessibleName(name);
+        win->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    win->show();
+    win->raise();
+    win->activateWindow();
+}
+
+void CSessionWin::onBtnShowHistoryClicked(bool)
+{
+    if (chatHooks().showMessageHistory)
+        chatHooks().showMessageHistory(q(m_conversation.id), m_conversation.belong, this);
+    else
+        showUnavailable();
+}
+
+void CSessionWin::onBtnRemoteClicked(bool)
+{
+    showUnavailable();
+}
+
+void CSessionWin::onHeadClicked(const QString& id)
+{
+    if (id.isEmpty() || !chatHooks().showPersonalDataWin) {
+        if (!id.isEmpty())
+            showUnavailable();
+        return;
+    }
+    chatHooks().showPersonalDataWin(id);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "model/Session.h"
+#include "network/UIObserverManager.h"
+#include "ui/chat/BaseSessionWin.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+
+class CFileInfo;
+class CGroupMember;
+class CMessage;
+class CSearchGroupMemberWin;
+class CShowMessage;
+
+// The chat window of one conversation: sends what the person typed, follows
+// the conversation's notifications (new messages, acknowledgements, pages of
+// history, group changes), keeps the unread count and the taskbar flashing,
+// and opens the windows of the title, add, share and history buttons.
+class CSessionWin : public CBaseSessionWin, public CUIObservable
+{
+    Q_OBJECT
+
+public:
+    static constexpr int SendTipMs = 1500;
+    static constexpr int FailTipMs = 5000;
+    static constexpr int BurnCountdownSeconds = 9;
+
+    explicit CSessionWin(const QString& sessionId, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~CSessionWin() override;
+
+    const CSession& conversation() const { return m_conversation; }
+    CShowMessage* messages() const { return m_messages.get(); }
+    CSearchGroupMemberWin* memberPicker() const { return m_memberPicker; }
+    bool hasMoreHistory() const { return m_hasMoreHistory; }
+    const std::wstring& oldestMessageId() const { return m_oldestMessageId; }
+    bool isFileSendBanned() const { return m_fileSendBanned; }
+
+    // ---- sending ----
+    void sendEditorContent();
+    void sendMessage(int kind, const QString& content, const QString& messageId = QString());
+    void showQuickReplies();
+    void sendFile(const QString& path);
+    void sendOfflineFile(const QString& path);
+    QString draftText() const override;
+
+    // ---- life and notifications ----
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                CDataBase* payload) override;
+    void markRead(bool force);
+    void onHistoryPage(const std::vector<CMessage*>* page);
+    void onRecentPage(const std::vector<CMessage*>* page);
+    void updateMembers(const CGroupMember* member);
+    void onActivated() override;
+    void setSplit(bool split) override;
+    void onFirstShow() override;
+
+public slots:
+    void onBtnSendClicked(bool checked) override;
+    void onBtnSendImageClicked(bool checked) override;
+    void onBtnSendFileClicked(bool checked) override;
+    void onInsertFile(const QString& path) override;
+    void onBtnShakeClicked(bool checked) override;
+    void onBtnCatchScreenClicked(bool checked) override;
+    void onOpenCatchScreenOption(bool checked) override;
+    void onCatchScreenOptionChanged(int state) override;
+    void onEditLayoutHeightChanged(int height) override;
+    void onSeeMore() override;
+    void onTitleClicked(int button) override;
+    void onTiTileCBxSChanged(int state) override;
+    void onCloseGroupSet(QWidget* window);
+    void onAddMemberBtnClicked(bool checked) override;
+    void onBtnGroupShareClicked(bool checked) override;
+    void onBtnShowHistoryClicked(bool checked) override;
+    void onBtnRemoteClicked(bool checked) override;
+    void onHeadClicked(const QString& id) override;
+
+protected:
+    bool onEditKeyPress(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool isGroup() const;
+    void setupConversation();
+    void openGroupSettings();
+    void appendMessage(const CMessage& message);
+    void flash();
+    void stopFlash();
+    void showUnavailable();
+    void updateHotKeyTips();
+
+    CSession m_conversation;
+    std::unique_ptr<CShowMessage> m_messages;
+    bool m_hasMoreHistory = true;
+    bool m_scrollToEndOnPage = true;
+    bool m_loadHistoryOnShow = true;
+    std::wstring m_oldestMessageId;
+    QPointer<QWidget> m_groupSettingsWin;
+    CSearchGroupMemberWin* m_memberPicker = nullptr;
+    bool m_fileSendBanned = false;
+};
+
+// Hands one message to the controller by kind (text, image, file, nudge,
+// recall); the controller fills `message`. The refusal text, else empty.
+QString sendChatMessage(CMessage& message, int kind, int sessionKind, const QString& sessionId,
+                        const QString& content, bool burn);
+
+// A picture to send: GIF pictures as they are, others re-encoded as a JPEG
+// copy of quality 100 in a new private temporary folder; the file itself
+// when it does not decode or the copy cannot be written.
+QString prepareImageForSending(const QString& path);
