@@ -218,6 +218,8 @@ void CBusFacade::shutdown()
         companyApp->stop();
     if (cloudDisk)
         cloudDisk->stop();
+    if (updateVersion)
+        updateVersion->shutdown();
     // User searches ask the server on threads of their own.
     if (user)
         user->shutdown();
