@@ -52,6 +52,9 @@ DEFAULTS = {
     # base/upload/breakpoint.do: width, height, code, msg, stallMs (before
     # reading the body)
     "breakpoint": {},
+    # any other GET path (without leading "/") -> {"status": int, "body": text}
+    # or {"file": id} to serve files/<id> whole
+    "pages": {},
 }
 
 
@@ -170,6 +173,13 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(302, b"", headers={"Location": entry["query"].get("to", "/")})
         if path == "text":
             return self.reply(200, entry["query"].get("body", "").encode("utf-8"), "text/plain")
+        page = cfg["pages"].get(path)
+        if page is not None:
+            if "file" in page:
+                name = os.path.join(WORK, "files", safe_id(page["file"]))
+                with open(name, "rb") as f:
+                    return self.reply(page.get("status", 200), f.read(), "application/octet-stream")
+            return self.reply(page.get("status", 200), page.get("body", "").encode("utf-8"), "application/json")
         return self.reply(404, "not found", "text/plain")
 
     def do_POST(self):
