@@ -100,6 +100,21 @@ QString hexOf(const unsigned char* data, int size)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data), size).toHex());
 }
 
+// Whether the installed osslsigncode knows "-ignore-cdp" (newer ones fetch
+// revocation lists online unless told not to; older ones never do).
+bool toolKnowsIgnoreCdp(const QString& tool)
+{
+    static const bool known = [&tool] {
+        QProcess help;
+        help.setProcessChannelMode(QProcess::MergedChannels);
+        help.start(tool, {QStringLiteral("--help")});
+        if (!help.waitForStarted(kToolTimeoutMs) || !help.waitForFinished(kToolTimeoutMs))
+            return false;
+        return help.readAll().contains("-ignore-cdp");
+    }();
+    return known;
+}
+
 struct Pkcs7Free
 {
     void operator()(PKCS7* p) const { PKCS7_free(p); }
@@ -163,8 +178,11 @@ QString CPackageVerifier::checkSignature(const QString& path) const
     process.setProcessChannelMode(QProcess::MergedChannels);
     // An absolute path, so a file name can never read as an option. No
     // online revocation lookup: the signer is pinned by fingerprint.
-    process.start(tool, {QStringLiteral("verify"), QStringLiteral("-in"), QFileInfo(path).absoluteFilePath(),
-                            QStringLiteral("-CAfile"), m_settings.caFile, QStringLiteral("-ignore-cdp")});
+    QStringList args{QStringLiteral("verify"), QStringLiteral("-in"), QFileInfo(path).absoluteFilePath(),
+        QStringLiteral("-CAfile"), m_settings.caFile};
+    if (toolKnowsIgnoreCdp(tool))
+        args.append(QStringLiteral("-ignore-cdp"));
+    process.start(tool, args);
     if (!process.waitForStarted(kToolTimeoutMs))
         return QStringLiteral("osslsigncode did not start");
     if (!process.waitForFinished(kToolTimeoutMs)) {

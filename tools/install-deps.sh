@@ -16,6 +16,8 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl
   softhsm2 opensc pcscd vsmartcard-vpcd dbus dbus-x11 gnome-keyring libsecret-tools
   gstreamer1.0-plugins-good unicode-data
+  # the media player's test clip and the update package signer check
+  gstreamer1.0-plugins-base gstreamer1.0-tools osslsigncode
   # regenerating the skin pictures (tools/art)
   python3-pil
   # the local server (tools/localserver) uses python3, python3-pycryptodome, openssl and python3-pil above

@@ -1,0 +1,61 @@
+#include "extras/windows/NewVersionWin.h"
+
+#include "foundation/DesktopShell.h"
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/kit/MessageBox.h"
+#include "ui/kit/SkinManager.h"
+
+CNewVersionWin::CNewVersionWin(QWidget* parent)
+    : CBaseNewVersionWin(parent)
+{
+    setAccessibleName(QString::fromLatin1(kWindowName));
+    std::wstring version;
+    std::wstring notes;
+    std::wstring installer;
+    windowControls().extras().newestVersion(version, notes, installer);
+    m_version = QString::fromStdWString(version);
+    m_installerPath = QString::fromStdWString(installer);
+
+    CSkinManager* skins = CSkinManager::instance();
+    const QString project = skins ? skins->projectName() : QString();
+    if (skins)
+        setLogo(skins->imageDir() + QStringLiteral("/public/logo_desk.ico"));
+    setNameText(project);
+    setVersionText(project + m_version);
+    setNotes(QString::fromStdWString(notes));
+}
+
+bool CNewVersionWin::promptsFor(const QString& version, const QString& ignoredVersion)
+{
+    return !version.isEmpty() && version != ignoredVersion;
+}
+
+void CNewVersionWin::onbtnIgnore()
+{
+    if (CLocalEnvironment* environment = windowControls().account().localEnvironment()) {
+        const std::wstring version = m_version.toStdWString();
+        environment->userConfig().update([&version](CUserSettings& settings) { settings.IgnoreVersion = version; });
+    }
+    close();
+}
+
+void CNewVersionWin::onbtnNext()
+{
+    close();
+}
+
+void CNewVersionWin::onbtnUpdata()
+{
+    const QString error = windowControls().extras().verifyUpdatePackage(m_installerPath);
+    if (!error.isEmpty()) {
+        CMessageBox::showMessage(QStringLiteral("提示:"), error, this, true, false, true);
+        return;
+    }
+    // The package is for another system: hand the checked file to the
+    // user in the file manager rather than run it.
+    if (!openFile(m_installerPath, true))
+        writeErrorLogQ(QStringLiteral("新版本"), QStringLiteral("the file manager did not show the package"));
+    close();
+}

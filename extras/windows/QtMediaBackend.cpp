@@ -1,0 +1,157 @@
+#include "extras/windows/QtMediaBackend.h"
+
+#include <QUrl>
+#include <QVideoWidget>
+#include <QtMath>
+
+CQtMediaBackend::CQtMediaBackend(QObject* parent)
+    : IMediaBackend(parent)
+    , m_player(new QMediaPlayer(this, QMediaPlayer::VideoSurface))
+    , m_video(new QVideoWidget)
+{
+    m_video->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_player->setVideoOutput(m_video);
+    connect(m_player, &QMediaPlayer::stateChanged, this, &CQtMediaBackend::onState);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &CQtMediaBackend::onStatus);
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+        if (m_seekTarget >= 0) {
+            emit seekFinished(m_seekTarget, ms);
+            m_seekTarget = -1;
+        }
+        emit positionChanged(ms);
+    });
+    connect(m_player, &QMediaPlayer::durationChanged, this, &IMediaBackend::durationChanged);
+    connect(m_player, &QMediaPlayer::seekableChanged, this, &IMediaBackend::seekableChanged);
+    connect(m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+        [this](QMediaPlayer::Error) { emit error(m_player->errorString()); });
+}
+
+CQtMediaBackend::~CQtMediaBackend()
+{
+    m_player->stop();
+    // The video widget belongs to the window once placed; delete it only
+    // when nobody took it.
+    if (!m_video->parent())
+        delete m_video;
+}
+
+QWidget* CQtMediaBackend::videoWidget()
+{
+    return m_video;
+}
+
+void CQtMediaBackend::play(const QString& file)
+{
+    m_file = file;
+    m_player->setMedia(QUrl::fromLocalFile(file));
+    m_player->play();
+}
+
+void CQtMediaBackend::play()
+{
+    m_player->play();
+}
+
+void CQtMediaBackend::setPaused(bool paused)
+{
+    if (paused)
+        m_player->pause();
+    else
+        m_player->play();
+}
+
+void CQtMediaBackend::stop()
+{
+    m_player->stop();
+}
+
+void CQtMediaBackend::seek(qint64 ms)
+{
+    m_seekTarget = ms;
+    m_player->setPosition(ms);
+}
+
+bool CQtMediaBackend::isPlaying() const
+{
+    return m_state != QMediaPlayer::StoppedState;
+}
+
+bool CQtMediaBackend::isPaused() const
+{
+    return m_state == QMediaPlayer::PausedState;
+}
+
+bool CQtMediaBackend::isSeekable() const
+{
+    return m_player->isSeekable();
+}
+
+qint64 CQtMediaBackend::position() const
+{
+    return m_player->position();
+}
+
+qint64 CQtMediaBackend::duration() const
+{
+    return m_player->duration();
+}
+
+void CQtMediaBackend::setVolume(qreal volume)
+{
+    m_volume = qMax<qreal>(0.0, volume);
+    // Qt's output has no gain above the normal level.
+    m_player->setVolume(qBound(0, qRound(m_volume * 100.0), 100));
+}
+
+void CQtMediaBackend::onState(QMediaPlayer::State state)
+{
+    const QMediaPlayer::State before = m_state;
+    m_state = state;
+    switch (state) {
+    case QMediaPlayer::PlayingState:
+        if (before == QMediaPlayer::PausedState)
+            emit paused(false);
+        else
+            emit started();
+        break;
+    case QMediaPlayer::PausedState:
+        emit paused(true);
+        break;
+    case QMediaPlayer::StoppedState:
+        emit stopped();
+        break;
+    }
+}
+
+void CQtMediaBackend::onStatus(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::NoMedia:
+        emit mediaStatusChanged(NoMedia);
+        break;
+    case QMediaPlayer::LoadingMedia:
+        emit mediaStatusChanged(Loading);
+        break;
+    case QMediaPlayer::LoadedMedia:
+        emit mediaStatusChanged(Loaded);
+        break;
+    case QMediaPlayer::StalledMedia:
+        emit mediaStatusChanged(Stalled);
+        break;
+    case QMediaPlayer::BufferingMedia:
+        emit mediaStatusChanged(Buffering);
+        break;
+    case QMediaPlayer::BufferedMedia:
+        emit mediaStatusChanged(Buffered);
+        break;
+    case QMediaPlayer::EndOfMedia:
+        emit mediaStatusChanged(EndOfMedia);
+        break;
+    case QMediaPlayer::InvalidMedia:
+        emit mediaStatusChanged(InvalidMedia);
+        break;
+    default:
+        emit mediaStatusChanged(UnknownStatus);
+        break;
+    }
+}

@@ -1,0 +1,52 @@
+// The player on the real engine (Qt Multimedia over GStreamer) under a
+// virtual X display, with a clip made at test time by gst-launch-1.0.
+#include "extras/windows/IMediaBackend.h"
+#include "extras/windows/VideoPlayer.h"
+#include "tests/extras/support/ExtrasWindowsEnvironment.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
+{
+    const QString gst = QStandardPaths::findExecutable("gst-launch-1.0");
+    ASSERT_FALSE(gst.isEmpty()) << "gst-launch-1.0 is missing (gstreamer1.0-tools)";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.ogv");
+    QProcess make;
+    make.start(gst, QString("-q videotestsrc num-buffers=75 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+                            "theoraenc ! oggmux ! filesink location=%1")
+                        .arg(clip)
+                        .split(' '));
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+    CVideoPlayer player;
+    player.resize(640, 520);
+    player.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, 10000));
+    player.play(clip);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Playing; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.elapsedLabel()->text() != "00:00"; }, 20000));
+    EXPECT_EQ(player.backend()->duration() / 1000, 3);
+    EXPECT_EQ(player.currentFile(), clip);
+
+    // The screen as a person sees it, picture included, once repainted.
+    QTest::qWait(300);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = player.frameGeometry();
+    const QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QDir out(QStringLiteral(VELTA_BINARY_DIR));
+    out.mkpath("gallery");
+    shot.save(out.filePath("gallery/extras_player_playing.png"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, 20000));
+    EXPECT_FALSE(player.overlay()->isHidden());
+}

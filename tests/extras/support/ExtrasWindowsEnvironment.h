@@ -1,0 +1,47 @@
+#pragma once
+
+// The extension windows' tests start the kit as the application does, with
+// the built-in skin and the brand texts the shell puts into it.
+
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ExtrasWindowsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        initUiKit();
+        skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
+        skins->setProjectName(QStringLiteral("Velta"));
+        skins->setCompanyName(QStringLiteral("Brelix"));
+        skins->setCopyRight(QStringLiteral("Copyright (C) 2015-2024 Brelix. All rights reserved."));
+    }
+    void TearDown() override { skins.reset(); }
+
+    std::unique_ptr<CSkinManager> skins;
+};
+
+inline ::testing::Environment* const g_extrasEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ExtrasWindowsEnvironment);
+
+// build/gallery/<name>: the widget as drawn, for a person to look at.
+inline QString saveGallery(QWidget* widget, const QString& name)
+{
+    QApplication::processEvents();
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("gallery"));
+    const QString path = dir.filePath(QStringLiteral("gallery/") + name);
+    widget->grab().toImage().save(path);
+    return path;
+}
