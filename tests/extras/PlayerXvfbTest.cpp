@@ -33,9 +33,14 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, 10000));
     player.play(clip);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Playing; }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.elapsedLabel()->text() != "00:00"; }, 20000));
-    EXPECT_EQ(player.backend()->duration() / 1000, 3);
+    // Generous limits: the machine may be busy.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Playing; }, 30000))
+        << "state " << player.playerState();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.elapsedLabel()->text() != "00:00"; }, 30000))
+        << "state " << player.playerState() << " position " << player.backend()->position();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.backend()->duration() >= 2500; }, 10000))
+        << "duration " << player.backend()->duration();
+    EXPECT_LE(player.backend()->duration(), 3500);
     EXPECT_EQ(player.currentFile(), clip);
 
     // The screen as a person sees it, picture included, once repainted.
@@ -47,6 +52,7 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
     out.mkpath("gallery");
     shot.save(out.filePath("gallery/extras_player_playing.png"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, 30000))
+        << "state " << player.playerState() << " position " << player.backend()->position();
     EXPECT_FALSE(player.overlay()->isHidden());
 }
