@@ -7,7 +7,7 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
 #include "ui/shell/LoginWin.h"
-#include "ui/shell/MainStagePlaceholder.h"
+#include "ui/shell/ZUMainWin.h"
 #include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
 
@@ -117,8 +117,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     }
     login.reset();
 
-    // Main stage: until the main window exists, a placeholder says so.
-    auto main = std::make_unique<CMainStagePlaceholder>();
+    // Main stage.
+    auto main = std::make_unique<CZUMainWin>();
     app.setTopWindow(main.get());
     main->setProperty("isBanMainWinMode", support.banMainWin);
     QObject::connect(main.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,

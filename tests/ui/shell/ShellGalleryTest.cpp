@@ -4,7 +4,6 @@
 #include "ShellTestEnvironment.h"
 
 #include "ui/shell/LoginWin.h"
-#include "ui/shell/MainStagePlaceholder.h"
 
 #include "tests/ui/kit/GallerySnapshot.h"
 
@@ -39,9 +38,3 @@ TEST_F(ShellGalleryTest, LoginFaces)
     EXPECT_EQ(window.configFace()->geometry().topLeft(), QPoint(0, 0));
 }
 
-TEST_F(ShellGalleryTest, MainStagePlaceholder)
-{
-    CMainStagePlaceholder placeholder;
-    placeholder.show();
-    snapshot(&placeholder, "shell_main_placeholder.png");
-}

@@ -1,0 +1,457 @@
+// The main window against the recording fake controller: the navigation
+// configuration, the notification table, the conversation road and pane,
+// the search panel, keys, quit and logout, and the tray icon's states.
+#include "ShellTestEnvironment.h"
+
+#include "model/CircleMessage.h"
+#include "model/DataList.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/Session.h"
+#include "network/UiNotify.h"
+#include "ui/chat/MsgShowWin.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/HRadioGroupBar.h"
+#include "ui/kit/NewMsgTipBox.h"
+#include "ui/kit/RedDot.h"
+#include "ui/kit/SearchBar.h"
+#include "ui/kit/LineEdit.h"
+#include "ui/kit/VBoxLayout.h"
+#include "ui/shell/ConversationBox.h"
+#include "ui/shell/SearchResultsPanel.h"
+#include "ui/shell/SystemTrayIcon.h"
+#include "ui/shell/ZUMainWin.h"
+#include "ui/shell/ZUTrayIconMenu.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace
+{
+
+CSession session(const wchar_t* id, int kind, int unread = 0, bool top = false, bool disturb = true)
+{
+    CSession s;
+    s.id = id;
+    s.name = std::wstring(L"name-") + id;
+    s.belong = kind;
+    s.unread = unread;
+    s.top = top ? 1 : 0;
+    s.disturb = disturb ? 1 : 0;
+    s.desc = L"hello";
+    return s;
+}
+
+// A conversation window whose draft a test sets.
+class DraftWin : public CMsgShowWin
+{
+public:
+    QString draft;
+    QString draftText() const override { return draft; }
+};
+
+class MainWinTest : public ShellWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        environment();
+        CZUMainWin::setMessagePresenter([this](const QString& title, const QString& text, bool withCancel) {
+            messages.push_back({title, text});
+            askedCancel = withCancel;
+            return answerOk;
+        });
+        CZUMainWin::setProcessLauncher([this](const QString& program, const QStringList& arguments) {
+            launches.push_back(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+            return true;
+        });
+        CZUMainWin::setSoundHook([this](bool shake) { sounds.push_back(shake ? "shake" : "msg"); });
+        manager = std::make_unique<CMsgShowWinManager>();
+        CMsgShowWinManager::setInstance(manager.get());
+        manager->setSessionWinFactory([this](const QString& id, int) {
+            auto* win = new DraftWin;
+            CMsgShowWin::setIdProperty(win, id);
+            wins[id] = win;
+            return win;
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CMsgShowWinManager::setInstance(nullptr);
+        manager.reset();
+        CZUMainWin::setMessagePresenter(nullptr);
+        CZUMainWin::setProcessLauncher(nullptr);
+        CZUMainWin::setSoundHook(nullptr);
+        ShellWindowTest::TearDown();
+    }
+    CZUMainWin& open()
+    {
+        window = std::make_unique<CZUMainWin>();
+        window->show();
+        EXPECT_TRUE(window->isFirstShown());
+        return *window;
+    }
+    QStringList rowIds()
+    {
+        QStringList ids;
+        CCommonList* list = window->conversationBox()->getMainList();
+        for (int i = 0; i < list->count(); ++i)
+            ids << list->item(i)->id();
+        return ids;
+    }
+    void post(int module, int subCode, CDataBase* payload = nullptr, const std::wstring& text = {},
+              const std::wstring& text2 = {})
+    {
+        window->notify(module, subCode, text, text2, payload);
+        window->conversationBox()->notify(module, subCode, text, text2, payload);
+    }
+
+    std::unique_ptr<CMsgShowWinManager> manager;
+    std::unique_ptr<CZUMainWin> window;
+    std::vector<ShownMessage> messages;
+    std::vector<QString> launches;
+    std::vector<std::string> sounds;
+    std::map<QString, DraftWin*> wins;
+    bool answerOk = true;
+    bool askedCancel = false;
+};
+
+} // namespace
+
+TEST_F(MainWinTest, ModuleConfigOrdersShowsAndNamesTheNavigation)
+{
+    ModuleConfigInfo info = environment().moduleConfig().get();
+    info.homeViewTab.clear();
+    auto item = [](const wchar_t* key, const wchar_t* text, bool visible) {
+        CModuleItem i;
+        i.key = key;
+        i.text = text;
+        i.visible = visible;
+        return i;
+    };
+    info.homeViewTab.append(item(L"AppCenter", L"应用中心", true));
+    info.homeViewTab.append(item(L"Unknown", L"x", true));
+    info.homeViewTab.append(item(L"addressbook", L"", true));
+    info.homeViewTab.append(item(L"CorpCircle", L"圈子", false));
+    environment().moduleConfig().set(info);
+
+    CZUMainWin& win = open();
+    QAbstractButton* app = win.menuButtonByKey(QStringLiteral("AppCenter"));
+    QAbstractButton* book = win.menuButtonByKey(QStringLiteral("AddressBook"));
+    EXPECT_EQ(win.menuButtonIndex(app), 0);
+    EXPECT_EQ(win.menuButtonIndex(book), 2); // the unknown key still counts
+    EXPECT_EQ(app->toolTip(), QStringLiteral("应用中心"));
+    EXPECT_EQ(book->toolTip(), QStringLiteral("通讯录")); // empty text keeps the built-in tip
+    EXPECT_FALSE(win.menuButtonByKey(QStringLiteral("CorpCircle"))->isVisibleTo(&win));
+    // Without "Recent" in the list the button is hidden, the page still shows.
+    EXPECT_FALSE(win.menuButtonByKey(QStringLiteral("Recent"))->isVisibleTo(&win));
+    EXPECT_TRUE(win.conversationBox()->isVisibleTo(&win));
+    EXPECT_EQ(win.menuButtonByKey(QStringLiteral("Other")), nullptr);
+}
+
+TEST_F(MainWinTest, NotificationsSetBadgesSoundsAndLogOutOnLostLogin)
+{
+    controls.chatFake.sessions = {session(L"muted", 0, 1, false, false), session(L"u1", 0)};
+    CZUMainWin& win = open();
+
+    controls.chatFake.answers["unreadTotal"] = 5;
+    CSession added = session(L"u1", 0, 5);
+    post(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, &added, L"u1");
+    EXPECT_EQ(win.conversationBadge()->label()->text(), QStringLiteral("5"));
+    controls.chatFake.answers["unreadTotal"] = 0;
+    post(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, &added, L"u1");
+    EXPECT_FALSE(win.conversationBadge()->isVisibleTo(&win));
+
+    // Sound: notifications on x incoming x reminder setting x nudge.
+    struct Case
+    {
+        const wchar_t* conversation;
+        int des;
+        bool reminder;
+        bool nudge;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {L"u1", 1, true, false, "msg"},      {L"u1", 1, true, true, "shake"},
+        {L"u1", 0, true, false, nullptr},    {L"muted", 1, true, false, nullptr},
+        {L"u1", 1, false, false, nullptr},   {L"unknown", 1, true, false, "msg"},
+    };
+    for (const Case& c : cases) {
+        environment().userConfig().update([&](CUserSettings& s) { s.soundReminder = c.reminder; });
+        sounds.clear();
+        CMessage message;
+        message.sourceId = c.conversation;
+        message.targetId = c.conversation;
+        message.des = static_cast<std::uint8_t>(c.des);
+        message.setAttachment(c.nudge ? static_cast<CMsgAttachBase*>(new CMsgShake) : new CMsgAttachBase);
+        win.notify(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, L"", L"", &message);
+        SCOPED_TRACE(QString::fromStdWString(c.conversation).toStdString());
+        if (c.expected) {
+            ASSERT_EQ(sounds.size(), 1u);
+            EXPECT_EQ(sounds[0], c.expected);
+        } else {
+            EXPECT_TRUE(sounds.empty());
+        }
+    }
+
+    CCircleMessage circle;
+    circle.update = 1;
+    win.notify(UiNotifyModule::CircleCounters, UiNotifyResult::Succeeded, L"", L"", &circle);
+    EXPECT_FALSE(win.circleBadge()->isVisibleTo(&win));
+    EXPECT_TRUE(win.circleRedDot()->isVisibleTo(&win));
+    win.notify(UiNotifyModule::AppUnread, UiNotifyResult::Succeeded, L"7", L"", nullptr);
+    EXPECT_EQ(win.appBadge()->label()->text(), QStringLiteral("7"));
+
+    win.notify(UiNotifyModule::LoginLost, UiNotifyResult::Failed, L"下线通知", L"账号在别处登录", nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("账号在别处登录"));
+    EXPECT_EQ(controls.accountFake.count("logout"), 1);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_TRUE(launches[0].endsWith(QStringLiteral(" logout")));
+    EXPECT_TRUE(win.isQuitting());
+}
+
+TEST_F(MainWinTest, ConversationRoadOpensUnknownIdsAndEmbedsTheWindow)
+{
+    CZUMainWin& win = open();
+    win.setCurrentPage(PageAddressBook);
+    win.openSession(QStringLiteral("g9"), 1, false);
+    EXPECT_EQ(controls.chatFake.count("openSession"), 1);
+    EXPECT_EQ(win.currentPage(), PageRecent);
+    EXPECT_TRUE(rowIds().contains(QStringLiteral("g9")));
+    ASSERT_TRUE(wins.count(QStringLiteral("g9")));
+    EXPECT_TRUE(wins[QStringLiteral("g9")]->isVisibleTo(&win));
+    EXPECT_EQ(win.conversationBox()->getMainList()->currentItem()->id(), QStringLiteral("g9"));
+
+    // Empty ids do nothing.
+    win.openSession(QString(), 0, false);
+    EXPECT_EQ(controls.chatFake.count("openSession"), 1);
+    // The first unread conversation with notifications on.
+    controls.chatFake.sessions = {session(L"muted", 0, 3, false, false), session(L"u2", 0, 1)};
+    EXPECT_EQ(win.openFirstUnreadSession(), QStringLiteral("u2"));
+    controls.chatFake.sessions = {session(L"muted", 0, 3, false, false)};
+    EXPECT_EQ(win.openFirstUnreadSession(), QString());
+}
+
+TEST_F(MainWinTest, PinnedRowsStayOnTopAndNotificationsReorder)
+{
+    controls.chatFake.sessions = {session(L"a", 0), session(L"p1", 0, 0, true), session(L"b", 1),
+                                  session(L"p2", 0, 0, true)};
+    CZUMainWin& win = open();
+    EXPECT_EQ(rowIds(), (QStringList{"p1", "p2", "a", "b"}));
+
+    CSession b = session(L"b", 1, 2);
+    post(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, &b);
+    EXPECT_EQ(rowIds(), (QStringList{"p1", "p2", "b", "a"}));
+    auto* row = qobject_cast<CComplexHeadItem*>(win.conversationBox()->getMainList()->itemById("b"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("belong").toString(), QStringLiteral("group"));
+
+    // Failed or started notifications change nothing.
+    CSession a = session(L"a", 0, 1);
+    post(UiNotifyModule::SessionAdded, UiNotifyResult::Failed, &a);
+    post(UiNotifyModule::SessionAdded, UiNotifyResult::Started, &a);
+    EXPECT_EQ(rowIds(), (QStringList{"p1", "p2", "b", "a"}));
+
+    // Pinning through notification 8.
+    a.top = 1;
+    post(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, &a);
+    EXPECT_EQ(rowIds().first(), QStringLiteral("a"));
+}
+
+TEST_F(MainWinTest, PeerTextIsEscapedOnTheRows)
+{
+    CSession s = session(L"u1", 0);
+    s.desc = L"<b>bold</b> & <img src=x>";
+    controls.chatFake.sessions = {s};
+    CZUMainWin& win = open();
+    CCommonListItem* row = win.conversationBox()->getMainList()->itemById("u1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->subText().contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(row->subText().contains(QStringLiteral("&lt;b&gt;")));
+    win.conversationBox()->getMainList()->setCurrentItemById("u1");
+    EXPECT_FALSE(row->subText().contains(QStringLiteral("<img src=x>")));
+}
+
+TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
+{
+    controls.chatFake.sessions = {session(L"a", 0), session(L"b", 0), session(L"c", 0)};
+    CZUMainWin& win = open();
+    CConversationBox* box = win.conversationBox();
+    CCommonList* list = box->getMainList();
+
+    box->onItemClicked(list->itemById("c"));
+    ASSERT_TRUE(wins.count("c"));
+    wins["c"]->draft = QStringLiteral("unsent words");
+    list->setCurrentItemById("a");
+    EXPECT_EQ(list->itemById("c")->subText(), CConversationBox::descriptionHtml(QStringLiteral("unsent words")));
+    EXPECT_EQ(box->pendingDraftRow(), list->itemById("c"));
+    box->onItemClicked(list->itemById("a"));
+    EXPECT_EQ(rowIds(), (QStringList{"c", "a", "b"}));
+
+    // Left again without a draft: back to the old place on the next click.
+    box->onItemClicked(list->itemById("c"));
+    wins["c"]->draft.clear();
+    list->setCurrentItemById("b");
+    box->onItemClicked(list->itemById("b"));
+    EXPECT_EQ(rowIds(), (QStringList{"a", "b", "c"}));
+
+    // Deleting the current row: logo shown, nothing selected, removed.
+    box->deleteSession(list->currentItem());
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_TRUE(box->detailArea()->widgetById("logo")->isVisibleTo(box));
+    EXPECT_EQ(controls.chatFake.count("removeSession"), 1);
+    EXPECT_EQ(rowIds(), (QStringList{"a", "c"}));
+}
+
+TEST_F(MainWinTest, SearchGroupsResultsAndDropsStaleReplies)
+{
+    CZUMainWin& win = open();
+    CSearchResultsPanel* panel = win.getSearchResultsPanel();
+    win.searchBar()->setText(QStringLiteral("   "));
+    EXPECT_EQ(controls.contactsFake.count("searchUser"), 0);
+    EXPECT_EQ(panel->stateLabel()->text(), QStringLiteral("无搜索结果"));
+
+    win.searchBar()->setText(QStringLiteral("a"));
+    win.searchBar()->setText(QStringLiteral("ab"));
+    EXPECT_EQ(controls.contactsFake.count("searchUser"), 2);
+    EXPECT_EQ(panel->stateLabel()->text(), QStringLiteral("正在搜索..."));
+
+    CSession user = session(L"u1", 0);
+    CSession group = session(L"g1", 1);
+    CSession system = session(L"s1", 2);
+    win.onSearchResult({&user}, QStringLiteral("a")); // stale
+    EXPECT_FALSE(panel->resultList()->isVisibleTo(panel));
+    win.onSearchResult({&user, &system, &group}, QStringLiteral("ab"));
+    CCommonList* list = panel->resultList();
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("联系人(1)"));
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("群聊(1)"));
+    EXPECT_EQ(list->currentItem()->id(), QStringLiteral("u1"));
+
+    // Down skips the header; Return opens the group and closes the panel.
+    QTest::keyClick(&win, Qt::Key_Down);
+    EXPECT_EQ(list->currentItem()->id(), QStringLiteral("g1"));
+    QTest::keyClick(&win, Qt::Key_Return);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(win.searchBar()->text().isEmpty());
+    EXPECT_EQ(controls.chatFake.lastArgs("openSession").value(0), QStringLiteral("g1"));
+
+    win.searchBar()->setText(QStringLiteral("zz"));
+    win.onSearchResult({}, QStringLiteral("zz"));
+    EXPECT_EQ(panel->stateLabel()->text(), QStringLiteral("无搜索结果"));
+    // Return with no current row is consumed and opens nothing.
+    const int opened = controls.chatFake.count("openSession");
+    QTest::keyClick(&win, Qt::Key_Return);
+    EXPECT_EQ(controls.chatFake.count("openSession"), opened);
+    win.searchBar()->setText(QString());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(MainWinTest, CloseHidesUntilQuitAndTransfersAskFirst)
+{
+    CZUMainWin& win = open();
+    QTest::keyClick(&win, Qt::Key_Escape);
+    EXPECT_FALSE(win.isQuitting());
+    EXPECT_FALSE(win.isVisible() && !(win.windowState() & Qt::WindowMinimized));
+
+    controls.filesFake.answers["hasFileTransfers"] = true;
+    answerOk = false;
+    win.onQuitTrayMenuClicked();
+    EXPECT_FALSE(win.isQuitting());
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(askedCancel);
+    EXPECT_FALSE(win.logout());
+    EXPECT_EQ(controls.accountFake.count("logout"), 0);
+    EXPECT_TRUE(launches.empty());
+
+    controls.filesFake.answers["hasFileTransfers"] = false;
+    messages.clear();
+    win.onQuitTrayMenuClicked();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(win.isQuitting());
+    EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(MainWinTest, LogoutClearsTheAutomaticLoginBeforeTheRelaunch)
+{
+    environment().globalConfig().addUser(L"alice", L"secret", true);
+    environment().globalConfig().setUserId(L"alice", L"u-alice");
+    controls.accountFake.currentUser.id = L"u-alice";
+    CZUMainWin::setProcessLauncher([this](const QString&, const QStringList& arguments) {
+        // What the new process will read.
+        CGlobalConfig reread;
+        reread.load(environment().globalConfig().path());
+        bool autoLogin = true;
+        for (const CRememberedUser& user : reread.users())
+            autoLogin = user.autoLogin;
+        launches.push_back(arguments.join(' ') + (autoLogin ? " auto" : " manual"));
+        return true;
+    });
+    CZUMainWin& win = open();
+    EXPECT_TRUE(win.logout());
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0], QStringLiteral("logout manual"));
+    EXPECT_TRUE(win.isQuitting());
+}
+
+TEST_F(MainWinTest, ChangePasswordOpensOnlyWebAddresses)
+{
+    std::vector<QUrl> opened;
+    CZUMainWin::setUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    CZUMainWin& win = open();
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "https://pw.example/change"}) {
+        controls.accountFake.answers["serverAppUrl"] = QString::fromLatin1(address);
+        win.onModefyPsdTrayMenuClicked();
+    }
+    CZUMainWin::setUrlOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("https://pw.example/change"));
+}
+
+TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
+{
+    CZUMainWin& win = open();
+    CSystemTrayIcon tray(&win);
+    bool inside = false;
+    tray.setCursorProbe([&] { return inside; });
+    QSignalSpy hover(&tray, &CSystemTrayIcon::mouseInOrOut);
+
+    controls.chatFake.sessions = {session(L"muted", 0, 4, false, false)};
+    tray.refresh();
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Normal);
+    controls.chatFake.sessions.push_back(session(L"u1", 0, 1));
+    tray.refresh();
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Blinking);
+
+    tray.switchPro();
+    tray.switchPro();
+    EXPECT_EQ(hover.count(), 0);
+    inside = true;
+    tray.switchPro();
+    tray.switchPro();
+    ASSERT_EQ(hover.count(), 1);
+    EXPECT_TRUE(hover.at(0).at(0).toBool());
+
+    tray.notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"", L"", nullptr);
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Offline);
+    tray.notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"", L"", nullptr);
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Offline);
+
+    win.setBanMainWinMode(true);
+    tray.refresh();
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Offline);
+    win.setBanMainWinMode(false);
+    tray.notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Blinking);
+
+    EXPECT_EQ(CSystemTrayIcon::toolTipText("Velta", "alice", true), QStringLiteral("Velta\n登录账号：alice\n自动登录：是"));
+    ASSERT_NE(win.trayMenu(), nullptr);
+    EXPECT_EQ(win.trayMenu()->actions().size(), 3);
+}

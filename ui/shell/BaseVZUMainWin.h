@@ -1,0 +1,135 @@
+#pragma once
+
+#include "ui/kit/Frame.h"
+
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+class CCommonList;
+class CHBoxLayout;
+class CHRadioGroupBar;
+class CHeadWidget;
+class CNewMsgTipBox;
+class CPushButton;
+class CRadioButton;
+class CRedDot;
+class CSearchBar;
+class CSearchResultsPanel;
+class CVBoxLayout;
+class CZUTrayIconMenu;
+class QAbstractButton;
+
+// The navigation pages of the main window.
+enum LeftMenuPage : int
+{
+    PageRecent = 0,
+    PageAddressBook = 1,
+    PageWorkAssistant = 2,
+    PageAppCenter = 3,
+    PageCorpCircle = 4,
+    PageNone = 5,
+};
+
+// The page id of a module key ("Recent", "AddressBook", ...); 5 for others.
+int leftMenuPageOfKey(const QString& key);
+
+// The widgets of the main window: a frameless 930 x 600 window with a 56 px
+// tool bar (avatar, search bar, add-group button, navigation buttons with
+// badges, menu and window buttons) over the content area, which holds one
+// page per navigation button and the floating search results panel. Closing
+// it hides it until the program quits.
+class CBaseVZUMainWin : public CFrame
+{
+    Q_OBJECT
+
+public:
+    explicit CBaseVZUMainWin(QWidget* parent = nullptr);
+    ~CBaseVZUMainWin() override;
+
+    void setTrayIcon(QSystemTrayIcon* icon);
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    CZUTrayIconMenu* trayMenu() const { return m_trayMenu; }
+
+    QWidget* pageWidget(int id) const;
+    QWidget* currentPageWidget() const;
+    int currentPage() const;
+    void setCurrentPage(int id);
+    QAbstractButton* menuButtonByKey(const QString& key) const;
+    QList<QAbstractButton*> menuButtons() const;
+    void insertMenuButton(int index, QAbstractButton* button);
+    int menuButtonIndex(QAbstractButton* button) const;
+    void setLeftMenuRedDot(int id, bool visible);
+    void setConversationUnreadCount(int count);
+    void setAppUnreadCount(int count);
+    void setCircleCount(int count);
+    void setMenuRedDotVisible(bool visible);
+    void setCircleRedDotVisible(bool visible);
+    bool isMenuRedDotVisible() const;
+    void setHeadToolTip(const QString& text);
+    CHeadWidget* headButton() const { return m_headButton; }
+    QString searchText() const;
+    CSearchBar* searchBar() const { return m_searchBar; }
+    CSearchResultsPanel* getSearchResultsPanel() const { return m_searchResultsPanel; }
+    CCommonList* searchResultsList() const;
+    CVBoxLayout* contentWidget() const { return m_contentWidget; }
+    CHRadioGroupBar* leftMenuBar() const { return m_leftMenuBar; }
+    CNewMsgTipBox* conversationBadge() const { return m_conversationBadge; }
+    CNewMsgTipBox* appBadge() const { return m_appBadge; }
+    CNewMsgTipBox* circleBadge() const { return m_circleBadge; }
+    CRedDot* circleRedDot() const { return m_circleRedDot; }
+    bool isQuitting() const { return m_quitting; }
+
+    // Marks the program as quitting, closes every window, then this one.
+    virtual void closeAllWindows();
+
+    void loadSkin() override;
+
+public slots:
+    virtual void onAboutTrayMenuClicked() {}
+    virtual void onModefyPsdTrayMenuClicked() {}
+    virtual void onQuitTrayMenuClicked();
+    virtual void onMyHeadBtnClicked(const QString&) {}
+    virtual bool onLeftMenuButtonClicked(int id);
+    virtual void onSysConfigBtnClicked(bool) {}
+    virtual void onTrayIconActive(QSystemTrayIcon::ActivationReason reason);
+    virtual void onMsgManagerBtnClicked() {}
+    virtual void onSysMenuBtnClicked() {}
+    virtual void onMainWinSearchKeyChanged(const QString& text);
+    virtual void onSearchItemClicked(const QString& id, const QVariant& params);
+    virtual void onSearchItemContextMenu() {}
+    virtual void onAddGroupBtnClicked() {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Hides the window, or minimises it when no tray can bring it back.
+    virtual void hideToTray();
+    void setQuitting(bool quitting) { m_quitting = quitting; }
+    CPushButton* mainMenuButton() const { return m_mainMenuButton; }
+
+private:
+    QWidget* buildToolBar();
+
+    CHRadioGroupBar* m_leftMenuBar = nullptr;
+    CVBoxLayout* m_contentWidget = nullptr;
+    QPointer<QSystemTrayIcon> m_trayIcon;
+    CNewMsgTipBox* m_conversationBadge = nullptr;
+    CNewMsgTipBox* m_appBadge = nullptr;
+    CNewMsgTipBox* m_circleBadge = nullptr;
+    CHeadWidget* m_headButton = nullptr;
+    CRedDot* m_menuRedDot = nullptr;
+    CRedDot* m_circleRedDot = nullptr;
+    CPushButton* m_mainMenuButton = nullptr;
+    bool m_quitting = false;
+    CZUTrayIconMenu* m_trayMenu = nullptr;
+    CSearchBar* m_searchBar = nullptr;
+    CHBoxLayout* m_toolBarRow = nullptr;
+    CSearchResultsPanel* m_searchResultsPanel = nullptr;
+    CPushButton* m_addGroupButton = nullptr;
+    CHBoxLayout* m_leftSpacer = nullptr;
+    CHBoxLayout* m_rightSpacer = nullptr;
+    CRadioButton* m_circleButton = nullptr;
+    CPushButton* m_msgManagerButton = nullptr;
+    CPushButton* m_sysConfigButton = nullptr;
+};

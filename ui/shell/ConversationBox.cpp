@@ -1,0 +1,391 @@
+#include "ui/shell/ConversationBox.h"
+
+#include "foundation/TimeUtil.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/Session.h"
+#include "model/SessionType.h"
+#include "network/UiNotify.h"
+#include "network/UiNotifyTable.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/chat/FaceManager.h"
+#include "ui/chat/MsgShowWin.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/ShakeAnimation.h"
+#include "ui/kit/StyleManager.h"
+#include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/HeadButton.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/Menu.h"
+#include "ui/kit/SearchBar.h"
+#include "ui/kit/UserMenu.h"
+#include "ui/kit/VBoxLayout.h"
+#include "ui/shell/panes/ConversationList.h"
+#include "ui/shell/panes/MainWinControl.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kRowWidth = 220;
+const char* const kOldIndex = "OldIndex";
+const char* const kBelong = "belong";
+
+int rowKind(const CCommonListItem* row)
+{
+    return row ? sessionTypeFromName(row->property(kBelong).toString().toStdWString()) : -1;
+}
+
+CMsgShowWinManager* winManager()
+{
+    return CMsgShowWinManager::instance();
+}
+} // namespace
+
+CConversationBox::CConversationBox(QWidget* parent, Qt::WindowFlags flags)
+    : CBaseConversationBox(parent, flags), CUIObservable(true)
+{
+    setObjectName(QStringLiteral("conversationBox"));
+    connect(this, &CConversationBox::createGroup, this, &CConversationBox::onCreateGroup, Qt::QueuedConnection);
+    if (CMsgShowWinManager* manager = winManager())
+        connect(manager, &CMsgShowWinManager::splitStateChange, this, &CConversationBox::onSplitStateChange);
+    connect(getMainList(), &CCommonList::dropItem, this, &CConversationBox::onDropItem);
+}
+
+QString CConversationBox::descriptionHtml(const QString& text)
+{
+    QString html = text;
+    if (CFaceManager* faces = CFaceManager::instance())
+        faces->faceTextToHtml(html, 16, 16, true);
+    else
+        CFaceManager::escapeHtml(html);
+    return html;
+}
+
+CComplexHeadItem* CConversationBox::rowById(const QString& id) const
+{
+    return qobject_cast<CComplexHeadItem*>(const_cast<CConversationBox*>(this)->getMainList()->itemById(id));
+}
+
+CComplexHeadItem* CConversationBox::updateSessionItem(const CSession* session, CComplexHeadItem* row)
+{
+    if (!session) {
+        EntityList<CSession> sessions;
+        windowControls().chat().getSessions(sessions);
+        // Pinned conversations first, each part in recent-list order. A new
+        // pinned row goes to the very top, so the pinned ones are added from
+        // the last to the first.
+        const auto firstUnpinned = std::stable_partition(
+            sessions.begin(), sessions.end(), [](const std::unique_ptr<CSession>& s) { return s && s->top; });
+        std::reverse(sessions.begin(), firstUnpinned);
+        for (const auto& each : sessions) {
+            if (each)
+                updateSessionItem(each.get());
+        }
+        return nullptr;
+    }
+    bool created = false;
+    if (!row)
+        row = rowById(QString::fromStdWString(session->id));
+    if (!row) {
+        row = new CComplexHeadItem;
+        row->setFixedWidth(kRowWidth);
+        row->setId(QString::fromStdWString(session->id));
+        getMainList()->addItem(row);
+        if (session->top)
+            getMainList()->setItemReserved(row, true);
+        created = true;
+    }
+    fillSessionItem(row, *session, created);
+    return row;
+}
+
+void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& session, bool created)
+{
+    row->setId(QString::fromStdWString(session.id));
+    row->setProperty(kBelong, QString::fromStdWString(sessionTypeName(session.belong)));
+    if (created) {
+        if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx())
+            heads->setSessionHead(qobject_cast<CHeadButton*>(row->headWidget()), &session);
+    }
+    row->setText(QString::fromStdWString(session.name));
+    row->setSubText(descriptionHtml(QString::fromStdWString(session.desc)));
+    row->setNoDisturb(!session.disturb);
+    row->setUnreadCount(session.unread);
+    row->setTopVisible(session.top != 0);
+    if (session.time != 0)
+        row->setTimeText(chatTimeText(session.time));
+}
+
+void CConversationBox::placeSessionItem(CComplexHeadItem* row, const CSession& session)
+{
+    if (!row)
+        return;
+    CCommonList* list = getMainList();
+    const bool pinned = session.top != 0;
+    if (row->property("isReserve").toBool() == pinned)
+        list->moveItemToTop(row);
+    else
+        list->setItemReserved(row, pinned);
+    if (session.unread > 0)
+        row->setProperty(kOldIndex, -1);
+}
+
+void CConversationBox::onFirstShow()
+{
+    updateSessionItem(nullptr);
+    getMainList()->setDragEnabled(true);
+    CBaseConversationBox::onFirstShow();
+}
+
+void CConversationBox::onItemClicked(CCommonListItem* item)
+{
+    if (!item)
+        return;
+    const QString id = item->id();
+    windowControls().chat().setUnread(id.toStdWString(), 0);
+    if (IMainWinControl* main = mainWinControl()) {
+        main->openSessionByKindText(id, item->property(kBelong));
+        if (QWidget* window = main->mainWindow()) {
+            // Redo the window's layout at once around the new chat window.
+            const QSize size = window->size();
+            window->resize(size + QSize(2, 2));
+            window->resize(size);
+        }
+    }
+    if (m_draftRow) {
+        CSession session;
+        if (windowControls().chat().getSession(m_draftRow->id().toStdWString(), session))
+            placeSessionItem(m_draftRow, session);
+        m_draftRow = nullptr;
+    }
+    if (m_restoreRow) {
+        getMainList()->moveItem(m_restoreRow, m_restoreRow->property(kOldIndex).toInt());
+        m_restoreRow->setProperty(kOldIndex, -1);
+        m_restoreRow = nullptr;
+    }
+}
+
+void CConversationBox::onCurrentItemChanged(const QString& current, const QString& previous)
+{
+    if (CComplexHeadItem* row = rowById(current)) {
+        CSession session;
+        windowControls().chat().getSession(current.toStdWString(), session);
+        row->setSubText(descriptionHtml(QString::fromStdWString(session.desc)));
+    }
+    CComplexHeadItem* row = rowById(previous);
+    CMsgShowWinManager* manager = winManager();
+    CMsgShowWin* window = manager && !previous.isEmpty() ? manager->findWin(previous) : nullptr;
+    if (!row || !window)
+        return;
+    const QString draft = window->draftText();
+    if (!draft.isEmpty()) {
+        row->setSubText(descriptionHtml(draft));
+        if (row->property(kOldIndex).toInt() <= 0)
+            row->setProperty(kOldIndex, getMainList()->row(row));
+        m_draftRow = row;
+    } else if (row->property(kOldIndex).toInt() > 0) {
+        m_restoreRow = row;
+    }
+}
+
+bool CConversationBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu && watched == getMainList()->viewport()) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        m_contextRow = getMainList()->itemAt(menuEvent->pos());
+    }
+    return CBaseConversationBox::eventFilter(watched, event);
+}
+
+CMenu* CConversationBox::buildRowMenu(CCommonListItem* row)
+{
+    auto* menu = new CMenu;
+    const int kind = rowKind(row);
+    if (row && kind == SessionUser) {
+        connect(menu->addAction(QStringLiteral("个人资料")), &QAction::triggered, this,
+                &CConversationBox::onUserDataAction);
+        IContactsControl& contacts = windowControls().contacts();
+        const std::wstring id = row->id().toStdWString();
+        if (!contacts.isFriend(id) && contacts.canTalkTo(id))
+            connect(menu->addAction(QStringLiteral("加为好友")), &QAction::triggered, this,
+                    &CConversationBox::onAddFriendAction);
+    }
+    if (row && kind == SessionGroup)
+        connect(menu->addAction(QStringLiteral("群组设置")), &QAction::triggered, this,
+                &CConversationBox::onGroupSetAction);
+    connect(menu->addAction(QStringLiteral("删除聊天")), &QAction::triggered, this, &CConversationBox::onDelAction);
+    return menu;
+}
+
+void CConversationBox::showContextMenu()
+{
+    CMenu* menu = buildRowMenu(m_contextRow);
+    menu->exec(QCursor::pos());
+    menu->deleteLater();
+}
+
+void CConversationBox::onDelAction(bool)
+{
+    deleteSession(m_contextRow);
+    m_contextRow = nullptr;
+}
+
+void CConversationBox::onGroupSetAction(bool)
+{
+    if (m_contextRow && mainWinControl())
+        mainWinControl()->showGroupSettings(m_contextRow->id());
+}
+
+void CConversationBox::onUserDataAction(bool)
+{
+    if (m_contextRow && mainWinControl())
+        mainWinControl()->showPersonalDataWin(m_contextRow->id(), nullptr);
+}
+
+void CConversationBox::onAddFriendAction(bool)
+{
+    if (m_contextRow && mainWinControl())
+        mainWinControl()->showAddFriendWin(m_contextRow->id());
+}
+
+void CConversationBox::deleteSession(CCommonListItem* row)
+{
+    if (!row)
+        return;
+    const QString id = row->id();
+    if (CMsgShowWinManager* manager = winManager())
+        manager->hideWin(id);
+    CCommonList* list = getMainList();
+    if (list->currentItem() == row) {
+        detailArea()->showWidgetById(QStringLiteral("logo"));
+        list->setCurrentRow(-1);
+    }
+    if (row == m_draftRow)
+        m_draftRow = nullptr;
+    if (row == m_restoreRow)
+        m_restoreRow = nullptr;
+    if (row == m_contextRow)
+        m_contextRow = nullptr;
+    list->removeItem(row);
+    windowControls().chat().removeSession(id.toStdWString());
+}
+
+void CConversationBox::removeSessionById(const QString& id)
+{
+    if (CCommonListItem* row = getMainList()->itemById(id))
+        deleteSession(row);
+}
+
+void CConversationBox::onDropItem(const QString& id)
+{
+    CCommonListItem* row = getMainList()->itemById(id);
+    const int kind = rowKind(row);
+    if ((kind == SessionUser || kind == SessionGroup) && mainWinControl())
+        mainWinControl()->openSession(id, kind, true);
+}
+
+void CConversationBox::onSplitStateChange(const QString& id, bool split)
+{
+    getMainList()->setItemHiddenById(id, split);
+    getMainList()->setCurrentRow(-1);
+}
+
+void CConversationBox::onCreateGroup(const QString& id)
+{
+    if (mainWinControl())
+        mainWinControl()->openSession(id, SessionGroup, false);
+}
+
+void CConversationBox::onSearchItemClicked(const QString& id, const QVariant& params)
+{
+    if (id.isEmpty())
+        return;
+    CBaseConversationBox::onSearchItemClicked(id, params);
+    if (mainWinControl())
+        mainWinControl()->openSessionByKindText(id, params);
+}
+
+void CConversationBox::onAddGroupBtnClicked(bool)
+{
+    clearSearchKey();
+    if (mainWinControl())
+        mainWinControl()->createGroupChatWithSelf();
+}
+
+void CConversationBox::onSearchItemContextMenu()
+{
+    CCommonListItem* row = searchList()->contextMenuItem();
+    if (row && CUserMenu::instance())
+        CUserMenu::instance()->showMenu(row->id(), true, true, true);
+}
+
+void CConversationBox::shakeSession(const QString& id)
+{
+    CMsgShowWinManager* manager = winManager();
+    CMsgShowWin* window = manager ? manager->findWin(id) : nullptr;
+    if (window && manager->isWinSplit(id)) {
+        window->showAndActive();
+        auto* shake = new CShakeAnimation(window);
+        connect(shake, &CShakeAnimation::finished, shake, &QObject::deleteLater);
+        shake->start();
+        return;
+    }
+    if (IMainWinControl* main = mainWinControl()) {
+        if (auto* frame = qobject_cast<CFrame*>(main->mainWindow()))
+            frame->showAndActive();
+    }
+    CCommonListItem* row = getMainList()->itemById(id);
+    if (!row)
+        return;
+    auto* shake = new CShakeAnimation(row);
+    QPointer<CCommonListItem> guarded(row);
+    QPointer<CCommonList> list(getMainList());
+    connect(shake, &CShakeAnimation::finished, this, [shake, guarded, list] {
+        if (guarded && list) {
+            if (QListWidgetItem* item = list->findListItem(guarded))
+                guarded->move(list->visualItemRect(item).topLeft());
+        }
+        shake->deleteLater();
+    });
+    shake->start();
+}
+
+void CConversationBox::notify(int module, int subCode, const std::wstring& text, const std::wstring&,
+                              CDataBase* payload)
+{
+    if (subCode != UiNotifyResult::Succeeded)
+        return;
+    switch (module) {
+    case UiNotifyModule::SessionAdded:
+        if (CSession* session = uiPayload<CSession>(module, subCode, payload))
+            placeSessionItem(updateSessionItem(session), *session);
+        break;
+    case UiNotifyModule::SessionsChanged:
+        if (CSession* session = uiPayload<CSession>(module, subCode, payload)) {
+            if (CComplexHeadItem* row = updateSessionItem(session))
+                getMainList()->setItemReserved(row, session->top != 0);
+        }
+        break;
+    case UiNotifyModule::SessionRemoved:
+        removeSessionById(QString::fromStdWString(text));
+        break;
+    case UiNotifyModule::MessageReceived:
+    case UiNotifyModule::MessageAcked:
+        if (CMessage* message = uiPayload<CMessage>(module, subCode, payload)) {
+            if (message->attachment && message->attachment->kind == MsgShake)
+                shakeSession(QString::fromStdWString(message->sessionId()));
+        }
+        break;
+    case UiNotifyModule::GroupCreated:
+        emit createGroup(QString::fromStdWString(text));
+        break;
+    default:
+        break;
+    }
+}

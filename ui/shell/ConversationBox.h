@@ -1,0 +1,73 @@
+#pragma once
+
+#include "network/UIObserverManager.h"
+#include "ui/shell/panes/BaseConversationBox.h"
+
+class CComplexHeadItem;
+class CSession;
+
+// The main window's page of recent conversations: one row per conversation
+// (pinned rows at the top), the embedded chat window of the selected one in
+// the detail area, drafts shown on the rows, drag-out into a window of its
+// own, and the nudge shake.
+class CConversationBox : public CBaseConversationBox, public CUIObservable
+{
+    Q_OBJECT
+
+public:
+    explicit CConversationBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    // Adds or refreshes one conversation's row; null reloads them all (and
+    // returns null).
+    CComplexHeadItem* updateSessionItem(const CSession* session, CComplexHeadItem* row = nullptr);
+    void fillSessionItem(CComplexHeadItem* row, const CSession& session, bool created);
+    void placeSessionItem(CComplexHeadItem* row, const CSession& session);
+    void deleteSession(CCommonListItem* row);
+    void removeSessionById(const QString& id);
+    // Shakes the row of the conversation back to its place (nudge).
+    void shakeSession(const QString& id);
+
+    CComplexHeadItem* pendingDraftRow() const { return m_draftRow; }
+    CComplexHeadItem* pendingRestoreRow() const { return m_restoreRow; }
+    // The row under the last context-menu event of the main list.
+    CCommonListItem* contextRow() const { return m_contextRow; }
+    // Builds the row menu (the caller runs and deletes it).
+    CMenu* buildRowMenu(CCommonListItem* row);
+
+    // Peer text for a row's second line: escaped, with face keys turned
+    // into pictures.
+    static QString descriptionHtml(const QString& text);
+
+    void showContextMenu() override;
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                CDataBase* payload) override;
+
+signals:
+    void createGroup(const QString& id);
+
+public slots:
+    void onItemClicked(CCommonListItem* item) override;
+    void onSearchItemClicked(const QString& id, const QVariant& params) override;
+    void onAddGroupBtnClicked(bool checked) override;
+    void onSearchItemContextMenu() override;
+    void onCurrentItemChanged(const QString& current, const QString& previous) override;
+    void onDelAction(bool checked = false);
+    void onGroupSetAction(bool checked = false);
+    void onUserDataAction(bool checked = false);
+    void onAddFriendAction(bool checked = false);
+    void onCreateGroup(const QString& id);
+    void onSplitStateChange(const QString& id, bool split);
+    void onDropItem(const QString& id);
+
+protected:
+    using CBaseConversationBox::onItemClicked;
+    void onFirstShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CComplexHeadItem* rowById(const QString& id) const;
+
+    CComplexHeadItem* m_draftRow = nullptr;
+    CComplexHeadItem* m_restoreRow = nullptr;
+    CCommonListItem* m_contextRow = nullptr;
+};

@@ -1,0 +1,146 @@
+#include "ui/shell/SystemTrayIcon.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "model/Photo.h"
+#include "model/Session.h"
+#include "model/User.h"
+#include "network/UiNotify.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/SkinImageRoot.h"
+#include "ui/kit/SkinManager.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QTimer>
+#include <QWidget>
+
+namespace
+{
+constexpr int kBlinkMs = 500;
+} // namespace
+
+CSystemTrayIcon::CSystemTrayIcon(QObject* parent) : QSystemTrayIcon(parent), CUIObservable(true)
+{
+    m_timer = new QTimer(parent ? parent : this);
+    m_normal = QPixmap(skinImageRoot() + QStringLiteral("/public/logo_desk.ico"));
+    m_offlinePicture = QPixmap(skinImageRoot() + QStringLiteral("/public/trayicon_offline.ico"));
+    connect(m_timer, &QTimer::timeout, this, &CSystemTrayIcon::switchPro);
+    setIconPixmap(&m_normal);
+    updateToolTip();
+}
+
+CSystemTrayIcon::~CSystemTrayIcon()
+{
+    m_timer->stop();
+    setIconPixmap(&m_normal);
+    m_cursorInside = isCursorInIcon();
+}
+
+QString CSystemTrayIcon::toolTipText(const QString& product, const QString& userName, bool autoLogin)
+{
+    return product
+        + QStringLiteral("\n登录账号：%1\n自动登录：%2")
+              .arg(userName, autoLogin ? QStringLiteral("是") : QStringLiteral("否"));
+}
+
+void CSystemTrayIcon::updateToolTip()
+{
+    CSkinManager* skins = CSkinManager::instance();
+    const QString product = skins ? skins->projectName() : QString();
+    CUser user;
+    QString name;
+    bool autoLogin = false;
+    IAccountControl& account = windowControls().account();
+    if (account.getCurrentUser(user)) {
+        name = QString::fromStdWString(user.name);
+        if (CLocalEnvironment* env = account.localEnvironment()) {
+            for (const CRememberedUser& remembered : env->globalConfig().users()) {
+                if (!user.id.empty() && remembered.uid == user.id)
+                    autoLogin = remembered.autoLogin;
+            }
+        }
+    }
+    setToolTip(toolTipText(product, name, autoLogin));
+}
+
+void CSystemTrayIcon::setIconPixmap(const QPixmap* picture)
+{
+    setIcon(picture && !picture->isNull() ? QIcon(picture->copy()) : QIcon());
+}
+
+bool CSystemTrayIcon::isCursorInIcon() const
+{
+    if (m_probe)
+        return m_probe();
+    return geometry().contains(QCursor::pos());
+}
+
+CSystemTrayIcon::State CSystemTrayIcon::state() const
+{
+    if (m_offline)
+        return State::Offline;
+    return m_timer->isActive() ? State::Blinking : State::Normal;
+}
+
+void CSystemTrayIcon::refresh()
+{
+    auto* window = qobject_cast<QWidget*>(parent());
+    if (window && window->property("isBanMainWinMode").toBool())
+        return;
+    m_offline = false;
+    m_timer->stop();
+    setIconPixmap(&m_normal);
+    if (!isCursorInIcon())
+        m_cursorInside = false;
+
+    EntityList<CSession> sessions;
+    windowControls().chat().getSessions(sessions);
+    for (const auto& session : sessions) {
+        if (!session || session->unread <= 0 || !session->disturb)
+            continue;
+        CPhoto photo;
+        loadHeadPhoto(QString::fromStdWString(session->id), session->belong, &photo);
+        const QImage image = qvariant_cast<QImage>(photo.image);
+        m_blink = image.isNull() ? m_normal : QPixmap::fromImage(image);
+        m_blinkPhase = false;
+        m_timer->start(kBlinkMs);
+        break;
+    }
+    updateToolTip();
+}
+
+void CSystemTrayIcon::setOffline()
+{
+    if (m_offline)
+        return;
+    m_offline = true;
+    m_timer->stop();
+    setIconPixmap(&m_offlinePicture);
+    if (!isCursorInIcon())
+        m_cursorInside = false;
+}
+
+void CSystemTrayIcon::switchPro()
+{
+    setIconPixmap(m_blinkPhase ? nullptr : &m_blink);
+    m_blinkPhase = !m_blinkPhase;
+    const bool inside = isCursorInIcon();
+    if (inside != m_cursorInside) {
+        m_cursorInside = inside;
+        emit mouseInOrOut(inside);
+    }
+}
+
+void CSystemTrayIcon::notify(int module, int subCode, const std::wstring&, const std::wstring&, CDataBase*)
+{
+    const bool succeeded = subCode == UiNotifyResult::Succeeded;
+    if (module == UiNotifyModule::Login) {
+        if (succeeded)
+            refresh();
+        else
+            setOffline();
+    } else if ((module == UiNotifyModule::SessionAdded || module == UiNotifyModule::SessionsChanged) && succeeded) {
+        refresh();
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "network/UIObserverManager.h"
+
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include <functional>
+
+class QTimer;
+
+// The notification-area icon of a logged-in user: the product picture, the
+// offline picture once the login is lost, or the blinking avatar of the
+// first conversation with unread messages whose notifications are on. While
+// it blinks it reports the mouse entering or leaving it.
+class CSystemTrayIcon : public QSystemTrayIcon, public CUIObservable
+{
+    Q_OBJECT
+
+public:
+    enum class State
+    {
+        Normal,
+        Blinking,
+        Offline,
+    };
+
+    // Tells whether the mouse is over the icon; the default compares the
+    // cursor with the icon's geometry.
+    using CursorProbe = std::function<bool()>;
+
+    explicit CSystemTrayIcon(QObject* parent = nullptr);
+    ~CSystemTrayIcon() override;
+
+    void refresh();
+    void setOffline();
+    bool isCursorInIcon() const;
+    State state() const;
+
+    void setCursorProbe(CursorProbe probe) { m_probe = std::move(probe); }
+    QTimer* blinkTimer() const { return m_timer; }
+    // "name\n登录账号：user\n自动登录：是/否"
+    static QString toolTipText(const QString& product, const QString& userName, bool autoLogin);
+
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                CDataBase* payload) override;
+
+signals:
+    void mouseInOrOut(bool inside);
+
+public slots:
+    void switchPro();
+
+private:
+    void setIconPixmap(const QPixmap* picture);
+    void updateToolTip();
+
+    bool m_cursorInside = false;
+    bool m_blinkPhase = false;
+    bool m_offline = false;
+    QTimer* m_timer = nullptr;
+    QPixmap m_normal;
+    QPixmap m_offlinePicture;
+    QPixmap m_blink;
+    CursorProbe m_probe;
+};

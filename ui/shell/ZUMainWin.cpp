@@ -1,0 +1,652 @@
+#include "ui/shell/ZUMainWin.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "foundation/gui/SoundPlayer.h"
+#include "model/CircleMessage.h"
+#include "model/Entrance.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/Session.h"
+#include "model/SessionType.h"
+#include "model/User.h"
+#include "network/UiNotify.h"
+#include "network/UiNotifyTable.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/chat/MsgShowWin.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/kit/BoxLayout.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/Menu.h"
+#include "ui/kit/MessageBox.h"
+#include "ui/kit/SearchBar.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UserUIConfig.h"
+#include "ui/kit/VBoxLayout.h"
+#include "ui/shell/ConversationBox.h"
+#include "ui/shell/SearchResultsPanel.h"
+#include "ui/shell/SingleApplication.h"
+#include "ui/shell/SystemTrayIcon.h"
+#include "ui/shell/ZUTrayIconMenu.h"
+#include "ui/shell/panes/BaseAssistantBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QProcess>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace
+{
+const char* const kTag = "mainwin";
+
+CZUMainWin::MessagePresenter& messagePresenter()
+{
+    static CZUMainWin::MessagePresenter presenter;
+    return presenter;
+}
+
+CZUMainWin::ProcessLauncher& processLauncher()
+{
+    static CZUMainWin::ProcessLauncher launcher;
+    return launcher;
+}
+
+CZUMainWin::UrlOpener& urlOpener()
+{
+    static CZUMainWin::UrlOpener opener;
+    return opener;
+}
+
+std::function<void(bool)>& soundHook()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+CLocalEnvironment* environment()
+{
+    return windowControls().account().localEnvironment();
+}
+} // namespace
+
+void CZUMainWin::setMessagePresenter(MessagePresenter presenter)
+{
+    messagePresenter() = std::move(presenter);
+}
+
+void CZUMainWin::setProcessLauncher(ProcessLauncher launcher)
+{
+    processLauncher() = std::move(launcher);
+}
+
+void CZUMainWin::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+void CZUMainWin::setSoundHook(std::function<void(bool)> hook)
+{
+    soundHook() = std::move(hook);
+}
+
+CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable(true)
+{
+    setObjectName(QStringLiteral("CZUMainWin"));
+    m_soundPlayer = std::make_unique<CSoundPlayer>();
+
+    CSkinManager* skins = CSkinManager::instance();
+    CUserUIConfig* sizes = skins ? skins->userUIConfig() : nullptr;
+    if (sizes) {
+        if (CLocalEnvironment* env = environment())
+            sizes->setDir(QString::fromStdWString(env->paths().accountDir));
+    }
+
+    if (!CMsgShowWinManager::instance()) {
+        m_ownManager = std::make_unique<CMsgShowWinManager>();
+        CMsgShowWinManager::setInstance(m_ownManager.get());
+    }
+    CMsgShowWinManager::instance()->setHost(this);
+    setMainWinControl(this);
+    installEventFilter(this);
+
+    if (sizes)
+        resize(sizes->width(), sizes->height());
+    applyModuleConfig();
+}
+
+CZUMainWin::~CZUMainWin()
+{
+    removeEventFilter(this);
+    windowControls().files().cancelAllTransfers();
+    if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
+        manager->reset();
+    if (m_ownManager) {
+        CMsgShowWinManager::setInstance(nullptr);
+        m_ownManager.reset();
+    }
+    CSkinManager* skins = CSkinManager::instance();
+    if (skins && skins->userUIConfig())
+        skins->userUIConfig()->save();
+    m_soundPlayer.reset();
+    if (mainWinControl() == this)
+        setMainWinControl(nullptr);
+}
+
+void CZUMainWin::applyModuleConfig()
+{
+    for (QAbstractButton* button : menuButtons())
+        button->hide();
+    CLocalEnvironment* env = environment();
+    if (!env)
+        return;
+    const ModuleConfigInfo modules = env->moduleConfig().get();
+    int index = 0;
+    for (const CModuleItem& item : modules.homeViewTab) {
+        QAbstractButton* button = menuButtonByKey(QString::fromStdWString(item.key));
+        if (button) {
+            insertMenuButton(index, button);
+            if (!item.text.empty())
+                button->setToolTip(QString::fromStdWString(item.text));
+            button->setVisible(item.visible);
+        }
+        ++index;
+    }
+}
+
+QWidget* CZUMainWin::unavailablePage(const QString& title, const QString& objectName, int id)
+{
+    auto* page = new QWidget;
+    page->setObjectName(objectName);
+    page->setProperty("id", QString::number(id));
+    auto* column = new QVBoxLayout(page);
+    auto* label = new QLabel(QStringLiteral("%1尚不可用").arg(title), page);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    page->hide();
+    return page;
+}
+
+void CZUMainWin::onFirstShow()
+{
+    m_conversationBox = new CConversationBox;
+    m_conversationBox->setProperty("id", QStringLiteral("0"));
+    contentWidget()->addWidget(m_conversationBox);
+    connect(m_conversationBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
+
+    // The address book and the application centre come from their own
+    // folders; until they exist their pages say so.
+    contentWidget()->addWidget(unavailablePage(QStringLiteral("通讯录"), QStringLiteral("addressBox"), 1));
+
+    auto* assistant = new CBaseAssistantBox;
+    assistant->setObjectName(QStringLiteral("assistantBox"));
+    assistant->hide();
+    assistant->setProperty("id", QStringLiteral("2"));
+    contentWidget()->addWidget(assistant);
+    connect(assistant, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
+
+    contentWidget()->addWidget(unavailablePage(QStringLiteral("应用中心"), QStringLiteral("appWin"), 3));
+    contentWidget()->showWidgetById(QStringLiteral("0"));
+
+    m_systemTrayIcon = new CSystemTrayIcon(this);
+    m_systemTrayIcon->refresh();
+    setTrayIcon(m_systemTrayIcon);
+    connect(m_systemTrayIcon, &CSystemTrayIcon::mouseInOrOut, this, &CZUMainWin::onMouseInTrayIcon,
+            Qt::QueuedConnection);
+    loadSkin();
+    initAfterFirstShow();
+}
+
+void CZUMainWin::initAfterFirstShow()
+{
+    IWindowControls& controls = windowControls();
+    CUser user;
+    if (controls.account().getCurrentUser(user))
+        setHeadToolTip(QString::fromStdWString(user.name));
+    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx())
+        heads->setUserHead(headButton(), &user);
+    setConversationUnreadCount(controls.chat().unreadTotal());
+    if (CLocalEnvironment* env = environment()) {
+        if (env->userConfig().settings().existNewFriend)
+            CBaseVZUMainWin::setLeftMenuRedDot(PageAddressBook, true);
+    }
+    if (trayMenu())
+        trayMenu()->setActionVisible(QStringLiteral("修改密码"), !controls.account().serverAppUrl().empty());
+    setAppUnreadCount(0);
+    if (!user.entrances.empty() && user.entrances.front())
+        controls.extras().requestAppList(user.entrances.front()->id);
+    setCircleCount(0);
+    setCircleRedDotVisible(false);
+    controls.extras().requestCircle();
+}
+
+bool CZUMainWin::showMessage(const QString& title, const QString& text, bool withCancel)
+{
+    if (messagePresenter())
+        return messagePresenter()(title, text, withCancel);
+    return CMessageBox::showMessage(title, text, this, true, withCancel, true);
+}
+
+void CZUMainWin::showUnavailable(const QString& what)
+{
+    showMessage(QStringLiteral("提示："), QStringLiteral("%1尚不可用").arg(what), false);
+}
+
+void CZUMainWin::flashWindow()
+{
+    // The window manager's urgency hint stands for the flashing task-bar button.
+    QApplication::alert(this);
+}
+
+// ---- notifications -----------------------------------------------------------------
+
+void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                        CDataBase* payload)
+{
+    const bool ok = subCode == UiNotifyResult::Succeeded;
+    IWindowControls& controls = windowControls();
+    switch (module) {
+    case UiNotifyModule::Login:
+        headButton()->setGray(!ok);
+        break;
+    case UiNotifyModule::SessionAdded:
+    case UiNotifyModule::SessionsChanged: {
+        if (!ok)
+            break;
+        const int total = controls.chat().unreadTotal();
+        setConversationUnreadCount(total);
+        CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+        if (total >= 1 && !(manager && manager->isWinSplit(QString::fromStdWString(text))))
+            flashWindow();
+        break;
+    }
+    case UiNotifyModule::MessageReceived: {
+        CMessage* message = ok ? uiPayload<CMessage>(module, subCode, payload) : nullptr;
+        if (!message)
+            break;
+        CSession session;
+        bool disturb = true;
+        if (controls.chat().getSession(message->sessionId(), session))
+            disturb = session.disturb != 0;
+        CLocalEnvironment* env = environment();
+        const bool sound = env ? env->userConfig().settings().soundReminder : true;
+        if (disturb && message->des && sound) {
+            const bool shake = message->attachment && message->attachment->kind == MsgShake;
+            if (soundHook())
+                soundHook()(shake);
+            else if (shake)
+                m_soundPlayer->playShake();
+            else
+                m_soundPlayer->playMessage();
+        }
+        break;
+    }
+    case UiNotifyModule::UserSearch:
+        if (ok)
+            onSearchResult(uiPayloadEntries<CSession>(module, subCode, payload), QString::fromStdWString(text));
+        else
+            writeLogQ(QString::fromLatin1(kTag), QStringLiteral("Search Error"));
+        break;
+    case UiNotifyModule::Update:
+        if (ok) {
+            setMenuRedDotVisible(true);
+            // The new-version window belongs to the extensions' windows.
+        }
+        break;
+    case UiNotifyModule::CircleCounters:
+        if (CCircleMessage* circle = ok ? uiPayload<CCircleMessage>(module, subCode, payload) : nullptr) {
+            const int sum = circle->news + circle->message;
+            setCircleCount(sum);
+            if (sum == 0)
+                setCircleRedDotVisible(circle->update != 0);
+        }
+        break;
+    case UiNotifyModule::AppUnread:
+        if (ok)
+            setAppUnreadCount(QString::fromStdWString(text).toInt());
+        break;
+    case UiNotifyModule::CloudDiskMounted:
+        if (ok)
+            setProperty("hasCheckedShareDisk", true);
+        break;
+    case UiNotifyModule::LoginLost:
+        if (!text2.empty())
+            showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), false);
+        logout();
+        break;
+    case UiNotifyModule::Tip:
+        if (!text2.empty())
+            showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), false);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- the conversation road -------------------------------------------------------------
+
+bool CZUMainWin::isSplitScreen(int kind) const
+{
+    CLocalEnvironment* env = environment();
+    const bool split = env && env->userConfig().settings().splitScreen;
+    return split && (kind == SessionUser || kind == SessionGroup);
+}
+
+void CZUMainWin::openSession(const QString& id, int kind, bool split)
+{
+    if (id.isEmpty())
+        return;
+    IChatControl& chat = windowControls().chat();
+    CSession session;
+    if (!chat.getSession(id.toStdWString(), session)) {
+        chat.openSession(id.toStdWString(), static_cast<SessionType>(kind), &session);
+        if (m_conversationBox)
+            m_conversationBox->updateSessionItem(&session);
+    }
+    showSession(session, split);
+}
+
+void CZUMainWin::showSession(const CSession& session, bool split)
+{
+    const QString id = QString::fromStdWString(session.id);
+    if (currentPage() != PageRecent)
+        setCurrentPage(PageRecent);
+    CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+    if (manager)
+        manager->showWin(id, session.belong, split);
+    if (m_conversationBox) {
+        m_conversationBox->getMainList()->setCurrentItemById(id);
+        m_conversationBox->clearSearchKey();
+    }
+    if (!(manager && manager->isWinSplit(id)))
+        showAndActive();
+}
+
+void CZUMainWin::openSessionByKindText(const QString& id, const QVariant& kind)
+{
+    openSession(id, sessionTypeFromName(kind.toString().toStdWString()), false);
+}
+
+QString CZUMainWin::openFirstUnreadSession()
+{
+    EntityList<CSession> sessions;
+    windowControls().chat().getSessions(sessions);
+    QString opened;
+    for (const auto& session : sessions) {
+        if (!session || session->unread < 1 || !session->disturb)
+            continue;
+        opened = QString::fromStdWString(session->id);
+        const bool split = isSplitScreen(session->belong);
+        openSession(opened, session->belong, split);
+        break;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("CNewMsgPreviewWin") && widget->isVisible())
+            widget->close();
+    }
+    return opened;
+}
+
+void CZUMainWin::hideSessionWin(const QString& id)
+{
+    if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
+        manager->hideWin(id);
+}
+
+// ---- the conversation-window host --------------------------------------------------------
+
+bool CZUMainWin::hasPane(Pane) const
+{
+    return m_conversationBox != nullptr;
+}
+
+void CZUMainWin::embedWin(Pane, QWidget* win)
+{
+    if (!m_conversationBox || !win)
+        return;
+    win->hide();
+    m_conversationBox->detailArea()->addWidget(win);
+}
+
+bool CZUMainWin::showWinById(Pane, const QString& id)
+{
+    return m_conversationBox && m_conversationBox->detailArea()->showWidgetById(id);
+}
+
+bool CZUMainWin::showWin(Pane, QWidget* win)
+{
+    return m_conversationBox && m_conversationBox->detailArea()->showWidget(win);
+}
+
+bool CZUMainWin::isMainWindowActive() const
+{
+    return isActiveWindow();
+}
+
+void CZUMainWin::closeMainWindow()
+{
+    close();
+}
+
+// ---- start commands, tray, menus ---------------------------------------------------------
+
+void CZUMainWin::dealStartCommand(const StartParam& param)
+{
+    m_startParam = param;
+    switch (param.command()) {
+    case StartAuth:
+    case 2:
+    case 3:
+        showUnavailable(QStringLiteral("企业微盘"));
+        break;
+    default:
+        break;
+    }
+}
+
+bool CZUMainWin::isBanMainWinMode() const
+{
+    return property("isBanMainWinMode").toBool();
+}
+
+void CZUMainWin::setBanMainWinMode(bool on)
+{
+    setProperty("isBanMainWinMode", on);
+}
+
+void CZUMainWin::onOpenMainWin()
+{
+    showAndActive();
+}
+
+void CZUMainWin::onMouseInTrayIcon(bool)
+{
+    // The new-message preview belongs to the chat windows.
+}
+
+void CZUMainWin::onAddFriend(const QString& userId)
+{
+    showAddFriendWin(userId);
+}
+
+void CZUMainWin::onTrayIconActive(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Context)
+        return;
+    if (!isBanMainWinMode() && openFirstUnreadSession().isEmpty())
+        CBaseVZUMainWin::onTrayIconActive(reason);
+}
+
+void CZUMainWin::onAboutTrayMenuClicked()
+{
+    showUnavailable(QStringLiteral("关于窗口"));
+}
+
+void CZUMainWin::onModefyPsdTrayMenuClicked()
+{
+    const QUrl url(QString::fromStdWString(windowControls().account().serverAppUrl()));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("change-password address refused: not http(s)"));
+        return;
+    }
+    if (urlOpener())
+        urlOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void CZUMainWin::onMyHeadBtnClicked(const QString&)
+{
+    showUnavailable(QStringLiteral("个人设置"));
+}
+
+void CZUMainWin::onSysConfigBtnClicked(bool)
+{
+    showUnavailable(QStringLiteral("系统设置"));
+}
+
+void CZUMainWin::onMsgManagerBtnClicked()
+{
+    showUnavailable(QStringLiteral("消息管理器"));
+}
+
+void CZUMainWin::onSysMenuBtnClicked()
+{
+    CMenu menu;
+    menu.setFixedWidth(110);
+    connect(menu.addAction(QStringLiteral("系统设置")), &QAction::triggered, this,
+            [this] { onSysConfigBtnClicked(false); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("消息管理")), &QAction::triggered, this,
+            [this] { onMsgManagerBtnClicked(); });
+    const QPoint origin = contentWidget()->mapToGlobal(QPoint(0, 0));
+    menu.exec(origin + QPoint(contentWidget()->width() - menu.width() - 4, 2));
+}
+
+void CZUMainWin::onAddGroupBtnClicked()
+{
+    createGroupChatWithSelf();
+}
+
+bool CZUMainWin::onLeftMenuButtonClicked(int id)
+{
+    CBaseVZUMainWin::onLeftMenuButtonClicked(id);
+    if (id == PageRecent && m_conversationBox)
+        m_conversationBox->getMainList()->scrollToBegin();
+    if (id == PageCorpCircle) {
+        windowControls().extras().clearCircleUnread();
+        contentWidget()->showWidgetById(QStringLiteral("3"));
+    }
+    return true;
+}
+
+void CZUMainWin::createGroupChat(const QStringList&, const QString&, QWidget*)
+{
+    showUnavailable(QStringLiteral("发起群聊"));
+}
+
+void CZUMainWin::createGroupChatWithSelf()
+{
+    createGroupChat(QStringList(), QString(), this);
+}
+
+void CZUMainWin::showAddFriendWin(const QString&)
+{
+    showUnavailable(QStringLiteral("加为好友"));
+}
+
+void CZUMainWin::showGroupSettings(const QString&)
+{
+    showUnavailable(QStringLiteral("群组设置"));
+}
+
+void CZUMainWin::showPersonalDataWin(const QString&, QWidget*)
+{
+    showUnavailable(QStringLiteral("个人资料"));
+}
+
+// ---- window events -----------------------------------------------------------------
+
+bool CZUMainWin::eventFilter(QObject* watched, QEvent* event)
+{
+    // The urgency hint ends by itself once the window is active.
+    return CBaseVZUMainWin::eventFilter(watched, event);
+}
+
+void CZUMainWin::resizeEvent(QResizeEvent* event)
+{
+    CBaseVZUMainWin::resizeEvent(event);
+    if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
+        manager->updateWinGeometry();
+    const Qt::WindowStates state = windowState();
+    CSkinManager* skins = CSkinManager::instance();
+    if (state != Qt::WindowMaximized && state != Qt::WindowMinimized && skins && skins->userUIConfig()) {
+        skins->userUIConfig()->setWidth(width());
+        skins->userUIConfig()->setHeight(height());
+    }
+}
+
+// ---- logout and quit ---------------------------------------------------------------
+
+bool CZUMainWin::confirmExit()
+{
+    if (!windowControls().files().hasFileTransfers())
+        return true;
+    return showMessage(QStringLiteral("提示："),
+                       QStringLiteral("有在线文件正在传输，如果退出将会终止传送，确定继续退出？"), true);
+}
+
+void CZUMainWin::onQuitTrayMenuClicked()
+{
+    if (confirmExit())
+        CBaseVZUMainWin::onQuitTrayMenuClicked();
+}
+
+void CZUMainWin::onRestart()
+{
+    CBaseVZUMainWin::onQuitTrayMenuClicked();
+}
+
+void CZUMainWin::closeAllWindows()
+{
+    CBaseVZUMainWin::closeAllWindows();
+}
+
+void CZUMainWin::clearStoredLogin()
+{
+    // Written before the new process starts, so it cannot read the old
+    // automatic login and sign straight back in.
+    CLocalEnvironment* env = environment();
+    CUser user;
+    if (!env || !windowControls().account().getCurrentUser(user) || user.id.empty())
+        return;
+    for (const CRememberedUser& remembered : env->globalConfig().users()) {
+        if (remembered.uid == user.id)
+            env->globalConfig().setUserPassword(remembered.n, std::wstring());
+    }
+}
+
+bool CZUMainWin::logout()
+{
+    if (!confirmExit())
+        return false;
+    clearStoredLogin();
+    windowControls().account().logout();
+    // The new process must find no running instance to hand its start to.
+    if (auto* app = qobject_cast<CSingleApplication*>(QCoreApplication::instance()))
+        app->closeServer();
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList arguments{QStringLiteral("logout")};
+    const bool started =
+        processLauncher() ? processLauncher()(program, arguments) : QProcess::startDetached(program, arguments);
+    if (!started)
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("the login could not be started again"));
+    CBaseVZUMainWin::onQuitTrayMenuClicked();
+    return true;
+}

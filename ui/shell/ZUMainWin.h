@@ -1,0 +1,136 @@
+#pragma once
+
+#include "network/UIObserverManager.h"
+#include "ui/chat/MsgShowWinHost.h"
+#include "ui/shell/BaseVZUMainWin.h"
+#include "ui/shell/StartCommandTarget.h"
+#include "ui/shell/StartParam.h"
+#include "ui/shell/panes/MainWinControl.h"
+
+#include <functional>
+#include <memory>
+
+class CConversationBox;
+class CMsgShowWinManager;
+class CSession;
+class CSoundPlayer;
+class CSystemTrayIcon;
+struct SearchResultEntry;
+
+// The main window of a logged-in user: its pages, the server's navigation
+// configuration, the window-wide notifications (badges, flashing, sounds,
+// search results, lost login), the road that opens conversations, the tray
+// and its menu, logout and quit. Other folders reach it through
+// mainWinControl(); the conversation-window manager embeds chat windows in
+// its conversation page through IMsgShowWinHost.
+class CZUMainWin : public CBaseVZUMainWin,
+                   public CUIObservable,
+                   public IStartCommandTarget,
+                   public IMainWinControl,
+                   public IMsgShowWinHost
+{
+    Q_OBJECT
+
+public:
+    // Shows a message (title, text, with a Cancel button); true for OK.
+    using MessagePresenter = std::function<bool(const QString& title, const QString& text, bool withCancel)>;
+    // Starts a detached process (program, arguments); false when it failed.
+    using ProcessLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
+    // Opens an address in the desktop's browser.
+    using UrlOpener = std::function<void(const QUrl& url)>;
+
+    explicit CZUMainWin(QWidget* parent = nullptr);
+    ~CZUMainWin() override;
+
+    static void setMessagePresenter(MessagePresenter presenter);
+    static void setProcessLauncher(ProcessLauncher launcher);
+    static void setUrlOpener(UrlOpener opener);
+    // Replaces the speakers (shake true for the nudge sound); null restores them.
+    static void setSoundHook(std::function<void(bool shake)> hook);
+
+    void applyModuleConfig();
+    CConversationBox* conversationBox() const { return m_conversationBox; }
+    CSystemTrayIcon* systemTrayIcon() const { return m_systemTrayIcon; }
+
+    // The conversation road.
+    void openSession(const QString& id, int kind, bool split) override;
+    void showSession(const CSession& session, bool split);
+    void openSessionByKindText(const QString& id, const QVariant& kind) override;
+    QString openFirstUnreadSession();
+    bool isSplitScreen(int kind) const;
+    void hideSessionWin(const QString& id);
+
+    // Search.
+    void onSearchResult(const std::vector<CSession*>& entities, const QString& key);
+    void showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
+
+    // Logout and quit.
+    bool confirmExit();
+    bool logout() override;
+    void closeAllWindows() override;
+
+    // IMainWinControl.
+    QWidget* mainWindow() override { return this; }
+    void createGroupChat(const QStringList& memberIds, const QString& namePrefix, QWidget* parent) override;
+    void createGroupChatWithSelf() override;
+    void showAddFriendWin(const QString& userId) override;
+    void showGroupSettings(const QString& groupId) override;
+    void showPersonalDataWin(const QString& userId, QWidget* parent) override;
+    void setLeftMenuRedDot(int pageId, bool visible) override { CBaseVZUMainWin::setLeftMenuRedDot(pageId, visible); }
+
+    // IMsgShowWinHost.
+    bool hasPane(Pane pane) const override;
+    void embedWin(Pane pane, QWidget* win) override;
+    bool showWinById(Pane pane, const QString& id) override;
+    bool showWin(Pane pane, QWidget* win) override;
+    bool isMainWindowActive() const override;
+    void closeMainWindow() override;
+
+    void dealStartCommand(const StartParam& param) override;
+    const StartParam& startParam() const { return m_startParam; }
+    bool isBanMainWinMode() const;
+    void setBanMainWinMode(bool on);
+
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                CDataBase* payload) override;
+
+public slots:
+    void onOpenMainWin();
+    void onSearchKeyChanged(const QString& key);
+    void onMouseInTrayIcon(bool inside);
+    void onAddFriend(const QString& userId);
+    void onRestart();
+
+    void onAboutTrayMenuClicked() override;
+    void onModefyPsdTrayMenuClicked() override;
+    void onQuitTrayMenuClicked() override;
+    void onMyHeadBtnClicked(const QString& id) override;
+    bool onLeftMenuButtonClicked(int id) override;
+    void onSysConfigBtnClicked(bool checked) override;
+    void onTrayIconActive(QSystemTrayIcon::ActivationReason reason) override;
+    void onMsgManagerBtnClicked() override;
+    void onSysMenuBtnClicked() override;
+    void onMainWinSearchKeyChanged(const QString& text) override;
+    void onSearchItemClicked(const QString& id, const QVariant& params) override;
+    void onSearchItemContextMenu() override;
+    void onAddGroupBtnClicked() override;
+
+protected:
+    void onFirstShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void initAfterFirstShow();
+    QWidget* unavailablePage(const QString& title, const QString& objectName, int id);
+    void showUnavailable(const QString& what);
+    bool showMessage(const QString& title, const QString& text, bool withCancel);
+    void flashWindow();
+    void clearStoredLogin();
+
+    CConversationBox* m_conversationBox = nullptr;
+    CSystemTrayIcon* m_systemTrayIcon = nullptr;
+    std::unique_ptr<CSoundPlayer> m_soundPlayer;
+    std::unique_ptr<CMsgShowWinManager> m_ownManager;
+    StartParam m_startParam;
+};
