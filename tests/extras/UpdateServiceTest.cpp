@@ -100,6 +100,15 @@ TEST_F(UpdateServiceTest, NewerVersionIsFetchedFromAMirrorCheckedAndAnnouncedOnc
     EXPECT_EQ(sower.verifyUpdatePackage(installerPath()), QString());
     EXPECT_EQ(count(UiNotifyModule::Update), 1u);
     EXPECT_EQ(count(UiNotifyModule::Tip), 0u);
+
+    // The same version pushed again: the notes are asked again, the checked
+    // package at hand is announced without a second download.
+    const size_t before = ui->events.size();
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "newest"}, {"action", "request"}, {"id", "pagain"},
+        {"data", QJsonObject{{"newest", kNewVersion}, {"url", filePeer.url("base/download.do?id=pkg[1-2]")}}}}));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Update, UiNotifyResult::Succeeded, 20000, before));
+    EXPECT_EQ(filePeer.requestsTo("client/description.do").size(), 2);
+    EXPECT_EQ(filePeer.requestsTo("base/download.do").size(), 1);
 }
 
 TEST_F(UpdateServiceTest, TamperedDownloadIsReportedAndDeleted)
