@@ -1,0 +1,183 @@
+// Renders the chat windows to PNG files under <build>/gallery/: embedded in
+// a stand-in main window and split out, one-to-one and group, the quick
+// replies and the work assistant.
+
+#include "ChatTestSupport.h"
+
+#include "model/DataList.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
+#include "network/UiNotify.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/chat/ChatHooks.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/MsgTextEdit.h"
+#include "ui/chat/QuickReplyWin.h"
+#include "ui/chat/SessionWin.h"
+#include "ui/chat/WorkAssistantWin.h"
+#include "ui/kit/HBoxLayout.h"
+#include "ui/kit/VBoxLayout.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint64 kStart = 1765700000000;
+constexpr qint64 kMinute = 60 * 1000;
+
+QString galleryPath(const QString& name)
+{
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("gallery"));
+    return dir.filePath(QStringLiteral("gallery/") + name);
+}
+
+void snapshot(QWidget* widget, const QString& name)
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    EXPECT_TRUE(image.save(galleryPath(name))) << name.toStdString();
+}
+
+class ChatWindowGalleryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetChatHooks();
+        CSession peer;
+        peer.id = L"peer";
+        peer.name = L"张三";
+        peer.belong = SessionUser;
+        CSession group;
+        group.id = L"grp";
+        group.name = L"产品讨论组";
+        group.belong = SessionGroup;
+        CSession notices;
+        notices.id = L"app";
+        notices.name = L"通知公告";
+        notices.belong = SessionAppRemind;
+        controls.chatFake.sessions = {peer, group, notices};
+        controls.chatFake.quickReplies = QStringList{QStringLiteral("好的，收到"), QStringLiteral("稍后回复你"),
+                                          QStringLiteral("我在开会，晚点联系")};
+        CGroup stored;
+        stored.id = L"grp";
+        stored.name = L"产品讨论组";
+        stored.intro = L"本周五下午三点评审新版本，请提前看完需求文档。";
+        for (const wchar_t* name : {L"张三", L"李四", L"王五", L"赵六", L"钱七"}) {
+            auto* member = new CGroupMember;
+            member->id = std::wstring(L"u-") + name;
+            member->name = name;
+            stored.members.push_back(member);
+        }
+        stored.count = 5;
+        controls.contactsFake.groups.push_back(stored);
+        controls.accountFake.currentUser.id = L"me";
+        controls.accountFake.currentUser.name = L"我";
+
+        main.resize(980, 640);
+        main.setStyleSheet(QStringLiteral("#mainStandIn { background: #ff2b3a4a; }"));
+        main.setObjectName(QStringLiteral("mainStandIn"));
+        auto* row = new CHBoxLayout(&main);
+        row->setObjectName(QStringLiteral("mainRow"));
+        auto* left = new QLabel(QStringLiteral("会话列表"), row);
+        left->setFixedWidth(260);
+        left->setAlignment(Qt::AlignCenter);
+        left->setStyleSheet(QStringLiteral("background: #ffe9ecf0; color: #ff767676;"));
+        row->addWidget(left);
+        pane = new CVBoxLayout(row);
+        auto* logo = new QLabel(QStringLiteral("Velta"), pane);
+        logo->setAlignment(Qt::AlignCenter);
+        logo->setProperty("id", QStringLiteral("logo"));
+        pane->addWidget(logo, 1);
+        row->addWidget(pane, 1);
+        auto* layout = new QVBoxLayout(&main);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(row);
+        main.show();
+        manager.setSessionContainer(pane);
+        manager.setAssistantContainer(pane);
+    }
+    void TearDown() override { resetChatHooks(); }
+
+    void fill(CMsgShowWin* win, const std::wstring& id, bool group)
+    {
+        CDataList page;
+        const char* lines[] = {"早上好，方案看了吗？", "看了，整体没问题，第三部分的数据需要再核对一下。",
+                               "好的，我下午改完发你 [微笑]", "收到，谢谢！"};
+        for (int i = 0; i < 4; ++i) {
+            CMessage m = makeMessage(QStringLiteral("m%1").arg(i), MsgText, i % 2 == 0, kStart + i * 7 * kMinute,
+                                     QString::fromUtf8(lines[i]));
+            m.targetId = i % 2 == 0 ? L"me" : id;
+            if (group) {
+                m.targetId = id;
+                m.belong = SessionGroup;
+                m.sourceName = i % 2 == 0 ? L"李四" : L"我";
+            }
+            page.add(&m);
+        }
+        static_cast<CSessionWin*>(win)->notify(UiNotifyModule::HistoryPage, 2, id, L"", &page);
+    }
+
+    FakeWindowControls controls;
+    TempAccountDirs dirs;
+    QWidget main;
+    CVBoxLayout* pane = nullptr;
+    CMsgShowWinManager manager;
+};
+
+TEST_F(ChatWindowGalleryTest, EmbeddedAndSplitWindows)
+{
+    CMsgShowWin* user = manager.showWin(QStringLiteral("peer"), SessionUser, false);
+    ASSERT_NE(user, nullptr);
+    fill(user, L"peer", false);
+    static_cast<CSessionWin*>(user)->msgEdit()->setPlainText(QStringLiteral("明天见"));
+    snapshot(&main, QStringLiteral("chatwin_embedded_user.png"));
+
+    CMsgShowWin* group = manager.showWin(QStringLiteral("grp"), SessionGroup, false);
+    ASSERT_NE(group, nullptr);
+    fill(group, L"grp", true);
+    snapshot(&main, QStringLiteral("chatwin_embedded_group.png"));
+
+    manager.showWin(QStringLiteral("grp"), SessionGroup, true);
+    group->resize(710, 600);
+    snapshot(group, QStringLiteral("chatwin_split_group.png"));
+    snapshot(&main, QStringLiteral("chatwin_pane_logo.png"));
+
+    manager.showWin(QStringLiteral("peer"), SessionUser, true);
+    user->resize(710, 600);
+    snapshot(user, QStringLiteral("chatwin_split_user.png"));
+}
+
+TEST_F(ChatWindowGalleryTest, QuickRepliesAndWorkAssistant)
+{
+    CQuickReplyWin replies;
+    replies.show();
+    snapshot(&replies, QStringLiteral("chat_quick_replies.png"));
+
+    CMsgShowWin* win = manager.showWin(QStringLiteral("app"), SessionAppRemind, false);
+    ASSERT_NE(win, nullptr);
+    CDataList page;
+    for (int i = 0; i < 2; ++i) {
+        CMessage m = makeMessage(QStringLiteral("n%1").arg(i), MsgRichLink, true, kStart + i * 60 * kMinute,
+                                 QStringLiteral("报销审批"));
+        m.targetId = L"me";
+        m.sourceId = L"app";
+        m.belong = SessionAppRemind;
+        auto* item = new RichLinkItem;
+        item->title = i ? L"您有一条报销单待审批" : L"会议室预订成功";
+        item->desc = L"请在今天下班前处理。";
+        item->url = L"https://apps.example.test/notice";
+        static_cast<CMsgRichTextLink*>(m.attachment)->items.push_back(item);
+        page.add(&m);
+    }
+    static_cast<CWorkAssistantWin*>(win)->notify(UiNotifyModule::HistoryPage, 2, L"app", L"", &page);
+    snapshot(&main, QStringLiteral("chat_work_assistant.png"));
+}
+
+} // namespace
