@@ -440,9 +440,13 @@ void CZUMainWin::dealStartCommand(const StartParam& param)
     m_startParam = param;
     switch (param.command()) {
     case StartAuth:
-    case 2:
-    case 3:
+    case StartCloudDiskSearch:
+        // Asked for by the user (a share link, a search): say it cannot be done.
         showUnavailable(QStringLiteral("企业微盘"));
+        break;
+    case StartSingleAuth:
+        // The quiet check of the cloud disk's network location.
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: not available yet"));
         break;
     default:
         break;

@@ -12,8 +12,8 @@ CZUTrayIconMenu::CZUTrayIconMenu(QWidget* parent) : CMenu(parent)
     connect(m_modifyPassword, &QAction::triggered, this, &CZUTrayIconMenu::modifyPsdMenuCliced);
     connect(m_quit, &QAction::triggered, this, &CZUTrayIconMenu::quitMenuCliced);
     setStyleSheet(QStringLiteral(
-        "QMenu#trayMenu { background: #ffffff; border: 1px solid #d9d9d9; font-size: 12px;"
+        "QMenu { background: #ffffff; border: 1px solid #d9d9d9; font-size: 12px;"
         " font-family: \"Microsoft YaHei\"; }"
-        "QMenu#trayMenu::item { background: transparent; padding: 8px 20px 8px 20px; margin: 0px 8px; }"
-        "QMenu#trayMenu::item:selected { background: #f2f2f2; color: #000000; }"));
+        "QMenu::item { background: transparent; padding: 8px 20px 8px 20px; margin: 0px 8px; }"
+        "QMenu::item:selected { background: #f2f2f2; color: #000000; }"));
 }

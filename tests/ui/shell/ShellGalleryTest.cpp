@@ -4,6 +4,11 @@
 #include "ShellTestEnvironment.h"
 
 #include "ui/shell/LoginWin.h"
+#include "model/Session.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/kit/SearchBar.h"
+#include "ui/shell/ZUMainWin.h"
+#include "ui/shell/ZUTrayIconMenu.h"
 
 #include "tests/ui/kit/GallerySnapshot.h"
 
@@ -38,3 +43,46 @@ TEST_F(ShellGalleryTest, LoginFaces)
     EXPECT_EQ(window.configFace()->geometry().topLeft(), QPoint(0, 0));
 }
 
+
+TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
+{
+    environment();
+    CMsgShowWinManager manager;
+    CMsgShowWinManager::setInstance(&manager);
+    auto entry = [](const wchar_t* id, const wchar_t* name, int kind, int unread, bool top, const wchar_t* text) {
+        CSession s;
+        s.id = id;
+        s.name = name;
+        s.belong = kind;
+        s.unread = unread;
+        s.top = top ? 1 : 0;
+        s.desc = text;
+        s.time = 1765700000000;
+        return s;
+    };
+    controls.chatFake.sessions = {entry(L"g1", L"项目组", 1, 0, true, L"明天上午十点开会"),
+                                  entry(L"u1", L"张伟", 0, 3, false, L"<b>收到</b>，谢谢！"),
+                                  entry(L"u2", L"李娜", 0, 0, false, L"文件已发送")};
+    controls.chatFake.answers["unreadTotal"] = 3;
+    controls.accountFake.currentUser.name = L"演示用户";
+    controls.accountFake.answers["serverAppUrl"] = QStringLiteral("https://pw.example/");
+    {
+        CZUMainWin window;
+        window.show();
+        snapshot(&window, "shell_main_window.png");
+
+        window.searchBar()->setText(QStringLiteral("张"));
+        CSession user = entry(L"u1", L"张伟", 0, 0, false, L"");
+        CSession user2 = entry(L"u3", L"张敏", 0, 0, false, L"");
+        CSession group = entry(L"g2", L"张家口项目群", 1, 0, false, L"");
+        window.onSearchResult({&user, &user2, &group}, QStringLiteral("张"));
+        snapshot(&window, "shell_main_search.png");
+
+        ASSERT_NE(window.trayMenu(), nullptr);
+        window.trayMenu()->popup(QPoint(100, 100));
+        snapshot(window.trayMenu(), "shell_tray_menu.png");
+        window.trayMenu()->hide();
+        window.closeAllWindows();
+    }
+    CMsgShowWinManager::setInstance(nullptr);
+}

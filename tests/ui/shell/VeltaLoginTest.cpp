@@ -151,11 +151,20 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
     EXPECT_EQ(data.value("loginId").toString(), "alice");
     EXPECT_EQ(data.value("password").toString(), "pw-Secret-77");
 
-    // The main stage follows (a placeholder until the main window exists).
+    // The main window follows.
     ASSERT_TRUE(waitForWindow("Velta")) << windowNames().toStdString() << velta.readAll().toStdString();
     screenshot("shell_velta_logged_in.png");
     EXPECT_FALSE(windowNames().contains("\"Velta-登录\""));
     EXPECT_FALSE(logText().contains("pw-Secret-77"));
+
+    // A text pushed by the server puts its conversation into the list, with
+    // a badge (looked at in the screenshot).
+    const QJsonObject text{{"id", "M-1"}, {"time", 1765700000000.0}, {"sourceId", "u7"}, {"sourceName", "Bob"},
+        {"type", "user"}, {"targetId", "u1"}, {"targetName", "Alice"}, {"callback", "0"}, {"read", false},
+        {"msgType", 2}, {"message", QJsonObject{{"txt", "hello <b>Alice</b>"}}}};
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "request"}, {"id", "p1"}, {"data", text}}));
+    QTest::qWait(2000);
+    screenshot("shell_velta_pushed_text.png");
 }
 
 TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
