@@ -205,7 +205,7 @@ bool CMsgShowWinManager::setWinSplit(CMsgShowWin* win, bool split)
     if (split) {
         if (win->isVisible() && m_host && pane >= 0)
             m_host->showWinById(static_cast<IMsgShowWinHost::Pane>(pane), QStringLiteral("logo"));
-        win->setParent(nullptr, win->windowFlags() | Qt::Window);
+        win->setParent(nullptr, Qt::WindowFlags(CFrame::kFrameFlags));
         win->resetSize();
         const QPoint cursor = QCursor::pos();
         win->move(cursor.x() - win->width() / 2, cursor.y());
@@ -243,8 +243,15 @@ void CMsgShowWinManager::updateWinGeometry()
 void CMsgShowWinManager::reset()
 {
     for (const QPointer<CMsgShowWin>& win : m_windows) {
-        if (win)
-            disconnect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+        if (!win)
+            continue;
+        disconnect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+        // Embedded windows go with their pane; a split one has no parent and
+        // would outlive the main window.
+        if (!win->parentWidget()) {
+            win->hide();
+            win->deleteLater();
+        }
     }
     m_windows.clear();
     m_containers.clear();

@@ -65,7 +65,8 @@ public:
     int containerOf(CMsgShowWin* win) const;
     void setWinBelong(CMsgShowWin* win, int kind);
     void updateWinGeometry();
-    // Forgets every window and the host (the main window is going).
+    // Forgets every window and the host (the main window is going); split
+    // windows, which have no parent, are deleted.
     void reset();
     bool isBusy() const { return m_busy; }
     QList<CMsgShowWin*> windows() const;

@@ -146,8 +146,12 @@ TEST_F(MsgShowWinManagerTest, ResetAndDestroyedWindowsAreForgotten)
     delete win;
     EXPECT_EQ(manager.findWin(QStringLiteral("u1")), nullptr);
     EXPECT_NE(manager.showWin(QStringLiteral("u1"), SessionUser, false), nullptr);
+    QPointer<CMsgShowWin> split = manager.showWin(QStringLiteral("u3"), SessionUser, true);
+    EXPECT_TRUE(split->windowFlags() & Qt::FramelessWindowHint);
     manager.reset();
     EXPECT_TRUE(manager.windows().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(split.isNull()) << "a split window does not outlive the main window";
     EXPECT_EQ(manager.showWin(QStringLiteral("u2"), SessionUser, false), nullptr) << "no pane after reset";
 }
 
