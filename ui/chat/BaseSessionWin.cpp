@@ -787,7 +787,8 @@ void CBaseSessionWin::onBtnExpressionClicked(bool)
         return;
     faces->setPickerOwner(this);
     m_faceWin->show();
-    const QPoint g = m_btnExpression->mapToGlobal(m_btnExpression->pos());
+    // Above and to the left of the button's own screen position.
+    const QPoint g = m_btnExpression->mapToGlobal(QPoint(0, 0));
     m_faceWin->setGeometry(g.x() - 115, g.y() + 5 - m_faceWin->height(), m_faceWin->width(), m_faceWin->height());
 }
 

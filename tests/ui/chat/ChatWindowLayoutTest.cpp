@@ -7,6 +7,7 @@
 #include "model/GroupMember.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/FaceWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionWin.h"
@@ -218,6 +219,28 @@ TEST_F(ChatWindowLayoutTest, EscapeClosesTheMainWindowOrTheSplitWindow)
     EXPECT_EQ(win->parentWidget(), &pane);
     EXPECT_EQ(win->minimumSize(), QSize(0, 0));
     CMsgShowWinManager::setInstance(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChatWindowLayoutTest, FacePickerOpensAboveTheButtonAndServesItsOwner)
+{
+    CSessionWin first(QStringLiteral("peer"));
+    CSessionWin second(QStringLiteral("grp"));
+    first.show();
+    second.show();
+    first.onBtnExpressionClicked(false);
+    second.onBtnExpressionClicked(false);
+    QWidget* picker = CFaceManager::instance()->faceWin();
+    ASSERT_NE(picker, nullptr);
+    const QPoint button = second.expressionButton()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(picker->x(), button.x() - 115);
+    EXPECT_EQ(picker->y(), button.y() + 5 - picker->height());
+    EXPECT_TRUE(CFaceManager::instance()->isPickerOwner(&second));
+    EXPECT_FALSE(CFaceManager::instance()->isPickerOwner(&first));
+    picker->hide();
 }
 
 } // namespace
