@@ -275,7 +275,7 @@ void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
                 rich->startBurnCountdown();
         }
     }
-    m_messages->addTimeItem(*page->front(), false, false);
+    m_messages->addTimeItem(*page->front(), false, true);
     if (m_messages->loadState() == ViewLoading)
         m_messages->setLoadState(ViewLoaded);
     m_messages->setSeeMoreState(page->size() < 10 ? SeeMoreNothing : SeeMoreLink);
