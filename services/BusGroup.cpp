@@ -1,13 +1,29 @@
 #include "services/BusGroup.h"
 
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "foundation/UserConfig.h"
+#include "model/DataList.h"
+#include "model/EntityJson.h"
 #include "model/Group.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
 #include "model/store/DataCenter.h"
+#include "network/MessageQueue.h"
+#include "network/UiNotify.h"
+
+#include <QJsonArray>
 
 namespace {
 
 QString text(const std::wstring& value)
 {
     return QString::fromStdWString(value);
+}
+
+std::wstring textOf(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toStdWString();
 }
 
 } // namespace
@@ -21,6 +37,8 @@ CBusGroup::~CBusGroup()
 {
     leaveBus();
 }
+
+// ---- requests -----------------------------------------------------------------
 
 void CBusGroup::listGroup(const std::wstring& md5)
 {
@@ -54,6 +72,7 @@ void CBusGroup::createGroup(const std::wstring& name, const std::list<std::wstri
 
 void CBusGroup::modGroup(const std::wstring& groupId, const std::wstring& name, const std::wstring& intro)
 {
+    writeLog(L"intro", intro);
     sendRequest(ActionCode::modGroup,
         QJsonObject{{QStringLiteral("groupId"), text(groupId)}, {QStringLiteral("name"), text(name)},
             {QStringLiteral("intro"), text(intro)}});
@@ -110,4 +129,234 @@ void CBusGroup::sendMemberChange(ActionCode code, const std::wstring& groupId, s
 {
     sendRequest(code,
         QJsonObject{{QStringLiteral("groupId"), text(groupId)}, {QStringLiteral("userIds"), text(joinWithComma(userIds))}});
+}
+
+// ---- replies ------------------------------------------------------------------
+
+bool CBusGroup::onResponse(const QJsonObject& reply)
+{
+    switch (actionFromName(reply.value(QStringLiteral("type")).toString())) {
+    case ActionCode::listGroup:
+        onListGroupReply(reply);
+        break;
+    case ActionCode::createGroup:
+        onCreateGroupReply(reply);
+        break;
+    case ActionCode::queryGroup:
+        onQueryGroupReply(reply);
+        break;
+    case ActionCode::modGroup:
+        onModGroupReply(reply);
+        break;
+    case ActionCode::setGroup:
+        onSetGroupReply(reply);
+        break;
+    case ActionCode::removeGroup:
+        onGroupChangeReply(reply, UiNotifyModule::GroupRemoved, true);
+        break;
+    case ActionCode::quitGroup:
+        onGroupChangeReply(reply, UiNotifyModule::GroupQuit, true);
+        break;
+    case ActionCode::addGroupMember:
+        onGroupChangeReply(reply, UiNotifyModule::MembersAdded, false);
+        break;
+    case ActionCode::removeGroupMember:
+        onGroupChangeReply(reply, UiNotifyModule::MembersRemoved, false);
+        break;
+    case ActionCode::addGroupAdmin:
+        onGroupChangeReply(reply, UiNotifyModule::AdminsAdded, false);
+        break;
+    case ActionCode::removeGroupAdmin:
+        onGroupChangeReply(reply, UiNotifyModule::AdminsRemoved, false);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+QJsonObject CBusGroup::requestData(const QJsonObject& reply) const
+{
+    CMessageQueue* queue = messageQueue();
+    if (!queue)
+        return QJsonObject();
+    return queue->findRequest(textOf(reply, "id")).value(QStringLiteral("data")).toObject();
+}
+
+void CBusGroup::dropSession(const std::wstring& groupId)
+{
+    CDataCenter* store = dataCenter();
+    if (store && store->recentSessions().removeSession(groupId))
+        postUi(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
+}
+
+void CBusGroup::onListGroupReply(const QJsonObject& reply)
+{
+    if (!checkReply(reply).empty())
+        return;
+    if (replyMatches(reply, QStringLiteral("md5")))
+        return;
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    const std::wstring md5 = replyData(reply, QStringLiteral("md5")).toString().toStdWString();
+    CDataList groups;
+    bool stored = store->beginTransaction();
+    if (stored)
+        stored = store->clearGroups();
+    int position = 0;
+    for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
+        if (!stored)
+            break;
+        CGroup group;
+        groupFromJson(element.toObject(), &group);
+        group.sort = position;
+        stored = store->saveGroup(group, position);
+        groups.add(&group);
+        ++position;
+    }
+    if (stored)
+        stored = store->commitTransaction();
+    if (!stored) {
+        // The md5 stays the old one, so the next request gets the list again.
+        store->rollbackTransaction();
+        writeErrorLog(L"群组列表", L"保存群组列表失败");
+        return;
+    }
+    // Saved only now that the list it names is committed.
+    store->localEnvironment().userConfig().update([&](CUserSettings& settings) { settings.groupsMd5 = md5; });
+    postUi(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &groups);
+}
+
+void CBusGroup::onCreateGroupReply(const QJsonObject& reply)
+{
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::GroupCreated, UiNotifyResult::Failed, L"创建群聊", L"创建群聊失败，" + error);
+        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"创建群聊", error);
+        return;
+    }
+    CGroup group;
+    groupFromJson(reply.value(QStringLiteral("data")).toObject(), &group);
+    group.sort = kUnlistedSort;
+    if (CDataCenter* store = dataCenter())
+        store->saveGroup(group, kUnlistedSort);
+    postUi(UiNotifyModule::GroupCreated, UiNotifyResult::Succeeded, group.id, std::wstring(), &group);
+}
+
+void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
+{
+    const QJsonObject asked = requestData(reply);
+    const std::wstring groupId = textOf(asked, "groupId");
+    const bool quitRemind = asked.value(QStringLiteral("quitRemind")).toBool(false);
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        // Only "the group no longer exists" is acted upon.
+        const ResultCode code = resultCodeFromText(reply.value(QStringLiteral("code")).toString());
+        if (code != ResultCode::Code0401 && code != ResultCode::Code0402)
+            return;
+        if (quitRemind)
+            postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"查询群聊", error);
+        dropSession(groupId);
+        if (quitRemind)
+            postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
+        return;
+    }
+    CDataCenter* store = dataCenter();
+    CGroup group;
+    group.id = groupId;
+    groupFromJson(reply.value(QStringLiteral("data")).toObject(), &group);
+    if (store)
+        store->saveGroup(group, group.sort);
+    postUi(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, group.id, std::wstring(), &group);
+    CSession session;
+    if (store && store->recentSessions().getSession(group.id, session)) {
+        sessionFromGroup(group, session);
+        store->recentSessions().updateSession(session);
+        postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
+    }
+}
+
+void CBusGroup::onModGroupReply(const QJsonObject& reply)
+{
+    const QJsonObject asked = requestData(reply);
+    const std::wstring groupId = textOf(asked, "groupId");
+    const std::wstring name = textOf(asked, "name");
+    const std::wstring intro = textOf(asked, "intro");
+    const std::wstring error = replyError(reply);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::GroupModified, UiNotifyResult::Failed, groupId, error);
+        return;
+    }
+    CDataCenter* store = dataCenter();
+    CGroup group;
+    if (store && store->getGroup(groupId, group)) {
+        group.name = name;
+        group.intro = intro;
+        store->saveGroup(group, group.sort);
+    } else if (!groupId.empty()) {
+        // A late reply (its request gone) has no group to ask for.
+        queryGroup(groupId, std::wstring(), std::wstring(), std::wstring(), true);
+    }
+    CSession session;
+    if (store && !groupId.empty() && store->recentSessions().getSession(groupId, session)) {
+        session.name = name;
+        store->recentSessions().updateSession(session);
+        postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
+    }
+    postUi(UiNotifyModule::GroupModified, UiNotifyResult::Succeeded, groupId, std::wstring(), &group);
+    postUi(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, groupId, std::wstring(), &group);
+}
+
+void CBusGroup::onSetGroupReply(const QJsonObject& reply)
+{
+    const QJsonObject asked = requestData(reply);
+    const std::wstring groupId = textOf(asked, "groupId");
+    const std::wstring error = replyError(reply);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::GroupSettingsChanged, UiNotifyResult::Failed, groupId, error);
+        return;
+    }
+    const bool fixed = asked.value(QStringLiteral("fixed")).toBool(false);
+    const bool top = asked.value(QStringLiteral("top")).toBool(false);
+    const bool showName = asked.value(QStringLiteral("showName")).toBool(false);
+    const int disturb = asked.value(QStringLiteral("disturb")).toInt(0);
+    CDataCenter* store = dataCenter();
+    CGroup group;
+    if (store && store->getGroup(groupId, group)) {
+        group.fixed = fixed ? 1 : 0;
+        group.top = top ? 1 : 0;
+        group.showName = showName ? 1 : 0;
+        group.disturb = disturb;
+        store->saveGroup(group, group.sort);
+    } else if (!groupId.empty()) {
+        // A late reply (its request gone) has no group to ask for.
+        queryGroup(groupId, std::wstring(), std::wstring(), std::wstring(), true);
+    }
+    CSession session;
+    if (store && !groupId.empty() && store->recentSessions().setTopDisturb(groupId, top, disturb, session))
+        postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
+    postUi(UiNotifyModule::GroupSettingsChanged, UiNotifyResult::Succeeded, groupId, std::wstring(), &group);
+}
+
+void CBusGroup::onGroupChangeReply(const QJsonObject& reply, int module, bool removing)
+{
+    const std::wstring groupId = textOf(requestData(reply), "groupId");
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        postUi(module, UiNotifyResult::Failed, groupId, error);
+        return;
+    }
+    CDataCenter* store = dataCenter();
+    if (removing) {
+        dropSession(groupId);
+        if (store)
+            store->deleteGroup(groupId);
+    } else {
+        refreshGroup(groupId);
+    }
+    CGroup group;
+    if (store)
+        store->getGroup(groupId, group);
+    postUi(module, UiNotifyResult::Succeeded, groupId, std::wstring(), &group);
 }

@@ -5,10 +5,18 @@
 #include <list>
 #include <string>
 
-// Chat groups: the list, one group's details, creation, settings and members.
+class CGroup;
+class CMessage;
+
+// Chat groups: the list, one group's details, creation, settings and members
+// (requests and their replies), and the server's group pushes with the
+// system notices they leave in a group's conversation.
 class CBusGroup : public CServiceBase
 {
 public:
+    // Sort value of a group that is not (yet) in the server's list order.
+    static constexpr int kUnlistedSort = 9999;
+
     CBusGroup() = default;
     explicit CBusGroup(CBusinessObserverManager* bus);
     ~CBusGroup() override;
@@ -33,6 +41,42 @@ public:
     // Sends "queryGroup" with the stored group's digests and quitRemind false.
     void refreshGroup(const std::wstring& groupId);
 
+    // Replies; every object is taken (true).
+    bool onResponse(const QJsonObject& reply) override;
+    // Pushes; every object is taken (true).
+    bool onRequest(const QJsonObject& push) override;
+
+    void onListGroupReply(const QJsonObject& reply);
+    void onCreateGroupReply(const QJsonObject& reply);
+    void onQueryGroupReply(const QJsonObject& reply);
+    void onModGroupReply(const QJsonObject& reply);
+    void onSetGroupReply(const QJsonObject& reply);
+    // Replies to removing, leaving and the member and administrator changes:
+    // module is the notification to post, removing whether the group goes.
+    void onGroupChangeReply(const QJsonObject& reply, int module, bool removing);
+
+    void onCreateGroupPush(const QJsonObject& push);
+    void onModGroupPush(const QJsonObject& push);
+    void onRemoveGroupPush(const QJsonObject& push);
+    void onQuitGroupPush(const QJsonObject& push);
+    void onMemberChangePush(const QJsonObject& push);
+    // Stores the system notice of a member or administrator push once per
+    // notice id.
+    void storeMemberNotice(const QJsonObject& push);
+
+    // "data"."groupId" of a push (empty without a "data" object, and then
+    // nothing else happens); the group is deleted or refreshed.
+    std::wstring groupIdFromPush(const QJsonObject& push, bool deleting);
+
 private:
     void sendMemberChange(ActionCode code, const std::wstring& groupId, std::list<std::wstring> userIds);
+    // The "data" of the in-flight request that the reply answers (empty when
+    // it has left the in-flight list).
+    QJsonObject requestData(const QJsonObject& reply) const;
+    // Takes the group's conversation out of the recent list; posts 9 when
+    // it was there.
+    void dropSession(const std::wstring& groupId);
+    // Builds and stores a notice message; false when one of that id exists.
+    bool storeNotice(const std::wstring& noticeId, const std::wstring& groupId, const std::wstring& sourceId,
+        const std::wstring& sourceName, std::int64_t time, const std::wstring& text, CMessage& out);
 };

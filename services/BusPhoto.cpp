@@ -1,6 +1,65 @@
 #include "services/BusPhoto.h"
 
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "foundation/SafeFileName.h"
+#include "foundation/StringUtil.h"
+#include "model/App.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
 #include "model/Photo.h"
+#include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/UiNotify.h"
+#include "network/http/HttpClient.h"
+#include "services/BusUser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// The address as it may be logged: the values of the ticket, the device
+// address and other token parameters are blanked.
+std::wstring logSafeUrl(const std::wstring& url)
+{
+    QUrl parsed(QString::fromStdWString(url));
+    if (!parsed.isValid())
+        return L"(invalid address)";
+    QUrlQuery query(parsed);
+    QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
+    for (auto& item : items) {
+        const QString key = item.first.toLower();
+        if (key == QLatin1String("ticket") || key == QLatin1String("mac") || key.contains(QLatin1String("token"))
+            || key.contains(QLatin1String("password")))
+            item.second = QStringLiteral("***");
+    }
+    query.setQueryItems(items);
+    parsed.setQuery(query);
+    parsed.setUserInfo(QString());
+    return parsed.toString(QUrl::FullyEncoded).toStdWString();
+}
+
+bool isWebUrl(const std::wstring& url)
+{
+    const QString scheme = QUrl(QString::fromStdWString(url)).scheme().toLower();
+    return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+}
+
+bool fileExists(const std::wstring& path)
+{
+    return !path.empty() && QFileInfo(QString::fromStdWString(path)).isFile();
+}
+
+bool groupHeadsBanned()
+{
+    CDataCenter* store = dataCenter();
+    return store && store->localEnvironment().supportConfig().banGroupHead;
+}
+
+} // namespace
 
 CBusPhoto::CBusPhoto()
     : CThread("velta-photo")
@@ -23,35 +82,325 @@ void CBusPhoto::setDefaultImages(const std::wstring& user, const std::wstring& g
     const std::wstring& app)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_defaultUser = user;
-    m_defaultGroup = group;
-    m_defaultSystemGroup = systemGroup;
-    m_defaultApp = app;
+    m_defaults = Defaults{user, group, systemGroup, app};
 }
+
+CBusPhoto::Defaults CBusPhoto::defaults() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_defaults;
+}
+
+void CBusPhoto::shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        m_cancelled = true;
+        if (m_client)
+            m_client->cancel();
+    }
+    CThread::shutdown();
+}
+
+// ---- paths --------------------------------------------------------------------
+
+std::wstring CBusPhoto::photoFileName(const std::wstring& id)
+{
+    return safeFileId(QString::fromStdWString(id)).toStdWString() + L".jpg";
+}
+
+std::wstring CBusPhoto::accountPhotoDir()
+{
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return std::wstring();
+    const CLocalPaths paths = store->localEnvironment().paths();
+    return paths.accountDir.empty() ? std::wstring() : paths.photoDir;
+}
+
+std::wstring CBusPhoto::photoPath(const std::wstring& id)
+{
+    if (id.empty())
+        return std::wstring();
+    const std::wstring folder = accountPhotoDir();
+    if (!folder.empty())
+        return folder + photoFileName(id);
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return std::wstring();
+    // Before login (a remembered account's avatar): the id's own account folder.
+    const std::wstring name = safeFileId(QString::fromStdWString(id)).toStdWString();
+    return store->localEnvironment().paths().usersDir + name + L"/photo/" + name + L".jpg";
+}
+
+void CBusPhoto::loadPhoto(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,
+    const std::wstring& path)
+{
+    photo.id = id;
+    photo.path = path;
+    QImage image;
+    if (path.empty() || !image.load(QString::fromStdWString(path))) {
+        photo.path = defaultPath;
+        image = QImage();
+        if (!defaultPath.empty())
+            image.load(QString::fromStdWString(defaultPath));
+    }
+    photo.image = QVariant::fromValue(image);
+}
+
+// ---- requests -----------------------------------------------------------------
 
 void CBusPhoto::requestPhoto(const std::wstring& id, int kind, CPhoto& photo)
 {
-    std::wstring path;
+    switch (kind) {
+    case PhotoUser:
+        requestUserHead(id, photo);
+        break;
+    case PhotoGroup:
+        requestGroupHead(id, photo);
+        break;
+    case PhotoApp:
+        requestAppIcon(id, photo);
+        break;
+    default:
+        break;
+    }
+}
+
+void CBusPhoto::pushTask(const std::wstring& id, int kind)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        switch (kind) {
+        m_queue.emplace_back(id, kind);
+    }
+    if (isShutDown())
+        return;
+    try {
+        start();
+    } catch (const std::exception& e) {
+        writeErrorLogUtf8("头像", std::string("cannot start the avatar worker: ") + e.what());
+    }
+}
+
+void CBusPhoto::requestUserHead(const std::wstring& id, CPhoto& photo)
+{
+    if (!id.empty())
+        pushTask(id, PhotoUser);
+    loadPhoto(photo, id, defaults().user, photoPath(id));
+}
+
+void CBusPhoto::requestGroupHead(const std::wstring& id, CPhoto& photo)
+{
+    const Defaults pictures = defaults();
+    CGroup group;
+    if (CDataCenter* store = dataCenter())
+        store->getGroup(id, group);
+    if (group.system) {
+        loadPhoto(photo, id, pictures.systemGroup, pictures.systemGroup);
+        return;
+    }
+    if (groupHeadsBanned()) {
+        loadPhoto(photo, id, pictures.group, pictures.group);
+        return;
+    }
+    loadPhoto(photo, id, pictures.group, photoPath(id));
+    if (!id.empty())
+        pushTask(id, PhotoGroup);
+}
+
+void CBusPhoto::requestAppIcon(const std::wstring& id, CPhoto& photo)
+{
+    const Defaults pictures = defaults();
+    CApp app;
+    CDataCenter* store = dataCenter();
+    const std::wstring folder = accountPhotoDir();
+    if (!store || !store->getApp(id, app) || app.iconMd5.empty() || folder.empty()) {
+        loadPhoto(photo, id, pictures.app, pictures.app);
+        return;
+    }
+    const std::wstring path = folder + photoFileName(app.iconMd5);
+    if (fileExists(path)) {
+        loadPhoto(photo, id, pictures.app, path);
+        return;
+    }
+    loadPhoto(photo, id, pictures.app, pictures.app);
+    pushTask(id, PhotoApp);
+}
+
+bool CBusPhoto::onRequest(const QJsonObject& push)
+{
+    if (actionFromName(push.value(QStringLiteral("type")).toString()) == ActionCode::modHead)
+        onModHead(push);
+    return true;
+}
+
+void CBusPhoto::onModHead(const QJsonObject& push)
+{
+    const QJsonValue data = push.value(QStringLiteral("data"));
+    if (!data.isObject())
+        return;
+    const std::wstring userId = data.toObject().value(QStringLiteral("userId")).toString().toStdWString();
+    const std::wstring headImg = data.toObject().value(QStringLiteral("headImg")).toString().toStdWString();
+    if (userId.empty())
+        return;
+    if (CDataCenter* store = dataCenter())
+        store->updateUserHeadImg(userId, headImg);
+    CPhoto ignored;
+    requestUserHead(userId, ignored);
+}
+
+// ---- the worker ---------------------------------------------------------------
+
+void CBusPhoto::run()
+{
+    while (!stopRequested()) {
+        CPhotoTask task;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_queue.empty())
+                return;
+            task = m_queue.front();
+            m_queue.pop_front();
+        }
+        switch (task.kind) {
         case PhotoUser:
-            path = m_defaultUser;
+            downloadUserHead(task.id);
             break;
         case PhotoGroup:
-            path = m_defaultGroup;
+            makeGroupHead(task.id);
             break;
         case PhotoApp:
-            path = m_defaultApp;
+            downloadAppIcon(task.id);
             break;
         default:
-            return;
+            break;
         }
     }
-    photo.id = id;
-    photo.path = path;
-    // Downloading avatars and composing group heads come with the worker;
-    // said once, as windows ask for pictures all the time.
-    if (!m_unavailableLogged.exchange(true))
-        logUnavailable("CBusPhoto::requestPhoto (download)");
+}
+
+int CBusPhoto::download(const std::wstring& url, const std::wstring& path)
+{
+    // A piece left by an earlier try may belong to an older picture: start
+    // afresh rather than resume it.
+    QFile::remove(QString::fromStdWString(path) + QLatin1String(CHttpClient::kTempSuffix));
+    CHttpClient client;
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        if (m_cancelled)
+            return CHttpClient::kNoHandle;
+        m_client = &client;
+    }
+    qint64 offset = 0;
+    const int status = client.download(url, path, offset);
+    std::lock_guard<std::mutex> lock(m_clientMutex);
+    m_client = nullptr;
+    return status;
+}
+
+void CBusPhoto::downloadUserHead(const std::wstring& id)
+{
+    CDataCenter* store = dataCenter();
+    const std::wstring folder = accountPhotoDir();
+    if (!store || folder.empty())
+        return;
+    const std::wstring path = folder + photoFileName(id);
+    const bool exists = fileExists(path);
+    CUser user;
+    if (!store->getUser(id, user)) {
+        // The user's details bring the avatar request again.
+        if (m_user)
+            m_user->getUser(id, std::wstring());
+        return;
+    }
+    if (exists && (user.headImg.empty() || user.headImg == user.headImg2))
+        return;
+
+    const std::wstring url = store->resourceUrl(L"base/head.do", true) + L"&userId=" + percentEncode(id) + L"&s=0";
+    writeLog(L"下载个人头像", logSafeUrl(url));
+    const int status = download(url, path);
+    if (status != 200 && status != 206)
+        return;
+    writeLog(L"头像地址", path);
+    CPhoto photo;
+    loadPhoto(photo, id, defaults().user, path);
+    store->updateUserHeadImg2(id, user.headImg);
+    postUi(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, id, std::wstring(), &photo);
+    refreshGroupHeadsOf(id);
+}
+
+void CBusPhoto::downloadAppIcon(const std::wstring& id)
+{
+    CDataCenter* store = dataCenter();
+    const std::wstring folder = accountPhotoDir();
+    CApp app;
+    if (!store || folder.empty() || !store->getApp(id, app) || app.iconMd5.empty())
+        return;
+    const std::wstring path = folder + photoFileName(app.iconMd5);
+    if (fileExists(path))
+        return;
+    const std::wstring url = store->expandAppUrl(app.iconUrl, std::wstring());
+    // The template is logged: the expanded address carries the ticket.
+    writeLog(L"下载应用图标", logSafeUrl(app.iconUrl));
+    if (!isWebUrl(url)) {
+        writeErrorLog(L"下载应用图标", L"not a web address, not fetched");
+        return;
+    }
+    const int status = download(url, path);
+    if (status != 200 && status != 206)
+        return;
+    CPhoto photo;
+    loadPhoto(photo, id, defaults().app, path);
+    postUi(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, id, std::wstring(), &photo);
+}
+
+void CBusPhoto::makeGroupHead(const std::wstring& id)
+{
+    CDataCenter* store = dataCenter();
+    const std::wstring folder = accountPhotoDir();
+    CGroup group;
+    if (!store || folder.empty() || !store->getGroup(id, group))
+        return;
+    const Defaults pictures = defaults();
+    QStringList paths;
+    for (const CGroupMember* head : group.heads) {
+        if (paths.size() == 4)
+            break;
+        const std::wstring path = folder + photoFileName(head->id);
+        paths.append(QString::fromStdWString(fileExists(path) ? path : pictures.user));
+    }
+    const QImage image = composeGroupImage(paths, kGroupSide, QString::fromStdWString(pictures.group));
+    const std::wstring target = folder + photoFileName(id);
+    if (image.isNull() || !image.save(QString::fromStdWString(target), "JPG", 60)) {
+        writeErrorLog(L"群头像", L"保存群头像失败");
+        return;
+    }
+    CPhoto photo;
+    loadPhoto(photo, id, pictures.group, target);
+    postUi(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, id, std::wstring(), &photo);
+}
+
+void CBusPhoto::refreshGroupHeadsOf(const std::wstring& userId)
+{
+    if (groupHeadsBanned())
+        return;
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    std::list<CGroup*> groups;
+    store->getGroups(groups, true);
+    std::list<std::wstring> showing;
+    for (CGroup* group : groups) {
+        int seen = 0;
+        for (const CGroupMember* head : group->heads) {
+            if (seen++ == 4)
+                break;
+            if (head->id == userId) {
+                showing.push_back(group->id);
+                break;
+            }
+        }
+        deleteData(group);
+    }
+    for (const std::wstring& groupId : showing)
+        makeGroupHead(groupId);
 }

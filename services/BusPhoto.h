@@ -1,26 +1,36 @@
 #pragma once
 
 #include "network/CThread.h"
+#include "services/PhotoTask.h"
 #include "services/ServiceBase.h"
 
-#include <atomic>
+#include <QImage>
+#include <QStringList>
+
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 
+class CBusUser;
+class CHttpClient;
 class CPhoto;
 
-// Kinds of picture the avatar service supplies.
-enum PhotoTaskKind : int {
-    PhotoUser = 0,
-    PhotoGroup = 1,
-    PhotoApp = 3,
-};
-
 // Avatars, group head images and application icons. A request answers at
-// once with the picture at hand; fetching new ones is the worker's job.
+// once with the picture at hand (or a default picture); downloading and
+// composing is the job of the service's worker, which reports each new
+// picture as UI notification 38.
+//
+// Pictures live in the account's photo folder as "<id>.jpg" (users, groups)
+// and "<icon md5>.jpg" (applications). An id that is not a plain id gets a
+// safe name derived from it instead, so a name from the server never leads
+// out of the folder.
 class CBusPhoto : public CServiceBase, public CThread
 {
 public:
+    // Side of a composed group head image.
+    static constexpr int kGroupSide = 105;
+
     CBusPhoto();
     explicit CBusPhoto(CBusinessObserverManager* bus);
     ~CBusPhoto() override;
@@ -29,15 +39,72 @@ public:
     // group and application.
     void setDefaultImages(const std::wstring& user, const std::wstring& group, const std::wstring& systemGroup,
         const std::wstring& app);
-    // Fills the record with the id and the path of the picture to show now;
-    // kinds other than 0, 1 and 3 leave it untouched.
+    // Asked for a user that is not stored (sends "getUser").
+    void setUserService(CBusUser* user) { m_user = user; }
+
+    // Fills the record with the id, the picture to show now and its path,
+    // and queues the work that may bring a newer one; kinds other than 0, 1
+    // and 3 leave it untouched.
     void requestPhoto(const std::wstring& id, int kind, CPhoto& photo);
 
+    // Handles "modHead"; every push is taken (true).
+    bool onRequest(const QJsonObject& push) override;
+    void onModHead(const QJsonObject& push);
+
+    // Stops the worker for good and cancels a download under way.
+    void shutdown() override;
+
+    // Fills the record from the file at path; when that does not decode,
+    // from the default picture, whose path it then carries.
+    static void loadPhoto(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,
+        const std::wstring& path);
+
+    // The group head image of side x side made of up to four pictures (2, 3
+    // or 4 tiles on a light grey ground); fewer than two paths give the
+    // default group picture. A picture that does not decode leaves its tile
+    // empty.
+    static QImage composeGroupImage(const QStringList& paths, int side, const QString& defaultGroupPath);
+
+    // The file of a user's or group's picture: in the account's photo
+    // folder, or before an account is open in the id's own account folder.
+    static std::wstring photoPath(const std::wstring& id);
+    // The account photo folder; empty before an account is open.
+    static std::wstring accountPhotoDir();
+    // The file name part for an id (the id itself when it is a plain id).
+    static std::wstring photoFileName(const std::wstring& id);
+
+protected:
+    void run() override;
+
 private:
-    std::mutex m_mutex;
-    std::wstring m_defaultUser;
-    std::wstring m_defaultGroup;
-    std::wstring m_defaultSystemGroup;
-    std::wstring m_defaultApp;
-    std::atomic<bool> m_unavailableLogged{false};
+    struct Defaults
+    {
+        std::wstring user;
+        std::wstring group;
+        std::wstring systemGroup;
+        std::wstring app;
+    };
+    Defaults defaults() const;
+    void pushTask(const std::wstring& id, int kind);
+
+    void requestUserHead(const std::wstring& id, CPhoto& photo);
+    void requestGroupHead(const std::wstring& id, CPhoto& photo);
+    void requestAppIcon(const std::wstring& id, CPhoto& photo);
+
+    void downloadUserHead(const std::wstring& id);
+    void downloadAppIcon(const std::wstring& id);
+    void makeGroupHead(const std::wstring& id);
+    void refreshGroupHeadsOf(const std::wstring& userId);
+    // A download with the service's cancellable client; the HTTP status or
+    // a client error code.
+    int download(const std::wstring& url, const std::wstring& path);
+
+    mutable std::mutex m_mutex; // queue and default pictures
+    Defaults m_defaults;
+    std::list<CPhotoTask> m_queue;
+    CBusUser* m_user = nullptr;
+
+    std::mutex m_clientMutex;
+    CHttpClient* m_client = nullptr; // the download under way
+    bool m_cancelled = false;
 };

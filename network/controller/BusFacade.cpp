@@ -155,6 +155,7 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     message->setConnection(parts.connection);
     user->setConnection(parts.connection);
     user->setPhotoService(photo);
+    photo->setUserService(user);
     structure->setUserIndex(&user->localIndex());
     if (parts.connection) {
         // The side channel (history pulls, user search) is a plain HTTPS GET.

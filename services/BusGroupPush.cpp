@@ -1,0 +1,177 @@
+// Group pushes and the system notices they leave in a group's conversation.
+#include "services/BusGroup.h"
+
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
+#include "model/store/DataCenter.h"
+#include "network/UiNotify.h"
+#include "services/GroupNoticeText.h"
+
+#include <QJsonArray>
+
+namespace {
+
+std::wstring textOf(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toStdWString();
+}
+
+std::int64_t timeOf(const QJsonObject& object, const char* key)
+{
+    return static_cast<std::int64_t>(object.value(QLatin1String(key)).toDouble());
+}
+
+std::vector<GroupNoticeMember> membersOf(const QJsonObject& data)
+{
+    std::vector<GroupNoticeMember> members;
+    for (const QJsonValue& value : data.value(QStringLiteral("members")).toArray()) {
+        const QJsonObject member = value.toObject();
+        members.push_back(GroupNoticeMember{textOf(member, "userId"), textOf(member, "name")});
+    }
+    return members;
+}
+
+std::wstring selfId()
+{
+    CDataCenter* store = dataCenter();
+    return store ? store->currentUserId() : std::wstring();
+}
+
+} // namespace
+
+bool CBusGroup::onRequest(const QJsonObject& push)
+{
+    switch (actionFromName(push.value(QStringLiteral("type")).toString())) {
+    case ActionCode::createGroup:
+        onCreateGroupPush(push);
+        break;
+    case ActionCode::modGroup:
+        onModGroupPush(push);
+        break;
+    case ActionCode::removeGroup:
+        onRemoveGroupPush(push);
+        break;
+    case ActionCode::quitGroup:
+        onQuitGroupPush(push);
+        break;
+    case ActionCode::addGroupMember:
+    case ActionCode::removeGroupMember:
+    case ActionCode::addGroupAdmin:
+    case ActionCode::removeGroupAdmin:
+        onMemberChangePush(push);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+std::wstring CBusGroup::groupIdFromPush(const QJsonObject& push, bool deleting)
+{
+    const QJsonValue data = push.value(QStringLiteral("data"));
+    if (!data.isObject())
+        return std::wstring();
+    const std::wstring groupId = textOf(data.toObject(), "groupId");
+    if (deleting) {
+        if (CDataCenter* store = dataCenter())
+            store->deleteGroup(groupId);
+    } else {
+        refreshGroup(groupId);
+    }
+    return groupId;
+}
+
+void CBusGroup::onModGroupPush(const QJsonObject& push)
+{
+    groupIdFromPush(push, false);
+}
+
+void CBusGroup::onRemoveGroupPush(const QJsonObject& push)
+{
+    // The conversation stays in the recent list.
+    const std::wstring groupId = groupIdFromPush(push, true);
+    postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
+}
+
+void CBusGroup::onQuitGroupPush(const QJsonObject& push)
+{
+    const std::wstring groupId = groupIdFromPush(push, true);
+    postUi(UiNotifyModule::GroupQuit, UiNotifyResult::Succeeded, groupId, std::wstring());
+}
+
+void CBusGroup::onMemberChangePush(const QJsonObject& push)
+{
+    groupIdFromPush(push, false);
+    storeMemberNotice(push);
+}
+
+bool CBusGroup::storeNotice(const std::wstring& noticeId, const std::wstring& groupId, const std::wstring& sourceId,
+    const std::wstring& sourceName, std::int64_t time, const std::wstring& text, CMessage& out)
+{
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return false;
+    CMessage existing;
+    if (store->getMessage(groupId, noticeId, SessionGroup, existing))
+        return false; // the same push again
+    out.id = noticeId;
+    out.sourceId = sourceId;
+    out.sourceName = sourceName;
+    out.targetId = groupId;
+    out.time = time;
+    out.belong = SessionGroup;
+    out.des = 1;
+    out.status = MessageSending;
+    out.isContinuity = 1;
+    out.isLocal = 1;
+    auto* prompt = new CMsgPrompt();
+    // Names from the push are kept as they came; views show the text as
+    // plain text.
+    prompt->text = text;
+    out.setAttachment(prompt);
+    store->saveMessage(out);
+    return true;
+}
+
+void CBusGroup::storeMemberNotice(const QJsonObject& push)
+{
+    const QJsonValue value = push.value(QStringLiteral("data"));
+    if (!value.isObject())
+        return;
+    const QJsonObject data = value.toObject();
+    const ActionCode code = actionFromName(push.value(QStringLiteral("type")).toString());
+    const std::wstring noticeId = textOf(data, "id");
+    const std::wstring groupId = textOf(data, "groupId");
+    const std::wstring actorId = textOf(data, "userId");
+    const std::wstring actorName = textOf(data, "userName");
+    const std::int64_t time = timeOf(data, "time");
+    const std::wstring text = memberNoticeText(code, selfId(), actorId, actorName, textOf(data, "names"),
+        code == ActionCode::addGroupMember ? membersOf(data) : std::vector<GroupNoticeMember>());
+
+    CMessage notice;
+    if (!storeNotice(noticeId, groupId, actorId, actorName, time, text, notice))
+        return;
+    CDataCenter* store = dataCenter();
+    CSession session;
+    if (store && store->recentSessions().getSession(notice.sessionId(), session) && session.time <= notice.time) {
+        session.desc = text;
+        store->recentSessions().addSession(session);
+        postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
+    }
+    postUi(UiNotifyModule::MessageAdded, UiNotifyResult::Succeeded, notice.id, std::wstring(), &notice);
+}
+
+void CBusGroup::onCreateGroupPush(const QJsonObject& push)
+{
+    const QJsonValue value = push.value(QStringLiteral("data"));
+    if (!value.isObject())
+        return;
+    const QJsonObject data = value.toObject();
+    const std::vector<GroupNoticeMember> members = membersOf(data);
+    const GroupNoticeMember creator = members.empty() ? GroupNoticeMember() : members.front();
+    CMessage notice;
+    storeNotice(textOf(push, "id"), textOf(data, "groupId"), creator.userId, creator.name, timeOf(data, "createTime"),
+        createNoticeText(selfId(), members), notice);
+}
