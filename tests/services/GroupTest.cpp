@@ -1,0 +1,593 @@
+// Groups through the whole core against the messaging peer: requests and
+// their exact envelopes, the replies with their md5 rules, notifications and
+// their order, the pushes with the system notices they store, and the
+// member search (local with pinyin, and on the server with stale replies
+// dropped).
+
+#include "tests/services/support/ServiceFixture.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "foundation/UserConfig.h"
+#include "model/DataList.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
+#include "services/BusGroup.h"
+#include "services/BusSearchGroupMember.h"
+
+namespace {
+
+class GroupTest : public ServiceFixture
+{
+protected:
+    CBusGroup& groups() { return *sower.facade()->group; }
+    CBusSearchGroupMember& memberSearch() { return *sower.facade()->searchGroupMember; }
+
+    static QJsonObject person(const QString& id, const QString& name)
+    {
+        return QJsonObject{{"userId", id}, {"name", name}};
+    }
+    static QJsonObject groupJson(const QString& id, const QString& name, bool fixed = true,
+        const QString& md5 = QStringLiteral("d1"))
+    {
+        return QJsonObject{{"groupId", id}, {"name", name}, {"md5", md5}, {"headMd5", "h1"}, {"memberMd5", "m1"},
+            {"fixed", fixed}, {"disturb", 1}, {"count", 2},
+            {"members", QJsonArray{QJsonObject{{"userId", "u1"}, {"name", "Alice"}, {"role", "1"}},
+                            QJsonObject{{"userId", "u2"}, {"name", "Bob"}, {"role", "0"}}}},
+            {"heads", QJsonArray{person("u1", "Alice"), person("u2", "Bob")}}};
+    }
+    void storeGroup(const std::wstring& id, const std::wstring& name, bool fixed = true, bool system = false)
+    {
+        CGroup group;
+        group.id = id;
+        group.name = name;
+        group.fixed = fixed ? 1 : 0;
+        group.system = system ? 1 : 0;
+        group.md5 = L"d0";
+        group.headMd5 = L"h0";
+        group.memberMd5 = L"m0";
+        ASSERT_TRUE(data().saveGroup(group, 3));
+    }
+    void addSession(const std::wstring& id, std::int64_t time)
+    {
+        CSession session;
+        session.id = id;
+        session.name = L"old name";
+        session.belong = SessionGroup;
+        session.time = time;
+        session.desc = L"last words";
+        data().recentSessions().addSession(session);
+    }
+    bool hasSession(const std::wstring& id)
+    {
+        CSession session;
+        return data().recentSessions().getSession(id, session);
+    }
+    std::vector<std::wstring> storedGroupIds()
+    {
+        std::list<CGroup*> list;
+        data().getGroups(list, true);
+        std::vector<std::wstring> ids;
+        for (CGroup* group : list) {
+            ids.push_back(group->id + L":" + std::to_wstring(group->sort));
+            deleteData(group);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // A server push; waits for its acknowledgement.
+    bool push(const QString& type, const QJsonValue& payload, const QString& id)
+    {
+        QJsonObject envelope{{"type", type}, {"action", "request"}, {"id", id}};
+        if (!payload.isUndefined())
+            envelope.insert("data", payload);
+        return msgPeer.push(envelope) && QTest::qWaitFor([&] { return ackedIds().contains(id); }, 10000);
+    }
+    // A reply pushed by hand (to a held request, or to one the client never
+    // sent).
+    bool answer(const QString& type, const QString& id, const QJsonObject& body)
+    {
+        QJsonObject envelope = body;
+        envelope.insert("type", type);
+        envelope.insert("action", "response");
+        envelope.insert("id", id);
+        return msgPeer.push(envelope);
+    }
+    // Waits until the dispatcher has handled everything received so far and
+    // its notifications are delivered: a "circle" round trip behind it.
+    void settle()
+    {
+        const int before = sent("circle").size();
+        ASSERT_TRUE(msgPeer.reply("circle", ok(QJsonObject()), 1));
+        const size_t posted = ui->of(UiNotifyModule::CircleCounters).size();
+        sower.requestCircle();
+        ASSERT_TRUE(waitSent("circle", before + 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > posted; }, 10000));
+    }
+    std::wstring noticeText(const std::wstring& groupId, const std::wstring& id)
+    {
+        CMessage message;
+        if (!data().getMessage(groupId, id, SessionGroup, message) || !message.attachment)
+            return L"(none)";
+        return message.attachment->text;
+    }
+    template <typename T>
+    std::shared_ptr<T> payloadOf(const UiEvent& e)
+    {
+        return std::dynamic_pointer_cast<T>(e.payload);
+    }
+};
+
+TEST_F(GroupTest, EveryRequestSendsItsExactEnvelope)
+{
+    ASSERT_TRUE(loginAndSettle());
+    struct Case
+    {
+        QString type;
+        std::function<void()> call;
+        QJsonObject data;
+    };
+    const std::vector<Case> cases = {
+        {"createGroup", [&] { groups().createGroup(L"Team", {L"a", L"", L"b"}); },
+            {{"name", "Team"}, {"fixed", false}, {"userIds", "a,b"}}},
+        {"queryGroup", [&] { groups().queryGroup(L"g1", L"d", L"h", L"m", true); },
+            {{"groupId", "g1"}, {"md5", "d"}, {"headMd5", "h"}, {"memberMd5", "m"}, {"quitRemind", true}}},
+        {"modGroup", [&] { groups().modGroup(L"g1", L"New", L"Intro"); },
+            {{"groupId", "g1"}, {"name", "New"}, {"intro", "Intro"}}},
+        {"setGroup", [&] { groups().setGroup(L"g1", false, true, true, false); },
+            {{"groupId", "g1"}, {"fixed", false}, {"disturb", 1}, {"top", true}, {"showName", false}}},
+        {"removeGroup", [&] { groups().removeGroup(L"g1"); }, {{"groupId", "g1"}}},
+        {"quitGroup", [&] { groups().quitGroup(L"g1"); }, {{"groupId", "g1"}}},
+        {"addGroupMember", [&] { groups().addGroupMember(L"g1", {L"a", L"b"}); },
+            {{"groupId", "g1"}, {"userIds", "a,b"}}},
+        {"removeGroupMember", [&] { groups().removeGroupMember(L"g1", {L"c"}); },
+            {{"groupId", "g1"}, {"userIds", "c"}}},
+        {"addGroupAdmin", [&] { groups().addGroupAdmin(L"g1", {L"a", L"b"}); },
+            {{"groupId", "g1"}, {"userIds", "a,b"}}},
+        {"removeGroupAdmin", [&] { groups().removeGroupAdmin(L"g1", {L"a"}); },
+            {{"groupId", "g1"}, {"userIds", "a"}}},
+    };
+    for (const Case& c : cases) {
+        c.call();
+        ASSERT_TRUE(waitSent(c.type, 1)) << c.type.toStdString();
+        const QJsonObject envelope = sent(c.type).back();
+        EXPECT_EQ(envelope.value("data").toObject(), c.data) << c.type.toStdString();
+        EXPECT_FALSE(envelope.value("id").toString().isEmpty());
+    }
+    // "disturb" travels as a number, "top" as a boolean.
+    const QJsonObject set = sent("setGroup").back().value("data").toObject();
+    EXPECT_TRUE(set.value("disturb").isDouble());
+    EXPECT_TRUE(set.value("top").isBool());
+}
+
+TEST_F(GroupTest, ListKeepsExactlyTheListedFixedGroupsAndSavesItsMd5AfterStoring)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"gold", L"Gone", true);
+    storeGroup(L"gmine", L"Not fixed", false);
+    ASSERT_TRUE(msgPeer.reply("listGroup",
+        ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g2", "Two"), groupJson("g1", "One")}}}), 1));
+    groups().listGroup(L"L0");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:1", L"g2:0", L"gmine:3"}));
+    CGroup gone;
+    EXPECT_FALSE(data().getGroup(L"gold", gone));
+    EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"L1");
+    const auto list = payloadOf<CDataList>(ui->of(UiNotifyModule::GroupsLoaded).back());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), 2u);
+    CGroup one;
+    ASSERT_TRUE(data().getGroup(L"g1", one));
+    EXPECT_EQ(one.members.size(), 2u);
+    EXPECT_EQ(one.heads.size(), 2u);
+
+    // The md5 that was asked with: nothing, even with another list.
+    ASSERT_TRUE(msgPeer.reply("listGroup", ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g3", "3")}}}), 1));
+    groups().listGroup(L"L1");
+    ASSERT_TRUE(waitSent("listGroup", 3));
+    settle();
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupsLoaded).size(), 1u);
+    EXPECT_EQ(storedGroupIds().size(), 3u);
+
+    // A created group goes after every listed one.
+    ASSERT_TRUE(msgPeer.reply("createGroup", ok(groupJson("g9", "Nine", false)), 1));
+    groups().createGroup(L"Nine", {L"u2"});
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupCreated, UiNotifyResult::Succeeded));
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupCreated).back().text, L"g9");
+    CGroup nine;
+    ASSERT_TRUE(data().getGroup(L"g9", nine));
+    EXPECT_EQ(nine.sort, 9999);
+}
+
+TEST_F(GroupTest, FailedCreationPostsItsTextsThenATip)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.reply("createGroup", refused("0010", "名称重复"), 1));
+    groups().createGroup(L"Dup", {L"u2"});
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded));
+    EXPECT_EQ(modulesIn({UiNotifyModule::GroupCreated, UiNotifyModule::Tip}),
+        (std::vector<int>{UiNotifyModule::GroupCreated, UiNotifyModule::Tip}));
+    const UiEvent failed = ui->of(UiNotifyModule::GroupCreated).back();
+    EXPECT_EQ(failed.result, UiNotifyResult::Failed);
+    EXPECT_EQ(failed.text, L"创建群聊");
+    EXPECT_EQ(failed.text2, L"创建群聊失败，名称重复");
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text, L"创建群聊");
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"名称重复");
+}
+
+TEST_F(GroupTest, LeavingDeletesTheGroupAfterItsConversation)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"g1", L"One");
+    addSession(L"g1", 100);
+    ASSERT_TRUE(msgPeer.reply("quitGroup", refused("0009", "不允许"), 1));
+    groups().quitGroup(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupQuit, UiNotifyResult::Failed));
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupQuit).back().text, L"g1");
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupQuit).back().text2, L"不允许");
+    EXPECT_TRUE(hasSession(L"g1"));
+
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(msgPeer.reply("quitGroup", ok(QJsonObject()), 1));
+    groups().quitGroup(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupQuit, UiNotifyResult::Succeeded));
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionRemoved, UiNotifyModule::GroupQuit}, from),
+        (std::vector<int>{UiNotifyModule::SessionRemoved, UiNotifyModule::GroupQuit}));
+    const auto record = payloadOf<CGroup>(ui->of(UiNotifyModule::GroupQuit).back());
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->id.empty());
+    CGroup gone;
+    EXPECT_FALSE(data().getGroup(L"g1", gone));
+    EXPECT_FALSE(hasSession(L"g1"));
+}
+
+TEST_F(GroupTest, QueryRepliesRefreshOrReportAGroupThatIsGone)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"g1", L"One");
+    addSession(L"g1", 100);
+
+    // Success: the details and the recent entry follow the server.
+    QJsonObject renamed = groupJson("g1", "Renamed", true, "d2");
+    renamed.insert("top", true);
+    ASSERT_TRUE(msgPeer.reply("queryGroup", ok(renamed), 1));
+    groups().refreshGroup(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded));
+    EXPECT_EQ(sent("queryGroup").back().value("data").toObject(),
+        (QJsonObject{{"groupId", "g1"}, {"md5", "d0"}, {"headMd5", "h0"}, {"memberMd5", "m0"}, {"quitRemind", false}}));
+    EXPECT_EQ(payloadOf<CGroup>(ui->of(UiNotifyModule::GroupChanged).back())->name, L"Renamed");
+    CSession session;
+    ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
+    EXPECT_EQ(session.name, L"Renamed");
+    EXPECT_EQ(session.top, 1);
+    EXPECT_EQ(session.desc, L"last words");
+    CGroup stored;
+    ASSERT_TRUE(data().getGroup(L"g1", stored));
+    EXPECT_EQ(stored.sort, 3) << "kept its place";
+
+    // Gone, asked without remind: only the conversation leaves.
+    size_t from = ui->events.size();
+    ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0402", "群已解散"), 1));
+    groups().refreshGroup(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, 10000, from));
+    settle();
+    EXPECT_EQ(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}, from),
+        std::vector<int>{UiNotifyModule::SessionRemoved});
+    EXPECT_TRUE(data().getGroup(L"g1", stored)) << "the row stays";
+
+    // Gone, asked with remind: tip, conversation (when listed), removed.
+    addSession(L"g1", 100);
+    from = ui->events.size();
+    ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0401", "群已解散"), 1));
+    groups().queryGroup(L"g1", L"", L"", L"", true);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}, from),
+        (std::vector<int>{UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}));
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text, L"查询群聊");
+    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"群已解散");
+
+    // Any other failure: nothing.
+    addSession(L"g1", 100);
+    from = ui->events.size();
+    ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0500", "busy"), 1));
+    groups().queryGroup(L"g1", L"", L"", L"", true);
+    ASSERT_TRUE(waitSent("queryGroup", 3));
+    settle();
+    EXPECT_TRUE(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved,
+                              UiNotifyModule::GroupChanged},
+        from)
+                    .empty());
+    EXPECT_TRUE(hasSession(L"g1"));
+}
+
+TEST_F(GroupTest, ModifyAndSettingsRepliesUpdateGroupAndConversation)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"g1", L"One");
+    addSession(L"g1", 100);
+
+    ASSERT_TRUE(msgPeer.reply("modGroup", ok(QJsonObject()), 1));
+    size_t from = ui->events.size();
+    groups().modGroup(L"g1", L"Uno", L"about");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionsChanged, UiNotifyModule::GroupModified, UiNotifyModule::GroupChanged},
+                  from),
+        (std::vector<int>{UiNotifyModule::SessionsChanged, UiNotifyModule::GroupModified, UiNotifyModule::GroupChanged}));
+    CGroup stored;
+    ASSERT_TRUE(data().getGroup(L"g1", stored));
+    EXPECT_EQ(stored.name, L"Uno");
+    EXPECT_EQ(stored.intro, L"about");
+    EXPECT_EQ(payloadOf<CSession>(ui->of(UiNotifyModule::SessionsChanged).back())->name, L"Uno");
+
+    ASSERT_TRUE(msgPeer.reply("setGroup", ok(QJsonObject()), 1));
+    from = ui->events.size();
+    groups().setGroup(L"g1", true, false, true, true);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupSettingsChanged, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionsChanged, UiNotifyModule::GroupSettingsChanged}, from),
+        (std::vector<int>{UiNotifyModule::SessionsChanged, UiNotifyModule::GroupSettingsChanged}));
+    ASSERT_TRUE(data().getGroup(L"g1", stored));
+    EXPECT_EQ(stored.top, 1);
+    EXPECT_EQ(stored.disturb, 0);
+    EXPECT_EQ(stored.showName, 1);
+    CSession session;
+    ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
+    EXPECT_EQ(session.top, 1);
+    EXPECT_EQ(session.disturb, 0);
+
+    // Failure: the group id and the server's text.
+    ASSERT_TRUE(msgPeer.reply("setGroup", refused("0011", "无权限"), 1));
+    groups().setGroup(L"g1", false, false, false, false);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupSettingsChanged, UiNotifyResult::Failed));
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupSettingsChanged).back().text2, L"无权限");
+
+    // A group not stored is asked for in full.
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    ASSERT_TRUE(msgPeer.reply("modGroup", ok(QJsonObject()), 1));
+    groups().modGroup(L"g404", L"X", L"");
+    ASSERT_TRUE(waitSent("queryGroup", 1));
+    EXPECT_EQ(sent("queryGroup").back().value("data").toObject(),
+        (QJsonObject{{"groupId", "g404"}, {"md5", ""}, {"headMd5", ""}, {"memberMd5", ""}, {"quitRemind", true}}));
+
+    // A late reply (its request gone) still posts, with an empty group id,
+    // but asks the server for nothing.
+    const int queries = sent("queryGroup").size();
+    from = ui->events.size();
+    ASSERT_TRUE(answer("modGroup", "0123456789abcdef0123456789abcdef", ok(QJsonObject())));
+    ASSERT_TRUE(answer("setGroup", "fedcba9876543210fedcba9876543210", ok(QJsonObject())));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupSettingsChanged, UiNotifyResult::Succeeded, 10000, from));
+    settle();
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupModified).back().text, L"");
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupSettingsChanged).back().text, L"");
+    EXPECT_EQ(sent("queryGroup").size(), queries);
+}
+
+TEST_F(GroupTest, MemberAndAdminRepliesAskForTheNewMembers)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"g1", L"One");
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    const std::vector<std::pair<QString, int>> kinds = {{"addGroupMember", UiNotifyModule::MembersAdded},
+        {"removeGroupMember", UiNotifyModule::MembersRemoved}, {"addGroupAdmin", UiNotifyModule::AdminsAdded},
+        {"removeGroupAdmin", UiNotifyModule::AdminsRemoved}};
+    int queries = 0;
+    for (const auto& kind : kinds) {
+        ASSERT_TRUE(msgPeer.reply(kind.first, ok(QJsonObject()), 1));
+        if (kind.first == "addGroupMember")
+            groups().addGroupMember(L"g1", {L"u5"});
+        else if (kind.first == "removeGroupMember")
+            groups().removeGroupMember(L"g1", {L"u5"});
+        else if (kind.first == "addGroupAdmin")
+            groups().addGroupAdmin(L"g1", {L"u5"});
+        else
+            groups().removeGroupAdmin(L"g1", {L"u5"});
+        ASSERT_TRUE(ui->waitFor(kind.second, UiNotifyResult::Succeeded)) << kind.first.toStdString();
+        ASSERT_TRUE(waitSent("queryGroup", ++queries));
+        EXPECT_EQ(sent("queryGroup").back().value("data").toObject().value("quitRemind"), QJsonValue(false));
+        EXPECT_EQ(sent("queryGroup").back().value("data").toObject().value("memberMd5"), QJsonValue("m0"));
+        EXPECT_EQ(payloadOf<CGroup>(ui->of(kind.second).back())->id, L"g1");
+    }
+    ASSERT_TRUE(msgPeer.reply("addGroupMember", refused("0012", "人数已满"), 1));
+    groups().addGroupMember(L"g1", {L"u6"});
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MembersAdded, UiNotifyResult::Failed));
+    EXPECT_EQ(ui->of(UiNotifyModule::MembersAdded).back().text2, L"人数已满");
+}
+
+TEST_F(GroupTest, NoticeTextsNameEveryoneAsPushedAndTheUserAsYou)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    const QJsonObject me = person("u1", "Alice");
+    const QJsonObject bob = person("u2", "Bob");
+    const QJsonObject carol = person("u3", "Carol");
+    const QJsonObject dan = person("u4", "Dan");
+    const auto change = [](const QString& actorId, const QString& actorName, const QString& names,
+                            const QJsonArray& members = QJsonArray()) {
+        return QJsonObject{{"groupId", "g1"}, {"time", 5000.0}, {"userId", actorId}, {"userName", actorName},
+            {"names", names}, {"members", members}};
+    };
+    struct Case
+    {
+        QString type;
+        QJsonObject data;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        {"addGroupMember", change("u2", "Bob", "", {bob, me}), L"\"Bob\" 邀请 \"你\" 加入群聊"},
+        {"addGroupMember", change("u2", "Bob", "", {bob, me, carol}), L"\"Bob\" 邀请 \"你、Carol\" 加入群聊"},
+        {"addGroupMember", change("u2", "Bob", "", {bob, carol, dan}), L"\"Bob\" 邀请 \"Carol、Dan\" 加入群聊"},
+        {"addGroupMember", change("u1", "Alice", "", {me, carol, dan}), L"\"Alice\" 邀请 \"Carol、Dan\" 加入群聊"},
+        {"removeGroupMember", change("u2", "Bob", "Carol、Dan"), L"\"Carol、Dan\" 已被 \"Bob\" 请出群聊"},
+        {"removeGroupMember", change("u1", "Alice", "Carol"), L"\"Carol\" 已被你请出群聊"},
+        {"addGroupAdmin", change("u2", "Bob", "Carol"), L" \"Bob\" 设置 \"Carol\" 为群聊管理员"},
+        {"addGroupAdmin", change("u1", "Alice", "Carol、Dan"), L"你设置 \"Carol、Dan\" 为群聊管理员"},
+        {"removeGroupAdmin", change("u2", "Bob", "Carol"), L" \"Bob\" 解除 \"Carol\" 管理权限"},
+        {"removeGroupAdmin", change("u1", "Alice", "Dan"), L"你解除 \"Dan\" 管理权限"},
+        // Markup in a pushed name is stored as it came.
+        {"addGroupAdmin", change("u2", "<b>Bob</b>", "{actor}"), L" \"<b>Bob</b>\" 设置 \"{actor}\" 为群聊管理员"},
+        {"createGroup", QJsonObject{{"groupId", "g1"}, {"createTime", 4000.0}, {"members", QJsonArray{bob}}},
+            L"Bob邀请 \"你\" 加入群聊"},
+        {"createGroup", QJsonObject{{"groupId", "g1"}, {"createTime", 4000.0}, {"members", QJsonArray{bob, me, carol}}},
+            L"Bob邀请 \"你、Carol\" 加入群聊"},
+        {"createGroup", QJsonObject{{"groupId", "g1"}, {"createTime", 4000.0}, {"members", QJsonArray{me, carol, dan}}},
+            L"你邀请 \"Carol、Dan\" 加入群聊"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = "n" + QString::number(++n);
+        QJsonObject payload = c.data;
+        payload.insert("id", id); // the notice id of member pushes
+        ASSERT_TRUE(push(c.type, payload, id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText(L"g1", id.toStdWString()) != L"(none)"; }, 10000));
+        EXPECT_EQ(noticeText(L"g1", id.toStdWString()), c.text) << c.type.toStdString() << " " << n;
+    }
+    CMessage notice;
+    ASSERT_TRUE(data().getMessage(L"g1", L"n1", SessionGroup, notice));
+    EXPECT_EQ(notice.sourceId, L"u2");
+    EXPECT_EQ(notice.sourceName, L"Bob");
+    EXPECT_EQ(notice.time, 5000);
+    EXPECT_EQ(notice.status, 1);
+    EXPECT_EQ(notice.isLocal, 1);
+    EXPECT_EQ(notice.attachment->kind, MsgPrompt);
+    ASSERT_TRUE(data().getMessage(L"g1", L"n12", SessionGroup, notice));
+    EXPECT_EQ(notice.sourceId, L"u2") << "the creator";
+    EXPECT_EQ(notice.time, 4000);
+    // Creation notices are stored silently; member notices are announced.
+    settle();
+    EXPECT_EQ(ui->of(UiNotifyModule::MessageAdded).size(), 11u);
+}
+
+TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAlone)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    storeGroup(L"g1", L"One");
+    addSession(L"g1", 5000);
+    const QJsonObject admin{{"groupId", "g1"}, {"id", "a1"}, {"time", 6000.0}, {"userId", "u2"}, {"userName", "Bob"},
+        {"names", "Carol"}};
+    ASSERT_TRUE(push("addGroupAdmin", admin, "e1"));
+    ASSERT_TRUE(push("addGroupAdmin", admin, "e2"));
+    settle();
+    EXPECT_EQ(ui->of(UiNotifyModule::MessageAdded).size(), 1u);
+    EXPECT_EQ(ui->of(UiNotifyModule::SessionsChanged).size(), 1u);
+    EXPECT_EQ(stored(L"g1", SessionGroup).size(), 1u);
+    CSession session;
+    ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
+    EXPECT_EQ(session.desc, L" \"Bob\" 设置 \"Carol\" 为群聊管理员");
+    EXPECT_EQ(session.time, 5000) << "time and unread stay";
+    // Each member push also asks for the group.
+    EXPECT_EQ(sent("queryGroup").size(), 2);
+
+    QJsonObject older = admin;
+    older.insert("id", "a0");
+    older.insert("time", 1000.0);
+    ASSERT_TRUE(push("removeGroupAdmin", older, "e3"));
+    settle();
+    EXPECT_EQ(ui->of(UiNotifyModule::MessageAdded).size(), 2u);
+    EXPECT_EQ(ui->of(UiNotifyModule::SessionsChanged).size(), 1u);
+    ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
+    EXPECT_EQ(session.desc, L" \"Bob\" 设置 \"Carol\" 为群聊管理员");
+
+    // Pushes the client does not act on.
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(push("setGroup", QJsonObject{{"groupId", "g1"}, {"top", true}}, "e4"));
+    ASSERT_TRUE(push("queryGroup", QJsonObject{{"groupId", "g1"}}, "e5"));
+    settle();
+    EXPECT_EQ(modulesIn({UiNotifyModule::GroupChanged, UiNotifyModule::GroupRemoved, UiNotifyModule::SessionsChanged},
+                  from)
+                  .size(),
+        0u);
+
+    // Removed by the server: the row goes, the conversation stays.
+    ASSERT_TRUE(push("removeGroup", QJsonObject{{"groupId", "g1"}}, "e6"));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded));
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"g1");
+    CGroup gone;
+    EXPECT_FALSE(data().getGroup(L"g1", gone));
+    EXPECT_TRUE(hasSession(L"g1"));
+    // Without data: still posted, with an empty id.
+    ASSERT_TRUE(push("quitGroup", QJsonValue::Undefined, "e7"));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupQuit, UiNotifyResult::Succeeded));
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupQuit).back().text, L"");
+}
+
+TEST_F(GroupTest, LocalMemberSearchMatchesPinyinAndServerSearchKeepsOnlyTheNewest)
+{
+    ASSERT_TRUE(loginAndSettle());
+    CGroup big;
+    big.id = L"g1";
+    big.name = L"Big";
+    big.fixed = 1;
+    for (int i = 0; i < 60; ++i) {
+        auto* member = new CGroupMember();
+        member->id = L"m" + std::to_wstring(i);
+        member->name = i == 7 ? L"张三" : L"Member " + std::to_wstring(i);
+        big.members.push_back(member);
+    }
+    ASSERT_TRUE(data().saveGroup(big, 0));
+
+    memberSearch().search(L"g1", L"");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupMemberSearch, UiNotifyResult::Succeeded));
+    UiEvent e = ui->of(UiNotifyModule::GroupMemberSearch).back();
+    EXPECT_EQ(e.text, L"g1");
+    // One past the limit, so the window can tell that there are more.
+    EXPECT_EQ(payloadOf<CDataList>(e)->size(), 51u);
+
+    for (const std::wstring key : {L"zs", L"ZS", L"zhangsan", L"张"}) {
+        const size_t before = ui->of(UiNotifyModule::GroupMemberSearch).size();
+        memberSearch().search(L"g1", key);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() > before; }, 10000));
+        e = ui->of(UiNotifyModule::GroupMemberSearch).back();
+        EXPECT_EQ(e.text2, key);
+        const auto found = payloadOf<CDataList>(e);
+        ASSERT_EQ(found->size(), 1u) << QString::fromStdWString(key).toStdString();
+        CGroupMember member;
+        ASSERT_TRUE(found->getData(L"m7", &member));
+    }
+    memberSearch().search(L"nowhere", L"");
+    ASSERT_TRUE(ui->waitFor([](const UiEvent& ev) { return ev.module == UiNotifyModule::GroupMemberSearch && ev.text == L"nowhere"; }));
+    EXPECT_EQ(payloadOf<CDataList>(ui->of(UiNotifyModule::GroupMemberSearch).back())->size(), 0u);
+    EXPECT_TRUE(sent("searchGroupUser").isEmpty());
+
+    // A system group is searched on the server; replies are held.
+    storeGroup(L"gs", L"Everyone", true, true);
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "searchGroupUser"}, {"reply", QJsonValue()}}));
+    const size_t local = ui->of(UiNotifyModule::GroupMemberSearch).size();
+    memberSearch().search(L"gs", L"a");
+    memberSearch().search(L"gs", L"ab");
+    ASSERT_TRUE(waitSent("searchGroupUser", 2));
+    EXPECT_EQ(sent("searchGroupUser")[0].value("data").toObject(),
+        (QJsonObject{{"groupId", "gs"}, {"key", "a"}, {"start", 0}, {"limit", 50}}));
+    const QString first = sent("searchGroupUser")[0].value("id").toString();
+    const QString second = sent("searchGroupUser")[1].value("id").toString();
+    ASSERT_TRUE(answer("searchGroupUser", first, ok(QJsonObject{{"list", QJsonArray{person("x1", "Axe")}}})));
+    ASSERT_TRUE(answer("searchGroupUser", second,
+        ok(QJsonObject{{"list", QJsonArray{person("x2", "Abby"), person("x3", "Abe")}}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() > local; }, 10000));
+    settle();
+    ASSERT_EQ(ui->of(UiNotifyModule::GroupMemberSearch).size(), local + 1);
+    e = ui->of(UiNotifyModule::GroupMemberSearch).back();
+    EXPECT_EQ(e.text, L"gs");
+    EXPECT_EQ(e.text2, L"ab");
+    const auto found = payloadOf<CDataList>(e);
+    ASSERT_EQ(found->size(), 2u);
+    CGroupMember abe;
+    ASSERT_TRUE(found->getData(L"x3", &abe));
+    EXPECT_EQ(abe.name, L"Abe");
+
+    // An empty list is posted too; a failure posts nothing.
+    memberSearch().search(L"gs", L"zz");
+    ASSERT_TRUE(waitSent("searchGroupUser", 3));
+    ASSERT_TRUE(answer("searchGroupUser", sent("searchGroupUser")[2].value("id").toString(),
+        ok(QJsonObject{{"list", QJsonArray()}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() == local + 2; }, 10000));
+    EXPECT_EQ(payloadOf<CDataList>(ui->of(UiNotifyModule::GroupMemberSearch).back())->size(), 0u);
+    memberSearch().search(L"gs", L"zzz");
+    ASSERT_TRUE(waitSent("searchGroupUser", 4));
+    ASSERT_TRUE(answer("searchGroupUser", sent("searchGroupUser")[3].value("id").toString(), refused("0500", "busy")));
+    settle();
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupMemberSearch).size(), local + 2);
+}
+
+} // namespace
