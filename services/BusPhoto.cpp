@@ -278,12 +278,13 @@ void CBusPhoto::run()
     }
 }
 
-int CBusPhoto::download(const std::wstring& url, const std::wstring& path)
+int CBusPhoto::download(const std::wstring& url, const std::wstring& loggedUrl, const std::wstring& path)
 {
     // A piece left by an earlier try may belong to an older picture: start
     // afresh rather than resume it.
     QFile::remove(QString::fromStdWString(path) + QLatin1String(CHttpClient::kTempSuffix));
     CHttpClient client;
+    client.setLoggedUrl(loggedUrl);
     {
         std::lock_guard<std::mutex> lock(m_clientMutex);
         if (m_cancelled)
@@ -316,8 +317,9 @@ void CBusPhoto::downloadUserHead(const std::wstring& id)
         return;
 
     const std::wstring url = store->resourceUrl(L"base/head.do", true) + L"&userId=" + percentEncode(id) + L"&s=0";
-    writeLog(L"下载个人头像", logSafeUrl(url));
-    const int status = download(url, path);
+    const std::wstring logged = logSafeUrl(url);
+    writeLog(L"下载个人头像", logged);
+    const int status = download(url, logged, path);
     if (status != 200 && status != 206)
         return;
     writeLog(L"头像地址", path);
@@ -338,14 +340,18 @@ void CBusPhoto::downloadAppIcon(const std::wstring& id)
     const std::wstring path = folder + photoFileName(app.iconMd5);
     if (fileExists(path))
         return;
-    const std::wstring url = store->expandAppUrl(app.iconUrl, std::wstring());
     // The template is logged: the expanded address carries the ticket.
-    writeLog(L"下载应用图标", logSafeUrl(app.iconUrl));
-    if (!isWebUrl(url)) {
-        writeErrorLog(L"下载应用图标", L"not a web address, not fetched");
+    const std::wstring logged = logSafeUrl(app.iconUrl);
+    writeLog(L"下载应用图标", logged);
+    // Icons come over the web only: a template naming another scheme is
+    // refused before it is joined with the application server's address.
+    const QString scheme = QUrl(QString::fromStdWString(app.iconUrl)).scheme();
+    const std::wstring url = store->expandAppUrl(app.iconUrl, std::wstring());
+    if ((!scheme.isEmpty() && !isWebUrl(app.iconUrl)) || !isWebUrl(url)) {
+        writeErrorLog(L"下载应用图标", L"不是网页地址，不下载: " + logged);
         return;
     }
-    const int status = download(url, path);
+    const int status = download(url, logged, path);
     if (status != 200 && status != 206)
         return;
     CPhoto photo;

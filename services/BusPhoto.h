@@ -95,9 +95,9 @@ private:
     void downloadAppIcon(const std::wstring& id);
     void makeGroupHead(const std::wstring& id);
     void refreshGroupHeadsOf(const std::wstring& userId);
-    // A download with the service's cancellable client; the HTTP status or
-    // a client error code.
-    int download(const std::wstring& url, const std::wstring& path);
+    // A download with the service's cancellable client, whose log lines name
+    // loggedUrl; the HTTP status or a client error code.
+    int download(const std::wstring& url, const std::wstring& loggedUrl, const std::wstring& path);
 
     mutable std::mutex m_mutex; // queue and default pictures
     Defaults m_defaults;

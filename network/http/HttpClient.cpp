@@ -26,7 +26,7 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-QString urlForLog(const std::string& url)
+QString redactedUrl(const std::string& url)
 {
     return redactSecrets(QString::fromUtf8(url.c_str()));
 }
@@ -99,6 +99,16 @@ int seekUpload(void* arg, curl_off_t offset, int origin)
 }
 
 } // namespace
+
+QString CHttpClient::urlForLog(const std::string& url) const
+{
+    return m_loggedUrl.isEmpty() ? redactedUrl(url) : redactSecrets(m_loggedUrl);
+}
+
+void CHttpClient::setLoggedUrl(const std::wstring& text)
+{
+    m_loggedUrl = QString::fromStdWString(text);
+}
 
 // libcurl callbacks; a friend so they can reach the client's private state.
 struct HttpClientCallbacks

@@ -70,12 +70,18 @@ public:
 
     void setTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }
 
+    // The text that log lines name in place of the address (for addresses
+    // that carry secrets the general redaction cannot know); empty: the
+    // address, redacted.
+    void setLoggedUrl(const std::wstring& text);
+
 private:
     friend struct HttpClientCallbacks;
 
     enum class BodyMode { Memory, Append, Truncate, Discard };
 
     bool isCancelled() const;
+    QString urlForLog(const std::string& url) const;
     void resetBuffer();
     int getOnce(const std::string& url, std::wstring& reply);
     int downloadOnce(const std::string& url, const std::wstring& targetPath,
@@ -88,6 +94,7 @@ private:
     qint64 m_progressOffset = 0;
     std::FILE* m_file = nullptr;
     std::atomic<bool> m_cancelled{false};
+    QString m_loggedUrl;
     const std::atomic<bool>* m_cancelToken = nullptr;
 
     // Download state decided from the status line of the final response.
