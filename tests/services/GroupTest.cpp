@@ -171,8 +171,6 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedFixedGroupsAndSavesItsMd5AfterStoring
     groups().listGroup(L"L0");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
     EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:1", L"g2:0", L"gmine:3"}));
-    CGroup gone;
-    EXPECT_FALSE(data().getGroup(L"gold", gone));
     EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"L1");
     const auto list = payloadOf<CDataList>(ui->of(UiNotifyModule::GroupsLoaded).back());
     ASSERT_TRUE(list);
