@@ -11,7 +11,8 @@ bool CDataCenter::saveGroup(const CGroup& group, std::int32_t sort)
     const bool ok = m_store->groups.insertGroup(group, sort);
     // The cached copy carries the sort value that was stored.
     CGroup cached(group);
-    cached.sort = sort;
+    if (sort >= 0)
+        cached.sort = sort;
     m_groupCache.add(&cached);
     return ok;
 }
