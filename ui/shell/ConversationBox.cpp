@@ -110,8 +110,8 @@ void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& se
     row->setId(QString::fromStdWString(session.id));
     row->setProperty(kBelong, QString::fromStdWString(sessionTypeName(session.belong)));
     if (created) {
-        if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx())
-            heads->setSessionHead(qobject_cast<CHeadButton*>(row->headWidget()), &session);
+        // The row builds its avatar when it first comes into view.
+        row->setAvatar(QString::fromStdWString(session.id), session.belong == SessionGroup ? 1 : 0);
     }
     row->setText(QString::fromStdWString(session.name));
     row->setSubText(descriptionHtml(QString::fromStdWString(session.desc)));

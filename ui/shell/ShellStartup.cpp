@@ -7,6 +7,8 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
 #include "ui/shell/LoginWin.h"
+#include "model/Photo.h"
+#include "ui/chat/ChatUi.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
@@ -29,6 +31,8 @@ void initShellResources()
 {
     Q_INIT_RESOURCE(shell);
     Q_INIT_RESOURCE(qt_translations);
+    // The chat windows the main window embeds.
+    initChatResources();
 }
 
 bool recodeDownloadedPicture(const QString& sourcePath, const QString& targetPath)
@@ -65,6 +69,9 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     windowControls().contacts().setPhotoSettings(skins->userHeadPath().toStdWString(),
         skins->groupHeadPath().toStdWString(), skins->systemGroupHeadPath().toStdWString(),
         skins->appHeadPath().toStdWString());
+    services.heads = std::make_unique<CHeadWidgetManagerEx>([](const QString& id, int kind, CPhoto& out) {
+        windowControls().contacts().requestPhoto(id.toStdWString(), static_cast<AvatarKind>(kind), out);
+    });
 
     if (environment) {
         const CClientConfig client = environment->clientConfig();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/SkinManager.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ struct ShellServices
 {
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<CSkinManager> skins;
+    // The avatar registry of every window; pictures come from the core.
+    std::unique_ptr<CHeadWidgetManagerEx> heads;
 };
 
 // How the start-up loop ended.

@@ -6,6 +6,7 @@
 #include "model/CircleMessage.h"
 #include "model/Entrance.h"
 #include "model/Message.h"
+#include "model/Photo.h"
 #include "model/MsgAttach.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
@@ -15,6 +16,8 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/SessionWin.h"
+#include "ui/chat/WorkAssistantWin.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/HeadWidget.h"
@@ -107,7 +110,11 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     }
 
     if (!CMsgShowWinManager::instance()) {
+        // No manager was set up by the start-up: this window's own, making
+        // the chat folder's conversation and work-assistant windows.
         m_ownManager = std::make_unique<CMsgShowWinManager>();
+        m_ownManager->setSessionWinFactory([](const QString& id, int) { return new CSessionWin(id); });
+        m_ownManager->setAssistantWinFactory([](const QString& id, int) { return new CWorkAssistantWin(id); });
         CMsgShowWinManager::setInstance(m_ownManager.get());
     }
     CMsgShowWinManager::instance()->setHost(this);
@@ -208,8 +215,16 @@ void CZUMainWin::initAfterFirstShow()
     CUser user;
     if (controls.account().getCurrentUser(user))
         setHeadToolTip(QString::fromStdWString(user.name));
-    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx())
-        heads->setUserHead(headButton(), &user);
+    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx()) {
+        // Without a picture yet the default avatar stays; a later download
+        // reaches the button through the registry.
+        CPhoto photo;
+        heads->loadHeadPhoto(QString::fromStdWString(user.id), 0, &photo);
+        if (!qvariant_cast<QImage>(photo.image).isNull())
+            heads->setUserHead(headButton(), &user);
+        else if (!user.id.empty())
+            heads->addWidget(headButton(), QString::fromStdWString(user.id), QString::fromStdWString(user.id));
+    }
     setConversationUnreadCount(controls.chat().unreadTotal());
     if (CLocalEnvironment* env = environment()) {
         if (env->userConfig().settings().existNewFriend)

@@ -51,7 +51,10 @@ int main(int argc, char** argv)
     steps.stopCore = [controller] { controller->shutdown(); };
     steps.deleteLastWindow = [&lastWindow] { lastWindow.reset(); };
     steps.clearLoginGuard = [controller] { controller->clearLoginGuard(); };
-    steps.deleteSkinManager = [&services] { services.skins.reset(); };
+    steps.deleteSkinManager = [&services] {
+        services.heads.reset();
+        services.skins.reset();
+    };
     steps.deleteTranslator = [&services] { services.translator.reset(); };
     runTeardown(steps);
     return 0;

@@ -6,6 +6,7 @@
 #include "ui/shell/LoginWin.h"
 #include "model/Session.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/SessionWin.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
@@ -77,6 +78,11 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
         CSession group = entry(L"g2", L"张家口项目群", 1, 0, false, L"");
         window.onSearchResult({&user, &user2, &group}, QStringLiteral("张"));
         snapshot(&window, "shell_main_search.png");
+
+        window.searchBar()->setText(QString());
+        manager.setSessionWinFactory([](const QString& id, int) { return new CSessionWin(id); });
+        window.openSession(QStringLiteral("u1"), 0, false);
+        snapshot(&window, "shell_main_chat.png");
 
         ASSERT_NE(window.trayMenu(), nullptr);
         window.trayMenu()->popup(QPoint(100, 100));
