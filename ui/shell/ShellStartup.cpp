@@ -64,6 +64,8 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
 
     initUiKit();
+    if (!CFaceManager::instance())
+        services.faces = std::make_unique<CFaceManager>();
     services.skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
     CSkinManager* skins = services.skins.get();
     windowControls().contacts().setPhotoSettings(skins->userHeadPath().toStdWString(),

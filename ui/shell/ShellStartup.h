@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/chat/FaceManager.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/SkinManager.h"
 
@@ -32,6 +33,8 @@ struct ShellServices
     std::unique_ptr<CSkinManager> skins;
     // The avatar registry of every window; pictures come from the core.
     std::unique_ptr<CHeadWidgetManagerEx> heads;
+    // The emoticon table the chat windows and the conversation list use.
+    std::unique_ptr<CFaceManager> faces;
 };
 
 // How the start-up loop ended.
