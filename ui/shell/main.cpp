@@ -4,6 +4,7 @@
 #include "network/controller/Sower.h"
 #include "network/http/ZUHttpTransfer.h"
 #include "ui/shell/ShellStartup.h"
+#include "ui/shell/TestScriptDriver.h"
 #include "ui/shell/ZUApplication.h"
 
 #include <QTextStream>
@@ -43,8 +44,13 @@ int main(int argc, char** argv)
     core.init = [controller] { return controller->init(); };
     core.setPictureRecoder = [](PictureRecoder recoder) { CZUHttpTransfer::setImageRecoder(recoder); };
     std::unique_ptr<QWidget> lastWindow;
+    // Only the end-to-end tests set this; a normal start has no driver.
+    std::unique_ptr<CTestScriptDriver> testDriver;
+    if (const QString script = CTestScriptDriver::scriptFromEnvironment(); !script.isEmpty())
+        testDriver = std::make_unique<CTestScriptDriver>(script);
     if (initApplication(app, services, core))
         runApplicationLoop(app, lastWindow);
+    testDriver.reset();
 
     ShellTeardownSteps steps;
     // No worker may deliver to a window, or outlive the application object.

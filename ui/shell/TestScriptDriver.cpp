@@ -1,0 +1,184 @@
+// The test-only driver of the running program (see the header). It is made
+// only when VELTA_TEST_SCRIPT is set and works through the same windows and
+// buttons a person uses.
+
+#include "ui/shell/TestScriptDriver.h"
+
+#include "ui/chat/ChatHooks.h"
+#include "ui/chat/FaceManager.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/MsgTextEdit.h"
+#include "ui/chat/SessionImageItem.h"
+#include "ui/chat/SessionWin.h"
+#include "ui/kit/PushButton.h"
+#include "ui/shell/ZUMainWin.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+
+namespace {
+
+bool grabTo(QWidget* widget, const QString& path)
+{
+    return widget && widget->grab().save(path);
+}
+
+// What a conversation window shows: each message text (emoticons as
+// "[img:<src>]") and each picture message's file.
+QString shownContent(QWidget* win)
+{
+    QStringList lines;
+    for (QTextBrowser* view : win->findChildren<QTextBrowser*>()) {
+        QString text;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().isImageFormat())
+                    text += QStringLiteral("[img:%1]").arg(fragment.charFormat().toImageFormat().name());
+                else
+                    text += fragment.text();
+            }
+            text += QLatin1Char('\n');
+        }
+        lines << QStringLiteral("text: ") + text.trimmed();
+    }
+    for (CSessionImageItem* item : win->findChildren<CSessionImageItem*>())
+        lines << QStringLiteral("image: ") + item->imagePath();
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace
+
+CTestScriptDriver::CTestScriptDriver(const QString& scriptPath, QObject* parent)
+    : QObject(parent), m_path(scriptPath), m_out(scriptPath + QStringLiteral(".out"))
+{
+    m_out.open(QIODevice::WriteOnly | QIODevice::Append);
+    connect(&m_timer, &QTimer::timeout, this, &CTestScriptDriver::poll);
+    m_timer.start(200);
+}
+
+QString CTestScriptDriver::scriptFromEnvironment()
+{
+    return qEnvironmentVariable("VELTA_TEST_SCRIPT");
+}
+
+void CTestScriptDriver::answer(const QString& text)
+{
+    m_out.write(text.toUtf8() + '\n');
+    m_out.flush();
+}
+
+void CTestScriptDriver::poll()
+{
+    QFile script(m_path);
+    if (script.open(QIODevice::ReadOnly) && script.size() > m_offset && script.seek(m_offset)) {
+        const QByteArray more = script.readAll();
+        m_offset += more.size();
+        m_partial += more;
+        int end;
+        while ((end = m_partial.indexOf('\n')) >= 0) {
+            m_lines << QString::fromUtf8(m_partial.left(end)).trimmed();
+            m_partial.remove(0, end + 1);
+        }
+    }
+    // One line at a time; a line that waits holds the ones after it.
+    while (!m_lines.isEmpty()) {
+        QString error;
+        if (!runLine(m_lines.front(), error))
+            return;
+        m_lines.pop_front();
+        ++m_lineNo;
+        answer(error.isEmpty() ? QStringLiteral("ok %1").arg(m_lineNo)
+                               : QStringLiteral("error %1 %2").arg(m_lineNo).arg(error));
+    }
+}
+
+CZUMainWin* CTestScriptDriver::mainWin() const
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<CZUMainWin*>(widget); main && main->isVisible())
+            return main;
+    }
+    return nullptr;
+}
+
+CSessionWin* CTestScriptDriver::currentChat() const
+{
+    CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+    return manager && !m_current.isEmpty() ? qobject_cast<CSessionWin*>(manager->findWin(m_current)) : nullptr;
+}
+
+bool CTestScriptDriver::runLine(const QString& line, QString& error)
+{
+    const int space = line.indexOf(QLatin1Char(' '));
+    const QString command = space < 0 ? line : line.left(space);
+    const QString rest = space < 0 ? QString() : line.mid(space + 1);
+    CZUMainWin* main = mainWin();
+    if (command.isEmpty())
+        return true;
+    if (!main)
+        return false;
+    if (command == QLatin1String("waitmain"))
+        return true;
+    if (command == QLatin1String("open")) {
+        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() != 2) {
+            error = QStringLiteral("open needs an id and a kind");
+            return true;
+        }
+        m_current = words[0];
+        main->openSession(m_current, words[1].toInt(), false);
+        if (!currentChat())
+            error = QStringLiteral("no conversation window for ") + m_current;
+        return true;
+    }
+    if (command == QLatin1String("shot")) {
+        if (!grabTo(main, rest))
+            error = QStringLiteral("cannot write ") + rest;
+        return true;
+    }
+    if (command == QLatin1String("quit")) {
+        QMetaObject::invokeMethod(main, "onQuitTrayMenuClicked", Qt::QueuedConnection);
+        return true;
+    }
+    CSessionWin* chat = currentChat();
+    if (!chat) {
+        error = QStringLiteral("no conversation is open");
+        return true;
+    }
+    if (command == QLatin1String("text")) {
+        chat->msgEdit()->insertPlainText(rest);
+    } else if (command == QLatin1String("face")) {
+        QString html = rest;
+        if (CFaceManager* faces = CFaceManager::instance())
+            faces->faceTextToHtml(html, 24, 24, false);
+        chat->msgEdit()->insertHtml(html);
+    } else if (command == QLatin1String("send")) {
+        chat->sendButton()->click();
+    } else if (command == QLatin1String("image")) {
+        // The picture button, with the file dialog answered by this file.
+        ChatHooks& hooks = chatHooks();
+        const auto picker = hooks.pickFiles;
+        hooks.pickFiles = [rest](QWidget*, const QString&, const QString&) { return QStringList{rest}; };
+        chat->onBtnSendImageClicked(false);
+        hooks.pickFiles = picker;
+    } else if (command == QLatin1String("shotchat")) {
+        if (!grabTo(chat, rest))
+            error = QStringLiteral("cannot write ") + rest;
+    } else if (command == QLatin1String("chattext")) {
+        QFile file(rest);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            error = QStringLiteral("cannot write ") + rest;
+        else
+            file.write(shownContent(chat).toUtf8());
+    } else {
+        error = QStringLiteral("unknown command ") + command;
+    }
+    return true;
+}

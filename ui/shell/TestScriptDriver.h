@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class CSessionWin;
+class CZUMainWin;
+
+// A test-only driver of the running program, used by the end-to-end tests:
+// it exists only when the environment variable VELTA_TEST_SCRIPT names a
+// file, never in a normal start. It follows that file as lines are appended
+// to it and works each line like a person at the windows would (open a
+// conversation, type, pick an emoticon, press send, pick a picture), then
+// appends "ok N" or "error N <why>" for line N to the file "<script>.out".
+// A line waits, without an answer, until the main window exists.
+//
+//   waitmain                  the main window is shown
+//   open <id> <kind>          opens the conversation (kind 0 one person, 1 group)
+//   text <words>              types the words into the open conversation's editor
+//   face <key>                picks the emoticon, e.g. [微笑]
+//   send                      presses the send button
+//   image <path>              the picture button, picking this file
+//   shot <png>                a picture of the main window
+//   shotchat <png>            a picture of the open conversation's window
+//   chattext <file>           the texts and pictures the open conversation shows
+//   quit                      quits the program as the tray menu does
+class CTestScriptDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CTestScriptDriver(const QString& scriptPath, QObject* parent = nullptr);
+
+    // The script named by VELTA_TEST_SCRIPT; empty when the variable is unset.
+    static QString scriptFromEnvironment();
+
+private:
+    void poll();
+    // False when the line must wait; otherwise error says how it failed.
+    bool runLine(const QString& line, QString& error);
+    CZUMainWin* mainWin() const;
+    CSessionWin* currentChat() const;
+    void answer(const QString& text);
+
+    QString m_path;
+    qint64 m_offset = 0;
+    QByteArray m_partial;
+    QStringList m_lines;
+    int m_lineNo = 0;
+    QString m_current;
+    QFile m_out;
+    QTimer m_timer;
+};
