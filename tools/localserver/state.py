@@ -115,7 +115,7 @@ class State:
                 for i, entry in enumerate(org.get("history", [])):
                     kind = entry.get("type", "user")
                     self._store_message(entry.get("id") or uuid.uuid4().hex, kind, entry["from"], entry["to"],
-                                        1, "0", {"txt": entry["text"]}, base + 60000 * (i + 1), unread=False)
+                                        2, "0", {"txt": entry["text"]}, base + 60000 * (i + 1), unread=False)
                 self.db.execute("INSERT INTO meta VALUES ('seeded', '1')")
                 self.db.execute("COMMIT")
             except Exception:
