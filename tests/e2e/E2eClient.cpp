@@ -1,0 +1,169 @@
+#include "tests/e2e/E2eClient.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+E2eClient::E2eClient(const QString& name, int httpsPort, const QString& caFile) : m_name(name)
+{
+    QDir().mkpath(dataRoot());
+    QDir().mkpath(m_home.filePath(QStringLiteral("run")));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The settings a user edits to reach a server: host, port and its CA.
+    QFile config(dataRoot() + QStringLiteral("/config.txt"));
+    if (config.open(QIODevice::WriteOnly))
+        config.write(QJsonDocument(QJsonObject{{"host", "127.0.0.1"}, {"port", httpsPort}, {"caFile", caFile}}).toJson());
+}
+
+E2eClient::~E2eClient()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool E2eClient::start(const QString& loginId, const QString& password)
+{
+    // A new script for each run of the program.
+    m_script = m_home.filePath(QStringLiteral("script-%1.txt").arg(QDateTime::currentMSecsSinceEpoch()));
+    QFile script(m_script);
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.close();
+    m_lines = 0;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
+    // No Secret Service: the client remembers the name only.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_home.filePath("no-bus"));
+    env.insert(QStringLiteral("VELTA_TEST_SCRIPT"), m_script);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral(VELTA_EXECUTABLE), {QStringLiteral("singleAuth"), loginId, password});
+    return m_process.waitForStarted(10000);
+}
+
+bool E2eClient::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    run(QStringLiteral("quit"), 10000);
+    if (m_process.waitForFinished(20000))
+        return true;
+    m_process.terminate();
+    if (m_process.waitForFinished(10000))
+        return true;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+    return false;
+}
+
+QString E2eClient::run(const QString& line, int timeoutMs)
+{
+    QFile script(m_script);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Append))
+        return QStringLiteral("cannot write the script");
+    script.write(line.toUtf8() + '\n');
+    script.close();
+    const int number = ++m_lines;
+    const QString ok = QStringLiteral("ok %1").arg(number);
+    const QString failed = QStringLiteral("error %1 ").arg(number);
+    QString answer;
+    const bool answered = QTest::qWaitFor([&] {
+        QFile out(m_script + QStringLiteral(".out"));
+        if (!out.open(QIODevice::ReadOnly))
+            return false;
+        for (const QString& text : QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'))) {
+            if (text == ok || text.startsWith(failed)) {
+                answer = text;
+                return true;
+            }
+        }
+        return m_process.state() == QProcess::NotRunning;
+    }, timeoutMs);
+    if (answered && answer == ok)
+        return QString();
+    if (answer.isEmpty())
+        return QStringLiteral("no answer to \"%1\" from %2").arg(line, m_name);
+    return answer.mid(failed.size());
+}
+
+std::vector<E2eClient::Row> E2eClient::rows() const
+{
+    std::vector<Row> found;
+    QDirIterator it(dataRoot(), {QStringLiteral("ZU.db")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return found;
+    const QByteArray path = it.next().toUtf8();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return found;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    QStringList tables;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' and name like 'Chat\\_%' escape '\\'",
+            -1, &list, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    }
+    sqlite3_finalize(list);
+    for (const QString& table : tables) {
+        // The name comes from sqlite_master and is one word of [A-Za-z0-9_].
+        const QByteArray sql = "select type, status, message, attachPath from \"" + table.toUtf8() + "\" order by time";
+        sqlite3_stmt* select = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &select, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                Row row;
+                row.table = table;
+                row.type = sqlite3_column_int(select, 0);
+                row.status = sqlite3_column_int(select, 1);
+                row.message = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 2)));
+                row.attachPath = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
+                found.push_back(row);
+            }
+        }
+        sqlite3_finalize(select);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+bool E2eClient::findRow(const QString& text, Row* found) const
+{
+    for (const Row& row : rows()) {
+        if (row.message.contains(text)) {
+            if (found)
+                *found = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString E2eClient::dumpRows() const
+{
+    QString text;
+    for (const Row& row : rows())
+        text += QStringLiteral("%1 type %2 status %3: %4 [%5]\n").arg(row.table).arg(row.type).arg(row.status).arg(row.message, row.attachPath);
+    return text;
+}
+
+QString E2eClient::output()
+{
+    m_output += QString::fromUtf8(m_process.readAll());
+    return m_output;
+}

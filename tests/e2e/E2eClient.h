@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+// One real client process with its own home (data, config and runtime
+// folders), settings pointing at the local server, and the script its
+// test-only driver follows.
+class E2eClient
+{
+public:
+    E2eClient(const QString& name, int httpsPort, const QString& caFile);
+    ~E2eClient();
+
+    // Starts the program logging in as loginId; true once it runs.
+    bool start(const QString& loginId, const QString& password);
+    // Ends the program (the tray menu's quit, then signals); true when it ended.
+    bool stop();
+    // Appends one script line and waits for its answer; the error text or
+    // empty for "ok". A line with no answer in time gives "no answer".
+    QString run(const QString& line, int timeoutMs = 30000);
+
+    // Rows (conversation table, type, status, message, attachPath) of the account's
+    // ZU.db, read through a read-only connection.
+    struct Row
+    {
+        QString table;
+        int type = 0;
+        int status = 0;
+        QString message;
+        QString attachPath;
+    };
+    std::vector<Row> rows() const;
+    // The first row whose message contains the text; false when none.
+    bool findRow(const QString& text, Row* found = nullptr) const;
+    QString dumpRows() const;
+
+    QString output();
+    QString dataRoot() const { return m_home.filePath(QStringLiteral("data/velta")); }
+
+private:
+    QString m_name;
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QString m_output;
+    QString m_script;
+    int m_lines = 0;
+};

@@ -1,0 +1,223 @@
+// Two real clients chat through the local server on one virtual display:
+// demo1 sends a text, an emoticon and a picture to demo2, who shows and
+// stores them; a group message reaches both; demo2 restarts and still shows
+// the history. The windows are written to e2e/ in the build folder.
+#include "tests/e2e/E2eClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDemo1 = QStringLiteral("u014");
+const QString kDemo2 = QStringLiteral("u015");
+const QString kGroup = QStringLiteral("g-launch");  // both demo accounts are members
+const QString kText = QStringLiteral("你好，这是来自演示账号一的消息");
+const QString kFace = QStringLiteral("[微笑]");
+const QString kGroupText = QStringLiteral("新版本今晚发布，请大家留意");
+
+QString shotPath(const QString& name)
+{
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("e2e"));
+    return dir.filePath(QStringLiteral("e2e/") + name);
+}
+
+class TwoClientsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        serverDir = std::make_unique<QTemporaryDir>();
+        server = std::make_unique<QProcess>();
+        server->setProgram(QStringLiteral("/usr/bin/python3"));
+        server->setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("run"),
+            QStringLiteral("--data"), serverDir->path(), QStringLiteral("--port"), QStringLiteral("0"),
+            QStringLiteral("--socket-port"), QStringLiteral("0")});
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start();
+        if (!server->waitForStarted(10000))
+            return;
+        const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
+        QString output;
+        int httpsPort = 0;
+        while (httpsPort == 0 && server->waitForReadyRead(60000)) {
+            output += QString::fromUtf8(server->readAll());
+            const QRegularExpressionMatch match = ready.match(output);
+            if (match.hasMatch())
+                httpsPort = match.captured(1).toInt();
+        }
+        if (httpsPort == 0)
+            return;
+        const QString ca = serverDir->filePath(QStringLiteral("tls/ca.pem"));
+        demo1 = std::make_unique<E2eClient>(QStringLiteral("demo1"), httpsPort, ca);
+        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), httpsPort, ca);
+        demo1->start(QStringLiteral("demo1"), QStringLiteral("demo1pass"));
+        demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (demo1)
+            demo1->stop();
+        if (demo2)
+            demo2->stop();
+        demo1.reset();
+        demo2.reset();
+        if (server) {
+            server->terminate();
+            if (!server->waitForFinished(10000))
+                server->kill();
+            server->waitForFinished(5000);
+        }
+        server.reset();
+        serverDir.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo1 && demo2) << "the local server did not start";
+        ASSERT_EQ(demo1->run(QStringLiteral("waitmain"), 90000), QString()) << demo1->output().toStdString();
+        ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
+    }
+
+    // Waits until the open conversation of the client shows every text.
+    static bool waitForShown(E2eClient& client, const QString& name, const QStringList& texts, QString* shown)
+    {
+        const QString file = shotPath(name);
+        return QTest::qWaitFor([&] {
+            if (!client.run(QStringLiteral("chattext ") + file).isEmpty())
+                return false;
+            QFile in(file);
+            *shown = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+            for (const QString& text : texts) {
+                if (!shown->contains(text))
+                    return false;
+            }
+            return true;
+        }, 30000);
+    }
+
+    static std::unique_ptr<QTemporaryDir> serverDir;
+    static std::unique_ptr<QProcess> server;
+    static std::unique_ptr<E2eClient> demo1;
+    static std::unique_ptr<E2eClient> demo2;
+};
+
+std::unique_ptr<QTemporaryDir> TwoClientsTest::serverDir;
+std::unique_ptr<QProcess> TwoClientsTest::server;
+std::unique_ptr<E2eClient> TwoClientsTest::demo1;
+std::unique_ptr<E2eClient> TwoClientsTest::demo2;
+
+TEST_F(TwoClientsTest, TextEmoticonAndPictureArriveShownAndStored)
+{
+    // The logged-in main windows with the sample organisation.
+    EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath("demo1_main.png")), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath("demo2_main.png")), QString());
+
+    QTemporaryDir pictures;
+    const QString pictureFile = pictures.filePath(QStringLiteral("sunrise.png"));
+    {
+        QImage image(240, 160, QImage::Format_RGB32);
+        image.fill(QColor(70, 130, 200));
+        QPainter painter(&image);
+        painter.setBrush(QColor(250, 200, 60));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(120, 110), 50, 50);
+        painter.fillRect(0, 120, 240, 40, QColor(40, 110, 60));
+        painter.end();
+        ASSERT_TRUE(image.save(pictureFile));
+    }
+
+    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + kText,
+             QStringLiteral("send"), QStringLiteral("face ") + kFace, QStringLiteral("send"),
+             QStringLiteral("image ") + pictureFile})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+
+    // Stored by the receiver.
+    E2eClient::Row text, face;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kText, &text); }, 30000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kFace, &face); }, 30000)) << demo2->dumpRows().toStdString();
+    EXPECT_EQ(text.table, face.table) << "one conversation";
+    // The picture: a row of its own in that conversation, naming the file the
+    // sender uploaded (a JPEG copy), and the picture downloaded to the disk.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const E2eClient::Row& row : demo2->rows()) {
+            if (row.table == text.table && row.message.contains(QLatin1String("\"attachExt\":\"jpg\"")))
+                return true;
+        }
+        return false;
+    }, 30000)) << demo2->dumpRows().toStdString();
+
+    // The sender's three rows are acknowledged (no longer sending).
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        int acked = 0;
+        for (const E2eClient::Row& row : demo1->rows()) {
+            const bool ours = row.message.contains(kText) || row.message.contains(kFace)
+                || row.message.contains(QLatin1String("\"attachExt\":\"jpg\""));
+            acked += ours && row.status >= 2 ? 1 : 0;
+        }
+        return acked == 3;
+    }, 30000)) << demo1->dumpRows().toStdString();
+
+    // Shown in the receiver's chat window: the text, the emoticon as its
+    // picture, and the downloaded picture.
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
+    QString shown;
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_chat.txt", {kText, QStringLiteral("[img:"), QStringLiteral("image: /")},
+        &shown))
+        << shown.toStdString();
+    const QRegularExpression shownImage(QStringLiteral("(?m)^image: (.+)$"));
+    const QString downloaded = shownImage.match(shown).captured(1);
+    EXPECT_TRUE(QFileInfo(downloaded).isFile() && QImage(downloaded).width() > 0) << downloaded.toStdString();
+    EXPECT_TRUE(downloaded.startsWith(demo2->dataRoot())) << downloaded.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_chat.png")), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_chat.png")), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath("demo2_main_chat.png")), QString());
+}
+
+TEST_F(TwoClientsTest, GroupMessageReachesBoth)
+{
+    for (const QString& line : {QStringLiteral("open ") + kGroup + QStringLiteral(" 1"),
+             QStringLiteral("text ") + kGroupText, QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    E2eClient::Row sent, received;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(kGroupText, &sent); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kGroupText, &received); }, 30000))
+        << demo2->dumpRows().toStdString();
+    EXPECT_EQ(sent.table, received.table) << "the group's conversation on both sides";
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kGroup + QStringLiteral(" 1")), QString());
+    QString shown;
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_group.txt", {kGroupText}, &shown)) << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group.png")), QString());
+}
+
+TEST_F(TwoClientsTest, ReceiverRestartsAndStillShowsTheHistory)
+{
+    ASSERT_TRUE(demo2->stop());
+    ASSERT_TRUE(demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass")));
+    ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
+    EXPECT_TRUE(demo2->findRow(kText));
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
+    QString shown;
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_restarted.txt", {kText, QStringLiteral("[img:")}, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_chat_restarted.png")), QString());
+}
+
+TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
+{
+    GTEST_SKIP() << "one-to-one files go as offline files, and the core's offline-file transfer (CBusFile) "
+                    "answers that it is not available yet";
+}
+
+} // namespace
