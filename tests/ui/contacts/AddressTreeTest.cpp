@@ -1,0 +1,177 @@
+// The organisation tree pane against the fake controls: lazy filling,
+// department counts, presence on every row of a person, and the add-friend
+// menu rules.
+
+#include "ContactsTestSupport.h"
+
+#include "network/UiNotify.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/AddressTreeShowBox.h"
+#include "ui/contacts/OrgPersonItem.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/LabelItem.h"
+
+#include <QContextMenuEvent>
+
+namespace {
+
+using M = UiNotifyModule::Code;
+constexpr int kOk = UiNotifyResult::Succeeded;
+
+// 研发部 (d1: 张三, 李四, 王五; child 前端组 d11 with 张三 again), 市场部
+// (d2) and a virtual department v-oa9 that shows no online count.
+struct OrgFixture : ::testing::Test
+{
+    OrgFixture()
+    {
+        CDepartment root;
+        CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", 12);
+        addMember(*d1, L"u1", L"张三");
+        addMember(*d1, L"u2", L"李四");
+        addMember(*d1, L"u3", L"王五");
+        d1->children.push_back(newDepartment(L"d11", L"前端组", L"d1", 4));
+        root.children.push_back(d1);
+        root.children.push_back(newDepartment(L"d2", L"市场部", L"", 7));
+        root.children.push_back(newDepartment(L"v-oa9", L"外协", L"", 5));
+        contacts().departments[L""] = root;
+        contacts().departments[L"d1"] = *d1;
+        CDepartment d11 = *newOwned(L"d11", L"前端组", L"d1", 4);
+        addMember(d11, L"u1", L"张三");
+        addMember(d11, L"u4", L"赵六");
+        contacts().departments[L"d11"] = d11;
+        contacts().answers["onlineCount"] = 3;
+        contacts().users[L"u1"] = makeUser(L"u1", L"张三");
+        controls.accountFake.currentUser = makeUser(L"me", L"我");
+        pane.resize(600, 500);
+        pane.show();
+        QApplication::processEvents();
+    }
+    CDepartment* newOwned(const std::wstring& id, const std::wstring& name, const std::wstring& parent, int count)
+    {
+        owned.emplace_back(newDepartment(id, name, parent, count));
+        return owned.back().get();
+    }
+    FakeContactsControl& contacts() { return controls.contactsFake; }
+    CCommonTree* tree() { return pane.tree(); }
+    int rowsOf(const QString& id) { return tree()->itemsById(id).size(); }
+    void openDepartment(const QString& id)
+    {
+        CCommonListItem* row = tree()->itemById(id);
+        ASSERT_NE(row, nullptr);
+        tree()->setGroupOpen(row, true);
+        pane.onItemClicked(row);
+    }
+    void rightClick(CCommonListItem* row)
+    {
+        tree()->scrollToItem(row->listItem());
+        QApplication::processEvents();
+        const QRect rect = tree()->visualItemRect(row->listItem());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), tree()->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(tree()->viewport(), &event);
+        QApplication::processEvents();
+    }
+
+    UiRig rig;
+    FakeWindowControls controls;
+    std::vector<std::unique_ptr<CDepartment>> owned;
+    CAddressTreeShowBox pane;
+};
+
+TEST_F(OrgFixture, FirstShowFillsRootsOpensTheFirstAndWritesCounts)
+{
+    ASSERT_NE(tree()->itemById("d1"), nullptr);
+    EXPECT_EQ(tree()->itemById("d1")->text(), "研发部(3/12)");
+    EXPECT_EQ(tree()->itemById("d2")->text(), "市场部(3/7)");
+    EXPECT_EQ(tree()->itemById("v-oa9")->text(), "外协(5)");
+    EXPECT_TRUE(tree()->isItemOpen(tree()->itemById("d1")));
+    // People first, then the child department, which stays closed and empty.
+    const QList<CCommonListItem*> children = tree()->childItems(tree()->itemById("d1"));
+    ASSERT_EQ(children.size(), 4);
+    EXPECT_EQ(children.at(0)->id(), "u1");
+    EXPECT_EQ(children.at(2)->id(), "u3");
+    EXPECT_EQ(children.at(3)->id(), "d11");
+    EXPECT_TRUE(tree()->childItems(children.at(3)).isEmpty());
+    EXPECT_EQ(contacts().count("subscribeState"), 1);
+}
+
+TEST_F(OrgFixture, OpeningTwiceAndServerRefillsNeverDuplicate)
+{
+    openDepartment("d11");
+    openDepartment("d11");
+    EXPECT_EQ(tree()->childItems(tree()->itemById("d11")).size(), 2);
+    // The server's answer for d1 rebuilds its children in place.
+    pane.notify(M::StructureLoaded, kOk, L"d1", L"", &contacts().departments[L"d1"]);
+    EXPECT_EQ(rowsOf("u2"), 1);
+    EXPECT_EQ(rowsOf("d11"), 1);
+    EXPECT_EQ(tree()->childItems(tree()->itemById("d1")).size(), 4);
+    // A department whose parent has no row is left out.
+    CDepartment* stray = newOwned(L"x9", L"无主", L"nowhere", 1);
+    pane.notify(M::StructureLoaded, kOk, L"x9", L"", stray);
+    EXPECT_EQ(tree()->itemById("x9"), nullptr);
+    // A failed answer changes nothing.
+    pane.notify(M::StructureLoaded, UiNotifyResult::Failed, L"d1", L"", nullptr);
+    EXPECT_EQ(tree()->childItems(tree()->itemById("d1")).size(), 4);
+}
+
+TEST_F(OrgFixture, PresenceGreysEveryRowOfThePersonAndRecountsTheirDepartments)
+{
+    openDepartment("d11");
+    ASSERT_EQ(rowsOf("u1"), 2);
+    for (CCommonListItem* row : tree()->itemsById("u1")) {
+        EXPECT_EQ(row->subText(), "离线");
+        EXPECT_TRUE(qobject_cast<COrgPersonItem*>(row)->isHeadGray());
+    }
+    contacts().states[L"u1"] = PresenceOnline;
+    contacts().answers["onlineCount"] = 4;
+    CState state;
+    state.id = L"u1";
+    state.status = PresenceOnline;
+    state.paths = {L"d1,d11"};
+    contacts().clear();
+    pane.notify(M::PresenceChanged, kOk, L"u1", L"", &state);
+    for (CCommonListItem* row : tree()->itemsById("u1")) {
+        EXPECT_EQ(row->subText(), "在线");
+        EXPECT_FALSE(qobject_cast<COrgPersonItem*>(row)->isHeadGray());
+    }
+    EXPECT_EQ(tree()->itemById("d1")->text(), "研发部(4/12)");
+    EXPECT_EQ(tree()->itemById("d11")->text(), "前端组(4/4)");
+    // Path parts are matched whole: only d1 and d11 were recounted.
+    EXPECT_EQ(contacts().count("onlineCount"), 2);
+
+    // A push for someone not shown changes no row.
+    contacts().clear();
+    CState other;
+    other.id = L"u99";
+    other.status = PresenceOnline;
+    pane.notify(M::PresenceChanged, kOk, L"u99", L"", &other);
+    EXPECT_EQ(contacts().count("onlineCount"), 0);
+    EXPECT_EQ(tree()->itemById("u2")->subText(), "离线");
+}
+
+TEST_F(OrgFixture, HidingCancelsThePresenceSubscription)
+{
+    pane.hide();
+    EXPECT_EQ(contacts().count("cancelSubscribe"), 1);
+    pane.show();
+    EXPECT_EQ(contacts().count("subscribeState"), 2);
+}
+
+TEST_F(OrgFixture, AddFriendIsOfferedOnlyForPeopleWhoAreNoFriendNotSelfAndReachable)
+{
+    MenuRecorder menus;
+    contacts().friends.push_back(makeUser(L"u2", L"李四"));
+    contacts().departments[L"d1"].users.push_back(new CUser(makeUser(L"me", L"我")));
+    pane.notify(M::StructureLoaded, kOk, L"d1", L"", &contacts().departments[L"d1"]);
+
+    rightClick(tree()->itemById("u1"));
+    ASSERT_EQ(menus.shown.size(), 1);
+    EXPECT_EQ(menus.shown.at(0), QStringList{"添加好友"});
+    rightClick(tree()->itemById("u2")); // a friend
+    rightClick(tree()->itemById("me")); // the signed-in user
+    rightClick(tree()->itemById("d1")); // a department
+    contacts().answers["canTalkTo"] = false;
+    rightClick(tree()->itemById("u3"));
+    EXPECT_EQ(menus.shown.size(), 1);
+}
+
+} // namespace

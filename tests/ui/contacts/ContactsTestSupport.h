@@ -1,0 +1,119 @@
+#pragma once
+
+// What the contacts window tests share: the kit started as the application
+// starts it, a UI bus and an avatar registry that answers with the skin's
+// stock pictures, a small organisation to fill trees from, and a context
+// menu runner that records the offered actions instead of running a modal
+// menu.
+
+#include "model/DataList.h"
+#include "model/Department.h"
+#include "model/Entrance.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
+#include "model/Hello.h"
+#include "model/Photo.h"
+#include "model/Position.h"
+#include "model/Session.h"
+#include "model/State.h"
+#include "model/User.h"
+#include "network/UIObserverManager.h"
+#include "ui/contacts/ContactsMenu.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ContactsTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        initUiKit();
+        skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
+    }
+    void TearDown() override { skins.reset(); }
+
+    std::unique_ptr<CSkinManager> skins;
+};
+
+inline ::testing::Environment* const g_contactsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ContactsTestEnvironment);
+
+// The UI bus and the avatar registry every window expects.
+struct UiRig
+{
+    UiRig()
+        : registry([](const QString& id, int kind, CPhoto& out) {
+              CSkinManager* skins = CSkinManager::instance();
+              out.image = QVariant::fromValue(QImage(kind == 1 ? skins->groupHeadPath() : skins->userHeadPath()));
+              out.path = (id + ".jpg").toStdWString();
+          })
+    {
+    }
+    CUIObserverManager bus;
+    CHeadWidgetManagerEx registry;
+};
+
+// Records each context menu's action texts; triggers the action named by
+// `pick` when there is one.
+struct MenuRecorder
+{
+    MenuRecorder()
+    {
+        ContactsMenu::setRunner([this](QMenu* menu) {
+            QStringList texts;
+            for (QAction* action : menu->actions())
+                texts << action->text();
+            shown.append(texts);
+            for (QAction* action : menu->actions()) {
+                if (!pick.isEmpty() && action->text() == pick)
+                    action->trigger();
+            }
+        });
+    }
+    ~MenuRecorder() { ContactsMenu::setRunner(nullptr); }
+    QList<QStringList> shown;
+    QString pick;
+};
+
+inline CUser makeUser(const std::wstring& id, const std::wstring& name)
+{
+    CUser user;
+    user.id = id;
+    user.name = name;
+    return user;
+}
+
+inline CDepartment* newDepartment(const std::wstring& id, const std::wstring& name, const std::wstring& parent,
+                                  int count)
+{
+    auto* department = new CDepartment;
+    department->id = id;
+    department->name = name;
+    department->parentId = parent;
+    department->userCount = count;
+    department->isShowOnlineState = CDepartment::showsOnlineState(id) ? 1 : 0;
+    return department;
+}
+
+inline void addMember(CDepartment& department, const std::wstring& id, const std::wstring& name)
+{
+    department.users.push_back(new CUser(makeUser(id, name)));
+}
+
+// A list payload of copies of the entries.
+template <class T>
+std::unique_ptr<CDataList> listOf(const std::vector<T>& entries)
+{
+    auto list = std::make_unique<CDataList>();
+    for (const T& entry : entries)
+        list->items.push_back(new T(entry));
+    return list;
+}

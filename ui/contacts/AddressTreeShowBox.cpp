@@ -1,0 +1,257 @@
+#include "ui/contacts/AddressTreeShowBox.h"
+
+#include "model/Department.h"
+#include "model/State.h"
+#include "model/User.h"
+#include "network/UiNotifyTable.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/contacts/ContactsMenu.h"
+#include "ui/contacts/MainWinCalls.h"
+#include "ui/contacts/OrgPersonItem.h"
+#include "ui/contacts/UserPreViewWinEx.h"
+#include "ui/kit/BoxLayout.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/LabelItem.h"
+#include "ui/kit/SkinManager.h"
+
+namespace {
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+IContactsControl& contacts()
+{
+    return windowControls().contacts();
+}
+
+} // namespace
+
+CAddressTreeShowBox::CAddressTreeShowBox(QWidget* parent, Qt::WindowFlags flags)
+    : CBaseAddressTreeShowBox(parent, flags)
+{
+}
+
+QString CAddressTreeShowBox::departmentText(const QString& name, int online, int count, bool showOnline)
+{
+    if (showOnline)
+        return QStringLiteral("%1(%2/%3)").arg(name).arg(online).arg(count);
+    return QStringLiteral("%1(%2)").arg(name).arg(count);
+}
+
+void CAddressTreeShowBox::onFirstShow()
+{
+    fillDepartment(nullptr, nullptr);
+    m_card = new CUserPreViewWinEx;
+    m_card->hide();
+    cardColumn()->addWidget(m_card, 1);
+}
+
+void CAddressTreeShowBox::setDepartmentProperties(CCommonListItem* row, const CDepartment& department)
+{
+    row->setProperty("DeptName", q(department.name));
+    row->setProperty("UserCount", static_cast<int>(department.userCount));
+    row->setProperty("isShowOnlineState", department.isShowOnlineState != 0);
+}
+
+CCommonListItem* CAddressTreeShowBox::createDepartmentRow(const CDepartment& department)
+{
+    auto* row = new CLabelItem;
+    row->setId(q(department.id));
+    setDepartmentProperties(row, department);
+    return row;
+}
+
+void CAddressTreeShowBox::fillDepartment(const CDepartment* department, CCommonListItem* parent)
+{
+    if (!department) {
+        CDepartment root;
+        if (!contacts().getDepartment(root, std::wstring(), true))
+            return;
+        for (const CDepartment* child : root.children)
+            fillDepartment(child, nullptr);
+        return;
+    }
+    if (department->id.empty()) {
+        for (const CDepartment* child : department->children)
+            fillDepartment(child, nullptr);
+        return;
+    }
+    const QString id = q(department->id);
+    if (!parent && !department->parentId.empty()) {
+        parent = m_tree->itemById(q(department->parentId));
+        if (!parent)
+            return;
+    }
+    QList<CCommonListItem*> rows = m_tree->itemsById(id);
+    if (rows.isEmpty()) {
+        CCommonListItem* row = createDepartmentRow(*department);
+        m_tree->addGroupItem(row, parent);
+        styleItem(row);
+        rows.append(row);
+    } else {
+        for (CCommonListItem* row : rows)
+            m_tree->clearChildren(row);
+    }
+    for (CCommonListItem* row : rows) {
+        setDepartmentProperties(row, *department);
+        writeDepartmentText(id, row);
+        for (const CUser* user : department->users) {
+            const QString userId = q(user->id);
+            CCommonListItem* person = m_tree->childItemById(row, userId);
+            if (!person) {
+                auto* created = new COrgPersonItem;
+                created->setId(userId);
+                created->setText(q(user->name));
+                created->setAvatar(userId, 0);
+                m_tree->addItem(created, row);
+                styleItem(created);
+                person = created;
+            }
+            writePersonState(userId, person);
+            person->setText(q(user->name));
+        }
+        for (const CDepartment* child : department->children) {
+            const QString childId = q(child->id);
+            // A child row already under this row is kept in place; a new one
+            // is created. An existing row elsewhere is never re-parented.
+            CCommonListItem* childRow = m_tree->childItemById(row, childId);
+            if (!childRow) {
+                childRow = createDepartmentRow(*child);
+                m_tree->addGroupItem(childRow, row);
+                styleItem(childRow);
+            }
+            setDepartmentProperties(childRow, *child);
+            writeDepartmentText(childId, childRow);
+        }
+    }
+    if (department->parentId.empty() && m_tree->count() > 0) {
+        if (CCommonListItem* first = m_tree->itemOf(m_tree->item(0)))
+            m_tree->setGroupOpenById(first->id(), true);
+    }
+}
+
+void CAddressTreeShowBox::writeDepartmentText(const QString& id, CCommonListItem* row)
+{
+    QList<CCommonListItem*> rows;
+    if (row)
+        rows.append(row);
+    else
+        rows = m_tree->itemsById(id);
+    for (CCommonListItem* target : rows) {
+        if (target->itemType() != ItemTypeLabel)
+            continue;
+        const bool showOnline = target->property("isShowOnlineState").toBool();
+        const int online = showOnline ? contacts().onlineCount(id.toStdWString()) : 0;
+        const QString text = departmentText(target->property("DeptName").toString(), online,
+                                            target->property("UserCount").toInt(), showOnline);
+        target->setText(text);
+        target->setToolTip(text);
+    }
+}
+
+void CAddressTreeShowBox::writePersonState(const QString& userId, CCommonListItem* row)
+{
+    QList<CCommonListItem*> rows;
+    if (row)
+        rows.append(row);
+    else
+        rows = m_tree->itemsById(userId);
+    if (rows.isEmpty())
+        return;
+    // The same rule as the department count: online only with status 0.
+    const bool online = contacts().getState(userId.toStdWString()) == PresenceOnline;
+    for (CCommonListItem* target : rows) {
+        if (auto* person = qobject_cast<COrgPersonItem*>(target))
+            person->setOnline(online);
+    }
+}
+
+void CAddressTreeShowBox::updatePresence(const CState* state)
+{
+    if (!state)
+        return;
+    writePersonState(q(state->id), nullptr);
+    for (const std::wstring& path : state->paths) {
+        for (const QString& part : q(path).split(QLatin1Char(',')))
+            writeDepartmentText(part, nullptr);
+    }
+}
+
+void CAddressTreeShowBox::updatePresenceList(const std::vector<CState*>& states)
+{
+    for (const CState* state : states)
+        updatePresence(state);
+}
+
+void CAddressTreeShowBox::onItemClicked(CCommonListItem* item)
+{
+    if (!item)
+        return;
+    if (item->itemType() == ItemTypeLabel) {
+        if (!m_tree->isItemOpen(item))
+            return;
+        CDepartment department;
+        if (contacts().getDepartment(department, item->id().toStdWString(), true))
+            fillDepartment(&department, nullptr);
+    } else if (qobject_cast<COrgPersonItem*>(item)) {
+        CUser user;
+        if (!contacts().getUser(user, item->id().toStdWString(), true) || !m_card)
+            return;
+        cardColumn()->showWidget(m_card);
+        m_card->setUser(item->id(), nullptr);
+    }
+}
+
+void CAddressTreeShowBox::onItemDoubleClicked(CCommonListItem* item)
+{
+    if (item && qobject_cast<COrgPersonItem*>(item))
+        MainWinCalls::openSession(item->id(), 0);
+}
+
+void CAddressTreeShowBox::showListMenu()
+{
+    CCommonListItem* row = m_tree->contextMenuItem();
+    if (!row || !ContactsMenu::canOfferAddFriend(row))
+        return;
+    ContactsMenu::run(this, {{QStringLiteral("添加好友"), [this] { onAddFriend(); }}});
+}
+
+void CAddressTreeShowBox::onAddFriend()
+{
+    if (CCommonListItem* row = m_tree->contextMenuItem())
+        MainWinCalls::showAddFriendWin(row->id());
+}
+
+void CAddressTreeShowBox::showEvent(QShowEvent* event)
+{
+    CBaseAddressTreeShowBox::showEvent(event);
+    contacts().subscribeState();
+}
+
+void CAddressTreeShowBox::hideEvent(QHideEvent* event)
+{
+    CBaseAddressTreeShowBox::hideEvent(event);
+    contacts().cancelSubscribe();
+}
+
+void CAddressTreeShowBox::notify(int module, int subCode, const std::wstring& /*text*/,
+                                 const std::wstring& /*text2*/, CDataBase* payload)
+{
+    if (subCode != UiNotifyResult::Succeeded)
+        return;
+    switch (module) {
+    case UiNotifyModule::StructureLoaded:
+        fillDepartment(uiPayload<CDepartment>(module, subCode, payload), nullptr);
+        break;
+    case UiNotifyModule::PresenceLoaded:
+        updatePresenceList(uiPayloadEntries<CState>(module, subCode, payload));
+        break;
+    case UiNotifyModule::PresenceChanged:
+        updatePresence(uiPayload<CState>(module, subCode, payload));
+        break;
+    default:
+        break;
+    }
+}
