@@ -38,7 +38,11 @@ void CSelectTreeWin::setCheckedIds(const QStringList& ids)
 
 QList<CCommonListItem*> CSelectTreeWin::selectedList() const
 {
-    return selectedListWidget()->items();
+    QList<CCommonListItem*> rows;
+    CCommonList* list = selectedListWidget();
+    for (int i = 0; i < list->count(); ++i)
+        rows.append(list->item(i));
+    return rows;
 }
 
 void CSelectTreeWin::onFirstShow()

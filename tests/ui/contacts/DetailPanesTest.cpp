@@ -1,0 +1,222 @@
+// The group list, the friend requests and the partner companies against the
+// fake controls, and the show-box skeleton they share.
+
+#include "ContactsTestSupport.h"
+
+#include "network/UiNotify.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/FriendCorpShowBox.h"
+#include "ui/contacts/GroupPreViewWinEx.h"
+#include "ui/contacts/GroupShowBox.h"
+#include "ui/contacts/NewFriendList.h"
+#include "ui/contacts/NewFriendShowBox.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SimpleHeadItem.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+using M = UiNotifyModule::Code;
+constexpr int kOk = UiNotifyResult::Succeeded;
+
+CGroup makeGroup(const std::wstring& id, const std::wstring& name)
+{
+    CGroup group;
+    group.id = id;
+    group.name = name;
+    return group;
+}
+
+CHello makeHello(const std::wstring& userId, const std::wstring& name, const std::wstring& msgId, int status)
+{
+    CHello hello;
+    hello.id = userId;
+    hello.name = name;
+    hello.mesSvrId = msgId;
+    hello.status = status;
+    return hello;
+}
+
+QStringList rowIds(CCommonList* list)
+{
+    QStringList ids;
+    for (int i = 0; i < list->count(); ++i)
+        ids << list->item(i)->id();
+    return ids;
+}
+
+void rightClickOn(QAbstractScrollArea* view, const QPoint& at)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QApplication::processEvents();
+}
+
+struct CountingShowBox : CBaseAddressShowBox
+{
+    void showListMenu() override { ++menus; }
+    int menus = 0;
+};
+
+TEST(ShowBox, SecondContentWidgetReplacesTheFirstAndOneRightClickGivesOneMenu)
+{
+    CountingShowBox pane;
+    QPointer<QLabel> first = new QLabel("first");
+    auto* second = new CCommonList;
+    pane.setContentWidget(first);
+    pane.setContentWidget(second);
+    QApplication::processEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(pane.contentWidget(), second);
+    pane.resize(500, 400);
+    pane.show();
+    rightClickOn(second, QPoint(10, 10));
+    EXPECT_EQ(pane.menus, 1);
+}
+
+TEST(GroupPane, ReloadsRenameInPlaceAndRemovalsDropTheRow)
+{
+    UiRig rig;
+    FakeWindowControls controls;
+    controls.contactsFake.groups = {makeGroup(L"g1", L"项目组"), makeGroup(L"g2", L"周报")};
+    CGroupShowBox pane;
+    pane.show();
+    QApplication::processEvents();
+    CCommonList* list = pane.list();
+    EXPECT_EQ(rowIds(list), (QStringList{"g1", "g2"}));
+    EXPECT_EQ(controls.contactsFake.lastArgs("getGroups"), QStringList{"true"});
+
+    auto reply = listOf(std::vector<CGroup>{makeGroup(L"g1", L"项目组二期"), makeGroup(L"g2", L"周报"),
+                                            makeGroup(L"g3", L"新群")});
+    pane.notify(M::GroupsLoaded, kOk, L"", L"", reply.get());
+    pane.notify(M::GroupsLoaded, kOk, L"", L"", reply.get());
+    EXPECT_EQ(rowIds(list), (QStringList{"g1", "g2", "g3"}));
+    EXPECT_EQ(list->itemById("g1")->text(), "项目组二期");
+
+    pane.notify(M::GroupRemoved, kOk, L"g2", L"", nullptr);
+    pane.notify(M::GroupQuit, kOk, L"g3", L"", nullptr);
+    pane.notify(M::GroupRemoved, kOk, L"nope", L"", nullptr);
+    EXPECT_EQ(rowIds(list), QStringList{"g1"});
+
+    // A click shows the group card with the stored group.
+    controls.contactsFake.groups[0].members.push_back(new CGroupMember);
+    pane.onItemClicked(QStringLiteral("g1"));
+    EXPECT_EQ(pane.groupCard()->groupId(), "g1");
+    EXPECT_EQ(pane.groupCard()->nameText(), "项目组");
+}
+
+TEST(RequestPane, RepeatedRequestMovesToTopAndAcceptSendsTheNewestMessageId)
+{
+    UiRig rig;
+    FakeWindowControls controls;
+    controls.contactsFake.hellos = {makeHello(L"u1", L"张三", L"m1", 0), makeHello(L"u2", L"李四", L"m2", 1)};
+    CNewFriendShowBox pane;
+    pane.show();
+    QApplication::processEvents();
+    CCommonList* list = pane.list();
+    EXPECT_EQ(rowIds(list), (QStringList{"u1", "u2"}));
+    auto* accepted = qobject_cast<CSimpleHeadItem*>(list->itemById("u2"));
+    EXPECT_EQ(accepted->acceptButton()->text(), "已验证");
+    EXPECT_FALSE(accepted->acceptButton()->isEnabled());
+
+    CHello again = makeHello(L"u2", L"李四", L"m9", 0);
+    pane.notify(M::FriendRequest, kOk, L"u2", L"", &again);
+    EXPECT_EQ(rowIds(list), (QStringList{"u2", "u1"}));
+    auto* row = qobject_cast<CSimpleHeadItem*>(list->itemById("u2"));
+    EXPECT_EQ(row->acceptButton()->text(), "接受");
+    ASSERT_TRUE(row->acceptButton()->isEnabled());
+
+    row->acceptButton()->click();
+    EXPECT_EQ(controls.contactsFake.lastArgs("acceptFriend"), QStringList{"m9"});
+    // Nothing changes until the server confirms.
+    EXPECT_EQ(row->acceptButton()->text(), "接受");
+    CHello done = again;
+    done.status = 1;
+    pane.notify(M::FriendAccepted, kOk, L"u2", L"", &done);
+    EXPECT_EQ(row->acceptButton()->text(), "已验证");
+    EXPECT_FALSE(row->acceptButton()->isEnabled());
+
+    CHello fresh = makeHello(L"u3", L"王五", L"m10", 0);
+    pane.notify(M::FriendRequest, kOk, L"u3", L"", &fresh);
+    EXPECT_EQ(rowIds(list).first(), "u3");
+}
+
+struct PartnerFixture : ::testing::Test
+{
+    PartnerFixture()
+    {
+        pane.resize(500, 400);
+        pane.show();
+        QApplication::processEvents();
+    }
+    static CEntrance company(const std::wstring& id, const std::wstring& name)
+    {
+        CEntrance entrance;
+        entrance.id = id;
+        entrance.name = name;
+        return entrance;
+    }
+    static CUser partner(const std::wstring& id, const std::wstring& name, std::vector<std::wstring> companies)
+    {
+        CUser user = makeUser(id, name);
+        for (const std::wstring& companyId : companies) {
+            auto* unit = new CEntrance;
+            unit->id = companyId;
+            user.entrances.push_back(unit);
+        }
+        return user;
+    }
+    CCommonTree* tree() { return pane.tree(); }
+
+    UiRig rig;
+    FakeWindowControls controls;
+    CFriendCorpShowBox pane;
+};
+
+TEST_F(PartnerFixture, RepliesOnlyAddWhatIsMissingAndPeopleStandOnce)
+{
+    EXPECT_EQ(controls.contactsFake.count("getPartners"), 1);
+    auto companies = listOf(std::vector<CEntrance>{company(L"c1", L"甲公司"), company(L"c2", L"乙公司")});
+    pane.notify(M::PartnerCorpsLoaded, kOk, L"", L"", companies.get());
+    pane.notify(M::PartnerCorpsLoaded, kOk, L"", L"", companies.get());
+    EXPECT_EQ(tree()->count(), 2);
+
+    auto people = listOf(std::vector<CUser>{partner(L"p1", L"钱七", {L"c9", L"c2", L"c1"}),
+                                            partner(L"p2", L"孙八", {L"c9"}), partner(L"p3", L"周九", {L"c1"})});
+    pane.notify(M::PartnerUsersLoaded, kOk, L"c1", L"", people.get());
+    pane.notify(M::PartnerUsersLoaded, kOk, L"c1", L"", people.get());
+    ASSERT_EQ(tree()->itemsById("p1").size(), 1);
+    EXPECT_EQ(tree()->parentItem(tree()->itemById("p1"))->id(), "c2");
+    EXPECT_EQ(tree()->itemById("p2"), nullptr);
+    EXPECT_EQ(tree()->parentItem(tree()->itemById("p3"))->id(), "c1");
+}
+
+TEST_F(PartnerFixture, EveryCompanyClickAsksForItsPeopleAndOnlyPeopleOfferAddFriend)
+{
+    auto companies = listOf(std::vector<CEntrance>{company(L"c1", L"甲公司")});
+    pane.notify(M::PartnerCorpsLoaded, kOk, L"", L"", companies.get());
+    auto people = listOf(std::vector<CUser>{partner(L"p1", L"钱七", {L"c1"})});
+    pane.notify(M::PartnerUsersLoaded, kOk, L"c1", L"", people.get());
+    CCommonListItem* row = tree()->itemById("c1");
+    tree()->onItemClicked(row->listItem());
+    tree()->onItemClicked(row->listItem());
+    EXPECT_EQ(controls.contactsFake.count("getPartnerUsers"), 2);
+    EXPECT_EQ(controls.contactsFake.lastArgs("getPartnerUsers"), QStringList{"c1"});
+
+    MenuRecorder menus;
+    tree()->setGroupOpen(row, true);
+    QApplication::processEvents();
+    rightClickOn(tree(), tree()->visualItemRect(row->listItem()).center());
+    EXPECT_TRUE(menus.shown.isEmpty());
+    CCommonListItem* person = tree()->itemById("p1");
+    rightClickOn(tree(), tree()->visualItemRect(person->listItem()).center());
+    ASSERT_EQ(menus.shown.size(), 1);
+    EXPECT_EQ(menus.shown.at(0), QStringList{"添加好友"});
+}
+
+} // namespace
