@@ -25,7 +25,11 @@ bool nameLess(const CUser* a, const CUser* b)
 
 QString friendLetterOf(const QString& name)
 {
-    const QString letter = firstPinyinLetter(name).toUpper();
+    // A Latin name stands under its own first letter; others under the
+    // pinyin initial of their first character.
+    const QChar first = name.isEmpty() ? QChar() : name.at(0);
+    const QString letter = first.unicode() < 0x80 && first.isLetter() ? QString(first).toUpper()
+                                                                       : firstPinyinLetter(name).toUpper();
     if (letter.size() == 1 && letter.at(0) >= QLatin1Char('A') && letter.at(0) <= QLatin1Char('Z'))
         return letter;
     return kOtherSection;

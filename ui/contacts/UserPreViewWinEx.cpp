@@ -101,10 +101,12 @@ void CUserPreViewWinEx::onCorpTabClicked(const QString& id)
             if (!positions.isEmpty())
                 positions += QLatin1Char(',');
             positions += q(post->name);
-            if (!paths.isEmpty())
-                paths += QLatin1Char('\n');
-            if (!post->pathName.empty())
+            // One line per post that has a path.
+            if (!post->pathName.empty()) {
+                if (!paths.isEmpty())
+                    paths += QLatin1Char('\n');
                 paths += q(post->pathName) + QLatin1Char('\\') + q(post->departmentName);
+            }
         }
     }
     setDepartment(departments, paths);
