@@ -171,6 +171,11 @@ void CBaseSelectTreeWin::setSearchState(int state)
 void CBaseSelectTreeWin::syncTwinItem(CCommonListItem* item, bool checked)
 {
     if (item->ownerList() == m_tree) {
+        // The same person under another department shows the same tick.
+        for (CCommonListItem* twin : m_tree->itemsById(item->id())) {
+            if (twin != item && twin->isCheckBoxEnabled())
+                twin->setChecked(checked, true);
+        }
         if (m_searchState != SelectSearchResults)
             return;
         if (CCommonListItem* twin = m_searchList->itemById(item->id()))
@@ -200,7 +205,7 @@ void CBaseSelectTreeWin::checkItem(CCommonListItem* item, bool checked)
             row->setText(item->text());
             row->setGroup(isDepartmentRow(item) || item->isGroup());
             row->setSubTextVisible(true);
-            row->setSubText(item->ownerList() == m_searchList ? item->subText() : m_tree->parentPathById(id));
+            row->setSubText(item->ownerList() == m_searchList ? item->subText() : m_tree->parentPath(item));
             if (row->isGroup()) {
                 CSkinManager* skins = CSkinManager::instance();
                 if (skins)

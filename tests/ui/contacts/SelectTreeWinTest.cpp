@@ -1,0 +1,227 @@
+// The member picker against the fake controls: ticks kept in step between
+// the tree, the search results and the selected list; preset ids; whole
+// departments with what lies below them; stale search replies.
+
+#include "ContactsTestSupport.h"
+
+#include "network/UiNotify.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/SelectTreeWin.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
+
+#include <QLabel>
+
+namespace {
+
+using M = UiNotifyModule::Code;
+constexpr int kOk = UiNotifyResult::Succeeded;
+
+CSession userHit(const std::wstring& id, const std::wstring& name, int belong = SessionUser)
+{
+    CSession session;
+    session.id = id;
+    session.name = name;
+    session.belong = belong;
+    session.desc = L"研发部";
+    return session;
+}
+
+// 研发部 d1 (张三 u1, 李四 u2, child 前端组 d11 with 张三 again and 赵六 u4).
+struct PickerFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        CDepartment root;
+        CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", 3);
+        addMember(*d1, L"u1", L"张三");
+        addMember(*d1, L"u2", L"李四");
+        d1->children.push_back(newDepartment(L"d11", L"前端组", L"d1", 2));
+        root.children.push_back(d1);
+        contacts().departments[L""] = root;
+        contacts().departments[L"d1"] = *d1;
+        std::unique_ptr<CDepartment> d11(newDepartment(L"d11", L"前端组", L"d1", 2));
+        addMember(*d11, L"u1", L"张三");
+        addMember(*d11, L"u4", L"赵六");
+        contacts().departments[L"d11"] = *d11;
+    }
+    void open(bool departments, const QStringList& preset = {})
+    {
+        picker = std::make_unique<CSelectTreeWin>();
+        picker->setSelectGroupEabled(departments);
+        picker->setCheckedIds(preset);
+        picker->show();
+        QApplication::processEvents();
+    }
+    void openDepartment(const QString& id)
+    {
+        CCommonListItem* row = tree()->itemById(id);
+        ASSERT_NE(row, nullptr);
+        tree()->setGroupOpen(row, true);
+        picker->onTreeItemClicked(row, row->isChecked());
+    }
+    // A user's tick on a tree row, as the tree reports it.
+    void tickTree(CCommonListItem* row, bool ticked)
+    {
+        row->setChecked(ticked, false);
+        picker->onTreeItemClicked(row, row->isChecked());
+    }
+    void tickDepartment(const QString& id, bool ticked)
+    {
+        tree()->itemById(id)->setChecked(ticked, false);
+        picker->onTreeGroupItemCheckClicked(id, ticked);
+    }
+    QStringList selectedIds()
+    {
+        QStringList ids;
+        for (CCommonListItem* row : picker->selectedList())
+            ids << row->id();
+        return ids;
+    }
+    FakeContactsControl& contacts() { return controls.contactsFake; }
+    CCommonTree* tree() { return picker->tree(); }
+
+    UiRig rig;
+    FakeWindowControls controls;
+    std::unique_ptr<CSelectTreeWin> picker;
+};
+
+TEST_F(PickerFixture, APersonTickedUnderTwoDepartmentsAndInSearchIsSelectedOnce)
+{
+    open(false);
+    openDepartment("d11");
+    ASSERT_EQ(tree()->itemsById("u1").size(), 2);
+    EXPECT_FALSE(picker->okButton()->isEnabled());
+
+    tickTree(tree()->childItemById(tree()->itemById("d11"), "u1"), true);
+    EXPECT_EQ(selectedIds(), QStringList{"u1"});
+    for (CCommonListItem* row : tree()->itemsById("u1"))
+        EXPECT_TRUE(row->isChecked());
+    EXPECT_TRUE(picker->okButton()->isEnabled());
+    EXPECT_EQ(picker->selectedList().at(0)->subText(), "研发部\\前端组");
+
+    picker->searchBar()->setText(QStringLiteral("张"));
+    EXPECT_EQ(contacts().lastArgs("searchUser"), QStringList{"张"});
+    auto reply = listOf(std::vector<CSession>{userHit(L"u1", L"张三"), userHit(L"u4", L"赵六")});
+    picker->notify(M::UserSearch, kOk, L"张", L"", reply.get());
+    ASSERT_EQ(picker->searchState(), SelectSearchResults);
+    CCommonListItem* hit = picker->searchList()->itemById("u1");
+    EXPECT_TRUE(hit->isChecked());
+    hit->setChecked(true, false);
+    picker->onSearchListItemClicked("u1", true);
+    EXPECT_EQ(selectedIds(), QStringList{"u1"});
+
+    // The selected row's delete button unticks every row of the person.
+    picker->onResultsListItemClicked("u1");
+    EXPECT_TRUE(selectedIds().isEmpty());
+    for (CCommonListItem* row : tree()->itemsById("u1"))
+        EXPECT_FALSE(row->isChecked());
+    EXPECT_FALSE(hit->isChecked());
+    EXPECT_FALSE(picker->okButton()->isEnabled());
+}
+
+TEST_F(PickerFixture, PresetIdsShowTickedAndDisabledAndAreNeverSelected)
+{
+    open(true, {"u1"});
+    openDepartment("d11");
+    for (CCommonListItem* row : tree()->itemsById("u1")) {
+        EXPECT_TRUE(row->isChecked());
+        EXPECT_FALSE(row->isCheckBoxEnabled());
+    }
+    picker->searchBar()->setText(QStringLiteral("张"));
+    auto reply = listOf(std::vector<CSession>{userHit(L"u1", L"张三")});
+    picker->notify(M::UserSearch, kOk, L"张", L"", reply.get());
+    CCommonListItem* hit = picker->searchList()->itemById("u1");
+    EXPECT_TRUE(hit->isChecked());
+    EXPECT_FALSE(hit->isCheckBoxEnabled());
+    picker->onSearchListItemClicked("u1", true);
+    EXPECT_TRUE(selectedIds().isEmpty());
+
+    // Its department ticked and unticked again leaves it ticked and locked.
+    picker->searchBar()->setText(QString());
+    tickDepartment("d11", true);
+    EXPECT_EQ(selectedIds(), QStringList{"d11"});
+    tickDepartment("d11", false);
+    EXPECT_TRUE(selectedIds().isEmpty());
+    CCommonListItem* underD11 = tree()->childItemById(tree()->itemById("d11"), "u1");
+    EXPECT_TRUE(underD11->isChecked());
+    EXPECT_FALSE(underD11->isCheckBoxEnabled());
+}
+
+TEST_F(PickerFixture, ATickedDepartmentIsOneEntryAndLocksWhatIsBelowIt)
+{
+    open(true);
+    CCommonListItem* u2 = tree()->itemById("u2");
+    tickTree(u2, true);
+    ASSERT_EQ(selectedIds(), QStringList{"u2"});
+
+    tickDepartment("d1", true);
+    EXPECT_EQ(selectedIds(), (QStringList{"u2", "d1"}));
+    CCommonListItem* entry = picker->selectedList().at(1);
+    EXPECT_TRUE(entry->isGroup());
+    for (const QString& id : {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("d11")}) {
+        CCommonListItem* row = tree()->itemById(id);
+        EXPECT_TRUE(row->isChecked()) << id.toStdString();
+        EXPECT_FALSE(row->isCheckBoxEnabled()) << id.toStdString();
+    }
+    // A department opened later inherits the tick and the lock.
+    openDepartment("d11");
+    CCommonListItem* u4 = tree()->itemById("u4");
+    ASSERT_NE(u4, nullptr);
+    EXPECT_TRUE(u4->isChecked());
+    EXPECT_FALSE(u4->isCheckBoxEnabled());
+
+    // Unticking it frees and unticks everything below, individual picks too.
+    tickDepartment("d1", false);
+    EXPECT_TRUE(selectedIds().isEmpty());
+    EXPECT_FALSE(u4->isChecked());
+    EXPECT_TRUE(u4->isCheckBoxEnabled());
+    EXPECT_FALSE(tree()->itemById("u2")->isChecked());
+}
+
+TEST_F(PickerFixture, WithoutDepartmentSelectionDepartmentsHaveNoBox)
+{
+    open(false);
+    EXPECT_FALSE(tree()->itemById("d1")->isCheckBoxVisible());
+    tickDepartment("d1", true);
+    EXPECT_TRUE(selectedIds().isEmpty());
+}
+
+TEST_F(PickerFixture, StaleSearchRepliesAreDroppedAndGroupOnlyRepliesFindNothing)
+{
+    open(false);
+    picker->searchBar()->setText(QStringLiteral("张"));
+    picker->searchBar()->setText(QStringLiteral("张三"));
+    EXPECT_EQ(contacts().count("searchUser"), 2);
+    auto old = listOf(std::vector<CSession>{userHit(L"u1", L"张三")});
+    picker->notify(M::UserSearch, kOk, L"张", L"", old.get());
+    EXPECT_EQ(picker->searchState(), SelectSearchRunning);
+    EXPECT_EQ(picker->statusLabel()->text(), "正在搜索...");
+    EXPECT_EQ(picker->searchList()->count(), 0);
+
+    auto groups = listOf(std::vector<CSession>{userHit(L"g1", L"张三的群", SessionGroup)});
+    picker->notify(M::UserSearch, kOk, L"张三", L"", groups.get());
+    EXPECT_EQ(picker->searchState(), SelectSearchNoResult);
+    EXPECT_EQ(picker->statusLabel()->text(), "无搜索结果");
+
+    picker->searchBar()->setText(QString());
+    EXPECT_EQ(picker->searchState(), SelectSearchTree);
+    EXPECT_TRUE(tree()->isVisible());
+}
+
+TEST_F(PickerFixture, OnlyOkConfirms)
+{
+    open(false);
+    tickTree(tree()->itemById("u1"), true);
+    picker->cancelButton()->click();
+    EXPECT_FALSE(picker->isConfirmed());
+    open(false);
+    tickTree(tree()->itemById("u1"), true);
+    picker->okButton()->click();
+    EXPECT_TRUE(picker->isConfirmed());
+}
+
+} // namespace
