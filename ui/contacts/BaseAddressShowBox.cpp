@@ -1,6 +1,6 @@
 #include "ui/contacts/BaseAddressShowBox.h"
 
-#include "ui/contacts/ContactsLogo.h"
+#include "ui/shell/panes/LogoWin.h"
 #include "ui/kit/BorderSize.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
@@ -49,7 +49,7 @@ CBaseAddressShowBox::CBaseAddressShowBox(QWidget* parent, Qt::WindowFlags flags)
     m_listBox->addWidget(m_contentArea, 1);
 
     m_cardColumn = new CVBoxLayout(this);
-    m_logo = new CContactsLogo(m_cardColumn);
+    m_logo = new CLogoWin(m_cardColumn, false);
     m_logo->setObjectName(QStringLiteral("logoWin"));
     m_cardColumn->addWidget(m_logo, 1);
 

@@ -20,12 +20,15 @@
 #include "network/UIObserverManager.h"
 #include "ui/contacts/ContactsMenu.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -117,3 +120,29 @@ std::unique_ptr<CDataList> listOf(const std::vector<T>& entries)
         list->items.push_back(new T(entry));
     return list;
 }
+
+// Answers the next message box that shows (OK or Cancel) and tells its text.
+struct MessageBoxAnswer
+{
+    explicit MessageBoxAnswer(bool ok)
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [this, poll, ok] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<CMessageBox*>(w);
+                if (box && box->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    text = box->textLabel()->fullText();
+                    if (ok)
+                        box->onOkClick();
+                    else
+                        box->onCancelClick();
+                    return;
+                }
+            }
+        });
+        poll->start(10);
+    }
+    QString text;
+};
