@@ -1,3 +1,4 @@
+#include "ui/contacts/ContactsUi.h"
 #include "ui/contacts/AddressBox.h"
 
 #include "foundation/LocalEnvironment.h"
@@ -33,6 +34,8 @@ const QString kCardId = QStringLiteral("5");
 CAddressBox::CAddressBox(QWidget* parent, Qt::WindowFlags flags)
     : CBaseAddressBox(parent, flags)
 {
+    initContactsResources();
+    loadSkin(); // again, now that the entry pictures are registered
     // The entry rows are known by their row objects from here on, so a
     // friend whose id is "0" to "3" (or a letter) is never taken for one.
     for (const char* key : {"NewFriend", "CorpAddBook", "GroupList", "FriendCorp"}) {

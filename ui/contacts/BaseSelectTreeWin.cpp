@@ -3,6 +3,7 @@
 #include "ui/kit/BorderSize.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
+#include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/LabelItem.h"
@@ -90,6 +91,10 @@ CBaseSelectTreeWin::CBaseSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
     header->addStretch();
     QWidget* bar = createTitleBar();
     setTitleBar(bar);
+    if (auto* buttons = qobject_cast<CCustomTitleBar*>(bar)) {
+        buttons->setMinBtnVisible(false);
+        buttons->setMaxBtnVisible(false);
+    }
     header->addWidget(bar);
     right->addWidget(header);
     m_selectedList = new CCommonList(right);

@@ -20,5 +20,7 @@ protected:
     void buildContent() override;
 
 private:
+    void applyGray();
+
     bool m_online = false;
 };

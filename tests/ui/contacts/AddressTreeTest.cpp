@@ -5,9 +5,11 @@
 #include "ContactsTestSupport.h"
 
 #include "network/UiNotify.h"
+#include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/contacts/AddressTreeShowBox.h"
 #include "ui/contacts/OrgPersonItem.h"
+#include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/LabelItem.h"
 
@@ -73,6 +75,7 @@ struct OrgFixture : ::testing::Test
 
     UiRig rig;
     FakeWindowControls controls;
+    FakeMainWinControl mainWin;
     std::vector<std::unique_ptr<CDepartment>> owned;
     CAddressTreeShowBox pane;
 };
@@ -148,6 +151,18 @@ TEST_F(OrgFixture, PresenceGreysEveryRowOfThePersonAndRecountsTheirDepartments)
     EXPECT_EQ(tree()->itemById("u2")->subText(), "离线");
 }
 
+TEST_F(OrgFixture, APersonOpensTheCardOnClickAndTheChatOnDoubleClick)
+{
+    CCommonListItem* row = tree()->itemById("u1");
+    pane.onItemClicked(row);
+    EXPECT_EQ(pane.userCard()->userId(), "u1");
+    EXPECT_TRUE(pane.userCard()->isVisible());
+    pane.onItemDoubleClicked(row);
+    pane.onItemDoubleClicked(tree()->itemById("d1"));
+    EXPECT_EQ(mainWin.names(), std::vector<std::string>{"openSession"});
+    EXPECT_EQ(mainWin.lastArgs("openSession"), (QStringList{"u1", "0", "false"}));
+}
+
 TEST_F(OrgFixture, HidingCancelsThePresenceSubscription)
 {
     pane.hide();
@@ -163,9 +178,11 @@ TEST_F(OrgFixture, AddFriendIsOfferedOnlyForPeopleWhoAreNoFriendNotSelfAndReacha
     contacts().departments[L"d1"].users.push_back(new CUser(makeUser(L"me", L"我")));
     pane.notify(M::StructureLoaded, kOk, L"d1", L"", &contacts().departments[L"d1"]);
 
+    menus.pick = "添加好友";
     rightClick(tree()->itemById("u1"));
     ASSERT_EQ(menus.shown.size(), 1);
     EXPECT_EQ(menus.shown.at(0), QStringList{"添加好友"});
+    EXPECT_EQ(mainWin.lastArgs("showAddFriendWin"), QStringList{"u1"});
     rightClick(tree()->itemById("u2")); // a friend
     rightClick(tree()->itemById("me")); // the signed-in user
     rightClick(tree()->itemById("d1")); // a department

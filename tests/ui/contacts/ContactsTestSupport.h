@@ -55,8 +55,10 @@ struct UiRig
     UiRig()
         : registry([](const QString& id, int kind, CPhoto& out) {
               CSkinManager* skins = CSkinManager::instance();
-              out.image = QVariant::fromValue(QImage(kind == 1 ? skins->groupHeadPath() : skins->userHeadPath()));
-              out.path = (id + ".jpg").toStdWString();
+              const QString path = kind == 1 ? skins->groupHeadPath() : skins->userHeadPath();
+              out.image = QVariant::fromValue(QImage(path));
+              out.path = path.toStdWString();
+              Q_UNUSED(id)
           })
     {
     }

@@ -4,6 +4,7 @@
 #include "ContactsTestSupport.h"
 
 #include "network/UiNotify.h"
+#include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/contacts/FriendCorpShowBox.h"
 #include "ui/contacts/GroupPreViewWinEx.h"
@@ -13,6 +14,7 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/PushButton.h"
+#include <QPushButton>
 #include "ui/kit/SimpleHeadItem.h"
 
 #include <QContextMenuEvent>
@@ -108,6 +110,18 @@ TEST(GroupPane, ReloadsRenameInPlaceAndRemovalsDropTheRow)
     pane.onItemClicked(QStringLiteral("g1"));
     EXPECT_EQ(pane.groupCard()->groupId(), "g1");
     EXPECT_EQ(pane.groupCard()->nameText(), "项目组");
+
+    // The menu's actions and the card's button reach the main window.
+    FakeMainWinControl mainWin;
+    MenuRecorder menus;
+    menus.pick = "编辑信息";
+    rightClickOn(list, list->visualItemRect(list->item(0)->listItem()).center());
+    EXPECT_EQ(mainWin.lastArgs("showGroupSettings"), QStringList{"g1"});
+    menus.pick = "发送消息";
+    rightClickOn(list, list->visualItemRect(list->item(0)->listItem()).center());
+    EXPECT_EQ(mainWin.lastArgs("openSession"), (QStringList{"g1", "1", "false"}));
+    pane.groupCard()->sendButton()->click();
+    EXPECT_EQ(mainWin.count("openSession"), 2);
 }
 
 TEST(RequestPane, RepeatedRequestMovesToTopAndAcceptSendsTheNewestMessageId)

@@ -1,0 +1,119 @@
+// Renders the address book, the user card, the create-group dialog and the
+// member picker over a small organisation into PNG files under the build
+// folder (gallery/contacts_*.png), for a person to look at.
+
+#include "ContactsTestSupport.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "tests/support/FakeMainWinControl.h"
+#include "tests/support/FakeWindowControls.h"
+#include "tests/ui/kit/GallerySnapshot.h"
+#include "ui/contacts/AddressBox.h"
+#include "ui/contacts/AddressTreeShowBox.h"
+#include "ui/contacts/CreateGroupBox.h"
+#include "ui/contacts/SelectTreeWin.h"
+#include "ui/contacts/UserPreViewWinEx.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/CommonTree.h"
+
+namespace {
+
+struct GalleryFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        CDepartment root;
+        CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", 12);
+        for (const auto& p : std::vector<std::pair<std::wstring, std::wstring>>{
+                 {L"u1", L"张三"}, {L"u2", L"李四"}, {L"u3", L"王五"}, {L"u4", L"赵六"}})
+            addMember(*d1, p.first, p.second);
+        d1->children.push_back(newDepartment(L"d11", L"前端组", L"d1", 4));
+        d1->children.push_back(newDepartment(L"d12", L"测试组", L"d1", 3));
+        root.children.push_back(d1);
+        root.children.push_back(newDepartment(L"d2", L"市场部", L"", 8));
+        root.children.push_back(newDepartment(L"v-oa9", L"外协人员", L"", 5));
+        contacts().departments[L""] = root;
+        contacts().departments[L"d1"] = *d1;
+        contacts().states[L"u1"] = PresenceOnline;
+        contacts().states[L"u3"] = PresenceOnline;
+        contacts().answers["onlineCount"] = 3;
+        contacts().friends = {makeUser(L"u1", L"张三"), makeUser(L"u5", L"阿明"), makeUser(L"u6", L"Bob"),
+                              makeUser(L"u7", L"陈静"), makeUser(L"u8", L"007特工")};
+        CUser card = makeUser(L"u1", L"张三");
+        card.mobile = L"13800138000";
+        card.email = L"zhangsan@example.com";
+        card.telephone = L"010-88886666";
+        auto* unit = new CEntrance;
+        unit->id = L"c1";
+        unit->subUnitId = L"s1";
+        unit->subUnitName = L"总部";
+        card.entrances.push_back(unit);
+        auto* post = new CPosition;
+        post->corpId = L"c1";
+        post->departmentName = L"研发部";
+        post->name = L"高级工程师";
+        post->pathName = L"总部";
+        card.positions.push_back(post);
+        contacts().users[L"u1"] = card;
+        contacts().users[L"u7"] = makeUser(L"u7", L"陈静");
+        ModuleConfigInfo info;
+        for (const char* key : {"NewFriend", "CorpAddBook", "GroupList", "FriendCorp", "CorpGroup"})
+            info.addbookMenu.append({QString::fromLatin1(key).toStdWString(), L"", true, false});
+        environment.moduleConfig().set(info);
+        controls.accountFake.environment = &environment;
+    }
+    FakeContactsControl& contacts() { return controls.contactsFake; }
+
+    UiRig rig;
+    CLocalEnvironment environment;
+    FakeWindowControls controls;
+    FakeMainWinControl mainWin;
+};
+
+TEST_F(GalleryFixture, AddressBook)
+{
+    CAddressBox box;
+    box.resize(900, 600);
+    box.show();
+    QApplication::processEvents();
+    snapshot(&box, "contacts_addressbook.png");
+}
+
+TEST_F(GalleryFixture, UserCard)
+{
+    CUserPreViewWinEx card;
+    card.resize(360, 560);
+    card.show();
+    card.setUser(QStringLiteral("u1"), nullptr);
+    QApplication::processEvents();
+    snapshot(&card, "contacts_usercard.png");
+}
+
+TEST_F(GalleryFixture, CreateGroupDialog)
+{
+    CCreateGroupBox dialog;
+    dialog.setMemberIds(QStringList{"u2"});
+    dialog.show();
+    QApplication::processEvents();
+    dialog.ItemClickedSel("u1", true);
+    dialog.ItemClickedSel("u7", true);
+    QApplication::processEvents();
+    snapshot(&dialog, "contacts_creategroup.png");
+}
+
+TEST_F(GalleryFixture, MemberPicker)
+{
+    CSelectTreeWin picker;
+    picker.setSelectGroupEabled(true);
+    picker.setCheckedIds({"u2"});
+    picker.show();
+    QApplication::processEvents();
+    CCommonListItem* row = picker.tree()->itemById("u1");
+    row->setChecked(true, false);
+    picker.onTreeItemClicked(row, true);
+    QApplication::processEvents();
+    snapshot(&picker, "contacts_memberpicker.png");
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// The create-group dialog against the fake controls: one selected row per
+// contact however many rows show it, preset ids, stale searches, and the
+// main window's rule for what a confirmed dialog creates.
+
+#include "ContactsTestSupport.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "network/UiNotify.h"
+#include "tests/support/FakeMainWinControl.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/BaseCreateGroupTreeShowBox.h"
+#include "ui/contacts/CreateGroupBox.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
+
+#include <QLabel>
+
+namespace {
+
+using M = UiNotifyModule::Code;
+constexpr int kOk = UiNotifyResult::Succeeded;
+
+CSession userHit(const std::wstring& id, const std::wstring& name, int belong = SessionUser)
+{
+    CSession session;
+    session.id = id;
+    session.name = name;
+    session.belong = belong;
+    return session;
+}
+
+// 研发部 d1 (张三 u1, 李四 u2) with child 前端组 d11 (张三 again, 赵六 u4);
+// friends 张三 and 王五 u3.
+struct CreateGroupFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        CDepartment root;
+        CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", 2);
+        addMember(*d1, L"u1", L"张三");
+        addMember(*d1, L"u2", L"李四");
+        d1->children.push_back(newDepartment(L"d11", L"前端组", L"d1", 2));
+        root.children.push_back(d1);
+        contacts().departments[L""] = root;
+        contacts().departments[L"d1"] = *d1;
+        std::unique_ptr<CDepartment> d11(newDepartment(L"d11", L"前端组", L"d1", 2));
+        addMember(*d11, L"u1", L"张三");
+        addMember(*d11, L"u4", L"赵六");
+        contacts().departments[L"d11"] = *d11;
+        contacts().friends = {makeUser(L"u1", L"张三"), makeUser(L"u3", L"王五")};
+        for (const CUser& user : {makeUser(L"u1", L"张三"), makeUser(L"u2", L"李四"), makeUser(L"u3", L"王五")})
+            contacts().users[user.id] = user;
+        ModuleConfigInfo info;
+        info.addbookMenu.append({L"CorpAddBook", L"", true, false});
+        info.addbookMenu.append({L"FriendCorp", L"", true, false});
+        environment.moduleConfig().set(info);
+        controls.accountFake.environment = &environment;
+    }
+    void open(const QStringList& preset = {})
+    {
+        dialog = std::make_unique<CCreateGroupBox>();
+        dialog->setMemberIds(preset);
+        dialog->show();
+        QApplication::processEvents();
+    }
+    void openDepartment(const QString& id)
+    {
+        CCommonListItem* row = tree()->itemById(id);
+        tree()->setGroupOpen(row, true);
+        dialog->onBooksTreeGroupClick(row);
+    }
+    CCommonListItem* friendRow(const QString& id)
+    {
+        CCommonList* list = dialog->getMainList();
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->id() == id && list->item(i)->itemType() == ItemTypeSimpleHead)
+                return list->item(i);
+        }
+        return nullptr;
+    }
+    QStringList selectedTexts()
+    {
+        QStringList out;
+        for (CCommonListItem* row : dialog->selectedItems())
+            out << row->id() + ":" + row->text();
+        return out;
+    }
+    FakeContactsControl& contacts() { return controls.contactsFake; }
+    CCommonTree* tree() { return dialog->organisationTree(); }
+
+    UiRig rig;
+    CLocalEnvironment environment;
+    FakeWindowControls controls;
+    FakeMainWinControl mainWin;
+    std::unique_ptr<CCreateGroupBox> dialog;
+};
+
+TEST_F(CreateGroupFixture, TickingAPersonAnywhereSelectsThemOnceAndTicksEveryRow)
+{
+    open();
+    openDepartment("d11");
+    ASSERT_EQ(tree()->itemsById("u1").size(), 2);
+    CCommonListItem* underD1 = tree()->childItemById(tree()->itemById("d1"), "u1");
+    underD1->setChecked(true, false);
+    dialog->treeBox()->ItemClickedSel(underD1, true);
+    CCommonListItem* underD11 = tree()->childItemById(tree()->itemById("d11"), "u1");
+    dialog->treeBox()->ItemClickedSel(underD11, true);
+    dialog->ItemClickedSel("u1", true); // the friend row
+    EXPECT_EQ(selectedTexts(), QStringList{"u1:张三"});
+    for (CCommonListItem* row : tree()->itemsById("u1"))
+        EXPECT_TRUE(row->isChecked());
+    EXPECT_TRUE(friendRow("u1")->isChecked());
+    EXPECT_TRUE(dialog->treeBox()->okButton()->isEnabled());
+
+    // Clicking the selected row removes it and unticks every row.
+    dialog->treeBox()->ItemClickedSel(dialog->selectedItems().at(0));
+    EXPECT_TRUE(dialog->selectedItems().isEmpty());
+    for (CCommonListItem* row : tree()->itemsById("u1"))
+        EXPECT_FALSE(row->isChecked());
+    EXPECT_FALSE(friendRow("u1")->isChecked());
+    EXPECT_FALSE(dialog->treeBox()->okButton()->isEnabled());
+}
+
+TEST_F(CreateGroupFixture, PresetIdsAreDisabledEverywhereAndNeverSelected)
+{
+    open({"u1"});
+    EXPECT_FALSE(friendRow("u1")->isCheckBoxEnabled());
+    EXPECT_FALSE(tree()->itemById("u1")->isCheckBoxEnabled());
+    EXPECT_FALSE(friendRow("u1")->isChecked());
+    dialog->searchBar()->setText(QStringLiteral("张"));
+    auto reply = listOf(std::vector<CSession>{userHit(L"u1", L"张三")});
+    dialog->notify(M::UserSearch, kOk, L"张", L"", reply.get());
+    CCommonListItem* hit = dialog->searchList()->itemById("u1");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_FALSE(hit->isCheckBoxEnabled());
+    EXPECT_TRUE(dialog->selectedItems().isEmpty());
+}
+
+TEST_F(CreateGroupFixture, WithoutGroupPermissionTheBoxIsDisabled)
+{
+    contacts().answers["groupFlag"] = false;
+    open();
+    EXPECT_FALSE(friendRow("u3")->isCheckBoxEnabled());
+    EXPECT_FALSE(tree()->itemById("u2")->isCheckBoxEnabled());
+}
+
+TEST_F(CreateGroupFixture, StaleSearchRepliesAreDroppedAndGroupsOnlyFindNothing)
+{
+    open();
+    dialog->searchBar()->setText(QStringLiteral("王"));
+    dialog->searchBar()->setText(QStringLiteral("王五"));
+    auto old = listOf(std::vector<CSession>{userHit(L"u3", L"王五")});
+    dialog->notify(M::UserSearch, kOk, L"王", L"", old.get());
+    EXPECT_EQ(dialog->searchList()->count(), 0);
+    EXPECT_EQ(dialog->stateLabel()->text(), "正在搜索...");
+    auto groups = listOf(std::vector<CSession>{userHit(L"g1", L"王五的群", SessionGroup)});
+    dialog->notify(M::UserSearch, kOk, L"王五", L"", groups.get());
+    EXPECT_EQ(dialog->stateLabel()->text(), "无搜索结果");
+    auto current = listOf(std::vector<CSession>{userHit(L"u3", L"王五")});
+    dialog->notify(M::UserSearch, kOk, L"王五", L"", current.get());
+    ASSERT_EQ(dialog->searchList()->count(), 1);
+    // A search hit ticked before its tree row exists: the row starts ticked.
+    dialog->ItemClickedSel("u4", true);
+    openDepartment("d11");
+    EXPECT_TRUE(tree()->itemById("u4")->isChecked());
+    EXPECT_EQ(selectedTexts(), QStringList{"u4:u4"}); // not in the store: the id stays
+}
+
+TEST_F(CreateGroupFixture, OpeningADepartmentTwiceAddsNoSecondRow)
+{
+    open();
+    openDepartment("d11");
+    openDepartment("d11");
+    dialog->notify(M::StructureLoaded, kOk, L"d1", L"", &contacts().departments[L"d1"]);
+    EXPECT_EQ(tree()->itemsById("u4").size(), 1);
+    EXPECT_EQ(tree()->itemsById("d11").size(), 1);
+    EXPECT_EQ(tree()->itemsById("u1").size(), 2);
+}
+
+TEST_F(CreateGroupFixture, CancelAndTheCloseButtonLeaveItUnconfirmed)
+{
+    open();
+    dialog->ItemClickedSel("u3", true);
+    dialog->treeBox()->cancelButton()->click();
+    EXPECT_FALSE(dialog->isConfirmed());
+    open();
+    dialog->ItemClickedSel("u3", true);
+    dialog->treeBox()->okButton()->click();
+    EXPECT_TRUE(dialog->isConfirmed());
+    EXPECT_EQ(dialog->selectedIds(), QList<QString>{"u3"});
+}
+
+TEST(GroupChatPlan, TwoPeopleOpenAChatAndMoreMakeAGroupNamedFromNineTexts)
+{
+    const auto rows = [](int n) {
+        QList<QPair<QString, QString>> out;
+        for (int i = 1; i <= n; ++i)
+            out.append({QStringLiteral("u%1").arg(i), QStringLiteral("n%1").arg(i)});
+        return out;
+    };
+    GroupChatPlan two = CCreateGroupBox::planGroupChat({"me"}, QString(), rows(1), "me");
+    EXPECT_TRUE(two.oneToOne);
+    EXPECT_EQ(two.peerId, "u1");
+    // The signed-in user picked again is counted once: still a one-to-one.
+    GroupChatPlan again = CCreateGroupBox::planGroupChat({"me"}, QString(), {{"me", "我"}, {"u1", "n1"}}, "me");
+    EXPECT_TRUE(again.oneToOne);
+
+    GroupChatPlan eleven = CCreateGroupBox::planGroupChat({"me"}, "我", rows(11), "me");
+    EXPECT_FALSE(eleven.oneToOne);
+    EXPECT_EQ(eleven.ids.size(), 12);
+    EXPECT_EQ(eleven.name, "我,n1,n2,n3,n4,n5,n6,n7,n8,n9");
+}
+
+} // namespace
