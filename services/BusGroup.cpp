@@ -119,6 +119,9 @@ void CBusGroup::removeGroupAdmin(const std::wstring& groupId, const std::list<st
 
 void CBusGroup::refreshGroup(const std::wstring& groupId)
 {
+    // A late reply or a push without a group id names no group to ask for.
+    if (groupId.empty())
+        return;
     CGroup stored;
     if (CDataCenter* data = dataCenter())
         data->getGroup(groupId, stored);

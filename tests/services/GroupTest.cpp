@@ -353,10 +353,15 @@ TEST_F(GroupTest, ModifyAndSettingsRepliesUpdateGroupAndConversation)
     from = ui->events.size();
     ASSERT_TRUE(answer("modGroup", "0123456789abcdef0123456789abcdef", ok(QJsonObject())));
     ASSERT_TRUE(answer("setGroup", "fedcba9876543210fedcba9876543210", ok(QJsonObject())));
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupSettingsChanged, UiNotifyResult::Succeeded, 10000, from));
+    ASSERT_TRUE(answer("addGroupMember", "00112233445566778899aabbccddeeff", ok(QJsonObject())));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MembersAdded, UiNotifyResult::Succeeded, 10000, from));
+    // Twice: a query sent while the first round trip was under way reaches
+    // the peer before the second.
+    settle();
     settle();
     EXPECT_EQ(ui->of(UiNotifyModule::GroupModified).back().text, L"");
     EXPECT_EQ(ui->of(UiNotifyModule::GroupSettingsChanged).back().text, L"");
+    EXPECT_EQ(ui->of(UiNotifyModule::MembersAdded).back().text, L"");
     EXPECT_EQ(sent("queryGroup").size(), queries);
 }
 
@@ -473,7 +478,9 @@ TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAl
     ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
     EXPECT_EQ(session.desc, L" \"Bob\" 设置 \"Carol\" 为群聊管理员");
     EXPECT_EQ(session.time, 5000) << "time and unread stay";
-    // Each member push also asks for the group.
+    // Each member push also asks for the group. The pushes are acknowledged
+    // before they are handled, so their queries may still be on the way.
+    ASSERT_TRUE(waitSent("queryGroup", 2));
     EXPECT_EQ(sent("queryGroup").size(), 2);
 
     QJsonObject older = admin;
