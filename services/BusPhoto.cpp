@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -93,12 +94,7 @@ CBusPhoto::Defaults CBusPhoto::defaults() const
 
 void CBusPhoto::shutdown()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_clientMutex);
-        m_cancelled = true;
-        if (m_client)
-            m_client->cancel();
-    }
+    m_cancelled.store(true);
     CThread::shutdown();
 }
 
@@ -283,19 +279,13 @@ int CBusPhoto::download(const std::wstring& url, const std::wstring& loggedUrl, 
     // A piece left by an earlier try may belong to an older picture: start
     // afresh rather than resume it.
     QFile::remove(QString::fromStdWString(path) + QLatin1String(CHttpClient::kTempSuffix));
+    if (m_cancelled.load())
+        return CHttpClient::kNoHandle;
     CHttpClient client;
     client.setLoggedUrl(loggedUrl);
-    {
-        std::lock_guard<std::mutex> lock(m_clientMutex);
-        if (m_cancelled)
-            return CHttpClient::kNoHandle;
-        m_client = &client;
-    }
+    client.setCancelToken(&m_cancelled);
     qint64 offset = 0;
-    const int status = client.download(url, path, offset);
-    std::lock_guard<std::mutex> lock(m_clientMutex);
-    m_client = nullptr;
-    return status;
+    return client.download(url, path, offset);
 }
 
 void CBusPhoto::downloadUserHead(const std::wstring& id)
@@ -366,6 +356,10 @@ void CBusPhoto::makeGroupHead(const std::wstring& id)
     CGroup group;
     if (!store || folder.empty() || !store->getGroup(id, group))
         return;
+    // A system group always shows its fixed picture; a composed one posted
+    // for it would replace that picture in the windows.
+    if (group.system)
+        return;
     const Defaults pictures = defaults();
     QStringList paths;
     for (const CGroupMember* head : group.heads) {
@@ -376,7 +370,10 @@ void CBusPhoto::makeGroupHead(const std::wstring& id)
     }
     const QImage image = composeGroupImage(paths, kGroupSide, QString::fromStdWString(pictures.group));
     const std::wstring target = folder + photoFileName(id);
-    if (image.isNull() || !image.save(QString::fromStdWString(target), "JPG", 60)) {
+    // Written aside and renamed into place: windows read this file from
+    // other threads and must never find half of it.
+    QSaveFile file(QString::fromStdWString(target));
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG", 60) || !file.commit()) {
         writeErrorLog(L"群头像", L"保存群头像失败");
         return;
     }

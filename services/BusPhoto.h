@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -104,7 +105,8 @@ private:
     std::list<CPhotoTask> m_queue;
     CBusUser* m_user = nullptr;
 
-    std::mutex m_clientMutex;
-    CHttpClient* m_client = nullptr; // the download under way
-    bool m_cancelled = false;
+    // Set for good by shutdown(). Every download watches it as its cancel
+    // token: the client clears its own cancel flag when a transfer begins,
+    // so a cancel sent to the client just before that would be lost.
+    std::atomic<bool> m_cancelled{false};
 };

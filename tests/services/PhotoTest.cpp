@@ -378,8 +378,9 @@ TEST_F(PhotoTest, GroupPicturesAreComposedFromTheFirstFourHeads)
     ASSERT_TRUE(single.load(photoFile("g1.jpg")));
     EXPECT_EQ(single.size(), QSize(90, 90));
 
-    // A system group: the fixed picture, nothing composed.
-    storeGroup(L"gs", {L"h1", L"h2"}, true);
+    // A system group: the fixed picture, nothing composed (not even when a
+    // member shown in it gets a new avatar, below).
+    storeGroup(L"gs", {L"h4", L"h2"}, true);
     EXPECT_EQ(request(L"gs", AvatarKind::Group).path, defaultPath("group_system"));
     // A kind that does not exist leaves the record alone.
     CPhoto untouched;
@@ -400,6 +401,9 @@ TEST_F(PhotoTest, GroupPicturesAreComposedFromTheFirstFourHeads)
     ASSERT_TRUE(saved.load(photoFile("g9.jpg")));
     keepForLooking(saved, "service_nine_after");
     expectProbes(saved, {{80, 80, kYellow}}, 30, "g9 after");
+    drainWorker();
+    EXPECT_TRUE(headImages(L"gs").empty());
+    EXPECT_FALSE(QFile::exists(photoFile("gs.jpg")));
 }
 
 TEST_F(PhotoTest, ApplicationIconsAreFetchedOnceOverHttpsOnly)
