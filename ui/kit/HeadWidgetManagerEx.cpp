@@ -8,6 +8,7 @@
 #include "network/UiNotify.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/HeadButton.h"
+#include "ui/kit/SkinImageRoot.h"
 
 #include <QMutexLocker>
 
@@ -18,6 +19,20 @@ CHeadWidgetManagerEx* g_registryEx = nullptr;
 QString toQ(const std::wstring& text)
 {
     return QString::fromStdWString(text);
+}
+
+// The skin's own picture for an avatar kind.
+QString defaultHeadPath(int kind)
+{
+    const QString root = skinImageRoot();
+    switch (kind) {
+    case static_cast<int>(AvatarKind::Group):
+        return root + QStringLiteral("/heads/group_blue.png");
+    case static_cast<int>(AvatarKind::App):
+        return root + QStringLiteral("/heads/app.png");
+    default:
+        return root + QStringLiteral("/heads/user_blue.png");
+    }
 }
 
 } // namespace
@@ -53,9 +68,19 @@ void CHeadWidgetManagerEx::loadHeadPhoto(const QString& id, int kind, CPhoto* ou
     }
     if (m_request) {
         m_request(id, kind, *out);
-        return;
+    } else {
+        windowControls().contacts().requestPhoto(id.toStdWString(), static_cast<AvatarKind>(kind), *out);
     }
-    windowControls().contacts().requestPhoto(id.toStdWString(), static_cast<AvatarKind>(kind), *out);
+    // Until the core has a picture (none stored yet, no core, an unreadable
+    // file) the kind's default picture shows, never an empty space.
+    if (qvariant_cast<QImage>(out->image).isNull()) {
+        const QString path = defaultHeadPath(kind);
+        QImage image(path);
+        if (!image.isNull()) {
+            out->path = path.toStdWString();
+            out->image = QVariant::fromValue(image);
+        }
+    }
 }
 
 void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int kind)

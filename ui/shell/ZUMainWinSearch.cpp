@@ -52,8 +52,9 @@ void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QS
         entry.id = QString::fromStdWString(entity->id);
         entry.name = QString::fromStdWString(entity->name);
         CPhoto photo;
-        windowControls().contacts().requestPhoto(
-            entity->id, entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group, photo);
+        // Through the registry, so a row without a stored picture shows the default one.
+        loadHeadPhoto(entry.id, static_cast<int>(entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group),
+            &photo);
         QImage image = qvariant_cast<QImage>(photo.image);
         if (!image.isNull())
             CHeadWidgetManagerEx::maskImage(image, false);

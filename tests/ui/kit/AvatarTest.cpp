@@ -159,6 +159,22 @@ TEST(HeadWidgetManager, WithoutAHookTheWindowControlsAreAsked)
     EXPECT_EQ(qGreen(centre(button)), 255);
 }
 
+// A core without a picture yet (nothing stored, nothing downloaded) leaves the
+// kind's default picture, never an empty space.
+TEST(HeadWidgetManager, WithoutAPictureTheKindsDefaultShows)
+{
+    CUIObserverManager bus;
+    CHeadWidgetManagerEx registry([](const QString&, int, CPhoto&) {});
+    for (const auto& [kind, file] : {std::pair<int, QString>{0, "user_blue.png"}, {1, "group_blue.png"},
+             {3, "app.png"}}) {
+        CHeadWidget button;
+        button.setHeadSize(40, 40);
+        registry.setHead(&button, "x1", kind);
+        EXPECT_TRUE(button.imagePath().endsWith("/heads/" + file)) << kind << " " << button.imagePath().toStdString();
+        EXPECT_NE(qAlpha(upperMiddle(button)), 0) << kind;
+    }
+}
+
 // A button given another id no longer takes the first id's pictures.
 TEST(HeadWidgetManager, AButtonGivenAnotherIdLeavesTheOldOne)
 {

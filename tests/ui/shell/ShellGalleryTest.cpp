@@ -7,6 +7,7 @@
 #include "model/Session.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
@@ -50,6 +51,8 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
     environment();
     CMsgShowWinManager manager;
     CMsgShowWinManager::setInstance(&manager);
+    // The avatar registry as start-up makes it; the fake core has no pictures.
+    CHeadWidgetManagerEx heads;
     auto entry = [](const wchar_t* id, const wchar_t* name, int kind, int unread, bool top, const wchar_t* text) {
         CSession s;
         s.id = id;
