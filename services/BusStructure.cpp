@@ -5,6 +5,7 @@
 #include "model/EntityJson.h"
 #include "model/Entrance.h"
 #include "model/store/DataCenter.h"
+#include "network/BusinessObserverManager.h"
 #include "network/UiNotify.h"
 #include "services/BusUserIndex.h"
 
@@ -16,10 +17,14 @@ CBusStructure::CBusStructure(CBusinessObserverManager* bus)
 CBusStructure::~CBusStructure()
 {
     leaveBus();
+    // Departments kept from a burst cut short are not stored: their md5 was
+    // never written, so the next refresh asks for them again.
 }
 
 void CBusStructure::refreshAllCorps(const std::list<CEntrance*>& corporations)
 {
+    // What earlier replies brought goes in before the roots are reset.
+    storePending();
     std::list<CDataBase*> roots;
     for (CEntrance* entrance : corporations) {
         if (entrance)
@@ -54,6 +59,8 @@ bool CBusStructure::onResponse(const QJsonObject& reply)
 {
     if (actionFromName(reply.value(QStringLiteral("type")).toString()) == ActionCode::listUser)
         onListUserReply(reply);
+    else
+        storePending();
     return true;
 }
 
@@ -62,7 +69,20 @@ bool CBusStructure::onRequest(const QJsonObject& push)
     // "modDepartment" is recognised but not applied: the tree is refreshed
     // from "listUser" replies only.
     (void)push;
+    storePending();
     return true;
+}
+
+bool CBusStructure::onState(int kind, const QJsonObject& object)
+{
+    storePending();
+    return CServiceBase::onState(kind, object);
+}
+
+bool CBusStructure::moreWaiting() const
+{
+    const CBusinessObserverManager* manager = bus();
+    return manager && manager->pendingCount() > 0;
 }
 
 void CBusStructure::onListUserReply(const QJsonObject& reply)
@@ -72,19 +92,53 @@ void CBusStructure::onListUserReply(const QJsonObject& reply)
     if (replyMatches(reply, QStringLiteral("md5")))
         return;
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
-    CDepartment department;
-    departmentFromJson(data, &department);
+    Received received;
+    received.department = std::make_unique<CDepartment>();
+    departmentFromJson(data, received.department.get());
+    received.tree = data.value(QStringLiteral("children")).isArray();
+    bool full = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pendingMembers += received.department->users.size();
+        m_pending.push_back(std::move(received));
+        full = m_pendingMembers >= kBatchMembers;
+    }
+    if (full || !moreWaiting())
+        storePending();
+}
+
+void CBusStructure::storePending()
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    if (m_pending.empty())
+        return;
+    std::vector<Received> batch;
+    batch.swap(m_pending);
+    m_pendingMembers = 0;
     CDataCenter* store = dataCenter();
     if (!store)
         return;
-    const bool saved = data.value(QStringLiteral("children")).isArray() ? store->saveDepartmentTree(department)
-                                                                      : store->saveDepartment(department);
-    if (!saved) {
-        // Nothing claims a tree that is not stored; the next refresh asks again.
-        writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
+    std::vector<bool> saved(batch.size(), false);
+    // One batch for the burst: each department's own statements nest in it.
+    const bool batched = store->beginTransaction();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const CDepartment& department = *batch[i].department;
+        saved[i] = batch[i].tree ? store->saveDepartmentTree(department) : store->saveDepartment(department);
+    }
+    if (batched && !store->commitTransaction()) {
+        writeErrorLog(L"组织架构", L"保存部门失败");
         return;
     }
-    if (m_userIndex)
-        m_userIndex->addTree(department);
-    postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(), &department);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const CDepartment& department = *batch[i].department;
+        if (!saved[i]) {
+            // Nothing claims a tree that is not stored; the next refresh asks again.
+            writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
+            continue;
+        }
+        if (m_userIndex)
+            m_userIndex->addTree(department);
+        postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(),
+            &department);
+    }
 }

@@ -3,9 +3,13 @@
 #include "services/ServiceBase.h"
 
 #include <list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class CBusUserIndex;
+class CDepartment;
 class CEntrance;
 
 // The organisation tree.
@@ -28,14 +32,35 @@ public:
 
     bool onResponse(const QJsonObject& reply) override;
     bool onRequest(const QJsonObject& push) override;
+    bool onState(int kind, const QJsonObject& object) override;
 
     // The search index that learns the members of every stored tree.
     void setUserIndex(CBusUserIndex* index) { m_userIndex = index; }
 
     // Stores the department the reply carries (unless its md5 is the one
-    // asked with) and posts module 3 with it.
+    // asked with) and posts module 3 with it. While more notifications wait
+    // on the bus, the department is kept and stored with the others of the
+    // burst in one batch when the burst ends (the next notification that is
+    // no "listUser" reply, or an empty queue); each is posted after that
+    // batch, in the order received.
     void onListUserReply(const QJsonObject& reply);
 
+    // Stores and posts the departments kept so far.
+    void storePending();
+
+    // A burst is stored at the latest when it holds this many members.
+    static constexpr std::size_t kBatchMembers = 20000;
+
 private:
+    struct Received
+    {
+        std::unique_ptr<CDepartment> department;
+        bool tree = false; // with its children and members, else its row alone
+    };
+    bool moreWaiting() const;
+
     CBusUserIndex* m_userIndex = nullptr;
+    std::mutex m_pendingMutex;
+    std::vector<Received> m_pending;
+    std::size_t m_pendingMembers = 0;
 };

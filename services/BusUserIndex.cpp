@@ -24,12 +24,32 @@ void CBusUserIndex::add(const CUser& user)
     addLocked(user);
 }
 
+const CBusUserIndex::Reading& CBusUserIndex::readingOf(QChar ch)
+{
+    const auto found = m_readings.find(ch.unicode());
+    if (found != m_readings.end())
+        return found->second;
+    const QString text(ch);
+    Reading reading;
+    reading.pinyin = lowerLatin(toPinyin(text));
+    const std::string initials = lowerLatin(pinyinInitials(text));
+    if (!initials.empty())
+        reading.initial = initials.front();
+    return m_readings.emplace(ch.unicode(), std::move(reading)).first->second;
+}
+
 void CBusUserIndex::addLocked(const CUser& user)
 {
     if (user.id.empty())
         return;
     const QString name = QString::fromStdWString(user.name);
-    Entry entry{user.id, name.toLower(), lowerLatin(toPinyin(name)), lowerLatin(pinyinInitials(name))};
+    Entry entry{user.id, name.toLower(), std::string(), std::string()};
+    for (const QChar ch : name) {
+        const Reading& reading = readingOf(ch);
+        entry.pinyin += reading.pinyin;
+        if (reading.initial)
+            entry.initials += reading.initial;
+    }
     const auto found = m_byId.find(user.id);
     if (found != m_byId.end()) {
         m_entries[found->second] = std::move(entry);

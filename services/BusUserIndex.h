@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <deque>
 #include <vector>
 
 class CDepartment;
@@ -38,9 +39,20 @@ private:
         std::string pinyin;    // lower-case letters
         std::string initials;  // lower-case letters
     };
+    // One character's pinyin and initial, as toPinyin and pinyinInitials
+    // give them; a name's readings are those of its characters in a row.
+    struct Reading
+    {
+        std::string pinyin;   // lower-case letters
+        char initial = 0;     // lower-case letter, 0 for none
+    };
     void addLocked(const CUser& user);
+    const Reading& readingOf(QChar ch);
 
     mutable std::mutex m_mutex;
-    std::vector<Entry> m_entries;
+    // A deque: growing it never moves the entries already there.
+    std::deque<Entry> m_entries;
     std::unordered_map<std::wstring, std::size_t> m_byId;
+    // Worked out once per character: an organisation repeats few of them.
+    std::unordered_map<char16_t, Reading> m_readings;
 };

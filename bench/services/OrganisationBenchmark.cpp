@@ -6,15 +6,18 @@
 //   Raw_Load            the same department, member and user rows through the
 //                       sqlite3 C API, prepared once, one transaction;
 //   Service_Load        2,001 replies (the root with its 2,000 departments,
-//                       then each department with its 25 members) through
-//                       CBusStructure::onListUserReply into CDataCenter, the
-//                       search index filled on the way;
+//                       then each department with its 25 members) posted on
+//                       the business bus as the socket reader posts them, and
+//                       taken by CBusStructure into CDataCenter, the search
+//                       index filled on the way;
 //   Keystroke/<key>     one local search of the index (every match).
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
 #include "model/User.h"
 #include "model/store/DataCenter.h"
 #include "model/store/LocalSchema.h"
+#include "network/BusinessObserver.h"
+#include "network/BusinessObserverManager.h"
 #include "services/BusStructure.h"
 #include "services/BusUserIndex.h"
 
@@ -26,8 +29,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,13 +127,19 @@ void Service_Load(benchmark::State& state)
         state.PauseTiming();
         auto account = std::make_unique<Account>();
         CBusUserIndex index;
-        CBusStructure structure(nullptr);
-        structure.setUserIndex(&index);
+        auto bus = std::make_unique<CBusinessObserverManager>();
+        auto structure = std::make_unique<CBusStructure>(bus.get());
+        structure->setUserIndex(&index);
+        const auto expected = static_cast<std::size_t>(kDepartments * kUsersPerDepartment);
         state.ResumeTiming();
         for (const QJsonObject& reply : all)
-            structure.onListUserReply(reply);
+            bus->post(reply, BusinessNotifyKind::Received);
+        while (index.size() < expected || bus->pendingCount() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         state.PauseTiming();
-        if (index.size() != static_cast<std::size_t>(kDepartments * kUsersPerDepartment))
+        structure.reset();
+        bus.reset();
+        if (index.size() != expected)
             state.SkipWithError("not every user was indexed");
         account.reset();
         state.ResumeTiming();
@@ -235,8 +246,8 @@ void Keystroke(benchmark::State& state, const wchar_t* key)
 
 } // namespace
 
-BENCHMARK(Raw_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Service_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Raw_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Service_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(Keystroke, z, L"z")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Keystroke, zh, L"zh")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Keystroke, zha, L"zha")->Unit(benchmark::kMillisecond);

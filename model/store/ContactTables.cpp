@@ -65,24 +65,36 @@ void CContactTables::readPositions(const std::wstring& text, std::list<CPosition
 
 // ---- users ---------------------------------------------------------------------
 
-bool CContactTables::insertUser(const CUser& user)
-{
-    // The stored second avatar is read and written back in one hold of the
-    // connection, so an avatar download in between is not lost.
-    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
-    createUsersTable();
-    CUser stored;
-    selectUser(user.id, stored);
+namespace {
 
-    CSqlStatement st(
-        "replace into Users (id,name,headImg,headImg2,mobile,telephone,email,signature,md5,sex,isTop,topTime,"
-        "qq,weiXin,idNumber,entrances,positions,talk1,right1,open1,group1,room) values (:id,:name,:headImg,"
-        ":head2,:mobile,:telephone,:email,:signature,:md5,:sex,:isTop,:topTime,:qq,:weiXin,:idNumber,"
-        ":entrances,:positions,:talk1,:right1,:open1,:group1,:room)");
+// Every column but headImg2, which only the avatar service writes: a new
+// row gets it empty, a stored row keeps the one it has. The row is updated
+// in place, so nothing is read back before the write.
+const char* const kWriteUser =
+    "insert into Users (id,name,headImg,headImg2,mobile,telephone,email,signature,md5,sex,isTop,topTime,"
+    "qq,weiXin,idNumber,entrances,positions,talk1,right1,open1,group1,room) values (:id,:name,:headImg,"
+    "'',:mobile,:telephone,:email,:signature,:md5,:sex,:isTop,:topTime,:qq,:weiXin,:idNumber,"
+    ":entrances,:positions,:talk1,:right1,:open1,:group1,:room) on conflict(id) do update set "
+    "name=excluded.name,headImg=excluded.headImg,mobile=excluded.mobile,telephone=excluded.telephone,"
+    "email=excluded.email,signature=excluded.signature,md5=excluded.md5,sex=excluded.sex,"
+    "isTop=excluded.isTop,topTime=excluded.topTime,qq=excluded.qq,weiXin=excluded.weiXin,"
+    "idNumber=excluded.idNumber,entrances=excluded.entrances,positions=excluded.positions,"
+    "talk1=excluded.talk1,right1=excluded.right1,open1=excluded.open1,group1=excluded.group1,"
+    "room=excluded.room";
+
+const char* const kWriteMember =
+    "replace into DepartmentUser (departmentId,userId,sort) values (:departmentId,:userId,:sort)";
+
+const char* const kWriteChild = "replace into Departments (id,name,corpId,parentId,userCount,sort) values "
+                                "(:id,:name,:corpId,:parentId,:userCount,:sort)";
+
+// Binds the user to a kWriteUser statement; a statement bound again keeps
+// its slots, so a loop reuses one.
+void bindUser(CSqlStatement& st, const CUser& user)
+{
     st.bindText("id", user.id);
     st.bindText("name", user.name);
     st.bindText("headImg", user.headImg);
-    st.bindText("head2", stored.headImg2);
     st.bindText("mobile", user.mobile);
     st.bindText("telephone", user.telephone);
     st.bindText("email", user.email);
@@ -94,13 +106,22 @@ bool CContactTables::insertUser(const CUser& user)
     st.bindText("qq", user.qq);
     st.bindText("weiXin", user.weiXin);
     st.bindText("idNumber", user.idNumber);
-    st.bindText("entrances", entrancesText(user.entrances));
-    st.bindText("positions", positionsText(user.positions));
+    st.bindText("entrances", CContactTables::entrancesText(user.entrances));
+    st.bindText("positions", CContactTables::positionsText(user.positions));
     st.bindInt("talk1", user.talk1 ? 1 : 0);
     st.bindInt("right1", user.right1 ? 1 : 0);
     st.bindInt("open1", user.open1 ? 1 : 0);
     st.bindInt("group1", user.group1 ? 1 : 0);
     st.bindText("room", user.room);
+}
+
+} // namespace
+
+bool CContactTables::insertUser(const CUser& user)
+{
+    createUsersTable();
+    CSqlStatement st(kWriteUser);
+    bindUser(st, user);
     return m_db.exec(st);
 }
 
@@ -219,7 +240,7 @@ bool CContactTables::insertDepartmentUser(const std::wstring& departmentId, cons
     std::int32_t position)
 {
     createDepartmentUserTable();
-    CSqlStatement st("replace into DepartmentUser (departmentId,userId,sort) values (:departmentId,:userId,:sort)");
+    CSqlStatement st(kWriteMember);
     st.bindText("departmentId", departmentId);
     st.bindText("userId", userId);
     st.bindInt("sort", position);
@@ -237,11 +258,14 @@ bool CContactTables::setDepartmentMd5(const std::wstring& departmentId, const st
 bool CContactTables::replaceDepartmentTree(const CDepartment& department)
 {
     bool ok = true;
+    // One batch for the whole tree; its tables are made once, and each kind
+    // of row goes through one statement bound again for every row.
     CDbTransaction transaction(m_db);
     createDepartmentsTable();
     // The members' table is made here too: a department whose members were
     // never stored must not count as a failure of its tree.
     createDepartmentUserTable();
+    createUsersTable();
 
     CSqlStatement deleteChildren("delete from Departments where parentId=:parentId");
     deleteChildren.bindText("parentId", department.id);
@@ -251,27 +275,30 @@ bool CContactTables::replaceDepartmentTree(const CDepartment& department)
     deleteMembers.bindText("departmentId", department.id);
     ok = m_db.exec(deleteMembers) && ok;
 
-    CDepartment self;
-    self.copy(department);
-    self.md5.clear();
-    ok = insertDepartment(self) && ok;
+    // Written with an empty marker; set below once the content is stored.
+    ok = insertDepartment(department) && ok;
 
+    CSqlStatement childRow(kWriteChild);
     for (const CDepartment* child : department.children) {
-        CSqlStatement st("replace into Departments (id,name,corpId,parentId,userCount,sort) values "
-                         "(:id,:name,:corpId,:parentId,:userCount,:sort)");
-        st.bindText("id", child->id);
-        st.bindText("name", child->name);
-        st.bindText("corpId", child->corpId);
-        st.bindText("parentId", child->parentId);
-        st.bindInt("userCount", child->userCount);
-        st.bindInt("sort", child->sort);
-        ok = m_db.exec(st) && ok;
+        childRow.bindText("id", child->id);
+        childRow.bindText("name", child->name);
+        childRow.bindText("corpId", child->corpId);
+        childRow.bindText("parentId", child->parentId);
+        childRow.bindInt("userCount", child->userCount);
+        childRow.bindInt("sort", child->sort);
+        ok = m_db.exec(childRow) && ok;
     }
 
+    CSqlStatement memberRow(kWriteMember);
+    memberRow.bindText("departmentId", department.id);
+    CSqlStatement userRow(kWriteUser);
     std::int32_t position = 0;
     for (const CUser* member : department.users) {
-        ok = insertDepartmentUser(department.id, member->id, position++) && ok;
-        ok = insertUser(*member) && ok;
+        memberRow.bindText("userId", member->id);
+        memberRow.bindInt("sort", position++);
+        ok = m_db.exec(memberRow) && ok;
+        bindUser(userRow, *member);
+        ok = m_db.exec(userRow) && ok;
     }
 
     // The marker says "children and members are stored": only when they are.

@@ -216,7 +216,9 @@ void CLocalDatabase::release(CachedStatement statement)
 bool CLocalDatabase::bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts)
 {
     for (const CSqlStatement::Binding& b : statement.bindings()) {
-        const int index = sqlite3_bind_parameter_index(stmt, b.placeholder.c_str());
+        if (b.position < 0)
+            b.position = sqlite3_bind_parameter_index(stmt, b.placeholder.c_str());
+        const int index = b.position;
         if (index == 0)
             continue; // attached but not named by this text: nothing to bind
         int rc = SQLITE_OK;

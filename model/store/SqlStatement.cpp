@@ -26,14 +26,23 @@ CSqlStatement::CSqlStatement(std::string sql)
 void CSqlStatement::setSql(const QString& sql)
 {
     m_sql = sql.toStdString();
+    for (Binding& b : m_bindings)
+        b.position = -1;
 }
 
 CSqlStatement::Binding& CSqlStatement::slot(const char* name)
 {
-    for (Binding& b : m_bindings) {
-        if (std::strcmp(b.placeholder.c_str() + 1, name) == 0)
-            return b;
+    // A statement bound again for the next row names its values in the same
+    // order: the slot after the last one used is tried first.
+    if (m_next < m_bindings.size() && std::strcmp(m_bindings[m_next].placeholder.c_str() + 1, name) == 0)
+        return m_bindings[m_next++];
+    for (std::size_t i = 0; i < m_bindings.size(); ++i) {
+        if (std::strcmp(m_bindings[i].placeholder.c_str() + 1, name) == 0) {
+            m_next = i + 1;
+            return m_bindings[i];
+        }
     }
+    m_next = m_bindings.size() + 1;
     if (m_bindings.empty())
         m_bindings.reserve(12); // the widest statement of the store binds 22 values; most bind a few
     m_bindings.emplace_back();
@@ -45,7 +54,34 @@ CSqlStatement::Binding& CSqlStatement::slot(const char* name)
 
 void CSqlStatement::bindText(const char* name, const std::wstring& value)
 {
-    bindText(name, QString::fromStdWString(value).toStdString());
+    // Encoded in place: a statement bound again for every row of a loop
+    // reuses the text's storage.
+    Binding& b = slot(name);
+    b.type = ValueType::Text;
+    b.integer = 0;
+    std::string& out = b.text;
+    out.clear();
+    out.reserve(value.size());
+    for (const wchar_t wc : value) {
+        auto cp = static_cast<std::uint32_t>(wc);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            cp = 0xFFFD; // no character: the replacement character, as Qt writes it
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
 }
 
 void CSqlStatement::bindText(const char* name, const QString& value)

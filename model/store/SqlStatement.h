@@ -19,6 +19,9 @@ public:
         ValueType type = ValueType::Null;
         std::int64_t integer = 0;
         std::string text; // UTF-8
+        // The placeholder's position in the prepared statement: it depends
+        // on the text alone, so it is looked up once (-1: not yet).
+        mutable int position = -1;
     };
 
     CSqlStatement() = default;
@@ -44,11 +47,16 @@ public:
     void bindNull(const char* name);
 
     const std::vector<Binding>& bindings() const { return m_bindings; }
-    void clearBindings() { m_bindings.clear(); }
+    void clearBindings()
+    {
+        m_bindings.clear();
+        m_next = 0;
+    }
 
 private:
     Binding& slot(const char* name);
 
     std::string m_sql;
     std::vector<Binding> m_bindings;
+    std::size_t m_next = 0; // the slot the next bind probably names
 };

@@ -11,12 +11,44 @@
 #include "model/User.h"
 #include "services/BusCircle.h"
 #include "services/BusServerConfig.h"
+#include "network/BusinessObserver.h"
+#include "network/BusinessObserverManager.h"
 #include "services/BusStructure.h"
+#include "services/BusUserIndex.h"
 
 #include <QFileInfo>
 #include <QThread>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
 namespace {
+
+// An observer that runs a check on every notification it is offered.
+class Probe : public CBusinessObserver
+{
+public:
+    Probe(CBusinessObserverManager* bus, std::function<void(const QJsonObject&)> check)
+        : CBusinessObserver(bus)
+        , m_check(std::move(check))
+    {
+    }
+    ~Probe() override { leaveBus(); }
+    bool onResponse(const QJsonObject& reply) override
+    {
+        m_check(reply);
+        return true;
+    }
+    bool onRequest(const QJsonObject& push) override
+    {
+        m_check(push);
+        return true;
+    }
+
+private:
+    std::function<void(const QJsonObject&)> m_check;
+};
 
 class OrganisationTest : public ServiceFixture
 {
@@ -128,6 +160,63 @@ TEST_F(OrganisationTest, FailedTreeReplyAndDepartmentPushChangeNothing)
     EXPECT_TRUE(ui->of(UiNotifyModule::StructureLoaded).empty());
     EXPECT_TRUE(stored(L"c1").users.empty());
     EXPECT_NE(stored(L"c1").md5, L"m-push");
+}
+
+TEST_F(OrganisationTest, RepliesThatQueueUpAreStoredTogetherAndAnnouncedInOrder)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // A bus of its own: a probe ahead of the service holds the dispatcher
+    // until every reply is queued, a probe behind it looks at the store.
+    CBusinessObserverManager bus;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = true;
+    Probe gate(&bus, [&](const QJsonObject& object) {
+        if (object.value("type").toString() != "hold")
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [&] { return !holding; });
+    });
+    CBusUserIndex index;
+    CBusStructure batchStructure(&bus);
+    batchStructure.setUserIndex(&index);
+    std::vector<bool> storedWhenOffered;
+    Probe look(&bus, [&](const QJsonObject& object) {
+        if (object.value("type").toString() == "listUser")
+            storedWhenOffered.push_back(!stored(L"b1").id.empty());
+    });
+
+    const size_t from = ui->events.size();
+    bus.post(QJsonObject{{"type", "hold"}, {"action", "request"}}, BusinessNotifyKind::Received);
+    const QStringList ids{"b1", "b2", "b3"};
+    for (const QString& id : ids) {
+        QJsonObject reply = ok(department(id, "c1", "m-" + id, QJsonArray{member("u-" + id, "Member " + id)}));
+        reply.insert("type", "listUser");
+        reply.insert("action", "response");
+        reply.insert("id", "q-" + id);
+        bus.post(reply, BusinessNotifyKind::Received);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        holding = false;
+    }
+    released.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::StructureLoaded).size() >= 3; }, 10000));
+
+    // Nothing was written while more replies waited; all of it at the last.
+    EXPECT_EQ(storedWhenOffered, (std::vector<bool>{false, false, true}));
+    std::vector<std::wstring> announced;
+    for (size_t i = from; i < ui->events.size(); ++i) {
+        if (ui->events[i].module == UiNotifyModule::StructureLoaded)
+            announced.push_back(ui->events[i].text);
+    }
+    EXPECT_EQ(announced, (std::vector<std::wstring>{L"b1", L"b2", L"b3"}));
+    for (const QString& id : ids) {
+        const CDepartment d = stored(id.toStdWString());
+        EXPECT_EQ(d.md5, ("m-" + id).toStdWString());
+        ASSERT_EQ(d.users.size(), 1u) << id.toStdString();
+    }
+    EXPECT_EQ(index.size(), 3u);
 }
 
 // ---- client configuration ----

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -76,6 +77,42 @@ TEST_F(LocalDatabaseTest, OpensInAMissingFolderAndStoresBoundTextUnchanged)
     EXPECT_EQ(q.column("missing"), -1);
     EXPECT_EQ(q.text("missing"), QString());
     EXPECT_FALSE(q.next());
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(LocalDatabaseTest, OneStatementReboundForEveryRowStoresEachRowsWideText)
+{
+    ASSERT_TRUE(db.exec("create table w (k INTEGER, a TEXT, b TEXT)"));
+    // One, two, three and four UTF-8 bytes per character, and code points
+    // that are no characters (a lone surrogate, past U+10FFFF).
+    const std::vector<std::wstring> texts{L"plain", L"é", L"张伟", std::wstring(1, wchar_t(0x1F600)),
+        std::wstring(1, wchar_t(0xD800)), std::wstring(1, wchar_t(0x110000)), L""};
+    // What reads back: a code point that is no character as U+FFFD.
+    const auto stored = [](const std::wstring& text) {
+        const bool character = text.size() != 1 || (text[0] < 0xD800 || (text[0] > 0xDFFF && text[0] <= 0x10FFFF));
+        return character ? text : std::wstring(1, wchar_t(0xFFFD));
+    };
+    CSqlStatement insert("insert into w (k, a, b) values (:k, :a, :b)");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // Names bound in another order now and then: each still gets its value.
+        if (i % 2) {
+            insert.bindText("b", texts[texts.size() - 1 - i]);
+            insert.bindText("a", texts[i]);
+            insert.bindInt("k", static_cast<int>(i));
+        } else {
+            insert.bindInt("k", static_cast<int>(i));
+            insert.bindText("a", texts[i]);
+            insert.bindText("b", texts[texts.size() - 1 - i]);
+        }
+        ASSERT_TRUE(db.exec(insert)) << i;
+    }
+    CSqlQuery q(db);
+    ASSERT_TRUE(db.exec(CSqlStatement("select * from w order by k"), &q));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(q.next()) << i;
+        EXPECT_EQ(q.wtext("a"), stored(texts[i])) << i;
+        EXPECT_EQ(q.wtext("b"), stored(texts[texts.size() - 1 - i])) << i;
+    }
     EXPECT_TRUE(failures.isEmpty());
 }
 
