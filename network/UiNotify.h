@@ -74,6 +74,8 @@ enum Code : int {
     RemoteEnded = 62,
     // The hits of a search of one conversation's stored messages.
     MessageSearch = 63,
+    // The organisation's users that match a key typed in a search box.
+    LocalUserSearch = 64,
 };
 } // namespace UiNotifyModule
 

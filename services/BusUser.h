@@ -5,6 +5,8 @@
 #include "services/BusUserIndex.h"
 #include "services/ServiceBase.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -35,6 +37,11 @@ public:
     void modUser(const CUser& user);
     // Makes the key the latest and searches on a new thread; returns at once.
     void searchUser(const std::wstring& key);
+    // Searches the organisation's users in memory on a new thread and returns
+    // the search's serial at once. Posts LocalUserSearch with the key, the
+    // serial and at most limit users as stored (limit < 1: 50), unless a
+    // newer local search was asked before this one ran.
+    std::uint64_t searchLocalUsers(const std::wstring& key, int limit);
     // Sends "setUser" {userId, top}.
     void setUser(const std::wstring& userId, bool top);
 
@@ -49,6 +56,8 @@ public:
     // One search, on its own thread: asks the server, then reports when the
     // key is still the latest.
     void runSearch();
+    // One local search, on its own thread.
+    void runLocalSearch(const std::wstring& key, std::size_t limit, std::uint64_t serial);
 
     // Ends the search threads (waiting for them) and the storing worker for
     // good.
@@ -71,6 +80,7 @@ private:
     CTaskThreads m_searches{"velta-usersearch"};
     mutable std::mutex m_keyMutex;
     std::wstring m_latestKey;
+    std::atomic<std::uint64_t> m_localSerial{0};
     CDataList m_fetched;
     CBusUserIndex m_index;
     CCommunication* m_connection = nullptr;
