@@ -103,19 +103,18 @@ bool CBusFriend::onRequest(const QJsonObject& push)
 
 void CBusFriend::onListFriend(const QJsonObject& reply)
 {
-    if (!checkReply(reply).empty())
+    const ReplyCheck check = checkedReply(reply, QStringLiteral("md5"));
+    if (!check || !check.store)
         return;
-    if (replyMatches(reply, QStringLiteral("md5")))
-        return;
-    CDataCenter* store = dataCenter();
-    if (!store)
-        return;
-    const std::wstring md5 = replyData(reply, QStringLiteral("md5")).toString().toStdWString();
+    CDataCenter* store = check.store;
+    const std::wstring md5 = check.data.value(QStringLiteral("md5")).toString().toStdWString();
+    QJsonArray listed;
+    check.list("list", listed);
     CDataList friends;
     bool stored = store->beginTransaction();
     if (stored)
         stored = store->clearFriends();
-    for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
+    for (const QJsonValue& element : listed) {
         if (!stored)
             break;
         CUser user;

@@ -48,13 +48,12 @@ bool CBusPartner::onResponse(const QJsonObject& reply)
 
 void CBusPartner::onSocialCorp(const QJsonObject& reply)
 {
-    if (!checkReply(reply).empty())
-        return;
-    const QJsonValue list = replyData(reply, QStringLiteral("list"));
-    if (!list.isArray())
+    const ReplyCheck check = checkedReply(reply);
+    QJsonArray list;
+    if (!check || !check.list("list", list))
         return;
     CDataList corporations;
-    for (const QJsonValue& element : list.toArray()) {
+    for (const QJsonValue& element : list) {
         const QJsonObject object = element.toObject();
         CEntrance entrance;
         entrance.id = object.value(QStringLiteral("corpId")).toString().toStdWString();
@@ -67,14 +66,13 @@ void CBusPartner::onSocialCorp(const QJsonObject& reply)
 
 void CBusPartner::onSocialUser(const QJsonObject& reply)
 {
-    if (!checkReply(reply).empty())
+    const ReplyCheck check = checkedReply(reply);
+    QJsonArray list;
+    if (!check || !check.list("list", list))
         return;
-    const QJsonValue list = replyData(reply, QStringLiteral("list"));
-    if (!list.isArray())
-        return;
-    CDataCenter* store = dataCenter();
+    CDataCenter* store = check.store;
     CDataList users;
-    for (const QJsonValue& element : list.toArray()) {
+    for (const QJsonValue& element : list) {
         CUser user;
         userFromJson(element.toObject(), &user);
         if (store)

@@ -37,14 +37,15 @@ bool CBusServerConfig::onResponse(const QJsonObject& reply)
 
 void CBusServerConfig::onClientConfigReply(const QJsonObject& reply)
 {
-    if (!checkReply(reply).empty())
+    // The md5 is compared with the installed configuration's, not with the
+    // request's.
+    const ReplyCheck check = checkedReply(reply);
+    if (!check || !check.store)
         return;
-    CDataCenter* store = dataCenter();
-    if (!store)
-        return;
+    CDataCenter* store = check.store;
     CModuleConfig& modules = store->localEnvironment().moduleConfig();
     ModuleConfigInfo copy = modules.get();
-    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    const QJsonObject& data = check.data;
     if (data.value(QStringLiteral("md5")).toString().toStdWString() == copy.md5)
         return;
     // A cache that cannot be written only means the next start uses the

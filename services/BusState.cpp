@@ -47,14 +47,13 @@ bool CBusState::onRequest(const QJsonObject& push)
 
 void CBusState::onListOnline(const QJsonObject& reply)
 {
-    if (!checkReply(reply).empty())
+    const ReplyCheck check = checkedReply(reply);
+    QJsonArray list;
+    if (!check || !check.list("list", list))
         return;
-    const QJsonValue list = replyData(reply, QStringLiteral("list"));
-    if (!list.isArray())
-        return;
-    CDataCenter* store = dataCenter();
+    CDataCenter* store = check.store;
     CDataList received;
-    for (const QJsonValue& element : list.toArray()) {
+    for (const QJsonValue& element : list) {
         CState state;
         stateFromJson(element.toObject(), &state);
         if (store)

@@ -87,11 +87,10 @@ bool CBusStructure::moreWaiting() const
 
 void CBusStructure::onListUserReply(const QJsonObject& reply)
 {
-    if (!checkReply(reply).empty())
+    const ReplyCheck check = checkedReply(reply, QStringLiteral("md5"));
+    if (!check)
         return;
-    if (replyMatches(reply, QStringLiteral("md5")))
-        return;
-    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    const QJsonObject& data = check.data;
     Received received;
     received.department = std::make_unique<CDepartment>();
     departmentFromJson(data, received.department.get());

@@ -159,15 +159,12 @@ bool CBusUser::onRequest(const QJsonObject& push)
 
 void CBusUser::onGetUser(const QJsonObject& reply)
 {
-    if (!checkReply(reply).empty())
+    const ReplyCheck check = checkedReply(reply, QStringLiteral("md5"));
+    if (!check || !check.store)
         return;
-    if (replyMatches(reply, QStringLiteral("md5")))
-        return;
-    CDataCenter* store = dataCenter();
-    if (!store)
-        return;
+    CDataCenter* store = check.store;
     CUser user;
-    userFromJson(reply.value(QStringLiteral("data")).toObject(), &user);
+    userFromJson(check.data, &user);
     // The whole row is replaced, the downloaded avatar's mark among it, so
     // the avatar is fetched again.
     if (store->saveUser(user) && m_photo) {
@@ -192,13 +189,12 @@ void CBusUser::onSetUser(const QJsonObject& reply)
         asked = queue->findRequest(textOf(reply, "id")).value(QStringLiteral("data")).toObject();
     const std::wstring userId = textOf(asked, "userId");
     const bool top = asked.value(QStringLiteral("top")).toBool();
-    const std::wstring error = checkReply(reply);
-    if (!error.empty()) {
-        postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Failed, userId, error);
+    const ReplyCheck check = checkedReply(reply);
+    if (!check) {
+        postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Failed, userId, check.error);
         return;
     }
-    CDataCenter* store = dataCenter();
-    if (store) {
+    if (CDataCenter* store = check.store) {
         CUser user;
         if (!userId.empty() && store->getUser(userId, user)) {
             user.isTop = top ? 1 : 0;
@@ -283,14 +279,16 @@ void CBusUser::runSearch()
     // A newer search is running, or the key was empty: nothing to report.
     if (key.empty() || key != latestKey() || m_searches.stopRequested())
         return;
-    const std::wstring error = checkReply(reply);
-    if (!error.empty()) {
-        postUi(UiNotifyModule::UserSearch, UiNotifyResult::Failed, key, error);
+    const ReplyCheck check = checkedReply(reply);
+    if (!check) {
+        postUi(UiNotifyModule::UserSearch, UiNotifyResult::Failed, key, check.error);
         return;
     }
     CDataList results;
+    QJsonArray listed;
+    check.list("list", listed);
     // 1. Users, from the server only.
-    for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
+    for (const QJsonValue& element : listed) {
         CUser user;
         userFromJson(element.toObject(), &user);
         CSession conversation;
@@ -299,7 +297,7 @@ void CBusUser::runSearch()
         results.add(&conversation);
         m_fetched.add(&user);
     }
-    CDataCenter* store = dataCenter();
+    CDataCenter* store = check.store;
     std::list<CSession*> recent;
     if (store)
         store->recentSessions().search(key, recent);

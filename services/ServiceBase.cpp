@@ -7,6 +7,8 @@
 #include "network/MessageQueue.h"
 #include "network/UIObserverManager.h"
 
+#include <QJsonArray>
+
 const wchar_t* const kUnavailableText = L"该功能暂不可用";
 
 CServiceBase::CServiceBase(CBusinessObserverManager* bus)
@@ -31,6 +33,27 @@ void CServiceBase::postUi(int module, int subCode, const std::wstring& text, con
 {
     if (CUIObserverManager* ui = CUIObserverManager::current())
         ui->notify(module, subCode, text, text2, payload);
+}
+
+bool CServiceBase::ReplyCheck::list(const char* key, QJsonArray& out) const
+{
+    const QJsonValue value = data.value(QLatin1String(key));
+    if (!value.isArray())
+        return false;
+    out = value.toArray();
+    return true;
+}
+
+CServiceBase::ReplyCheck CServiceBase::checkedReply(const QJsonObject& reply, const QString& md5Key) const
+{
+    ReplyCheck check;
+    check.error = checkReply(reply);
+    if (!check.error.empty())
+        return check;
+    check.data = reply.value(QStringLiteral("data")).toObject();
+    check.unchanged = !md5Key.isEmpty() && replyMatches(reply, md5Key);
+    check.store = dataCenter();
+    return check;
 }
 
 void CServiceBase::logUnavailable(const char* operation)

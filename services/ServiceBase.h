@@ -4,10 +4,13 @@
 #include "network/BusinessBase.h"
 
 #include <QJsonObject>
+#include <QString>
 
 #include <string>
 
 class CDataBase;
+class CDataCenter;
+class QJsonArray;
 
 // What an operation of this build that is not available yet answers.
 extern const wchar_t* const kUnavailableText; // "该功能暂不可用"
@@ -32,6 +35,31 @@ public:
     // nothing when none exists.
     static void postUi(int module, int subCode, const std::wstring& text, const std::wstring& text2,
         const CDataBase* payload = nullptr);
+
+    // What a reply handler knows of a reply before it applies it.
+    struct ReplyCheck
+    {
+        // Empty when the reply is usable (code "0000" and a "data" object),
+        // otherwise the reason to show (already logged).
+        std::wstring error;
+        // The reply's md5 equals the one its request was sent with: nothing
+        // changed on the server.
+        bool unchanged = false;
+        // The reply's "data" object (empty when there is none).
+        QJsonObject data;
+        // The account store; null before one is open.
+        CDataCenter* store = nullptr;
+
+        // Usable and changed.
+        explicit operator bool() const { return error.empty() && !unchanged; }
+        // The member of "data" named key when it is an array.
+        bool list(const char* key, QJsonArray& out) const;
+    };
+
+    // Judges a reply the way every handler starts: the code, the "data"
+    // object and the text to show; with md5Key, also whether that member of
+    // the reply's data equals the one of the request it answers.
+    ReplyCheck checkedReply(const QJsonObject& reply, const QString& md5Key = QString()) const;
 
     // Logs that the operation is not available in this build. Nothing is
     // sent and no success is reported.
