@@ -165,8 +165,8 @@ void CBusUser::onGetUser(const QJsonObject& reply)
     CDataCenter* store = check.store;
     CUser user;
     userFromJson(check.data, &user);
-    // The whole row is replaced, the downloaded avatar's mark among it, so
-    // the avatar is fetched again.
+    // The row keeps the mark of the avatar already downloaded; the avatar
+    // service fetches the picture again when the announced one differs.
     if (store->saveUser(user) && m_photo) {
         CPhoto ignored;
         m_photo->requestPhoto(user.id, 0, ignored);
