@@ -180,11 +180,18 @@ TEST_F(OrganisationTest, RepliesThatQueueUpAreStoredTogetherAndAnnouncedInOrder)
     CBusUserIndex index;
     CBusStructure batchStructure(&bus);
     batchStructure.setUserIndex(&index);
-    std::vector<bool> storedWhenOffered;
+    std::vector<bool> storedWhenOffered; // guarded by mutex
     Probe look(&bus, [&](const QJsonObject& object) {
-        if (object.value("type").toString() == "listUser")
-            storedWhenOffered.push_back(!stored(L"b1").id.empty());
+        if (object.value("type").toString() != "listUser")
+            return;
+        const bool found = !stored(L"b1").id.empty();
+        std::lock_guard<std::mutex> lock(mutex);
+        storedWhenOffered.push_back(found);
     });
+    const auto looked = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return storedWhenOffered;
+    };
 
     const size_t from = ui->events.size();
     bus.post(QJsonObject{{"type", "hold"}, {"action", "request"}}, BusinessNotifyKind::Received);
@@ -202,9 +209,10 @@ TEST_F(OrganisationTest, RepliesThatQueueUpAreStoredTogetherAndAnnouncedInOrder)
     }
     released.notify_all();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::StructureLoaded).size() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked().size() >= 3; }, 10000));
 
     // Nothing was written while more replies waited; all of it at the last.
-    EXPECT_EQ(storedWhenOffered, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(looked(), (std::vector<bool>{false, false, true}));
     std::vector<std::wstring> announced;
     for (size_t i = from; i < ui->events.size(); ++i) {
         if (ui->events[i].module == UiNotifyModule::StructureLoaded)
