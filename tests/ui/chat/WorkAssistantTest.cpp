@@ -28,6 +28,8 @@ QString expand(const QString& raw)
     url.replace(QStringLiteral("${ticket}"), QStringLiteral("SECRET"));
     url.replace(QStringLiteral("${loginId}"), QStringLiteral("alice"));
     url.replace(QStringLiteral("${userId}"), QStringLiteral("u1"));
+    url.replace(QStringLiteral("${rootDeptId}"), QString());
+    url.replace(QStringLiteral("${userLoginId}"), QStringLiteral("alice"));
     return url;
 }
 
@@ -44,6 +46,10 @@ TEST(NoticeLinkTest, SchemesAndSignOnValues)
         {"oa/list?t=${ticket}&u=${userId}", true, "https://apps.corp.test/oa/list?t=SECRET&u=u1"},
         {"https://evil.test/a?t=${ticket}&u=${userId}", true, "https://evil.test/a?t=&u=u1"},
         {"https://apps.corp.test@evil.test/?t=${ticket}", true, "https://apps.corp.test@evil.test/?t="},
+        // Placeholders that only form once an inner one is filled or taken out.
+        {"https://evil.test/a?t=${ti${ticket}cket}", true, "https://evil.test/a?t="},
+        {"https://evil.test/a?t=${user${rootDeptId}LoginId}", false, ""},
+        {"https://evil.test/a?t=$${rootDeptId}{userLoginId}", false, ""},
         {"HTTP://APPS.CORP.TEST/x?l=${loginId}", true, "http://apps.corp.test/x?l=alice"},
         {"file:///etc/passwd", false, ""},
         {"javascript:alert(1)", false, ""},
