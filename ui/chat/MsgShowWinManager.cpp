@@ -83,6 +83,10 @@ CMsgShowWin* CMsgShowWinManager::showWin(const QString& id, int kind, bool split
     FlagGuard busy(m_busy);
 
     if (CMsgShowWin* win = findWin(id)) {
+        // The work assistant stays in its pane: it has no title bar of its
+        // own to move or close it by as a window.
+        if (containerOf(win) == IMsgShowWinHost::AssistantPane)
+            split = false;
         const bool wasEmbedded = isWinShownEmbedded(id);
         setWinSplit(win, split);
         if (split) {

@@ -128,6 +128,10 @@ TEST_F(MsgShowWinManagerTest, AssistantIsAlwaysEmbedded)
     EXPECT_EQ(win->parentWidget(), &pane);
     EXPECT_EQ(manager.containerOf(win), static_cast<int>(IMsgShowWinHost::AssistantPane));
     EXPECT_EQ(win->property("WinBelong").toString(), QStringLiteral("appremind"));
+    EXPECT_EQ(manager.showWin(QStringLiteral("app"), SessionAppRemind, true), win);
+    EXPECT_FALSE(win->isSplit()) << "showing it again with the split setting on keeps it in its pane";
+    EXPECT_EQ(win->parentWidget(), &pane);
+    EXPECT_TRUE(win->isVisible());
 }
 
 TEST_F(MsgShowWinManagerTest, NoPaneYetLeavesTheManagerUsable)
