@@ -21,7 +21,8 @@ CBaseQuickReplyWin::CBaseQuickReplyWin(QWidget* parent, Qt::WindowFlags flags) :
     m_setButton->setMinimumWidth(90);
     m_setButton->setFixedHeight(25);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The window's 1 px border stays clear of the list and the button.
+    layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     layout->addWidget(m_list);
     layout->addWidget(m_setButton);

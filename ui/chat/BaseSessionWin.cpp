@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -351,6 +352,8 @@ void CBaseSessionWin::buildSidePanel(CHBoxLayout* chatPage)
     m_noticeEdit->setAcceptDrops(false);
     m_noticeEdit->setAcceptRichText(false);
     m_noticeEdit->setFrameShape(QFrame::NoFrame);
+    // No margin around the text, so three lines fit without a scroll bar.
+    m_noticeEdit->document()->setDocumentMargin(0);
     m_noticeEdit->verticalScrollBar()->setStyleSheet(CSkinManager::verticalScrollBarStyle());
     ChatLook::setFont(m_noticeEdit, 12, QColor(0x76, 0x76, 0x76));
     noticeRow->addWidget(m_noticeEdit, 1);
