@@ -21,6 +21,7 @@
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/PushButton.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -56,7 +57,11 @@ QString prepareImageForSending(const QString& path)
         QPainter painter(&flat);
         painter.drawImage(0, 0, image);
     }
-    return flat.save(copy, "JPG", 100) ? copy : path;
+    if (flat.save(copy, "JPG", 100))
+        return copy;
+    // The original goes instead; nothing half written stays behind.
+    QDir(dir).removeRecursively();
+    return path;
 }
 
 QString sendChatMessage(CMessage& message, int kind, int sessionKind, const QString& sessionId,
