@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FileUtil.h"
 #include "model/Message.h"
 #include "model/ModelContext.h"
 #include "model/MsgAttach.h"
@@ -45,8 +46,18 @@ inline ::testing::Environment* const g_chatEnvironment =
 class TempAccountDirs : public IAccountDirs
 {
 public:
-    TempAccountDirs() { ModelContext::setAccountDirs(this); }
-    ~TempAccountDirs() override { ModelContext::setAccountDirs(nullptr); }
+    // Temporary files the windows write (picture copies for sending, pasted
+    // pictures) go below the test's own folder, which goes with the test.
+    TempAccountDirs()
+    {
+        ModelContext::setAccountDirs(this);
+        setTempDirPath(dir.path().toStdWString());
+    }
+    ~TempAccountDirs() override
+    {
+        setTempDirPath(std::wstring());
+        ModelContext::setAccountDirs(nullptr);
+    }
     std::wstring imageDir() override { return sub("image"); }
     std::wstring thumbnailDir() override { return sub("thumb"); }
     std::wstring audioDir() override { return sub("audio"); }

@@ -140,6 +140,7 @@ TEST_F(SessionWinTest, TextPictureTextLeavesAsThreeOrderedMessagesAndItems)
     const QStringList picture = chat().lastArgs("sendImage");
     ASSERT_FALSE(picture.isEmpty());
     EXPECT_TRUE(QImage(picture.at(2)).size() == QSize(40, 30)) << "a JPEG copy of the picture is sent";
+    EXPECT_TRUE(picture.at(2).startsWith(dirs.path())) << "the copy is made in the temporary folder";
     CSessionView* view = win->messageView();
     for (const char* id : {"sent1", "sent2", "sent3"})
         EXPECT_NE(view->itemById(QString::fromLatin1(id)), nullptr) << id;
