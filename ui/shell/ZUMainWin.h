@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CBaseContentBox;
 class CConversationBox;
 class CMsgShowWinManager;
 class CSession;
@@ -63,6 +64,8 @@ public:
     // Search.
     void onSearchResult(const std::vector<CSession*>& entities, const QString& key);
     void showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
+    // The reply to a pane's own search, as rows of the pane's search list.
+    void showPaneSearchResults(CBaseContentBox* page, const std::vector<CSession*>& entities);
 
     // Logout and quit.
     bool confirmExit();

@@ -39,6 +39,13 @@ void CZUMainWin::onMainWinSearchKeyChanged(const QString& text)
 
 void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QString& key)
 {
+    if (searchText().isEmpty()) {
+        // A pane's own search bar asked; another key typed meanwhile drops the reply.
+        auto* page = qobject_cast<CBaseContentBox*>(currentPageWidget());
+        if (page && !key.trimmed().isEmpty() && page->searchBar()->text().trimmed() == key.trimmed())
+            showPaneSearchResults(page, entities);
+        return;
+    }
     if (searchText() != key.trimmed())
         return; // a newer key was typed meanwhile
     QMap<QString, QList<SearchResultEntry>> groups;
@@ -70,6 +77,30 @@ void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QS
     }
     showSearchResults(groups, {kContacts, kGroups});
     writeLogQ(QStringLiteral("mainwin"), QStringLiteral("showSearchResult while end"));
+}
+
+void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<CSession*>& entities)
+{
+    page->setSearchState(CBaseContentBox::SearchResults);
+    CCommonList* list = page->searchList();
+    for (const CSession* entity : entities) {
+        if (!entity || (entity->belong != SessionUser && entity->belong != SessionGroup))
+            continue;
+        const QString id = QString::fromStdWString(entity->id);
+        auto* row = new CSimpleHeadItem;
+        list->addItem(row);
+        row->setId(id);
+        row->setText(QString::fromStdWString(entity->name));
+        row->setProperty("params", entity->belong == SessionUser ? QStringLiteral("user") : QStringLiteral("group"));
+        auto* head = qobject_cast<CHeadButton*>(row->headWidget());
+        if (head && CHeadWidgetManagerEx::instanceEx())
+            CHeadWidgetManagerEx::instanceEx()->setHead(
+                head, id, static_cast<int>(entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group));
+    }
+    if (list->count() == 0)
+        page->setSearchState(CBaseContentBox::SearchNoResult);
+    else
+        list->setCurrentItem(list->item(0));
 }
 
 void CZUMainWin::showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order)

@@ -354,6 +354,38 @@ TEST_F(MainWinTest, SearchGroupsResultsAndDropsStaleReplies)
     EXPECT_FALSE(panel->isVisible());
 }
 
+// A pane's own search bar: the reply fills the pane's list, a reply to an
+// older key is dropped, an empty reply says so.
+TEST_F(MainWinTest, PaneSearchShowsItsReplyInThePane)
+{
+    CZUMainWin& win = open();
+    CConversationBox* pane = win.conversationBox();
+    ASSERT_EQ(win.currentPageWidget(), pane);
+    pane->searchBar()->setText(QStringLiteral("a"));
+    pane->searchBar()->setText(QStringLiteral("ab"));
+    EXPECT_EQ(controls.contactsFake.count("searchUser"), 2);
+    EXPECT_EQ(pane->stateLabel()->text(), QStringLiteral("正在搜索..."));
+
+    CSession user = session(L"u1", 0);
+    CSession group = session(L"g1", 1);
+    CSession system = session(L"s1", 2);
+    win.onSearchResult({&user}, QStringLiteral("a")); // stale
+    EXPECT_EQ(pane->searchList()->count(), 0);
+    EXPECT_EQ(pane->stateLabel()->text(), QStringLiteral("正在搜索..."));
+    win.onSearchResult({&user, &system, &group}, QStringLiteral("ab"));
+    ASSERT_EQ(pane->searchList()->count(), 2);
+    EXPECT_TRUE(pane->searchList()->isVisibleTo(pane));
+    EXPECT_FALSE(win.getSearchResultsPanel()->isVisible());
+    EXPECT_EQ(pane->searchList()->item(1)->id(), QStringLiteral("g1"));
+    emit pane->searchList()->itemClicked(QStringLiteral("g1"), pane->searchList()->item(1)->property("params"));
+    EXPECT_EQ(controls.chatFake.lastArgs("openSession").value(0), QStringLiteral("g1"));
+
+    pane->searchBar()->setText(QStringLiteral("zz"));
+    win.onSearchResult({}, QStringLiteral("zz"));
+    EXPECT_EQ(pane->searchList()->count(), 0);
+    EXPECT_EQ(pane->stateLabel()->text(), QStringLiteral("无搜索结果"));
+}
+
 TEST_F(MainWinTest, CloseHidesUntilQuitAndTransfersAskFirst)
 {
     CZUMainWin& win = open();
