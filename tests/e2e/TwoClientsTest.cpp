@@ -214,6 +214,18 @@ TEST_F(TwoClientsTest, ReceiverRestartsAndStillShowsTheHistory)
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_chat_restarted.png")), QString());
 }
 
+// The address book of the main window with the server's organisation tree
+// (looked at in the pictures).
+TEST_F(TwoClientsTest, AddressBookShowsTheOrganisation)
+{
+    ASSERT_EQ(demo1->run(QStringLiteral("page 1")), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath("demo1_addressbook.png")), QString());
+    ASSERT_EQ(demo1->run(QStringLiteral("entry CorpAddBook")), QString());
+    QTest::qWait(2000);
+    EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath("demo1_addressbook_tree.png")), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("page 0")), QString());
+}
+
 TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
 {
     GTEST_SKIP() << "one-to-one files go as offline files, and the core's offline-file transfer (CBusFile) "

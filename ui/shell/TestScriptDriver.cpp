@@ -4,6 +4,9 @@
 
 #include "ui/shell/TestScriptDriver.h"
 
+#include "ui/kit/CommonListItem.h"
+#include "ui/shell/panes/BaseAddressBox.h"
+
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/FaceManager.h"
 #include "ui/chat/MsgShowWinManager.h"
@@ -141,6 +144,21 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
     if (command == QLatin1String("shot")) {
         if (!grabTo(main, rest))
             error = QStringLiteral("cannot write ") + rest;
+        return true;
+    }
+    if (command == QLatin1String("page")) {
+        main->setCurrentPage(rest.toInt());
+        if (main->currentPage() != rest.toInt())
+            error = QStringLiteral("no page ") + rest;
+        return true;
+    }
+    if (command == QLatin1String("entry")) {
+        auto* book = qobject_cast<CBaseAddressBox*>(main->currentPageWidget());
+        CCommonListItem* row = book ? book->entryItem(rest) : nullptr;
+        if (row)
+            book->onItemClicked(row);
+        else
+            error = QStringLiteral("no address-book entry ") + rest;
         return true;
     }
     if (command == QLatin1String("quit")) {

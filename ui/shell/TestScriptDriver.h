@@ -23,6 +23,8 @@ class CZUMainWin;
 //   face <key>                picks the emoticon, e.g. [微笑]
 //   send                      presses the send button
 //   image <path>              the picture button, picking this file
+//   page <n>                  shows the main window's page n (1 the address book)
+//   entry <key>               clicks the address book's entry, e.g. CorpAddBook
 //   shot <png>                a picture of the main window
 //   shotchat <png>            a picture of the open conversation's window
 //   chattext <file>           the texts and pictures the open conversation shows

@@ -18,6 +18,7 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/WorkAssistantWin.h"
+#include "ui/contacts/AddressBox.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/HeadWidget.h"
@@ -186,9 +187,15 @@ void CZUMainWin::onFirstShow()
     contentWidget()->addWidget(m_conversationBox);
     connect(m_conversationBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
 
-    // The address book and the application centre come from their own
-    // folders; until they exist their pages say so.
-    contentWidget()->addWidget(unavailablePage(QStringLiteral("通讯录"), QStringLiteral("addressBox"), 1));
+    auto* addressBox = new CAddressBox;
+    addressBox->setObjectName(QStringLiteral("addressBox"));
+    addressBox->hide();
+    addressBox->setProperty("id", QStringLiteral("1"));
+    contentWidget()->addWidget(addressBox);
+    connect(addressBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
+
+    // The application centre comes from its own folder; until it exists its
+    // page says so.
 
     auto* assistant = new CBaseAssistantBox;
     assistant->setObjectName(QStringLiteral("assistantBox"));
