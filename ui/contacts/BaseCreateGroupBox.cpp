@@ -89,11 +89,7 @@ CCommonTree* CBaseCreateGroupBox::partnerTree() const
 
 QList<CCommonListItem*> CBaseCreateGroupBox::selectedItems() const
 {
-    QList<CCommonListItem*> rows;
-    CCommonList* list = m_treeBox->selectedList();
-    for (int i = 0; i < list->count(); ++i)
-        rows.append(list->item(i));
-    return rows;
+    return m_treeBox->selectedList()->items();
 }
 
 QList<QString> CBaseCreateGroupBox::selectedIds() const

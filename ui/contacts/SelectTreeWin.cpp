@@ -38,11 +38,7 @@ void CSelectTreeWin::setCheckedIds(const QStringList& ids)
 
 QList<CCommonListItem*> CSelectTreeWin::selectedList() const
 {
-    QList<CCommonListItem*> rows;
-    CCommonList* list = selectedListWidget();
-    for (int i = 0; i < list->count(); ++i)
-        rows.append(list->item(i));
-    return rows;
+    return selectedListWidget()->items();
 }
 
 void CSelectTreeWin::onFirstShow()

@@ -211,10 +211,12 @@ CCommonListItem* CCommonList::itemById(const QString& id) const
 
 QList<CCommonListItem*> CCommonList::items(const QString& id) const
 {
+    // Rows in the order they are shown, not the order of the look-up table.
     QList<CCommonListItem*> found;
-    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
-        if (id.isEmpty() || it.value()->id() == id) {
-            found << it.value();
+    for (int i = 0; i < count(); ++i) {
+        CCommonListItem* widget = rowWidget(QListWidget::item(i));
+        if (widget && (id.isEmpty() || widget->id() == id)) {
+            found << widget;
         }
     }
     return found;
@@ -240,7 +242,7 @@ int CCommonList::row(CCommonListItem* item) const
 
 void CCommonList::beginItems()
 {
-    m_iteration = m_rowWidgets.values();
+    m_iteration = items();
     m_iterationPos = 0;
 }
 

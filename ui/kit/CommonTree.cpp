@@ -298,7 +298,13 @@ QString CCommonTree::parentPathById(const QString& id) const
 
 void CCommonTree::beginItems()
 {
-    m_iteration = m_rowWidgets.values();
+    // Rows in the order they are shown, not the order of the look-up table.
+    m_iteration.clear();
+    for (int i = 0; i < count(); ++i) {
+        if (CCommonListItem* widget = rowWidget(QListWidget::item(i))) {
+            m_iteration << widget;
+        }
+    }
     m_iterationPos = 0;
 }
 

@@ -322,3 +322,29 @@ TEST(CommonList, MovingAPlacedRowKeepsItsWidget)
     EXPECT_TRUE(row->isVisible());
     EXPECT_EQ(list->count(), 5) << "no temporary row is left";
 }
+
+TEST(CommonList, ItemsAndIterationFollowTheShownOrder)
+{
+    QStringList ids;
+    for (int i = 0; i < 40; ++i) {
+        ids << QString::number(i);
+    }
+    std::unique_ptr<CCommonList> list(listOf(ids));
+    list->moveItemToTop(list->itemById("17"));
+    list->insertItem(3, makeRow("new"));
+    const QStringList shown = order(*list);
+
+    QStringList fromItems;
+    for (CCommonListItem* row : list->items()) {
+        fromItems << row->id();
+    }
+    EXPECT_EQ(fromItems, shown);
+
+    QStringList visited;
+    list->beginItems();
+    CCommonListItem* row = nullptr;
+    while (list->nextItem(row)) {
+        visited << row->id();
+    }
+    EXPECT_EQ(visited, shown);
+}

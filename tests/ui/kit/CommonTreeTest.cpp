@@ -182,3 +182,21 @@ TEST(CommonTree, ClickSignalsCarryTheRowInOrder)
     t.tree.onItemClicked(static_cast<QListWidgetItem*>(nullptr));
     EXPECT_TRUE(log.isEmpty());
 }
+
+TEST(CommonTree, IterationFollowsTheShownOrder)
+{
+    Tree t;
+    CCommonListItem* g = t.group("G");
+    for (int i = 0; i < 30; ++i) {
+        t.leaf(QString::number(i), g);
+    }
+    CCommonListItem* a = t.group("A", g);
+    t.leaf("A1", a);
+    QStringList visited;
+    t.tree.beginItems();
+    CCommonListItem* row = nullptr;
+    while (t.tree.nextItem(row)) {
+        visited << row->id();
+    }
+    EXPECT_EQ(visited, t.order());
+}
