@@ -11,6 +11,7 @@
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/CommonTree.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/SkinManager.h"
 
@@ -147,7 +148,7 @@ void CAddressTreeShowBox::writeDepartmentText(const QString& id, CCommonListItem
         const QString text = departmentText(target->property("DeptName").toString(), online,
                                             target->property("UserCount").toInt(), showOnline);
         target->setText(text);
-        target->setToolTip(text);
+        target->setToolTip(plainToolTip(text));
     }
 }
 

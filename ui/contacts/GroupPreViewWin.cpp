@@ -87,19 +87,19 @@ CGroupPreViewWin::CGroupPreViewWin(QWidget* parent)
 void CGroupPreViewWin::setName(const QString& text)
 {
     m_name->setText(text);
-    m_name->setToolTip(text);
+    m_name->setToolTip(plainToolTip(text));
 }
 
 void CGroupPreViewWin::setAdmins(const QString& text)
 {
     m_admins->setText(text);
-    m_admins->setToolTip(text);
+    m_admins->setToolTip(plainToolTip(text));
 }
 
 void CGroupPreViewWin::setMembers(const QString& text)
 {
     m_members->setText(text);
-    m_members->setToolTip(text);
+    m_members->setToolTip(plainToolTip(text));
 }
 
 QString CGroupPreViewWin::nameText() const

@@ -197,7 +197,7 @@ void CUserPreViewWin::setValue(const QString& key, const QString& text)
     if (!field.value)
         return;
     field.value->setText(text);
-    field.value->setToolTip(text);
+    field.value->setToolTip(plainToolTip(text));
 }
 
 void CUserPreViewWin::setName(const QString& text)
@@ -209,7 +209,7 @@ void CUserPreViewWin::setDepartment(const QString& text, const QString& toolTip)
 {
     const Field field = m_fields.value(QStringLiteral("DepartmentName"));
     field.value->setText(text);
-    field.value->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    field.value->setToolTip(plainToolTip(toolTip.isEmpty() ? text : toolTip));
 }
 
 void CUserPreViewWin::Clicked()

@@ -11,6 +11,12 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextDocument>
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
+}
 
 CLabel::CLabel(QWidget* parent, Qt::WindowFlags flags) : QLabel(parent, flags)
 {

@@ -6,6 +6,11 @@
 
 class CMenu;
 
+// A tooltip that shows the text exactly as written. Tooltips take markup
+// whenever a text looks like it, so a name or message from another user that
+// does is wrapped as escaped rich text; other texts are returned unchanged.
+QString plainToolTip(const QString& text);
+
 // The text label of every window: fits its width to the text up to its
 // maximum, wraps there on request, elides while keeping the full text, turns
 // web addresses into links and reports clicks.

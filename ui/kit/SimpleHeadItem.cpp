@@ -150,7 +150,7 @@ void CSimpleHeadItem::setSubText(const QString& text)
     m_subText = text;
     if (m_subLabel) {
         m_subLabel->setText(text);
-        m_subLabel->setToolTip(text);
+        m_subLabel->setToolTip(plainToolTip(text));
     }
 }
 

@@ -9,7 +9,11 @@
 #include "ui/contacts/GroupPreViewWinEx.h"
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/TabItem.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/TabWidget.h"
+
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -170,3 +174,31 @@ TEST(FriendLetters, SectionsRunAToZWithOthersLastAndNamesInCodeUnitOrder)
 }
 
 } // namespace
+
+// Names come from the server: a tooltip shows them as written, markup and all.
+TEST_F(CardFixture, TooltipsShowNamesAsWritten)
+{
+    const auto shown = [](const QString& tip) {
+        return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+    };
+    controls.contactsFake.users[L"u3"] = makeUser(L"u3", L"<b>李</b>雷");
+    CUserPreViewWinEx card;
+    card.setUser(QStringLiteral("u3"), nullptr);
+    EXPECT_EQ(shown(card.fieldToolTip("Name")), "<b>李</b>雷");
+
+    CGroup group;
+    group.id = L"g1";
+    group.name = L"<i>群</i>";
+    auto* member = new CGroupMember;
+    member->name = L"<u>a</u>";
+    group.members.push_back(member);
+    CGroupPreViewWinEx groupCard;
+    groupCard.setGroup(QStringLiteral("g1"), &group);
+    QStringList tips;
+    for (CLabel* label : groupCard.findChildren<CLabel*>()) {
+        if (label->fullText() == "<i>群</i>" || label->fullText() == "<u>a</u>")
+            tips << shown(label->toolTip());
+    }
+    tips.sort();
+    EXPECT_EQ(tips, QStringList({"<i>群</i>", "<u>a</u>"}));
+}

@@ -14,6 +14,8 @@
 #include <QMovie>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,3 +221,18 @@ TEST(GifControl, StopKeepsOrHidesTheControl)
 } // namespace
 
 #include "LabelTest.moc"
+
+TEST(PlainToolTip, ShowsPeerTextAsWrittenAndLeavesPlainTextAlone)
+{
+    // What a tooltip shows: markup is taken whenever the text looks like it.
+    const auto shown = [](const QString& tip) {
+        return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+    };
+    for (const QString& text : {QStringLiteral("<b>张三</b>"), QStringLiteral("<img src=\"x.png\">李四"),
+                                QStringLiteral("a &amp; b <i>c</i>"), QStringLiteral("<p>一</p>\n<p>二</p>")}) {
+        EXPECT_EQ(shown(plainToolTip(text)), text) << text.toStdString();
+    }
+    for (const QString& text : {QString(), QStringLiteral("王五"), QStringLiteral("路径\\部门\n第二行")}) {
+        EXPECT_EQ(plainToolTip(text), text);
+    }
+}
