@@ -9,6 +9,7 @@
 #include "ui/kit/StyleManager.h"
 
 #include <QCursor>
+#include <QPointer>
 
 namespace ContactsMenu {
 
@@ -29,19 +30,22 @@ void setRunner(Runner next)
 
 void run(QWidget* parent, const std::vector<Action>& actions)
 {
-    CMenu menu(parent);
+    // The pane owns the menu while it runs: when the pane goes away during
+    // the menu's loop it takes the menu with it, and nothing is freed twice.
+    QPointer<CMenu> menu = new CMenu(parent);
     CItemStyle style;
     style.padding() = CPadding(20, 8, 20, 8);
-    CStyleManager(&menu).setItemStyle(style);
+    CStyleManager(menu).setItemStyle(style);
     for (const Action& action : actions) {
-        QAction* entry = menu.addAction(action.text);
+        QAction* entry = menu->addAction(action.text);
         const std::function<void()> work = action.run;
         QObject::connect(entry, &QAction::triggered, parent, [work] { work(); });
     }
     if (runner())
-        runner()(&menu);
+        runner()(menu);
     else
-        menu.exec(QCursor::pos());
+        menu->exec(QCursor::pos());
+    delete menu.data();
 }
 
 bool canOfferAddFriend(CCommonListItem* row)

@@ -234,3 +234,24 @@ TEST_F(PartnerFixture, EveryCompanyClickAsksForItsPeopleAndOnlyPeopleOfferAddFri
 }
 
 } // namespace
+
+// A pane that goes away while its menu runs takes the menu with it; the menu
+// is not freed a second time and its actions no longer run.
+TEST(ContactsMenuLifetime, APaneClosedDuringItsMenuLeavesNothingBehind)
+{
+    UiRig rig;
+    auto* pane = new QWidget;
+    bool ran = false;
+    QPointer<QMenu> seen;
+    ContactsMenu::setRunner([&](QMenu* menu) {
+        seen = menu;
+        QAction* action = menu->actions().value(0);
+        delete pane;
+        EXPECT_TRUE(seen.isNull());
+        if (!seen.isNull())
+            action->trigger();
+    });
+    ContactsMenu::run(pane, {{QStringLiteral("删除"), [&ran] { ran = true; }}});
+    ContactsMenu::setRunner(nullptr);
+    EXPECT_FALSE(ran);
+}
