@@ -277,6 +277,9 @@ void CCreateGroupBox::showSearchResults(const std::vector<CSession*>& sessions, 
             any = true;
         }
         const QString id = q(session->id);
+        // A person listed twice in a reply gets one row.
+        if (searchList()->itemById(id))
+            continue;
         // Preset ids are checked here too, so no one is added twice.
         CCommonListItem* row = createContactRow(id, q(session->name), contacts().canTalkTo(id.toStdWString()));
         searchList()->addItem(row, true);

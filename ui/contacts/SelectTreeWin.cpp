@@ -161,6 +161,9 @@ void CSelectTreeWin::showSearchResults(const std::vector<CSession*>& sessions, c
             any = true;
         }
         const QString id = q(session->id);
+        // A person listed twice in a reply gets one row.
+        if (searchList()->itemById(id))
+            continue;
         auto* row = new CSimpleHeadItem;
         row->setId(id);
         row->setCheckBoxVisible(true);

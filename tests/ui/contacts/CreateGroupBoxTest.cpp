@@ -159,7 +159,7 @@ TEST_F(CreateGroupFixture, StaleSearchRepliesAreDroppedAndGroupsOnlyFindNothing)
     auto groups = listOf(std::vector<CSession>{userHit(L"g1", L"王五的群", SessionGroup)});
     dialog->notify(M::UserSearch, kOk, L"王五", L"", groups.get());
     EXPECT_EQ(dialog->stateLabel()->text(), "无搜索结果");
-    auto current = listOf(std::vector<CSession>{userHit(L"u3", L"王五")});
+    auto current = listOf(std::vector<CSession>{userHit(L"u3", L"王五"), userHit(L"u3", L"王五")});
     dialog->notify(M::UserSearch, kOk, L"王五", L"", current.get());
     ASSERT_EQ(dialog->searchList()->count(), 1);
     // A search hit ticked before its tree row exists: the row starts ticked.

@@ -207,6 +207,12 @@ TEST_F(PickerFixture, StaleSearchRepliesAreDroppedAndGroupOnlyRepliesFindNothing
     EXPECT_EQ(picker->searchState(), SelectSearchNoResult);
     EXPECT_EQ(picker->statusLabel()->text(), "无搜索结果");
 
+    // The current key's reply fills the list, a person listed twice once.
+    auto current = listOf(std::vector<CSession>{userHit(L"u1", L"张三"), userHit(L"u1", L"张三")});
+    picker->notify(M::UserSearch, kOk, L"张三", L"", current.get());
+    EXPECT_EQ(picker->searchState(), SelectSearchResults);
+    EXPECT_EQ(picker->searchList()->count(), 1);
+
     picker->searchBar()->setText(QString());
     EXPECT_EQ(picker->searchState(), SelectSearchTree);
     EXPECT_TRUE(tree()->isVisible());
