@@ -131,10 +131,11 @@ bool CSessionView::isAtBottom() const
 void CSessionView::renameItem(const QString& oldId, const QString& newId)
 {
     CSessionItem* widget = itemById(oldId);
-    if (!widget)
+    // The server may keep the id the client gave: the row is already named so.
+    if (!widget || newId.isEmpty() || newId == oldId)
         return;
-    m_byId.insert(newId, widget);
     m_byId.remove(oldId);
+    m_byId.insert(newId, widget);
     widget->setId(newId);
 }
 

@@ -84,6 +84,8 @@ TEST_F(SessionViewTest, RowsGoInAtTheTopBelowSeeMoreOrAtTheEnd)
     view.renameItem(QStringLiteral("a"), QStringLiteral("server-a"));
     EXPECT_EQ(view.itemById(QStringLiteral("a")), nullptr);
     EXPECT_EQ(view.itemById(QStringLiteral("server-a"))->id(), QStringLiteral("server-a"));
+    view.renameItem(QStringLiteral("server-a"), QStringLiteral("server-a"));
+    ASSERT_NE(view.itemById(QStringLiteral("server-a")), nullptr) << "a rename to the same id keeps the row found";
 
     QPointer<CSessionItem> gone = view.itemById(QStringLiteral("b"));
     EXPECT_EQ(view.deleteItemById(QStringLiteral("b")), 1);
