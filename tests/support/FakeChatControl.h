@@ -7,6 +7,8 @@
 #include "model/Message.h"
 #include "model/Session.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -84,7 +86,10 @@ public:
         record("sendImage", {arg(targetId), kind(sessionKind), arg(path), kind(mode)});
         fill(targetId, sessionKind, out);
         if (out) {
+            // Named like the core names it: an id of its own and the file's suffix.
             auto* attach = new CMsgImg;
+            attach->attachId = out->id;
+            attach->attachExt = QFileInfo(QString::fromStdWString(path)).suffix().toStdWString();
             attach->attachPath = path;
             out->setAttachment(attach);
         }

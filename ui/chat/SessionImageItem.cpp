@@ -26,6 +26,17 @@ void applyRowGrowth(CSessionItem* row, int delta)
         view->forceToEnd();
 }
 
+namespace {
+
+// The height a bubble takes: its fixed height once a picture set one (a
+// picture shown again changes nothing), else what its layout asks for.
+int shownHeight(const QWidget* bubble)
+{
+    return bubble->minimumHeight() == bubble->maximumHeight() ? bubble->minimumHeight() : bubble->sizeHint().height();
+}
+
+} // namespace
+
 CSessionImageItem::CSessionImageItem(int direction, QWidget* parent)
     : CSessionRichItem(direction, parent)
 {
@@ -53,13 +64,13 @@ void CSessionImageItem::setImage(const QString& path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     int delta = 0;
     if (suffix != QLatin1String("gif")) {
-        const int old = m_bubble->sizeHint().height();
+        const int old = shownHeight(m_bubble);
         m_bubble->setPicture(path, size);
         placeMapText();
         delta = size.height() - old;
     } else {
         CGifControl* gif = pictureControl();
-        const int old = !m_bubble->isHidden() ? m_bubble->sizeHint().height() : gif->height();
+        const int old = !m_bubble->isHidden() ? shownHeight(m_bubble) : gif->height();
         m_bubble->hide();
         gif->setFileName(path);
         gif->setScaledContents(true);

@@ -238,6 +238,12 @@ void CSessionView::updateEditorGeometries()
     m_placed = placed;
 }
 
+void CSessionView::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    updateEditorGeometries();
+}
+
 void CSessionView::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);

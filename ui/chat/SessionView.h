@@ -86,6 +86,11 @@ protected slots:
     void updateEditorGeometries() override;
 
 protected:
+    // Scrolling moves the placed rows only; the rows that come into view
+    // are placed here.
+    void scrollContentsBy(int dx, int dy) override;
+
+protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -96,6 +96,38 @@ TEST_F(SessionViewTest, RowsGoInAtTheTopBelowSeeMoreOrAtTheEnd)
     EXPECT_TRUE(gone.isNull());
 }
 
+// Rows are placed as they meet the viewport: scrolling and a row growing
+// after it went in (a picture's row) show the rows that came into view.
+TEST_F(SessionViewTest, RowsShowWhenTheyComeIntoView)
+{
+    fill(30);
+    auto shownInViewport = [this](const QString& id) {
+        CSessionItem* row = view.itemById(id);
+        return row && row->isVisible() && view.viewport()->rect().intersects(row->geometry());
+    };
+    view.forceToEnd();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownInViewport(QStringLiteral("m29")); }, 5000));
+    view.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownInViewport(QStringLiteral("m0")); }, 5000));
+    EXPECT_FALSE(view.itemById(QStringLiteral("m29"))->isVisible());
+
+    view.forceToEnd();
+    QApplication::processEvents();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pic.jpg"));
+    ASSERT_TRUE(QImage(240, 160, QImage::Format_RGB32).save(file));
+    auto* picture = new CSessionImageItem(1);
+    picture->setId(QStringLiteral("pic"));
+    view.addItemWidget(picture, true);
+    picture->setImage(file);
+    view.forceToEnd();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownInViewport(QStringLiteral("pic")); }, 5000));
+    const int height = picture->height();
+    EXPECT_GE(height, 128);
+    picture->setImage(file);
+    EXPECT_EQ(picture->height(), height) << "the same picture again keeps the row's height";
+}
+
 TEST_F(SessionViewTest, WheelAtTheTopAsksForMoreOnlyWhenNotLoading)
 {
     fill(30);

@@ -14,7 +14,9 @@
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/QuickReplyWin.h"
 #include "ui/chat/SearchGroupMemberWin.h"
+#include "ui/chat/SessionImageItem.h"
 #include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
@@ -246,6 +248,50 @@ TEST_F(SessionWinTest, AcknowledgementRenamesAndFailureShowsTheReason)
     win->notify(UiNotifyModule::MessageAcked, 0, L"server-1", L"对方不在线", &acked);
     ASSERT_NE(view->bottomTip(), nullptr);
     EXPECT_TRUE(view->bottomTip()->isVisible());
+}
+
+// The server may keep the id the client gave its message: the acknowledgement
+// then names the row by the id it already has, and still ends the sending
+// state of every kind of bubble; the own picture shows in the view.
+TEST_F(SessionWinTest, AcknowledgementKeepingTheLocalIdEndsSendingAndThePictureShows)
+{
+    auto win = open(QStringLiteral("peer"));
+    // The thumbnail the core makes of the second message's picture.
+    CMessage expected = makeMessage(QStringLiteral("sent10"), MsgImage, false, 0);
+    expected.attachment->attachId = L"sent10";
+    expected.attachment->attachExt = L"jpg";
+    const QString thumbnail = QString::fromStdWString(expected.attachLocalPath(true));
+    ASSERT_TRUE(QImage(240, 160, QImage::Format_RGB32).save(thumbnail, "JPG"));
+
+    for (int i = 0; i < 8; ++i) {
+        win->msgEdit()->setPlainText(QStringLiteral("hello"));
+        win->sendEditorContent();
+    }
+    QApplication::processEvents();
+    win->msgEdit()->setPlainText(QStringLiteral("hello"));
+    win->sendEditorContent();
+    chatHooks().pickFiles = [this](QWidget*, const QString&, const QString&) { return QStringList{image}; };
+    win->onBtnSendImageClicked(false);
+    CSessionView* view = win->messageView();
+    auto* text = qobject_cast<CSessionRichItem*>(view->itemById(QStringLiteral("sent9")));
+    auto* picture = qobject_cast<CSessionImageItem*>(view->itemById(QStringLiteral("sent10")));
+    ASSERT_TRUE(text && picture);
+    EXPECT_EQ(picture->imagePath(), thumbnail);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->isVisible(); }, 5000)) << "the own picture is shown";
+    EXPECT_TRUE(view->viewport()->rect().intersects(picture->geometry()));
+    EXPECT_GE(picture->height(), 128);
+    const int pictureHeight = picture->height();
+
+    for (CSessionRichItem* row : {text, static_cast<CSessionRichItem*>(picture)}) {
+        EXPECT_EQ(row->sendState(), SendStateSending);
+        CMessage acked = makeMessage(row->id(), row == text ? MsgText : MsgImage, false, 1765700000000);
+        acked.attachment->attachId = row->id().toStdWString();
+        acked.attachment->attachExt = L"jpg";
+        win->notify(UiNotifyModule::MessageAcked, 2, row->id().toStdWString(), L"", &acked);
+        EXPECT_EQ(view->itemById(row->id()), row) << row->id().toStdString();
+        EXPECT_EQ(row->sendState(), SendStateNone) << row->id().toStdString();
+    }
+    EXPECT_EQ(picture->height(), pictureHeight) << "the picture shown again keeps its row's height";
 }
 
 TEST_F(SessionWinTest, IncomingMessageCountsOrMarksReadByFocus)
