@@ -90,8 +90,10 @@ protected:
         ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
     }
 
-    // Waits until the open conversation of the client shows every text.
-    static bool waitForShown(E2eClient& client, const QString& name, const QStringList& texts, QString* shown)
+    // Waits until the open conversation of the client shows every text and
+    // none of the absent ones.
+    static bool waitForShown(E2eClient& client, const QString& name, const QStringList& texts, QString* shown,
+        const QStringList& absent = {})
     {
         const QString file = shotPath(name);
         return QTest::qWaitFor([&] {
@@ -101,6 +103,10 @@ protected:
             *shown = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
             for (const QString& text : texts) {
                 if (!shown->contains(text))
+                    return false;
+            }
+            for (const QString& text : absent) {
+                if (shown->contains(text))
                     return false;
             }
             return true;
@@ -181,6 +187,14 @@ TEST_F(TwoClientsTest, TextEmoticonAndPictureArriveShownAndStored)
     EXPECT_TRUE(QFileInfo(downloaded).isFile() && QImage(downloaded).width() > 0) << downloaded.toStdString();
     EXPECT_TRUE(downloaded.startsWith(demo2->dataRoot())) << downloaded.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_chat.png")), QString());
+
+    // The sender's own window: the text, the emoticon and the picture (its
+    // row in view), none of them still sending once acknowledged.
+    QString own;
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_chat.txt",
+        {kText, QStringLiteral("[img:"), QStringLiteral("image: /"), QStringLiteral("row: 6 done shown")}, &own,
+        {QStringLiteral(" sending "), QStringLiteral(" failed ")}))
+        << own.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_chat.png")), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath("demo2_main_chat.png")), QString());
 }

@@ -12,6 +12,7 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionImageItem.h"
+#include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/PushButton.h"
 #include "ui/shell/ZUMainWin.h"
@@ -33,10 +34,25 @@ bool grabTo(QWidget* widget, const QString& path)
 }
 
 // What a conversation window shows: each message text (emoticons as
-// "[img:<src>]") and each picture message's file.
-QString shownContent(QWidget* win)
+// "[img:<src>]"), each picture message's file, and one line per message row:
+// "row: <kind> <sending|failed|done> <shown|hidden> <id>".
+QString shownContent(CSessionWin* win)
 {
     QStringList lines;
+    CSessionView* view = win->messageView();
+    for (int row = 1; view && row < view->count(); ++row) {
+        CSessionItem* item = view->itemAtRow(row);
+        if (!item || item->type() == ItemTime)
+            continue;
+        auto* rich = qobject_cast<CSessionRichItem*>(item);
+        const int state = rich ? rich->sendState() : SendStateNone;
+        const QString stateText = state == SendStateSending ? QStringLiteral("sending")
+            : state == SendStateFailed                      ? QStringLiteral("failed")
+                                                            : QStringLiteral("done");
+        lines << QStringLiteral("row: %1 %2 %3 %4")
+                     .arg(item->type())
+                     .arg(stateText, item->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"), item->id());
+    }
     for (QTextBrowser* view : win->findChildren<QTextBrowser*>()) {
         QString text;
         for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
