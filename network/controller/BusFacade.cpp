@@ -178,6 +178,7 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     if (parts.queue) {
         for (CBusinessBase* service : m_businessServices)
             service->setMessageQueue(parts.queue);
+        file->setServiceQueue(parts.queue);
     }
     login->setPeers(CLoginPeers{serverConfig, structure, group, cloudDisk});
 }
@@ -228,6 +229,8 @@ void CBusFacade::shutdown()
         photo->shutdown();
     if (attach)
         attach->shutdown();
+    if (file)
+        file->shutdown();
     if (timeOut)
         timeOut->shutdown();
 }

@@ -1,0 +1,358 @@
+// Files sent in a chat, through the whole core against the messaging peer
+// and the HTTPS file peer: the upload, the one file message and its reply,
+// the prompts of failed and cancelled transfers, the online negotiation
+// (switched off) and a connection lost while uploads run.
+
+#include "tests/files/support/FilesFixture.h"
+
+#include "model/Session.h"
+#include "network/controller/Sower.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QByteArray kContent = QByteArray("offline file content ") + QByteArray(5000, 'x');
+
+class FileTransferTest : public FilesFixture
+{
+protected:
+    // A "file" push from a peer.
+    bool pushFile(const QString& action, const QString& fileId, const QString& sourceId, const QString& pushId)
+    {
+        return msgPeer.push(QJsonObject{{"type", "file"}, {"action", "request"}, {"id", pushId},
+            {"data", QJsonObject{{"fileId", fileId}, {"sourceId", sourceId}, {"name", "Bob"}, {"targetId", "u1"},
+                         {"size", 10}, {"fileName", "a.txt"}, {"action", action}, {"time", 5.0}}}});
+    }
+};
+
+TEST_F(FileTransferTest, UploadSendsOneFileMessageWhoseReplyStoresIt)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-F-9"}}}}));
+    // Held: the reply is pushed after the envelope has been checked.
+    ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
+    const QString path = makeFile("report.pdf", kContent);
+
+    CFileInfo out;
+    EXPECT_EQ(sower.sendOfflineFile(L"u2", SessionUser, path.toStdWString(), SendMode::BurnAfterReading, &out), L"");
+    EXPECT_EQ(out.id.size(), 33u);
+    EXPECT_EQ(out.name, L"report.pdf");
+    EXPECT_EQ(out.size, kContent.size());
+    EXPECT_EQ(out.waiting, 0);
+    EXPECT_TRUE(sower.hasFileTransfers());
+
+    ASSERT_TRUE(waitSent("message", 1, 20000));
+    EXPECT_EQ(filePeer.uploaded("SRV-F-9"), kContent);
+    const QList<QJsonObject> adds = filePeer.requestsTo("base/upload/add.do");
+    ASSERT_FALSE(adds.isEmpty());
+    EXPECT_EQ(adds[0].value("query").toObject().value("type").toString(), "offline");
+    const QJsonObject envelope = sent("message")[0];
+    EXPECT_EQ(envelope.value("id").toString().toStdWString(), out.id);
+    EXPECT_EQ(envelope.value("data").toObject(),
+        (QJsonObject{{"targetId", "u2"}, {"msgType", 6}, {"callback", "1"}, {"type", "user"},
+            {"message", QJsonObject{{"attachId", "SRV-F-9"}, {"attachExt", "pdf"}, {"title", "report.pdf"},
+                            {"length", static_cast<double>(kContent.size())}, {"md5", ""}, {"isOnline", false},
+                            {"isGroupFile", false}}}}));
+
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "response"}, {"id", envelope.value("id")},
+        {"code", "0000"}, {"msg", ""}, {"data", QJsonObject{{"id", "S-FILE-1"}, {"time", 1700000000999.0}}}}));
+    ASSERT_TRUE(ui->waitFor([&](const UiEvent& e) {
+        return e.module == UiNotifyModule::SessionsChanged && e.text == L"u2";
+    }));
+    const std::vector<UiEvent> added = ui->of(UiNotifyModule::MessageAdded);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].text, out.id);
+    CMessage row;
+    ASSERT_TRUE(data().getMessage(L"u2", L"S-FILE-1", SessionUser, row));
+    EXPECT_EQ(row.status, MessageAcked);
+    EXPECT_EQ(row.time, 1700000000999);
+    ASSERT_NE(row.attachment, nullptr);
+    EXPECT_EQ(row.attachment->kind, MsgFile);
+    EXPECT_EQ(row.attachment->attachId, L"SRV-F-9");
+    EXPECT_FALSE(sower.hasFileTransfers());
+    EXPECT_EQ(sent("message").size(), 1u);
+    // The message service does not take the reply for one of its own.
+    EXPECT_TRUE(ui->of(UiNotifyModule::MessageAcked).empty());
+    EXPECT_EQ(transfers->finished(out.id), std::vector<int>{200});
+}
+
+TEST_F(FileTransferTest, ErrorReplyShowsThePromptAndStoresNothing)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.reply("message", refused("0001", "busy")));
+    const QString path = makeFile("a.txt", "abc");
+    CFileInfo out;
+    sower.sendOfflineFile(L"u3", SessionUser, path.toStdWString(), SendMode::Normal, &out);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts().empty(); }, 20000));
+    EXPECT_EQ(prompts(), std::vector<std::wstring>{L"发送离线文件 \"a.txt \" 失败，请检查本地网络是否正常!"});
+    EXPECT_TRUE(stored(L"u3").empty());
+    EXPECT_FALSE(sower.hasFileTransfers());
+}
+
+TEST_F(FileTransferTest, UnreadableFileEndsAtOnceWithoutRequest)
+{
+    ASSERT_TRUE(loginAndSettle());
+    filePeer.clearRequests();
+    CFileInfo out;
+    EXPECT_EQ(sower.sendOfflineFile(L"u2", SessionUser, root.filePath("missing.doc").toStdWString(),
+                  SendMode::Normal, &out),
+        L"");
+    EXPECT_EQ(out.size, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(out.id).empty(); }, 10000));
+    EXPECT_EQ(transfers->finished(out.id), std::vector<int>{-1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts().empty(); }, 10000));
+    EXPECT_EQ(prompts(), std::vector<std::wstring>{L"\"missing.doc \"文件被占用，发送失败!"});
+    EXPECT_FALSE(sower.hasFileTransfers());
+    EXPECT_TRUE(filePeer.requestsTo("base/upload/add.do").isEmpty());
+    // A conversation that is not listed gets no summary at send time.
+    EXPECT_TRUE(ui->of(UiNotifyModule::SessionAdded).empty());
+}
+
+TEST_F(FileTransferTest, FinishStatusesGiveTheirPromptsOnceAndStoreNothing)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const struct
+    {
+        int status;
+        std::wstring text;
+        std::wstring prompt;
+    } cases[] = {
+        {101, L"", L"您已经取消离线 \"a.txt \"文件的发送!"},
+        {2, L"", L"\"a.txt \"离线文件发送失败，初始化传输失败!"},
+        {-1, L"", L"\"a.txt \"离线文件发送失败，文件被占用!"},
+        {-2, L"", L"\"a.txt \"离线文件发送失败，服务器返回数据不正确!"},
+        {500, L"", L"\"a.txt \"离线文件发送失败，请检查本地网络是否正常!"},
+        {7, L"服务器拒绝", L"服务器拒绝"},
+    };
+    CBusOfflineFileTransfer& offline = files().offline();
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::wstring id = L"T" + std::to_wstring(n++);
+        list().put(record(id, L"a.txt", false, false));
+        const size_t before = ui->events.size();
+        offline.onFinished(id, c.status, c.text);
+        offline.onFinished(id, c.status, c.text); // no longer listed: nothing
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts(before).empty(); }, 10000)) << c.status;
+        EXPECT_EQ(prompts(before), std::vector<std::wstring>{c.prompt}) << c.status;
+        EXPECT_FALSE(list().get(id, *std::make_unique<CFileInfo>()));
+    }
+    // A record switched back to online ignores its upload's end.
+    list().put(record(L"ON", L"a.txt", false, true));
+    offline.onFinished(L"ON", 200, L"");
+    EXPECT_TRUE(sent("message").isEmpty());
+    EXPECT_TRUE(stored(L"u2").empty());
+}
+
+TEST_F(FileTransferTest, CancelWritesTheStoredPromptAndRemovesTheRecord)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const struct
+    {
+        CFileInfo info;
+        std::wstring conversation;
+        std::wstring prompt;
+    } cases[] = {
+        {record(L"C1", L"in.txt", true, true, L"u7"), L"u7", L"您已取消 \"in.txt\" 文件的接收!"},
+        {record(L"C2", L"out.txt", false, false, L"u8"), L"u8", L"您已取消 \"out.txt\" 文件的发送!"},
+    };
+    for (const auto& c : cases) {
+        list().put(c.info);
+        const size_t before = ui->events.size();
+        sower.cancelFileTransfer(QString::fromStdWString(c.info.id));
+        EXPECT_FALSE(sower.hasFileTransfers());
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, 10000, before));
+        EXPECT_EQ(modulesIn({UiNotifyModule::MessageAdded, UiNotifyModule::SessionAdded}, before),
+            (std::vector<int>{UiNotifyModule::MessageAdded, UiNotifyModule::SessionAdded}));
+        const std::vector<CMessage> rows = stored(c.conversation);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].attachment->kind, MsgPrompt);
+        EXPECT_EQ(rows[0].attachment->text, c.prompt);
+    }
+    // Not listed: nothing.
+    const size_t before = ui->events.size();
+    sower.cancelFileTransfer("nope");
+    QTest::qWait(300);
+    EXPECT_EQ(ui->events.size(), before);
+}
+
+TEST_F(FileTransferTest, CancelAllCancelsEachOnceInOrderBesideBusyThreads)
+{
+    ASSERT_TRUE(loginAndSettle());
+    for (const wchar_t* id : {L"A1", L"A2", L"A3"})
+        list().put(record(id, std::wstring(id) + L".txt", false, false));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            CFileInfo scratch;
+            const std::wstring id = L"W" + std::to_wstring(t);
+            while (!stop) {
+                list().put(record(id, L"w.txt", false, true));
+                list().get(id, scratch, true);
+                list().get(L"A2", scratch);
+            }
+        });
+    }
+    sower.cancelAllTransfers();
+    stop = true;
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_TRUE(list().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts().size() >= 3; }, 10000));
+    std::vector<std::wstring> expected{L"您已取消 \"A1.txt\" 文件的发送!", L"您已取消 \"A2.txt\" 文件的发送!",
+        L"您已取消 \"A3.txt\" 文件的发送!"};
+    std::vector<std::wstring> got = prompts();
+    // The workers' own records may be listed while cancelAll runs; keep ours.
+    got.erase(std::remove_if(got.begin(), got.end(), [](const std::wstring& p) { return p.find(L"w.txt") != p.npos; }),
+        got.end());
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(FileTransferTest, TransfersOfOneConversationAreCopies)
+{
+    ASSERT_TRUE(loginAndSettle());
+    list().put(record(L"R1", L"a", true, true, L"u7"));
+    list().put(record(L"R2", L"b", true, true, L"u7", SessionGroup));
+    list().put(record(L"R3", L"c", false, false, L"u7"));
+    const struct
+    {
+        QString conversation;
+        std::vector<std::wstring> ids;
+    } cases[] = {{"u7", {L"R1", L"R3"}}, {"g1", {L"R2"}}, {"u9", {}}};
+    for (const auto& c : cases) {
+        EntityList<CFileInfo> out;
+        EXPECT_EQ(sower.hasFileTransfersWith(c.conversation, out), !c.ids.empty());
+        std::vector<std::wstring> ids;
+        for (const auto& info : out)
+            ids.push_back(info->id);
+        EXPECT_EQ(ids, c.ids) << c.conversation.toStdString();
+    }
+}
+
+TEST_F(FileTransferTest, OfferIsDeclinedWhilePeerToPeerIsOff)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushFile("request", "OF-1", "u7", "pf1"));
+    ASSERT_TRUE(waitSent("file", 1));
+    QTest::qWait(300);
+    ASSERT_EQ(sent("file").size(), 1);
+    EXPECT_EQ(sent("file")[0].value("data").toObject(),
+        (QJsonObject{{"fileId", "OF-1"}, {"targetId", "u7"}, {"type", "file"}, {"action", "notP2P"}}));
+    EXPECT_FALSE(sower.hasFileTransfers());
+    EXPECT_TRUE(ui->of(UiNotifyModule::FileOffered).empty());
+    EXPECT_TRUE(stored(L"u7").empty());
+}
+
+TEST_F(FileTransferTest, TurnSettingsComeAfterEveryLogin)
+{
+    ASSERT_TRUE(msgPeer.reply("ICEURI",
+        ok(QJsonObject{{"ip", "10.0.0.5"}, {"port", "3478"}, {"user", "t"}, {"password", "p"}, {"realm", "r"}}), 1));
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(waitSent("ICEURI", 1));
+    EXPECT_FALSE(sent("ICEURI")[0].contains("data"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files().online().turnSettings().port == 3478; }, 10000));
+    EXPECT_EQ(files().online().turnSettings().ip, L"10.0.0.5");
+    files().online().onResponse(QJsonObject{{"type", "ICEURI"}, {"action", "response"}, {"code", "0000"},
+        {"data", QJsonObject{{"ip", "10.0.0.6"}}}});
+    EXPECT_EQ(files().online().turnSettings().port, 0);
+}
+
+TEST_F(FileTransferTest, NotOnlineReplyTurnsOnlyAnOnlineRecordOffline)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QString path = makeFile("b.txt", "bbb");
+    CFileInfo online = record(L"ONL", L"b.txt", false, true, L"u2");
+    online.localPath = path.toStdWString();
+    list().put(online);
+    list().put(record(L"OFF", L"c.txt", false, false, L"u2"));
+    // Every "file" request is answered: the peer's client is not online.
+    ASSERT_TRUE(msgPeer.reply("file", ok(QJsonObject{{"pcOnline", false}})));
+    files().online().sendChange(online);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::FileGoesOffline, UiNotifyResult::Succeeded));
+    EXPECT_EQ(ui->of(UiNotifyModule::FileGoesOffline)[0].text, L"ONL");
+    CFileInfo now;
+    ASSERT_TRUE(list().get(L"ONL", now));
+    EXPECT_EQ(now.waiting, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filePeer.requestsTo("base/upload/add.do").isEmpty(); }, 20000));
+
+    files().online().sendChange(record(L"OFF", L"c.txt", false, false, L"u2"));
+    ASSERT_TRUE(waitSent("file", 2));
+    QTest::qWait(500);
+    EXPECT_EQ(ui->of(UiNotifyModule::FileGoesOffline).size(), 1u);
+}
+
+TEST_F(FileTransferTest, PushesActOnlyOnRecordsOfTheSamePeer)
+{
+    ASSERT_TRUE(loginAndSettle());
+    files().online().setPeerToPeer(true);
+    list().put(record(L"P1", L"a.txt", true, true, L"u7"));
+    // A cancel from someone else is ignored; from the sender it ends the offer.
+    ASSERT_TRUE(pushFile("cancel", "P1", "u9", "pc1"));
+    ASSERT_TRUE(pushFile("cancel", "P1", "u7", "pc2"));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::FileCancelled, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sower.hasFileTransfers(); }, 10000));
+    EXPECT_EQ(ui->of(UiNotifyModule::FileCancelled).size(), 1u);
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    EXPECT_EQ(stored(L"u7")[0].attachment->text, L"对方已取消 \"a.txt\" 文件的发送!");
+}
+
+TEST_F(FileTransferTest, ConnectionLossFailsRunningUploadsAndTheirEndSendsNothing)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // The uploads stall on the server until the connection is gone.
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"breakpoint", QJsonObject{{"stallMs", 4000}}}}));
+    CFileInfo a, b;
+    sower.sendOfflineFile(L"u2", SessionUser, makeFile("a", "aaaa").toStdWString(), SendMode::Normal, &a);
+    sower.sendOfflineFile(L"u3", SessionUser, makeFile("b", "bbbb").toStdWString(), SendMode::Normal, &b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/upload/add.do").size() >= 2; }, 20000));
+
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts().size() >= 2; }, 20000));
+    std::vector<std::wstring> got = prompts();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::wstring>{
+                       L"发送 \"a \" 文件失败,您的网络已断开!", L"发送 \"b \" 文件失败,您的网络已断开!"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->finished(a.id) == std::vector<int>{4004}
+                                          && transfers->finished(b.id) == std::vector<int>{4004}; }, 10000));
+    EXPECT_FALSE(sower.hasFileTransfers());
+    // A late success of either upload hands nothing to the send queue.
+    files().offline().onFinished(a.id, 200, L"");
+    files().offline().onFinished(b.id, 206, L"");
+    QTest::qWait(500);
+    EXPECT_TRUE(sent("message").isEmpty());
+}
+
+TEST_F(FileTransferTest, ConnectionLossLeavesAnAlreadySentFileMessageToItsReply)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
+    CFileInfo a;
+    sower.sendOfflineFile(L"u2", SessionUser, makeFile("a.txt", "aaaa").toStdWString(), SendMode::Normal, &a);
+    ASSERT_TRUE(waitSent("message", 1, 20000));
+    files().online().onNetworkLost();
+    QTest::qWait(300);
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_TRUE(sower.hasFileTransfers());
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "response"},
+        {"id", QString::fromStdWString(a.id)}, {"code", "0000"}, {"msg", ""},
+        {"data", QJsonObject{{"id", "S-A"}, {"time", 5.0}}}}));
+    ASSERT_TRUE(waitStored(L"u2", 1));
+    EXPECT_EQ(stored(L"u2")[0].id, L"S-A");
+}
+
+TEST(FileTransferText, FailurePromptTexts)
+{
+    CFileInfo in;
+    in.name = L"x.doc";
+    in.des = 1;
+    CFileInfo out = in;
+    out.des = 0;
+    EXPECT_EQ(CBusOnlineTransfer::failureText(in, L""), L"接收 \"x.doc \" 文件失败,请检查本地网络是否正常!");
+    EXPECT_EQ(CBusOnlineTransfer::failureText(out, L"您的网络已断开!"), L"发送 \"x.doc \" 文件失败,您的网络已断开!");
+}
+
+} // namespace
