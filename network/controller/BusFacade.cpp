@@ -231,6 +231,8 @@ void CBusFacade::shutdown()
         attach->shutdown();
     if (file)
         file->shutdown();
+    if (cloudFile)
+        cloudFile->shutdown();
     if (timeOut)
         timeOut->shutdown();
 }

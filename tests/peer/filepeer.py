@@ -55,6 +55,9 @@ DEFAULTS = {
     # any other GET path (without leading "/") -> {"status": int, "body": text}
     # or {"file": id} to serve files/<id> whole
     "pages": {},
+    # base/remove.do per file id (or "*" for any): {"status", "body"};
+    # default: {"code": "0000", "msg": ""}
+    "remove": {},
 }
 
 
@@ -169,6 +172,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.register(entry, cfg)
         if path == "base/upload/status.do":
             return self.status(entry, cfg)
+        if path == "base/remove.do":
+            return self.remove(entry, cfg)
         if path == "redirect":
             return self.reply(302, b"", headers={"Location": entry["query"].get("to", "/")})
         if path == "text":
@@ -289,6 +294,14 @@ class Handler(BaseHTTPRequestHandler):
         data = {"id": file_id, "exists": rules.get("exists", False),
                 "width": rules.get("width", 0), "height": rules.get("height", 0)}
         return self.reply_json({"code": rules.get("code", "0000"), "msg": rules.get("msg", ""), "data": data})
+
+    def remove(self, entry, cfg):
+        rules = cfg["remove"]
+        file_id = entry["query"].get("id", "")
+        chosen = rules.get(file_id, rules.get("*"))
+        if chosen is None:
+            return self.reply_json({"code": "0000", "msg": ""})
+        return self.reply(chosen.get("status", 200), chosen.get("body", ""))
 
     def status(self, entry, cfg):
         file_id = entry["query"].get("id", "")

@@ -1,0 +1,179 @@
+// The group shared files service through the whole core against the
+// messaging peer and the HTTPS file peer: the list with its previews, list
+// failures, and deleting a file on the file server.
+
+#include "tests/files/support/FilesFixture.h"
+
+#include "files/BusCloudFile.h"
+#include "model/CloudFile.h"
+#include "model/DataList.h"
+#include "network/controller/Sower.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+namespace {
+
+QByteArray pngBytes(QColor colour)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QJsonObject fileJson(const QString& id, const QString& name, const QString& type)
+{
+    return QJsonObject{{"id", id}, {"name", name}, {"md5", ""}, {"fileType", type}, {"ownerId", "u2"},
+        {"ownerName", "Bob"}, {"description", ""}, {"length", 1234}, {"createTime", 1700000000000.0}};
+}
+
+class GroupFilesServiceTest : public FilesFixture
+{
+protected:
+    std::vector<std::wstring> listedIds(const UiEvent& e)
+    {
+        std::vector<std::wstring> ids;
+        if (const auto* list = dynamic_cast<const CDataList*>(e.payload.get())) {
+            for (const CDataBase* item : list->items)
+                ids.push_back(item->id);
+        }
+        return ids;
+    }
+};
+
+TEST_F(GroupFilesServiceTest, ListPostsKnownPreviewsFirstAndFetchesOnlyMissingImagePreviews)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // G1's preview is on disk already; G2's comes from the server; G3 is no picture.
+    const QString have = QString::fromStdWString(CBusCloudFile::thumbnailPath(L"G1", L"png"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(have).path()));
+    {
+        QFile f(have);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngBytes(Qt::red));
+    }
+    ASSERT_TRUE(filePeer.putFile("G2", pngBytes(Qt::blue)));
+    CCloudFile downloaded;
+    downloaded.id = L"G3";
+    downloaded.name = L"plan.docx";
+    downloaded.path = L"/home/alice/Downloads/plan.docx";
+    ASSERT_TRUE(data().saveFile(downloaded));
+    ASSERT_TRUE(msgPeer.reply("listGroupFile",
+        ok(QJsonObject{{"list", QJsonArray{fileJson("G1", "a.png", "png"), fileJson("G2", "b.PNG", "PNG"),
+                                    fileJson("G3", "plan.docx", "docx")}}})));
+    filePeer.clearRequests();
+
+    sower.getGroupFiles(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupFilesLoaded, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(waitSent("listGroupFile", 1));
+    EXPECT_EQ(sent("listGroupFile")[0].value("data").toObject(),
+        (QJsonObject{{"groupId", "g1"}, {"start", 0}, {"limit", 1000}}));
+    const UiEvent loaded = ui->of(UiNotifyModule::GroupFilesLoaded)[0];
+    EXPECT_EQ(loaded.text, L"g1");
+    EXPECT_EQ(listedIds(loaded), (std::vector<std::wstring>{L"G1", L"G2", L"G3"}));
+    const auto* list = dynamic_cast<const CDataList*>(loaded.payload.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(static_cast<const CCloudFile*>(list->items.back())->path, downloaded.path);
+    EXPECT_EQ(static_cast<const CCloudFile*>(list->items.front())->ownerName, L"Bob");
+    // The preview on disk is announced while the list is built, before the list.
+    const std::vector<int> order = modulesIn({UiNotifyModule::GroupFileTransferred, UiNotifyModule::GroupFilesLoaded});
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], UiNotifyModule::GroupFileTransferred);
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupFileTransferred)[0].text, L"G1");
+
+    ASSERT_TRUE(ui->waitFor([](const UiEvent& e) {
+        return e.module == UiNotifyModule::GroupFileTransferred && e.text == L"G2";
+    }, 20000));
+    const QList<QJsonObject> downloads = filePeer.requestsTo("base/download.do");
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(downloads[0].value("query").toObject().value("id").toString(), "G2");
+    EXPECT_EQ(downloads[0].value("query").toObject().value("s").toString(), "1");
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(CBusCloudFile::thumbnailPath(L"G2", L"PNG"))));
+}
+
+TEST_F(GroupFilesServiceTest, ListFailureAndEmptyList)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.reply("listGroupFile", refused("0401", "群不存在"), 1));
+    sower.getGroupFiles(L"g9");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupFilesLoaded, UiNotifyResult::Failed));
+    const UiEvent failed = ui->of(UiNotifyModule::GroupFilesLoaded)[0];
+    EXPECT_EQ(failed.text, L"g9");
+    EXPECT_EQ(failed.text2, L"获取群文件列表失败，群不存在");
+
+    ASSERT_TRUE(msgPeer.reply("listGroupFile", ok(QJsonObject{{"list", QJsonArray()}})));
+    sower.getGroupFiles(L"g2");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupFilesLoaded, UiNotifyResult::Succeeded));
+    const UiEvent empty = ui->of(UiNotifyModule::GroupFilesLoaded).back();
+    EXPECT_EQ(empty.text, L"g2");
+    EXPECT_TRUE(listedIds(empty).empty());
+}
+
+TEST_F(GroupFilesServiceTest, DeleteAnswersGiveTheirResults)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const struct
+    {
+        QString id;
+        QJsonObject rule; // empty: the peer's default "0000"
+        int result;
+        std::wstring text;
+    } cases[] = {
+        {"D1", QJsonObject(), UiNotifyResult::Succeeded, L""},
+        {"D2", QJsonObject{{"body", R"({"code":"0102","msg":"x"})"}}, UiNotifyResult::Failed, L"x"},
+        {"D3", QJsonObject{{"body", "<html>oops"}}, UiNotifyResult::Failed, L"未知错误！"},
+        {"D4", QJsonObject{{"status", 500}, {"body", ""}}, UiNotifyResult::Failed, L"未知错误！"},
+    };
+    QJsonObject rules;
+    for (const auto& c : cases) {
+        if (!c.rule.isEmpty())
+            rules.insert(c.id, c.rule);
+    }
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"remove", rules}}));
+    for (const auto& c : cases) {
+        sower.delFile(c.id.toStdWString());
+        ASSERT_TRUE(ui->waitFor([&](const UiEvent& e) {
+            return e.module == UiNotifyModule::GroupFileRemoved && e.text == c.id.toStdWString();
+        }, 20000)) << c.id.toStdString();
+        for (const UiEvent& e : ui->of(UiNotifyModule::GroupFileRemoved)) {
+            if (e.text != c.id.toStdWString())
+                continue;
+            EXPECT_EQ(e.result, c.result) << c.id.toStdString();
+            EXPECT_EQ(e.text2, c.text) << c.id.toStdString();
+        }
+    }
+    // An id with query and path characters travels encoded.
+    sower.delFile(L"a&b=c/../d");
+    ASSERT_TRUE(ui->waitFor([](const UiEvent& e) {
+        return e.module == UiNotifyModule::GroupFileRemoved && e.text == L"a&b=c/../d";
+    }, 20000));
+    const QList<QJsonObject> removes = filePeer.requestsTo("base/remove.do");
+    ASSERT_FALSE(removes.isEmpty());
+    EXPECT_EQ(removes.back().value("query").toObject().value("id").toString(), "a&b=c/../d");
+    EXPECT_TRUE(removes.back().value("rawQuery").toString().contains("id=a%26b%3Dc%2F..%2Fd"));
+}
+
+TEST(GroupFilesPaths, PreviewNamesStayInsideTheThumbnailFolder)
+{
+    EXPECT_TRUE(CBusCloudFile::hasPreview(L"jpeg"));
+    EXPECT_TRUE(CBusCloudFile::hasPreview(L"BMP"));
+    EXPECT_FALSE(CBusCloudFile::hasPreview(L"docx"));
+    EXPECT_FALSE(CBusCloudFile::hasPreview(L"png/../x"));
+}
+
+TEST_F(GroupFilesServiceTest, HostileIdsMakeNoPathOutsideTheThumbnailFolder)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QString dir = QString::fromStdWString(data().thumbnailDir());
+    for (const auto& id : {L"../../etc/passwd", L"a/b", L"..", L"x\\y"}) {
+        const QString path = QString::fromStdWString(CBusCloudFile::thumbnailPath(id, L"png"));
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(dir + "/x").absolutePath()) << path.toStdString();
+    }
+}
+
+} // namespace
