@@ -1,0 +1,297 @@
+// The group shared-files window, offscreen with recording controls: search,
+// load states, drops, unique download names, the merge of a reload, an
+// upload's end, the delete entry and a refused delete, and a picture of the
+// window with three rows.
+
+#include "tests/files/support/FilesWindowEnvironment.h"
+#include "tests/files/support/ScriptedDialogs.h"
+#include "tests/support/FakeWindowControls.h"
+
+#include "files/windows/FileShareList.h"
+#include "files/windows/GroupShareWin.h"
+#include "model/DataList.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
+#include "network/UiNotify.h"
+#include "ui/kit/FileShareItemEx.h"
+#include "ui/kit/GifControl.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+CCloudFile cloudFile(const QString& id, const QString& name, const QString& owner, const QString& ownerId = "u2")
+{
+    CCloudFile file;
+    file.id = id.toStdWString();
+    file.name = name.toStdWString();
+    file.fileType = QFileInfo(name).suffix().toStdWString();
+    file.ownerName = owner.toStdWString();
+    file.ownerId = ownerId.toStdWString();
+    file.length = 123456;
+    file.createTime = 1700000000000;
+    return file;
+}
+
+class GroupShareWinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controls.accountFake.currentUser.id = L"u1";
+        controls.accountFake.currentUser.name = L"Alice";
+        win = std::make_unique<CGroupShareWin>("g1", "设计组", nullptr, true);
+        win->setDialogs(&dialogs);
+    }
+
+    void loadList(const std::vector<CCloudFile>& files, const QString& group = "g1")
+    {
+        CDataList list;
+        list.kind = KindDataList;
+        for (const CCloudFile& file : files)
+            list.add(&file);
+        win->notify(UiNotifyModule::GroupFilesLoaded, UiNotifyResult::Succeeded, group.toStdWString(), L"", &list);
+    }
+
+    QStringList rowIds() const
+    {
+        QStringList ids;
+        for (int i = 0; i < win->fileList()->count(); ++i)
+            ids.append(win->fileList()->item(i)->id());
+        return ids;
+    }
+
+    QStringList visibleRows() const
+    {
+        QStringList ids;
+        for (int i = 0; i < win->fileList()->count(); ++i) {
+            if (!win->fileList()->item(i)->listItem()->isHidden())
+                ids.append(win->fileList()->item(i)->id());
+        }
+        return ids;
+    }
+
+    FakeWindowControls controls;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<CGroupShareWin> win;
+};
+
+TEST_F(GroupShareWinTest, SearchMatchesNameAndUploaderIgnoringCase)
+{
+    loadList({cloudFile("A", "a.doc", "Zhang San"), cloudFile("B", "b.xls", "Li Si"), cloudFile("C", "c.ppt", "Wang")});
+    win->searchBar()->setText("ZH");
+    EXPECT_EQ(visibleRows(), QStringList{"A"});
+    EXPECT_EQ(win->searchResultLabel()->text(), "当前搜索结果1个");
+    EXPECT_FALSE(win->searchResultLine()->isHidden());
+    win->searchBar()->setText("");
+    EXPECT_EQ(visibleRows(), (QStringList{"A", "B", "C"}));
+    EXPECT_TRUE(win->searchResultLine()->isHidden());
+    EXPECT_EQ(win->countLabel()->text(), "共3个文件");
+}
+
+TEST_F(GroupShareWinTest, LoadStatesShowTheirParts)
+{
+    const struct
+    {
+        int state;
+        QString text;
+        bool list, loading, error;
+        QString errorText;
+    } cases[] = {
+        {CBaseGroupShareWin::Loading, "", false, true, false, ""},
+        {CBaseGroupShareWin::Loaded, "", true, false, false, ""},
+        {CBaseGroupShareWin::LoadFailed, "", false, false, true, "加载错误!"},
+        {CBaseGroupShareWin::LoadFailed, "获取群文件列表失败，x", false, false, true, "获取群文件列表失败，x"},
+    };
+    for (const auto& c : cases) {
+        win->setLoadState(c.state, c.text);
+        EXPECT_EQ(!win->fileList()->isHidden(), c.list) << c.state;
+        EXPECT_EQ(!win->loadingBox()->isHidden(), c.loading) << c.state;
+        EXPECT_EQ(!win->errorLabel()->isHidden(), c.error) << c.state;
+        if (c.error) {
+            EXPECT_EQ(win->errorLabel()->text(), c.errorText);
+        }
+    }
+    // Any other value changes nothing.
+    win->setLoadState(7);
+    EXPECT_FALSE(win->errorLabel()->isHidden());
+    // Another group's list is not ours; a failure of ours is shown.
+    loadList({cloudFile("X", "x.doc", "Bob")}, "g2");
+    EXPECT_TRUE(rowIds().isEmpty());
+}
+
+TEST_F(GroupShareWinTest, DroppedFilesAreUploadedInOrder)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"one.txt", "two.pdf"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        paths.append(f.fileName());
+    }
+    QMimeData uris;
+    uris.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(win.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(win.get(), &drop);
+    ASSERT_EQ(controls.filesFake.count("uploadFile"), 2);
+    std::vector<QString> uploaded;
+    for (const RecordedCall& call : controls.filesFake.calls) {
+        if (call.name == "uploadFile") {
+            uploaded.push_back(call.args[1]);
+            EXPECT_EQ(call.args[3], "g1");
+        }
+    }
+    EXPECT_EQ(uploaded, (std::vector<QString>{paths[0], paths[1]}));
+
+    QMimeData text;
+    text.setText("plain");
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(win.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST(GroupShareTarget, UniqueBaseNameInsideTheFolder)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"report.doc", "report1.doc"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "report.doc"), dir.filePath("report2.doc"));
+    EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "../../etc/passwd"), dir.filePath("passwd"));
+    EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "a\\..\\b.txt"), dir.filePath("b.txt"));
+    EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "new.txt"), dir.filePath("new.txt"));
+}
+
+TEST_F(GroupShareWinTest, DownloadGoesToAFreeNameAndReloadMergesRows)
+{
+    QTemporaryDir dir;
+    // Downloads land in the user's folder; here a temporary one.
+    win->setDownloadFolder(dir.path());
+    QFile taken(dir.filePath("b.doc"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    loadList({cloudFile("A", "a.doc", "Bob"), cloudFile("B", "b.doc", "Bob"), cloudFile("C", "c.doc", "Bob")});
+    win->onbtnDownload("B");
+    ASSERT_EQ(controls.filesFake.count("downloadCloudFile"), 1);
+    const QString target = controls.filesFake.lastArgs("downloadCloudFile")[1];
+    EXPECT_EQ(target, dir.filePath("b1.doc"));
+    EXPECT_TRUE(win->row("B")->isWorking());
+
+    QTemporaryDir src;
+    QFile upload(src.filePath("up.txt"));
+    ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
+    upload.write("u");
+    upload.close();
+    win->uploadFile(upload.fileName()); // the fake answers the transfer id "fake-transfer"
+    EXPECT_EQ(rowIds().first(), "fake-transfer");
+
+    // The reload lists only A: B's download is cancelled, C goes, the upload stays.
+    controls.filesFake.clear();
+    loadList({cloudFile("A", "a.doc", "Bob")});
+    EXPECT_EQ(rowIds(), (QStringList{"fake-transfer", "A"}));
+    EXPECT_EQ(controls.filesFake.count("cancelTransfer"), 1);
+    EXPECT_EQ(controls.filesFake.lastArgs("cancelTransfer"), QStringList{"B"});
+}
+
+TEST_F(GroupShareWinTest, FinishedUploadTakesTheServerIdAndAnnouncesTheFileOnce)
+{
+    QTemporaryDir src;
+    QFile upload(src.filePath("plan.xls"));
+    ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
+    upload.write("plan");
+    upload.close();
+    win->uploadFile(upload.fileName());
+    win->onProgress(L"fake-transfer", 40);
+    win->onText(L"fake-transfer", L"SRV-7");
+    win->onFinished(L"fake-transfer", 206);
+    win->onFinished(L"fake-transfer", 206); // the row has its server id now: nothing
+    ASSERT_NE(win->row("SRV-7"), nullptr);
+    EXPECT_EQ(win->row("fake-transfer"), nullptr);
+    EXPECT_EQ(win->row("SRV-7")->workState(), CFileShareItemEx::Look);
+    EXPECT_FALSE(win->row("SRV-7")->isWorking());
+    ASSERT_EQ(controls.chatFake.count("sendFileMessage"), 1);
+    EXPECT_EQ(controls.chatFake.lastArgs("sendFileMessage")[0], "g1");
+    EXPECT_EQ(controls.chatFake.lastArgs("sendFileMessage")[2], "SRV-7");
+}
+
+TEST_F(GroupShareWinTest, DeleteEntryFollowsTheOwnerIdOrTheAdminRole)
+{
+    CGroup group;
+    group.id = L"g1";
+    auto* admin = new CGroupMember;
+    admin->id = L"u1";
+    admin->role = 0;
+    group.members.push_back(admin);
+    controls.contactsFake.groups.push_back(group);
+    // "Alice" is also the uploader's name of B, but another user's file.
+    loadList({cloudFile("A", "a.doc", "Alice", "u1"), cloudFile("B", "b.doc", "Alice", "u9"),
+        cloudFile("C", "c.doc", "Bob", "")});
+    EXPECT_TRUE(win->contextMenuEntries("A").contains("删除"));
+    EXPECT_FALSE(win->contextMenuEntries("B").contains("删除"));
+    EXPECT_FALSE(win->contextMenuEntries("C").contains("删除"));
+    EXPECT_EQ(win->contextMenuEntries("B"), (QStringList{"转发", "另存为"}));
+    // As an administrator (role 1) every row offers it.
+    controls.contactsFake.groups.front().members.front()->role = 1;
+    EXPECT_TRUE(win->contextMenuEntries("B").contains("删除"));
+    // A working row has no menu.
+    win->onbtnDownload("C");
+    EXPECT_TRUE(win->contextMenuEntries("C").isEmpty());
+}
+
+TEST_F(GroupShareWinTest, RefusedDeleteIsShownAndTheRowKept)
+{
+    loadList({cloudFile("A", "a.doc", "Alice", "u1"), cloudFile("B", "b.doc", "Alice", "u1")});
+    win->fileList()->setCurrentItemById("A");
+    dialogs.answer = false;
+    win->onRemoveItem();
+    EXPECT_EQ(dialogs.messages, QStringList{"删除文件|是否删除a.doc?"});
+    EXPECT_EQ(controls.filesFake.count("delFile"), 0);
+
+    dialogs.answer = true;
+    win->onRemoveItem();
+    ASSERT_EQ(controls.filesFake.count("delFile"), 1);
+    EXPECT_EQ(controls.filesFake.lastArgs("delFile"), QStringList{"A"});
+    win->notify(UiNotifyModule::GroupFileRemoved, UiNotifyResult::Failed, L"A", L"无权删除", nullptr);
+    EXPECT_EQ(dialogs.messages.last(), "删除文件|无权删除");
+    ASSERT_NE(win->row("A"), nullptr);
+    EXPECT_TRUE(win->row("A")->isEnabled());
+
+    win->fileList()->setCurrentItemById("B");
+    win->onRemoveItem();
+    win->notify(UiNotifyModule::GroupFileRemoved, UiNotifyResult::Succeeded, L"B", L"", nullptr);
+    EXPECT_EQ(rowIds(), QStringList{"A"});
+    // Another window's delete is not ours.
+    win->notify(UiNotifyModule::GroupFileRemoved, UiNotifyResult::Succeeded, L"A", L"", nullptr);
+    EXPECT_EQ(rowIds(), QStringList{"A"});
+}
+
+TEST_F(GroupShareWinTest, ShowAsksForTheListAndPicture)
+{
+    win->show();
+    EXPECT_EQ(controls.filesFake.count("getGroupFiles"), 1);
+    EXPECT_FALSE(win->loadingBox()->isHidden());
+    loadList({cloudFile("A", "季度计划.docx", "张三"), cloudFile("B", "预算表.xlsx", "李四"),
+        cloudFile("C", "发布会.pptx", "王五")});
+    win->row("B")->setWorkState(CFileShareItemEx::Look);
+    win->searchBar()->setText("");
+    EXPECT_EQ(win->countLabel()->text(), "共3个文件");
+    snapshot(win.get(), QStringLiteral("files_group_share_win.png"));
+    win->hide();
+    win->show();
+    EXPECT_EQ(controls.filesFake.count("getGroupFiles"), 2);
+}
+
+} // namespace
