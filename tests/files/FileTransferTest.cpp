@@ -5,9 +5,11 @@
 
 #include "tests/files/support/FilesFixture.h"
 
+#include "files/OnlineFile.h"
 #include "model/Session.h"
 #include "network/controller/Sower.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -353,6 +355,64 @@ TEST(FileTransferText, FailurePromptTexts)
     out.des = 0;
     EXPECT_EQ(CBusOnlineTransfer::failureText(in, L""), L"接收 \"x.doc \" 文件失败,请检查本地网络是否正常!");
     EXPECT_EQ(CBusOnlineTransfer::failureText(out, L"您的网络已断开!"), L"发送 \"x.doc \" 文件失败,您的网络已断开!");
+}
+
+// Records what an online transfer reports to its owner.
+class ResultRecorder : public FileInterface
+{
+public:
+    void onTransferResult(const std::wstring& id, int code, const std::wstring& text) override
+    {
+        results.push_back({id, code, text});
+    }
+    void onTransferProgress(const std::wstring&, std::int64_t, std::int64_t) override {}
+    struct Result
+    {
+        std::wstring id;
+        int code;
+        std::wstring text;
+    };
+    std::vector<Result> results;
+};
+
+TEST(OnlineFileEnd, ReceivedFileReplacesTheOldOneOnlyWhenItIsComplete)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a.txt");
+    const auto write = [](const QString& path, const QByteArray& data) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write(target, "old");
+    ResultRecorder owner;
+    COnlineFile online(nullptr, L"F1", L"u7", &owner, TurnSettings());
+    online.setLocalPath(target.toStdWString());
+    online.setReceiving(true);
+
+    // No complete temporary file: a failure, and the old file stays.
+    online.onTransferDone(L"", P2PSucceeded);
+    ASSERT_EQ(owner.results.size(), 1u);
+    EXPECT_EQ(owner.results[0].code, 6);
+    EXPECT_EQ(read(target), "old");
+
+    write(target + ".zutemp", "new");
+    online.onTransferDone(L"", P2PSucceeded);
+    ASSERT_EQ(owner.results.size(), 2u);
+    EXPECT_EQ(owner.results[1].code, 0);
+    EXPECT_EQ(read(target), "new");
+    EXPECT_FALSE(QFile::exists(target + ".zutemp"));
+
+    online.onTransferDone(L"", P2PCancelled);
+    online.onTransferDone(L"", P2PFailed);
+    EXPECT_EQ(owner.results[2].code, 3);
+    EXPECT_EQ(owner.results[3].code, 6);
+    EXPECT_EQ(owner.results[3].text, L"请检查网络是否异常!");
+    EXPECT_EQ(online.iceData(L"cand", false), L"{\"fileId\":\"F1\",\"info\":\"cand\",\"isfail\":false}");
 }
 
 } // namespace
