@@ -90,10 +90,11 @@ protected:
 
 TEST_F(FacadeTest, EveryBusinessServiceRegistersWithTheBusInItsOrder)
 {
-    // The watch, the login service and the sixteen business services; the
-    // schema upgrader, the attachment transfers, the application and the
-    // cloud-disk services see no received object.
-    EXPECT_EQ(sower.businessBus()->observerCount(), 18);
+    // The watch, the login service, the sixteen business services and the
+    // file service's offline and online parts; the schema upgrader, the
+    // attachment transfers, the application and the cloud-disk services see
+    // no received object.
+    EXPECT_EQ(sower.businessBus()->observerCount(), 20);
 
     // The watch ends a reply's timing first; the login service applies the
     // login reply (account database, current user, recent list) before the

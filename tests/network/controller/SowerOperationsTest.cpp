@@ -123,7 +123,7 @@ TEST_F(SowerTest, InitBuildsTheCoreOnceAndEveryBusExistsBeforeTheServices)
     EXPECT_FALSE(sower.init(options));
     EXPECT_EQ(sower.facade(), facade);
     EXPECT_EQ(sower.businessBus(), bus);
-    EXPECT_EQ(bus->observerCount(), 18);
+    EXPECT_EQ(bus->observerCount(), 20);
     EXPECT_NE(sower.localEnvironment(), nullptr);
 }
 
