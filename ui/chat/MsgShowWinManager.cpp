@@ -117,7 +117,6 @@ CMsgShowWin* CMsgShowWinManager::showWin(const QString& id, int kind, bool split
 
 CMsgShowWin* CMsgShowWinManager::createSessionWin(const QString& id, int kind, bool split)
 {
-    QMutexLocker lock(&m_mutex);
     if (!m_host || !m_host->hasPane(IMsgShowWinHost::ChatPane) || !m_sessionFactory)
         return nullptr;
     CMsgShowWin* win = m_sessionFactory(id, kind);
@@ -125,8 +124,14 @@ CMsgShowWin* CMsgShowWinManager::createSessionWin(const QString& id, int kind, b
         return nullptr;
     if (CMsgShowWin::getIdProperty(win).isEmpty())
         CMsgShowWin::setIdProperty(win, id);
-    m_windows.append(win);
-    m_containers.insert(win, IMsgShowWinHost::ChatPane);
+    {
+        // Held only while the window is recorded: moving and showing it
+        // below emits signals and calls the host, whose handlers may open
+        // another conversation, which would wait on this lock for ever.
+        QMutexLocker lock(&m_mutex);
+        m_windows.append(win);
+        m_containers.insert(win, IMsgShowWinHost::ChatPane);
+    }
     connect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
     if (split) {
         setWinSplit(win, true);

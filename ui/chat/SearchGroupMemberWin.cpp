@@ -143,13 +143,16 @@ bool CSearchGroupMemberWin::eventFilter(QObject* watched, QEvent* event)
         m_textEdit->setAtStatus(false);
         return QObject::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::KeyPress && watched == m_textEdit.data() && m_textEdit->isAtActive()) {
+    // The keys are the picker's only while it shows members. Before the
+    // first answer, or after one with no member, Return and Enter go on to
+    // the chat window (send or break the line, as without a mention) and the
+    // arrows move the text cursor; the mention stays as typed.
+    if (event->type() == QEvent::KeyPress && watched == m_textEdit.data() && m_textEdit->isAtActive() &&
+        isVisible()) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // With no row yet (no answer, or none) nothing is inserted and
-            // the mention stays as typed.
             if (CCommonListItem* current = memberList()->currentItem())
                 m_textEdit->insertAtName(current->text());
             return true;

@@ -1,13 +1,13 @@
 #include "ui/chat/SessionRichItem.h"
 
 #include "ui/chat/Bubble.h"
-#include "ui/chat/ChatHead.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatPanel.h"
 #include "ui/chat/CountdownWidget.h"
 #include "ui/chat/SessionTimeItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/kit/GifControl.h"
+#include "ui/kit/HeadWidget.h"
 #include "ui/kit/PushButton.h"
 
 #include <QBoxLayout>
@@ -51,7 +51,8 @@ CSessionRichItem::CSessionRichItem(int direction, QWidget* parent)
 
 void CSessionRichItem::buildHeadColumn()
 {
-    m_head = new CChatHead(this);
+    m_head = new CHeadWidget(this);
+    m_head->setIconSize(QSize(30, 30));
 }
 
 void CSessionRichItem::buildCentreColumn()
@@ -87,8 +88,10 @@ void CSessionRichItem::setView(CSessionView* view)
         if (part)
             part->installEventFilter(this);
     if (m_rich) {
-        connect(m_head, &CChatHead::headClicked, m_view, &CSessionView::headClicked, Qt::UniqueConnection);
-        connect(m_head, &CChatHead::headDbClicked, this, &CSessionRichItem::onHeadDoubleClicked, Qt::UniqueConnection);
+        connect(m_head, qOverload<const QString&>(&CHeadButton::headClicked), m_view, &CSessionView::headClicked,
+                Qt::UniqueConnection);
+        connect(m_head, qOverload<const QString&>(&CHeadButton::headDbClicked), this,
+                &CSessionRichItem::onHeadDoubleClicked, Qt::UniqueConnection);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "ui/kit/Skin.h"
 
 class CBubble;
-class CChatHead;
+class CHeadWidget;
 class CChatPanel;
 class CCountdownWidget;
 class CGifControl;
@@ -43,7 +43,7 @@ public:
     void startBurnCountdown();
 
     CBubble* bubble() const { return m_bubble; }
-    CChatHead* head() const { return m_head; }
+    CHeadWidget* head() const { return m_head; }
     // The control showing animated pictures beside the bubble; made on demand.
     CGifControl* pictureControl();
     CGifControl* loadingControl() const { return m_loading; }
@@ -71,7 +71,7 @@ private:
     void buildStatusColumn();
     void ensureCountdown();
 
-    CChatHead* m_head = nullptr;
+    CHeadWidget* m_head = nullptr;
     int m_sendState = SendStateNone;
     QVBoxLayout* m_centre = nullptr;
     QVBoxLayout* m_status = nullptr;

@@ -6,7 +6,6 @@
 #include "model/MsgAttach.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatRowControl.h"
-#include "ui/chat/ChatHead.h"
 #include "ui/chat/FaceManager.h"
 #include "ui/chat/SessionImageItem.h"
 #include "ui/chat/SessionOnlineFileErr.h"
@@ -18,6 +17,8 @@
 #include "ui/chat/SessionVideoItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/WindowRowControl.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 
 #include <QFileInfo>
 
@@ -207,6 +208,26 @@ void CShowMessage::fillItemHeader(CSessionRichItem* row, const CMessage& message
     if (message.des && m_session.belong == SessionGroup)
         row->setSenderName(q(message.sourceName));
     row->head()->setUserId(row->userId());
+    setItemHead(row);
+}
+
+void CShowMessage::setItemHead(CSessionRichItem* row)
+{
+    // The avatar registry gives the sender's picture now and every later
+    // download of it; it also knows the default picture while none is there.
+    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx()) {
+        heads->setHead(row->head(), row->userId(), 0);
+        return;
+    }
+    // Without a registry (a view on its own) every row shows the default
+    // avatar, masked once for all rows.
+    static const QImage fallback = [] {
+        QImage picture(ChatLook::imageRoot() + QStringLiteral("/heads/user_blue.png"));
+        if (!picture.isNull())
+            CHeadWidgetManagerEx::maskImage(picture, false);
+        return picture;
+    }();
+    row->head()->setImage(fallback, QString());
 }
 
 void CShowMessage::applySendState(CSessionRichItem* row, int status)

@@ -83,6 +83,7 @@ public:
 private:
     QString ownerUserId(const CMessage& message) const;
     void fillItemHeader(CSessionRichItem* row, const CMessage& message, bool burnFlag = true);
+    void setItemHead(CSessionRichItem* row);
     void applySendState(CSessionRichItem* row, int status);
 
     IChatRowControl* m_control = nullptr;

@@ -10,6 +10,8 @@
 #include "ui/chat/SessionOnlineFileItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowMessage.h"
+#include "model/Photo.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -196,6 +198,26 @@ protected:
                         true);
     }
 
+    // The avatars the core would hand out: a coloured disc with the
+    // person's first character, drawn here.
+    static QImage avatar(const QString& id)
+    {
+        const bool own = id == QStringLiteral("me");
+        QImage image(60, 60, QImage::Format_ARGB32);
+        image.fill(own ? QColor(46, 125, 200) : QColor(230, 120, 60));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setPixelSize(30);
+        p.setFont(font);
+        p.drawText(image.rect(), Qt::AlignCenter, own ? QStringLiteral("我") : QStringLiteral("张"));
+        return image;
+    }
+
+    CHeadWidgetManagerEx heads{[](const QString& id, int, CPhoto& out) {
+        out.image = QVariant::fromValue(avatar(id));
+    }};
     TempAccountDirs dirs;
     FakeChatRowControl control;
     CShowMessage show{&control};

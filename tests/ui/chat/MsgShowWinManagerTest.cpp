@@ -143,6 +143,25 @@ TEST_F(MsgShowWinManagerTest, NoPaneYetLeavesTheManagerUsable)
     EXPECT_NE(manager.showWin(QStringLiteral("u1"), SessionUser, false), nullptr);
 }
 
+// A handler of the split signal that opens another conversation while a
+// window is being made must not wait for ever on the manager's own lock.
+TEST_F(MsgShowWinManagerTest, SplitSignalHandlerMayOpenAnotherWindow)
+{
+    manager.setSessionContainer(&pane);
+    CMsgShowWin* inner = nullptr;
+    QObject::connect(&manager, &CMsgShowWinManager::splitStateChange, &manager, [&](const QString& id, bool split) {
+        if (id == QStringLiteral("u1") && split && !inner)
+            inner = manager.createSessionWin(QStringLiteral("u2"), SessionUser, false);
+    });
+    CMsgShowWin* outer = manager.showWin(QStringLiteral("u1"), SessionUser, true);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(manager.findWin(QStringLiteral("u2")), inner);
+    EXPECT_EQ(inner->parentWidget(), &pane);
+    EXPECT_TRUE(outer->isSplit());
+    EXPECT_FALSE(manager.isBusy());
+}
+
 TEST_F(MsgShowWinManagerTest, ResetAndDestroyedWindowsAreForgotten)
 {
     manager.setSessionContainer(&pane);

@@ -435,6 +435,45 @@ TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
     EXPECT_EQ(picker->memberList()->count(), 0);
 }
 
+// Until the picker shows members, Return sends what was typed, the "@"
+// and its key included, as it does without a mention.
+TEST_F(SessionWinTest, EnterSendsWhileThePickerShowsNoMember)
+{
+    struct Case {
+        const char* typed;
+        bool emptyAnswer;  // the search answered with no member
+    };
+    const Case cases[] = {{"hi @", false}, {"@zz", true}};
+    auto win = open(QStringLiteral("grp"));
+    CSearchGroupMemberWin* picker = win->memberPicker();
+    ASSERT_NE(picker, nullptr);
+    CMsgTextEdit* edit = win->msgEdit();
+    edit->setFocus();
+    for (const Case& c : cases) {
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        ASSERT_TRUE(edit->isAtActive()) << c.typed;
+        if (c.emptyAnswer) {
+            CDataList none;
+            picker->notify(UiNotifyModule::GroupMemberSearch, 2, L"grp", L"zz", &none);
+        }
+        ASSERT_FALSE(picker->isVisible()) << c.typed;
+        const int before = chat().count("sendText");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(chat().count("sendText"), before + 1) << c.typed;
+        EXPECT_EQ(chat().lastArgs("sendText").value(2), QString::fromUtf8(c.typed));
+        EXPECT_TRUE(edit->toPlainText().isEmpty()) << c.typed;
+        EXPECT_FALSE(edit->isAtActive()) << "sending ends the mention";
+
+        CDataList late;
+        CGroupMember member;
+        member.id = L"m1";
+        member.name = L"成员1";
+        late.add(&member);
+        picker->notify(UiNotifyModule::GroupMemberSearch, 2, L"grp", L"", &late);
+        EXPECT_FALSE(picker->isVisible()) << "the answer after sending opens nothing";
+    }
+}
+
 TEST_F(SessionWinTest, GroupSetupAndMemberFilter)
 {
     auto win = open(QStringLiteral("grp"));

@@ -18,6 +18,10 @@
 #include "ui/chat/SessionVideoItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowMessage.h"
+#include "model/Photo.h"
+#include "network/UiNotify.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -399,6 +403,50 @@ TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
     EXPECT_EQ(card->url(), QStringLiteral("https://example.com/a"));
     EXPECT_EQ(card->title(), QStringLiteral("标题"));
     EXPECT_TRUE(card->isNewBadgeVisible());
+}
+
+// Each bubble shows its sender's avatar through the avatar registry, and a
+// picture downloaded later reaches every row of that sender, no other.
+TEST_F(ShowMessageTest, BubblesShowTheSendersAvatarAndItsLaterDownload)
+{
+    const auto solid = [](const QColor& colour) {
+        QImage image(60, 60, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QHash<QString, QImage> stored{{QStringLiteral("peer"), solid(Qt::red)}, {QStringLiteral("me"), solid(Qt::blue)}};
+    QStringList asked;
+    CHeadWidgetManagerEx heads([&](const QString& id, int kind, CPhoto& out) {
+        asked << QStringLiteral("%1/%2").arg(id).arg(kind);
+        out.image = QVariant::fromValue(stored.value(id));
+    });
+    const auto centre = [](CSessionItem* row) {
+        auto* rich = qobject_cast<CSessionRichItem*>(row);
+        return rich ? rich->head()->icon().pixmap(30, 30).toImage().pixelColor(15, 15) : QColor();
+    };
+    CSessionItem* first = show.createItem(makeMessage("a", MsgText, true, kStart, "x"), true);
+    CSessionItem* own = show.createItem(makeMessage("b", MsgText, false, kStart, "y"), true);
+    CSessionItem* second = show.createItem(makeMessage("c", MsgText, true, kStart, "z"), true);
+    CMessage stranger = makeMessage("d", MsgText, true, kStart, "w");
+    stranger.sourceId = L"nobody";
+    CSessionItem* unknown = show.createItem(stranger, true);
+    EXPECT_EQ(asked, (QStringList{"peer/0", "me/0", "peer/0", "nobody/0"}));
+    EXPECT_EQ(centre(first), QColor(Qt::red));
+    EXPECT_EQ(centre(second), QColor(Qt::red));
+    EXPECT_EQ(centre(own), QColor(Qt::blue));
+    const QColor fallback = centre(unknown);
+    EXPECT_TRUE(fallback.isValid() && fallback.alpha() > 0) << "a sender without a picture gets the default one";
+    EXPECT_NE(fallback, QColor(Qt::red));
+
+    CPhoto downloaded;
+    downloaded.id = L"peer";
+    downloaded.image = QVariant::fromValue(solid(Qt::green));
+    view.deleteItemWidget(first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    heads.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"peer", L"", &downloaded);
+    EXPECT_EQ(centre(second), QColor(Qt::green));
+    EXPECT_EQ(centre(own), QColor(Qt::blue));
+    EXPECT_EQ(centre(unknown), fallback);
 }
 
 } // namespace
