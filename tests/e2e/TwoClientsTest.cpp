@@ -1,7 +1,7 @@
 // Two real clients chat through the local server on one virtual display:
 // demo1 sends a text, an emoticon and a picture to demo2, who shows and
-// stores them; a group message reaches both; demo2 restarts and still shows
-// the history. The windows are written to e2e/ in the build folder.
+// stores them and answers; a group text and picture reach both; demo2
+// restarts and still shows the history. The windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eClient.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +24,27 @@ const QString kGroup = QStringLiteral("g-launch");  // both demo accounts are me
 const QString kText = QStringLiteral("你好，这是来自演示账号一的消息");
 const QString kFace = QStringLiteral("[微笑]");
 const QString kGroupText = QStringLiteral("新版本今晚发布，请大家留意");
+const QString kReply = QStringLiteral("收到，图片也看到了，谢谢！");
 
 QString shotPath(const QString& name)
 {
     QDir dir(QStringLiteral(VELTA_BINARY_DIR));
     dir.mkpath(QStringLiteral("e2e"));
     return dir.filePath(QStringLiteral("e2e/") + name);
+}
+
+// A small landscape drawn for sending: sky, sun and a strip of field.
+bool drawPicture(const QString& path, const QColor& sky, const QColor& sun)
+{
+    QImage image(240, 160, QImage::Format_RGB32);
+    image.fill(sky);
+    QPainter painter(&image);
+    painter.setBrush(sun);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(120, 110), 50, 50);
+    painter.fillRect(0, 120, 240, 40, QColor(40, 110, 60));
+    painter.end();
+    return image.save(path);
 }
 
 class TwoClientsTest : public ::testing::Test
@@ -132,17 +147,7 @@ TEST_F(TwoClientsTest, TextEmoticonAndPictureArriveShownAndStored)
 
     QTemporaryDir pictures;
     const QString pictureFile = pictures.filePath(QStringLiteral("sunrise.png"));
-    {
-        QImage image(240, 160, QImage::Format_RGB32);
-        image.fill(QColor(70, 130, 200));
-        QPainter painter(&image);
-        painter.setBrush(QColor(250, 200, 60));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPoint(120, 110), 50, 50);
-        painter.fillRect(0, 120, 240, 40, QColor(40, 110, 60));
-        painter.end();
-        ASSERT_TRUE(image.save(pictureFile));
-    }
+    ASSERT_TRUE(drawPicture(pictureFile, QColor(70, 130, 200), QColor(250, 200, 60)));
 
     for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + kText,
              QStringLiteral("send"), QStringLiteral("face ") + kFace, QStringLiteral("send"),
@@ -199,20 +204,73 @@ TEST_F(TwoClientsTest, TextEmoticonAndPictureArriveShownAndStored)
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath("demo2_main_chat.png")), QString());
 }
 
-TEST_F(TwoClientsTest, GroupMessageReachesBoth)
+// The receiver answers in the window it has open, and the first sender's
+// open window shows the answer: the exchange goes both ways.
+TEST_F(TwoClientsTest, ReplyComesBackToTheFirstSender)
 {
+    for (const QString& line : {QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0"),
+             QStringLiteral("text ") + kReply, QStringLiteral("send")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    E2eClient::Row first, reply;
+    ASSERT_TRUE(demo1->findRow(kText, &first)) << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(kReply, &reply); }, 30000))
+        << demo1->dumpRows().toStdString();
+    EXPECT_EQ(reply.table, first.table) << "the same conversation on the first sender's side";
+
+    ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
+    QString shown;
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_reply.txt", {kText, kReply}, &shown)) << shown.toStdString();
+    QString own;
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_reply.txt", {kReply}, &own, {QStringLiteral(" sending "),
+        QStringLiteral(" failed ")})) << own.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_chat_reply.png")), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_chat_reply.png")), QString());
+}
+
+// A text and a picture in a group chat: both members store them, and the
+// other member's group window shows the text and the downloaded picture.
+TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
+{
+    QTemporaryDir pictures;
+    const QString pictureFile = pictures.filePath(QStringLiteral("dusk.png"));
+    ASSERT_TRUE(drawPicture(pictureFile, QColor(120, 70, 150), QColor(240, 120, 60)));
     for (const QString& line : {QStringLiteral("open ") + kGroup + QStringLiteral(" 1"),
-             QStringLiteral("text ") + kGroupText, QStringLiteral("send")})
+             QStringLiteral("text ") + kGroupText, QStringLiteral("send"), QStringLiteral("image ") + pictureFile})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     E2eClient::Row sent, received;
     EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(kGroupText, &sent); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kGroupText, &received); }, 30000))
         << demo2->dumpRows().toStdString();
     EXPECT_EQ(sent.table, received.table) << "the group's conversation on both sides";
+    const auto hasPicture = [&](E2eClient& client) {
+        for (const E2eClient::Row& row : client.rows()) {
+            if (row.table == received.table && row.message.contains(QLatin1String("\"attachExt\":\"jpg\"")))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasPicture(*demo1); }, 30000)) << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasPicture(*demo2); }, 30000)) << demo2->dumpRows().toStdString();
+
     ASSERT_EQ(demo2->run(QStringLiteral("open ") + kGroup + QStringLiteral(" 1")), QString());
     QString shown;
-    EXPECT_TRUE(waitForShown(*demo2, "demo2_group.txt", {kGroupText}, &shown)) << shown.toStdString();
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_group.txt", {kGroupText, QStringLiteral("image: /")}, &shown))
+        << shown.toStdString();
+    const QRegularExpression shownImage(QStringLiteral("(?m)^image: (.+)$"));
+    const QString downloaded = shownImage.match(shown).captured(1);
+    const QImage picture(downloaded);
+    EXPECT_TRUE(downloaded.startsWith(demo2->dataRoot()) && picture.width() > 0) << downloaded.toStdString();
+    if (!picture.isNull()) {
+        // The dusk sky, not some other picture of the conversation.
+        const QColor corner = picture.pixelColor(2, 2);
+        EXPECT_NEAR(corner.red(), 120, 24);
+        EXPECT_NEAR(corner.blue(), 150, 24);
+    }
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group.png")), QString());
+    QString own;
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_group.txt", {kGroupText, QStringLiteral("image: /")}, &own,
+        {QStringLiteral(" sending "), QStringLiteral(" failed ")})) << own.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_group.png")), QString());
 }
 
 TEST_F(TwoClientsTest, ReceiverRestartsAndStillShowsTheHistory)
