@@ -225,6 +225,12 @@ TEST_F(TwoClientsTest, ReplyComesBackToTheFirstSender)
         QStringLiteral(" failed ")})) << own.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_chat_reply.png")), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_chat_reply.png")), QString());
+
+    // The same conversation as a window of its own, then back in the main window.
+    ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0 split")), QString());
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_split.txt", {kText, kReply}, &shown)) << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_chat_split.png")), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
 }
 
 // A text and a picture in a group chat: both members store them, and the
@@ -271,6 +277,12 @@ TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
     EXPECT_TRUE(waitForShown(*demo1, "demo1_group.txt", {kGroupText, QStringLiteral("image: /")}, &own,
         {QStringLiteral(" sending "), QStringLiteral(" failed ")})) << own.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_group.png")), QString());
+
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kGroup + QStringLiteral(" 1 split")), QString());
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_group_split.txt", {kGroupText, QStringLiteral("image: /")}, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group_split.png")), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("open ") + kGroup + QStringLiteral(" 1")), QString());
 }
 
 TEST_F(TwoClientsTest, ReceiverRestartsAndStillShowsTheHistory)

@@ -147,14 +147,18 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         return true;
     if (command == QLatin1String("open")) {
         const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() != 2) {
-            error = QStringLiteral("open needs an id and a kind");
+        const bool split = words.size() == 3 && words[2] == QLatin1String("split");
+        if (words.size() != 2 && !split) {
+            error = QStringLiteral("open needs an id, a kind and maybe \"split\"");
             return true;
         }
         m_current = words[0];
-        main->openSession(m_current, words[1].toInt(), false);
-        if (!currentChat())
+        main->openSession(m_current, words[1].toInt(), split);
+        CSessionWin* chat = currentChat();
+        if (!chat)
             error = QStringLiteral("no conversation window for ") + m_current;
+        else if (chat->isSplit() != split)
+            error = split ? QStringLiteral("the window is not split") : QStringLiteral("the window is still split");
         return true;
     }
     if (command == QLatin1String("shot")) {

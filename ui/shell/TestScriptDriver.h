@@ -18,7 +18,8 @@ class CZUMainWin;
 // A line waits, without an answer, until the main window exists.
 //
 //   waitmain                  the main window is shown
-//   open <id> <kind>          opens the conversation (kind 0 one person, 1 group)
+//   open <id> <kind> [split]  opens the conversation (kind 0 one person, 1 group)
+//                             in the main window, or as a window of its own
 //   text <words>              types the words into the open conversation's editor
 //   face <key>                picks the emoticon, e.g. [微笑]
 //   send                      presses the send button
