@@ -50,13 +50,13 @@ CAttachmentTransfers::~CAttachmentTransfers()
 void CAttachmentTransfers::upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
     const std::wstring& targetId)
 {
-    m_manager->addUpload(m_owner, transferId, std::wstring(), targetId, uploadType, localPath);
+    m_manager->addUpload(this, transferId, std::wstring(), targetId, uploadType, localPath);
 }
 
 void CAttachmentTransfers::uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
     const std::wstring& targetId, int uploadType, const std::wstring& localPath)
 {
-    m_manager->addUpload(m_owner, transferId, serverFileId, targetId, uploadType, localPath);
+    m_manager->addUpload(this, transferId, serverFileId, targetId, uploadType, localPath);
 }
 
 void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode)
@@ -87,6 +87,9 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
             CDataCenter* data = dataCenter();
             const std::wstring folder =
                 data ? data->localEnvironment().userConfig().settings().fileSavePath : std::wstring();
+            // The folder may not exist yet (a fresh account's download folder).
+            if (!folder.empty())
+                QDir().mkpath(QString::fromStdWString(folder));
             target = receivedFilePath(folder, message.attachment->text);
         }
         if (target.empty())
@@ -164,9 +167,15 @@ void CAttachmentTransfers::onFinished(const std::wstring& id, int status, const 
 {
     if (status == 200 || status == 206) {
         CAttachInfo task;
+        CCloudFile file;
         if (m_attachTasks.find(id, task, true)) {
             if (CDataCenter* data = dataCenter())
                 data->updateAttachPath(task.message.sessionId(), task.message.id, task.targetPath);
+        } else if (m_cloudFiles.find(id, file, true)) {
+            CDataCenter* data = dataCenter();
+            if (!data || !data->saveFile(file))
+                writeErrorLogQ(QStringLiteral("attachments"),
+                    QStringLiteral("shared file %1 downloaded but not recorded").arg(QString::fromStdWString(id)));
         }
     }
     if (m_owner)
@@ -177,7 +186,13 @@ void CAttachmentTransfers::onFinished(const std::wstring& id, int status, const 
 
 void CAttachmentTransfers::downloadCloudFile(const CCloudFile& file)
 {
-    m_manager->addDownload(m_owner, file.id, file.id, file.path);
+    if (file.id.empty() || file.path.empty())
+        return;
+    // Listed before the download starts, so that its end finds it and the
+    // Files table learns where the copy is.
+    m_cloudFiles.add(file, false);
+    if (!m_manager->addDownload(this, file.id, file.id, file.path))
+        m_cloudFiles.remove(file.id);
 }
 
 int CAttachmentTransfers::transferState(const std::wstring& transferId)

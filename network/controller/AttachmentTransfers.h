@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CloudFile.h"
 #include "model/Message.h"
 #include "network/http/FileServerEndpoint.h"
 #include "network/http/IZUHttpTransfer.h"
@@ -9,7 +10,6 @@
 #include <memory>
 #include <string>
 
-class CCloudFile;
 class CMessage;
 class CZUHttpTransferMamager;
 class IZUHttpTransfer;
@@ -87,5 +87,6 @@ private:
     IZUHttpTransfer* m_owner;
     CDataCenterEndpoint m_endpoint;
     CLockedList<CAttachInfo> m_attachTasks;
+    CLockedList<CCloudFile> m_cloudFiles;  // shared-file downloads in flight
     std::unique_ptr<CZUHttpTransferMamager> m_manager;
 };

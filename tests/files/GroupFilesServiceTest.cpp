@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 
 namespace {
 
@@ -156,6 +157,54 @@ TEST_F(GroupFilesServiceTest, DeleteAnswersGiveTheirResults)
     ASSERT_FALSE(removes.isEmpty());
     EXPECT_EQ(removes.back().value("query").toObject().value("id").toString(), "a&b=c/../d");
     EXPECT_TRUE(removes.back().value("rawQuery").toString().contains("id=a%26b%3Dc%2F..%2Fd"));
+}
+
+// A shared file downloaded through the controller reports to the windows
+// and is recorded in the Files table, so the next list knows the local
+// copy; a failed download records nothing. A group upload reports too.
+TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(filePeer.putFile("S1", QByteArray("shared bytes")));
+    const struct
+    {
+        std::wstring id;
+        bool onServer;
+    } cases[] = {{L"S1", true}, {L"S404", false}};
+    for (const auto& c : cases) {
+        CCloudFile file;
+        file.id = c.id;
+        file.name = L"notes.txt";
+        file.path = QDir(root.path()).filePath(QString::fromStdWString(c.id) + ".txt").toStdWString();
+        sower.downloadCloudFile(file);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(c.id).empty(); }, 30000));
+        const int status = transfers->finished(c.id).front();
+        CCloudFile stored;
+        if (c.onServer) {
+            EXPECT_TRUE(status == 200 || status == 206) << status;
+            ASSERT_TRUE(data().getFile(c.id, stored));
+            EXPECT_EQ(stored.path, file.path);
+            QFile copy(QString::fromStdWString(file.path));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), QByteArray("shared bytes"));
+        } else {
+            EXPECT_FALSE(status == 200 || status == 206) << status;
+            EXPECT_FALSE(data().getFile(c.id, stored));
+        }
+    }
+    ASSERT_TRUE(msgPeer.reply("listGroupFile", ok(QJsonObject{{"list", QJsonArray{fileJson("S1", "notes.txt", "txt")}}})));
+    sower.getGroupFiles(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupFilesLoaded, UiNotifyResult::Succeeded));
+    const auto* list = dynamic_cast<const CDataList*>(ui->of(UiNotifyModule::GroupFilesLoaded)[0].payload.get());
+    ASSERT_TRUE(list && list->items.size() == 1u);
+    EXPECT_EQ(static_cast<const CCloudFile*>(list->items.front())->path,
+        QDir(root.path()).filePath("S1.txt").toStdWString());
+
+    const QString upload = makeFile("plan.txt", "group plan");
+    const std::wstring transferId = sower.uploadFile(std::wstring(), upload.toStdWString(), UploadKind::GroupShare, L"g1");
+    ASSERT_FALSE(transferId.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(transferId).empty(); }, 30000));
+    EXPECT_EQ(transfers->finished(transferId), std::vector<int>{200});
 }
 
 TEST(GroupFilesPaths, PreviewNamesStayInsideTheThumbnailFolder)
