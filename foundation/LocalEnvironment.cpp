@@ -4,6 +4,9 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -15,6 +18,18 @@ QString iniPathOf(const CLocalEnvironmentOptions& options)
 
 // Remembered passwords are filed under this name in the Secret Service.
 const char* const kSecretService = "velta-remembered-accounts";
+
+// Where received files go unless the account says otherwise: the desktop's
+// download folder (~/Downloads, or what the user's folder settings name),
+// with a separator at the end; the account's own files folder when the
+// desktop names none.
+std::wstring defaultFileSavePath(const std::wstring& accountFilesDir)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        return accountFilesDir;
+    return (QDir::cleanPath(folder) + QLatin1Char('/')).toStdWString();
+}
 
 } // namespace
 
@@ -70,7 +85,7 @@ bool CLocalEnvironment::openAccount(const std::wstring& account)
     }
     Guard guard(*m_lock);
     const bool made = m_paths.setAccount(account);
-    m_user.load(m_paths.accountDir + L"config.txt", m_paths.filesDir);
+    m_user.load(m_paths.accountDir + L"config.txt", defaultFileSavePath(m_paths.filesDir));
     return made;
 }
 

@@ -25,7 +25,7 @@ struct CUserSettings
     std::wstring groupsMd5;                            // digest of the last group synchronisation
     bool soundReminder = true;                         // a sound for incoming messages
     bool splitScreen = false;                          // conversations in separate windows
-    std::wstring fileSavePath;                         // download folder; the account's files/ by default
+    std::wstring fileSavePath;                         // download folder; the desktop's download folder by default
     bool sendMsgHotKey = true;                         // Enter sends (else Ctrl+Enter)
     CHotKey screensHotKey{65, kCtrlShiftModifiers};    // Ctrl+Shift+A: screenshot
     CHotKey openMainPanelHotKey{81, kCtrlShiftModifiers}; // Ctrl+Shift+Q: show the main window

@@ -23,6 +23,32 @@ unsigned modeOf(const QString& path)
     return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
+// Sets an environment variable (or removes it) for the scope of a test.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
+        m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 // Sets the umask for the scope of a test.
 class ScopedUmask
 {
@@ -92,6 +118,11 @@ TEST_F(LocalEnvironmentTest, MachineWideTreeUnderTheApplicationDataFolder)
 
 TEST_F(LocalEnvironmentTest, AccountTreeAndSwitchingAccounts)
 {
+    // Received files go to the download folder of the user's home.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ScopedEnv homeEnv("HOME", QFile::encodeName(home.path()));
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", QByteArray());
     CLocalEnvironment environment(options());
     const QString rootDir = qs(environment.paths().rootDir);
     ASSERT_TRUE(environment.openAccount(L"u1"));
@@ -101,7 +132,8 @@ TEST_F(LocalEnvironmentTest, AccountTreeAndSwitchingAccounts)
     for (const char* sub : {"", "audio", "video", "img", "img_thumbnail", "files", "photo", "db", "update"})
         EXPECT_TRUE(QFileInfo(rootDir + "Users/u1/" + sub).isDir()) << sub;
     EXPECT_EQ(qs(environment.userConfig().path()), rootDir + "Users/u1/config.txt");
-    EXPECT_EQ(qs(environment.userConfig().settings().fileSavePath), qs(u1.filesDir));
+    EXPECT_EQ(qs(environment.userConfig().settings().fileSavePath), home.path() + "/Downloads/")
+        << "not the account's private files folder";
 
     ASSERT_TRUE(environment.userConfig().update([](CUserSettings& s) {
         s.soundReminder = false;
