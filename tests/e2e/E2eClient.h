@@ -41,6 +41,8 @@ public:
 
     QString output();
     QString dataRoot() const { return m_home.filePath(QStringLiteral("data/velta")); }
+    // The program's home folder (HOME).
+    QString homeDir() const { return m_home.path(); }
 
 private:
     QString m_name;

@@ -1,7 +1,8 @@
 // Two real clients chat through the local server on one virtual display:
 // demo1 sends a text, an emoticon and a picture to demo2, who shows and
 // stores them and answers; a group text and picture reach both; demo2
-// restarts and still shows the history. The windows are written to e2e/ in the build folder.
+// restarts and still shows the history; a file goes from demo1 to demo2's
+// download folder. The windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eClient.h"
 
 #include <gtest/gtest.h>
@@ -310,10 +311,63 @@ TEST_F(TwoClientsTest, AddressBookShowsTheOrganisation)
     EXPECT_EQ(demo1->run(QStringLiteral("page 0")), QString());
 }
 
+// demo1 sends a file through the file server; demo2 gets the file message,
+// shows it, and its receive button downloads the same bytes into the
+// download folder of its home.
 TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
 {
-    GTEST_SKIP() << "one-to-one files go as offline files, and the core's offline-file transfer (CBusFile) "
-                    "answers that it is not available yet";
+    QTemporaryDir files;
+    const QString name = QStringLiteral("季度报告.txt");
+    QByteArray content;
+    for (int i = 0; i < 2000; ++i)
+        content += "第" + QByteArray::number(i) + "行 quarterly figures\n";
+    {
+        QFile out(files.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"),
+             QStringLiteral("file ") + files.filePath(name)})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+
+    // The sender's file message is acknowledged; the receiver stores it.
+    const auto fileRow = [&name](E2eClient& client, E2eClient::Row* found) {
+        for (const E2eClient::Row& row : client.rows()) {
+            if (row.type == 6 && row.message.contains(name)) {
+                *found = row;
+                return true;
+            }
+        }
+        return false;
+    };
+    E2eClient::Row sent, received;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileRow(*demo1, &sent) && sent.status >= 2; }, 30000))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileRow(*demo2, &received); }, 30000)) << demo2->dumpRows().toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_file_sent.png")), QString());
+
+    // Shown in the receiver's conversation with its receive button.
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
+    QString shown;
+    ASSERT_TRUE(waitForShown(*demo2, "demo2_file.txt", {QStringLiteral("file: "), name}, &shown)) << shown.toStdString();
+    const QRegularExpression fileLine(QStringLiteral("(?m)^file: (\\S+) \\| ") + QRegularExpression::escape(name));
+    const QString messageId = fileLine.match(shown).captured(1);
+    ASSERT_FALSE(messageId.isEmpty()) << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_file_offered.png")), QString());
+
+    // Received into ~/Downloads (made on the way) under the file's own name.
+    ASSERT_EQ(demo2->run(QStringLiteral("receive ") + messageId), QString());
+    const QString expected = QDir(demo2->homeDir()).filePath(QStringLiteral("Downloads/") + name);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile in(expected);
+        return in.open(QIODevice::ReadOnly) && in.readAll() == content;
+    }, 30000)) << expected.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileRow(*demo2, &received) && received.attachPath == expected; }, 30000))
+        << demo2->dumpRows().toStdString();
+    EXPECT_FALSE(QFileInfo(expected).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_file_received.txt", {QStringLiteral("| ") + expected}, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_file_received.png")), QString());
 }
 
 } // namespace

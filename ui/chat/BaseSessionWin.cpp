@@ -669,6 +669,12 @@ void CBaseSessionWin::setTabsVisible(bool visible)
     m_tabWidget->setVisible(visible);
 }
 
+void CBaseSessionWin::setTransferSideWidget(QWidget* widget)
+{
+    if (widget)
+        m_chatPage->addWidget(widget);
+}
+
 void CBaseSessionWin::setFilePageWidget(QWidget* widget)
 {
     if (!widget)

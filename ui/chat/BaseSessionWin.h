@@ -65,6 +65,9 @@ public:
     void setTabsVisible(bool visible);
     void setFilePageWidget(QWidget* widget);
     QWidget* filePageWidget() const { return m_filePageWidget; }
+    // A column at the right of the chat page (the file transfers); it shows
+    // and hides itself.
+    void setTransferSideWidget(QWidget* widget);
     void setTitleArrowChecked(bool checked);
     void setTitleArrowEnabled(bool enabled);
     CTabWidget* tabWidget() const { return m_tabWidget; }

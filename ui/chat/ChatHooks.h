@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class CFileInfo;
 class CFrame;
 class QWidget;
 
@@ -27,8 +28,14 @@ struct ChatHooks
     std::function<void(QWidget* window, bool hideWindow)> catchScreen;
     // The message manager opened from a chat window, on the conversation.
     std::function<void(const QString& sessionId, int kind, QWidget* from)> showMessageHistory;
-    // The shared files of a group; null when the files windows are absent.
-    std::function<QWidget*(const QString& groupId, const QString& groupName)> makeGroupShareWin;
+    // The shared files of a group, as a window of its own or to embed in
+    // the group's chat window; null when the files windows are absent.
+    std::function<QWidget*(const QString& groupId, const QString& groupName, bool ownWindow)> makeGroupShareWin;
+    // The file transfers of a one-to-one conversation, a side column of its
+    // chat window that shows itself while it has rows; and a row for a file
+    // the window has just started sending.
+    std::function<QWidget*(const QString& sessionId, QWidget* parent)> makeTransferSide;
+    std::function<void(QWidget* side, const CFileInfo& record)> addTransferRow;
 
     // The desktop's attention request for a window, and its end.
     std::function<void(QWidget* window)> flashWindow;

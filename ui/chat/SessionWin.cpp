@@ -114,7 +114,11 @@ void CSessionWin::setupConversation()
     m_messages = std::make_unique<CShowMessage>();
     m_messages->init(messageView(), m_conversation);
     if (chatHooks().makeGroupShareWin && isGroup())
-        setFilePageWidget(chatHooks().makeGroupShareWin(q(m_conversation.id), q(m_conversation.name)));
+        setFilePageWidget(chatHooks().makeGroupShareWin(q(m_conversation.id), q(m_conversation.name), false));
+    if (chatHooks().makeTransferSide && m_conversation.belong == SessionUser) {
+        m_transferSide = chatHooks().makeTransferSide(q(m_conversation.id), this);
+        setTransferSideWidget(m_transferSide);
+    }
     setWindowTitle(q(m_conversation.name));
     setEditHeight(chatUserSettings().InputBoxHeight);
     m_fileSendBanned = chatBanSendFile();
@@ -542,11 +546,12 @@ void CSessionWin::onBtnGroupShareClicked(bool)
         }
     }
     if (!win) {
-        win = chatHooks().makeGroupShareWin(q(m_conversation.id), q(m_conversation.name));
+        win = chatHooks().makeGroupShareWin(q(m_conversation.id), q(m_conversation.name), true);
         if (!win)
             return;
         win->setAccessibleName(name);
         win->setAttribute(Qt::WA_DeleteOnClose);
+        win->move(frameGeometry().center() - win->rect().center());
     }
     win->show();
     win->raise();
@@ -574,4 +579,15 @@ void CSessionWin::onHeadClicked(const QString& id)
         return;
     }
     chatHooks().showPersonalDataWin(id);
+}
+
+void CSessionWin::onReceiveFileBtnClicked(const QString& id)
+{
+    // The received file goes to the download folder under a safe free name
+    // (the core chooses it); its row follows the transfer reports.
+    CMessage message;
+    if (!m_messages->getMessage(message, id))
+        return;
+    windowControls().chat().downloadAttachment(message, std::wstring(), AttachmentPart::Full);
+    m_messages->refreshItem(message);
 }

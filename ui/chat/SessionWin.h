@@ -37,6 +37,8 @@ public:
     bool hasMoreHistory() const { return m_hasMoreHistory; }
     const std::wstring& oldestMessageId() const { return m_oldestMessageId; }
     bool isFileSendBanned() const { return m_fileSendBanned; }
+    // The file transfers beside a one-to-one conversation (null when none).
+    QWidget* transferSide() const { return m_transferSide; }
 
     // ---- sending ----
     void sendEditorContent();
@@ -76,6 +78,7 @@ public slots:
     void onBtnShowHistoryClicked(bool checked) override;
     void onBtnRemoteClicked(bool checked) override;
     void onHeadClicked(const QString& id) override;
+    void onReceiveFileBtnClicked(const QString& id) override;
 
 protected:
     bool onEditKeyPress(QKeyEvent* event) override;
@@ -101,6 +104,7 @@ private:
     QPointer<QWidget> m_groupSettingsWin;
     CSearchGroupMemberWin* m_memberPicker = nullptr;
     bool m_fileSendBanned = false;
+    QPointer<QWidget> m_transferSide;
 };
 
 // Hands one message to the controller by kind (text, image, file, nudge,

@@ -232,6 +232,8 @@ void CSessionWin::sendOfflineFile(const QString& path)
         chatHooks().showMessage(this, sendFailedTitle(), QString::fromStdWString(refused));
         return;
     }
+    if (m_transferSide && chatHooks().addTransferRow)
+        chatHooks().addTransferRow(m_transferSide, info);
     messageView()->showBottomTip(QStringLiteral("离线文件%1发送中...").arg(QFileInfo(path).fileName()), SendTipMs);
 }
 

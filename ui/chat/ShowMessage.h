@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Session.h"
+#include "network/http/TransferObserver.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -24,7 +25,7 @@ enum TransferState : int {
 // Turns the messages of one conversation into rows of its message view:
 // picks the row by attachment kind, puts time rows between groups, keeps
 // rows in step with later changes and follows the conversation's transfers.
-class CShowMessage
+class CShowMessage : public CTransferObserver
 {
     Q_DECLARE_TR_FUNCTIONS(CShowMessage)
 
@@ -54,8 +55,8 @@ public:
     int seeMoreState() const;
 
     // Transfer reports, delivered on the GUI thread.
-    virtual void onProgress(const std::wstring& id, int percent);
-    virtual void onFinished(const std::wstring& id, int status);
+    void onProgress(const std::wstring& id, int percent) override;
+    void onFinished(const std::wstring& id, int status) override;
 
     qint64 topTime() const { return m_topTime; }
     qint64 bottomTime() const { return m_bottomTime; }

@@ -1,5 +1,8 @@
 #include "ui/shell/ShellStartup.h"
 
+#include "files/windows/ChatTransferSide.h"
+#include "files/windows/FilesUi.h"
+#include "files/windows/GroupShareWin.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
 #include "foundation/gui/WindowHelpers.h"
@@ -8,6 +11,7 @@
 #include "ui/kit/UiKit.h"
 #include "ui/shell/LoginWin.h"
 #include "model/Photo.h"
+#include "ui/chat/ChatHooks.h"
 #include "ui/chat/ChatUi.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/TempFolderPolicy.h"
@@ -24,6 +28,22 @@ namespace {
 
 const char kTag[] = "ShellStartup";
 
+// The chat windows open the file windows through their hooks.
+void installFileWindowHooks()
+{
+    ChatHooks& hooks = chatHooks();
+    hooks.makeGroupShareWin = [](const QString& groupId, const QString& groupName, bool ownWindow) -> QWidget* {
+        return new CGroupShareWin(groupId, groupName, nullptr, ownWindow);
+    };
+    hooks.makeTransferSide = [](const QString& sessionId, QWidget* parent) -> QWidget* {
+        return new CChatTransferSide(sessionId, parent);
+    };
+    hooks.addTransferRow = [](QWidget* side, const CFileInfo& record) {
+        if (auto* transfers = qobject_cast<CChatTransferSide*>(side))
+            transfers->addTransferRow(&record);
+    };
+}
+
 } // namespace
 
 // Outside any namespace: the resource registration functions are global.
@@ -31,8 +51,9 @@ void initShellResources()
 {
     Q_INIT_RESOURCE(shell);
     Q_INIT_RESOURCE(qt_translations);
-    // The chat windows the main window embeds.
+    // The chat windows the main window embeds, and the file windows they open.
     initChatResources();
+    initFilesResources();
 }
 
 bool recodeDownloadedPicture(const QString& sourcePath, const QString& targetPath)
@@ -64,6 +85,7 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
 
     initUiKit();
+    installFileWindowHooks();
     if (!CFaceManager::instance())
         services.faces = std::make_unique<CFaceManager>();
     services.skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));

@@ -12,6 +12,7 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionImageItem.h"
+#include "ui/chat/SessionOnlineFileItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/PushButton.h"
@@ -69,6 +70,10 @@ QString shownContent(CSessionWin* win)
     }
     for (CSessionImageItem* item : win->findChildren<CSessionImageItem*>())
         lines << QStringLiteral("image: ") + item->imagePath();
+    // File rows: "file: <id> | <name> | <status> | <local path>".
+    for (CSessionOnlineFileItem* item : win->findChildren<CSessionOnlineFileItem*>())
+        lines << QStringLiteral("file: %1 | %2 | %3 | %4")
+                     .arg(item->id(), item->fileText(), item->statusText(), item->filePath());
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -206,6 +211,19 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         hooks.pickFiles = [rest](QWidget*, const QString&, const QString&) { return QStringList{rest}; };
         chat->onBtnSendImageClicked(false);
         hooks.pickFiles = picker;
+    } else if (command == QLatin1String("file")) {
+        // The file button, with the file dialog answered by this file.
+        ChatHooks& hooks = chatHooks();
+        const auto picker = hooks.pickFiles;
+        hooks.pickFiles = [rest](QWidget*, const QString&, const QString&) { return QStringList{rest}; };
+        chat->onBtnSendFileClicked(false);
+        hooks.pickFiles = picker;
+    } else if (command == QLatin1String("receive")) {
+        // The receive button of the file row with that message id.
+        if (qobject_cast<CSessionOnlineFileItem*>(chat->messageView()->itemById(rest)))
+            emit chat->messageView()->receiveFile(rest);
+        else
+            error = QStringLiteral("no file row ") + rest;
     } else if (command == QLatin1String("shotchat")) {
         if (!grabTo(chat, rest))
             error = QStringLiteral("cannot write ") + rest;

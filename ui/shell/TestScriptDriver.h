@@ -24,6 +24,8 @@ class CZUMainWin;
 //   face <key>                picks the emoticon, e.g. [微笑]
 //   send                      presses the send button
 //   image <path>              the picture button, picking this file
+//   file <path>               the file button, picking this file
+//   receive <message id>      the receive button of that file message
 //   page <n>                  shows the main window's page n (1 the address book)
 //   entry <key>               clicks the address book's entry, e.g. CorpAddBook
 //   shot <png>                a picture of the main window
