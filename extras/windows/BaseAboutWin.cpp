@@ -11,6 +11,7 @@
 
 CBaseAboutWin::CBaseAboutWin(QWidget* parent)
     : CFrame(parent)
+    , m_header(this, extras_windows::HeaderLook{40, 60, 67, 12, "NameFontColor", 1}, QStringLiteral("关于"))
 {
     setAccessibleName(QString::fromLatin1(kWindowName));
     setFixedSize(330, 443);
@@ -18,26 +19,11 @@ CBaseAboutWin::CBaseAboutWin(QWidget* parent)
     setResizeDisabled(true);
     setDragRect(QRect(0, 0, 330, 330));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* inner = new CWidget(this);
-    outer->addWidget(inner);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    column->addWidget(extras_windows::makeTitleRow(this, inner, 40, m_titleLabel));
-    m_titleLabel->setText(QStringLiteral("关于"));
-    column->addSpacing(60);
-    m_logo = new CWidget(inner);
-    m_logo->setFixedSize(90, 90);
-    column->addWidget(m_logo, 0, Qt::AlignHCenter);
-    column->addSpacing(67);
-    m_nameLabel = new CLabelEx(1);
-    m_nameLabel->setParent(inner);
-    m_nameLabel->setFixedHeight(20);
-    column->addWidget(m_nameLabel, 0, Qt::AlignHCenter);
+    QWidget* inner = m_header.inner();
+    QVBoxLayout* column = m_header.column();
+    m_titleLabel = m_header.titleLabel();
+    m_logo = m_header.logo();
+    m_nameLabel = m_header.nameLabel();
     column->addSpacing(91);
     m_copyrightLabel = new CLabelEx(1);
     m_copyrightLabel->setParent(inner);
@@ -58,7 +44,7 @@ void CBaseAboutWin::fillFromSkin(const QString& runningVersion, QWidget* anchor)
     setTitle(QStringLiteral("关于") + project);
     if (skins) {
         setLogo(skins->logoIconPath());
-        setOrganisationText(skins->companyName());
+        setOrganisationText(skins->companyName() + QStringLiteral(" 版权所有"));
         setCopyright(skins->copyRight());
     }
     setNameText(project + runningVersion);
@@ -76,10 +62,7 @@ void CBaseAboutWin::setTitle(const QString& text)
 
 void CBaseAboutWin::setLogo(const QString& imagePath)
 {
-    if (!m_logo)
-        return;
-    CStyleManager look(m_logo);
-    look.setBackgroundImage(imagePath);
+    m_header.setLogo(imagePath);
 }
 
 void CBaseAboutWin::setNameText(const QString& text)
@@ -102,28 +85,14 @@ void CBaseAboutWin::setCopyright(const QString& text)
 
 void CBaseAboutWin::loadSkin()
 {
-    CStyleManager::setBorderSize(1);
-    CStyleManager::setRadius(2);
+    m_header.loadSkin(QStringLiteral("CBaseAboutWin"));
     CSkinManager* skins = CSkinManager::instance();
     if (!skins)
         return;
-    const QString family = QString::fromLatin1(extras_windows::kFontFamily);
-    skins->setGroup(QStringLiteral("public"));
-    CStyleManager::setBorderColor(QColor(skins->value(QStringLiteral("SubWindowBorderColor"))));
-    skins->setGroup(QStringLiteral("CBaseAboutWin"));
-    CStyleManager::setBackgroundColor(QColor(skins->value(QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"))));
-
-    CStyleManager look(m_titleLabel);
-    look.setFontFamily(family);
-    look.setFontSize(12);
-    look.setTextColor(QColor(skins->value(QStringLiteral("FontColor"))));
-    look.attach(m_nameLabel);
-    look.setFontFamily(family);
-    look.setFontSize(18);
-    look.setTextColor(QColor(skins->value(QStringLiteral("NameFontColor"))));
+    CStyleManager look;
     for (QLabel* label : {m_organisationLabel, m_copyrightLabel}) {
         look.attach(label);
-        look.setFontFamily(family);
+        look.setFontFamily(QString::fromLatin1(extras_windows::kFontFamily));
         look.setFontSize(12);
         look.setTextColor(QColor(skins->value(QStringLiteral("TitleFontColor"))));
     }

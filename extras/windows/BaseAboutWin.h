@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extras/windows/WindowParts.h"
 #include "ui/kit/Frame.h"
 
 class QLabel;
@@ -18,8 +19,9 @@ public:
     static constexpr const char* kWindowName = "CBaseAboutWin";
 
     // Filled as the main window shows it: "关于" and the product name, the
-    // skin's logo, the product name with the running version, and the
-    // organisation and rights lines of the skin. Centred on anchor.
+    // skin's logo, the product name with the running version, the
+    // organisation ("<company> 版权所有") and the skin's rights line.
+    // Centred on anchor.
     void fillFromSkin(const QString& runningVersion, QWidget* anchor = nullptr);
 
     void setTitle(const QString& text);
@@ -35,6 +37,7 @@ public:
     QLabel* copyrightLabel() const { return m_copyrightLabel; }
 
 private:
+    extras_windows::CWindowHeader m_header;
     QLabel* m_titleLabel = nullptr;
     QWidget* m_logo = nullptr;
     QLabel* m_nameLabel = nullptr;

@@ -17,34 +17,17 @@ using extras_windows::kFontFamily;
 
 CBaseNewVersionWin::CBaseNewVersionWin(QWidget* parent)
     : CFrame(parent)
+    , m_header(this, extras_windows::HeaderLook{37, 17, 18, 13, "FontColor", 0}, QStringLiteral("新版本"))
 {
     setFixedSize(486, 476);
     setWindowIcon(QIcon(QStringLiteral("://Image/public/logo_desk.ico")));
     setResizeDisabled(true);
-    setWindowTitle(QStringLiteral("新版本"));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* inner = new CWidget(this);
-    outer->addWidget(inner);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    column->addWidget(extras_windows::makeTitleRow(this, inner, 37, m_titleLabel));
-    m_titleLabel->setText(QStringLiteral("新版本"));
-    column->addSpacing(17);
-
-    m_logo = new CWidget(inner);
-    m_logo->setFixedSize(90, 90);
-    column->addWidget(m_logo, 0, Qt::AlignHCenter);
-    column->addSpacing(18);
-
-    m_nameLabel = new CLabelEx(0);
-    m_nameLabel->setParent(inner);
-    m_nameLabel->setFixedHeight(20);
-    column->addWidget(m_nameLabel, 0, Qt::AlignHCenter);
+    QWidget* inner = m_header.inner();
+    QVBoxLayout* column = m_header.column();
+    m_titleLabel = m_header.titleLabel();
+    m_logo = m_header.logo();
+    m_nameLabel = m_header.nameLabel();
     column->addSpacing(22);
 
     m_splitLine = new CWidget(inner);
@@ -119,10 +102,7 @@ QTextEdit* CBaseNewVersionWin::notesEditor() const
 
 void CBaseNewVersionWin::setLogo(const QString& imagePath)
 {
-    if (!m_logo)
-        return;
-    CStyleManager look(m_logo);
-    look.setBackgroundImage(imagePath);
+    m_header.setLogo(imagePath);
 }
 
 void CBaseNewVersionWin::setNameText(const QString& text)
@@ -158,28 +138,14 @@ void CBaseNewVersionWin::setNotes(const QString& notes)
 
 void CBaseNewVersionWin::loadSkin()
 {
-    CStyleManager::setBorderSize(1);
-    CStyleManager::setRadius(2);
+    const QColor background = m_header.loadSkin(QStringLiteral("CBaseNewVersionWin"));
     CSkinManager* skins = CSkinManager::instance();
     if (!skins)
         return;
     const QString family = QString::fromLatin1(kFontFamily);
-    skins->setGroup(QStringLiteral("public"));
-    CStyleManager::setBorderColor(QColor(skins->value(QStringLiteral("SubWindowBorderColor"))));
-    skins->setGroup(QStringLiteral("CBaseNewVersionWin"));
-    const QColor background(skins->value(QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff")));
     const QColor fontColor(skins->value(QStringLiteral("FontColor")));
-    CStyleManager::setBackgroundColor(background);
 
-    CStyleManager look(m_nameLabel);
-    look.setFontFamily(family);
-    look.setFontSize(18);
-    look.setTextColor(fontColor);
-    look.attach(m_titleLabel);
-    look.setFontFamily(family);
-    look.setFontSize(13);
-    look.setTextColor(fontColor);
-    look.attach(m_splitLine);
+    CStyleManager look(m_splitLine);
     look.setBackgroundColor(QColor(skins->value(QStringLiteral("SplitLineColor"))));
     look.attach(m_versionLabel);
     look.setFontFamily(family);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extras/windows/WindowParts.h"
 #include "ui/kit/Frame.h"
 
 class CPushButton;
@@ -42,6 +43,7 @@ public slots:
     virtual void onbtnUpdata();
 
 private:
+    extras_windows::CWindowHeader m_header;
     QLabel* m_titleLabel = nullptr;
     QWidget* m_logo = nullptr;
     QLabel* m_nameLabel = nullptr;

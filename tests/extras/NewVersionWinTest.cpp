@@ -168,7 +168,7 @@ TEST(AboutWin, ShowsTheBrandLinesOfTheSkin)
     EXPECT_EQ(win.accessibleName(), "CBaseAboutWin");
     EXPECT_EQ(win.windowTitle(), "关于Velta");
     EXPECT_EQ(win.nameLabel()->text(), "Velta3.0.7.1");
-    EXPECT_EQ(win.organisationLabel()->text(), "Brelix");
+    EXPECT_EQ(win.organisationLabel()->text(), "Brelix 版权所有");
     EXPECT_EQ(win.copyrightLabel()->text(), "Copyright (C) 2015-2024 Brelix. All rights reserved.");
     win.show();
     saveGallery(&win, "extras_about.png");

@@ -171,7 +171,8 @@ def mask(rel, size=140):
 
 
 def logo(rel):
-    sizes = [16, 24, 32, 48, 64]
+    # Up to 128 px: the about and new-version windows show it at 90 x 90.
+    sizes = [16, 24, 32, 48, 64, 128]
     big, d = canvas(64, 64)
     d.ellipse([(2 * SS, 2 * SS), (62 * SS, 62 * SS)], fill=BLUE)
     # A speech bubble: the client's mark.
@@ -179,9 +180,9 @@ def logo(rel):
     d.polygon([(22 * SS, 38 * SS), (30 * SS, 38 * SS), (20 * SS, 47 * SS)], fill=WHITE)
     for x in (25, 32, 39):
         d.ellipse([((x - 2) * SS, 27 * SS), ((x + 2) * SS, 31 * SS)], fill=BLUE)
-    img = big.resize((64, 64), Image.LANCZOS)
+    img = big.resize((128, 128), Image.LANCZOS)
     img.save(out(rel), sizes=[(s, s) for s in sizes])
-    img.save(out("public/logo_desk.png"))
+    big.resize((64, 64), Image.LANCZOS).save(out("public/logo_desk.png"))
 
 
 def file_icon(rel, label, colour, size=32):
