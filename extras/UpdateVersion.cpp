@@ -140,6 +140,10 @@ void CUpdateVersion::onNewest(const QJsonObject& object)
     bool found = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        // Notes belong to the version they were fetched for: another
+        // version starts without any until its own arrive.
+        if (newest != m_newestVersion)
+            m_releaseNotes.clear();
         m_newestVersion = newest;
         m_downloadAddress = textOf(data, "url");
         m_found = isNewerVersion(newest, m_runningVersion);

@@ -440,10 +440,13 @@ void CAVPlayer::onTimeSliderLeave()
 
 void CAVPlayer::setVolume()
 {
+    m_volumeSlider->setToolTip(QString::number(m_volumeSlider->value()));
+    // While muted the volume stays off; unmuting brings the remembered one.
+    if (m_muted)
+        return;
     const qreal wanted = m_volumeSlider->value() * 0.04;
     if (qAbs(wanted - m_backend->volume()) >= 2 * 0.04 || m_volumeSlider->value() == 0)
         m_backend->setVolume(wanted);
-    m_volumeSlider->setToolTip(QString::number(m_volumeSlider->value()));
 }
 
 void CAVPlayer::toggleMute()
@@ -452,9 +455,11 @@ void CAVPlayer::toggleMute()
     if (open || property("volumeValue").toDouble() == 0.0) {
         setProperty("volumeValue", m_backend->volume());
         m_backend->setVolume(0);
+        m_muted = true;
         setProperty("volumeIsOpen", false);
         setMutePictures(false);
     } else {
+        m_muted = false;
         m_backend->setVolume(property("volumeValue").toDouble());
         setProperty("volumeIsOpen", true);
         setMutePictures(true);

@@ -118,6 +118,8 @@ private:
     QWidget* m_controlBar = nullptr;
     QString m_currentFile;
     PlayerState m_state = Paused;
+    // Set by the mute button; a new file keeps the sound off.
+    bool m_muted = false;
     QImage m_firstPicture;
     QTimer m_clickTimer;
 };

@@ -171,6 +171,9 @@ TEST(Player, MuteRemembersAndRestoresTheVolume)
     p.window->muteButton()->click();
     EXPECT_EQ(p.engine->volume(), 0.0);
     EXPECT_FALSE(p.window->property("volumeIsOpen").toBool());
+    // A file started while muted stays silent.
+    p.window->play("/v/a.mp4");
+    EXPECT_EQ(p.engine->volume(), 0.0);
     p.window->muteButton()->click();
     EXPECT_EQ(p.engine->volume(), 1.0);
     EXPECT_TRUE(p.window->property("volumeIsOpen").toBool());

@@ -111,6 +111,27 @@ TEST_F(UpdateServiceTest, NewerVersionIsFetchedFromAMirrorCheckedAndAnnouncedOnc
     EXPECT_EQ(filePeer.requestsTo("base/download.do").size(), 1);
 }
 
+TEST_F(UpdateServiceTest, NotesOfAnEarlierVersionAreNotShownWithANewerOne)
+{
+    ASSERT_TRUE(filePeer.putFile("pkg", read(work.filePath("good.exe"))));
+    ASSERT_TRUE(answerNewest(kNewVersion, filePeer.url("base/download.do?id=pkg")));
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Update, UiNotifyResult::Succeeded, 20000));
+    std::wstring version, notes, path;
+    sower.newestVersion(version, notes, path);
+    ASSERT_EQ(notes, L"修复若干问题\r\n提升稳定性");
+
+    // The notes of the next version cannot be had.
+    ASSERT_TRUE(setPages(QJsonObject{{"client/description.do", QJsonObject{{"status", 500}, {"body", "{}"}}}}));
+    const size_t before = ui->events.size();
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "newest"}, {"action", "request"}, {"id", "pnext"},
+        {"data", QJsonObject{{"newest", "3.1.0.3"}, {"url", filePeer.url("base/download.do?id=pkg")}}}}));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Update, UiNotifyResult::Succeeded, 20000, before));
+    EXPECT_TRUE(sower.newestVersion(version, notes, path));
+    EXPECT_EQ(version, L"3.1.0.3");
+    EXPECT_EQ(notes, L"");
+}
+
 TEST_F(UpdateServiceTest, TamperedDownloadIsReportedAndDeleted)
 {
     ASSERT_TRUE(filePeer.putFile("pkg", read(work.filePath("bad.exe"))));
