@@ -7,6 +7,7 @@
 
 class CFileInfo;
 class CFrame;
+class CMessage;
 class QWidget;
 
 // What the chat windows need of windows that live in other folders (the main
@@ -36,6 +37,8 @@ struct ChatHooks
     // the window has just started sending.
     std::function<QWidget*(const QString& sessionId, QWidget* parent)> makeTransferSide;
     std::function<void(QWidget* side, const CFileInfo& record)> addTransferRow;
+    // Plays a video message in the single player window.
+    std::function<void(const CMessage& message)> showVideoPlayer;
 
     // The desktop's attention request for a window, and its end.
     std::function<void(QWidget* window)> flashWindow;

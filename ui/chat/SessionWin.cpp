@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -590,4 +591,31 @@ void CSessionWin::onReceiveFileBtnClicked(const QString& id)
         return;
     windowControls().chat().downloadAttachment(message, std::wstring(), AttachmentPart::Full);
     m_messages->refreshItem(message);
+}
+
+void CSessionWin::onItemClicked(const QString& id)
+{
+    CMessage message;
+    if (!m_messages->getMessage(message, id) || !message.attachment)
+        return;
+    if (message.attachment->kind == MsgVideo)
+        openVideo(message);
+}
+
+void CSessionWin::openVideo(const CMessage& message)
+{
+    const QString thumbnail = q(message.attachLocalPath(true));
+    if (!thumbnail.isEmpty() && !QFileInfo(thumbnail).isFile())
+        windowControls().chat().downloadAttachment(message, std::wstring(), AttachmentPart::Thumbnail);
+    if (!chatHooks().showVideoPlayer) {
+        showUnavailable();
+        return;
+    }
+    chatHooks().showVideoPlayer(message);
+}
+
+void CSessionWin::startItemCountdown(const QString& messageId)
+{
+    if (auto* item = qobject_cast<CSessionRichItem*>(messageView()->itemById(messageId)))
+        item->startBurnCountdown();
 }

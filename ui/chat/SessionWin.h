@@ -79,6 +79,15 @@ public slots:
     void onBtnRemoteClicked(bool checked) override;
     void onHeadClicked(const QString& id) override;
     void onReceiveFileBtnClicked(const QString& id) override;
+    // A video message opens in the player; other kinds act elsewhere.
+    void onItemClicked(const QString& id) override;
+
+public:
+    // Starts the burn-after-reading countdown of a shown message (the
+    // player does when it starts a burning video).
+    void startItemCountdown(const QString& messageId);
+    // The thumbnail is fetched when missing; the player shows the message.
+    void openVideo(const CMessage& message);
 
 protected:
     bool onEditKeyPress(QKeyEvent* event) override;

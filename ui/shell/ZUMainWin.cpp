@@ -1,8 +1,13 @@
 #include "ui/shell/ZUMainWin.h"
 
+#include "extras/windows/BaseAboutWin.h"
+#include "extras/windows/NewVersionWin.h"
+#include "extras/windows/VideoPlayer.h"
+#include "foundation/DeviceIdentity.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
 #include "foundation/gui/SoundPlayer.h"
+#include "foundation/gui/WindowHelpers.h"
 #include "model/CircleMessage.h"
 #include "model/Entrance.h"
 #include "model/Message.h"
@@ -14,6 +19,7 @@
 #include "network/UiNotify.h"
 #include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
+#include "ui/chat/ChatHooks.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
@@ -21,6 +27,7 @@
 #include "ui/contacts/AddressBox.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/CommonList.h"
+#include "ui/kit/FrameHelpers.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Menu.h"
@@ -41,6 +48,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,6 +72,12 @@ CZUMainWin::UrlOpener& urlOpener()
 {
     static CZUMainWin::UrlOpener opener;
     return opener;
+}
+
+int& updatePromptDelay()
+{
+    static int ms = 10000;
+    return ms;
 }
 
 std::function<void(bool)>& soundHook()
@@ -98,6 +112,11 @@ void CZUMainWin::setSoundHook(std::function<void(bool)> hook)
     soundHook() = std::move(hook);
 }
 
+void CZUMainWin::setUpdatePromptDelay(int ms)
+{
+    updatePromptDelay() = ms;
+}
+
 CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable(true)
 {
     setObjectName(QStringLiteral("CZUMainWin"));
@@ -120,6 +139,7 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     }
     CMsgShowWinManager::instance()->setHost(this);
     setMainWinControl(this);
+    chatHooks().showVideoPlayer = [this](const CMessage& message) { showVideoPlayer(message); };
     installEventFilter(this);
 
     if (sizes)
@@ -130,6 +150,7 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
 CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
+    chatHooks().showVideoPlayer = nullptr;
     windowControls().files().cancelAllTransfers();
     if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
         manager->reset();
@@ -317,7 +338,7 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
     case UiNotifyModule::Update:
         if (ok) {
             setMenuRedDotVisible(true);
-            // The new-version window belongs to the extensions' windows.
+            showNewVersionWin(updatePromptDelay());
         }
         break;
     case UiNotifyModule::CircleCounters:
@@ -510,7 +531,87 @@ void CZUMainWin::onTrayIconActive(QSystemTrayIcon::ActivationReason reason)
 
 void CZUMainWin::onAboutTrayMenuClicked()
 {
-    showUnavailable(QStringLiteral("关于窗口"));
+    showAboutWin();
+}
+
+// ---- the extensions' windows -------------------------------------------------------
+
+void CZUMainWin::showNewVersionWin(int delayMs)
+{
+    std::wstring version;
+    std::wstring notes;
+    std::wstring installer;
+    if (!windowControls().extras().newestVersion(version, notes, installer)) {
+        showMessage(QStringLiteral("提示:"), QStringLiteral("当前已是最新版本!"), false);
+        return;
+    }
+    if (delayMs > 0) {
+        CLocalEnvironment* env = environment();
+        const QString ignored = env ? QString::fromStdWString(env->userConfig().settings().IgnoreVersion) : QString();
+        if (!CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored))
+            return;
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("newVersionPrompt"));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &CZUMainWin::onTimerShowNewVersionWin);
+        timer->start(delayMs);
+        return;
+    }
+    auto* win = qobject_cast<CNewVersionWin*>(findChildWindow(QString::fromLatin1(CNewVersionWin::kWindowName)));
+    if (!win) {
+        win = new CNewVersionWin;
+        win->setDeleteOnClose(true);
+    }
+    win->showAndActive();
+}
+
+void CZUMainWin::onTimerShowNewVersionWin()
+{
+    if (QObject* timer = sender())
+        timer->deleteLater();
+    // Things may have changed while the prompt waited: the user may have
+    // ignored this version meanwhile, or a later answer found nothing newer.
+    std::wstring version;
+    std::wstring notes;
+    std::wstring installer;
+    if (!windowControls().extras().newestVersion(version, notes, installer))
+        return;
+    CLocalEnvironment* env = environment();
+    const QString ignored = env ? QString::fromStdWString(env->userConfig().settings().IgnoreVersion) : QString();
+    if (CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored))
+        showNewVersionWin(0);
+}
+
+void CZUMainWin::showAboutWin()
+{
+    auto* win = qobject_cast<CBaseAboutWin*>(findChildWindow(QString::fromLatin1(CBaseAboutWin::kWindowName)));
+    if (!win) {
+        win = new CBaseAboutWin;
+        win->setDeleteOnClose(true);
+        win->fillFromSkin(QString::fromStdWString(clientVersion()), this);
+    }
+    win->showAndActive();
+}
+
+void CZUMainWin::showVideoPlayer(const CMessage& message)
+{
+    if (!message.attachment || message.attachment->kind != MsgVideo)
+        return;
+    auto* player = qobject_cast<CVideoPlayer*>(findChildWindow(QString::fromLatin1(CVideoPlayer::kWindowName)));
+    if (!player) {
+        player = new CVideoPlayer;
+        player->setDeleteOnClose(true);
+        player->setCountdownStarter([](const std::wstring& conversationId, const std::wstring& messageId) {
+            CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+            auto* chat = manager ? qobject_cast<CSessionWin*>(manager->findWin(QString::fromStdWString(conversationId)))
+                                 : nullptr;
+            if (chat)
+                chat->startItemCountdown(QString::fromStdWString(messageId));
+        });
+        centerWindow(player, this);
+    }
+    player->playMessage(message);
+    player->showAndActive();
 }
 
 void CZUMainWin::onModefyPsdTrayMenuClicked()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CBaseContentBox;
+class CMessage;
 class CConversationBox;
 class CMsgShowWinManager;
 class CSession;
@@ -67,6 +68,17 @@ public:
     // The reply to a pane's own search, as rows of the pane's search list.
     void showPaneSearchResults(CBaseContentBox* page, const std::vector<CSession*>& entities);
 
+    // The extensions' single windows. The new-version window: at once for a
+    // check the user asked for (delayMs 0; "当前已是最新版本!" when there is
+    // nothing newer), or after delayMs for an update notice unless the
+    // version is the one the user ignores.
+    void showNewVersionWin(int delayMs);
+    void showAboutWin();
+    // Only video messages; the player downloads the video when needed.
+    void showVideoPlayer(const CMessage& message);
+    // The delay of the prompt after an update notice (10000 ms; tests shorten it).
+    static void setUpdatePromptDelay(int ms);
+
     // Logout and quit.
     bool confirmExit();
     bool logout() override;
@@ -103,6 +115,7 @@ public slots:
     void onMouseInTrayIcon(bool inside);
     void onAddFriend(const QString& userId);
     void onRestart();
+    void onTimerShowNewVersionWin();
 
     void onAboutTrayMenuClicked() override;
     void onModefyPsdTrayMenuClicked() override;

@@ -548,3 +548,30 @@ TEST_F(SessionWinTest, DraftSummaryAndTitle)
 }
 
 } // namespace
+
+TEST_F(SessionWinTest, ClickingAVideoFetchesAMissingThumbnailAndOpensThePlayer)
+{
+    QStringList played;
+    chatHooks().showVideoPlayer = [&](const CMessage& message) { played << QString::fromStdWString(message.id); };
+    CMessage video = makeMessage("v1", MsgVideo, true, 1765700000000);
+    video.attachment->attachId = L"f-video";
+    CMessage text = received("t1", L"peer");
+    chat().messages[L"peer"] = {video, text};
+    auto win = open(QStringLiteral("peer"));
+
+    for (const char* id : {"t1", "missing"})
+        win->onItemClicked(QString::fromLatin1(id));
+    EXPECT_TRUE(played.isEmpty());
+    win->onItemClicked(QStringLiteral("v1"));
+    EXPECT_EQ(played, QStringList{"v1"});
+    ASSERT_EQ(chat().count("downloadAttachment"), 1);
+    EXPECT_EQ(chat().lastArgs("downloadAttachment").value(0), "v1");
+    EXPECT_EQ(chat().lastArgs("downloadAttachment").value(2), QString::number(int(AttachmentPart::Thumbnail)));
+
+    // Without a player the person is told, nothing pretends to play.
+    chatHooks().showVideoPlayer = nullptr;
+    win->onItemClicked(QStringLiteral("v1"));
+    EXPECT_EQ(played.size(), 1);
+    ASSERT_NE(win->messageView()->topTip(), nullptr);
+    EXPECT_EQ(win->messageView()->topTip()->text(), chatNotAvailableText());
+}

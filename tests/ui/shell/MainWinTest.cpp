@@ -24,8 +24,16 @@
 #include "ui/shell/SystemTrayIcon.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
+#include "extras/windows/BaseAboutWin.h"
+#include "extras/windows/NewVersionWin.h"
+#include "extras/windows/VideoPlayer.h"
+#include "foundation/DeviceIdentity.h"
+#include "ui/chat/ChatHooks.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -486,4 +494,119 @@ TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
     EXPECT_EQ(CSystemTrayIcon::toolTipText("Velta", "alice", true), QStringLiteral("Velta\n登录账号：alice\n自动登录：是"));
     ASSERT_NE(win.trayMenu(), nullptr);
     EXPECT_EQ(win.trayMenu()->actions().size(), 3);
+}
+
+TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
+{
+    CZUMainWin::setUpdatePromptDelay(50);
+    controls.extrasFake.hasNewVersion = true;
+    controls.extrasFake.newVersion = L"3.1.0.2";
+    CZUMainWin& win = open();
+    const auto prompts = [&win] { return win.findChildren<QTimer*>(QStringLiteral("newVersionPrompt")).size(); };
+    const auto newVersionWin = [] {
+        return qobject_cast<CNewVersionWin*>(findChildWindow(QString::fromLatin1(CNewVersionWin::kWindowName)));
+    };
+
+    // Ignored: no prompt is even scheduled.
+    environment().userConfig().update([](CUserSettings& s) { s.IgnoreVersion = L"3.1.0.2"; });
+    win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    EXPECT_EQ(prompts(), 0);
+    EXPECT_EQ(newVersionWin(), nullptr);
+
+    // Another version: the prompt comes after the delay, not at once.
+    controls.extrasFake.newVersion = L"3.1.0.3";
+    win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    EXPECT_EQ(prompts(), 2);
+    EXPECT_EQ(newVersionWin(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newVersionWin() && newVersionWin()->isVisible(); }, 20000));
+    QPointer<CNewVersionWin> shown = newVersionWin();
+    EXPECT_EQ(shown->version(), QStringLiteral("3.1.0.3"));
+    // The second notice's prompt raises the same window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        count += w->accessibleName() == QLatin1String(CNewVersionWin::kWindowName) ? 1 : 0;
+    EXPECT_EQ(count, 1);
+    shown->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
+
+    // A prompt that waits while the person ignores the version stays away.
+    win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    environment().userConfig().update([](CUserSettings& s) { s.IgnoreVersion = L"3.1.0.3"; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
+    EXPECT_EQ(newVersionWin(), nullptr);
+
+    // A check the person asks for shows even an ignored version, or says
+    // that there is nothing newer.
+    win.showNewVersionWin(0);
+    QPointer<CNewVersionWin> asked = newVersionWin();
+    ASSERT_FALSE(asked.isNull());
+    asked->close();
+    controls.extrasFake.hasNewVersion = false;
+    win.showNewVersionWin(0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, QStringLiteral("提示:"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("当前已是最新版本!"));
+    CZUMainWin::setUpdatePromptDelay(10000);
+}
+
+TEST_F(MainWinTest, TrayAboutOpensOneAboutWindow)
+{
+    CZUMainWin& win = open();
+    win.onAboutTrayMenuClicked();
+    win.onAboutTrayMenuClicked();
+    QList<CBaseAboutWin*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* about = qobject_cast<CBaseAboutWin*>(w))
+            found << about;
+    }
+    ASSERT_EQ(found.size(), 1);
+    QPointer<CBaseAboutWin> about = found.first();
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->windowTitle().startsWith(QStringLiteral("关于")));
+    EXPECT_TRUE(about->nameLabel()->text().endsWith(QString::fromStdWString(clientVersion())));
+    EXPECT_TRUE(about->organisationLabel()->text().endsWith(QStringLiteral(" 版权所有")));
+    about->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return about.isNull(); }, 10000));
+}
+
+TEST_F(MainWinTest, VideoMessagesOpenInOnePlayer)
+{
+    CZUMainWin& win = open();
+    ASSERT_TRUE(chatHooks().showVideoPlayer);
+    const auto player = [] {
+        return qobject_cast<CVideoPlayer*>(findChildWindow(QString::fromLatin1(CVideoPlayer::kWindowName)));
+    };
+    CMessage text;
+    text.id = L"t1";
+    text.setAttachment(new CMsgAttachBase);
+    win.showVideoPlayer(text);
+    EXPECT_EQ(player(), nullptr);
+
+    CMessage video;
+    video.id = L"v1";
+    video.sourceId = L"u2";
+    video.des = 1;
+    auto* attach = new CMsgVideo;
+    attach->kind = MsgVideo;
+    attach->attachId = L"f-missing";
+    video.setAttachment(attach);
+    chatHooks().showVideoPlayer(video);
+    QPointer<CVideoPlayer> shown = player();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->messageId(), L"v1");
+    EXPECT_EQ(controls.chatFake.count("downloadAttachment"), 1);
+    EXPECT_EQ(shown->playerState(), CAVPlayer::Downloading);
+
+    video.id = L"v2";
+    win.showVideoPlayer(video);
+    EXPECT_EQ(player(), shown.data());
+    EXPECT_EQ(shown->messageId(), L"v2");
+    shown->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
+
+    window.reset();
+    EXPECT_FALSE(chatHooks().showVideoPlayer);
 }
