@@ -28,6 +28,8 @@ void CVideoPlayer::playMessage(const CMessage& message)
         startCountdown();
         return;
     }
+    // What played before goes quiet while this one downloads.
+    stopAndClear();
     windowControls().chat().downloadAttachment(message, std::wstring(), AttachmentPart::Full);
     setPlayerState(Downloading);
 }

@@ -243,9 +243,14 @@ TEST(VideoMessage, AFailedDownloadShowsTheInvalidText)
 {
     FakeWindowControls controls;
     Player p;
+    // Another video plays when this one is asked for: it stops.
+    p.window->play("/v/before.mp4");
     CMessage message;
     message.id = L"m-video-2";
     p.window->playMessage(message);
+    EXPECT_FALSE(p.engine->isPlaying());
+    EXPECT_TRUE(p.window->currentFile().isEmpty());
+    p.engine->calls.clear();
     p.window->onFinished(L"m-video-2", 404);
     EXPECT_EQ(p.window->playerState(), CAVPlayer::Invalid);
     EXPECT_TRUE(p.window->statusLabel()->isVisible());
