@@ -17,6 +17,8 @@
 CBaseCreateGroupBox::CBaseCreateGroupBox(QWidget* parent)
     : CBaseContentBox(parent)
 {
+    // A dialog of its own even with a parent, never a pane inside it.
+    setWindowFlags(Qt::WindowFlags(kFrameFlags));
     initContactsResources();
     m_treeBox = new CBaseCreateGroupTreeShowBox(this);
     m_treeBox->hide();

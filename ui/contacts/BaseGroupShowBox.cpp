@@ -1,5 +1,6 @@
 #include "ui/contacts/BaseGroupShowBox.h"
 
+#include "ui/contacts/ContactsSkin.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/ListHeadItem.h"
 #include "ui/kit/SkinManager.h"
@@ -26,25 +27,11 @@ void CBaseGroupShowBox::styleItem(CCommonListItem* item)
             styleItem(row);
         return;
     }
-    auto* head = qobject_cast<CListHeadItem*>(item);
-    CSkinManager* skins = CSkinManager::instance();
-    if (!head || item->itemType() != ItemTypeSimpleHead || !skins)
-        return;
-    skins->setGroup(QStringLiteral("CBaseGroupShowBox"));
-    const QString colour = skins->value(QStringLiteral("GroupListItemTitleTextColor"));
-    if (!colour.isEmpty())
-        head->setTextColor(QColor(colour));
+    ContactsSkin::styleHeadRowFromSkin(item, QStringLiteral("CBaseGroupShowBox"), QStringLiteral("GroupList"));
 }
 
 void CBaseGroupShowBox::loadPaneSkin()
 {
-    CSkinManager* skins = CSkinManager::instance();
-    if (!skins)
-        return;
-    skins->setGroup(QStringLiteral("CBaseGroupShowBox"));
-    CListWidget::setWidgetBkColor(m_list, QColor(skins->value(QStringLiteral("GroupListBkColor"))));
-    CListWidget::setItemBkColor(m_list, QColor(skins->value(QStringLiteral("GroupListItemNorBkColor"))));
-    CListWidget::setItemHotBkColor(m_list, QColor(skins->value(QStringLiteral("GroupListItemHotBkColor"))));
-    CListWidget::setItemSelectBkColor(m_list, QColor(skins->value(QStringLiteral("GroupListItemSelectBkColor"))));
+    ContactsSkin::styleListFromSkin(m_list, QStringLiteral("CBaseGroupShowBox"), QStringLiteral("GroupList"));
     styleItem(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "ui/contacts/BaseNewFriendShowBox.h"
 
+#include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/NewFriendList.h"
 #include "ui/kit/ListHeadItem.h"
 #include "ui/kit/SkinManager.h"
@@ -26,26 +27,12 @@ void CBaseNewFriendShowBox::styleItem(CCommonListItem* item)
             styleItem(row);
         return;
     }
-    auto* head = qobject_cast<CListHeadItem*>(item);
-    CSkinManager* skins = CSkinManager::instance();
-    if (!head || item->itemType() != ItemTypeSimpleHead || !skins)
-        return;
-    skins->setGroup(QStringLiteral("CBaseNewFriendShowBox"));
-    const QString colour = skins->value(QStringLiteral("NewFriendListItemTitleTextColor"));
-    if (!colour.isEmpty())
-        head->setTextColor(QColor(colour));
+    ContactsSkin::styleHeadRowFromSkin(item, QStringLiteral("CBaseNewFriendShowBox"), QStringLiteral("NewFriendList"));
 }
 
 void CBaseNewFriendShowBox::loadPaneSkin()
 {
-    CSkinManager* skins = CSkinManager::instance();
-    if (!skins)
-        return;
-    skins->setGroup(QStringLiteral("CBaseNewFriendShowBox"));
-    CListWidget::setWidgetBkColor(m_list, QColor(skins->value(QStringLiteral("NewFriendListBkColor"))));
-    CListWidget::setItemBkColor(m_list, QColor(skins->value(QStringLiteral("NewFriendListItemNorBkColor"))));
-    CListWidget::setItemHotBkColor(m_list, QColor(skins->value(QStringLiteral("NewFriendListItemHotBkColor"))));
-    CListWidget::setItemSelectBkColor(m_list, QColor(skins->value(QStringLiteral("NewFriendListItemSelectBkColor"))));
+    ContactsSkin::styleListFromSkin(m_list, QStringLiteral("CBaseNewFriendShowBox"), QStringLiteral("NewFriendList"));
     styleItem(nullptr);
 }
 

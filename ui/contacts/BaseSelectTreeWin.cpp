@@ -236,8 +236,20 @@ void CBaseSelectTreeWin::checkChildren(CCommonListItem* item, bool checked)
             continue;
         child->setCheckBoxEnabled(checked ? false : baseEnabled(child));
         child->setChecked(checked, true);
-        if (!checked)
+        // The department's entry stands for everyone below it, so a person
+        // selected on their own before leaves the selection either way; the
+        // same person's rows elsewhere that are free to change lose the tick.
+        if (m_selectedList->itemById(child->id())) {
             m_selectedList->removeItemById(child->id());
+            if (checked) {
+                for (CCommonListItem* twin : m_tree->itemsById(child->id())) {
+                    if (twin != child && twin->isCheckBoxEnabled())
+                        twin->setChecked(false, true);
+                }
+                if (CCommonListItem* found = m_searchList->itemById(child->id()))
+                    found->setChecked(false, true);
+            }
+        }
         if (isDepartmentRow(child))
             checkChildren(child, checked);
     }

@@ -20,6 +20,8 @@
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
 
+#include <QSet>
+
 namespace {
 
 QString q(const std::wstring& text)
@@ -102,34 +104,54 @@ void CCreateGroupBox::fillFriends()
     for (const auto& user : friends)
         users.append(user.get());
     CCommonList* list = getMainList();
+    // Rows are matched by kind and id, never by where they stood: a row that
+    // is kept (with its tick) moves to its place, a new one is made there,
+    // and rows of people who are no longer friends go.
+    const auto findRow = [list](int type, const QString& id) -> CCommonListItem* {
+        for (CCommonListItem* row : list->items(id)) {
+            if (row->itemType() == type && list->row(row) >= list->reserveIndex())
+                return row;
+        }
+        return nullptr;
+    };
+    QSet<CCommonListItem*> kept;
     int position = 0;
-    for (const FriendLetterSection& section : groupFriendsByLetter(users)) {
-        bool hasLetter = false;
-        for (int i = list->reserveIndex(); i < list->count(); ++i) {
-            CCommonListItem* row = list->item(i);
-            hasLetter = hasLetter || (row->itemType() == ItemTypeLabel && row->id() == section.letter);
+    const auto place = [&](CCommonListItem* row, bool created) {
+        if (created) {
+            list->insertItem(position, row);
+            styleListItem(row);
+        } else {
+            list->moveItem(row, list->reserveIndex() + position);
         }
-        if (!hasLetter) {
-            auto* letter = new CLabelItem;
-            letter->setId(section.letter);
-            letter->setText(section.letter);
-            letter->setItemFlags(0);
-            list->insertItem(position, letter);
-            styleListItem(letter);
-        }
+        kept.insert(row);
         ++position;
+    };
+    for (const FriendLetterSection& section : groupFriendsByLetter(users)) {
+        CCommonListItem* letter = findRow(ItemTypeLabel, section.letter);
+        const bool newLetter = letter == nullptr;
+        if (newLetter) {
+            auto* created = new CLabelItem;
+            created->setId(section.letter);
+            created->setText(section.letter);
+            created->setItemFlags(0);
+            letter = created;
+        }
+        place(letter, newLetter);
         for (const CUser* user : section.friends) {
             const QString id = q(user->id);
-            bool present = false;
-            for (int i = list->reserveIndex(); i < list->count() && !present; ++i)
-                present = list->item(i)->itemType() == ItemTypeSimpleHead && list->item(i)->id() == id;
-            if (!present) {
-                CCommonListItem* row = createContactRow(id, q(user->name), contacts().groupFlag(user));
-                list->insertItem(position, row);
-                styleListItem(row);
-            }
-            ++position;
+            CCommonListItem* row = findRow(ItemTypeSimpleHead, id);
+            const bool newRow = row == nullptr;
+            if (newRow)
+                row = createContactRow(id, q(user->name), contacts().groupFlag(user));
+            else
+                row->setText(q(user->name));
+            place(row, newRow);
         }
+    }
+    for (CCommonListItem* row : list->items()) {
+        if (list->row(row) >= list->reserveIndex() && !kept.contains(row)
+            && (row->itemType() == ItemTypeLabel || row->itemType() == ItemTypeSimpleHead))
+            list->removeItem(row);
     }
 }
 
@@ -356,7 +378,9 @@ GroupChatPlan CCreateGroupBox::planGroupChat(const QStringList& presetIds, const
         if (!row.first.isEmpty() && !plan.ids.contains(row.first))
             plan.ids.append(row.first);
     }
-    if (plan.ids.size() == 2) {
+    // Two people are a one-to-one chat only when one of them is the
+    // signed-in user; two others make a group.
+    if (plan.ids.size() == 2 && !selfId.isEmpty() && plan.ids.contains(selfId)) {
         plan.oneToOne = true;
         plan.peerId = plan.ids.at(0) == selfId ? plan.ids.at(1) : plan.ids.at(0);
         return plan;

@@ -12,8 +12,8 @@ class CSession;
 class CUser;
 
 // What the opener of the create-group dialog does with its result: a
-// one-to-one chat when exactly two people take part, otherwise a new group
-// with a name made of the first nine selected names.
+// one-to-one chat when the signed-in user and one other take part,
+// otherwise a new group with a name made of the first nine selected names.
 struct GroupChatPlan
 {
     bool oneToOne = false;
@@ -44,9 +44,9 @@ public:
     void showSearchResults(const std::vector<CSession*>& sessions, const QString& key);
 
     // The main window's rule for a confirmed dialog: preset ids first, then
-    // the selected ids, each once; exactly two → one-to-one with the one
-    // who is not `selfId`; otherwise a group named from `prefix` and the
-    // first nine selected texts.
+    // the selected ids, each once; `selfId` and one other → one-to-one with
+    // the other; otherwise (two others too) a group named from `prefix` and
+    // the first nine selected texts.
     static GroupChatPlan planGroupChat(const QStringList& presetIds, const QString& prefix,
                                        const QList<QPair<QString, QString>>& selected, const QString& selfId);
     // Runs the dialog modally and acts on the plan: opens the one-to-one

@@ -130,7 +130,7 @@ QString CSkinManager::verticalScrollBarStyle()
     return QStringLiteral(
         "QScrollBar:vertical{width:7px;background:QColor(234,237,241,0);margin:0px,0px,0px,0px;}"
         "QScrollBar::add-line:vertical {height: 0px;subcontrol-position: bottom;subcontrol-origin: margin;}"
-        "QScrollBar::handle:vertical {background: rgb(195, 195, 195,100);min-height: 20px;border-radius: 3px;}"
+        "QScrollBar::handle:vertical {background: rgba(195, 195, 195, 100);min-height: 20px;border-radius: 3px;}"
         "QScrollBar::sub-line:vertical {height: 0px;subcontrol-position: top;subcontrol-origin: margin;}"
         "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:rgba(0,0,0,0%);border-radius:4px;}");
 }
@@ -140,7 +140,7 @@ QString CSkinManager::horizontalScrollBarStyle()
     return QStringLiteral(
         "QScrollBar:horizontal{height:7px;background:QColor(234,237,241,0);margin:0px,0px,0px,0px;}"
         "QScrollBar::add-line:horizontal {height: 0px;subcontrol-position: right;subcontrol-origin: margin;}"
-        "QScrollBar::handle:horizontal {background: rgb(195, 195, 195,100);min-width: 20px;border-radius: 3px;}"
+        "QScrollBar::handle:horizontal {background: rgba(195, 195, 195, 100);min-width: 20px;border-radius: 3px;}"
         "QScrollBar::sub-line:horizontal {width: 0px;subcontrol-position: left;subcontrol-origin: margin;}"
         "QScrollBar::add-page:horizontal,QScrollBar::sub-page:horizontal{background:rgba(0,0,0,0%);"
         "border-radius:4px;}");

@@ -24,7 +24,10 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/WorkAssistantWin.h"
+#include "ui/contacts/AddNewFriendWin.h"
 #include "ui/contacts/AddressBox.h"
+#include "ui/contacts/CreateGroupBox.h"
+#include "ui/contacts/GroupSettingsBox.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/FrameHelpers.h"
@@ -673,24 +676,28 @@ bool CZUMainWin::onLeftMenuButtonClicked(int id)
     return true;
 }
 
-void CZUMainWin::createGroupChat(const QStringList&, const QString&, QWidget*)
+void CZUMainWin::createGroupChat(const QStringList& memberIds, const QString& namePrefix, QWidget* parent)
 {
-    showUnavailable(QStringLiteral("发起群聊"));
+    CCreateGroupBox::createGroupChat(memberIds, namePrefix, parent ? parent : this);
 }
 
 void CZUMainWin::createGroupChatWithSelf()
 {
-    createGroupChat(QStringList(), QString(), this);
+    CUser self;
+    QStringList preset;
+    if (windowControls().account().getCurrentUser(self) && !self.id.empty())
+        preset.append(QString::fromStdWString(self.id));
+    createGroupChat(preset, QString(), this);
 }
 
-void CZUMainWin::showAddFriendWin(const QString&)
+void CZUMainWin::showAddFriendWin(const QString& userId)
 {
-    showUnavailable(QStringLiteral("加为好友"));
+    CAddNewFriendWin::run(userId, this);
 }
 
-void CZUMainWin::showGroupSettings(const QString&)
+void CZUMainWin::showGroupSettings(const QString& groupId)
 {
-    showUnavailable(QStringLiteral("群组设置"));
+    CGroupSettingsBox::showFor(groupId);
 }
 
 void CZUMainWin::showPersonalDataWin(const QString&, QWidget*)

@@ -67,7 +67,7 @@ enum class ShareRole : int {
 struct GroupSettings
 {
     bool fixed = false;    // kept in the address book
-    bool disturb = false;  // no alerts for new messages
+    bool disturb = false;  // the wire value: true sends 1 (alerts on), false 0 (do not disturb)
     bool top = false;      // pinned in the recent list
     bool showName = false; // members' names shown in the chat
 };

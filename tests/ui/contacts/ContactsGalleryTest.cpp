@@ -1,5 +1,5 @@
-// Renders the address book, the user card, the create-group dialog and the
-// member picker over a small organisation into PNG files under the build
+// Renders the address book, the user card, the create-group, add-friend and
+// group settings dialogs and the member and administrator pickers over a small organisation into PNG files under the build
 // folder (gallery/contacts_*.png), for a person to look at.
 
 #include "ContactsTestSupport.h"
@@ -10,12 +10,17 @@
 #include "tests/ui/kit/GallerySnapshot.h"
 #include "ui/contacts/AddressBox.h"
 #include "ui/contacts/AddressTreeShowBox.h"
+#include "ui/contacts/AddNewFriendWin.h"
 #include "ui/contacts/CreateGroupBox.h"
+#include "ui/contacts/GroupSettingsBox.h"
+#include "ui/contacts/SelGroupAdminsWin.h"
 #include "ui/contacts/SelectTreeWin.h"
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
+
+#include <tuple>
 
 namespace {
 
@@ -114,6 +119,74 @@ TEST_F(GalleryFixture, MemberPicker)
     picker.onTreeItemClicked(row, true);
     QApplication::processEvents();
     snapshot(&picker, "contacts_memberpicker.png");
+}
+
+CGroup galleryGroup(bool system, int myRole)
+{
+    CGroup group;
+    group.id = L"g1";
+    group.name = system ? L"全体员工" : L"研发周会";
+    group.intro = L"每周一上午十点";
+    group.fixed = 1;
+    group.disturb = 0;
+    group.system = system ? 1 : 0;
+    const std::vector<std::tuple<std::wstring, std::wstring, int>> members = {
+        {L"me", L"我", myRole}, {L"u1", L"张三", 1}, {L"u2", L"李四", 0}, {L"u3", L"王五", 0}, {L"u4", L"赵六", 0}};
+    for (const auto& m : members) {
+        auto* member = new CGroupMember;
+        member->id = std::get<0>(m);
+        member->name = std::get<1>(m);
+        member->role = std::get<2>(m);
+        group.members.push_back(member);
+    }
+    return group;
+}
+
+TEST_F(GalleryFixture, GroupSettings)
+{
+    controls.accountFake.currentUser = makeUser(L"me", L"我");
+    struct Shot
+    {
+        bool system;
+        int role;
+        const char* file;
+    };
+    for (const Shot& shot : {Shot{false, 1, "contacts_groupsettings_admin.png"},
+                             Shot{false, 0, "contacts_groupsettings_member.png"},
+                             Shot{true, 0, "contacts_groupsettings_system.png"}}) {
+        contacts().groups = {galleryGroup(shot.system, shot.role)};
+        CGroupSettingsBox box;
+        box.setGroup("g1");
+        box.show();
+        QApplication::processEvents();
+        snapshot(&box, shot.file);
+    }
+    CGroupSettingsBox box;
+    box.setGroup("g1");
+    box.show();
+    box.onShowMembers();
+    box.onDelBtn();
+    QApplication::processEvents();
+    snapshot(&box, "contacts_groupsettings_members.png");
+}
+
+TEST_F(GalleryFixture, AdminPickerAndAddFriend)
+{
+    contacts().groups = {galleryGroup(false, 1)};
+    CSelGroupAdminsWin picker;
+    picker.loadGroup("g1");
+    picker.show();
+    QApplication::processEvents();
+    picker.candidateList()->emitSingleClicked(picker.candidateList()->itemById("u2"));
+    QApplication::processEvents();
+    snapshot(&picker, "contacts_adminpicker.png");
+
+    controls.accountFake.currentUser = makeUser(L"me", L"张三");
+    CAddNewFriendWin dialog;
+    dialog.setUser("u7");
+    dialog.show();
+    QApplication::processEvents();
+    snapshot(&dialog, "contacts_addfriend.png");
 }
 
 } // namespace

@@ -193,6 +193,30 @@ TEST_F(CreateGroupFixture, CancelAndTheCloseButtonLeaveItUnconfirmed)
     EXPECT_EQ(dialog->selectedIds(), QList<QString>{"u3"});
 }
 
+TEST_F(CreateGroupFixture, AReloadedFriendListKeepsEachRowWithItsTickByIdAndDropsFormerFriends)
+{
+    open();
+    dialog->ItemClickedSel("u3", true);
+    ASSERT_TRUE(friendRow("u3")->isChecked());
+    CCommonListItem* kept = friendRow("u3");
+
+    // 张三 is no longer a friend; 王六 (w) comes before 王五 in the same
+    // letter, and 阿飞 opens a new first letter.
+    contacts().friends = {makeUser(L"u5", L"阿飞"), makeUser(L"u3", L"王五"), makeUser(L"u6", L"王")};
+    dialog->notify(M::FriendsLoaded, kOk, L"", L"", nullptr);
+
+    CCommonList* list = dialog->getMainList();
+    QStringList shown;
+    for (int i = list->reserveIndex(); i < list->count(); ++i)
+        shown << list->item(i)->id();
+    EXPECT_EQ(shown, (QStringList{"A", "u5", "W", "u6", "u3"}));
+    EXPECT_EQ(friendRow("u3"), kept);
+    EXPECT_TRUE(friendRow("u3")->isChecked());
+    EXPECT_FALSE(friendRow("u6")->isChecked());
+    EXPECT_EQ(friendRow("u1"), nullptr);
+    EXPECT_EQ(selectedTexts(), QStringList{"u3:王五"});
+}
+
 TEST(GroupChatPlan, TwoPeopleOpenAChatAndMoreMakeAGroupNamedFromNineTexts)
 {
     const auto rows = [](int n) {
@@ -207,6 +231,12 @@ TEST(GroupChatPlan, TwoPeopleOpenAChatAndMoreMakeAGroupNamedFromNineTexts)
     // The signed-in user picked again is counted once: still a one-to-one.
     GroupChatPlan again = CCreateGroupBox::planGroupChat({"me"}, QString(), {{"me", "我"}, {"u1", "n1"}}, "me");
     EXPECT_TRUE(again.oneToOne);
+
+    // Two people of whom neither is the signed-in user make a group, not a
+    // chat with the first of them.
+    GroupChatPlan others = CCreateGroupBox::planGroupChat({"u1"}, QString(), {{"u2", "n2"}}, "me");
+    EXPECT_FALSE(others.oneToOne);
+    EXPECT_EQ(others.ids, (QStringList{"u1", "u2"}));
 
     GroupChatPlan eleven = CCreateGroupBox::planGroupChat({"me"}, "我", rows(11), "me");
     EXPECT_FALSE(eleven.oneToOne);

@@ -158,9 +158,11 @@ TEST_F(PickerFixture, ATickedDepartmentIsOneEntryAndLocksWhatIsBelowIt)
     tickTree(u2, true);
     ASSERT_EQ(selectedIds(), QStringList{"u2"});
 
+    // The department's entry stands for everyone below it: the earlier
+    // pick of 李四 leaves the selection, so no one is listed twice.
     tickDepartment("d1", true);
-    EXPECT_EQ(selectedIds(), (QStringList{"u2", "d1"}));
-    CCommonListItem* entry = picker->selectedList().at(1);
+    EXPECT_EQ(selectedIds(), QStringList{"d1"});
+    CCommonListItem* entry = picker->selectedList().at(0);
     EXPECT_TRUE(entry->isGroup());
     for (const QString& id : {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("d11")}) {
         CCommonListItem* row = tree()->itemById(id);
@@ -173,6 +175,17 @@ TEST_F(PickerFixture, ATickedDepartmentIsOneEntryAndLocksWhatIsBelowIt)
     ASSERT_NE(u4, nullptr);
     EXPECT_TRUE(u4->isChecked());
     EXPECT_FALSE(u4->isCheckBoxEnabled());
+
+    // 张三 picked on his own under 前端组 also gives way to the department
+    // when it is ticked again, and his row elsewhere loses the tick.
+    tickDepartment("d1", false);
+    tickTree(tree()->childItemById(tree()->itemById("d11"), "u1"), true);
+    ASSERT_EQ(selectedIds(), QStringList{"u1"});
+    tickDepartment("d11", true);
+    EXPECT_EQ(selectedIds(), QStringList{"d11"});
+    EXPECT_FALSE(tree()->childItemById(tree()->itemById("d1"), "u1")->isChecked());
+    tickDepartment("d11", false);
+    tickDepartment("d1", true);
 
     // Unticking it frees and unticks everything below, individual picks too.
     tickDepartment("d1", false);

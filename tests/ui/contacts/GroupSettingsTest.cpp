@@ -1,0 +1,512 @@
+// The group settings dialog, the administrator picker and the add-friend
+// dialog against the fake controls: what each role may change, the exact
+// requests "确定" sends, removals that wait for the server, and the pickers'
+// ticks.
+
+#include "ContactsTestSupport.h"
+
+#include "network/UiNotify.h"
+#include "tests/support/FakeMainWinControl.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/AddNewFriendWin.h"
+#include "ui/contacts/CreateGroupBox.h"
+#include "ui/contacts/GroupSettingsBox.h"
+#include "ui/contacts/SelGroupAdminsWin.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/CustomTitleBar.h"
+#include "ui/kit/GroupSetItem.h"
+#include "ui/kit/LineEditEx.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
+
+#include <QLabel>
+#include <QKeyEvent>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+using M = UiNotifyModule::Code;
+constexpr int kOk = UiNotifyResult::Succeeded;
+constexpr int kFailed = UiNotifyResult::Failed;
+
+struct Member
+{
+    std::wstring id;
+    std::wstring name;
+    int role;
+};
+
+CGroup makeGroup(const std::wstring& id, const std::vector<Member>& members, bool system = false)
+{
+    CGroup group;
+    group.id = id;
+    group.name = L"项目组";
+    group.intro = L"周会";
+    group.fixed = 1;
+    group.top = 0;
+    group.disturb = 1;
+    group.system = system ? 1 : 0;
+    for (const Member& m : members) {
+        auto* member = new CGroupMember;
+        member->id = m.id;
+        member->name = m.name;
+        member->role = m.role;
+        group.members.push_back(member);
+    }
+    return group;
+}
+
+// me is an administrator of g1 with 张三 (admin) and 李四, 王五 (members).
+const std::vector<Member> kMembers = {
+    {L"me", L"我", 1}, {L"u1", L"张三", 1}, {L"u2", L"李四", 0}, {L"u3", L"王五", 0}};
+
+struct GroupSettingsFixture : ::testing::Test
+{
+    void SetUp() override { controls.accountFake.currentUser = makeUser(L"me", L"我"); }
+    void open(const CGroup& group)
+    {
+        contacts().groups = {group};
+        box = std::make_unique<CGroupSettingsBox>();
+        box->setGroup(QString::fromStdWString(group.id));
+        box->show();
+        QApplication::processEvents();
+    }
+    QStringList rowIds()
+    {
+        QStringList ids;
+        for (CCommonListItem* row : box->memberList()->items())
+            ids << row->id();
+        return ids;
+    }
+    FakeContactsControl& contacts() { return controls.contactsFake; }
+
+    UiRig rig;
+    FakeWindowControls controls;
+    FakeMainWinControl mainWin;
+    std::unique_ptr<CGroupSettingsBox> box;
+};
+
+TEST_F(GroupSettingsFixture, EachRoleSeesWhatItMayChange)
+{
+    struct Case
+    {
+        const char* name;
+        int myRole;
+        bool system;
+        QList<int> hiddenRows;
+        bool addAndDelete;
+        bool editable;
+        int height;
+    };
+    const QList<int> managed = {3, 4, 5, 6, 10, 11, 13, 14, 15, 16, 17};
+    const std::vector<Case> cases = {
+        {"administrator", 1, false, {}, true, true, 434},
+        {"member", 0, false, {17}, false, false, 393},
+        {"system group", 1, true, managed, true, false, 385},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Member> members = {{L"u1", L"张三", 1}};
+        if (c.myRole != 0)
+            members.push_back({L"me", L"我", c.myRole});
+        open(makeGroup(L"g1", members, c.system));
+        for (int number = 1; number <= 17; ++number)
+            EXPECT_EQ(box->settingsRow(number)->isVisible(), !c.hiddenRows.contains(number)) << "row " << number;
+        EXPECT_EQ(box->nameEdit()->isEnabled(), c.editable);
+        EXPECT_EQ(box->introEdit()->isEnabled(), c.editable);
+        EXPECT_EQ(box->settingsContent()->height(), c.height);
+        box->onShowMembers();
+        EXPECT_EQ(box->addButton()->isVisible(), c.addAndDelete);
+        EXPECT_EQ(box->deleteButton()->isVisible(), c.addAndDelete);
+        // The name row and the pin and do-not-disturb switches stay for all.
+        for (int number : {1, 7, 9})
+            EXPECT_FALSE(c.hiddenRows.contains(number));
+    }
+}
+
+TEST_F(GroupSettingsFixture, OkSendsTheSwitchesWithDisturbInvertedAndTheNameOnlyForAdministrators)
+{
+    struct Case
+    {
+        const char* name;
+        int myRole;
+        bool system;
+        bool fixed, top, quiet;
+        QStringList setGroup; // id, fixed, disturb, top, showName
+        bool modifies;
+    };
+    const std::vector<Case> cases = {
+        {"admin, quiet", 1, false, true, false, true, {"g1", "true", "false", "false", "true"}, true},
+        {"admin, alerts", 1, false, false, true, false, {"g1", "false", "true", "true", "true"}, true},
+        {"member", 0, false, true, true, true, {"g1", "true", "false", "true", "true"}, false},
+        {"system group", 1, true, false, false, false, {"g1", "false", "true", "false", "true"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contacts().clear();
+        std::vector<Member> members = {{L"u1", L"张三", 1}};
+        if (c.myRole != 0)
+            members.push_back({L"me", L"我", c.myRole});
+        open(makeGroup(L"g1", members, c.system));
+        box->setFixedChecked(c.fixed);
+        box->setTopChecked(c.top);
+        box->setDisturbChecked(c.quiet);
+        box->nameEdit()->setText(QStringLiteral("新名字"));
+        box->okButton()->click();
+        EXPECT_EQ(contacts().count("setGroup"), 1);
+        EXPECT_EQ(contacts().lastArgs("setGroup"), c.setGroup);
+        EXPECT_EQ(contacts().count("modifyGroup"), c.modifies ? 1 : 0);
+        if (c.modifies) {
+            EXPECT_EQ(contacts().lastArgs("modifyGroup"), (QStringList{"g1", "新名字", "周会"}));
+        }
+        EXPECT_FALSE(box->isVisible());
+    }
+}
+
+TEST_F(GroupSettingsFixture, TheSwitchesShowTheStoredGroupAndCancelSendsNothing)
+{
+    CGroup group = makeGroup(L"g1", kMembers);
+    group.disturb = 0;
+    group.top = 1;
+    open(group);
+    EXPECT_TRUE(box->isFixedChecked());
+    EXPECT_TRUE(box->isTopChecked());
+    EXPECT_TRUE(box->isDisturbChecked());
+    EXPECT_EQ(box->nameText(), "项目组");
+    box->cancelButton()->click();
+    EXPECT_EQ(contacts().count("setGroup"), 0);
+    EXPECT_EQ(contacts().count("modifyGroup"), 0);
+}
+
+TEST_F(GroupSettingsFixture, AGroupNotStoredYetWaitsForTheServerBeforeOkSends)
+{
+    contacts().groups.clear();
+    box = std::make_unique<CGroupSettingsBox>();
+    box->setGroup("g1");
+    box->show();
+    EXPECT_FALSE(box->okButton()->isEnabled());
+    box->onOK();
+    EXPECT_EQ(contacts().count("setGroup"), 0);
+
+    CGroup answer = makeGroup(L"g1", kMembers);
+    answer.disturb = 0;
+    box->notify(M::GroupChanged, kOk, L"g1", L"", &answer);
+    EXPECT_TRUE(box->okButton()->isEnabled());
+    EXPECT_TRUE(box->isDisturbChecked());
+    EXPECT_EQ(box->nameText(), "项目组");
+    box->okButton()->click();
+    EXPECT_EQ(contacts().lastArgs("setGroup"), (QStringList{"g1", "true", "false", "false", "true"}));
+}
+
+TEST_F(GroupSettingsFixture, TheLastAdministratorIsNeverRemoved)
+{
+    open(makeGroup(L"g1", {{L"me", L"我", 1}, {L"u2", L"李四", 0}}));
+    box->onShowAdmins();
+    ASSERT_EQ(rowIds(), QStringList{"me"});
+    EXPECT_FALSE(box->searchRow()->isVisible());
+    EXPECT_EQ(box->memberList()->height(), 382);
+    box->deleteButton()->click();
+    ASSERT_TRUE(box->isDeleteMode());
+    MessageBoxAnswer answer(true);
+    box->onItemDelClicked("me");
+    EXPECT_EQ(answer.text, "不能移除唯一管理员角色");
+    EXPECT_EQ(contacts().count("delGroupAdmin"), 0);
+    EXPECT_EQ(rowIds(), QStringList{"me"});
+    EXPECT_FALSE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("me")));
+}
+
+TEST_F(GroupSettingsFixture, ARemovedMemberStaysUntilTheServerAgreesAndARefusalIsShown)
+{
+    open(makeGroup(L"g1", kMembers));
+    box->onShowMembers();
+    ASSERT_EQ(rowIds(), (QStringList{"me", "u1", "u2", "u3"}));
+    int signalled = 0;
+    QObject::connect(box.get(), &CBaseGroupSettingsBox::delMember, [&signalled] { ++signalled; });
+    box->deleteButton()->click();
+
+    {
+        MessageBoxAnswer cancel(false);
+        box->onItemDelClicked("u2");
+        EXPECT_EQ(cancel.text, "是否删除成员李四?");
+    }
+    EXPECT_EQ(contacts().count("removeGroupMember"), 0);
+
+    MessageBoxAnswer ok(true);
+    box->onItemDelClicked("u2");
+    EXPECT_EQ(contacts().lastArgs("removeGroupMember"), (QStringList{"g1", "u2"}));
+    EXPECT_EQ(signalled, 1);
+    ASSERT_TRUE(rowIds().contains("u2"));
+    EXPECT_TRUE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("u2")));
+    // A second click on the waiting row asks nothing more.
+    box->onItemDelClicked("u2");
+    EXPECT_EQ(contacts().count("removeGroupMember"), 1);
+
+    MessageBoxAnswer refusal(true);
+    box->notify(M::MembersRemoved, kFailed, L"g1", L"没有权限", nullptr);
+    EXPECT_EQ(refusal.text, "没有权限");
+    EXPECT_FALSE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("u2")));
+
+    CGroup after = makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 1}, {L"u3", L"王五", 0}});
+    box->notify(M::MembersRemoved, kOk, L"g1", L"", &after);
+    EXPECT_EQ(rowIds(), (QStringList{"me", "u1", "u3"}));
+}
+
+TEST_F(GroupSettingsFixture, NotificationsRefillOnlyThisGroupsOpenMemberPage)
+{
+    open(makeGroup(L"g1", kMembers));
+    CGroup grown = makeGroup(L"g1", kMembers);
+    auto* added = new CGroupMember;
+    added->id = L"u9";
+    added->name = L"新人";
+    grown.members.push_back(added);
+    CGroup other = grown;
+    other.id = L"g2";
+
+    // On the settings page the record changes but no row is made.
+    box->notify(M::MembersAdded, kOk, L"g1", L"", &grown);
+    EXPECT_TRUE(rowIds().isEmpty());
+    box->onShowMembers();
+    EXPECT_EQ(rowIds().size(), 5);
+
+    CGroup shrunk = makeGroup(L"g2", {{L"me", L"我", 1}});
+    box->notify(M::MembersRemoved, kOk, L"g2", L"", &shrunk);
+    box->notify(M::MembersRemoved, kOk, L"g1", L"", &shrunk);
+    EXPECT_EQ(rowIds().size(), 5);
+}
+
+TEST_F(GroupSettingsFixture, AddingWhileDeletingOnlyWarnsAndGoingBackEndsDeleteMode)
+{
+    open(makeGroup(L"g1", kMembers));
+    box->onShowMembers();
+    box->deleteButton()->click();
+    for (CCommonListItem* row : box->memberList()->items())
+        EXPECT_TRUE(CBaseGroupSettingsBox::isRowDeleteShown(row));
+    MessageBoxAnswer warning(true);
+    box->addButton()->click();
+    EXPECT_EQ(warning.text, "请先取消删除操作!");
+    EXPECT_EQ(contacts().count("addGroupMember"), 0);
+
+    box->backButton()->click();
+    EXPECT_EQ(box->pageMode(), CBaseGroupSettingsBox::SettingsPage);
+    EXPECT_FALSE(box->isDeleteMode());
+    box->onShowMembers();
+    EXPECT_FALSE(box->isDeleteMode());
+    for (CCommonListItem* row : box->memberList()->items())
+        EXPECT_FALSE(CBaseGroupSettingsBox::isRowDeleteShown(row));
+}
+
+TEST_F(GroupSettingsFixture, MemberSearchMatchesTextPinyinAndInitialsInAnyCase)
+{
+    open(makeGroup(L"g1", kMembers));
+    box->onShowMembers();
+    struct Case
+    {
+        QString key;
+        QStringList shown;
+    };
+    const std::vector<Case> cases = {
+        {"zs", {"u1"}},          // initials of 张三
+        {"ZS", {"u1"}},          // typed in upper case
+        {"wangw", {"u3"}},       // a piece of the full pinyin
+        {"李", {"u2"}},          // the name itself
+        {"", {"me", "u1", "u2", "u3"}},
+    };
+    for (const Case& c : cases) {
+        box->searchBar()->setText(c.key);
+        QStringList shown;
+        for (CCommonListItem* row : box->memberList()->items()) {
+            if (!box->memberList()->findListItem(row)->isHidden())
+                shown << row->id();
+        }
+        EXPECT_EQ(shown, c.shown) << c.key.toStdString();
+    }
+}
+
+TEST_F(GroupSettingsFixture, AddMembersPresetsTheMembersAndSendsOnlyNewIds)
+{
+    open(makeGroup(L"g1", kMembers));
+    box->onShowMembers();
+    QStringList preset;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&preset, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CCreateGroupBox*>(w);
+            if (dialog && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                preset = dialog->memberIds();
+                dialog->close();
+            }
+        }
+    });
+    poll->start(10);
+    box->addButton()->click();
+    EXPECT_EQ(preset, (QStringList{"me", "u1", "u2", "u3"}));
+    EXPECT_EQ(contacts().count("addGroupMember"), 0);
+}
+
+TEST_F(GroupSettingsFixture, QuitAndDismissAskFirst)
+{
+    open(makeGroup(L"g1", kMembers));
+    {
+        MessageBoxAnswer no(false);
+        box->onQuitGroup();
+        EXPECT_EQ(no.text, "是否退出群组?");
+    }
+    EXPECT_EQ(contacts().count("quitGroup"), 0);
+    MessageBoxAnswer yes(true);
+    box->onDismissGroup();
+    EXPECT_EQ(yes.text, "是否解散群组?");
+    EXPECT_EQ(contacts().lastArgs("delGroup"), QStringList{"g1"});
+}
+
+TEST_F(GroupSettingsFixture, OneWindowPerGroup)
+{
+    contacts().groups = {makeGroup(L"g1", kMembers)};
+    CGroupSettingsBox* first = CGroupSettingsBox::showFor("g1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CGroupSettingsBox::showFor("g1"), first);
+    EXPECT_EQ(CGroupSettingsBox::showFor(""), nullptr);
+    first->close();
+    QApplication::processEvents();
+}
+
+// ---- administrator picker ------------------------------------------------------------------
+
+struct AdminPickerFixture : ::testing::Test
+{
+    void open(const std::vector<Member>& members)
+    {
+        controls.contactsFake.groups = {makeGroup(L"g1", members)};
+        picker = std::make_unique<CSelGroupAdminsWin>();
+        picker->loadGroup("g1");
+        picker->show();
+        QApplication::processEvents();
+    }
+    void clickCandidate(const QString& id)
+    {
+        picker->candidateList()->emitSingleClicked(picker->candidateList()->itemById(id));
+    }
+    QStringList chosen()
+    {
+        QStringList ids;
+        for (const std::wstring& id : picker->chosenIds())
+            ids << QString::fromStdWString(id);
+        return ids;
+    }
+
+    UiRig rig;
+    FakeWindowControls controls;
+    std::unique_ptr<CSelGroupAdminsWin> picker;
+};
+
+TEST_F(AdminPickerFixture, AGroupOfAdministratorsOffersNoOne)
+{
+    open({{L"a", L"甲", 1}, {L"b", L"乙", 1}});
+    EXPECT_EQ(picker->candidateList()->count(), 0);
+    EXPECT_FALSE(picker->okButton()->isEnabled());
+}
+
+TEST_F(AdminPickerFixture, TheChosenListFollowsTheTicksAndUnticksFromItsOwnRows)
+{
+    open(kMembers);
+    ASSERT_EQ(picker->candidateList()->count(), 2); // 李四, 王五
+    clickCandidate("u2");
+    clickCandidate("u3");
+    EXPECT_EQ(chosen(), (QStringList{"u2", "u3"}));
+    EXPECT_TRUE(picker->okButton()->isEnabled());
+
+    // Hidden by the search, the candidate is still unticked from the chosen list.
+    picker->searchBar()->setText("WANG");
+    EXPECT_TRUE(picker->candidateList()->findListItem(picker->candidateList()->itemById("u2"))->isHidden());
+    picker->chosenList()->emitSingleClicked(picker->chosenList()->itemById("u2"));
+    EXPECT_FALSE(picker->candidateList()->itemById("u2")->isChecked());
+    EXPECT_EQ(chosen(), QStringList{"u3"});
+
+    clickCandidate("u3");
+    EXPECT_TRUE(chosen().isEmpty());
+    EXPECT_FALSE(picker->okButton()->isEnabled());
+}
+
+TEST_F(AdminPickerFixture, OnlyOkConfirms)
+{
+    open(kMembers);
+    clickCandidate("u2");
+    picker->cancelButton()->click();
+    EXPECT_FALSE(picker->isConfirmed());
+    picker->show();
+    picker->okButton()->click();
+    EXPECT_TRUE(picker->isConfirmed());
+    EXPECT_EQ(chosen(), QStringList{"u2"});
+}
+
+// ---- add-friend dialog ---------------------------------------------------------------------
+
+struct AddFriendFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        controls.accountFake.currentUser = makeUser(L"me", L"张三");
+        controls.contactsFake.users[L"u2"] = makeUser(L"u2", L"李四");
+    }
+    UiRig rig;
+    FakeWindowControls controls;
+};
+
+TEST_F(AddFriendFixture, SendingClosesAndSendsOneRequestWithTheTypedText)
+{
+    CAddNewFriendWin dialog;
+    dialog.setUser("u2");
+    dialog.show();
+    EXPECT_EQ(dialog.verificationEdit()->toPlainText(), "我是张三");
+    const QTextCursor cursor = dialog.verificationEdit()->textCursor();
+    EXPECT_EQ(cursor.selectionStart(), 2);
+    EXPECT_EQ(cursor.selectionEnd(), 4);
+    // Typing at once replaces the selected name.
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("李雷"));
+    QApplication::sendEvent(dialog.verificationEdit(), &typed);
+    EXPECT_EQ(dialog.verificationEdit()->toPlainText(), "我是李雷");
+
+    dialog.sendButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.close();
+    EXPECT_EQ(controls.contactsFake.count("addFriend"), 1);
+    EXPECT_EQ(controls.contactsFake.lastArgs("addFriend"), (QStringList{"u2", "李四", "我是李雷"}));
+}
+
+TEST_F(AddFriendFixture, TheTitleBarCloseAndAnUnknownUserSendNothing)
+{
+    {
+        CAddNewFriendWin dialog;
+        dialog.setUser("u2");
+        dialog.show();
+        dialog.verificationEdit()->clear();
+        auto* bar = qobject_cast<CCustomTitleBar*>(dialog.titleBar());
+        ASSERT_NE(bar, nullptr);
+        bar->closeBtn()->click();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    {
+        CAddNewFriendWin dialog;
+        dialog.setUser("nobody");
+        dialog.show();
+        EXPECT_TRUE(dialog.userId().isEmpty());
+        EXPECT_FALSE(dialog.sendButton()->isEnabled());
+        dialog.onOkBtnClicked();
+    }
+    EXPECT_EQ(controls.contactsFake.count("addFriend"), 0);
+}
+
+TEST_F(AddFriendFixture, AnEmptyVerificationTextIsSentEmpty)
+{
+    CAddNewFriendWin dialog;
+    dialog.setUser("u2");
+    dialog.show();
+    dialog.verificationEdit()->clear();
+    dialog.sendButton()->click();
+    EXPECT_EQ(controls.contactsFake.lastArgs("addFriend"), (QStringList{"u2", "李四", ""}));
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+#include "ui/contacts/GroupSettingsBox.h"
+
+#include "model/Group.h"
+#include "model/GroupMember.h"
+#include "model/Photo.h"
+#include "model/User.h"
+#include "network/UiNotify.h"
+#include "network/UiNotifyTable.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/contacts/ContactsMenu.h"
+#include "ui/contacts/CreateGroupBox.h"
+#include "ui/contacts/SelGroupAdminsWin.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/FrameHelpers.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/MessageBox.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SimpleHeadItem.h"
+#include "ui/shell/panes/MainWinControl.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
+
+namespace {
+
+QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+std::list<std::wstring> oneId(const QString& id)
+{
+    return {id.toStdWString()};
+}
+
+IContactsControl& contacts()
+{
+    return windowControls().contacts();
+}
+
+} // namespace
+
+CGroupSettingsBox::CGroupSettingsBox(QWidget* parent, Qt::WindowFlags flags)
+    : CBaseGroupSettingsBox(parent, flags)
+    , m_group(std::make_unique<CGroup>())
+{
+    okButton()->setEnabled(false);
+}
+
+CGroupSettingsBox::~CGroupSettingsBox() = default;
+
+CGroupSettingsBox* CGroupSettingsBox::showFor(const QString& groupId)
+{
+    if (groupId.isEmpty())
+        return nullptr;
+    if (auto* open = qobject_cast<CGroupSettingsBox*>(findChildWindow(groupId))) {
+        open->showAndActive();
+        return open;
+    }
+    auto* box = new CGroupSettingsBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAccessibleName(groupId);
+    box->setGroup(groupId);
+    box->showAndActive();
+    return box;
+}
+
+void CGroupSettingsBox::setGroup(const QString& groupId)
+{
+    if (!groupId.isEmpty())
+        m_groupId = groupId;
+    CGroup group;
+    if (m_groupId.isEmpty() || !contacts().getGroup(group, m_groupId.toStdWString(), true))
+        return;
+    m_group->copy(group);
+    fillSettings();
+}
+
+void CGroupSettingsBox::fillSettings()
+{
+    setNameText(q(m_group->name));
+    setIntroText(q(m_group->intro));
+    setFixedChecked(m_group->fixed != 0);
+    setTopChecked(m_group->top != 0);
+    setDisturbChecked(m_group->disturb == 0);
+    setWindowTitle(q(m_group->name));
+    CPhoto photo;
+    loadHeadPhoto(m_groupId, 1, &photo);
+    const QImage image = qvariant_cast<QImage>(photo.image);
+    if (!image.isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    CUser self;
+    windowControls().account().getCurrentUser(self);
+    m_role = m_group->memberRole(self.id);
+    if (m_group->system)
+        applyRoleLayout(SystemGroupLayout);
+    else if (m_role == 0)
+        applyRoleLayout(MemberLayout);
+    else if (m_role == 1)
+        applyRoleLayout(AdminLayout);
+    m_loaded = true;
+    okButton()->setEnabled(true);
+}
+
+void CGroupSettingsBox::fillMembers()
+{
+    if (pageMode() == SettingsPage)
+        return;
+    CCommonList* list = memberList();
+    list->clear();
+    for (const CGroupMember* member : m_group->members) {
+        if (pageMode() == AdminPage && member->role != 1)
+            continue;
+        const QString id = q(member->id);
+        auto* row = qobject_cast<CSimpleHeadItem*>(list->itemById(id));
+        if (!row) {
+            row = new CSimpleHeadItem;
+            row->setId(id);
+            row->setBottomLine(true);
+            list->addItem(row);
+            showRowDelete(row, isDeleteMode());
+        }
+        row->setText(q(member->name));
+        row->setAvatar(id, 0);
+    }
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void CGroupSettingsBox::onShowMembers()
+{
+    CBaseGroupSettingsBox::onShowMembers();
+    fillMembers();
+}
+
+void CGroupSettingsBox::onShowAdmins()
+{
+    CBaseGroupSettingsBox::onShowAdmins();
+    fillMembers();
+}
+
+void CGroupSettingsBox::onOK()
+{
+    if (!m_loaded)
+        return;
+    CBaseGroupSettingsBox::onOK();
+    GroupSettings settings;
+    settings.fixed = isFixedChecked();
+    // On the wire "disturb" 0 means do not disturb: the inverse of the box.
+    settings.disturb = !isDisturbChecked();
+    settings.top = isTopChecked();
+    settings.showName = true;
+    contacts().setGroup(m_groupId.toStdWString(), settings);
+    if (m_role == 1 && !m_group->system)
+        contacts().modifyGroup(m_groupId.toStdWString(), nameText().toStdWString(), introText().toStdWString());
+}
+
+bool CGroupSettingsBox::confirmDelMember(const QString& id)
+{
+    CCommonListItem* row = memberList()->itemById(id);
+    if (!row)
+        return false;
+    if (!CMessageBox::showMessage(QStringLiteral("删除成员"), QStringLiteral("是否删除成员%1?").arg(row->text()), this,
+                                  true, true, true))
+        return false;
+    contacts().removeGroupMember(m_groupId.toStdWString(), oneId(id));
+    return true;
+}
+
+bool CGroupSettingsBox::confirmDelAdmin(const QString& id)
+{
+    // A group keeps at least one administrator; a removal already asked
+    // counts as done.
+    int remaining = 0;
+    for (CCommonListItem* row : memberList()->items())
+        remaining += isRowPending(row) ? 0 : 1;
+    if (remaining <= 1) {
+        CMessageBox::showMessage(QStringLiteral("提示"), QStringLiteral("不能移除唯一管理员角色"), this);
+        return false;
+    }
+    CCommonListItem* row = memberList()->itemById(id);
+    if (!row)
+        return false;
+    if (!CMessageBox::showMessage(QStringLiteral("移除管理员角色"),
+                                  QStringLiteral("是否要将%1移出管理员列表?").arg(row->text()), this, true, true, true))
+        return false;
+    contacts().delGroupAdmin(m_groupId.toStdWString(), oneId(id));
+    return true;
+}
+
+void CGroupSettingsBox::addMembersClicked()
+{
+    if (refuseWhileDeleting())
+        return;
+    // People already in the group show ticked and disabled, so the request
+    // holds only the new ones.
+    QStringList members;
+    for (const CGroupMember* member : m_group->members)
+        members.append(q(member->id));
+    CCreateGroupBox dialog(this);
+    dialog.setMemberIds(members);
+    dialog.showCenter();
+    dialog.exec();
+    if (!dialog.isConfirmed())
+        return;
+    std::list<std::wstring> ids;
+    for (const QString& id : dialog.selectedIds()) {
+        if (!id.isEmpty() && !members.contains(id))
+            ids.push_back(id.toStdWString());
+    }
+    if (!ids.empty())
+        contacts().addGroupMember(m_groupId.toStdWString(), ids);
+}
+
+void CGroupSettingsBox::addAdminsClicked()
+{
+    if (refuseWhileDeleting())
+        return;
+    CSelGroupAdminsWin picker(this);
+    picker.loadGroup(m_groupId);
+    picker.showCenter();
+    picker.exec();
+    if (!picker.isConfirmed())
+        return;
+    const std::list<std::wstring> ids = picker.chosenIds();
+    if (!ids.empty())
+        contacts().addGroupAdmin(m_groupId.toStdWString(), ids);
+}
+
+void CGroupSettingsBox::showMemberMenu()
+{
+    CCommonList* list = memberList();
+    CCommonListItem* row = list->itemAt(list->viewport()->mapFromGlobal(QCursor::pos()));
+    if (!row)
+        row = list->contextMenuItem();
+    if (!row || row->itemType() == ItemTypeLabel)
+        return;
+    m_menuRowId = row->id();
+    ContactsMenu::run(this, {{QStringLiteral("查看资料"), [this] { onDataAction(false); }}});
+}
+
+void CGroupSettingsBox::onDataAction(bool)
+{
+    if (m_menuRowId.isEmpty())
+        return;
+    if (IMainWinControl* mainWin = mainWinControl())
+        mainWin->showPersonalDataWin(m_menuRowId, this);
+}
+
+void CGroupSettingsBox::onQuitGroup()
+{
+    CBaseGroupSettingsBox::onQuitGroup();
+    if (!CMessageBox::showMessage(QStringLiteral("退出群组"), QStringLiteral("是否退出群组?"), this, true, true, true))
+        return;
+    contacts().quitGroup(m_groupId.toStdWString());
+    close();
+}
+
+void CGroupSettingsBox::onDismissGroup()
+{
+    CBaseGroupSettingsBox::onDismissGroup();
+    if (!CMessageBox::showMessage(QStringLiteral("解散群组"), QStringLiteral("是否解散群组?"), this, true, true, true))
+        return;
+    contacts().delGroup(m_groupId.toStdWString());
+    close();
+}
+
+void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                               CDataBase* payload)
+{
+    const bool membersChange = module == UiNotifyModule::MembersAdded || module == UiNotifyModule::MembersRemoved
+                               || module == UiNotifyModule::AdminsAdded || module == UiNotifyModule::AdminsRemoved;
+    if (m_groupId.isEmpty() || q(text) != m_groupId)
+        return;
+    if (subCode == UiNotifyResult::Failed && membersChange) {
+        // The server refused: the rows asked for come back, and the reason shows.
+        for (CCommonListItem* row : memberList()->items()) {
+            if (isRowPending(row)) {
+                setRowPending(row, false);
+                showRowDelete(row, isDeleteMode());
+            }
+        }
+        if (!text2.empty())
+            CMessageBox::showMessage(QStringLiteral("提示"), q(text2), this);
+        return;
+    }
+    if (subCode != UiNotifyResult::Succeeded || (module != UiNotifyModule::GroupChanged && !membersChange))
+        return;
+    auto* group = uiPayload<CGroup>(module, subCode, payload);
+    if (!group || q(group->id) != m_groupId)
+        return;
+    m_group->copy(*group);
+    // A group that was not stored when the dialog opened is shown from the
+    // server's first answer; until then "确定" has nothing to send.
+    if (!m_loaded && module == UiNotifyModule::GroupChanged)
+        fillSettings();
+    fillMembers();
+}

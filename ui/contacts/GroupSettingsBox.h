@@ -1,0 +1,62 @@
+#pragma once
+
+#include "network/UIObserverManager.h"
+#include "ui/contacts/BaseGroupSettingsBox.h"
+
+#include <memory>
+
+class CGroup;
+
+// The group settings dialog filled from the group record: what the
+// signed-in user may change follows their role, every change goes to the
+// server through the contacts control, and the member page follows the
+// server's answers. A removal leaves its row greyed until the server
+// agrees; a refusal is shown and the row comes back.
+class CGroupSettingsBox : public CBaseGroupSettingsBox, public CUIObservable
+{
+    Q_OBJECT
+
+public:
+    explicit CGroupSettingsBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CGroupSettingsBox() override;
+
+    // Loads and shows a group; an empty id keeps the one set before. A group
+    // the store does not have yet is filled from the server's answer, and
+    // "确定" waits for it, so unknown switches are never sent.
+    void setGroup(const QString& groupId);
+    QString groupId() const { return m_groupId; }
+    // The signed-in user's role in the group (1 administrator, 0 member).
+    int ownRole() const { return m_role; }
+    bool isLoaded() const { return m_loaded; }
+
+    // Opens the dialog of a group, or raises the one already open.
+    static CGroupSettingsBox* showFor(const QString& groupId);
+
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+                CDataBase* payload) override;
+
+public slots:
+    void onShowMembers() override;
+    void onShowAdmins() override;
+    void onQuitGroup() override;
+    void onDismissGroup() override;
+    void onOK() override;
+    void onDataAction(bool checked);
+
+protected:
+    bool confirmDelMember(const QString& id) override;
+    bool confirmDelAdmin(const QString& id) override;
+    void addMembersClicked() override;
+    void addAdminsClicked() override;
+    void showMemberMenu() override;
+
+private:
+    void fillSettings();
+    void fillMembers();
+
+    QString m_groupId;
+    std::unique_ptr<CGroup> m_group;
+    int m_role = 0;
+    bool m_loaded = false;
+    QString m_menuRowId;
+};
