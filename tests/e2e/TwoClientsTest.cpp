@@ -26,6 +26,7 @@ const QString kText = QStringLiteral("你好，这是来自演示账号一的消
 const QString kFace = QStringLiteral("[微笑]");
 const QString kGroupText = QStringLiteral("新版本今晚发布，请大家留意");
 const QString kReply = QStringLiteral("收到，图片也看到了，谢谢！");
+const QString kGroupReply = QStringLiteral("好的，我负责测试安装包");
 
 QString shotPath(const QString& name)
 {
@@ -106,11 +107,12 @@ protected:
         ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
     }
 
-    // Waits until the open conversation of the client shows every text and
-    // none of the absent ones.
+    // Waits until the open conversation of the client shows every text, none
+    // of the absent ones, and at least that many pictures.
     static bool waitForShown(E2eClient& client, const QString& name, const QStringList& texts, QString* shown,
-        const QStringList& absent = {})
+        const QStringList& absent = {}, int pictures = 0)
     {
+        const QRegularExpression picture(QStringLiteral("(?m)^image: /"));
         const QString file = shotPath(name);
         return QTest::qWaitFor([&] {
             if (!client.run(QStringLiteral("chattext ") + file).isEmpty())
@@ -125,7 +127,7 @@ protected:
                 if (shown->contains(text))
                     return false;
             }
-            return true;
+            return shown->count(picture) >= pictures;
         }, 30000);
     }
 
@@ -205,12 +207,15 @@ TEST_F(TwoClientsTest, TextEmoticonAndPictureArriveShownAndStored)
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath("demo2_main_chat.png")), QString());
 }
 
-// The receiver answers in the window it has open, and the first sender's
-// open window shows the answer: the exchange goes both ways.
+// The receiver answers with a text and a picture in the window it has open,
+// and the first sender's open window shows them: the exchange goes both ways.
 TEST_F(TwoClientsTest, ReplyComesBackToTheFirstSender)
 {
+    QTemporaryDir pictures;
+    const QString pictureFile = pictures.filePath(QStringLiteral("noon.png"));
+    ASSERT_TRUE(drawPicture(pictureFile, QColor(150, 200, 240), QColor(255, 240, 120)));
     for (const QString& line : {QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0"),
-             QStringLiteral("text ") + kReply, QStringLiteral("send")})
+             QStringLiteral("text ") + kReply, QStringLiteral("send"), QStringLiteral("image ") + pictureFile})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     E2eClient::Row first, reply;
     ASSERT_TRUE(demo1->findRow(kText, &first)) << demo1->dumpRows().toStdString();
@@ -218,24 +223,26 @@ TEST_F(TwoClientsTest, ReplyComesBackToTheFirstSender)
         << demo1->dumpRows().toStdString();
     EXPECT_EQ(reply.table, first.table) << "the same conversation on the first sender's side";
 
-    ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
+    // demo1 still has the conversation open from the first exchange: the
+    // answer and its picture arrive in that window, beside demo1's own picture.
     QString shown;
-    EXPECT_TRUE(waitForShown(*demo1, "demo1_reply.txt", {kText, kReply}, &shown)) << shown.toStdString();
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_reply.txt", {kText, kReply}, &shown, {}, 2)) << shown.toStdString();
     QString own;
     EXPECT_TRUE(waitForShown(*demo2, "demo2_reply.txt", {kReply}, &own, {QStringLiteral(" sending "),
-        QStringLiteral(" failed ")})) << own.toStdString();
+        QStringLiteral(" failed ")}, 2)) << own.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_chat_reply.png")), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_chat_reply.png")), QString());
 
     // The same conversation as a window of its own, then back in the main window.
     ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0 split")), QString());
-    EXPECT_TRUE(waitForShown(*demo1, "demo1_split.txt", {kText, kReply}, &shown)) << shown.toStdString();
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_split.txt", {kText, kReply}, &shown, {}, 2)) << shown.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_chat_split.png")), QString());
     EXPECT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
 }
 
 // A text and a picture in a group chat: both members store them, and the
-// other member's group window shows the text and the downloaded picture.
+// other member's group window shows the text and the downloaded picture; its
+// answer shows in the sender's open group window.
 TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
 {
     QTemporaryDir pictures;
@@ -273,9 +280,12 @@ TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
         EXPECT_NEAR(corner.red(), 120, 24);
         EXPECT_NEAR(corner.blue(), 150, 24);
     }
+    // demo2 answers in the group; demo1's open group window shows it.
+    for (const QString& line : {QStringLiteral("text ") + kGroupReply, QStringLiteral("send")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group.png")), QString());
     QString own;
-    EXPECT_TRUE(waitForShown(*demo1, "demo1_group.txt", {kGroupText, QStringLiteral("image: /")}, &own,
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_group.txt", {kGroupText, kGroupReply, QStringLiteral("image: /")}, &own,
         {QStringLiteral(" sending "), QStringLiteral(" failed ")})) << own.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_group.png")), QString());
 
