@@ -278,6 +278,41 @@ class LocalServerTest(unittest.TestCase):
         avatar = self.https("base/head.do", {"ticket": ticket, "mac": "mac-1", "userId": "u014", "s": "0"})
         self.assertTrue(avatar.startswith(b"\x89PNG"))
 
+    def test_group_uploads_are_listed_for_members_only(self):
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        content = b"release plan\n" * 100
+        path = os.path.join(self.folder, "plan.txt")
+        with open(path, "wb") as f:
+            f.write(content)
+        md5 = file_digest(path)
+        outsider = self.client("demo1", "demo1pass")
+        for group, listed in (("g-launch", True), ("g-none", False)):
+            reg = json.loads(self.https("base/upload/add.do", {"ticket": ticket, "mac": "mac-1", "md5": md5,
+                                                               "length": len(content), "fileName": "计划.txt",
+                                                               "fileType": "txt", "type": "group",
+                                                               "targetId": group}))
+            if not reg["data"]["exists"]:
+                self.assertEqual(self.post_part(ticket, reg["data"]["id"], 0, content)["code"], "0000")
+            reply = outsider.request("listGroupFile", {"groupId": group, "start": 0, "limit": 1000})
+            if listed:
+                files = reply["data"]["list"]
+                self.assertEqual([(f["name"], f["ownerId"], f["ownerName"], f["length"], f["fileType"])
+                                  for f in files], [("计划.txt", "u014", "朱明", len(content), "txt")])
+                self.assertGreater(files[0]["createTime"], 0)
+            else:
+                self.assertNotEqual(reply["code"], "0000")
+        # An offline file is no shared file.
+        other = b"offline only"
+        path = os.path.join(self.folder, "offline.bin")
+        with open(path, "wb") as f:
+            f.write(other)
+        reg = json.loads(self.https("base/upload/add.do", {"ticket": ticket, "mac": "mac-1", "md5": file_digest(path),
+                                                           "length": len(other), "fileName": "o.bin",
+                                                           "type": "offline", "targetId": "u015"}))
+        self.assertEqual(self.post_part(ticket, reg["data"]["id"], 0, other)["code"], "0000")
+        listing = outsider.request("listGroupFile", {"groupId": "g-launch", "start": 0, "limit": 1000})
+        self.assertEqual(len(listing["data"]["list"]), 1)
+
     def post_part(self, ticket, file_id, start, data):
         boundary = "b" + uuid.uuid4().hex
         parts = []

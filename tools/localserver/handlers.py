@@ -310,8 +310,8 @@ class Handlers:
         return {"list": found[max(start, 0):max(start, 0) + max(limit, 0)]}
 
     def on_listgroupfile(self, conn, data, request):
-        self.member_group(conn, data)
-        return {"list": []}
+        group_id, _ = self.member_group(conn, data)
+        return {"list": self.state.group_files(group_id)}
 
     # ---- messages --------------------------------------------------------------
 

@@ -31,6 +31,8 @@ CREATE TABLE IF NOT EXISTS quick_replies (userId TEXT PRIMARY KEY, md5 TEXT, "va
 CREATE TABLE IF NOT EXISTS tickets (ticket TEXT PRIMARY KEY, userId TEXT, mac TEXT, time INTEGER);
 CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, md5 TEXT, length INTEGER, fileName TEXT, fileType TEXT,
     kind TEXT, targetId TEXT, ownerId TEXT, complete INTEGER DEFAULT 0);
+CREATE TABLE IF NOT EXISTS shared_files (id TEXT, groupId TEXT, ownerId TEXT, fileName TEXT, createTime INTEGER,
+    PRIMARY KEY (id, groupId));
 """
 
 USER_FIELDS = ("mobile", "telephone", "email", "signature", "qq", "weiXin", "room")
@@ -526,6 +528,28 @@ class State:
     def complete_file(self, file_id):
         with self.lock:
             self.db.execute("UPDATE files SET complete=1 WHERE id=?", (file_id,))
+            row = self._one("SELECT * FROM files WHERE id=?", file_id)
+        if row is not None and row["kind"] == "group":
+            self.share_file(file_id, row["targetId"], row["ownerId"], row["fileName"])
+
+    def share_file(self, file_id, group_id, owner, name):
+        """Lists a complete upload among the group's shared files when its
+        owner is a member; False otherwise."""
+        if self.role_in(group_id, owner) is None:
+            return False
+        with self.lock:
+            self.db.execute("INSERT OR IGNORE INTO shared_files VALUES (?, ?, ?, ?, ?)",
+                            (file_id, group_id, owner, name, now_ms()))
+        return True
+
+    def group_files(self, group_id):
+        with self.lock:
+            rows = self._all("SELECT s.id, s.ownerId, s.fileName, s.createTime, f.md5, f.length, f.fileType "
+                             "FROM shared_files s JOIN files f ON f.id = s.id WHERE s.groupId=? AND f.complete=1 "
+                             "ORDER BY s.createTime", group_id)
+        return [{"id": r["id"], "name": r["fileName"], "md5": r["md5"], "fileType": r["fileType"],
+                 "ownerId": r["ownerId"], "ownerName": self.name_of(r["ownerId"]), "description": "",
+                 "length": r["length"], "createTime": r["createTime"]} for r in rows]
 
 
 def open_state(folder):

@@ -123,6 +123,10 @@ class Handler(BaseHTTPRequestHandler):
         file_id, exists = self.app.state.register_file(user_id, md5, length, values.get("fileName", "")[:255],
                                                        values.get("fileType", "")[:32], values.get("type", "")[:16],
                                                        values.get("targetId", "")[:128])
+        # A file the server holds already is shared with the group at once.
+        if exists and values.get("type", "") == "group":
+            self.app.state.share_file(file_id, values.get("targetId", "")[:128], user_id,
+                                      values.get("fileName", "")[:255])
         return self.reply_json({"code": "0000", "msg": "",
                                 "data": {"id": file_id, "exists": exists, "width": 0, "height": 0}})
 
