@@ -154,6 +154,28 @@ bool E2eClient::findRow(const QString& text, Row* found) const
     return false;
 }
 
+QString E2eClient::sharedFilePath(const QString& fileName) const
+{
+    QDirIterator it(dataRoot(), {QStringLiteral("ZU.db")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return QString();
+    const QByteArray path = it.next().toUtf8();
+    sqlite3* db = nullptr;
+    QString found;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* select = nullptr;
+        const QByteArray name = fileName.toUtf8();
+        if (sqlite3_prepare_v2(db, "select path from Files where fileName=?", -1, &select, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(select, 1, name.constData(), name.size(), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(select) == SQLITE_ROW)
+            found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+        sqlite3_finalize(select);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
 QString E2eClient::dumpRows() const
 {
     QString text;

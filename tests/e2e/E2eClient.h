@@ -38,6 +38,9 @@ public:
     // The first row whose message contains the text; false when none.
     bool findRow(const QString& text, Row* found = nullptr) const;
     QString dumpRows() const;
+    // Where the account's Files table says the shared file of that name was
+    // downloaded to; empty when it has no row.
+    QString sharedFilePath(const QString& fileName) const;
 
     QString output();
     QString dataRoot() const { return m_home.filePath(QStringLiteral("data/velta")); }

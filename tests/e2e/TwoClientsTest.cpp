@@ -380,4 +380,68 @@ TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_file_received.png")), QString());
 }
 
+
+// demo1 opens the group's shared files from its chat window and drops a
+// file on them: the upload ends with the row ready to view, and the file is
+// announced in the group's conversation, which demo2 stores. demo2 lists
+// the group's files on its chat window's file tab and downloads the file.
+TEST_F(TwoClientsTest, GroupSharedFileUploadIsAnnouncedToTheGroup)
+{
+    QTemporaryDir files;
+    const QString name = QStringLiteral("发布计划.txt");
+    {
+        QFile out(files.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray("release plan\n").repeated(200));
+    }
+    for (const QString& line : {QStringLiteral("open ") + kGroup + QStringLiteral(" 1"), QStringLiteral("groupshare"),
+             QStringLiteral("shareupload ") + files.filePath(name)})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+
+    const QString listing = shotPath("demo1_group_share.txt");
+    QString rows;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!demo1->run(QStringLiteral("sharetext ") + listing).isEmpty())
+            return false;
+        QFile in(listing);
+        rows = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+        return rows.contains(QStringLiteral("| ") + name + QStringLiteral(" | 2"));
+    }, 30000)) << rows.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shareshot ") + shotPath("demo1_group_share.png")), QString());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const E2eClient::Row& row : demo2->rows()) {
+            if (row.type == 6 && row.message.contains(name))
+                return true;
+        }
+        return false;
+    }, 30000)) << demo2->dumpRows().toStdString();
+
+    // demo2 finds it on the group chat window's file tab and downloads it
+    // into its download folder; the Files table remembers where.
+    for (const QString& line : {QStringLiteral("open ") + kGroup + QStringLiteral(" 1"), QStringLiteral("tab 1")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    const QString listing2 = shotPath("demo2_group_files.txt");
+    const auto shareRowIn = [&](int state) {
+        return QTest::qWaitFor([&] {
+            if (!demo2->run(QStringLiteral("sharetext ") + listing2).isEmpty())
+                return false;
+            QFile in(listing2);
+            rows = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+            return rows.contains(QStringLiteral("| ") + name + QStringLiteral(" | ") + QString::number(state));
+        }, 30000);
+    };
+    ASSERT_TRUE(shareRowIn(1)) << rows.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group_files.png")), QString());
+    ASSERT_EQ(demo2->run(QStringLiteral("sharedownload ") + name), QString());
+    EXPECT_TRUE(shareRowIn(2)) << rows.toStdString();
+    const QString expected = QDir(demo2->homeDir()).filePath(QStringLiteral("Downloads/") + name);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->sharedFilePath(name) == expected; }, 30000))
+        << demo2->sharedFilePath(name).toStdString();
+    QFile copy(expected);
+    EXPECT_TRUE(copy.open(QIODevice::ReadOnly) && copy.readAll() == QByteArray("release plan\n").repeated(200));
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group_files_downloaded.png")), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("tab 0")), QString());
+}
+
 } // namespace

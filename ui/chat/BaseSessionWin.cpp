@@ -671,8 +671,12 @@ void CBaseSessionWin::setTabsVisible(bool visible)
 
 void CBaseSessionWin::setTransferSideWidget(QWidget* widget)
 {
-    if (widget)
-        m_chatPage->addWidget(widget);
+    if (!widget)
+        return;
+    // Moving into the page hides the widget; it keeps the visibility it chose.
+    const bool shown = !widget->isHidden();
+    m_chatPage->addWidget(widget);
+    widget->setVisible(shown);
 }
 
 void CBaseSessionWin::setFilePageWidget(QWidget* widget)
@@ -681,6 +685,8 @@ void CBaseSessionWin::setFilePageWidget(QWidget* widget)
         return;
     m_filePageWidget = widget;
     m_filePage->addWidget(widget, 1);
+    // A window made without parent is hidden by the move; it shows with the page.
+    widget->show();
 }
 
 void CBaseSessionWin::setTitleArrowChecked(bool checked)

@@ -4,7 +4,10 @@
 
 #include "ui/shell/TestScriptDriver.h"
 
+#include "files/windows/FileShareList.h"
+#include "files/windows/GroupShareWin.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/FileShareItemEx.h"
 #include "ui/shell/panes/BaseAddressBox.h"
 
 #include "ui/chat/ChatHooks.h"
@@ -16,6 +19,8 @@
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/TabItem.h"
+#include "ui/kit/TabWidget.h"
 #include "ui/shell/ZUMainWin.h"
 
 #include <QApplication>
@@ -74,6 +79,34 @@ QString shownContent(CSessionWin* win)
     for (CSessionOnlineFileItem* item : win->findChildren<CSessionOnlineFileItem*>())
         lines << QStringLiteral("file: %1 | %2 | %3 | %4")
                      .arg(item->id(), item->fileText(), item->statusText(), item->filePath());
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// The shared-files window of the group opened from its chat window, else
+// the one on the chat window's file page.
+CGroupShareWin* shareWindow(const QString& groupId, CSessionWin* chat = nullptr)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->accessibleName() == QStringLiteral("CGroupShareWin") + groupId)
+            return qobject_cast<CGroupShareWin*>(top);
+    }
+    return chat ? qobject_cast<CGroupShareWin*>(chat->filePageWidget()) : nullptr;
+}
+
+// The shared-files window: "window: <shown|hidden> <count text>", then one
+// line per row: "share: <id> | <name> | <state>".
+QString shareContent(CGroupShareWin* win)
+{
+    QStringList lines;
+    lines << QStringLiteral("window: %1 %2")
+                 .arg(win->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"), win->countLabel()->text());
+    for (int i = 0; i < win->fileList()->count(); ++i) {
+        auto* row = qobject_cast<CFileShareItemEx*>(win->fileList()->item(i));
+        if (row)
+            lines << QStringLiteral("share: %1 | %2 | %3")
+                         .arg(row->id(), row->fileNameLabel()->text())
+                         .arg(row->workState());
+    }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -218,6 +251,49 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         hooks.pickFiles = [rest](QWidget*, const QString&, const QString&) { return QStringList{rest}; };
         chat->onBtnSendFileClicked(false);
         hooks.pickFiles = picker;
+    } else if (command == QLatin1String("groupshare")) {
+        // The group chat window's share button.
+        chat->groupShareButton()->click();
+        if (!shareWindow(m_current) || !shareWindow(m_current)->isVisible())
+            error = QStringLiteral("no shared-files window for ") + m_current;
+    } else if (command == QLatin1String("tab")) {
+        // A tab of the chat window's top bar (0 the chat, 1 the group's files).
+        const QList<CTabItem*> tabs = chat->tabWidget()->items();
+        const int index = rest.toInt();
+        if (index >= 0 && index < tabs.size() && chat->tabWidget()->isVisible())
+            chat->tabWidget()->setCurrentItem(tabs[index]);
+        else
+            error = QStringLiteral("no tab ") + rest;
+    } else if (command == QLatin1String("shareupload") || command == QLatin1String("shareshot")
+               || command == QLatin1String("sharetext") || command == QLatin1String("sharedownload")) {
+        CGroupShareWin* share = shareWindow(m_current, chat);
+        if (!share) {
+            error = QStringLiteral("no shared-files window for ") + m_current;
+        } else if (command == QLatin1String("shareupload")) {
+            // As a file dropped on the window.
+            share->uploadFile(rest);
+        } else if (command == QLatin1String("sharedownload")) {
+            // The download button of the row with that file name.
+            CFileShareItemEx* found = nullptr;
+            for (int i = 0; i < share->fileList()->count() && !found; ++i) {
+                auto* row = qobject_cast<CFileShareItemEx*>(share->fileList()->item(i));
+                if (row && row->fileNameLabel()->text() == rest)
+                    found = row;
+            }
+            if (found)
+                found->onBtnFileDown();
+            else
+                error = QStringLiteral("no shared file ") + rest;
+        } else if (command == QLatin1String("shareshot")) {
+            if (!grabTo(share, rest))
+                error = QStringLiteral("cannot write ") + rest;
+        } else {
+            QFile file(rest);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                error = QStringLiteral("cannot write ") + rest;
+            else
+                file.write(shareContent(share).toUtf8());
+        }
     } else if (command == QLatin1String("receive")) {
         // The receive button of the file row with that message id.
         if (qobject_cast<CSessionOnlineFileItem*>(chat->messageView()->itemById(rest)))

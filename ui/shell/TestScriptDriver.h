@@ -26,6 +26,13 @@ class CZUMainWin;
 //   image <path>              the picture button, picking this file
 //   file <path>               the file button, picking this file
 //   receive <message id>      the receive button of that file message
+//   tab <n>                   the chat window's tab n (1 the group's files)
+//   groupshare                the group chat window's share button
+//   shareupload <path>        the file dropped on the group's shared-files window
+//                             (the window of the share button, else the file tab)
+//   sharedownload <name>      the download button of that window's row of that file
+//   sharetext <file>          the rows of that window, one "share: id | name | state" each
+//   shareshot <png>           a picture of that window
 //   page <n>                  shows the main window's page n (1 the address book)
 //   entry <key>               clicks the address book's entry, e.g. CorpAddBook
 //   shot <png>                a picture of the main window
