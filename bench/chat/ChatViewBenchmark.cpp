@@ -3,7 +3,8 @@
 //
 //   Read/...       the page read alone (the data centre's page call);
 //   PlainList/...  the page read plus a plain QListWidget of its texts,
-//                  painted: the floor for showing a page at all;
+//                  painted: the floor for showing a page at all (older
+//                  pages go in at the top with the position kept);
 //   View/...       the message view: rows built by kind, time rows, bubbles,
 //                  faces, laid out and painted.
 // Goals: View/OpenNewest <= 50 ms, View/OlderPage <= 16 ms per page.
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -137,7 +139,12 @@ struct Window {
     {
         auto* layout = new QVBoxLayout(&page);
         layout->setContentsMargins(0, 0, 0, 0);
+        // Styled as the chat window styles itself and its view: every row
+        // then lives under style sheets, as it does in the window.
+        page.setObjectName(QStringLiteral("page"));
+        page.setStyleSheet(QStringLiteral("QWidget#page { background: #ffffffff; }"));
         view = new CSessionView(&page);
+        view->setStyleSheet(QStringLiteral("QListWidget { background: #fff5f5f5; border: none; }"));
         layout->addWidget(view);
         page.resize(710, 420);
         page.show();
@@ -151,9 +158,13 @@ struct Window {
 
 void settle(QWidget* widget)
 {
-    // Layout and one full paint of what the person sees.
+    // What the event loop does before the person sees the page: layout, one
+    // full paint, then every other posted event (polish, updates, deferred
+    // deletes), so that no queue grows from page to page.
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     widget->repaint();
+    QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void Read_NewestPage(benchmark::State& state)
@@ -226,6 +237,42 @@ void View_OlderPage(benchmark::State& state)
     state.counters["rows"] = window.view->count();
 }
 
+// The floor for an older page: its texts put in at the top of a plain list
+// that already holds the newest page, the kept position restored, painted.
+void PlainList_OlderPage(benchmark::State& state)
+{
+    account();
+    QListWidget list;
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.resize(710, 420);
+    list.show();
+    std::wstring anchor;
+    auto addPage = [&](bool atTop) {
+        std::list<CMessage*> page;
+        account().center->getMessagePage(page, kPeer, SessionUser, anchor, atTop, kPage, 0);
+        if (!page.empty())
+            anchor = page.front()->id;
+        for (auto it = page.rbegin(); it != page.rend(); ++it) {
+            const CMessage* m = *it;
+            list.insertItem(atTop ? 0 : list.count(),
+                            QString::fromStdWString(m->attachment ? m->attachment->text : std::wstring()));
+        }
+        for (CMessage* m : page)
+            delete m;
+    };
+    addPage(false);
+    list.scrollToBottom();
+    settle(&list);
+    for (auto _ : state) {
+        const int before = list.verticalScrollBar()->maximum();
+        addPage(true);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() - before);
+        settle(&list);
+    }
+    state.counters["rows"] = list.count();
+}
+
 void Read_OlderPage(benchmark::State& state)
 {
     account();
@@ -245,6 +292,7 @@ BENCHMARK(Read_NewestPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainList_NewestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(View_OpenNewest)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(Read_OlderPage)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(PlainList_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
 // 40 older pages (800 messages) scrolled through one view: the cost of a
 // page as the view grows.
 BENCHMARK(View_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
