@@ -2,7 +2,7 @@
 
 #include "ui/chat/SessionRichItem.h"
 
-class CChatTextView;
+class CShowTextEdit;
 
 // A text message: rich text with faces and links inside the bubble.
 class CSessionTextItem : public CSessionRichItem
@@ -17,7 +17,7 @@ public:
     void copySelection();
     void selectAllText();
     QString selectedText() const;
-    CChatTextView* textView() const { return m_textView; }
+    CShowTextEdit* textView() const { return m_textView; }
 
 public slots:
     bool updateItemHeight() override;
@@ -26,5 +26,5 @@ protected:
     QList<QWidget*> watchedParts() const override;
 
 private:
-    CChatTextView* m_textView = nullptr;
+    CShowTextEdit* m_textView = nullptr;
 };

@@ -1,14 +1,15 @@
 #include "ui/kit/ShowTextEdit.h"
 
 #include "ui/kit/TextViewLinks.h"
+#include "ui/kit/TextViewPictures.h"
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QWheelEvent>
 
 #include <cmath>
-#include <memory>
 
 CShowTextEdit::CShowTextEdit(QWidget* parent) : QTextBrowser(parent)
 {
@@ -18,11 +19,24 @@ CShowTextEdit::CShowTextEdit(QWidget* parent) : QTextBrowser(parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::ClickFocus);
+    // The view decides the width the text is laid out at: a resize alone
+    // never lays it out again (a message row is resized often, its text
+    // is fitted once).
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(kUnwrapped);
 }
 
 void CShowTextEdit::setPeerText(const QString& text)
 {
     setPlainText(text);
+}
+
+void CShowTextEdit::setWrapWidth(int width)
+{
+    // Every change of the width lays the whole document out again.
+    if (lineWrapColumnOrWidth() != width) {
+        setLineWrapColumnOrWidth(width);
+    }
 }
 
 void CShowTextEdit::fitToDocument()
@@ -31,44 +45,59 @@ void CShowTextEdit::fitToDocument()
         return;
     }
     if (maximumWidth() != QWIDGETSIZE_MAX) {
-        QTextDocument* doc = document();
-        const int maxWidth = maximumWidth();
-        // The natural width of the text, unwrapped, decides the branch: the
-        // width the view last laid the document out at may be narrower than
-        // the text. Sizes are rounded up, as a width cut by a fraction of a
-        // pixel wraps the last word (or letter) of the line.
-        std::unique_ptr<QTextDocument> probe(doc->clone());
-        probe->setTextWidth(-1);
-        const int docWidth = static_cast<int>(std::ceil(probe->size().width()));
-        if (docWidth < maxWidth) {
-            setMinimumWidth(10);
-            doc->adjustSize();
-            const int w = static_cast<int>(std::ceil(doc->size().width()));
-            doc->setTextWidth(w);
-            const int h = static_cast<int>(std::ceil(doc->size().height()));
-            setMinimumWidth(w);
-            setMaximumWidth(w);
-            setMinimumHeight(h);
-            setMaximumHeight(h);
-            doc->setTextWidth(w);
-        } else {
-            setMinimumWidth(maxWidth);
-            setMaximumWidth(maxWidth);
-            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            doc->setTextWidth(maxWidth - 1);
-            const int h = static_cast<int>(std::ceil(doc->size().height()));
-            setMinimumHeight(h);
-            setMaximumHeight(h);
-            doc->setTextWidth(maxWidth - 1);
-        }
+        // Marked first: fixing the size resizes the view, which fits again.
         setProperty("HasAdjustSize", true);
+        const int maxWidth = maximumWidth();
+        QTextDocument* doc = document();
+        // Laid out without wrapping, the widest line is the natural width
+        // of the text. Sizes are rounded up, as a width short by a fraction
+        // of a pixel wraps the last word.
+        setWrapWidth(kUnwrapped);
+        const int natural = static_cast<int>(std::ceil(doc->idealWidth()));
+        int width = maxWidth;
+        if (natural < maxWidth) {
+            width = natural;
+            setWrapWidth(natural);
+        } else {
+            QTextOption option = doc->defaultTextOption();
+            if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                doc->setDefaultTextOption(option);
+            }
+            setWrapWidth(maxWidth - 1);
+            if (m_hugWrappedText) {
+                // As wide as the widest wrapped line: the same lines at a
+                // narrower width, laid out again only when the text has
+                // aligned paragraphs.
+                width = qMin(maxWidth, static_cast<int>(std::ceil(doc->idealWidth())));
+                if (doc->documentLayout()->property("contentHasAlignment").toBool()) {
+                    setWrapWidth(width);
+                }
+            }
+        }
+        setFixedSize(width, static_cast<int>(std::ceil(doc->size().height())));
     }
     emit sigResize();
+}
+
+QVariant CShowTextEdit::loadResource(int type, const QUrl& name)
+{
+    if (type == QTextDocument::ImageResource) {
+        const QVariant picture = builtInTextPicture(name);
+        if (picture.isValid()) {
+            return picture;
+        }
+    }
+    return QTextBrowser::loadResource(type, name);
 }
 
 void CShowTextEdit::resizeEvent(QResizeEvent* event)
 {
     QTextBrowser::resizeEvent(event);
+    if (maximumWidth() == QWIDGETSIZE_MAX) {
+        // Never fitted: the text wraps at the view's width.
+        setWrapWidth(viewport()->width());
+    }
     fitToDocument();
 }
 

@@ -4,7 +4,7 @@
 
 #include "ui/chat/Bubble.h"
 #include "ui/kit/ProgressBar.h"
-#include "ui/chat/ChatTextView.h"
+#include "ui/kit/ShowTextEdit.h"
 #include "ui/chat/CountdownWidget.h"
 #include "ui/chat/SessionImageItem.h"
 #include "ui/chat/SessionOnlineFileErr.h"

@@ -6,7 +6,7 @@
 #include "foundation/FileUtil.h"
 
 #include "ui/chat/Bubble.h"
-#include "ui/chat/ChatTextView.h"
+#include "ui/kit/ShowTextEdit.h"
 #include "ui/chat/CountdownWidget.h"
 #include "ui/chat/SessionImageItem.h"
 #include "ui/chat/SessionOnlineFileErr.h"
