@@ -7,8 +7,24 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/WidgetHelpers.h"
 
+#include <QAbstractItemDelegate>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+namespace {
+
+class CSessionRowDelegate : public QAbstractItemDelegate
+{
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return index.data(Qt::SizeHintRole).toSize();
+    }
+};
+
+} // namespace
 
 CSessionView::CSessionView(QWidget* parent)
     : QListWidget(parent)
@@ -22,6 +38,9 @@ CSessionView::CSessionView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(false);
+    // The rows are widgets that paint themselves: the list paints nothing
+    // under them (no hover, no selection).
+    setItemDelegate(new CSessionRowDelegate(this));
     applyListStyle();
     verticalScrollBar()->setStyleSheet(CSkinManager::verticalScrollBarStyle());
     m_seeMore = new CSessionSeeMoreItem(nullptr, SeeMoreNothing);
@@ -49,10 +68,18 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* item = new QListWidgetItem;
     insertItem(row, item);
-    setItemWidget(item, widget);
+    // The view places its rows itself (updateEditorGeometries), so a row is
+    // not handed to the list as an index widget: that would show it at once,
+    // and keep a persistent index that every later insert has to move. The
+    // row stays hidden until it reaches the viewport.
     widget->hide();
+    widget->setParent(viewport());
     m_placed.remove(widget);
-    item->setSizeHint(QSize(qMax(1, widget->sizeHint().width()), widget->sizeHint().height()));
+    // The row's first size is its row's, as when it is placed: rows that
+    // grow later (pictures) grow from there.
+    const QSize hint = widget->sizeHint();
+    widget->resize(qMax(1, viewport()->width()), hint.height());
+    item->setSizeHint(QSize(qMax(1, hint.width()), hint.height()));
     item->setHidden(false);
     m_rows.insert(item, widget);
     m_items.insert(widget, item);
@@ -81,9 +108,7 @@ int CSessionView::deleteItemWidget(CSessionItem* widget)
         m_contextItem = nullptr;
     m_placed.remove(widget);
     const int at = row(item);
-    // Take the widget out of the list before the row goes, and free it once
-    // the signal that may have led here has returned.
-    removeItemWidget(item);
+    // Free the widget once the signal that may have led here has returned.
     widget->hide();
     widget->deleteLater();
     delete takeItem(at);
