@@ -30,9 +30,12 @@ QString CSessionItem::text() const
 
 bool CSessionItem::updateItemHeight()
 {
-    adjustSize();
-    updateGeometry();
+    // A row not yet in a view is measured when it goes in. Measuring it
+    // here would polish every part of it with the plain style, only for the
+    // view's style sheets to polish it all again when it is adopted.
     if (!m_view)
         return false;
+    adjustSize();
+    updateGeometry();
     return m_view->updateItemSize(this);
 }
