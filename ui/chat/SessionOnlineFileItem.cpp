@@ -1,11 +1,11 @@
 #include "ui/chat/SessionOnlineFileItem.h"
 
 #include "ui/chat/Bubble.h"
-#include "ui/chat/ChatLinkButton.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatPanel.h"
 #include "ui/chat/SessionView.h"
 #include "ui/kit/FileIcons.h"
+#include "ui/kit/LabelButton.h"
 #include "ui/kit/ProgressBar.h"
 
 #include <QFileInfo>
@@ -64,10 +64,18 @@ CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     buttons->addStretch();
-    auto make = [&](CChatLinkButton*& button, const QString& label, void (CSessionOnlineFileItem::*slot)()) {
-        button = new CChatLinkButton(label, card);
+    auto make = [&](CLabelButton*& button, const QString& label, void (CSessionOnlineFileItem::*slot)()) {
+        button = new CLabelButton(card);
+        // Font and colour set on the label itself: a style sheet on each of
+        // the seven links of every file card costs a full polish each.
+        button->label()->setTextFormat(Qt::PlainText);
+        ChatLook::setFont(button->label(), 12, QColor(0x26, 0x85, 0xe3));
+        button->setHoverUnderline(true);
+        button->setText(label);
         button->setFixedHeight(15);
-        connect(button, &CChatLinkButton::clicked, this, slot);
+        // As wide as its text: the stretch before the links takes the rest.
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(button, &CLabelButton::clicked, this, slot);
         buttons->addWidget(button);
     };
     make(m_open, tr("打开"), &CSessionOnlineFileItem::onOpenFileBtnClicked);
@@ -152,10 +160,10 @@ void CSessionOnlineFileItem::setFileState(int state)
 void CSessionOnlineFileItem::updateButtons()
 {
     const bool receiving = isReceive();
-    auto show = [](std::initializer_list<CChatLinkButton*> on, std::initializer_list<CChatLinkButton*> off) {
-        for (CChatLinkButton* b : off)
+    auto show = [](std::initializer_list<CLabelButton*> on, std::initializer_list<CLabelButton*> off) {
+        for (CLabelButton* b : off)
             b->setVisible(false);
-        for (CChatLinkButton* b : on)
+        for (CLabelButton* b : on)
             b->setVisible(true);
     };
     switch (m_state) {
@@ -214,7 +222,7 @@ void CSessionOnlineFileItem::showProgress(bool show)
 QStringList CSessionOnlineFileItem::visibleButtons() const
 {
     QStringList names;
-    for (CChatLinkButton* b : {m_open, m_openFolder, m_receive, m_download, m_saveAs, m_cancel, m_resend})
+    for (CLabelButton* b : {m_open, m_openFolder, m_receive, m_download, m_saveAs, m_cancel, m_resend})
         if (!b->isHidden())
             names << b->text();
     return names;

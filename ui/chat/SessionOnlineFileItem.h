@@ -2,7 +2,7 @@
 
 #include "ui/chat/SessionRichItem.h"
 
-class CChatLinkButton;
+class CLabelButton;
 class CProgressBar;
 class QLabel;
 
@@ -61,13 +61,13 @@ private:
     QLabel* m_iconLabel = nullptr;
     QString m_fileText;
     CProgressBar* m_progress = nullptr;
-    CChatLinkButton* m_open = nullptr;
-    CChatLinkButton* m_openFolder = nullptr;
-    CChatLinkButton* m_receive = nullptr;
-    CChatLinkButton* m_download = nullptr;
-    CChatLinkButton* m_saveAs = nullptr;
-    CChatLinkButton* m_cancel = nullptr;
-    CChatLinkButton* m_resend = nullptr;
+    CLabelButton* m_open = nullptr;
+    CLabelButton* m_openFolder = nullptr;
+    CLabelButton* m_receive = nullptr;
+    CLabelButton* m_download = nullptr;
+    CLabelButton* m_saveAs = nullptr;
+    CLabelButton* m_cancel = nullptr;
+    CLabelButton* m_resend = nullptr;
     int m_state = FileNotLocal;
 };
 

@@ -69,5 +69,10 @@ bool CLabelButton::eventFilter(QObject* watched, QEvent* event)
     if (watched == this && (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave)) {
         m_pressed = false;
     }
+    if (watched == this && m_hoverUnderline && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        QFont font = m_label->font();
+        font.setUnderline(event->type() == QEvent::Enter);
+        m_label->setFont(font);
+    }
     return CHBoxLayout::eventFilter(watched, event);
 }

@@ -20,6 +20,8 @@ public:
     bool isPressed() const { return m_pressed; }
 
     void setStyleSheet(const QString& sheet) override;
+    // Underlines the text while the mouse is over the button (a text link).
+    void setHoverUnderline(bool on) { m_hoverUnderline = on; }
 
 signals:
     void doubleClicked();
@@ -34,4 +36,5 @@ protected:
 private:
     QLabel* m_label = nullptr;
     bool m_pressed = false;
+    bool m_hoverUnderline = false;
 };

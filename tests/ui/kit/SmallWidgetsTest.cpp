@@ -153,6 +153,21 @@ TEST(LabelButton, MouseSequencesGiveTheirSignals)
     EXPECT_EQ(doubles.count(), 1);
 }
 
+TEST(LabelButton, HoverUnderlinesOnlyWhenAsked)
+{
+    for (bool asked : {false, true}) {
+        CLabelButton button;
+        button.setText("link");
+        button.setHoverUnderline(asked);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(&button, &enter);
+        EXPECT_EQ(button.label()->font().underline(), asked);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&button, &leave);
+        EXPECT_FALSE(button.label()->font().underline());
+    }
+}
+
 TEST(LabelButton, StyleManagerColourReachesTheLabel)
 {
     CLabelButton button;
