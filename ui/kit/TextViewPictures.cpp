@@ -1,5 +1,6 @@
 #include "ui/kit/TextViewPictures.h"
 
+#include <QDir>
 #include <QHash>
 #include <QImage>
 #include <QThread>
@@ -8,6 +9,18 @@
 
 namespace {
 
+// The top folder of the built-in resources named by a URL host, which URLs
+// keep in lower case only.
+QString resourceFolder(const QString& host)
+{
+    static QHash<QString, QString> folders;
+    if (folders.isEmpty()) {
+        for (const QString& entry : QDir(QStringLiteral(":/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            folders.insert(entry.toLower(), entry);
+    }
+    return folders.value(host.toLower(), host);
+}
+
 // The path of a built-in picture, empty for anything else.
 QString resourcePath(const QUrl& name)
 {
@@ -15,7 +28,8 @@ QString resourcePath(const QUrl& name)
     // folder became the host.
     if (name.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0) {
         const QString host = name.host();
-        return host.isEmpty() ? QLatin1Char(':') + name.path() : QLatin1String(":/") + host + name.path();
+        return host.isEmpty() ? QLatin1Char(':') + name.path()
+                              : QLatin1String(":/") + resourceFolder(host) + name.path();
     }
     const QString text = name.toString();
     if (text.startsWith(QLatin1Char(':')))

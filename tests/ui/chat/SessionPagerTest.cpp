@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -61,6 +62,64 @@ TEST_F(SessionPagerTest, NewestPageThenOlderPagesFromTheOldestShown)
     EXPECT_EQ(view.loadState(), ViewLoaded);
     view.repaint();
     EXPECT_EQ(view.loadState(), ViewIdle);
+}
+
+// Pages by key, as the store does: older pages end just before the key.
+class KeyedPages : public FakeChatControl
+{
+public:
+    bool getMessagePage(EntityList<CMessage>& out, const std::wstring& conversationId, SessionType, const std::wstring& key,
+                        PageDirection direction, int count, MsgType) override
+    {
+        const std::vector<CMessage>& stored = messages[conversationId];
+        int end = static_cast<int>(stored.size());
+        if (direction == PageDirection::Older && !key.empty()) {
+            for (int i = 0; i < end; ++i)
+                if (stored[static_cast<size_t>(i)].id == key) {
+                    end = i;
+                    break;
+                }
+        }
+        for (int i = std::max(0, end - count); i < end; ++i)
+            out.push_back(std::make_unique<CMessage>(stored[static_cast<size_t>(i)]));
+        return !out.empty();
+    }
+};
+
+// An older page goes in above the rows being read, which stay exactly where
+// they were on screen: rows of every height (faces, wrapped texts, files).
+TEST_F(SessionPagerTest, OlderPageKeepsTheRowsBeingReadInPlace)
+{
+    KeyedPages chat;
+    auto& stored = chat.messages[L"peer"];
+    for (int i = 0; i < 70; ++i) {
+        const QString id = QStringLiteral("m%1").arg(i);
+        if (i % 7 == 3) {
+            stored.push_back(makeMessage(id, MsgFile, i % 2, kStart + i * 400000, "报告.pdf"));
+            continue;
+        }
+        const std::string text = i % 3 == 0 ? std::string(40, 'w') + " 一段更长的文字[微笑]，让气泡换行 " + std::to_string(i)
+                                            : "短[微笑]" + std::to_string(i);
+        stored.push_back(makeMessage(id, MsgText, i % 2, kStart + i * 400000, text.c_str()));
+    }
+    CSessionPager pager(&show, &chat);
+    pager.showNewestPage();
+    QApplication::processEvents();
+    for (int page = 0; page < 3; ++page) {
+        view.verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        CSessionItem* read = view.itemById(QString::fromStdWString(pager.oldestId()));
+        ASSERT_NE(read, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read->isVisible(); }, 10000));
+        const int top = read->mapTo(&view, QPoint(0, 0)).y();
+        EXPECT_EQ(pager.onSeeMore(), page < 2 ? 20 : 10);
+        view.repaint();
+        QApplication::processEvents();
+        view.repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read->isVisible(); }, 10000)) << "page " << page;
+        EXPECT_EQ(read->mapTo(&view, QPoint(0, 0)).y(), top) << "page " << page;
+        EXPECT_GT(view.verticalScrollBar()->value(), 0);
+    }
 }
 
 TEST_F(SessionPagerTest, ShortPageEndsTheHistory)

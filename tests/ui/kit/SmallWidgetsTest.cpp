@@ -14,6 +14,7 @@
 #include "ui/kit/ShowTextEdit.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/TableWidget.h"
+#include "ui/kit/TextViewPictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -302,6 +304,35 @@ TEST(TextViews, OnlyWebLinksOpenAndPeerTextIsPlain)
     EXPECT_EQ(view.toPlainText(), "<b>bold</b>");
     history.setPeerText("<img src=x>");
     EXPECT_EQ(history.toPlainText(), "<img src=x>");
+}
+
+// Built-in pictures are decoded once for every view (the address reaches a
+// view with its first folder as a lower-case host); a picture file on disk
+// is read by each view, so a changed file shows its new content.
+TEST(TextViews, BuiltInPicturesAreSharedFilesAreNot)
+{
+    const QImage a = builtInTextPicture(QUrl("qrc://image/SessionView/bubble/left/center_top.png")).value<QImage>();
+    const QImage b = builtInTextPicture(QUrl("qrc://Image/SessionView/bubble/left/center_top.png")).value<QImage>();
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.cacheKey(), b.cacheKey()) << "one decoded picture";
+    EXPECT_FALSE(builtInTextPicture(QUrl("qrc://image/no/such.png")).isValid());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pic.png");
+    const QUrl local = QUrl::fromLocalFile(file);
+    EXPECT_FALSE(builtInTextPicture(local).isValid());
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(file));
+    const QString html = QString("<img src=\"%1\"/>").arg(local.toString());
+    CShowTextEdit first;
+    first.setHtml(html);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(file));
+    CShowTextEdit second;
+    second.setHtml(html);
+    const QVariant shown = second.document()->resource(QTextDocument::ImageResource, local);
+    EXPECT_EQ(shown.value<QImage>().pixelColor(0, 0), QColor(Qt::blue));
 }
 
 TEST(TextViews, ShowTextEditFitsOnceToItsText)
