@@ -90,8 +90,28 @@ void CRecentSessionList::saveLocked()
 {
     if (!store_)
         return;
+    if (saveHolds_ > 0) {
+        unsaved_ = true;
+        return;
+    }
+    unsaved_ = false;
     // A failed write is logged by the store; the list in memory stays.
     store_->writeSessions(QString::fromStdWString(storedTextLocked()));
+}
+
+void CRecentSessionList::holdSaves()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++saveHolds_;
+}
+
+void CRecentSessionList::releaseSaves()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (saveHolds_ > 0)
+        --saveHolds_;
+    if (saveHolds_ == 0 && unsaved_)
+        saveLocked();
 }
 
 void CRecentSessionList::addSession(const CSession& session)
@@ -232,12 +252,16 @@ void CRecentSessionList::clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
+    // A held save of the list being dropped must not write over the stored
+    // row later.
+    unsaved_ = false;
 }
 
 void CRecentSessionList::load(const std::wstring& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
+    unsaved_ = false;
     path_ = path;
     const QJsonObject root = store_ ? parseJsonObjectQ(store_->selectSessions()) : QJsonObject();
     lasttime_ = JsonRead::int64(root, "lasttime");

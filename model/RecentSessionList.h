@@ -61,6 +61,13 @@ public:
     // The stored text of the current list (what save writes).
     std::wstring storedText() const;
 
+    // A burst of changes written once: between holdSaves() and the matching
+    // releaseSaves() changes stay in memory (readers see them at once), and
+    // the release writes the list when anything changed. Holds nest; every
+    // thread's changes are held alike, and none is lost.
+    void holdSaves();
+    void releaseSaves();
+
     static constexpr int kLoadLimit = 99;
 
 private:
@@ -74,4 +81,6 @@ private:
     std::int64_t lasttime_ = 0;
     std::wstring path_;
     IRecentRowStore* store_ = nullptr;
+    int saveHolds_ = 0;
+    bool unsaved_ = false;
 };

@@ -97,6 +97,16 @@ int CBusinessObserverManager::pendingCount() const
     return static_cast<int>(m_queue.size());
 }
 
+bool CBusinessObserverManager::peekNext(QJsonObject& object, int& kind) const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_queue.empty())
+        return false;
+    object = m_queue.front().object;
+    kind = m_queue.front().kind;
+    return true;
+}
+
 void CBusinessObserverManager::dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer)
 {
     switch (kind) {

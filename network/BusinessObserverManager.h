@@ -50,6 +50,10 @@ public:
 
     // Notifications waiting for the dispatcher.
     int pendingCount() const;
+    // A copy of the notification the dispatcher offers next; false when none
+    // waits. A handler uses it to tell whether a run of objects like the one
+    // it handles goes on (only the dispatcher takes from the queue).
+    bool peekNext(QJsonObject& object, int& kind) const;
 
 protected:
     void run() override;

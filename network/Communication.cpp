@@ -228,6 +228,11 @@ std::wstring CCommunication::askUrl(const std::wstring& param) const
 
 bool CCommunication::ask(const std::wstring& param, std::wstring& reply)
 {
+    reply.clear();
+    if (m_sideCancelled.load()) {
+        writeLogUtf8("请求", "cancelled: the client is shutting down");
+        return false;
+    }
     writeLogUtf8("请求的参数", redactSecretsUtf8(wstringToUtf8(param)));
     const std::wstring url = askUrl(param);
     writeLogUtf8("请求", redactSecretsUtf8(wstringToUtf8(url)));

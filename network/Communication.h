@@ -62,6 +62,14 @@ public:
     bool ask(const std::wstring& param, std::wstring& reply);
     std::wstring askUrl(const std::wstring& param) const;
 
+    // Ends every side-channel request for good (shutdown): a running one
+    // stops within about a second (its HTTP GET watches the token), a later
+    // one fails at once. Any thread.
+    void cancelSideChannel() { m_sideCancelled = true; }
+    bool sideChannelCancelled() const { return m_sideCancelled.load(); }
+    // The flag a side-channel GET hands to its HTTP client as cancel token.
+    const std::atomic<bool>* sideCancelToken() const { return &m_sideCancelled; }
+
     // Framing and the line handler, on the reader thread (public so tests and
     // the fuzz target can feed bytes without a socket).
     void onData(const char* data, size_t size) override;
@@ -90,4 +98,5 @@ private:
     std::wstring m_httpHost;
     int m_httpPort = 0;
     HttpGet m_httpGet;
+    std::atomic<bool> m_sideCancelled{false};
 };

@@ -88,6 +88,8 @@ CBusMessage::CBusMessage(CBusinessObserverManager* bus)
 CBusMessage::~CBusMessage()
 {
     leaveBus();
+    // Pushed messages of a batch the dispatcher did not end (it stopped).
+    flushReceived();
 }
 
 // ---- preparing and submitting -------------------------------------------------
@@ -346,7 +348,7 @@ void CBusMessage::sendBurnReceipt(const CMessage& message)
     postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
 }
 
-void CBusMessage::deleteWithFiles(const std::wstring& conversationId, const CMessage& message)
+void CBusMessage::deleteWithFiles(const std::wstring& conversationId, const CMessage& message, AfterCommit* after)
 {
     CDataCenter* data = dataCenter();
     if (!data)
@@ -362,8 +364,16 @@ void CBusMessage::deleteWithFiles(const std::wstring& conversationId, const CMes
         return;
     for (bool thumbnail : {false, true}) {
         const std::wstring path = source.attachLocalPath(thumbnail);
-        if (!path.empty() && fileExistsW(path))
-            removeFile(path);
+        if (path.empty())
+            continue;
+        const auto remove = [path] {
+            if (fileExistsW(path))
+                removeFile(path);
+        };
+        if (after)
+            after->push_back(remove);
+        else
+            remove();
     }
 }
 

@@ -9,8 +9,11 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <functional>
 #include <list>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class CCloudFile;
 class CCommunication;
@@ -32,6 +35,8 @@ public:
     // Longest side of an image thumbnail.
     static constexpr int kThumbWidth = 256;
     static constexpr int kThumbHeight = 128;
+    // The most pushed messages stored in one batch.
+    static constexpr int kReceiveBatch = 200;
 
     CBusMessage() = default;
     explicit CBusMessage(CBusinessObserverManager* bus);
@@ -77,6 +82,12 @@ public:
     // Completes and stores one received message (pushed or pulled).
     void storeReceived(CMessage& message);
 
+    // Stores and announces the pushed messages held for a batch. A run of
+    // pushed messages waiting on the dispatcher is stored in one batch, which
+    // ends before any other object is handled; shutdown calls this once the
+    // dispatcher has stopped, so nothing acknowledged stays unstored.
+    void flushReceived();
+
     // The number of messages waiting for an acknowledgement or an upload.
     std::size_t pendingCount() { return m_pending.size(); }
 
@@ -94,6 +105,10 @@ public:
     static void publishSession(const CSession& conversation);
 
 private:
+    // Work that must wait until a batch is committed (notifications, the
+    // downloads and file deletions it implies, settings files), in order.
+    using AfterCommit = std::vector<std::function<void()>>;
+
     void prepareMessage(const std::wstring& targetId, int conversationKind, int callback, CMessage& message);
     void submitMessage(CMessage& message, bool isResend);
     void queueUpload(const CMessage& message);
@@ -113,15 +128,24 @@ private:
         int limit, CDataList& list, bool* added = nullptr);
     QJsonObject requestHistoryPage(const std::wstring& conversationId, int conversationKind,
         const std::wstring& fromId, const std::wstring& toId, int limit);
-    bool handleBusinessNotice(const QJsonObject& element);
-    bool handleBurnReceipt(const CMessage& message, CDataList& list);
-    // Deletes a message's row together with the local files of its attachment.
-    void deleteWithFiles(const std::wstring& conversationId, const CMessage& message);
+    bool handleBusinessNotice(const QJsonObject& element, AfterCommit& after);
+    bool handleBurnReceipt(const CMessage& message, CDataList& list, AfterCommit& after);
+    // Deletes a message's row together with the local files of its
+    // attachment (with after: the files once the batch is committed).
+    void deleteWithFiles(const std::wstring& conversationId, const CMessage& message, AfterCommit* after = nullptr);
+    // storeReceived inside a batch: the download it starts waits in after.
+    void storeReceived(CMessage& message, AfterCommit* after);
+    // Whether the object the dispatcher offers next is a pushed message.
+    bool nextIsMessagePush() const;
 
     CCommunication* m_connection = nullptr;
     IMessageTransfers* m_transfers = nullptr;
     CLockedList<CMessage> m_pending;
     CShakeLimiter m_shakeLimiter;
+    // Pushed messages waiting for the end of their batch (dispatcher thread,
+    // and shutdown once the dispatcher has stopped).
+    std::mutex m_receivedMutex;
+    std::vector<CMessage> m_received;
 };
 
 // Frees every message of the list and empties it.

@@ -102,6 +102,9 @@ bool CBusMessage::syncConversation(CSession& conversation, const std::wstring& f
     CDataList list;
     const std::wstring error = syncHistory(conversation, fromId, std::wstring(), limit, list, &added);
     if (!error.empty()) {
+        // Cancelled by shutdown: nobody is left to tell.
+        if (m_connection && m_connection->sideChannelCancelled())
+            return false;
         postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, conversation.id, error);
         postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, conversation.id, error);
         return false;
@@ -139,18 +142,21 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     if (!data)
         return std::wstring();
     const QJsonArray elements = replyData(reply, QStringLiteral("list")).toArray();
-    data->beginTransaction();
+    // The page is stored in one batch; what windows are told of it, and what
+    // starts from it, waits until the batch is committed.
+    AfterCommit after;
+    const bool batched = data->beginTransaction();
     for (int i = elements.size() - 1; i >= 0; --i) {
         if (!elements.at(i).isObject())
             continue;
         const QJsonObject element = elements.at(i).toObject();
-        if (handleBusinessNotice(element))
+        if (handleBusinessNotice(element, after))
             continue;
         CMessage message;
         messageFromJson(element, &message);
         if (message.id.empty())
             continue;
-        if (handleBurnReceipt(message, list))
+        if (handleBurnReceipt(message, list, after))
             continue;
         if (added)
             *added = true;
@@ -159,7 +165,7 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
         message.isContinuity = 1;
         if (i == 0 && elements.size() >= limit)
             message.isContinuity = data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
-        storeReceived(message);
+        storeReceived(message, &after);
         CSession digest;
         messageDigest(message, digest);
         conversation.id = digest.id.empty() ? conversation.id : digest.id;
@@ -169,13 +175,20 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
         conversation.desc = digest.desc;
         list.add(&message);
     }
-    data->commitTransaction();
+    if (batched && !data->commitTransaction()) {
+        // Nothing of the page is kept: the pull failed, and the next one
+        // asks again from the same place.
+        writeErrorLog(L"保存历史消息失败", conversation.id);
+        return L"同步消息错误，" + std::wstring(L"保存消息失败");
+    }
+    for (const auto& step : after)
+        step();
     if (!toId.empty())
         data->updateContinuity(conversation.id, toId, true);
     return std::wstring();
 }
 
-bool CBusMessage::handleBusinessNotice(const QJsonObject& element)
+bool CBusMessage::handleBusinessNotice(const QJsonObject& element, AfterCommit& after)
 {
     const std::wstring biz = lowerText(element, "biz");
     if (biz.empty() || biz == L"message")
@@ -197,13 +210,16 @@ bool CBusMessage::handleBusinessNotice(const QJsonObject& element)
     helloFromJson(element, &hello);
     data->saveHello(hello);
     if (hello.status == 0) {
-        data->localEnvironment().userConfig().update([](CUserSettings& settings) { settings.existNewFriend = true; });
-        postUi(UiNotifyModule::FriendRequest, UiNotifyResult::Succeeded, hello.mesSvrId, std::wstring(), &hello);
+        after.push_back([data, hello] {
+            data->localEnvironment().userConfig().update(
+                [](CUserSettings& settings) { settings.existNewFriend = true; });
+            postUi(UiNotifyModule::FriendRequest, UiNotifyResult::Succeeded, hello.mesSvrId, std::wstring(), &hello);
+        });
     }
     return true;
 }
 
-bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list)
+bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list, AfterCommit& after)
 {
     if (!message.attachment || message.attachment->kind != MsgBurn)
         return false;
@@ -225,7 +241,7 @@ bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list)
         }
     }
     if (found) {
-        deleteWithFiles(burned.sessionId(), burned);
+        deleteWithFiles(burned.sessionId(), burned, &after);
         list.remove(burnedId);
     }
     return true;

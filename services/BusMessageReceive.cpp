@@ -8,6 +8,7 @@
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 #include "model/store/DataCenter.h"
+#include "network/BusinessObserverManager.h"
 #include "network/MessageQueue.h"
 #include "network/UiNotify.h"
 #include "services/MessageTransfers.h"
@@ -67,6 +68,11 @@ bool CBusMessage::onRequest(const QJsonObject& push)
 
 void CBusMessage::storeReceived(CMessage& message)
 {
+    storeReceived(message, nullptr);
+}
+
+void CBusMessage::storeReceived(CMessage& message, AfterCommit* after)
+{
     message.status = MessageAcked;
     if (!message.attachment)
         return;
@@ -81,8 +87,19 @@ void CBusMessage::storeReceived(CMessage& message)
     case MsgImage:
     case MsgPosition:
     case MsgVideo:
-        if (m_transfers)
-            m_transfers->downloadAttachment(message, std::wstring(), 1);
+        if (m_transfers) {
+            if (after) {
+                // Started once the row is committed, so that the end of the
+                // download finds it.
+                CMessage copy(message);
+                after->push_back([this, copy] {
+                    if (m_transfers)
+                        m_transfers->downloadAttachment(copy, std::wstring(), 1);
+                });
+            } else {
+                m_transfers->downloadAttachment(message, std::wstring(), 1);
+            }
+        }
         break;
     case MsgRecall:
         if (const auto* recall = dynamic_cast<const CMsgTurnback*>(message.attachment)) {
@@ -97,37 +114,90 @@ void CBusMessage::storeReceived(CMessage& message)
         data->saveMessage(message);
 }
 
+bool CBusMessage::nextIsMessagePush() const
+{
+    CBusinessObserverManager* dispatcher = bus();
+    QJsonObject next;
+    int kind = 0;
+    if (!dispatcher || !dispatcher->peekNext(next, kind) || kind != BusinessNotifyKind::Received)
+        return false;
+    return actionWordCode(next.value(QStringLiteral("action")).toString()) == EnvelopeAction::request
+           && actionOf(next) == ActionCode::message;
+}
+
 void CBusMessage::onMessagePush(const QJsonObject& push)
 {
     const QJsonValue value = push.value(QStringLiteral("data"));
-    if (!value.isObject())
-        return;
-    CMessage message;
-    messageFromJson(value.toObject(), &message);
-    if (message.id.empty()) {
-        writeErrorLog(L"推送消息缺少id", std::wstring());
-        return;
+    if (value.isObject()) {
+        CMessage message;
+        messageFromJson(value.toObject(), &message);
+        if (message.id.empty()) {
+            writeErrorLog(L"推送消息缺少id", std::wstring());
+        } else {
+            message.isContinuity = 1;
+            std::lock_guard<std::mutex> lock(m_receivedMutex);
+            m_received.push_back(std::move(message));
+        }
     }
-    message.isContinuity = 1;
+    // A burst is stored in batches; the batch ends before anything else is
+    // handled, so every notification still follows its rows and keeps its
+    // place among the others.
+    size_t held = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_receivedMutex);
+        held = m_received.size();
+    }
+    if (held > 0 && (held >= static_cast<size_t>(kReceiveBatch) || !nextIsMessagePush()))
+        flushReceived();
+}
+
+void CBusMessage::flushReceived()
+{
+    std::vector<CMessage> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_receivedMutex);
+        batch.swap(m_received);
+    }
+    if (batch.empty())
+        return;
     CDataCenter* data = dataCenter();
     // A server delivers again what it holds as not acknowledged (after a
-    // connection loss): a message stored before is stored again but neither
-    // counted nor announced twice.
-    const bool again = data && data->hasMessage(message.sessionId(), message.id);
-    storeReceived(message);
-    if (data)
-        data->recentSessions().setLastTime(message.time);
-    if (!message.attachment || !message.attachment->keep || again)
-        return;
-    CSession conversation;
-    makeSession(message, conversation);
-    conversation.unread = message.des ? conversation.unread + 1 : 0;
-    if (data)
-        data->recentSessions().addSession(conversation);
-    CSession published;
-    makeSession(message, published);
-    publishSession(published);
-    postUi(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
+    // connection loss): a message stored before (or earlier in this batch)
+    // is stored again but neither counted nor announced twice.
+    std::vector<char> again(batch.size(), 0);
+    AfterCommit after;
+    const bool batched = data && data->beginTransaction();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        CMessage& message = batch[i];
+        again[i] = data && data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
+        storeReceived(message, &after);
+    }
+    if (batched && !data->commitTransaction())
+        writeErrorLog(L"保存推送消息失败", std::to_wstring(batch.size()));
+    for (const auto& step : after)
+        step();
+    // The recent list is written once for the whole batch, outside it.
+    CRecentSessionList* recent = data ? &data->recentSessions() : nullptr;
+    if (recent)
+        recent->holdSaves();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const CMessage& message = batch[i];
+        if (recent)
+            recent->setLastTime(message.time);
+        if (!message.attachment || !message.attachment->keep || again[i])
+            continue;
+        CSession conversation;
+        makeSession(message, conversation);
+        conversation.unread = message.des ? conversation.unread + 1 : 0;
+        if (recent)
+            recent->addSession(conversation);
+        CSession published;
+        makeSession(message, published);
+        publishSession(published);
+        postUi(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
+    }
+    if (recent)
+        recent->releaseSaves();
 }
 
 void CBusMessage::onReadPush(const QJsonObject& push)

@@ -58,8 +58,10 @@ QJsonObject pushedText(const QString& id)
                      {"message", QJsonObject{{"txt", QStringLiteral("今天下午三点在三楼会议室开会，请带上上周的进度表和预算草案。")}}}}}};
 }
 
-// Registered after the facade, so every pushed message reaches it after the
-// message service has stored and announced it.
+// Registered after the facade. The message service stores a burst in
+// batches that end before anything else is handled, at the latest with the
+// burst's last message: when that reaches the counter, the message service
+// has stored and announced the whole burst.
 class CountingService : public CBusinessBase
 {
 public:

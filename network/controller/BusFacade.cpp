@@ -158,9 +158,12 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     photo->setUserService(user);
     structure->setUserIndex(&user->localIndex());
     if (parts.connection) {
-        // The side channel (history pulls, user search) is a plain HTTPS GET.
-        parts.connection->setHttpGet([](const std::wstring& url, std::wstring& reply) {
+        // The side channel (history pulls, user search) is a plain HTTPS GET,
+        // cancelled with the connection's side channel at shutdown.
+        CCommunication* connection = parts.connection;
+        parts.connection->setHttpGet([connection](const std::wstring& url, std::wstring& reply) {
             CHttpClient client;
+            client.setCancelToken(connection->sideCancelToken());
             return client.get(url, reply);
         });
     }

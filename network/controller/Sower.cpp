@@ -99,7 +99,11 @@ void CSower::shutdown()
 {
     // First what starts work (history, login, services), then the reader
     // (no more posts), the dispatcher (no more pushes from handlers), the
-    // watch and the writer.
+    // watch and the writer. Side-channel requests (history pulls on the
+    // history worker and on the dispatcher, user searches) are cancelled
+    // first, so quitting never waits on the network.
+    if (m_connection)
+        m_connection->cancelSideChannel();
     CThread::shutdown();
     if (m_facade)
         m_facade->shutdown();
@@ -107,6 +111,10 @@ void CSower::shutdown()
         m_connection->shutdown();
     if (m_bus)
         m_bus->shutdown();
+    // Pushed messages held for a batch that the stopped dispatcher did not
+    // end are stored now.
+    if (m_facade && m_facade->message)
+        m_facade->message->flushReceived();
     if (m_queue)
         m_queue->shutdown();
 }

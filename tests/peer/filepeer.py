@@ -37,8 +37,9 @@ DEFAULTS = {
     # base/ask.do: {"status": int, "body": text}; default: a list naming this peer
     "ask": None,
     # base/ask.do by the "type" (and "data"."id") of the envelope in "param":
-    # "<type>:<id>" or "<type>" -> {"status", "body"} or a list of them, served
-    # in turn (the last one repeats); wins over "ask"
+    # "<type>:<id>" or "<type>" -> {"status", "body", "holdMs"} or a list of
+    # them, served in turn (the last one repeats); wins over "ask"; holdMs
+    # waits that long before answering
     "askReplies": {},
     # path (without leading "/") -> number of first requests dropped unanswered
     "dropFirst": {},
@@ -209,6 +210,9 @@ class Handler(BaseHTTPRequestHandler):
     def ask(self, entry, cfg):
         chosen = self.ask_reply(entry, cfg)
         if chosen is not None:
+            hold = chosen.get("holdMs", 0)
+            if hold:
+                time.sleep(hold / 1000.0)
             return self.reply(chosen.get("status", 200), chosen.get("body", ""))
         ask = cfg["ask"]
         if ask is None:

@@ -10,6 +10,7 @@
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 
+#include <QElapsedTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -46,7 +47,46 @@ protected:
         return QJsonObject{{"lastMessage", lastMessage}, {"unread", unread}, {"top", false}, {"disturb", 1},
             {"biz", biz}};
     }
+    // The side channel holds every pull of u9 for two minutes.
+    bool holdPullsOfU9()
+    {
+        const QJsonObject held{{"status", 200}, {"holdMs", 120000},
+            {"body", QString::fromUtf8(QJsonDocument(ok(QJsonObject{{"list", QJsonArray()}}))
+                                           .toJson(QJsonDocument::Compact))}};
+        return filePeer.setConfig(QJsonObject{{"ask", QJsonObject{{"status", 200}, {"body", serverList()}}},
+            {"askReplies", QJsonObject{{"listMessage:u9", held}}}});
+    }
+    // Once a pull is held by the server, shutting down does not wait for it.
+    void expectShutdownDoesNotWaitForThePull(int readyBefore)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pulls().isEmpty(); }, 30000));
+        QElapsedTimer timer;
+        timer.start();
+        sower.shutdown();
+        // Without cancelling, the pull would hold the thread for its whole
+        // time-out and the retries after it (well over a minute).
+        EXPECT_LT(timer.elapsed(), 30000);
+        // A cancelled pull does not end the synchronisation.
+        EXPECT_EQ(sent("ready").size(), readyBefore);
+    }
 };
+
+TEST_F(HistorySyncTest, ShutdownCancelsAScrollBackPullOnTheHistoryWorker)
+{
+    ASSERT_TRUE(holdPullsOfU9());
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u9", std::wstring(), SessionUser));
+    expectShutdownDoesNotWaitForThePull(1);
+}
+
+TEST_F(HistorySyncTest, ShutdownCancelsTheLastContactPullOnTheDispatcher)
+{
+    ASSERT_TRUE(holdPullsOfU9());
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("L1", "u9", "hi", 1700000000000), 1)}}})));
+    ASSERT_TRUE(loginAndSettle(false));
+    expectShutdownDoesNotWaitForThePull(0);
+}
 
 TEST_F(HistorySyncTest, EmptyLastContactListSendsReadyAtOnce)
 {

@@ -1,6 +1,7 @@
 // Receiving through the whole core: pushed messages of every kind stored with
-// unread counts and notifications in order, the read push, recall with its
-// success, failure and late reply, and quick replies.
+// unread counts and notifications in order, bursts stored in batches, the
+// read push, recall with its success, failure and
+// late reply, and quick replies.
 
 #include "tests/services/support/ServiceFixture.h"
 
@@ -12,6 +13,8 @@
 #include "network/controller/AttachmentTransfers.h"
 
 #include <QFile>
+
+#include <set>
 
 namespace {
 
@@ -35,32 +38,70 @@ protected:
         data().recentSessions().getSession(id, entry);
         return entry;
     }
+    // The conversation's entry as the store holds it (not the list in memory).
+    QJsonObject storedEntryOf(const QString& id)
+    {
+        const QJsonObject root = QJsonDocument::fromJson(data().selectSessions().toUtf8()).object();
+        for (const QJsonValue& entry : root.value("list").toArray()) {
+            if (entry.toObject().value("id").toString() == id)
+                return entry.toObject();
+        }
+        return QJsonObject();
+    }
+    // The MessageReceived notifications from index from on, by message id.
+    std::vector<std::wstring> receivedIds(size_t from) const
+    {
+        std::vector<std::wstring> ids;
+        for (size_t i = from; i < ui->events.size(); ++i) {
+            if (ui->events[i].module == UiNotifyModule::MessageReceived)
+                ids.push_back(ui->events[i].text);
+        }
+        return ids;
+    }
 };
 
-TEST_F(MessageReceiveTest, PushedTextIsStoredCountedAndAnnouncedInOrder)
+TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInOrder)
 {
     ASSERT_TRUE(loginAndSettle());
-    seedConversation(L"u2", 2);
+    const int count = 600;
     const size_t from = ui->events.size();
-    ASSERT_TRUE(pushMessage(textFrom("M-1", "u2", "早上好", 1700000000500)));
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
-    EXPECT_EQ(modulesIn({UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived}, from),
-        (std::vector<int>{UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived}));
-    const std::vector<CMessage> rows = stored(L"u2");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].id, L"M-1");
-    EXPECT_EQ(rows[0].status, MessageAcked);
-    EXPECT_EQ(rows[0].des, 1);
-    EXPECT_EQ(rows[0].attachment->text, L"早上好");
-    EXPECT_EQ(entryOf(L"u2").unread, 3);
-    EXPECT_EQ(data().recentSessions().lastTime(), 1700000000500);
-    std::list<CSession*> sessions;
-    data().recentSessions().copySessions(sessions);
-    ASSERT_FALSE(sessions.empty());
-    EXPECT_EQ(sessions.front()->id, L"u2");
-    for (CSession* s : sessions)
-        deleteData(s);
-    EXPECT_TRUE(ackedIds().contains("pM-1"));
+    const QJsonObject burst{{"cmd", "burst"}, {"count", count}, {"prefix", "B"},
+        {"envelope", QJsonObject{{"type", "message"}, {"action", "request"},
+                         {"data", textFrom("x", "u20", "burst", 1700000000000)}}}};
+    ASSERT_TRUE(msgPeer.command(burst));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= static_cast<size_t>(count); }, 60000))
+        << receivedIds(from).size();
+    // The same burst again (a server that re-delivers), then one more
+    // message: the repeats are neither stored, counted nor announced twice.
+    ASSERT_TRUE(msgPeer.command(burst));
+    ASSERT_TRUE(pushMessage(textFrom("after", "u21", "next", 1700000009000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() > static_cast<size_t>(count); }, 60000));
+
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < count; ++i)
+        expected.push_back(L"B" + std::to_wstring(i));
+    expected.push_back(L"after");
+    EXPECT_EQ(receivedIds(from), expected);
+    // Each message's conversation is announced just before the message.
+    std::vector<int> pairs;
+    for (int i = 0; i <= count; ++i) {
+        pairs.push_back(UiNotifyModule::SessionAdded);
+        pairs.push_back(UiNotifyModule::MessageReceived);
+    }
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived}, from), pairs);
+
+    const std::vector<CMessage> rows = stored(L"u20");
+    std::set<std::wstring> ids;
+    for (const CMessage& row : rows)
+        ids.insert(row.id);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(count));
+    EXPECT_EQ(ids.size(), static_cast<size_t>(count));
+    EXPECT_EQ(entryOf(L"u20").unread, count);
+    // The recent list written once per batch still reaches the store whole.
+    EXPECT_EQ(storedEntryOf("u20").value("unread").toInt(), count);
+    EXPECT_EQ(storedEntryOf("u21").value("unread").toInt(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble(),
+        1700000009000.0);
 }
 
 TEST_F(MessageReceiveTest, EveryKindIsStoredBothWays)
