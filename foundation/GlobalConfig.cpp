@@ -95,6 +95,11 @@ void CGlobalConfig::load(const std::wstring& path)
         const QJsonValue caFile = object.value(QLatin1String("caFile"));
         if (caFile.isString())
             m_values.caFile = caFile.toString().toStdWString();
+        // A user-editable key: the service that draws the map picture of a
+        // position message; no such service is built in.
+        const QJsonValue staticMap = object.value(QLatin1String("staticMapUrl"));
+        if (staticMap.isString())
+            m_values.staticMapUrl = staticMap.toString().trimmed().toStdWString();
         const QString version = object.value(QLatin1String("backVersion")).toString();
         if (!version.isEmpty())
             m_values.backVersion = version.toStdWString();
@@ -166,6 +171,8 @@ bool CGlobalConfig::saveLocked()
     object.insert(QLatin1String("port"), m_values.port);
     if (!m_values.caFile.empty())
         object.insert(QLatin1String("caFile"), text(m_values.caFile));
+    if (!m_values.staticMapUrl.empty())
+        object.insert(QLatin1String("staticMapUrl"), text(m_values.staticMapUrl));
     object.insert(QLatin1String("backVersion"), text(m_values.backVersion));
     object.insert(QLatin1String("users"), users);
     if (!writeTextFile(m_path, jsonToWString(object))) {
@@ -330,6 +337,12 @@ std::wstring CGlobalConfig::host() const
 {
     Guard guard(*m_lock);
     return m_values.host;
+}
+
+std::wstring CGlobalConfig::staticMapUrl() const
+{
+    Guard guard(*m_lock);
+    return m_values.staticMapUrl;
 }
 
 std::wstring CGlobalConfig::caFile() const

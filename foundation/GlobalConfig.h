@@ -25,6 +25,7 @@ struct CGlobalConfigValues
     std::wstring host;                 // messaging server
     int port = 443;
     std::wstring caFile;               // PEM bundle trusted for the server's HTTPS; empty = system store
+    std::wstring staticMapUrl;         // the static-map picture service (scheme, host, path); empty = none
     std::list<CRememberedUser> users;  // most recently added first
 };
 
@@ -95,6 +96,7 @@ public:
     std::wstring host() const;
     int port() const;
     std::wstring caFile() const;
+    std::wstring staticMapUrl() const;
     std::wstring backVersion() const;
     std::wstring path() const;
 

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
 IAttachmentTransfers::~IAttachmentTransfers() = default;
 
 std::wstring CDataCenterEndpoint::resourceUrl(const std::wstring& path, bool withTicket) const
@@ -78,9 +80,18 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
         m_manager->addImageDownload(this, transferId, url, localPath);
         return;
     }
-    case MsgPosition:
-        writeLog(L"unavailable", L"map picture of message " + message.id + L": no map service is configured");
+    case MsgPosition: {
+        const std::wstring url = mapPictureUrl(message);
+        const std::wstring localPath = message.attachLocalPath(true);
+        if (url.empty() || localPath.empty())
+            return;
+        if (fileExistsW(localPath)) {
+            onFinished(message.id, 200, std::wstring());
+            return;
+        }
+        m_manager->addImageDownload(this, message.id, url, localPath);
         return;
+    }
     case MsgFile: {
         std::wstring target = targetPath;
         if (target.empty()) {
@@ -124,6 +135,37 @@ std::wstring CAttachmentTransfers::downloadUrl(const CMessage& message, bool thu
           + (thumbnail ? L"&s=1" : L"&s=0");
     localPath = message.attachLocalPath(thumbnail);
     return thumbnail ? L"thumbnail_" + message.id : message.id;
+}
+
+std::wstring CAttachmentTransfers::mapPictureUrl(const CMessage& message)
+{
+    const auto* position = message.attachment ? dynamic_cast<const CMsgPosition*>(message.attachment) : nullptr;
+    if (!position)
+        return std::wstring();
+    CDataCenter* data = dataCenter();
+    QString base = data ? QString::fromStdWString(data->localEnvironment().globalConfig().staticMapUrl()) : QString();
+    if (base.isEmpty()) {
+        writeLog(L"unavailable", L"map picture of message " + message.id + L": no map service is configured");
+        return std::wstring();
+    }
+    // The coordinates come from another user: only plain numbers go into
+    // the address.
+    bool okLo = false;
+    bool okLa = false;
+    const QString lo = QString::fromStdWString(position->lo).trimmed();
+    const QString la = QString::fromStdWString(position->la).trimmed();
+    const double longitude = lo.toDouble(&okLo);
+    const double latitude = la.toDouble(&okLa);
+    if (!okLo || !okLa || !std::isfinite(longitude) || !std::isfinite(latitude) || lo.size() > 32 || la.size() > 32) {
+        writeErrorLog(L"地图", L"map picture of message " + message.id + L": the position is no pair of numbers");
+        return std::wstring();
+    }
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString centre = lo + QLatin1Char(',') + la;
+    return (base + QStringLiteral("staticimage?width=256&height=128&center=") + centre
+               + QStringLiteral("&zoom=16&markers=") + centre + QStringLiteral("&markerStyles=l,M"))
+        .toStdWString();
 }
 
 std::wstring CAttachmentTransfers::receivedFilePath(const std::wstring& folder, const std::wstring& title)

@@ -52,8 +52,9 @@ struct CAttachInfo : public CBasicData
 // The attachment transfers on the transfer manager: uploads, attachment and
 // group shared file downloads, states and cancellation. A finished
 // attachment download records where the file now is; every callback is
-// passed on to the message service. Map pictures of positions need a map
-// service, which this build has none of: they are not fetched.
+// passed on to the message service. Map pictures of positions come from the
+// static-map service named in the settings ("staticMapUrl"); without one
+// they are not fetched.
 class CAttachmentTransfers : public IAttachmentTransfers, public IZUHttpTransfer
 {
 public:
@@ -74,6 +75,9 @@ public:
     // The transfer id and address of an image or video picture download;
     // the local path it goes to.
     std::wstring downloadUrl(const CMessage& message, bool thumbnail, std::wstring& url, std::wstring& localPath);
+    // The address of a position message's map picture; empty (and logged)
+    // when no map service is set or the position holds no numbers.
+    static std::wstring mapPictureUrl(const CMessage& message);
     // A free path for a received file in the folder: the safe form of the
     // title, with "(n)" in front while that name is taken.
     static std::wstring receivedFilePath(const std::wstring& folder, const std::wstring& title);

@@ -1,10 +1,12 @@
 // Receiving through the whole core: pushed messages of every kind stored with
-// unread counts and notifications in order, bursts stored in batches, the
-// read push, recall with its success, failure and
+// unread counts and notifications in order, bursts stored in batches, map
+// pictures of positions, the read push, recall with its success, failure and
 // late reply, and quick replies.
 
 #include "tests/services/support/ServiceFixture.h"
 
+#include "foundation/GlobalConfig.h"
+#include "foundation/LocalEnvironment.h"
 #include "model/QuickReply.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
@@ -12,7 +14,10 @@
 #include "services/BusBlend.h"
 #include "network/controller/AttachmentTransfers.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QUrlQuery>
 
 #include <set>
 
@@ -47,6 +52,22 @@ protected:
                 return entry.toObject();
         }
         return QJsonObject();
+    }
+    // Sets the static-map service in the settings file and reads it again.
+    void setStaticMapUrl(const QString& url)
+    {
+        CGlobalConfig& config = data().localEnvironment().globalConfig();
+        QFile file(QString::fromStdWString(config.path()));
+        QJsonObject settings;
+        if (file.open(QIODevice::ReadOnly))
+            settings = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        settings.insert("staticMapUrl", url);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+        file.close();
+        config.load(config.path());
+        ASSERT_EQ(QString::fromStdWString(config.staticMapUrl()), url);
     }
     // The MessageReceived notifications from index from on, by message id.
     std::vector<std::wstring> receivedIds(size_t from) const
@@ -102,6 +123,86 @@ TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInO
     EXPECT_EQ(storedEntryOf("u21").value("unread").toInt(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble(),
         1700000009000.0);
+}
+
+TEST_F(MessageReceiveTest, PositionMapPictureComesOnlyFromTheConfiguredService)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QImage map(256, 128, QImage::Format_RGB32);
+    map.fill(QColor(200, 220, 240));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && map.save(&buffer, "PNG"));
+    ASSERT_TRUE(filePeer.putFile("map-picture", png));
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"pages",
+        QJsonObject{{"maps/staticimage", QJsonObject{{"file", "map-picture"}}}}}}));
+
+    struct Case
+    {
+        const char* id;
+        QString service; // the setting; empty: none
+        QString lo;
+        QString la;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"P-unset", QString(), "116.40", "39.90", false},
+        {"P-set", filePeer.url("maps"), "116.40", "39.90", true},
+        {"P-hostile", filePeer.url("maps/"), "116.40&zoom=1", "39.90", false},
+        {"P-words", filePeer.url("maps"), "east", "north", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        setStaticMapUrl(c.service);
+        QJsonObject pushed = textFrom(c.id, "u3", "", 1700000001000);
+        pushed.insert("msgType", 5);
+        pushed.insert("message", QJsonObject{{"lo", c.lo}, {"la", c.la}, {"address", "北京"}});
+        const size_t from = ui->events.size();
+        ASSERT_TRUE(pushMessage(pushed));
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+        CMessage row;
+        ASSERT_TRUE(data().getMessage(L"u3", QString(c.id).toStdWString(), SessionUser, row));
+        const QString picture = QString::fromStdWString(row.attachLocalPath(true));
+        ASSERT_TRUE(picture.endsWith(QString(c.id) + ".png"));
+        if (!c.fetched) {
+            EXPECT_FALSE(QFile::exists(picture));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(picture); }, 30000));
+        EXPECT_EQ(QImage(picture).size(), QSize(256, 128));
+    }
+    // One request only, of the configured service, with the position twice.
+    const QList<QJsonObject> asked = filePeer.requestsTo("maps/staticimage");
+    ASSERT_EQ(asked.size(), 1);
+    const QJsonObject query = asked[0].value("query").toObject();
+    EXPECT_EQ(query, (QJsonObject{{"width", "256"}, {"height", "128"}, {"center", "116.40,39.90"}, {"zoom", "16"},
+                         {"markers", "116.40,39.90"}, {"markerStyles", "l,M"}}));
+}
+
+TEST_F(MessageReceiveTest, PushedTextIsStoredCountedAndAnnouncedInOrder)
+{
+    ASSERT_TRUE(loginAndSettle());
+    seedConversation(L"u2", 2);
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(pushMessage(textFrom("M-1", "u2", "早上好", 1700000000500)));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived}, from),
+        (std::vector<int>{UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived}));
+    const std::vector<CMessage> rows = stored(L"u2");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, L"M-1");
+    EXPECT_EQ(rows[0].status, MessageAcked);
+    EXPECT_EQ(rows[0].des, 1);
+    EXPECT_EQ(rows[0].attachment->text, L"早上好");
+    EXPECT_EQ(entryOf(L"u2").unread, 3);
+    EXPECT_EQ(data().recentSessions().lastTime(), 1700000000500);
+    std::list<CSession*> sessions;
+    data().recentSessions().copySessions(sessions);
+    ASSERT_FALSE(sessions.empty());
+    EXPECT_EQ(sessions.front()->id, L"u2");
+    for (CSession* s : sessions)
+        deleteData(s);
+    EXPECT_TRUE(ackedIds().contains("pM-1"));
 }
 
 TEST_F(MessageReceiveTest, EveryKindIsStoredBothWays)
