@@ -128,13 +128,15 @@ private:
         int limit, CDataList& list, bool* added = nullptr);
     QJsonObject requestHistoryPage(const std::wstring& conversationId, int conversationKind,
         const std::wstring& fromId, const std::wstring& toId, int limit);
-    bool handleBusinessNotice(const QJsonObject& element, AfterCommit& after);
+    // stored: cleared when the store refused a write the notice needed.
+    bool handleBusinessNotice(const QJsonObject& element, AfterCommit& after, bool& stored);
     bool handleBurnReceipt(const CMessage& message, CDataList& list, AfterCommit& after);
     // Deletes a message's row together with the local files of its
     // attachment (with after: the files once the batch is committed).
     void deleteWithFiles(const std::wstring& conversationId, const CMessage& message, AfterCommit* after = nullptr);
     // storeReceived inside a batch: the download it starts waits in after.
-    void storeReceived(CMessage& message, AfterCommit* after);
+    // False when the store refused a write the message needed.
+    bool storeReceived(CMessage& message, AfterCommit* after);
     // Whether the object the dispatcher offers next is a pushed message.
     bool nextIsMessagePush() const;
 

@@ -27,6 +27,9 @@ QString q(const std::wstring& text)
     return QString::fromStdWString(text);
 }
 
+// Why a pulled page was not kept.
+const wchar_t* const kPageNotStoredText = L"消息保存失败";
+
 std::wstring lowerText(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toString().toLower().toStdWString();
@@ -145,12 +148,15 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     // The page is stored in one batch; what windows are told of it, and what
     // starts from it, waits until the batch is committed.
     AfterCommit after;
+    // Every write of the page must succeed: a page reported as pulled moves
+    // the recent list's last time past it, and it is never asked for again.
+    bool stored = true;
     const bool batched = data->beginTransaction();
     for (int i = elements.size() - 1; i >= 0; --i) {
         if (!elements.at(i).isObject())
             continue;
         const QJsonObject element = elements.at(i).toObject();
-        if (handleBusinessNotice(element, after))
+        if (handleBusinessNotice(element, after, stored))
             continue;
         CMessage message;
         messageFromJson(element, &message);
@@ -165,7 +171,8 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
         message.isContinuity = 1;
         if (i == 0 && elements.size() >= limit)
             message.isContinuity = data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
-        storeReceived(message, &after);
+        if (!storeReceived(message, &after))
+            stored = false;
         CSession digest;
         messageDigest(message, digest);
         conversation.id = digest.id.empty() ? conversation.id : digest.id;
@@ -175,11 +182,13 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
         conversation.desc = digest.desc;
         list.add(&message);
     }
-    if (batched && !data->commitTransaction()) {
-        // Nothing of the page is kept: the pull failed, and the next one
-        // asks again from the same place.
+    if (!stored || (batched && !data->commitTransaction())) {
+        // Nothing of the page is kept or announced: the pull failed, and the
+        // next one asks again from the same place.
+        if (batched && !stored)
+            data->rollbackTransaction();
         writeErrorLog(L"保存历史消息失败", conversation.id);
-        return L"同步消息错误，" + std::wstring(L"保存消息失败");
+        return L"同步消息错误，" + std::wstring(kPageNotStoredText);
     }
     for (const auto& step : after)
         step();
@@ -188,7 +197,7 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     return std::wstring();
 }
 
-bool CBusMessage::handleBusinessNotice(const QJsonObject& element, AfterCommit& after)
+bool CBusMessage::handleBusinessNotice(const QJsonObject& element, AfterCommit& after, bool& stored)
 {
     const std::wstring biz = lowerText(element, "biz");
     if (biz.empty() || biz == L"message")
@@ -204,11 +213,12 @@ bool CBusMessage::handleBusinessNotice(const QJsonObject& element, AfterCommit& 
     friendEventFromJson(element, &prompt);
     prompt.isContinuity = 1;
     prompt.status = MessageAcked;
-    if (!prompt.id.empty())
-        data->saveMessage(prompt);
+    if (!prompt.id.empty() && !data->saveMessage(prompt))
+        stored = false;
     CHello hello;
     helloFromJson(element, &hello);
-    data->saveHello(hello);
+    if (!data->saveHello(hello))
+        stored = false;
     if (hello.status == 0) {
         after.push_back([data, hello] {
             data->localEnvironment().userConfig().update(

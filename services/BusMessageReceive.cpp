@@ -71,11 +71,11 @@ void CBusMessage::storeReceived(CMessage& message)
     storeReceived(message, nullptr);
 }
 
-void CBusMessage::storeReceived(CMessage& message, AfterCommit* after)
+bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after)
 {
     message.status = MessageAcked;
     if (!message.attachment)
-        return;
+        return true;
     if (message.belong == SessionAppRemind)
         message.status = MessageUnopened;
     CDataCenter* data = dataCenter();
@@ -111,7 +111,8 @@ void CBusMessage::storeReceived(CMessage& message, AfterCommit* after)
         break;
     }
     if (message.attachment->keep && data)
-        data->saveMessage(message);
+        return data->saveMessage(message);
+    return true;
 }
 
 bool CBusMessage::nextIsMessagePush() const

@@ -10,8 +10,11 @@
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QUrlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -260,6 +263,41 @@ TEST_F(HistorySyncTest, BusinessNoticesAndOwnBurnReceiptsInAPage)
     EXPECT_EQ(requests[0].text, L"HF-1");
     EXPECT_TRUE(data().localEnvironment().userConfig().settings().existNewFriend);
     EXPECT_EQ(stored(L"u12").size(), 1u); // the prompt of the request
+}
+
+TEST_F(HistorySyncTest, APageTheStoreRefusesIsNeitherKeptNorAnnounced)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QString dbPath;
+    QDirIterator it(root.path(), {"ZU.db"}, QDir::Files, QDirIterator::Subdirectories);
+    if (it.hasNext())
+        dbPath = it.next();
+    ASSERT_FALSE(dbPath.isEmpty());
+    QJsonArray list = page("RF", 3, "u16", 1700000200000);
+    list.append(QJsonObject{{"biz", "addfriend"}, {"userId", "u17"}, {"name", "Fay"}, {"id", "HF-7"},
+        {"time", 1000.0}, {"targetId", "u17"}, {"targetName", "Fay"}, {"message", "hi"}, {"status", 0}});
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u16", ok(QJsonObject{{"list", list}})}}));
+
+    // Another writer holds the database while the page arrives.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dbPath.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    size_t from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u16", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Failed, 20000, from));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(ui->of(UiNotifyModule::HistoryPage).back().text2, L"同步消息错误，消息保存失败");
+    EXPECT_TRUE(stored(L"u16").empty());
+    EXPECT_TRUE(ui->of(UiNotifyModule::FriendRequest).empty());
+    EXPECT_FALSE(data().localEnvironment().userConfig().settings().existNewFriend);
+
+    // Asked again once the store is free, the whole page arrives.
+    from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u16", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, 20000, from));
+    EXPECT_EQ(stored(L"u16").size(), 3u);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::FriendRequest, UiNotifyResult::Succeeded, 10000, from));
 }
 
 } // namespace
