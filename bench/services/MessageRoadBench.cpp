@@ -2,8 +2,9 @@
 // client road: socket, framing, deciphering, parsing, acknowledgement,
 // dispatch to the message service, storing in the account database, the
 // recent list and the UI notification, with the log folder set as in the
-// client. Beside it, in the same run: the same lines deciphered, parsed and
-// inserted in process, one statement each and in one batch.
+// client; and the same texts handed to the dispatcher at once (its storing
+// side alone). Beside them, in the same run: the same lines deciphered,
+// parsed and inserted in process, one statement each and in one batch.
 
 #include "foundation/LocalEnvironment.h"
 #include "model/AttachmentJson.h"
@@ -180,6 +181,43 @@ void BM_PushedTextsThroughTheWholeRoad(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (kBurst - 1));
 }
 
+// The storing side alone: the same texts posted straight to the business bus
+// as parsed objects (what the reader hands over), all at once, so the whole
+// burst waits on the dispatcher and the message service stores it in
+// batches; from the first post to the last message stored and announced.
+void BM_PushedTextsFromTheDispatcher(benchmark::State& state)
+{
+    Road& r = road();
+    if (!r.ready) {
+        state.SkipWithError("the login did not come up");
+        return;
+    }
+    CBusinessObserverManager* bus = r.sower.businessBus();
+    int round = 0;
+    for (auto _ : state) {
+        std::vector<QJsonObject> burst;
+        burst.reserve(kBurst);
+        for (int i = 0; i < kBurst; ++i)
+            burst.push_back(pushedText(QStringLiteral("D%1-%2").arg(round).arg(i)));
+        ++round;
+        r.counter->count = 0;
+        r.counter->target = kBurst;
+        const Clock::time_point start = Clock::now();
+        for (const QJsonObject& object : burst)
+            bus->post(object, BusinessNotifyKind::Received);
+        std::unique_lock<std::mutex> lock(r.counter->mutex);
+        if (!r.counter->changed.wait_for(lock, std::chrono::seconds(120),
+                [&r] { return r.counter->count.load() >= kBurst; })) {
+            state.SkipWithError("the burst was not stored in time");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(r.counter->doneAt - start).count());
+        lock.unlock();
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
 // The lines the peer writes, enciphered in process with the same key.
 std::vector<std::string> burstLines(const std::string& key)
 {
@@ -234,6 +272,7 @@ void BM_RawDecipherParseInsertBatch(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PushedTextsThroughTheWholeRoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PushedTextsFromTheDispatcher)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawDecipherParseInsertEach)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawDecipherParseInsertBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
