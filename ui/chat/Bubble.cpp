@@ -7,6 +7,7 @@
 #include "ui/kit/VBoxLayout.h"
 
 #include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,26 +67,31 @@ CBubble::CBubble(int direction, QWidget* parent)
     : CHBoxLayout(parent)
 {
     setObjectName(QStringLiteral("bubble"));
+    // The three columns are plain layouts, not widgets: every row of a
+    // conversation has a bubble, and each widget of a row is polished under
+    // the window's style sheets when the row goes into its view.
     auto makeColumn = [this](const QStringList& names, int stretchIndex, Qt::Alignment align) {
-        auto* column = new CVBoxLayout(this);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
         for (int i = 0; i < names.size(); ++i) {
             if (i == stretchIndex) {
-                m_contentLayout = new CHBoxLayout(column);
+                m_contentLayout = new CHBoxLayout(this);
                 m_contentLayout->setObjectName(QStringLiteral("bubbleContent"));
                 column->addWidget(m_contentLayout, 1);
                 m_contentLayout->adjustSize();
             }
-            auto* p = new CBubblePiece(names.at(i), column);
+            auto* p = new CBubblePiece(names.at(i), this);
             m_pieces.append(p);
             column->addWidget(p, names.at(i).endsWith(QLatin1String("center")) ? 1 : 0, align);
         }
         return column;
     };
-    addWidget(makeColumn({QStringLiteral("left_top"), QStringLiteral("left_center"), QStringLiteral("left_bottom")},
+    addLayout(makeColumn({QStringLiteral("left_top"), QStringLiteral("left_center"), QStringLiteral("left_bottom")},
                          -1, Qt::AlignLeft),
               0);
-    addWidget(makeColumn({QStringLiteral("center_top"), QStringLiteral("center_bottom")}, 1, Qt::Alignment()), 1);
-    addWidget(makeColumn({QStringLiteral("right_top"), QStringLiteral("right_center"), QStringLiteral("right_bottom")},
+    addLayout(makeColumn({QStringLiteral("center_top"), QStringLiteral("center_bottom")}, 1, Qt::Alignment()), 1);
+    addLayout(makeColumn({QStringLiteral("right_top"), QStringLiteral("right_center"), QStringLiteral("right_bottom")},
                          -1, Qt::AlignRight),
               0);
     if (direction != m_direction) {
