@@ -220,12 +220,13 @@ void CShowMessage::setItemHead(CSessionRichItem* row)
         return;
     }
     // Without a registry (a view on its own) every row shows the default
-    // avatar, masked once for all rows.
+    // avatar, masked and sized once for all rows.
     static const QImage fallback = [] {
         QImage picture(ChatLook::imageRoot() + QStringLiteral("/heads/user_blue.png"));
-        if (!picture.isNull())
-            CHeadWidgetManagerEx::maskImage(picture, false);
-        return picture;
+        if (picture.isNull())
+            return picture;
+        CHeadWidgetManagerEx::maskImage(picture, false);
+        return picture.scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }();
     row->head()->setImage(fallback, QString());
 }
