@@ -45,4 +45,16 @@ public:
         record("logout");
         return answerBool("logout", false);
     }
+    // Registration answers "" unless a test scripts a failure text.
+    QString setScreensHotKey(int key, int modifiers) override
+    {
+        record("setScreensHotKey", {QString::number(key), QString::number(modifiers)});
+        return QString::fromStdWString(answerText("setScreensHotKey"));
+    }
+    QString setOpenMainPanelHotKey(int key, int modifiers) override
+    {
+        record("setOpenMainPanelHotKey", {QString::number(key), QString::number(modifiers)});
+        return QString::fromStdWString(answerText("setOpenMainPanelHotKey"));
+    }
+    void showNewVersionWin(int delayMs) override { record("showNewVersionWin", {QString::number(delayMs)}); }
 };

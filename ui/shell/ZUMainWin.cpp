@@ -19,6 +19,7 @@
 #include "network/UiNotify.h"
 #include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
+#include "platform/GlobalShortcut.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
@@ -28,6 +29,7 @@
 #include "ui/contacts/AddressBox.h"
 #include "ui/contacts/CreateGroupBox.h"
 #include "ui/contacts/GroupSettingsBox.h"
+#include "ui/contacts/SystemSettingsWin.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/FrameHelpers.h"
@@ -54,6 +56,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace
 {
@@ -148,6 +152,61 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     if (sizes)
         resize(sizes->width(), sizes->height());
     applyModuleConfig();
+
+    // The saved system-wide keys; one that cannot be had is only logged
+    // here, the settings page tells the person when they choose a key.
+    if (CLocalEnvironment* env = environment()) {
+        const CUserSettings settings = env->userConfig().settings();
+        for (const QString& failure :
+             {setScreensHotKey(settings.screensHotKey.key, settings.screensHotKey.modifierKey),
+              setOpenMainPanelHotKey(settings.openMainPanelHotKey.key, settings.openMainPanelHotKey.modifierKey)}) {
+            if (!failure.isEmpty())
+                writeLogQ(QString::fromLatin1(kTag), failure);
+        }
+    }
+}
+
+namespace {
+
+// Grabs the key in a new shortcut and keeps it in place of the old one only
+// when the grab worked.
+QString takeHotKey(std::unique_ptr<CGlobalShortcut>& held, int key, int modifiers,
+                   const std::function<void()>& onActivated, QObject* context)
+{
+    if (held && held->key() == key && held->modifiers() == modifiers)
+        return QString();
+    auto shortcut = std::make_unique<CGlobalShortcut>();
+    // The old grab is released first, so choosing the same key again works.
+    const int oldKey = held ? held->key() : 0;
+    const int oldModifiers = held ? held->modifiers() : 0;
+    held.reset();
+    if (!shortcut->setShortcut(key, modifiers)) {
+        if (oldKey != 0) {
+            held = std::make_unique<CGlobalShortcut>();
+            if (held->setShortcut(oldKey, oldModifiers))
+                QObject::connect(held.get(), &CGlobalShortcut::activated, context, onActivated);
+            else
+                held.reset();
+        }
+        return hotKeyFailureText(key, modifiers);
+    }
+    QObject::connect(shortcut.get(), &CGlobalShortcut::activated, context, onActivated);
+    held = std::move(shortcut);
+    return QString();
+}
+
+} // namespace
+
+QString CZUMainWin::setScreensHotKey(int key, int modifiers)
+{
+    return takeHotKey(m_screensHotKey, key, modifiers, [this] {
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("screenshot key: the screenshot is not available yet"));
+    }, this);
+}
+
+QString CZUMainWin::setOpenMainPanelHotKey(int key, int modifiers)
+{
+    return takeHotKey(m_mainPanelHotKey, key, modifiers, [this] { showAndActive(); }, this);
 }
 
 CZUMainWin::~CZUMainWin()
@@ -638,7 +697,7 @@ void CZUMainWin::onMyHeadBtnClicked(const QString&)
 
 void CZUMainWin::onSysConfigBtnClicked(bool)
 {
-    showUnavailable(QStringLiteral("系统设置"));
+    CSystemSettingsWin::showSingle();
 }
 
 void CZUMainWin::onMsgManagerBtnClicked()

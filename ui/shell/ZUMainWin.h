@@ -15,6 +15,7 @@ class CMessage;
 class CConversationBox;
 class CMsgShowWinManager;
 class CSession;
+class CGlobalShortcut;
 class CSoundPlayer;
 class CSystemTrayIcon;
 struct SearchResultEntry;
@@ -72,7 +73,7 @@ public:
     // check the user asked for (delayMs 0; "当前已是最新版本!" when there is
     // nothing newer), or after delayMs for an update notice unless the
     // version is the one the user ignores.
-    void showNewVersionWin(int delayMs);
+    void showNewVersionWin(int delayMs) override;
     void showAboutWin();
     // Only video messages; the player downloads the video when needed.
     void showVideoPlayer(const CMessage& message);
@@ -92,6 +93,10 @@ public:
     void showGroupSettings(const QString& groupId) override;
     void showPersonalDataWin(const QString& userId, QWidget* parent) override;
     void setLeftMenuRedDot(int pageId, bool visible) override { CBaseVZUMainWin::setLeftMenuRedDot(pageId, visible); }
+    // The system-wide keys: the screenshot key and the key that brings the
+    // main window up. The saved ones are registered when the window is made.
+    QString setScreensHotKey(int key, int modifiers) override;
+    QString setOpenMainPanelHotKey(int key, int modifiers) override;
 
     // IMsgShowWinHost.
     bool hasPane(Pane pane) const override;
@@ -146,6 +151,8 @@ private:
 
     CConversationBox* m_conversationBox = nullptr;
     CSystemTrayIcon* m_systemTrayIcon = nullptr;
+    std::unique_ptr<CGlobalShortcut> m_screensHotKey;
+    std::unique_ptr<CGlobalShortcut> m_mainPanelHotKey;
     std::unique_ptr<CSoundPlayer> m_soundPlayer;
     std::unique_ptr<CMsgShowWinManager> m_ownManager;
     StartParam m_startParam;

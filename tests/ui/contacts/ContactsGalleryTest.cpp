@@ -13,7 +13,10 @@
 #include "ui/contacts/AddNewFriendWin.h"
 #include "ui/contacts/CreateGroupBox.h"
 #include "ui/contacts/GroupSettingsBox.h"
+#include "ui/contacts/ClearCacheWin.h"
+#include "ui/contacts/HotKeys.h"
 #include "ui/contacts/SelGroupAdminsWin.h"
+#include "ui/contacts/SystemSettingsWin.h"
 #include "ui/contacts/SelectTreeWin.h"
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/CommonList.h"
@@ -187,6 +190,28 @@ TEST_F(GalleryFixture, AdminPickerAndAddFriend)
     dialog.show();
     QApplication::processEvents();
     snapshot(&dialog, "contacts_addfriend.png");
+}
+
+TEST_F(GalleryFixture, SystemSettings)
+{
+    CUser self = contacts().users[L"u1"];
+    controls.accountFake.currentUser = self;
+    controls.extrasFake.hasNewVersion = true;
+    CSystemSettingsWin page;
+    page.show();
+    QApplication::processEvents();
+    snapshot(&page, "contacts_systemsettings.png");
+
+    CBaseHotKeys keys;
+    keys.setShortcutText("Ctrl + Shift + A");
+    keys.show();
+    QApplication::processEvents();
+    snapshot(&keys, "contacts_hotkeys.png");
+
+    CClearCacheWin cache;
+    cache.show();
+    QApplication::processEvents();
+    snapshot(&cache, "contacts_clearcache.png");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/shell/panes/MainWinControl.h"
 
+#include "ui/kit/WidgetHelpers.h"
+
 namespace
 {
 IMainWinControl* g_mainWinControl = nullptr;
@@ -19,3 +21,21 @@ QString mainWinUnavailableText()
 {
     return QStringLiteral("主窗口尚不可用");
 }
+
+QString hotKeyFailureText(int key, int modifiers)
+{
+    const char letter = key >= Qt::Key_A && key <= Qt::Key_Z ? static_cast<char>(key) : '?';
+    return QStringLiteral("热键%1注册失败!").arg(hotKeyText(letter, modifiers));
+}
+
+QString IMainWinControl::setScreensHotKey(int key, int modifiers)
+{
+    return hotKeyFailureText(key, modifiers);
+}
+
+QString IMainWinControl::setOpenMainPanelHotKey(int key, int modifiers)
+{
+    return hotKeyFailureText(key, modifiers);
+}
+
+void IMainWinControl::showNewVersionWin(int) {}

@@ -42,6 +42,14 @@ public:
     // Asks the user, logs out and starts the login again; false when the
     // user cancelled.
     virtual bool logout() = 0;
+    // Registers the system-wide screenshot or open-the-main-window key (a Qt
+    // key with Qt modifier bits) in place of the one held before. "" when it
+    // works; otherwise the text to show ("热键%1注册失败!"), and the old key
+    // stays. Without a main window nothing can be registered.
+    virtual QString setScreensHotKey(int key, int modifiers);
+    virtual QString setOpenMainPanelHotKey(int key, int modifiers);
+    // Shows the new-version window after a delay (0: at once).
+    virtual void showNewVersionWin(int delayMs);
 };
 
 // The registered main window, or null before it exists and after it is gone.
@@ -50,3 +58,5 @@ IMainWinControl* mainWinControl();
 void setMainWinControl(IMainWinControl* control);
 // The text shown when an operation needs the main window and none exists.
 QString mainWinUnavailableText();
+// "热键%1注册失败!" with the shortcut's text.
+QString hotKeyFailureText(int key, int modifiers);

@@ -1,0 +1,151 @@
+#include "ui/contacts/HotKeys.h"
+
+#include "ui/contacts/ContactsSkin.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/StyleManager.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFont = QStringLiteral("Microsoft YaHei");
+const QString kSection = QStringLiteral("CBaseSystemSettingsWin");
+constexpr int kCtrl = Qt::ControlModifier;
+constexpr int kShift = Qt::ShiftModifier;
+constexpr int kAlt = Qt::AltModifier;
+
+bool isLetter(int key)
+{
+    return key >= Qt::Key_A && key <= Qt::Key_Z;
+}
+
+} // namespace
+
+CBaseHotKeys::CBaseHotKeys(QWidget* parent)
+    : CFrame(parent)
+{
+    setFixedSize(320, 165);
+    setResizeDisabled(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 10, 1, 10);
+    column->setSpacing(30);
+    m_hint = new QLabel(QStringLiteral("   请直接在键盘上输入新的快捷键"), this);
+    column->addWidget(m_hint);
+    m_shortcut = new QLabel(this);
+    m_shortcut->setFixedHeight(30);
+    m_shortcut->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_shortcut);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addStretch();
+    m_okBtn = new CPushButton(QStringLiteral("确定"), this);
+    m_okBtn->setFixedSize(65, 30);
+    m_okBtn->setFocusPolicy(Qt::NoFocus);
+    buttons->addWidget(m_okBtn);
+    buttons->addSpacing(8);
+    m_cancelBtn = new CPushButton(QStringLiteral("取消"), this);
+    m_cancelBtn->setFixedSize(65, 30);
+    m_cancelBtn->setFocusPolicy(Qt::NoFocus);
+    buttons->addWidget(m_cancelBtn);
+    buttons->addStretch();
+    column->addLayout(buttons);
+
+    connect(m_okBtn, &QPushButton::clicked, this, &CBaseHotKeys::onbtnOK);
+    connect(m_cancelBtn, &QPushButton::clicked, this, &CBaseHotKeys::onbtnCancel);
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(this);
+}
+
+QString CBaseHotKeys::shortcutText() const
+{
+    return m_shortcut->text();
+}
+
+void CBaseHotKeys::setShortcutText(const QString& text)
+{
+    m_shortcut->setText(text);
+}
+
+void CBaseHotKeys::onbtnOK()
+{
+    m_confirmed = true;
+    close();
+}
+
+void CBaseHotKeys::onbtnCancel()
+{
+    close();
+}
+
+void CBaseHotKeys::capture(int key, int modifiers)
+{
+    const int mods = modifiers & (kCtrl | kShift | kAlt);
+    const QString letter = isLetter(key) ? QString(QChar(key)) : QString();
+    QString text;
+    // Every test that matches takes the press; the last one wins.
+    if (key == Qt::Key_Control)
+        text = QStringLiteral("Ctrl +");
+    if ((mods & kCtrl) && isLetter(key))
+        text = QStringLiteral("Ctrl + %1").arg(letter);
+    if (key == Qt::Key_Alt && (mods & kCtrl))
+        text = QStringLiteral("Ctrl + Alt +");
+    if (mods == (kCtrl | kAlt) && isLetter(key))
+        text = QStringLiteral("Ctrl + Alt + %1").arg(letter);
+    if (key == Qt::Key_Shift && (mods & kCtrl))
+        text = QStringLiteral("Ctrl + Shift +");
+    if (mods == (kCtrl | kShift) && isLetter(key))
+        text = QStringLiteral("Ctrl + Shift + %1").arg(letter);
+    if (mods == (kCtrl | kShift | kAlt))
+        text = QStringLiteral("Ctrl + Shift + Alt +");
+    if (mods == (kCtrl | kShift | kAlt) && isLetter(key))
+        text = QStringLiteral("Ctrl + Shift + Alt + %1").arg(letter);
+    if (text.isEmpty())
+        return;
+    m_shortcut->setText(text);
+    m_key = key;
+    m_modifiers = mods;
+}
+
+bool CBaseHotKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* press = static_cast<QKeyEvent*>(event);
+        capture(press->key(), int(press->modifiers()));
+    }
+    return CFrame::eventFilter(watched, event);
+}
+
+void CBaseHotKeys::loadSkin()
+{
+    const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
+    const QColor font = ContactsSkin::colour(kSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
+    const QColor line = ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
+    CStyleManager frame(this);
+    frame.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
+                                              QStringLiteral("#ffc0c1c2")));
+    frame.setBorderSize(1);
+    frame.setRadius(2);
+    frame.setBackgroundColor(background);
+    m_hint->setStyleSheet(QStringLiteral("color:%1;")
+                              .arg(ContactsSkin::colour(kSection, QStringLiteral("GroupNameFontColor"),
+                                                        QStringLiteral("#ff7c7c7c"))
+                                       .name(QColor::HexArgb)));
+    QFont big(kFont);
+    big.setPixelSize(25);
+    m_shortcut->setFont(big);
+    m_shortcut->setStyleSheet(QStringLiteral("color:%1;").arg(font.name(QColor::HexArgb)));
+    for (CPushButton* button : {m_okBtn, m_cancelBtn}) {
+        CStyleManager look(button);
+        look.setFontFamily(kFont);
+        look.setFontSize(12);
+        look.setTextColor(font);
+        look.setBackgroundColor(background);
+        look.setHoverBackgroundColor(background);
+        look.setBorderSize(1);
+        look.setBorderColor(line);
+        look.setRadius(2);
+    }
+}
