@@ -3,8 +3,12 @@
 #include "ui/chat/SessionRichItem.h"
 
 class CShowTextEdit;
+class CTextSketch;
 
-// A text message: rich text with faces and links inside the bubble.
+// A text message: rich text with faces and links inside the bubble. Until
+// the row is first shown its text is a sketch (a laid-out document drawn by
+// a plain widget, of the same size); the text view with its selection and
+// links takes its place then, or as soon as someone asks for it.
 class CSessionTextItem : public CSessionRichItem
 {
     Q_OBJECT
@@ -17,14 +21,20 @@ public:
     void copySelection();
     void selectAllText();
     QString selectedText() const;
-    CShowTextEdit* textView() const { return m_textView; }
+    CShowTextEdit* textView() const;
 
 public slots:
     bool updateItemHeight() override;
 
 protected:
     QList<QWidget*> watchedParts() const override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    CShowTextEdit* ensureTextView();
+
+    int m_direction = 0;
+    QString m_html;
     CShowTextEdit* m_textView = nullptr;
+    CTextSketch* m_sketch = nullptr;
 };

@@ -80,6 +80,28 @@ void CShowTextEdit::fitToDocument()
     emit sigResize();
 }
 
+QSize CShowTextEdit::fittedSize(QTextDocument* document, int maxWidth, bool hugWrappedText)
+{
+    // The same steps as fitToDocument, on the document's own text width.
+    document->setTextWidth(-1);
+    const int natural = static_cast<int>(std::ceil(document->idealWidth()));
+    if (natural < maxWidth) {
+        // Laid out unwrapped, the text is as high as at its natural width.
+        return QSize(natural, static_cast<int>(std::ceil(document->size().height())));
+    }
+    QTextOption option = document->defaultTextOption();
+    if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document->setDefaultTextOption(option);
+    }
+    document->setTextWidth(maxWidth - 1);
+    int width = maxWidth;
+    if (hugWrappedText) {
+        width = qMin(maxWidth, static_cast<int>(std::ceil(document->idealWidth())));
+    }
+    return QSize(width, static_cast<int>(std::ceil(document->size().height())));
+}
+
 QVariant CShowTextEdit::loadResource(int type, const QUrl& name)
 {
     if (type == QTextDocument::ImageResource) {

@@ -20,6 +20,10 @@ public:
     // A wrapped text then takes the width of its widest line rather than
     // the whole maximum width (a bubble hugs its text).
     void setHugWrappedText(bool on) { m_hugWrappedText = on; }
+    // The size fitToDocument gives a view of this document, for a document
+    // shown without a view (laid out as the view lays it out; the document
+    // keeps that layout).
+    static QSize fittedSize(QTextDocument* document, int maxWidth, bool hugWrappedText);
     // Shows a peer's text literally (no markup is interpreted).
     void setPeerText(const QString& text);
 
