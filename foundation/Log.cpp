@@ -7,12 +7,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,42 +53,52 @@ const char* levelFile(LogLevel level)
     return nullptr;
 }
 
-// One lock for every append of the process, so that two threads (or two log
-// objects sharing a file) never interleave parts of their entries.
+// One lock for every direct append of the process (the simple debug log), so
+// that two threads never interleave parts of their entries.
 QMutex& appendMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-// Appends bytes in one go to a regular file owned by us: created 0600, never
-// through a symlink (O_NOFOLLOW), never a FIFO or device.
-bool appendPrivate(const QString& path, const QByteArray& bytes)
+// Opens a regular file owned by us for appending: created 0600, never
+// through a symlink (O_NOFOLLOW), never a FIFO or device. -1 on failure.
+int openPrivate(const char* native, struct stat* st)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+    const int fd = ::open(native, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                           S_IRUSR | S_IWUSR);
     if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    bool ok = true;
+    return fd;
+}
+
+bool writeAllTo(int fd, const char* data, size_t left)
+{
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        const ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            return false;
         }
         data += n;
-        left -= n;
+        left -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+// Appends bytes in one go to a private file (see openPrivate) and closes it.
+bool appendPrivate(const QString& path, const QByteArray& bytes)
+{
+    struct stat st;
+    const int fd = openPrivate(QFile::encodeName(path).constData(), &st);
+    if (fd < 0)
+        return false;
+    bool ok = writeAllTo(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
     if (::close(fd) != 0)
         ok = false;
     return ok;
@@ -105,6 +126,308 @@ QString withSlash(QString dir)
     return dir;
 }
 
+// The log writer: one background thread appends the queued entries of every
+// level log of the process, in the order they were queued, to files it keeps
+// open. A day folder is made (and checked not to be a link) when its first
+// file is opened; an open file is checked again at most once a second
+// against its path, so a file removed or replaced meanwhile is opened anew.
+// When the queue holds more than kMaxQueuedBytes, writers wait for it.
+// At exit the queue is written out and the thread ends; entries queued after
+// that are written by the caller at once.
+class CLogWriter
+{
+public:
+    struct Entry
+    {
+        QString dayDir;   // with its trailing '/'
+        const char* file; // null: only the day folder is made
+        QByteArray bytes;
+    };
+
+    static CLogWriter& instance()
+    {
+        // Never destroyed: threads may log while static objects go away.
+        static CLogWriter* const writer = new CLogWriter;
+        return *writer;
+    }
+
+    void append(Entry entry)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_stopped && !m_thread.joinable())
+            startLocked();
+        m_spaceFree.wait(lock, [this] { return m_queuedBytes < kMaxQueuedBytes || m_stopped; });
+        if (m_stopped) {
+            // After the exit flush: written here and now.
+            lock.unlock();
+            std::lock_guard<std::mutex> files(m_fileMutex);
+            std::vector<Entry> one;
+            one.push_back(std::move(entry));
+            writeBatch(one);
+            return;
+        }
+        m_queuedBytes += static_cast<size_t>(entry.bytes.size());
+        m_queue.push_back(std::move(entry));
+        ++m_queued;
+        if (m_queue.size() == 1)
+            m_wake.notify_one();
+    }
+
+    void flush()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::uint64_t target = m_queued;
+        m_written.wait(lock, [&] { return m_done >= target || !m_thread.joinable(); });
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopped)
+                return;
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+        m_spaceFree.notify_all();
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+            m_thread.join();
+        std::lock_guard<std::mutex> files(m_fileMutex);
+        closeAll();
+    }
+
+private:
+    static constexpr size_t kMaxQueuedBytes = 16u * 1024u * 1024u;
+    static constexpr int kMaxOpenFiles = 16;
+
+    struct OpenFile
+    {
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        std::int64_t checkedAt = 0; // seconds of the monotonic clock
+    };
+
+    CLogWriter() = default;
+
+    void startLocked()
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (...) {
+            // No thread to be had: every entry is written by its caller.
+            m_stopped = true;
+            return;
+        }
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit([] { CLogWriter::instance().stop(); });
+        }
+    }
+
+    void run()
+    {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "velta-log");
+#endif
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopped; });
+            if (m_queue.empty())
+                break; // stopped, and everything is written
+            std::vector<Entry> batch;
+            batch.swap(m_queue);
+            const std::uint64_t upTo = m_queued;
+            m_queuedBytes = 0;
+            m_spaceFree.notify_all();
+            lock.unlock();
+            {
+                std::lock_guard<std::mutex> files(m_fileMutex);
+                writeBatch(batch);
+            }
+            batch.clear();
+            lock.lock();
+            m_done = upTo;
+            m_written.notify_all();
+        }
+        m_done = m_queued;
+        m_written.notify_all();
+    }
+
+    static std::int64_t monotonicSeconds()
+    {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec);
+    }
+
+    void closeAll()
+    {
+        for (const OpenFile& open : qAsConst(m_files))
+            ::close(open.fd);
+        m_files.clear();
+    }
+
+    // The open file for path, opened (and its folder made) when needed; -1
+    // when it cannot be had: the entries for it are lost, as a direct write
+    // would have lost them.
+    int fileFor(const QString& dayDir, const char* file, std::int64_t now)
+    {
+        const QString path = dayDir + QLatin1String(file);
+        auto it = m_files.find(path);
+        if (it != m_files.end()) {
+            if (it->checkedAt == now)
+                return it->fd;
+            struct stat st;
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                && st.st_dev == it->dev && st.st_ino == it->ino) {
+                it->checkedAt = now;
+                return it->fd;
+            }
+            ::close(it->fd);
+            m_files.erase(it);
+        }
+        if (!makePrivatePath(dayDir))
+            return -1;
+        struct stat st;
+        const int fd = openPrivate(QFile::encodeName(path).constData(), &st);
+        if (fd < 0)
+            return -1;
+        if (static_cast<int>(m_files.size()) >= kMaxOpenFiles)
+            closeAll();
+        OpenFile& open = m_files[path];
+        open.fd = fd;
+        open.dev = st.st_dev;
+        open.ino = st.st_ino;
+        open.checkedAt = now;
+        return fd;
+    }
+
+    // Writes the entries in order; runs of entries for one file go out in
+    // one write. Called with m_fileMutex held.
+    void writeBatch(std::vector<Entry>& batch)
+    {
+        const std::int64_t now = monotonicSeconds();
+        QByteArray run;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Entry& entry = batch[i];
+            if (!entry.file) {
+                // The day folder is made even for a level that names no file.
+                makePrivatePath(entry.dayDir);
+                continue;
+            }
+            const bool sameAsNext = i + 1 < batch.size() && batch[i + 1].file == entry.file
+                && batch[i + 1].dayDir == entry.dayDir;
+            if (run.isEmpty() && !sameAsNext) {
+                writeTo(entry, entry.bytes, now);
+                continue;
+            }
+            run.append(entry.bytes);
+            if (!sameAsNext) {
+                writeTo(entry, run, now);
+                run.clear();
+            }
+        }
+    }
+
+    void writeTo(const Entry& entry, const QByteArray& bytes, std::int64_t now)
+    {
+        const int fd = fileFor(entry.dayDir, entry.file, now);
+        if (fd >= 0)
+            writeAllTo(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_written;
+    std::condition_variable m_spaceFree;
+    std::vector<Entry> m_queue;
+    size_t m_queuedBytes = 0;
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_done = 0;
+    bool m_stopped = false;
+    std::thread m_thread;
+
+    // The writer thread's files; after the stop, the callers' (one at a time).
+    std::mutex m_fileMutex;
+    QHash<QString, OpenFile> m_files;
+};
+
+// Local time stamps of one second: "yyyy/MM/dd hh:mm:ss" and the day folder
+// name. The system clock's stamp is made once a second per thread, without
+// asking for the time zone on every entry; another clock (tests) is asked
+// every time.
+struct Stamp
+{
+    QByteArray text;
+    QString day;
+};
+
+Stamp makeStamp(const QDateTime& now)
+{
+    return Stamp{now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toUtf8(),
+                 now.toString(QStringLiteral("yyyy-MM-dd"))};
+}
+
+const Stamp& currentStamp(const IClock* clock)
+{
+    thread_local Stamp given;
+    if (clock || &processClock() != &systemClock()) {
+        given = makeStamp((clock ? *clock : processClock()).now());
+        return given;
+    }
+    thread_local Stamp cached;
+    thread_local std::int64_t cachedSecond = -1;
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const std::int64_t second = static_cast<std::int64_t>(ts.tv_sec);
+    if (second != cachedSecond) {
+        cached = makeStamp(QDateTime::fromSecsSinceEpoch(second));
+        cachedSecond = second;
+    }
+    return cached;
+}
+
+// Whether the bytes are valid UTF-8 (ASCII runs are skipped quickly).
+bool isValidUtf8(const char* data, size_t size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    size_t i = 0;
+    while (i < size) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        std::uint32_t cp;
+        if ((p[i] & 0xE0) == 0xC0) {
+            more = 1;
+            cp = p[i] & 0x1F;
+        } else if ((p[i] & 0xF0) == 0xE0) {
+            more = 2;
+            cp = p[i] & 0x0F;
+        } else if ((p[i] & 0xF8) == 0xF0) {
+            more = 3;
+            cp = p[i] & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<size_t>(more) >= size - i)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[i + static_cast<size_t>(k)] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + static_cast<size_t>(k)] & 0x3F);
+        }
+        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF
+            || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
+
 void toDebugOutput(const std::string& line, size_t textBytes)
 {
     if (textBytes <= kDebugOutputPieceBytes) {
@@ -125,11 +448,7 @@ void writeFrontEnd(LogLevel level, const std::string& tag, const std::string& ra
     line.reserve(tag.size() + text.size() + 3);
     line.append(tag).append(":").append(text).append("\r\n");
     toDebugOutput(line, textBytes);
-    const std::wstring wide = QString::fromUtf8(line.data(), static_cast<int>(line.size())).toStdWString();
-    if (level == LogLevel::Error)
-        processLevelLog().error(wide);
-    else
-        processLevelLog().info(wide);
+    processLevelLog().writeRedactedUtf8(level == LogLevel::Error ? LogLevel::Error : LogLevel::Info, line);
 }
 
 QMutex& debugDirMutex()
@@ -168,6 +487,21 @@ void CLevelLog::setClock(const IClock* clock)
 
 void CLevelLog::write(LogLevel level, const std::wstring& text)
 {
+    queueEntry(level, redactSecrets(QString::fromStdWString(text)).toUtf8());
+}
+
+void CLevelLog::writeRedactedUtf8(LogLevel level, const std::string& text)
+{
+    // Entries are UTF-8: bytes that are not (a peer's) go through the same
+    // replacement a wide text would have had.
+    if (isValidUtf8(text.data(), text.size()))
+        queueEntry(level, QByteArray(text.data(), static_cast<int>(text.size())));
+    else
+        queueEntry(level, QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8());
+}
+
+void CLevelLog::queueEntry(LogLevel level, const QByteArray& text)
+{
     QString root;
     const IClock* clock;
     {
@@ -177,24 +511,17 @@ void CLevelLog::write(LogLevel level, const std::wstring& text)
     }
     if (root.isEmpty())
         return;
-    const QDateTime now = (clock ? *clock : processClock()).now();
-    const QString dayDir = root + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/');
-
+    const Stamp& stamp = currentStamp(clock);
     const char* tag = levelTag(level);
-    const char* file = levelFile(level);
-    QByteArray entry;
-    if (tag && file) {
-        entry = now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toUtf8();
-        entry.append(' ').append(tag).append(" - ");
-        entry.append(redactSecrets(QString::fromStdWString(text)).toUtf8());
-        entry.append("\r\n");
+    CLogWriter::Entry entry{root + stamp.day + QLatin1Char('/'), levelFile(level), QByteArray()};
+    if (tag && entry.file) {
+        const int tagLength = static_cast<int>(std::strlen(tag));
+        entry.bytes.reserve(stamp.text.size() + tagLength + 5 + text.size() + 2);
+        entry.bytes.append(stamp.text).append(' ').append(tag, tagLength).append(" - ", 3).append(text).append("\r\n", 2);
+    } else {
+        entry.file = nullptr;
     }
-
-    QMutexLocker lock(&appendMutex());
-    // The day folder is made even for a level that names no file.
-    if (!makePrivatePath(dayDir) || !tag || !file)
-        return;
-    appendPrivate(dayDir + QLatin1String(file), entry);
+    CLogWriter::instance().append(std::move(entry));
 }
 
 void CLevelLog::error(const std::wstring& text)
@@ -205,6 +532,11 @@ void CLevelLog::error(const std::wstring& text)
 void CLevelLog::info(const std::wstring& text)
 {
     write(LogLevel::Info, text);
+}
+
+void flushLogs()
+{
+    CLogWriter::instance().flush();
 }
 
 CLevelLog& processLevelLog()
@@ -289,4 +621,37 @@ bool writeDebugLog(const QString& text, const QString& file)
     entry.append("\r\n");
     QMutexLocker lock(&appendMutex());
     return appendPrivate(path, entry);
+}
+
+std::string peerLineForLog(const std::string& line, size_t maxBytes)
+{
+    size_t end = line.size();
+    while (end > 0 && static_cast<unsigned char>(line[end - 1]) < 0x20)
+        --end;
+    // Blanked while whole: a secret cut in two would no longer be seen.
+    std::string text = redactSecretsUtf8(end == line.size() ? line : line.substr(0, end));
+    const size_t fullLength = end;
+    size_t keep = text.size();
+    if (keep > maxBytes) {
+        keep = maxBytes;
+        // Never inside a UTF-8 sequence: back up over continuation bytes.
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(keep + 48);
+    for (size_t i = 0; i < keep; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out.append("\\x", 2);
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    if (keep < text.size())
+        out.append("…(" + std::to_string(fullLength) + " bytes)");
+    return out;
 }

@@ -16,10 +16,11 @@ enum class LogLevel : int {
 };
 
 // Appends stamped entries to <root>/<yyyy-MM-dd>/<level>.log, one file per
-// level in one folder per local day. Every entry opens, appends and closes
-// its file, so nothing is held between entries. Files are UTF-8, created
-// with mode 0600 and never reached through a symlink. Secrets are blanked
-// (redactSecrets) before anything is written. Safe to use from any thread.
+// level in one folder per local day. Entries are handed to the process's log
+// writer thread, which appends them in order, each as one whole line, to
+// files it keeps open (see flushLogs). Files are UTF-8, created with mode
+// 0600 and never reached through a symlink. Secrets are blanked
+// (redactSecrets) before anything is queued. Safe to use from any thread.
 class CLevelLog
 {
 public:
@@ -38,12 +39,21 @@ public:
     void write(LogLevel level, const std::wstring& text);
     void error(const std::wstring& text);
     void info(const std::wstring& text);
+    // The same for UTF-8 text that has already been through
+    // redactSecretsUtf8 (the front ends blank a line once).
+    void writeRedactedUtf8(LogLevel level, const std::string& text);
 
 private:
+    void queueEntry(LogLevel level, const QByteArray& text);
+
     mutable QMutex m_mutex;
     QString m_root;
     const IClock* m_clock = nullptr;
 };
+
+// Waits until every entry queued before the call, by any thread, is in its
+// file. Call it before reading a log file; it also runs at exit.
+void flushLogs();
 
 // The process-wide level log the front ends write to. It always exists; the
 // start-up gives it its root (the log folder of the data root).
@@ -57,6 +67,14 @@ void writeLogQ(const QString& tag, const QString& text);
 void writeErrorLogUtf8(const std::string& tag, const std::string& text);
 void writeErrorLog(const std::wstring& tag, const std::wstring& text);
 void writeErrorLogQ(const QString& tag, const QString& text);
+
+// A line received from a peer, made fit for the log: trailing control bytes
+// (line end, cipher padding) dropped, secrets blanked, cut after maxBytes
+// bytes (never inside a UTF-8 sequence) with the full length noted, and every
+// remaining control byte (NUL, CR, LF, ESC, DEL ...) written as "\xNN", so a
+// peer can neither flood the disk nor write raw bytes into it.
+constexpr size_t kLoggedPeerLineBytes = 4096;
+std::string peerLineForLog(const std::string& line, size_t maxBytes = kLoggedPeerLineBytes);
 
 // Bytes of text beyond which the debug output receives a line in pieces.
 constexpr size_t kDebugOutputPieceBytes = 9000;

@@ -14,9 +14,69 @@ const char kUrlKeys[] =
     "ticket|accessToken|access_token|token|id_token|refresh_token|password|"
     "NNHelpAuthCode|nnspw";
 
-// Every secret name contains one of these; texts without any of them are
-// returned as they are without running the expressions.
-const char* const kTriggers[] = {"password", "ticket", "key", "token", "authcode", "nnspw"};
+// Every secret name contains one of "password", "ticket", "key", "token",
+// "authcode" or "nnspw" (in any case); texts without any of them are
+// returned as they are without running the expressions. The check is one
+// pass over the text: a trigger's first letter picks the words to compare.
+template <typename Unit>
+inline unsigned lowerAscii(Unit unit)
+{
+    const auto c = static_cast<unsigned>(unit);
+    if (c >= 'A' && c <= 'Z')
+        return c + 32;
+    // The two letters outside ASCII that fold to ASCII ones when matching
+    // without regard to case: KELVIN SIGN and LONG S.
+    if (c == 0x212A)
+        return 'k';
+    if (c == 0x017F)
+        return 's';
+    return c;
+}
+
+template <typename Unit>
+bool matchesAt(const Unit* text, size_t left, const char* word, size_t length)
+{
+    if (left < length)
+        return false;
+    for (size_t k = 1; k < length; ++k) {
+        if (lowerAscii(text[k]) != static_cast<unsigned char>(word[k]))
+            return false;
+    }
+    return true;
+}
+
+template <typename Unit>
+bool mayHoldSecretIn(const Unit* text, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const size_t left = size - i;
+        switch (lowerAscii(text[i])) {
+        case 'p':
+            if (matchesAt(text + i, left, "password", 8))
+                return true;
+            break;
+        case 't':
+            if (matchesAt(text + i, left, "ticket", 6) || matchesAt(text + i, left, "token", 5))
+                return true;
+            break;
+        case 'k':
+            if (matchesAt(text + i, left, "key", 3))
+                return true;
+            break;
+        case 'a':
+            if (matchesAt(text + i, left, "authcode", 8))
+                return true;
+            break;
+        case 'n':
+            if (matchesAt(text + i, left, "nnspw", 5))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
 
 const QRegularExpression& plainJsonPattern()
 {
@@ -54,11 +114,7 @@ const QRegularExpression& urlPattern()
 
 bool mayHoldSecret(const QString& text)
 {
-    for (const char* trigger : kTriggers) {
-        if (text.contains(QLatin1String(trigger), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return mayHoldSecretIn(text.utf16(), static_cast<size_t>(text.size()));
 }
 
 QString redactCore(QString text)
@@ -83,9 +139,9 @@ std::string redactSecretsUtf8(const std::string& text)
     // Latin-1 maps each byte to one character and back, so bytes that are not
     // valid UTF-8 survive; every pattern is ASCII and the value classes are
     // negated, so multi-byte characters inside a value are blanked whole.
-    const QString wide = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
-    if (!mayHoldSecret(wide))
+    if (!mayHoldSecretIn(text.data(), text.size()))
         return text;
+    const QString wide = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
     const QByteArray bytes = redactCore(wide).toLatin1();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <cstdlib>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -21,6 +24,7 @@ namespace {
 
 QByteArray readBytes(const QString& path)
 {
+    flushLogs();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -184,6 +188,8 @@ TEST_F(LogTest, ManyThreadsWriteWholeEntries)
     const QRegularExpression entry(
         QStringLiteral("^2024/05/15 09:30:05 \\[(INFO|ERROR)\\] - mt:thread(\\d)-line(\\d+)-([a-h]+)$"));
     int seen = 0;
+    // Per thread and file, the entries stand in the order they were written.
+    std::map<std::pair<int, std::string>, int> lastLine;
     for (const char* file : {"info.log", "error.log"}) {
         const QList<QByteArray> chunks = readBytes(dayFile("2024-05-15", file)).split('\n');
         for (const QByteArray& chunk : chunks) {
@@ -197,6 +203,11 @@ TEST_F(LogTest, ManyThreadsWriteWholeEntries)
             const QString fill = m.captured(4);
             EXPECT_EQ(fill.size(), 100 + (i * 37) % 3000);
             EXPECT_EQ(fill, QString(fill.size(), QChar('a' + t)));
+            const auto previous = lastLine.find({t, file});
+            if (previous != lastLine.end()) {
+                EXPECT_GT(i, previous->second) << "thread " << t << " in " << file;
+            }
+            lastLine[{t, file}] = i;
             ++seen;
         }
     }
@@ -295,4 +306,87 @@ TEST_F(LogTest, DebugLogFileAndItsDefaultFolder)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     setDebugLogDir(QString());
     setTempDirPath(L"");
+}
+
+TEST(PeerLineForLog, CutEscapedAndBlanked)
+{
+    const std::string longText = std::string(5000, 'x');
+    const std::string chinese = std::string(4095, 'a') + "\xE4\xB8\xAD" + "tail"; // 中 across the limit
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"{\"a\":1}\r\n", "{\"a\":1}"},
+        {"padded\x03\x03\x03", "padded"},
+        {std::string("nul\0in the middle", 17), "nul\\x00in the middle"},
+        {"esc \x1b[2J del \x7f tab\tcr\rlf\nend", "esc \\x1B[2J del \\x7F tab\\x09cr\\x0Dlf\\x0Aend"},
+        {"\xE4\xB8\xAD\xE6\x96\x87 stays", "\xE4\xB8\xAD\xE6\x96\x87 stays"},
+        {longText + "\r\n", std::string(4096, 'x') + "…(5000 bytes)"},
+        {chinese, std::string(4095, 'a') + "…(4102 bytes)"},
+        {std::string(4096, 'y'), std::string(4096, 'y')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(peerLineForLog(c.in), c.out) << c.in.substr(0, 40);
+
+    // A secret past the cut is blanked before cutting, never cut in two.
+    const std::string secret = std::string(4090, ' ') + "{\"password\":\"hunter2hunter2\"}";
+    const std::string logged = peerLineForLog(secret);
+    EXPECT_EQ(logged.find("hunt"), std::string::npos) << logged.substr(4080);
+    EXPECT_EQ(peerLineForLog("0123456789", 4), "0123…(10 bytes)");
+}
+
+TEST_F(LogTest, AFileRemovedWhileOpenIsMadeAgain)
+{
+    writeLog(L"t", L"first");
+    const QString info = dayFile("2024-05-15", "info.log");
+    ASSERT_TRUE(readBytes(info).contains("t:first"));
+    ASSERT_TRUE(QDir(root + "2024-05-15").removeRecursively());
+    // The writer looks at its open files again within a second; until then
+    // an entry may still go to the removed file.
+    QElapsedTimer waited;
+    waited.start();
+    int n = 0;
+    while (!readBytes(info).contains("t:again") && waited.elapsed() < 20000)
+        writeLog(L"t", L"again" + std::to_wstring(++n));
+    EXPECT_TRUE(readBytes(info).contains("t:again"));
+}
+
+namespace {
+
+// Writes entries from two threads and leaves through exit(): the writer
+// must have written all of them by the time the process is gone.
+[[noreturn]] void logThenExit(const QString& root)
+{
+    processLevelLog().setLogDir(root.toStdWString());
+    std::thread other([] {
+        for (int i = 0; i < 3000; ++i)
+            writeLogUtf8("exit", "other-" + std::to_string(i));
+    });
+    for (int i = 0; i < 3000; ++i)
+        writeLogUtf8("exit", "main-" + std::to_string(i));
+    other.join();
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(LogWriter, NothingQueuedIsLostAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir tmp;
+    // The child runs this test from its start: it takes the parent's folder.
+    setenv("VELTA_LOG_EXIT_TEST_ROOT", QFile::encodeName(tmp.path() + "/exit/").constData(), 0);
+    const QString root = QFile::decodeName(qgetenv("VELTA_LOG_EXIT_TEST_ROOT"));
+    EXPECT_EXIT(logThenExit(root), ::testing::ExitedWithCode(0), "");
+    unsetenv("VELTA_LOG_EXIT_TEST_ROOT");
+
+    const QDir days(root);
+    const QStringList folders = days.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(folders.isEmpty());
+    QByteArray all;
+    for (const QString& day : folders)
+        all += readBytes(root + day + "/info.log");
+    EXPECT_EQ(all.count("exit:main-"), 3000);
+    EXPECT_EQ(all.count("exit:other-"), 3000);
+    EXPECT_TRUE(all.contains("exit:main-2999\r\n\r\n"));
 }

@@ -124,6 +124,7 @@ TEST(Stopwatch, ReadsZeroUntilStartedAndLogsSeconds)
     processLevelLog().setClock(nullptr);
     processLevelLog().setLogDir(L"");
 
+    flushLogs();
     QFile info(tmp.filePath("2024-05-15/info.log"));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(info.readAll());

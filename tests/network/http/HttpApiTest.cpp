@@ -83,6 +83,7 @@ TEST(RestReplies, ErrorsAndDataChecks)
 
 QString readLogs(const QString& root)
 {
+    flushLogs();
     QString all;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -283,6 +283,7 @@ TEST_F(FileTransfer, LogsCarryNoTicket)
     EXPECT_EQ(transfer.upload(nullptr, L"t", L"", L"u", local("l.bin"), UploadLog, error), 200);
     EXPECT_EQ(transfer.download(nullptr, L"t", L"L1", local("l.dat"), 0), 200);
     processLevelLog().setLogDir(std::wstring());
+    flushLogs();
 
     QString logged;
     QDirIterator it(logs.path(), QDir::Files, QDirIterator::Subdirectories);

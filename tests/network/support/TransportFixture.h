@@ -215,6 +215,7 @@ protected:
     // Every level-log file's text.
     QString logText(const QString& fileName = QStringLiteral("info.log"))
     {
+        flushLogs();
         QString text;
         QDirIterator it(logDir.path(), {fileName}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -4,6 +4,7 @@
 // notifications it posts and, when wanted, a recorder of the lines the send
 // queue would write.
 
+#include "foundation/Log.h"
 #include "network/LineSender.h"
 #include "network/MessageQueue.h"
 #include "network/UIObserverManager.h"
@@ -154,6 +155,7 @@ protected:
     // Every file under the data root's log folder, as one text.
     QString logText()
     {
+        flushLogs();
         QString text;
         QDirIterator it(root.filePath("log"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
