@@ -91,6 +91,19 @@ void CBusinessObserverManager::post(const QJsonObject& object, int kind)
     start();
 }
 
+void CBusinessObserverManager::postAll(std::vector<QJsonObject>& objects, int kind)
+{
+    if (objects.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        for (QJsonObject& object : objects)
+            m_queue.emplace_back(kind,
+                kind == BusinessNotifyKind::TimeOut ? makeTimeOutReply(object) : std::move(object));
+    }
+    start();
+}
+
 int CBusinessObserverManager::pendingCount() const
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);

@@ -44,6 +44,10 @@ public:
     // notification carries the timed-out request and is turned into the
     // client's own "7788" reply. Any thread.
     void post(const QJsonObject& object, int kind);
+    // Queues the objects, in order, as notifications of one kind, with one
+    // hand-off to the dispatcher (the transport's received chunk). The
+    // objects are moved out.
+    void postAll(std::vector<QJsonObject>& objects, int kind);
 
     // Offers one notification to one observer by the dispatch rule.
     static void dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer);

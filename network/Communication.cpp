@@ -13,17 +13,6 @@
 
 namespace {
 
-// The text of a line for the log: without its line end and the sender's
-// cipher padding (control bytes at the end). The log front ends blank every
-// secret before anything is written.
-std::string forLog(const std::string& text)
-{
-    size_t end = text.size();
-    while (end > 0 && static_cast<unsigned char>(text[end - 1]) < 0x20)
-        --end;
-    return text.substr(0, end);
-}
-
 // At most this much of an undecipherable line goes to the log.
 constexpr size_t kLoggedGarbageBytes = 512;
 
@@ -56,9 +45,11 @@ void CCommunication::disconnect()
 bool CCommunication::setSessionKey(const std::wstring& key)
 {
     const std::string utf8 = wstringToUtf8(key);
+    auto cipher = std::make_shared<const CDesCipher>(utf8);
     {
         std::lock_guard<std::mutex> lock(m_keyMutex);
         m_key = utf8;
+        m_cipher = std::move(cipher);
     }
     if (!utf8.empty() && !isUsableDesKey(utf8)) {
         writeErrorLogUtf8("会话密钥", "密钥不足8字节，拒绝使用");
@@ -73,10 +64,12 @@ bool CCommunication::hasSessionKey() const
     return !m_key.empty();
 }
 
-std::string CCommunication::sessionKeyUtf8() const
+std::shared_ptr<const CDesCipher> CCommunication::sessionCipher() const
 {
     std::lock_guard<std::mutex> lock(m_keyMutex);
-    return m_key;
+    if (!m_cipher)
+        return std::make_shared<const CDesCipher>();
+    return m_cipher;
 }
 
 void CCommunication::setTicket(const std::wstring& ticket, const std::wstring& mac)
@@ -113,11 +106,15 @@ void CCommunication::onConnectionStarting()
     m_framer = CLineFramer(m_maxLine.load());
 }
 
+CBusinessObserverManager* CCommunication::bus() const
+{
+    return m_bus ? m_bus : CBusinessObserverManager::current();
+}
+
 void CCommunication::post(const QJsonObject& object, int kind)
 {
-    CBusinessObserverManager* bus = m_bus ? m_bus : CBusinessObserverManager::current();
-    if (bus)
-        bus->post(object, kind);
+    if (CBusinessObserverManager* b = bus())
+        b->post(object, kind);
 }
 
 void CCommunication::onState(int state)
@@ -146,8 +143,11 @@ void CCommunication::onState(int state)
 
 void CCommunication::onData(const char* data, size_t size)
 {
+    m_inChunk = true;
     const CLineFramer::Result result =
-        m_framer.feed(data, size, [this](const std::string& line) { handleLine(line); });
+        m_framer.feed(data, size, [this](const std::string& line) { handleLineInChunk(line); });
+    m_inChunk = false;
+    finishChunk();
     if (result == CLineFramer::Result::Overflow) {
         writeErrorLogUtf8("接收", "一行超过" + std::to_string(m_framer.maxLineBytes()) + "字节仍无行尾，关闭连接");
         CSocketClient::disconnect();
@@ -156,26 +156,48 @@ void CCommunication::onData(const char* data, size_t size)
 
 void CCommunication::handleLine(const std::string& line)
 {
-    ReceivedLine received = decodeReceivedLine(line, sessionKeyUtf8());
+    handleLineInChunk(line);
+    if (!m_inChunk)
+        finishChunk();
+}
+
+void CCommunication::handleLineInChunk(const std::string& line)
+{
+    ReceivedLine received = decodeReceivedLine(line, *sessionCipher());
     switch (received.kind) {
-    case ReceivedLine::Kind::KeepAlive:
-        keepAlive();
-        return;
-    case ReceivedLine::Kind::Undecipherable: {
-        std::string shown = line.substr(0, kLoggedGarbageBytes);
-        if (line.size() > kLoggedGarbageBytes)
-            shown += "…(" + std::to_string(line.size()) + " bytes)";
-        writeLogUtf8("无法解密", forLog(shown));
+    case ReceivedLine::Kind::KeepAlive: {
+        std::string wire;
+        if (prepareLine(std::string(), wire))
+            m_answers += wire;
         return;
     }
+    case ReceivedLine::Kind::Undecipherable:
+        writeLogUtf8("无法解密", peerLineForLog(line, kLoggedGarbageBytes));
+        return;
     case ReceivedLine::Kind::Envelope:
         break;
     }
-    writeLogUtf8("接收", forLog(received.text));
+    // Cut and escaped: a peer must not be able to fill the disk or write
+    // raw control bytes into the log.
+    writeLogUtf8("接收", peerLineForLog(received.text));
     const std::string ack = ackForServerRequest(received.object);
-    if (!ack.empty())
-        sendUtf8(ack);
-    post(received.object, BusinessNotifyKind::Received);
+    std::string wire;
+    if (!ack.empty() && prepareLine(ack, wire))
+        m_answers += wire;
+    m_received.push_back(std::move(received.object));
+}
+
+void CCommunication::finishChunk()
+{
+    if (!m_answers.empty()) {
+        write(m_answers);
+        m_answers.clear();
+    }
+    if (m_received.empty())
+        return;
+    if (CBusinessObserverManager* b = bus())
+        b->postAll(m_received, BusinessNotifyKind::Received);
+    m_received.clear();
 }
 
 bool CCommunication::keepAlive()
@@ -188,31 +210,38 @@ bool CCommunication::send(const std::wstring& text)
     return sendUtf8(wstringToUtf8(text));
 }
 
-bool CCommunication::sendUtf8(const std::string& utf8)
+bool CCommunication::prepareLine(const std::string& utf8, std::string& wire)
 {
     const std::string shown = redactSecretsUtf8(utf8);
     writeLogUtf8("发送", shown);
-    std::string line = utf8;
-    const std::string key = sessionKeyUtf8();
-    if (!line.empty() && !key.empty()) {
-        if (!isUsableDesKey(key)) {
-            writeErrorLogUtf8("加密", "会话密钥无效，不发送");
-            return false;
-        }
-        line = desEncryptBase64(utf8, key);
-        if (line.empty()) {
-            writeErrorLogUtf8("加密", "加密失败，不发送");
-            return false;
-        }
-        // The cipher text of a line that carried a secret is that secret
-        // under a key that crossed the wire in the clear: log its size only.
-        if (shown != utf8)
-            writeLogUtf8("加密", std::to_string(line.size()) + " bytes");
-        else
-            writeLogUtf8("加密", line);
+    const std::shared_ptr<const CDesCipher> cipher = sessionCipher();
+    if (utf8.empty() || !cipher->hasKey()) {
+        wire = utf8 + "\r\n";
+        return true;
     }
-    line += "\r\n";
-    return write(line);
+    if (!cipher->isUsable()) {
+        writeErrorLogUtf8("加密", "会话密钥无效，不发送");
+        return false;
+    }
+    wire = cipher->encryptBase64(utf8);
+    if (wire.empty()) {
+        writeErrorLogUtf8("加密", "加密失败，不发送");
+        return false;
+    }
+    // The cipher text of a line that carried a secret is that secret
+    // under a key that crossed the wire in the clear: log its size only.
+    if (shown != utf8)
+        writeLogUtf8("加密", std::to_string(wire.size()) + " bytes");
+    else
+        writeLogUtf8("加密", wire);
+    wire += "\r\n";
+    return true;
+}
+
+bool CCommunication::sendUtf8(const std::string& utf8)
+{
+    std::string wire;
+    return prepareLine(utf8, wire) && write(wire);
 }
 
 std::wstring CCommunication::askUrl(const std::wstring& param) const

@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CBusinessObserverManager;
+class CDesCipher;
 
 // The messaging connection: CR LF framing of received bytes, deciphering
 // with the session key, the immediate acknowledgement of server requests,
@@ -71,7 +74,11 @@ public:
     const std::atomic<bool>* sideCancelToken() const { return &m_sideCancelled; }
 
     // Framing and the line handler, on the reader thread (public so tests and
-    // the fuzz target can feed bytes without a socket).
+    // the fuzz target can feed bytes without a socket). The lines of one
+    // chunk are answered together: every acknowledgement and keep-alive
+    // answer of the chunk goes out in one write, in line order, and then the
+    // chunk's objects go to the bus in one hand-off. A line handed to
+    // handleLine alone is answered and posted at once.
     void onData(const char* data, size_t size) override;
     void handleLine(const std::string& line);
 
@@ -80,16 +87,29 @@ protected:
     void onConnectionStarting() override;
 
 private:
-    std::string sessionKeyUtf8() const;
+    std::shared_ptr<const CDesCipher> sessionCipher() const;
+    CBusinessObserverManager* bus() const;
     void post(const QJsonObject& object, int kind);
+    // Logs the line as sent and makes its wire bytes (enciphered, CR LF);
+    // false when it must not go out.
+    bool prepareLine(const std::string& utf8, std::string& wire);
     bool sendUtf8(const std::string& utf8);
+    void handleLineInChunk(const std::string& line);
+    // Writes the chunk's answers, then posts its objects.
+    void finishChunk();
 
     CBusinessObserverManager* m_bus;
 
     mutable std::mutex m_keyMutex;
     std::string m_key; // UTF-8
+    // The key's schedule, made once per key (that is, per connection).
+    std::shared_ptr<const CDesCipher> m_cipher;
 
     CLineFramer m_framer; // reader thread only
+    // The chunk being handled (reader thread only).
+    bool m_inChunk = false;
+    std::string m_answers;
+    std::vector<QJsonObject> m_received;
     std::atomic<size_t> m_maxLine{CLineFramer::kDefaultMaxLineBytes};
 
     mutable std::mutex m_sideMutex;

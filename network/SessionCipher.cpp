@@ -1,66 +1,154 @@
 #include "network/SessionCipher.h"
 
-#include <cryptopp/base64.h>
 #include <cryptopp/des.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/modes.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-const CryptoPP::byte* keyBytes(const std::string& key)
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Value of each Base64 character; -1 for every other byte, which the
+// decoder skips (line ends, padding '=', anything else).
+struct DecodeTable
 {
-    return reinterpret_cast<const CryptoPP::byte*>(key.data());
+    std::int8_t value[256];
+    DecodeTable()
+    {
+        std::memset(value, -1, sizeof value);
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    }
+};
+
+const DecodeTable& decodeTable()
+{
+    static const DecodeTable table;
+    return table;
+}
+
+// Standard Base64 with '=' padding, on one line.
+std::string base64Encode(const unsigned char* data, size_t size)
+{
+    std::string out;
+    out.resize((size + 2) / 3 * 4);
+    char* o = &out[0];
+    size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const std::uint32_t v = (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | data[i + 2];
+        *o++ = kAlphabet[(v >> 18) & 63];
+        *o++ = kAlphabet[(v >> 12) & 63];
+        *o++ = kAlphabet[(v >> 6) & 63];
+        *o++ = kAlphabet[v & 63];
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const std::uint32_t v = (std::uint32_t(data[i]) << 16) | (two ? std::uint32_t(data[i + 1]) << 8 : 0u);
+        *o++ = kAlphabet[(v >> 18) & 63];
+        *o++ = kAlphabet[(v >> 12) & 63];
+        *o++ = two ? kAlphabet[(v >> 6) & 63] : '=';
+        *o++ = '=';
+    }
+    return out;
+}
+
+// Decodes the Base64 characters among the bytes, skipping every other byte;
+// a final group of fewer than four characters gives the whole bytes it holds.
+std::string base64Decode(const char* data, size_t size)
+{
+    const DecodeTable& table = decodeTable();
+    std::string out;
+    out.reserve(size / 4 * 3 + 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const int v = table.value[static_cast<unsigned char>(data[i])];
+        if (v < 0)
+            continue;
+        bits = (bits << 6) | static_cast<std::uint32_t>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
 }
 
 } // namespace
+
+struct CDesCipher::Schedule
+{
+    explicit Schedule(const unsigned char* key)
+        : encryption(key, kDesKeyBytes)
+        , decryption(key, kDesKeyBytes)
+    {
+    }
+    CryptoPP::DES::Encryption encryption;
+    CryptoPP::DES::Decryption decryption;
+};
+
+CDesCipher::CDesCipher() = default;
+
+CDesCipher::CDesCipher(const std::string& key)
+    : m_hasKey(!key.empty())
+{
+    if (!isUsableDesKey(key))
+        return;
+    try {
+        m_schedule.reset(new Schedule(reinterpret_cast<const unsigned char*>(key.data())));
+    } catch (...) {
+        m_schedule.reset();
+    }
+}
+
+CDesCipher::~CDesCipher() = default;
+
+std::string CDesCipher::encryptBase64(const std::string& plain) const
+{
+    if (!m_hasKey)
+        return plain;
+    if (!m_schedule)
+        return std::string();
+    // PKCS#5: 1 to 8 bytes, each holding the count.
+    const size_t pad = kDesKeyBytes - plain.size() % kDesKeyBytes;
+    std::string blocks = plain;
+    blocks.append(pad, static_cast<char>(pad));
+    auto* bytes = reinterpret_cast<unsigned char*>(&blocks[0]);
+    for (size_t at = 0; at < blocks.size(); at += kDesKeyBytes)
+        m_schedule->encryption.ProcessBlock(bytes + at);
+    return base64Encode(bytes, blocks.size());
+}
+
+std::string CDesCipher::decryptBase64(const char* data, size_t size) const
+{
+    if (!m_hasKey)
+        return std::string(data, size);
+    if (!m_schedule)
+        return std::string();
+    if (const void* zero = std::memchr(data, 0, size))
+        size = static_cast<size_t>(static_cast<const char*>(zero) - data);
+    std::string blocks = base64Decode(data, size);
+    if (blocks.empty() || blocks.size() % kDesKeyBytes != 0)
+        return std::string();
+    auto* bytes = reinterpret_cast<unsigned char*>(&blocks[0]);
+    for (size_t at = 0; at < blocks.size(); at += kDesKeyBytes)
+        m_schedule->decryption.ProcessBlock(bytes + at);
+    // The sender's padding bytes stay.
+    return blocks;
+}
 
 std::string desEncryptBase64(const std::string& plain, const std::string& key)
 {
     if (key.empty())
         return plain;
-    if (!isUsableDesKey(key))
-        return std::string();
-    try {
-        CryptoPP::ECB_Mode<CryptoPP::DES>::Encryption cipher;
-        cipher.SetKey(keyBytes(key), kDesKeyBytes);
-        std::string encoded;
-        // The encoder breaks lines every 72 characters; they are taken out
-        // below so that a line of any length stays one line on the wire.
-        CryptoPP::StringSource source(
-            plain, true,
-            new CryptoPP::StreamTransformationFilter(
-                cipher, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), true, 72),
-                CryptoPP::StreamTransformationFilter::PKCS_PADDING));
-        encoded.erase(std::remove(encoded.begin(), encoded.end(), '\n'), encoded.end());
-        return encoded;
-    } catch (...) {
-        return std::string();
-    }
+    return CDesCipher(key).encryptBase64(plain);
 }
 
 std::string desDecryptBase64(const std::string& cipher, const std::string& key)
 {
     if (key.empty())
         return cipher;
-    if (!isUsableDesKey(key))
-        return std::string();
-    try {
-        CryptoPP::ECB_Mode<CryptoPP::DES>::Decryption decipher;
-        decipher.SetKey(keyBytes(key), kDesKeyBytes);
-        const size_t length = std::min(cipher.size(), std::strlen(cipher.c_str()));
-        std::string plain;
-        // Zero padding on the way in removes nothing: the sender's PKCS
-        // bytes stay, and a length that is no multiple of 8 throws.
-        CryptoPP::StringSource source(
-            reinterpret_cast<const CryptoPP::byte*>(cipher.data()), length, true,
-            new CryptoPP::Base64Decoder(new CryptoPP::StreamTransformationFilter(
-                decipher, new CryptoPP::StringSink(plain),
-                CryptoPP::StreamTransformationFilter::ZEROS_PADDING)));
-        return plain;
-    } catch (...) {
-        return std::string();
-    }
+    return CDesCipher(key).decryptBase64(cipher.data(), cipher.size());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 // The session cipher of the messaging connection: DES in ECB mode over the
@@ -10,7 +12,7 @@
 // key text shorter than 8 bytes, or any error of the cipher library, gives
 // the empty text, which callers treat as a failure. Only the empty key text,
 // the protocol's "not enciphered yet" state, passes the input through.
-// Stateless; any thread, concurrently.
+// Any thread, concurrently.
 
 // Bytes of key text that make the DES key.
 constexpr size_t kDesKeyBytes = 8;
@@ -31,3 +33,30 @@ std::string desEncryptBase64(const std::string& plain, const std::string& key);
 // mark. The empty key gives the input unchanged; a short key, a decoded
 // length that is no multiple of 8 or any other error gives the empty text.
 std::string desDecryptBase64(const std::string& cipher, const std::string& key);
+
+// One key's cipher with its key schedule made once (the connection keeps one
+// per session key): the same results as the two functions above, without
+// making the schedule again for every line. Const, so any number of threads
+// may use one object at the same time.
+class CDesCipher
+{
+public:
+    // The empty key text: lines pass through unchanged.
+    CDesCipher();
+    explicit CDesCipher(const std::string& key);
+    ~CDesCipher();
+    CDesCipher(const CDesCipher&) = delete;
+    CDesCipher& operator=(const CDesCipher&) = delete;
+
+    bool hasKey() const { return m_hasKey; }
+    bool isUsable() const { return m_schedule != nullptr; }
+
+    std::string encryptBase64(const std::string& plain) const;
+    // Reads size bytes of data (up to a zero byte among them).
+    std::string decryptBase64(const char* data, size_t size) const;
+
+private:
+    struct Schedule;
+    bool m_hasKey = false;
+    std::unique_ptr<const Schedule> m_schedule;
+};

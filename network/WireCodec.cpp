@@ -7,19 +7,33 @@
 
 ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyUtf8)
 {
+    if (keyUtf8.empty())
+        return decodeReceivedLine(line, CDesCipher());
+    return decodeReceivedLine(line, CDesCipher(keyUtf8));
+}
+
+ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& cipher)
+{
     ReceivedLine result;
     if (line == "\r\n") {
         result.kind = ReceivedLine::Kind::KeepAlive;
         return result;
     }
-    if (!keyUtf8.empty()) {
-        QJsonObject plain = parseJsonObjectUtf8(line);
-        if (!plain.isEmpty()) {
-            result.text = line;
-            result.object = std::move(plain);
-            return result;
+    if (cipher.hasKey()) {
+        // A plain object needs a '{' at its start (after a byte order mark
+        // and blanks, which the JSON reader skips); anything else is cipher
+        // text, and the JSON reader is not asked first.
+        const size_t bom = line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const size_t first = line.find_first_not_of(" \t\r\n", bom);
+        if (first != std::string::npos && line[first] == '{') {
+            QJsonObject plain = parseJsonObjectUtf8(line);
+            if (!plain.isEmpty()) {
+                result.text = line;
+                result.object = std::move(plain);
+                return result;
+            }
         }
-        result.text = desDecryptBase64(line, keyUtf8);
+        result.text = cipher.decryptBase64(line.data(), line.size());
         if (result.text.empty()) {
             result.kind = ReceivedLine::Kind::Undecipherable;
             return result;

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <string>
 
+class CDesCipher;
+
 // The pieces of the line protocol that need no socket: reading one received
 // line into an envelope and writing the acknowledgement of a server request.
 
@@ -27,6 +29,8 @@ struct ReceivedLine
 // cipher padding after it does no harm; a text with a duplicate member name
 // counts as no object (see hasDuplicateJsonKeys in foundation/StringUtil.h).
 ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyUtf8);
+// The same with a connection's cipher (its key schedule made once).
+ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& cipher);
 
 // The acknowledgement the client writes at once for a server request: an
 // object whose "id" and "type" are non-empty texts and whose "action" is

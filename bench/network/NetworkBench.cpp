@@ -2,8 +2,12 @@
 // parsing, acknowledgement and dispatch to a service that does nothing;
 // beside it, in the same run, the in-process cost of framing, deciphering
 // and parsing the same lines. The ratio of the two rates is what the
-// transport (socket, reader thread, bus, logging) costs. Last, the round trip
-// of one request and its reply on loopback.
+// transport (socket, reader thread, bus, logging) costs. The transport runs
+// twice: with the log folder set, as the client always runs (/1, the
+// headline figure; the time runs until every entry is in its file), and with
+// nothing logged (/0). Then how long a keep-alive sent behind a burst of
+// 10,000 pushes waits for its answer, and the round trip of one request and
+// its reply on loopback.
 
 #include "network/BusinessBase.h"
 #include "network/BusinessObserverManager.h"
@@ -18,9 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "foundation/Log.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -136,6 +144,20 @@ Wire& wire()
     return instance;
 }
 
+// The log folder of the run: a temporary folder, as the client logs to its
+// data root.
+QTemporaryDir& logFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void setLogging(bool on)
+{
+    flushLogs();
+    processLevelLog().setLogDir(on ? logFolder().path().toStdWString() : std::wstring());
+}
+
 // The same lines the peer sends, enciphered in process.
 std::string burstText(const std::string& key)
 {
@@ -159,6 +181,8 @@ void BM_PushedMessagesThroughTransport(benchmark::State& state)
     }
     // The peer drops the acknowledgements unread by Python's slow path.
     w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", true}});
+    const bool logged = state.range(0) != 0;
+    setLogging(logged);
     for (auto _ : state) {
         w.service.requests = 0;
         w.service.target = kBurst;
@@ -174,26 +198,70 @@ void BM_PushedMessagesThroughTransport(benchmark::State& state)
             state.SkipWithError("the burst was not dispatched in time");
             break;
         }
+        lock.unlock();
+        // The entries still queued for the log count too.
+        flushLogs();
+        const Clock::time_point logged = Clock::now();
         // The peer enciphers the whole burst before it writes the first
         // byte: the time counts from the first dispatched message to the
-        // last, so only the client's work is measured.
-        const double seconds = std::chrono::duration<double>(w.service.doneAt - w.service.firstAt).count();
+        // last (and its log entries), so only the client's work is measured.
+        const double seconds =
+            std::chrono::duration<double>(std::max(w.service.doneAt, logged) - w.service.firstAt).count();
         state.SetIterationTime(seconds);
         state.counters["bytes"] = answer.value("bytes").toDouble();
     }
     w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", false}});
+    setLogging(false);
     state.SetItemsProcessed(state.iterations() * (kBurst - 1));
+}
+
+// A keep-alive sent right behind a burst of 10,000 pushes: the time until
+// its answer is read back, with the log folder set.
+void BM_KeepAliveBehindBurst(benchmark::State& state)
+{
+    constexpr int kKeepAliveBurst = 10000;
+    Wire& w = wire();
+    if (!w.ready) {
+        state.SkipWithError("the peer or the key exchange did not come up");
+        return;
+    }
+    w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", true}});
+    setLogging(true);
+    for (auto _ : state) {
+        w.service.requests = 0;
+        w.service.target = kKeepAliveBurst;
+        if (!w.peer.command(QJsonObject{{"cmd", "burst"}, {"count", kKeepAliveBurst}, {"envelope", pushedMessage()}},
+                            nullptr, 60000)
+            || !w.peer.command(QJsonObject{{"cmd", "keepalive"}, {"timed", true}})) {
+            state.SkipWithError("burst failed");
+            break;
+        }
+        QJsonObject answer;
+        if (!w.peer.command(QJsonObject{{"cmd", "keepaliveAnswer"}, {"timeoutMs", 30000}}, &answer, 60000)
+            || !answer.value("ok").toBool()) {
+            state.SkipWithError("the keep-alive was not answered");
+            break;
+        }
+        state.SetIterationTime(answer.value("ms").toDouble() / 1000.0);
+        std::unique_lock<std::mutex> lock(w.service.mutex);
+        w.service.changed.wait_for(lock, std::chrono::seconds(60),
+                                   [&w] { return w.service.requests.load() >= kKeepAliveBurst; });
+    }
+    setLogging(false);
+    w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", false}});
 }
 
 void BM_FrameDecipherParseInProcess(benchmark::State& state)
 {
     const std::string key = MessagingPeer::defaultKey().toStdString();
     const std::string text = burstText(key);
+    // The key schedule made once, as the connection keeps it.
+    const CDesCipher cipher(key);
     for (auto _ : state) {
         CLineFramer framer;
         int objects = 0;
         framer.feed(text.data(), text.size(), [&](const std::string& line) {
-            const ReceivedLine received = decodeReceivedLine(line, key);
+            const ReceivedLine received = decodeReceivedLine(line, cipher);
             objects += !received.object.isEmpty();
             benchmark::DoNotOptimize(ackForServerRequest(received.object));
         });
@@ -232,8 +300,9 @@ void BM_RequestRoundTrip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PushedMessagesThroughTransport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PushedMessagesThroughTransport)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrameDecipherParseInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeepAliveBehindBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RequestRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 int main(int argc, char** argv)

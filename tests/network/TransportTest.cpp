@@ -200,6 +200,45 @@ TEST_F(TransportFixture, GarbageLinesAreDroppedWithoutLosingTheNextLine)
     EXPECT_TRUE(connection.isConnected());
 }
 
+TEST_F(TransportFixture, TheAnswersOfOneChunkLeaveInLineOrderAndLongPeerLinesAreLoggedCut)
+{
+    connectAndExchangeKey();
+    const std::string key = MessagingPeer::defaultKey().toStdString();
+    // Two requests around a keep-alive, and a request whose text runs to
+    // 10,000 bytes with control characters in it, sent in one write.
+    const std::string big = R"({"action":"request","id":"c3","type":"message","data":{"txt":")"
+        + std::string(10000, 'w') + R"("}})";
+    QByteArray chunk;
+    chunk += QByteArray::fromStdString(desEncryptBase64(R"({"action":"request","id":"c1","type":"kick"})", key));
+    chunk += "\r\n\r\n";
+    chunk += QByteArray::fromStdString(desEncryptBase64(R"({"action":"request","id":"c2","type":"kick"})", key));
+    chunk += "\r\n";
+    chunk += QByteArray::fromStdString(desEncryptBase64(big, key)) + "\r\n";
+    chunk += QByteArray::fromStdString(desEncryptBase64("{\"raw\":\"\x01\x1b[2J\x7f\"}", key)) + "\r\n";
+    const int before = peer.records().size();
+    ASSERT_TRUE(peer.sendRaw(chunk));
+    ASSERT_TRUE(service.waitForRequest("c3"));
+    ASSERT_TRUE(peer.waitForLines(before + 4));
+
+    QStringList answers;
+    for (const QJsonObject& record : peer.records(before)) {
+        if (record.value("kind").toString() == QStringLiteral("keepalive"))
+            answers << QStringLiteral("keepalive");
+        else
+            answers << record.value("json").toObject().value("id").toString();
+    }
+    EXPECT_EQ(answers, QStringList({"c1", "keepalive", "c2", "c3"}));
+    EXPECT_EQ(service.count(Event::Request, "c1"), 1);
+    EXPECT_EQ(service.count(Event::Request, "c2"), 1);
+
+    const QString log = logText();
+    EXPECT_FALSE(log.contains(QString(4200, 'w')));
+    EXPECT_TRUE(log.contains(QString(4000, 'w')));
+    EXPECT_TRUE(log.contains(QStringLiteral("(%1 bytes)").arg(big.size())));
+    EXPECT_TRUE(log.contains(QStringLiteral("\\x01\\x1B[2J\\x7F"))) << "control bytes are escaped";
+    EXPECT_FALSE(log.contains(QChar(0x1b)));
+}
+
 TEST_F(TransportFixture, AnOverlongLineClosesTheConnectionWithALogEntry)
 {
     connection.setMaxLineBytes(1024);

@@ -61,6 +61,9 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
       later successful "login" reply (a server that re-delivers).
   {"cmd":"outbox","ids":b}        {"ok":true,"pending":n,"acked":m,"ackedIds":[...] (with "ids")}
   {"cmd":"keepalive"}             send a bare CR LF
+  {"cmd":"keepalive","timed":true} the same, noting the time; while lines are ignored, the
+                                  first bare CR LF read back afterwards ends the measurement
+  {"cmd":"keepaliveAnswer","timeoutMs":t}  {"ok":b,"ms":m}: how long that answer took
   {"cmd":"drop"}                  close the client's connection now
   {"cmd":"stall","read":false}    stop reading from the client ("read":true resumes)
   {"cmd":"wait","lines":n,"timeoutMs":t}
@@ -96,6 +99,8 @@ STATE = {
     "connections": [],
     "accepted": 0,
     "ignore": False,
+    "keepaliveSent": None,      # monotonic time of a timed keep-alive
+    "keepaliveAnswered": None,  # monotonic time its answer was read
     "outbox": {},       # id -> compact envelope text, waiting for its acknowledgement
     "outboxOrder": [],  # ids in the order they were first sent
     "acked": set(),
@@ -266,6 +271,10 @@ def serve_connection(conn):
         buffer = lines.pop()
         for line in lines:
             if STATE["ignore"]:
+                if line == b"" and STATE["keepaliveSent"] is not None and STATE["keepaliveAnswered"] is None:
+                    with LOCK:
+                        STATE["keepaliveAnswered"] = time.monotonic()
+                        LOCK.notify_all()
                 continue
             entry = record(conn, line)
             request = entry["json"]
@@ -368,8 +377,22 @@ def command(cmd):
             return {"ok": True, "pending": len(STATE["outbox"]), "acked": len(STATE["acked"]),
                     "ackedIds": sorted(STATE["acked"]) if cmd.get("ids") else []}
     elif name == "keepalive":
+        if cmd.get("timed"):
+            with LOCK:
+                STATE["keepaliveAnswered"] = None
+                STATE["keepaliveSent"] = time.monotonic()
         sent = [c.send_bytes(b"\r\n") for c in conns]
         return {"ok": any(sent)}
+    elif name == "keepaliveAnswer":
+        deadline = time.monotonic() + int(cmd.get("timeoutMs", 15000)) / 1000.0
+        with LOCK:
+            while STATE["keepaliveAnswered"] is None and time.monotonic() < deadline:
+                LOCK.wait(max(0.0, deadline - time.monotonic()))
+            sent, answered = STATE["keepaliveSent"], STATE["keepaliveAnswered"]
+            STATE["keepaliveSent"] = None
+        if sent is None or answered is None:
+            return {"ok": False}
+        return {"ok": True, "ms": (answered - sent) * 1000.0}
     elif name in ("drop", "close"):
         for c in conns:
             c.close()
