@@ -5,6 +5,11 @@
 #include <atomic>
 
 IRecentRowStore::~IRecentRowStore() = default;
+
+bool IRecentRowStore::writeSessionsUtf8(const std::string& json)
+{
+    return writeSessions(QString::fromUtf8(json.data(), static_cast<int>(json.size())));
+}
 ICurrentUserSource::~ICurrentUserSource() = default;
 IGroupSource::~IGroupSource() = default;
 IAccountDirs::~IAccountDirs() = default;

@@ -20,6 +20,8 @@ public:
     virtual QString selectSessions() = 0;
     // Replaces the stored text; false when it could not be stored.
     virtual bool writeSessions(const QString& json) = 0;
+    // The same for UTF-8 text; stores that can bind it directly do so.
+    virtual bool writeSessionsUtf8(const std::string& json);
 };
 
 // The logged-in user.

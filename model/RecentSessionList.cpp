@@ -38,6 +38,92 @@ void sessionFromJson(const QJsonObject& json, CSession& session)
     session.time = JsonRead::int64(json, "time");
 }
 
+// JSON text writing as QJsonDocument's compact form writes it, byte for
+// byte: members in key order, strings in UTF-8 with ", \ and control
+// characters escaped (\b \f \n \r \t, else \u00xx). False for a text
+// holding no character (a lone surrogate, a value past U+10FFFF), which the
+// caller leaves to the JSON writer.
+bool appendJsonString(std::string& out, const std::wstring& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const wchar_t wc : text) {
+        const auto cp = static_cast<std::uint32_t>(wc);
+        if (cp < 0x80) {
+            if (cp >= 0x20 && cp != '"' && cp != '\\') {
+                out.push_back(static_cast<char>(cp));
+                continue;
+            }
+            out.push_back('\\');
+            switch (cp) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case 0x08: out.push_back('b'); break;
+            case 0x0C: out.push_back('f'); break;
+            case 0x0A: out.push_back('n'); break;
+            case 0x0D: out.push_back('r'); break;
+            case 0x09: out.push_back('t'); break;
+            default:
+                out.append("u00");
+                out.push_back(hex[cp >> 4]);
+                out.push_back(hex[cp & 0xF]);
+            }
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                return false;
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp <= 0x10FFFF) {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            return false;
+        }
+    }
+    out.push_back('"');
+    return true;
+}
+
+// JSON numbers are doubles: integers up to 2^53 are written as their digits,
+// anything beyond is rounded by the JSON writer, which the caller leaves to it.
+bool appendJsonInteger(std::string& out, std::int64_t value)
+{
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    if (value > kExact || value < -kExact)
+        return false;
+    out.append(std::to_string(value));
+    return true;
+}
+
+// One entry as sessionToJson and the compact writer give it.
+bool appendSessionJson(std::string& out, const CSession& session)
+{
+    out.append("{\"belong\":");
+    if (!appendJsonString(out, sessionTypeName(session.belong)))
+        return false;
+    out.append(",\"desc\":");
+    if (!appendJsonString(out, session.desc))
+        return false;
+    out.append(session.disturb != 0 ? ",\"disturb\":true,\"id\":" : ",\"disturb\":false,\"id\":");
+    if (!appendJsonString(out, session.id))
+        return false;
+    out.append(",\"name\":");
+    if (!appendJsonString(out, session.name))
+        return false;
+    out.append(",\"time\":");
+    if (!appendJsonInteger(out, session.time))
+        return false;
+    out.append(session.top != 0 ? ",\"top\":true,\"unread\":" : ",\"top\":false,\"unread\":");
+    out.append(std::to_string(session.unread)).push_back('}');
+    return true;
+}
+
 }  // namespace
 
 CRecentSessionList::CRecentSessionList(IRecentRowStore* store) : store_(store)
@@ -69,6 +155,34 @@ void CRecentSessionList::clearLocked()
     freeOwned(sessions_);
 }
 
+std::string CRecentSessionList::storedUtf8Locked() const
+{
+    std::string out;
+    out.reserve(64 + sessions_.size() * 192);
+    out.append("{\"lasttime\":");
+    bool written = appendJsonInteger(out, lasttime_);
+    out.append(",\"list\":[");
+    bool first = true;
+    for (auto it = sessions_.begin(); written && it != sessions_.end(); ++it) {
+        if (!first)
+            out.push_back(',');
+        first = false;
+        written = appendSessionJson(out, **it);
+    }
+    if (!written) {
+        const QByteArray bytes = QString::fromStdWString(storedTextLocked()).toUtf8();
+        return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    out.append("]}");
+    return out;
+}
+
+std::string CRecentSessionList::storedUtf8() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return storedUtf8Locked();
+}
+
 std::wstring CRecentSessionList::storedTextLocked() const
 {
     QJsonArray list;
@@ -96,7 +210,7 @@ void CRecentSessionList::saveLocked()
     }
     unsaved_ = false;
     // A failed write is logged by the store; the list in memory stays.
-    store_->writeSessions(QString::fromStdWString(storedTextLocked()));
+    store_->writeSessionsUtf8(storedUtf8Locked());
 }
 
 void CRecentSessionList::holdSaves()

@@ -60,6 +60,8 @@ public:
 
     // The stored text of the current list (what save writes).
     std::wstring storedText() const;
+    // The same text in UTF-8, as it is written.
+    std::string storedUtf8() const;
 
     // A burst of changes written once: between holdSaves() and the matching
     // releaseSaves() changes stay in memory (readers see them at once), and
@@ -75,6 +77,7 @@ private:
     void clearLocked();
     void saveLocked();
     std::wstring storedTextLocked() const;
+    std::string storedUtf8Locked() const;
 
     mutable std::mutex mutex_;
     std::list<CSession*> sessions_;

@@ -401,10 +401,12 @@ bool CContactTables::selectRootDepartments(std::list<CDepartment*>& list)
 
 std::wstring CContactTables::nameOf(const std::wstring& id, std::int32_t& kind)
 {
-    CUser user;
-    if (selectUser(id, user)) {
+    // Every history page asks: only the name column is read, not the user.
+    std::wstring name;
+    if (readFirstRow(m_db, keyedStatement("select name from Users where id=:id", "id", id),
+            [&](const CSqlQuery& query) { name = query.wtext(0); })) {
         kind = SessionUser;
-        return user.name;
+        return name;
     }
     CGroup group;
     m_groups.selectGroup(id, group);

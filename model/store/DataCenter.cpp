@@ -342,6 +342,11 @@ bool CDataCenter::writeSessions(const QString& json)
     return m_store->records.writeSessions(json);
 }
 
+bool CDataCenter::writeSessionsUtf8(const std::string& json)
+{
+    return m_store->records.writeSessionsUtf8(json);
+}
+
 QString CDataCenter::selectSessions()
 {
     return m_store->records.selectSessions();

@@ -181,6 +181,7 @@ public:
     // The friend-request list, newest first; the caller owns the entries.
     bool selectHellos(std::list<CHello*>& list);
     bool writeSessions(const QString& json) override;
+    bool writeSessionsUtf8(const std::string& json) override;
     QString selectSessions() override;
 
     bool saveFile(const CCloudFile& file);

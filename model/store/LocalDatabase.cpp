@@ -462,7 +462,19 @@ std::string_view CSqlQuery::textView(int column) const
 
 std::wstring CSqlQuery::wtext(int column) const
 {
-    return text(column).toStdWString();
+    if (isNull(column))
+        return std::wstring();
+    const auto* data = reinterpret_cast<const unsigned char*>(sqlite3_column_text(m_stmt, column));
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    // Ids, paths and most texts are ASCII: widened byte by byte; anything
+    // else goes through the UTF-8 decoder.
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    for (int i = 0; i < size; ++i) {
+        if (data[i] >= 0x80)
+            return QString::fromUtf8(reinterpret_cast<const char*>(data), size).toStdWString();
+        out[static_cast<std::size_t>(i)] = static_cast<wchar_t>(data[i]);
+    }
+    return out;
 }
 
 std::int32_t CSqlQuery::int32(int column) const

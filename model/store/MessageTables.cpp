@@ -29,6 +29,8 @@ std::int32_t rowLimit(std::int32_t count)
     return std::max(count, 0);
 }
 
+} // namespace
+
 // The result columns of a message row, looked up once per statement.
 struct MessageColumns {
     explicit MessageColumns(const CSqlQuery& q)
@@ -46,6 +48,63 @@ struct MessageColumns {
     }
     int id, time, message, status, type, des, attachPath, isContinuity, isLocal, callback;
 };
+
+namespace {
+
+// The text of a stored plain-text message when its JSON is exactly
+// {"txt":"..."} with nothing to unescape in the value: what parsing it and
+// reading "txt" gives, without the JSON reader. False for every other form
+// (escapes, other members, bytes that are not UTF-8), which the reader takes.
+bool plainTextMessage(std::string_view stored, std::wstring& text)
+{
+    static constexpr std::string_view head = "{\"txt\":\"";
+    static constexpr std::string_view tail = "\"}";
+    if (stored.size() < head.size() + tail.size() || stored.substr(0, head.size()) != head
+        || stored.substr(stored.size() - tail.size()) != tail)
+        return false;
+    const std::string_view body = stored.substr(head.size(), stored.size() - head.size() - tail.size());
+    text.clear();
+    text.reserve(body.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    const std::size_t n = body.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == '"' || c == '\\')
+                return false;
+            text.push_back(static_cast<wchar_t>(c));
+            ++i;
+            continue;
+        }
+        std::size_t more;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (more >= n - i)
+            return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF
+            || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        text.push_back(static_cast<wchar_t>(cp));
+        i += more + 1;
+    }
+    return true;
+}
 
 // Splits "senderId@senderName:{json}" and parses the JSON. The stored form
 // always puts ":" directly before the "{" that opens the attachment, so the
@@ -290,13 +349,12 @@ void CMessageTables::splitSender(const std::wstring& text, std::wstring& senderI
 void CMessageTables::readMessage(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
     const std::wstring& peerName)
 {
-    readMessageRow(query, out, conv, peerName, currentUser());
+    readMessageRow(query, MessageColumns(query), out, conv, peerName, currentUser());
 }
 
-void CMessageTables::readMessageRow(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
-    const std::wstring& peerName, const CUser& me)
+void CMessageTables::readMessageRow(const CSqlQuery& query, const MessageColumns& c, CMessage& out,
+    const std::wstring& conv, const std::wstring& peerName, const CUser& me)
 {
-    const MessageColumns c(query);
     out.id = query.wtext(c.id);
     out.time = query.int64(c.time);
     out.status = query.int32(c.status);
@@ -310,7 +368,12 @@ void CMessageTables::readMessageRow(const CSqlQuery& query, CMessage& out, const
     std::wstring senderName;
     QJsonObject object;
     const std::string_view stored = query.textView(c.message);
-    if (!stored.empty() && stored.front() == '{') {
+    const std::int32_t type = query.int32(c.type);
+    std::wstring plainText;
+    bool plain = false;
+    if (type == MsgText && plainTextMessage(stored, plainText)) {
+        plain = true; // the common case, read without the JSON reader
+    } else if (!stored.empty() && stored.front() == '{') {
         // No sender prefix (the common case): parse the stored bytes as they are.
         object = parseJsonObjectUtf8(std::string(stored));
     } else {
@@ -335,7 +398,14 @@ void CMessageTables::readMessageRow(const CSqlQuery& query, CMessage& out, const
         out.targetName = me.name;
     }
 
-    CMsgAttachBase* attach = attachFromJson(object, query.int32(c.type));
+    CMsgAttachBase* attach;
+    if (plain) {
+        auto* text = new CMsgText();
+        text->text = std::move(plainText);
+        attach = text;
+    } else {
+        attach = attachFromJson(object, type);
+    }
     if (attach->kind == MsgPosition)
         attach->attachId = out.id;
     attach->attachPath = attachPath;
@@ -352,6 +422,7 @@ bool CMessageTables::runMessageQuery(std::list<CMessage*>& list, std::int32_t ki
             bool first = true;
             std::wstring peerName;
             CUser me;
+            const MessageColumns columns(query); // once per query, not per row
             while (query.next()) {
                 if (first) {
                     // Looked up only when there is a row to read.
@@ -362,7 +433,7 @@ bool CMessageTables::runMessageQuery(std::list<CMessage*>& list, std::int32_t ki
                 }
                 auto* message = new CMessage;
                 message->belong = kind;
-                readMessageRow(query, *message, conv, peerName, me);
+                readMessageRow(query, columns, *message, conv, peerName, me);
                 rows.push_back(message);
             }
         }

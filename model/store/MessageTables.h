@@ -15,6 +15,7 @@ class CLocalDatabase;
 class CMessage;
 class CSqlQuery;
 class CSqlStatement;
+struct MessageColumns;
 
 // The per-conversation message tables ("Chat_" + MD5 of the conversation
 // id): writing, updating and paging messages. A table is made by the first
@@ -66,8 +67,8 @@ private:
     bool runMessageQuery(std::list<CMessage*>& list, std::int32_t kind, const CSqlStatement& statement,
         bool atFront, const std::wstring& conv);
     bool readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind, CMessage& out);
-    void readMessageRow(const CSqlQuery& query, CMessage& out, const std::wstring& conv,
-        const std::wstring& peerName, const CUser& me);
+    void readMessageRow(const CSqlQuery& query, const MessageColumns& columns, CMessage& out,
+        const std::wstring& conv, const std::wstring& peerName, const CUser& me);
 
     CLocalDatabase& m_db;
     CContactTables& m_contacts;

@@ -158,10 +158,25 @@ bool CRecordTables::selectHellos(std::list<CHello*>& list)
 
 bool CRecordTables::writeSessions(const QString& json)
 {
-    createSessionsTable();
+    const QByteArray utf8 = json.toUtf8();
+    return writeSessionsUtf8(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+bool CRecordTables::writeSessionsUtf8(const std::string& json)
+{
+    // One statement (one transaction) per save: the table is made once per
+    // connection, and made again when a write finds it gone.
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    if (m_sessionsTableGeneration != m_db.generation() && createSessionsTable())
+        m_sessionsTableGeneration = m_db.generation();
     CSqlStatement st("replace into Sessions (_id,_content) values ('785182',:content)");
     st.bindText("content", json);
-    return m_db.exec(st);
+    if (m_db.exec(st))
+        return true;
+    if (!m_db.lastError().startsWith(QLatin1String("no such table")))
+        return false;
+    m_sessionsTableGeneration = 0;
+    return createSessionsTable() && m_db.exec(st);
 }
 
 QString CRecordTables::selectSessions()

@@ -41,8 +41,12 @@ public:
     bool selectHellos(std::list<CHello*>& list);
 
     bool writeSessions(const QString& json);
+    bool writeSessionsUtf8(const std::string& json);
     QString selectSessions();
 
 private:
     CLocalDatabase& m_db;
+    // The connection generation on which the Sessions table is known to
+    // exist (guarded by the connection lock).
+    std::uint64_t m_sessionsTableGeneration = 0;
 };

@@ -86,6 +86,36 @@ TEST(RecentSessionList, StoredTextIsCompactAndSorted)
     EXPECT_EQ(list.storedText(), store.stored.toStdWString());
 }
 
+TEST(RecentSessionList, TheWrittenTextIsTheJsonWritersByteForByte)
+{
+    // Texts with everything the JSON writer escapes or encodes, numbers at
+    // their edges, and characters that are none (left to the JSON writer).
+    const std::wstring texts[] = {
+        L"plain", L"quote \" backslash \\ slash /", std::wstring(L"nul \0 bell \a bs \b ff \f", 22),
+        L"nl \n cr \r tab \t esc \x1b del \x7f", L"中文 😀 \x2028 \xFEFF", std::wstring(1, wchar_t(0xD800)) + L"lone",
+        std::wstring(1, wchar_t(0x110000)), L"",
+    };
+    const std::int64_t times[] = {0, -1, 1700000000123, 9007199254740993LL, -9007199254740993LL};
+    const std::int32_t unread[] = {0, -5, 2147483647};
+    int n = 0;
+    for (const std::wstring& text : texts) {
+        CRecentSessionList list(nullptr);
+        CSession s = session(L"id-" + text, text, unread[n % 3], n % 2);
+        s.desc = text + L" desc";
+        s.top = static_cast<std::uint8_t>((n / 2) % 2);
+        s.belong = n % 3 == 0 ? SessionGroup : SessionUser;
+        s.time = times[n % 5];
+        list.addSession(s);
+        list.addSession(session(L"second"));
+        list.setLastTime(times[(n + 2) % 5]);
+        const QByteArray expected = QString::fromStdWString(list.storedText()).toUtf8();
+        EXPECT_EQ(list.storedUtf8(), expected.toStdString()) << n;
+        ++n;
+    }
+    CRecentSessionList empty(nullptr);
+    EXPECT_EQ(empty.storedUtf8(), QString::fromStdWString(empty.storedText()).toStdString());
+}
+
 TEST(RecentSessionList, LoadKeepsNinetyNineAndSkipsEmptyIds)
 {
     QJsonArray entries;

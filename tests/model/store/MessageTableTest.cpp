@@ -2,7 +2,13 @@
 // acknowledgement, search and the continuity mark, on a real database.
 #include "StoreTestSupport.h"
 
+#include "foundation/StringUtil.h"
+#include "model/AttachmentJson.h"
+
+#include <QJsonObject>
+
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -404,3 +410,48 @@ TEST_F(MessageTableTest, QueriesOnAConversationNeverStoredFailOnce)
 }
 
 } // namespace
+
+TEST_F(MessageTableTest, StoredTextsReadBackAsTheJsonReaderReadsThem)
+{
+    // Stored texts of text messages as other writers may have left them:
+    // the page call must read each exactly as parsing the JSON does.
+    const std::string stored[] = {
+        R"({"txt":"plain ascii"})",
+        "{\"txt\":\"\xE4\xB8\xAD\xE6\x96\x87 and \xF0\x9F\x98\x80\"}",
+        R"({"txt":"say \"hi\" \\ \u4e2d\n"})",
+        R"({"txt":""})",
+        R"({"txt":"a","font":"x"})",
+        R"({"txt":5})",
+        "{\"txt\":\"bad \xC3\x28 byte\"}",
+        "{\"txt\":\"overlong \xC0\xAF\"}",
+        "{\"txt\":\"tab\tinside\"}",
+        R"({"txt":"unterminated)",
+        R"(not json)",
+    };
+    const QString table = CMessageTables::chatTableName(kPeer);
+    ASSERT_TRUE(center->store().messages.createChatTable(table));
+    int i = 0;
+    for (const std::string& text : stored) {
+        CSqlStatement st(QStringLiteral("insert into ") + table
+            + QStringLiteral(" (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback)"
+                             " values (:id,:time,:message,2,2,1,'',0,0,0)"));
+        st.bindText("id", "s" + std::to_string(i));
+        st.bindInt64("time", 100 + i++);
+        st.bindText("message", text);
+        ASSERT_TRUE(center->store().db.exec(st));
+    }
+    std::list<CMessage*> page;
+    center->getMessagePage(page, kPeer, SessionUser, L"", false, 50, 0);
+    ASSERT_EQ(page.size(), std::size(stored));
+    auto it = page.begin();
+    for (const std::string& text : stored) {
+        const QJsonObject object = parseJsonObjectUtf8(text);
+        CMsgAttachBase* expected = attachFromJson(object, MsgText);
+        ASSERT_NE((*it)->attachment, nullptr);
+        EXPECT_EQ((*it)->attachment->kind, MsgText) << text;
+        EXPECT_EQ((*it)->attachment->text, expected->text) << text;
+        deleteAttach(expected);
+        ++it;
+    }
+    freeAll(page);
+}
