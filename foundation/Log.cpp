@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -131,7 +132,9 @@ QString withSlash(QString dir)
 // open. A day folder is made (and checked not to be a link) when its first
 // file is opened; an open file is checked again at most once a second
 // against its path, so a file removed or replaced meanwhile is opened anew.
-// When the queue holds more than kMaxQueuedBytes, writers wait for it.
+// An entry reaches its file within a few milliseconds (the writer gathers
+// entries for kGatherMs after the first one), at once for flushLogs. When
+// the queue holds more than kMaxQueuedBytes, writers wait for it.
 // At exit the queue is written out and the thread ends; entries queued after
 // that are written by the caller at once.
 class CLogWriter
@@ -166,10 +169,13 @@ public:
             writeBatch(one);
             return;
         }
+        const size_t before = m_queuedBytes;
         m_queuedBytes += static_cast<size_t>(entry.bytes.size());
         m_queue.push_back(std::move(entry));
         ++m_queued;
-        if (m_queue.size() == 1)
+        // The writer is woken by the first entry, and again when a batch
+        // is full; in between it gathers (see run).
+        if (m_queue.size() == 1 || (before < kBatchBytes && m_queuedBytes >= kBatchBytes))
             m_wake.notify_one();
     }
 
@@ -177,7 +183,10 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         const std::uint64_t target = m_queued;
+        ++m_flushWaiters;
+        m_wake.notify_one();
         m_written.wait(lock, [&] { return m_done >= target || !m_thread.joinable(); });
+        --m_flushWaiters;
     }
 
     void stop()
@@ -198,6 +207,8 @@ public:
 
 private:
     static constexpr size_t kMaxQueuedBytes = 16u * 1024u * 1024u;
+    static constexpr size_t kBatchBytes = 256u * 1024u;
+    static constexpr int kGatherMs = 2;
     static constexpr int kMaxOpenFiles = 16;
 
     struct OpenFile
@@ -236,6 +247,12 @@ private:
             m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopped; });
             if (m_queue.empty())
                 break; // stopped, and everything is written
+            // A moment for more entries to join this batch (one wake-up and
+            // one write per file for many entries), unless a reader waits
+            // or the batch is full.
+            m_wake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] {
+                return m_flushWaiters > 0 || m_queuedBytes >= kBatchBytes || m_stopped;
+            });
             std::vector<Entry> batch;
             batch.swap(m_queue);
             const std::uint64_t upTo = m_queued;
@@ -346,6 +363,7 @@ private:
     size_t m_queuedBytes = 0;
     std::uint64_t m_queued = 0;
     std::uint64_t m_done = 0;
+    int m_flushWaiters = 0;
     bool m_stopped = false;
     std::thread m_thread;
 
@@ -440,15 +458,19 @@ void toDebugOutput(const std::string& line, size_t textBytes)
     }
 }
 
-void writeFrontEnd(LogLevel level, const std::string& tag, const std::string& rawText)
+void writeRedactedFrontEnd(LogLevel level, const std::string& tag, const std::string& text)
 {
-    const std::string text = redactSecretsUtf8(rawText);
     const size_t textBytes = text.size();
     std::string line;
     line.reserve(tag.size() + text.size() + 3);
     line.append(tag).append(":").append(text).append("\r\n");
     toDebugOutput(line, textBytes);
     processLevelLog().writeRedactedUtf8(level == LogLevel::Error ? LogLevel::Error : LogLevel::Info, line);
+}
+
+void writeFrontEnd(LogLevel level, const std::string& tag, const std::string& rawText)
+{
+    writeRedactedFrontEnd(level, tag, redactSecretsUtf8(rawText));
 }
 
 QMutex& debugDirMutex()
@@ -549,6 +571,11 @@ CLevelLog& processLevelLog()
 void writeLogUtf8(const std::string& tag, const std::string& text)
 {
     writeFrontEnd(LogLevel::Info, tag, text);
+}
+
+void writeLogUtf8Redacted(const std::string& tag, const std::string& redactedText)
+{
+    writeRedactedFrontEnd(LogLevel::Info, tag, redactedText);
 }
 
 void writeLog(const std::wstring& tag, const std::wstring& text)

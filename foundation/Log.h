@@ -62,6 +62,9 @@ CLevelLog& processLevelLog();
 // Front ends: "tag:text" plus CR LF goes to the debug output (texts over
 // 9000 bytes in 9000-byte pieces) and, whole, to the process-wide level log.
 void writeLogUtf8(const std::string& tag, const std::string& text);
+// writeLogUtf8 for a text that has already been through redactSecretsUtf8
+// (or peerLineForLog), so it is not searched for secrets a second time.
+void writeLogUtf8Redacted(const std::string& tag, const std::string& redactedText);
 void writeLog(const std::wstring& tag, const std::wstring& text);
 void writeLogQ(const QString& tag, const QString& text);
 void writeErrorLogUtf8(const std::string& tag, const std::string& text);

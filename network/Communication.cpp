@@ -172,14 +172,14 @@ void CCommunication::handleLineInChunk(const std::string& line)
         return;
     }
     case ReceivedLine::Kind::Undecipherable:
-        writeLogUtf8("无法解密", peerLineForLog(line, kLoggedGarbageBytes));
+        writeLogUtf8Redacted("无法解密", peerLineForLog(line, kLoggedGarbageBytes));
         return;
     case ReceivedLine::Kind::Envelope:
         break;
     }
     // Cut and escaped: a peer must not be able to fill the disk or write
     // raw control bytes into the log.
-    writeLogUtf8("接收", peerLineForLog(received.text));
+    writeLogUtf8Redacted("接收", peerLineForLog(received.text));
     const std::string ack = ackForServerRequest(received.object);
     std::string wire;
     if (!ack.empty() && prepareLine(ack, wire))
@@ -213,7 +213,7 @@ bool CCommunication::send(const std::wstring& text)
 bool CCommunication::prepareLine(const std::string& utf8, std::string& wire)
 {
     const std::string shown = redactSecretsUtf8(utf8);
-    writeLogUtf8("发送", shown);
+    writeLogUtf8Redacted("发送", shown);
     const std::shared_ptr<const CDesCipher> cipher = sessionCipher();
     if (utf8.empty() || !cipher->hasKey()) {
         wire = utf8 + "\r\n";
@@ -230,10 +230,11 @@ bool CCommunication::prepareLine(const std::string& utf8, std::string& wire)
     }
     // The cipher text of a line that carried a secret is that secret
     // under a key that crossed the wire in the clear: log its size only.
+    // Base64 holds neither quotes nor separators: nothing in it to blank.
     if (shown != utf8)
-        writeLogUtf8("加密", std::to_string(wire.size()) + " bytes");
+        writeLogUtf8Redacted("加密", std::to_string(wire.size()) + " bytes");
     else
-        writeLogUtf8("加密", wire);
+        writeLogUtf8Redacted("加密", wire);
     wire += "\r\n";
     return true;
 }

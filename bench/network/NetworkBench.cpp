@@ -28,6 +28,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -144,6 +146,16 @@ Wire& wire()
     return instance;
 }
 
+// CPU time of this process (every client thread; the peer is another
+// process), in seconds. On a machine shared with other work the wall-clock
+// rate depends on what else runs; the CPU spent per message does not.
+double processCpuSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The log folder of the run: a temporary folder, as the client logs to its
 // data root.
 QTemporaryDir& logFolder()
@@ -183,7 +195,9 @@ void BM_PushedMessagesThroughTransport(benchmark::State& state)
     w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", true}});
     const bool logged = state.range(0) != 0;
     setLogging(logged);
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
         w.service.requests = 0;
         w.service.target = kBurst;
         QJsonObject answer;
@@ -202,6 +216,7 @@ void BM_PushedMessagesThroughTransport(benchmark::State& state)
         // The entries still queued for the log count too.
         flushLogs();
         const Clock::time_point logged = Clock::now();
+        cpu += processCpuSeconds() - cpuBefore;
         // The peer enciphers the whole burst before it writes the first
         // byte: the time counts from the first dispatched message to the
         // last (and its log entries), so only the client's work is measured.
@@ -213,6 +228,10 @@ void BM_PushedMessagesThroughTransport(benchmark::State& state)
     w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", false}});
     setLogging(false);
     state.SetItemsProcessed(state.iterations() * (kBurst - 1));
+    // Client CPU per message, all threads together (compare with the
+    // in-process benchmark's CPU time per message).
+    if (state.iterations() > 0)
+        state.counters["cpu_us_per_msg"] = cpu * 1e6 / (static_cast<double>(state.iterations()) * kBurst);
 }
 
 // A keep-alive sent right behind a burst of 10,000 pushes: the time until
@@ -269,6 +288,9 @@ void BM_FrameDecipherParseInProcess(benchmark::State& state)
             state.SkipWithError("lines were lost");
     }
     state.SetItemsProcessed(state.iterations() * kBurst);
+    state.counters["cpu_us_per_msg"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBurst,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_RequestRoundTrip(benchmark::State& state)
