@@ -168,22 +168,32 @@ void CBusMessage::flushReceived()
     std::vector<char> again(batch.size(), 0);
     AfterCommit after;
     const bool batched = data && data->beginTransaction();
+    bool stored = true;
     for (size_t i = 0; i < batch.size(); ++i) {
         CMessage& message = batch[i];
         again[i] = data && data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
-        storeReceived(message, &after);
+        if (!storeReceived(message, &after))
+            stored = false;
     }
-    if (batched && !data->commitTransaction())
+    if (batched && !stored)
+        data->rollbackTransaction();
+    if (!stored || (batched && !data->commitTransaction())) {
+        // The messages are still shown, but the last time stays where it
+        // was: the next login's synchronisation lists their conversations
+        // again and pulls what the store lacks.
+        stored = false;
         writeErrorLog(L"保存推送消息失败", std::to_wstring(batch.size()));
-    for (const auto& step : after)
-        step();
+    } else {
+        for (const auto& step : after)
+            step();
+    }
     // The recent list is written once for the whole batch, outside it.
     CRecentSessionList* recent = data ? &data->recentSessions() : nullptr;
     if (recent)
         recent->holdSaves();
     for (size_t i = 0; i < batch.size(); ++i) {
         const CMessage& message = batch[i];
-        if (recent)
+        if (recent && stored)
             recent->setLastTime(message.time);
         if (!message.attachment || !message.attachment->keep || again[i])
             continue;

@@ -10,7 +10,6 @@
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QUrlQuery>
 
@@ -268,10 +267,7 @@ TEST_F(HistorySyncTest, BusinessNoticesAndOwnBurnReceiptsInAPage)
 TEST_F(HistorySyncTest, APageTheStoreRefusesIsNeitherKeptNorAnnounced)
 {
     ASSERT_TRUE(loginAndSettle());
-    QString dbPath;
-    QDirIterator it(root.path(), {"ZU.db"}, QDir::Files, QDirIterator::Subdirectories);
-    if (it.hasNext())
-        dbPath = it.next();
+    const QString dbPath = accountDbPath();
     ASSERT_FALSE(dbPath.isEmpty());
     QJsonArray list = page("RF", 3, "u16", 1700000200000);
     list.append(QJsonObject{{"biz", "addfriend"}, {"userId", "u17"}, {"name", "Fay"}, {"id", "HF-7"},

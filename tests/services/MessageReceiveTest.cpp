@@ -21,6 +21,8 @@
 
 #include <set>
 
+#include <sqlite3.h>
+
 namespace {
 
 class MessageReceiveTest : public ServiceFixture
@@ -123,6 +125,36 @@ TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInO
     EXPECT_EQ(storedEntryOf("u21").value("unread").toInt(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble(),
         1700000009000.0);
+}
+
+TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
+{
+    ASSERT_TRUE(loginAndSettle());
+    size_t from = ui->events.size();
+    ASSERT_TRUE(pushMessage(textFrom("S-1", "u22", "kept", 1700000000100)));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+    ASSERT_EQ(data().recentSessions().lastTime(), 1700000000100);
+
+    // Another writer holds the database while the next push arrives.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(accountDbPath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    from = ui->events.size();
+    ASSERT_TRUE(pushMessage(textFrom("S-2", "u22", "refused", 1700000000200)));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(ui->of(UiNotifyModule::MessageReceived).back().text, L"S-2");
+    EXPECT_EQ(stored(L"u22").size(), 1u);
+    // The next login still lists the conversation and pulls what is missing.
+    EXPECT_EQ(data().recentSessions().lastTime(), 1700000000100);
+
+    from = ui->events.size();
+    ASSERT_TRUE(pushMessage(textFrom("S-3", "u22", "kept again", 1700000000300)));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(stored(L"u22").size(), 2u);
+    EXPECT_EQ(data().recentSessions().lastTime(), 1700000000300);
 }
 
 TEST_F(MessageReceiveTest, PositionMapPictureComesOnlyFromTheConfiguredService)

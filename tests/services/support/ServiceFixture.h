@@ -26,6 +26,7 @@
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/support/MessagingPeer.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -198,6 +199,13 @@ protected:
     bool waitStored(const std::wstring& conversationId, size_t count, int timeoutMs = 10000, int kind = SessionUser)
     {
         return QTest::qWaitFor([&] { return stored(conversationId, kind).size() >= count; }, timeoutMs);
+    }
+
+    // The account database file of the signed-in user (empty before login).
+    QString accountDbPath() const
+    {
+        QDirIterator it(root.path(), {"ZU.db"}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
     }
 
     // The modules of the recorded notifications from index from on, in order,
