@@ -323,7 +323,10 @@ void CSessionView::showTopTip(const QString& text, int milliseconds)
 void CSessionView::forceToEnd()
 {
     setCurrentRow(count() - 1);
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    // The list lays out a row that grew (a picture that loaded) only later:
+    // scrollToBottom lays out what is pending first, so the end is the new
+    // one, not the end before the row grew.
+    scrollToBottom();
 }
 
 void CSessionView::forceToTop()

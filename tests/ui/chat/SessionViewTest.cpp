@@ -128,6 +128,30 @@ TEST_F(SessionViewTest, RowsShowWhenTheyComeIntoView)
     EXPECT_EQ(picture->height(), height) << "the same picture again keeps the row's height";
 }
 
+// A picture that finishes loading in the last row of a view read at its end
+// grows the row, and the view follows to the row's new bottom edge.
+TEST_F(SessionViewTest, PictureLoadedAtTheEndKeepsTheViewAtItsEnd)
+{
+    fill(30);
+    auto* picture = new CSessionImageItem(BubbleLeft);
+    picture->setId(QStringLiteral("pic"));
+    view.addItemWidget(picture, true);
+    view.forceToEnd();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.isAtBottom());
+    const int before = picture->height();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pic.png"));
+    ASSERT_TRUE(QImage(240, 160, QImage::Format_RGB32).save(file));
+    picture->setImage(file);
+    QApplication::processEvents();
+    ASSERT_GT(picture->height(), before);
+    EXPECT_TRUE(view.isAtBottom());
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_LE(picture->geometry().bottom(), view.viewport()->rect().bottom()) << "the grown row is not cut off";
+}
+
 TEST_F(SessionViewTest, WheelAtTheTopAsksForMoreOnlyWhenNotLoading)
 {
     fill(30);
