@@ -119,6 +119,10 @@ CMsgShowWin* CMsgShowWinManager::createSessionWin(const QString& id, int kind, b
 {
     if (!m_host || !m_host->hasPane(IMsgShowWinHost::ChatPane) || !m_sessionFactory)
         return nullptr;
+    // One window per conversation, also when asked again while its window
+    // is still being made (from a handler of the signals below).
+    if (CMsgShowWin* known = findWin(id))
+        return known;
     CMsgShowWin* win = m_sessionFactory(id, kind);
     if (!win)
         return nullptr;

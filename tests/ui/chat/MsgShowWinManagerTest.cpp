@@ -144,18 +144,26 @@ TEST_F(MsgShowWinManagerTest, NoPaneYetLeavesTheManagerUsable)
 }
 
 // A handler of the split signal that opens another conversation while a
-// window is being made must not wait for ever on the manager's own lock.
+// window is being made must not wait for ever on the manager's own lock;
+// asking again for the conversation being made gives its window, not a
+// second one.
 TEST_F(MsgShowWinManagerTest, SplitSignalHandlerMayOpenAnotherWindow)
 {
     manager.setSessionContainer(&pane);
     CMsgShowWin* inner = nullptr;
+    CMsgShowWin* again = nullptr;
     QObject::connect(&manager, &CMsgShowWinManager::splitStateChange, &manager, [&](const QString& id, bool split) {
-        if (id == QStringLiteral("u1") && split && !inner)
+        if (id == QStringLiteral("u1") && split && !inner) {
             inner = manager.createSessionWin(QStringLiteral("u2"), SessionUser, false);
+            again = manager.createSessionWin(QStringLiteral("u1"), SessionUser, false);
+        }
     });
     CMsgShowWin* outer = manager.showWin(QStringLiteral("u1"), SessionUser, true);
     ASSERT_NE(outer, nullptr);
     ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(again, outer);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(manager.windows().size(), 2);
     EXPECT_EQ(manager.findWin(QStringLiteral("u2")), inner);
     EXPECT_EQ(inner->parentWidget(), &pane);
     EXPECT_TRUE(outer->isSplit());
