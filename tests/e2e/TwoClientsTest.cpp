@@ -316,7 +316,16 @@ TEST_F(TwoClientsTest, AddressBookShowsTheOrganisation)
     ASSERT_EQ(demo1->run(QStringLiteral("page 1")), QString());
     EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath("demo1_addressbook.png")), QString());
     ASSERT_EQ(demo1->run(QStringLiteral("entry CorpAddBook")), QString());
-    QTest::qWait(2000);
+    // The tree lists the organisation and its departments.
+    const QString listing = shotPath("demo1_addressbook.txt");
+    QString tree;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!demo1->run(QStringLiteral("booktext ") + listing).isEmpty())
+            return false;
+        QFile in(listing);
+        tree = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+        return tree.contains(QStringLiteral("tree: 维尔塔科技")) && tree.contains(QStringLiteral("tree: 财务部"));
+    }, 30000)) << tree.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath("demo1_addressbook_tree.png")), QString());
     EXPECT_EQ(demo1->run(QStringLiteral("page 0")), QString());
 }

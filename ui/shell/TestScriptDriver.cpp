@@ -7,6 +7,7 @@
 #include "files/windows/FileShareList.h"
 #include "files/windows/GroupShareWin.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/CommonTree.h"
 #include "ui/kit/FileShareItemEx.h"
 #include "ui/shell/panes/BaseAddressBox.h"
 
@@ -217,6 +218,25 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
             book->onItemClicked(row);
         else
             error = QStringLiteral("no address-book entry ") + rest;
+        return true;
+    }
+    if (command == QLatin1String("booktext")) {
+        // The rows the shown tree of the current page lists, "tree: <text>" each.
+        QStringList lines;
+        if (QWidget* page = main->currentPageWidget()) {
+            for (CCommonTree* tree : page->findChildren<CCommonTree*>()) {
+                for (int i = 0; tree->isVisible() && i < tree->count(); ++i) {
+                    CCommonListItem* row = tree->item(i)->isHidden() ? nullptr : tree->itemOf(tree->item(i));
+                    if (row)
+                        lines << QStringLiteral("tree: ") + row->text();
+                }
+            }
+        }
+        QFile file(rest);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            error = QStringLiteral("cannot write ") + rest;
+        else
+            file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         return true;
     }
     if (command == QLatin1String("quit")) {

@@ -35,6 +35,7 @@ class CZUMainWin;
 //   shareshot <png>           a picture of that window
 //   page <n>                  shows the main window's page n (1 the address book)
 //   entry <key>               clicks the address book's entry, e.g. CorpAddBook
+//   booktext <file>           the rows the page's shown tree lists, one "tree: <text>" each
 //   shot <png>                a picture of the main window
 //   shotchat <png>            a picture of the open conversation's window
 //   chattext <file>           the texts and pictures the open conversation shows
