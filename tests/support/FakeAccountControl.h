@@ -53,7 +53,13 @@ public:
         out = currentUser;
         return true;
     }
-    void modifyUser(const CUser& user) override { record("modifyUser", {arg(user.id), arg(user.name)}); }
+    // The id, then the fields of the "modUser" request in its order: name,
+    // mobile, email, telephone, signature, sex, qq, weiXin.
+    void modifyUser(const CUser& user) override
+    {
+        record("modifyUser", {arg(user.id), arg(user.name), arg(user.mobile), arg(user.email), arg(user.telephone),
+                              arg(user.signature), arg(int(user.sex)), arg(user.qq), arg(user.weiXin)});
+    }
     std::wstring editPasswordUrl() override
     {
         record("editPasswordUrl");

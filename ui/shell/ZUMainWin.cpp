@@ -29,6 +29,7 @@
 #include "ui/contacts/AddressBox.h"
 #include "ui/contacts/CreateGroupBox.h"
 #include "ui/contacts/GroupSettingsBox.h"
+#include "ui/contacts/PersonalSettingsWin.h"
 #include "ui/contacts/SystemSettingsWin.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/CommonList.h"
@@ -692,7 +693,7 @@ void CZUMainWin::onModefyPsdTrayMenuClicked()
 
 void CZUMainWin::onMyHeadBtnClicked(const QString&)
 {
-    showUnavailable(QStringLiteral("个人设置"));
+    CPersonalSettingsWin::showSingle(this);
 }
 
 void CZUMainWin::onSysConfigBtnClicked(bool)

@@ -15,6 +15,7 @@
 #include "ui/contacts/GroupSettingsBox.h"
 #include "ui/contacts/ClearCacheWin.h"
 #include "ui/contacts/HotKeys.h"
+#include "ui/contacts/PersonalSettingsWin.h"
 #include "ui/contacts/SelGroupAdminsWin.h"
 #include "ui/contacts/SystemSettingsWin.h"
 #include "ui/contacts/SelectTreeWin.h"
@@ -212,6 +213,23 @@ TEST_F(GalleryFixture, SystemSettings)
     cache.show();
     QApplication::processEvents();
     snapshot(&cache, "contacts_clearcache.png");
+}
+
+TEST_F(GalleryFixture, PersonalSettings)
+{
+    CUser self = contacts().users[L"u1"];
+    self.signature = L"专注前端与交互";
+    self.qq = L"123456789";
+    self.sex = 1;
+    controls.accountFake.currentUser = self;
+    auto* page = new CPersonalSettingsWin;
+    page->show();
+    QApplication::processEvents();
+    snapshot(page, "contacts_personalsettings.png");
+    page->onBtnPen();
+    QApplication::processEvents();
+    snapshot(page, "contacts_personalsettings_edit.png");
+    delete page;
 }
 
 } // namespace
