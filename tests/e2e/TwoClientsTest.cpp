@@ -242,7 +242,7 @@ TEST_F(TwoClientsTest, ReplyComesBackToTheFirstSender)
 
 // A text and a picture in a group chat: both members store them, and the
 // other member's group window shows the text and the downloaded picture; its
-// answer shows in the sender's open group window.
+// answer, a text and a picture too, shows in the sender's open group window.
 TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
 {
     QTemporaryDir pictures;
@@ -280,13 +280,17 @@ TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
         EXPECT_NEAR(corner.red(), 120, 24);
         EXPECT_NEAR(corner.blue(), 150, 24);
     }
-    // demo2 answers in the group; demo1's open group window shows it.
-    for (const QString& line : {QStringLiteral("text ") + kGroupReply, QStringLiteral("send")})
+    // demo2 answers in the group with a text and a picture; demo1's open
+    // group window shows both beside its own picture.
+    const QString answerFile = pictures.filePath(QStringLiteral("night.png"));
+    ASSERT_TRUE(drawPicture(answerFile, QColor(30, 40, 90), QColor(230, 230, 200)));
+    for (const QString& line : {QStringLiteral("text ") + kGroupReply, QStringLiteral("send"),
+             QStringLiteral("image ") + answerFile})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group.png")), QString());
     QString own;
     EXPECT_TRUE(waitForShown(*demo1, "demo1_group.txt", {kGroupText, kGroupReply, QStringLiteral("image: /")}, &own,
-        {QStringLiteral(" sending "), QStringLiteral(" failed ")})) << own.toStdString();
+        {QStringLiteral(" sending "), QStringLiteral(" failed ")}, 2)) << own.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_group.png")), QString());
 
     ASSERT_EQ(demo2->run(QStringLiteral("open ") + kGroup + QStringLiteral(" 1 split")), QString());
