@@ -12,6 +12,7 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/contacts/BaseCreateGroupTreeShowBox.h"
 #include "ui/contacts/FriendLetters.h"
+#include "ui/contacts/ListSearch.h"
 #include "ui/contacts/MainWinCalls.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
@@ -290,24 +291,15 @@ void CCreateGroupBox::showSearchResults(const std::vector<CSession*>& sessions, 
 {
     if (key != searchBar()->text())
         return;
-    bool any = false;
-    for (const CSession* session : sessions) {
-        if (!session || session->belong != SessionUser)
-            continue;
-        if (!any) {
-            setSearchState(SearchResults);
-            any = true;
-        }
-        const QString id = q(session->id);
-        // A person listed twice in a reply gets one row.
-        if (searchList()->itemById(id))
-            continue;
-        // Preset ids are checked here too, so no one is added twice.
-        CCommonListItem* row = createContactRow(id, q(session->name), contacts().canTalkTo(id.toStdWString()));
-        searchList()->addItem(row, true);
-        styleListItem(row);
-    }
-    if (!any)
+    ListSearch::HitRows rows;
+    rows.firstHit = [this] { setSearchState(SearchResults); };
+    // Preset ids are checked here too, so no one is added twice.
+    rows.makeRow = [this](const CSession& hit) {
+        const QString id = q(hit.id);
+        return createContactRow(id, q(hit.name), contacts().canTalkTo(hit.id));
+    };
+    rows.added = [this](CCommonListItem* row) { styleListItem(row); };
+    if (!ListSearch::fillPersonHits(searchList(), sessions, rows))
         setSearchState(SearchNoResult);
 }
 

@@ -1,8 +1,10 @@
 #include "ui/contacts/GroupPreViewWin.h"
 
+#include "ui/contacts/CardParts.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/ListHeadItem.h"
+#include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
@@ -19,23 +21,14 @@ const QString kFont = QStringLiteral("Microsoft YaHei");
 CGroupPreViewWin::CGroupPreViewWin(QWidget* parent)
     : CFrame(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QWidget* bar = createTitleBar();
-    setTitleBar(bar);
-    bar->hide();
-    layout->addWidget(bar);
+    QVBoxLayout* layout = CardParts::startColumn(this);
 
     m_top = new QWidget(this);
     auto* top = new QVBoxLayout(m_top);
     top->setContentsMargins(1, 1, 1, 1);
     top->setSpacing(0);
     top->addSpacing(60);
-    m_avatar = new CHeadWidget(m_top);
-    m_avatar->setIconSize(QSize(100, 100));
-    m_avatar->setStyleSheet(QStringLiteral("QPushButton:focus{padding: -3;}"));
-    m_avatar->setCursor(Qt::ArrowCursor);
+    m_avatar = CardParts::makeAvatar(m_top, 100);
     top->addWidget(m_avatar, 0, Qt::AlignHCenter);
     top->addSpacing(70);
     layout->addWidget(m_top);
@@ -73,10 +66,7 @@ CGroupPreViewWin::CGroupPreViewWin(QWidget* parent)
     row->addStretch();
     body->addLayout(row);
     body->addSpacing(20);
-    m_sendBtn = new QPushButton(QStringLiteral("发消息"), m_body);
-    m_sendBtn->setFixedSize(220, 35);
-    m_sendBtn->setCursor(Qt::PointingHandCursor);
-    m_sendBtn->setFocusPolicy(Qt::NoFocus);
+    m_sendBtn = CardParts::makeSendButton(m_body);
     body->addWidget(m_sendBtn, 0, Qt::AlignHCenter);
     body->addStretch();
     layout->addWidget(m_body, 1);

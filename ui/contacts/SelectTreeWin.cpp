@@ -6,6 +6,7 @@
 #include "model/User.h"
 #include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
+#include "ui/contacts/ListSearch.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/LabelItem.h"
@@ -152,36 +153,28 @@ void CSelectTreeWin::showSearchResults(const std::vector<CSession*>& sessions, c
 {
     if (key != searchText())
         return;
-    bool any = false;
-    for (const CSession* session : sessions) {
-        if (!session || session->belong != SessionUser)
-            continue;
-        if (!any) {
-            setSearchState(SelectSearchResults);
-            any = true;
-        }
-        const QString id = q(session->id);
-        // A person listed twice in a reply gets one row.
-        if (searchList()->itemById(id))
-            continue;
+    ListSearch::HitRows rows;
+    rows.firstHit = [this] { setSearchState(SelectSearchResults); };
+    rows.makeRow = [this](const CSession& hit) {
+        const QString id = q(hit.id);
         auto* row = new CSimpleHeadItem;
         row->setId(id);
         row->setCheckBoxVisible(true);
         row->setChecked(isIdChecked(id), true);
         row->setCheckBoxEnabled(!isPresetId(id));
-        row->setSubText(q(session->desc));
+        row->setSubText(q(hit.desc));
         row->setSubTextVisible(true);
         if (CCommonListItem* twin = tree()->itemById(id)) {
             if (twin->isChecked() && !row->isChecked())
                 row->setChecked(true, true);
             row->setCheckBoxEnabled(twin->isCheckBoxEnabled());
         }
-        row->setText(q(session->name));
+        row->setText(q(hit.name));
         row->setAvatar(id, 0);
-        searchList()->addItem(row, true);
-        styleItem(row);
-    }
-    if (!any)
+        return static_cast<CCommonListItem*>(row);
+    };
+    rows.added = [this](CCommonListItem* row) { styleItem(row); };
+    if (!ListSearch::fillPersonHits(searchList(), sessions, rows))
         setSearchState(SelectSearchNoResult);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/contacts/UserPreViewWin.h"
 
+#include "ui/contacts/CardParts.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/LabelEx.h"
@@ -20,13 +21,7 @@ const QString kFont = QStringLiteral("Microsoft YaHei");
 CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     : CFrame(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QWidget* bar = createTitleBar();
-    setTitleBar(bar);
-    bar->hide();
-    layout->addWidget(bar);
+    QVBoxLayout* layout = CardParts::startColumn(this);
 
     auto* top = new CVBoxLayout(this);
     top->setFixedHeight(190);
@@ -34,10 +29,7 @@ CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     m_top = top;
     auto* inner = new CVBoxLayout(top);
     inner->addStretch();
-    m_avatar = new CHeadWidget(inner);
-    m_avatar->setIconSize(QSize(105, 105));
-    m_avatar->setStyleSheet(QStringLiteral("QPushButton:focus{padding: -3;}"));
-    m_avatar->setCursor(Qt::ArrowCursor);
+    m_avatar = CardParts::makeAvatar(inner, 105);
     inner->addWidget(m_avatar, 0, Qt::AlignHCenter);
     inner->addSpacing(20);
     m_nameLabel = new CLabelEx(1);
@@ -90,8 +82,7 @@ CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     column->addStretch(1);
     body->addWidget(column);
     body->addSpacing(20);
-    m_sendBtn = new CPushButton(QStringLiteral("发消息"), body);
-    m_sendBtn->setFixedSize(220, 35);
+    m_sendBtn = CardParts::makeSendButton(body);
     body->addWidget(m_sendBtn, 0, Qt::AlignHCenter);
     body->addStretch();
     layout->addWidget(body, 1);

@@ -113,6 +113,25 @@ inline void addMember(CDepartment& department, const std::wstring& id, const std
     department.users.push_back(new CUser(makeUser(id, name)));
 }
 
+// 研发部 d1 (张三 u1, 李四 u2) with child 前端组 d11 (张三 again, 赵六 u4),
+// stored for the root and for each department as the pickers read them.
+template <class Contacts>
+void seedSmallOrganisation(Contacts& contacts, int d1Count)
+{
+    CDepartment root;
+    CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", d1Count);
+    addMember(*d1, L"u1", L"张三");
+    addMember(*d1, L"u2", L"李四");
+    d1->children.push_back(newDepartment(L"d11", L"前端组", L"d1", 2));
+    root.children.push_back(d1);
+    contacts.departments[L""] = root;
+    contacts.departments[L"d1"] = *d1;
+    std::unique_ptr<CDepartment> d11(newDepartment(L"d11", L"前端组", L"d1", 2));
+    addMember(*d11, L"u1", L"张三");
+    addMember(*d11, L"u4", L"赵六");
+    contacts.departments[L"d11"] = *d11;
+}
+
 // A list payload of copies of the entries.
 template <class T>
 std::unique_ptr<CDataList> listOf(const std::vector<T>& entries)

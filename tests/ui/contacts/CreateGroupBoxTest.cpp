@@ -38,18 +38,7 @@ struct CreateGroupFixture : ::testing::Test
 {
     void SetUp() override
     {
-        CDepartment root;
-        CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", 2);
-        addMember(*d1, L"u1", L"张三");
-        addMember(*d1, L"u2", L"李四");
-        d1->children.push_back(newDepartment(L"d11", L"前端组", L"d1", 2));
-        root.children.push_back(d1);
-        contacts().departments[L""] = root;
-        contacts().departments[L"d1"] = *d1;
-        std::unique_ptr<CDepartment> d11(newDepartment(L"d11", L"前端组", L"d1", 2));
-        addMember(*d11, L"u1", L"张三");
-        addMember(*d11, L"u4", L"赵六");
-        contacts().departments[L"d11"] = *d11;
+        seedSmallOrganisation(contacts(), 2);
         contacts().friends = {makeUser(L"u1", L"张三"), makeUser(L"u3", L"王五")};
         for (const CUser& user : {makeUser(L"u1", L"张三"), makeUser(L"u2", L"李四"), makeUser(L"u3", L"王五")})
             contacts().users[user.id] = user;

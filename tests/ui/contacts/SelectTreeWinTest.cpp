@@ -35,18 +35,7 @@ struct PickerFixture : ::testing::Test
 {
     void SetUp() override
     {
-        CDepartment root;
-        CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", 3);
-        addMember(*d1, L"u1", L"张三");
-        addMember(*d1, L"u2", L"李四");
-        d1->children.push_back(newDepartment(L"d11", L"前端组", L"d1", 2));
-        root.children.push_back(d1);
-        contacts().departments[L""] = root;
-        contacts().departments[L"d1"] = *d1;
-        std::unique_ptr<CDepartment> d11(newDepartment(L"d11", L"前端组", L"d1", 2));
-        addMember(*d11, L"u1", L"张三");
-        addMember(*d11, L"u4", L"赵六");
-        contacts().departments[L"d11"] = *d11;
+        seedSmallOrganisation(contacts(), 3);
     }
     void open(bool departments, const QStringList& preset = {})
     {

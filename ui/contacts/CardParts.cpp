@@ -1,0 +1,41 @@
+#include "ui/contacts/CardParts.h"
+
+#include "ui/kit/Frame.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/PushButton.h"
+
+#include <QVBoxLayout>
+
+namespace CardParts {
+
+QVBoxLayout* startColumn(CFrame* card)
+{
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget* bar = card->createTitleBar();
+    card->setTitleBar(bar);
+    bar->hide();
+    layout->addWidget(bar);
+    return layout;
+}
+
+CHeadWidget* makeAvatar(QWidget* parent, int size)
+{
+    auto* avatar = new CHeadWidget(parent);
+    avatar->setIconSize(QSize(size, size));
+    avatar->setStyleSheet(QStringLiteral("QPushButton:focus{padding: -3;}"));
+    avatar->setCursor(Qt::ArrowCursor);
+    return avatar;
+}
+
+CPushButton* makeSendButton(QWidget* parent)
+{
+    auto* button = new CPushButton(QStringLiteral("发消息"), parent);
+    button->setFixedSize(220, 35);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace CardParts
