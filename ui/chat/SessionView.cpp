@@ -251,8 +251,12 @@ void CSessionView::updateEditorGeometries()
         CSessionItem* widget = m_rows.value(it, nullptr);
         if (!widget || !rect.isValid() || !rect.intersects(area) || it->isHidden())
             continue;
-        if (widget->geometry() != rect)
-            widget->setGeometry(rect);
+        // A row spans the viewport: the list's own rows keep the widest
+        // width the view ever had, so after the window narrows an own
+        // (right-hand) bubble would be placed beyond the edge.
+        const QRect place(area.left(), rect.top(), area.width(), rect.height());
+        if (widget->geometry() != place)
+            widget->setGeometry(place);
         if (widget->isHidden())
             widget->show();
         placed.insert(widget);

@@ -442,3 +442,21 @@ TEST_F(SessionViewTest, LongPromptWrapsAndTheRowGrows)
 }
 
 } // namespace
+
+// Rows span the viewport whatever width the view had before: an own bubble
+// ends at the right edge after the window is widened and narrowed again.
+TEST_F(SessionViewTest, RowsFollowTheViewWidth)
+{
+    fill(3);
+    auto* row = new CSessionTextItem(BubbleRight);
+    row->setMessageHtml(QStringLiteral("hello"));
+    view.addItemWidget(row, true);
+    for (int width : {600, 900, 400}) {
+        view.resize(width, 300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible() && row->width() == view.viewport()->width(); }, 10000))
+            << "width " << width << ": row " << row->width();
+        const int bubbleRight = row->bubble()->mapTo(view.viewport(), QPoint(row->bubble()->width(), 0)).x();
+        EXPECT_LE(bubbleRight, view.viewport()->width()) << "width " << width;
+        EXPECT_GT(bubbleRight, view.viewport()->width() - 80) << "width " << width;
+    }
+}
