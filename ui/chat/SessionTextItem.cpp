@@ -76,6 +76,9 @@ protected:
         m_document.documentLayout()->draw(&painter, context);
     }
 
+public:
+    const QTextDocument* document() const { return &m_document; }
+
 private:
     CSketchDocument m_document;
     QColor m_colour;
@@ -129,6 +132,13 @@ CShowTextEdit* CSessionTextItem::ensureTextView()
 CShowTextEdit* CSessionTextItem::textView() const
 {
     return const_cast<CSessionTextItem*>(this)->ensureTextView();
+}
+
+const QTextDocument* CSessionTextItem::shownDocument() const
+{
+    if (m_textView)
+        return m_textView->document();
+    return m_sketch ? m_sketch->document() : nullptr;
 }
 
 void CSessionTextItem::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 
 class CShowTextEdit;
 class CTextSketch;
+class QTextDocument;
 
 // A text message: rich text with faces and links inside the bubble. Until
 // the row is first shown its text is a sketch (a laid-out document drawn by
@@ -22,6 +23,10 @@ public:
     void selectAllText();
     QString selectedText() const;
     CShowTextEdit* textView() const;
+    // The document the row shows, the sketch's or the text view's, without
+    // making the text view (readers of a whole conversation: rows scrolled
+    // out of sight were never shown). Null before any text.
+    const QTextDocument* shownDocument() const;
 
 public slots:
     bool updateItemHeight() override;

@@ -17,6 +17,7 @@
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionImageItem.h"
 #include "ui/chat/SessionOnlineFileItem.h"
+#include "ui/chat/SessionTextItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/PushButton.h"
@@ -40,6 +41,23 @@ bool grabTo(QWidget* widget, const QString& path)
     return widget && widget->grab().save(path);
 }
 
+// A document's text, pictures as "[img:<src>]".
+QString documentText(const QTextDocument* document)
+{
+    QString text;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat())
+                text += QStringLiteral("[img:%1]").arg(fragment.charFormat().toImageFormat().name());
+            else
+                text += fragment.text();
+        }
+        text += QLatin1Char('\n');
+    }
+    return text.trimmed();
+}
+
 // What a conversation window shows: each message text (emoticons as
 // "[img:<src>]"), each picture message's file, and one line per message row:
 // "row: <kind> <sending|failed|done> <shown|hidden> <id>".
@@ -60,20 +78,19 @@ QString shownContent(CSessionWin* win)
                      .arg(item->type())
                      .arg(stateText, item->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"), item->id());
     }
-    for (QTextBrowser* view : win->findChildren<QTextBrowser*>()) {
-        QString text;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (fragment.charFormat().isImageFormat())
-                    text += QStringLiteral("[img:%1]").arg(fragment.charFormat().toImageFormat().name());
-                else
-                    text += fragment.text();
-            }
-            text += QLatin1Char('\n');
-        }
-        lines << QStringLiteral("text: ") + text.trimmed();
+    // Text rows are read from the document they show: a row scrolled out of
+    // sight may never have been shown, and has no text view yet.
+    QList<const QTextDocument*> documents;
+    for (int row = 1; view && row < view->count(); ++row) {
+        if (auto* item = qobject_cast<CSessionTextItem*>(view->itemAtRow(row)))
+            if (const QTextDocument* document = item->shownDocument())
+                documents << document;
     }
+    for (QTextBrowser* browser : win->findChildren<QTextBrowser*>())
+        if (!documents.contains(browser->document()))
+            documents << browser->document();
+    for (const QTextDocument* document : qAsConst(documents))
+        lines << QStringLiteral("text: ") + documentText(document);
     for (CSessionImageItem* item : win->findChildren<CSessionImageItem*>())
         lines << QStringLiteral("image: ") + item->imagePath();
     // File rows: "file: <id> | <name> | <status> | <local path>".

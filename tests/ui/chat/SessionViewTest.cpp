@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -223,6 +225,36 @@ TEST_F(SessionViewTest, OperationTipsAtTheEdges)
     EXPECT_EQ(view.topTip()->pos(), QPoint(0, 0));
     QTest::qWait(150);
     EXPECT_FALSE(view.topTip()->isVisible());
+}
+
+// A text row scrolled out of sight before it was ever shown has no text
+// view yet: whoever reads the conversation's texts (the test driver) reads
+// the document it shows, which is the text view's once it is made.
+TEST_F(SessionViewTest, TextOfARowNeverShownIsReadable)
+{
+    auto* row = new CSessionTextItem(BubbleLeft);
+    QString html = QStringLiteral("早[微笑]安 <b>");
+    CFaceManager::instance()->faceTextToHtml(html, 24, 24, true);
+    row->setMessageHtml(html);
+    fill(40);
+    view.forceToEnd();
+    QApplication::processEvents();
+    view.insertItemWidget(1, row);
+    QApplication::processEvents();
+    ASSERT_FALSE(row->isVisible());
+    EXPECT_TRUE(row->findChildren<QTextBrowser*>().isEmpty()) << "no text view for a row never shown";
+    ASSERT_NE(row->shownDocument(), nullptr);
+    const QString sketched = row->shownDocument()->toPlainText();
+    EXPECT_EQ(sketched, QStringLiteral("早\uFFFC安 <b>"));
+
+    view.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(row->isVisible());
+    ASSERT_EQ(row->findChildren<QTextBrowser*>().size(), 1);
+    EXPECT_EQ(row->shownDocument(), row->textView()->document());
+    EXPECT_EQ(row->shownDocument()->toPlainText(), sketched);
+    row->selectAllText();
+    EXPECT_TRUE(row->selectedText().endsWith(QStringLiteral("<b>"))) << "selection works on the made view";
 }
 
 TEST_F(SessionViewTest, RichRowReportsClicksMenusAndSendAgain)
