@@ -10,12 +10,13 @@ const char kJsonKeys[] =
     "NNHelpAuthCode|nnspw|[A-Za-z0-9_]*password";
 
 // Parameter names whose URL or form values never go to a log.
+// "mac" is the device identity that signs a request together with the ticket.
 const char kUrlKeys[] =
     "ticket|accessToken|access_token|token|id_token|refresh_token|password|"
-    "NNHelpAuthCode|nnspw";
+    "NNHelpAuthCode|nnspw|mac";
 
 // Every secret name contains one of "password", "ticket", "key", "token",
-// "authcode" or "nnspw" (in any case); texts without any of them are
+// "authcode", "nnspw" or "mac=" (in any case); texts without any of them are
 // returned as they are without running the expressions. The check is one
 // pass over the text: a trigger's first letter picks the words to compare.
 template <typename Unit>
@@ -69,6 +70,10 @@ bool mayHoldSecretIn(const Unit* text, size_t size)
             break;
         case 'n':
             if (matchesAt(text + i, left, "nnspw", 5))
+                return true;
+            break;
+        case 'm':
+            if (matchesAt(text + i, left, "mac=", 4))
                 return true;
             break;
         default:

@@ -7,8 +7,8 @@
 // keys (password, ticket, key, accessToken, access_token, token, id_token,
 // refresh_token, NNHelpAuthCode, nnspw and any key ending in "password"),
 // also inside JSON that travels escaped in another JSON string, and the values
-// of secret URL or form parameters (ticket, accessToken, token and the other
-// token names). Key names match without regard to case. Everything else is
+// of secret URL or form parameters (ticket, mac, accessToken, token and the
+// other token names). Key names match without regard to case. Everything else is
 // left byte for byte as it was; redacting twice changes nothing.
 QString redactSecrets(const QString& text);
 

@@ -42,7 +42,11 @@ TEST(Redact, SecretUrlParametersAreBlanked)
         const char* in;
         const char* out;
     } cases[] = {
-        {"https://h/file/get.do?id=1&ticket=ABC&mac=m", "https://h/file/get.do?id=1&ticket=&mac=m"},
+        {"https://h/file/get.do?id=1&ticket=ABC&mac=m", "https://h/file/get.do?id=1&ticket=&mac="},
+        // The device identity that signs beside the ticket, in any position and case.
+        {"https://h/base/ask.do?MAC=00%3A11&param=%7B%7D", "https://h/base/ask.do?MAC=&param=%7B%7D"},
+        {"form: id=1&mac=AA-BB", "form: id=1&mac="},
+        {"https://h/x?hmac=keep&macs=keep&mac", "https://h/x?hmac=keep&macs=keep&mac"},
         {"GET https://h/x?accessToken=eyJ.x.y done", "GET https://h/x?accessToken= done"},
         {"https://h/x?TOKEN=t#frag", "https://h/x?TOKEN=#frag"},
         {"form: ticket=abc&name=n", "form: ticket=&name=n"},

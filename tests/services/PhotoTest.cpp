@@ -294,7 +294,7 @@ TEST_F(PhotoTest, TheWorkerDownloadsOnlyWhatIsMissingOrOutdated)
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("下载个人头像"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("头像地址")));
-    EXPECT_TRUE(log.contains(QStringLiteral("mac=***&userId=ua&s=0")));
+    EXPECT_TRUE(log.contains(QStringLiteral("mac=&userId=ua&s=0")));
     EXPECT_FALSE(log.contains(kTicket));
     for (const QString& line : log.split('\n')) {
         if (!line.contains(QStringLiteral("head.do")))
