@@ -113,6 +113,19 @@ void CDataList::remove(const std::wstring& id)
     }
 }
 
+void CDataList::removeIf(const std::function<bool(const CDataBase&)>& test)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = items.begin(); it != items.end();) {
+        if (test(**it)) {
+            freeItem(*it);
+            it = items.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 CDataBase* CDataList::find(const std::wstring& id) const
 {
     for (CDataBase* item : items) {

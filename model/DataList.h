@@ -2,6 +2,7 @@
 
 #include "model/DataBase.h"
 
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@ public:
     void copyItems(const CDataList& other);
     // Frees and unlinks the first item with this id.
     void remove(const std::wstring& id);
+    // Frees and unlinks every item the test picks; takes the mutex, so the
+    // test must not use the list.
+    void removeIf(const std::function<bool(const CDataBase&)>& test);
     // The first item with this id, still owned by the list. Takes no lock:
     // call it with the mutex held or on a list no other thread sees.
     CDataBase* find(const std::wstring& id) const;

@@ -270,13 +270,25 @@ void groupFromJson(const QJsonObject& json, CGroup* group)
     const std::wstring headMd5 = text(json, "headMd5");
     const std::wstring memberMd5 = text(json, "memberMd5");
 
+    bool stored = false;
     if (IGroupSource* source = ModelContext::groupSource()) {
-        CGroup stored;
-        if (source->storedGroup(groupId, stored))
-            group->copy(stored);
+        CGroup copy;
+        if (source->storedGroup(groupId, copy)) {
+            group->copy(copy);
+            stored = true;
+        }
     }
 
-    if (md5 != group->md5) {
+    // A part is read when its version key differs from the stored one. An
+    // object without the key (a push or a short answer) says nothing about
+    // that part: the stored part stays, and only a group with nothing
+    // stored takes what the object carries.
+    const auto changed = [&json, stored](const char* key, const std::wstring& value, const std::wstring& current) {
+        if (!json.contains(QLatin1String(key)))
+            return !stored;
+        return value != current;
+    };
+    if (changed("md5", md5, group->md5)) {
         group->id = groupId;
         group->ownerId = text(json, "ownerId");
         group->name = text(json, "name");
@@ -292,11 +304,11 @@ void groupFromJson(const QJsonObject& json, CGroup* group)
         group->fixed = boolean(json, "fixed") ? 1 : 0;
         group->md5 = md5;
     }
-    if (headMd5 != group->headMd5) {
+    if (changed("headMd5", headMd5, group->headMd5)) {
         group->headMd5 = headMd5;
         rebuildMembers(json, "heads", group->heads);
     }
-    if (memberMd5 != group->memberMd5) {
+    if (changed("memberMd5", memberMd5, group->memberMd5)) {
         group->count = int32(json, "count");
         group->memberMd5 = memberMd5;
         rebuildMembers(json, "members", group->members);

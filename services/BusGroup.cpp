@@ -203,26 +203,34 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
     if (!store)
         return;
     const std::wstring md5 = replyData(reply, QStringLiteral("md5")).toString().toStdWString();
+    // Each listed group is merged into its stored copy before the fixed
+    // rows go, so the parts whose md5 did not change keep what is stored.
     CDataList groups;
+    int position = 0;
+    for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
+        CGroup group;
+        groupFromJson(element.toObject(), &group);
+        group.sort = position++;
+        groups.add(&group);
+    }
     bool stored = store->beginTransaction();
     if (stored)
         stored = store->clearGroups();
-    int position = 0;
-    for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
+    for (const CDataBase* item : groups.items) {
         if (!stored)
             break;
-        CGroup group;
-        groupFromJson(element.toObject(), &group);
-        group.sort = position;
-        stored = store->saveGroup(group, position);
-        groups.add(&group);
-        ++position;
+        const auto* group = static_cast<const CGroup*>(item);
+        stored = store->saveGroup(*group, group->sort);
     }
     if (stored)
         stored = store->commitTransaction();
     if (!stored) {
         // The md5 stays the old one, so the next request gets the list again.
         store->rollbackTransaction();
+        // The cache must not answer with groups the rollback took back:
+        // without them the next read goes to the rows as they are.
+        for (const CDataBase* item : groups.items)
+            store->groupCache().remove(item->id);
         writeErrorLog(L"群组列表", L"保存群组列表失败");
         return;
     }

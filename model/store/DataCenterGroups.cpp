@@ -52,5 +52,14 @@ bool CDataCenter::deleteGroup(const std::wstring& id)
 
 bool CDataCenter::clearGroups()
 {
-    return m_store->groups.deleteFixedGroups();
+    const bool ok = m_store->groups.deleteFixedGroups();
+    // The cache answers getGroup first: a fixed group kept there would
+    // outlive its row. Dropping an entry is always safe (the next read
+    // goes to the table), so it happens even when the delete failed or its
+    // batch is rolled back later.
+    m_groupCache.removeIf([](const CDataBase& item) {
+        const auto* group = dynamic_cast<const CGroup*>(&item);
+        return group && group->fixed;
+    });
+    return ok;
 }

@@ -195,15 +195,45 @@ TEST(GroupFromJson, NewSettingsVersionRereadsTheSettings)
     EXPECT_EQ(group.members.size(), 2u);
 }
 
-TEST(GroupFromJson, AbsentVersionsCountAsChangedUnlessStoredEmpty)
+TEST(GroupFromJson, AbsentVersionKeysKeepTheStoredPartsAndFillANewGroup)
 {
-    ScopedModelContext context;
-    context.groups.groups[L"g1"] = storedGroup();
-    ModelContext::setGroupSource(&context.groups);
-    CGroup group;
-    groupFromJson(QJsonObject{{"groupId", "g1"}}, &group);
-    EXPECT_TRUE(group.members.empty());
-    EXPECT_TRUE(group.heads.empty());
-    EXPECT_TRUE(group.md5.empty());
-    EXPECT_TRUE(group.name.empty());
+    // An object without a version key says nothing about that part: a
+    // stored group keeps it (a group object with "groupId" only once blanked
+    // the name, members and heads); a group with nothing stored takes what
+    // the object carries.
+    const QJsonObject carries{{"groupId", "g1"}, {"name", "pushed"}, {"count", 1},
+        {"members", QJsonArray{QJsonObject{{"userId", "c"}}}}, {"heads", QJsonArray{}}};
+    struct Case
+    {
+        const char* what;
+        bool stored;
+        QJsonObject versions; // the version keys the object carries
+        std::wstring name, md5, memberMd5;
+        std::size_t members, heads;
+    };
+    const Case cases[] = {
+        {"stored, no version key", true, {}, L"stored name", L"m1", L"mm1", 2, 1},
+        {"stored, new memberMd5 only", true, {{"memberMd5", "new"}}, L"stored name", L"m1", L"new", 1, 1},
+        {"stored, new md5 only", true, {{"md5", "new"}}, L"pushed", L"new", L"mm1", 2, 1},
+        {"stored, same md5", true, {{"md5", "m1"}}, L"stored name", L"m1", L"mm1", 2, 1},
+        {"stored, empty memberMd5", true, {{"memberMd5", ""}}, L"stored name", L"m1", L"", 1, 1},
+        {"not stored, no version key", false, {}, L"pushed", L"", L"", 1, 0},
+    };
+    for (const Case& c : cases) {
+        ScopedModelContext context;
+        if (c.stored)
+            context.groups.groups[L"g1"] = storedGroup();
+        ModelContext::setGroupSource(&context.groups);
+        QJsonObject json = carries;
+        for (auto it = c.versions.begin(); it != c.versions.end(); ++it)
+            json.insert(it.key(), it.value());
+        CGroup group;
+        groupFromJson(json, &group);
+        EXPECT_EQ(group.id, L"g1") << c.what;
+        EXPECT_EQ(group.name, c.name) << c.what;
+        EXPECT_EQ(group.md5, c.md5) << c.what;
+        EXPECT_EQ(group.memberMd5, c.memberMd5) << c.what;
+        EXPECT_EQ(group.members.size(), c.members) << c.what;
+        EXPECT_EQ(group.heads.size(), c.heads) << c.what;
+    }
 }

@@ -13,6 +13,7 @@
 #include "model/GroupMember.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "model/store/AccountStore.h"
 #include "services/BusGroup.h"
 #include "services/BusSearchGroupMember.h"
 
@@ -179,6 +180,9 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedFixedGroupsAndSavesItsMd5AfterStoring
     ASSERT_TRUE(data().getGroup(L"g1", one));
     EXPECT_EQ(one.members.size(), 2u);
     EXPECT_EQ(one.heads.size(), 2u);
+    // The cache no longer answers for the fixed group the list dropped.
+    CGroup gone;
+    EXPECT_FALSE(data().getGroup(L"gold", gone));
 
     // The md5 that was asked with: nothing, even with another list.
     ASSERT_TRUE(msgPeer.reply("listGroup", ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g3", "3")}}}), 1));
@@ -196,6 +200,40 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedFixedGroupsAndSavesItsMd5AfterStoring
     CGroup nine;
     ASSERT_TRUE(data().getGroup(L"g9", nine));
     EXPECT_EQ(nine.sort, 9999);
+}
+
+TEST_F(GroupTest, AListThatCannotBeStoredChangesNeitherTheRowsNorTheCache)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"g1", L"One", true);
+    storeGroup(L"gold", L"Old", true);
+    // Writing the second listed group fails: the whole list is taken back.
+    ASSERT_TRUE(data().store().db.exec(CSqlStatement(
+        "create trigger refuse before insert on Groups when new.id='gbad' begin select raise(abort,'refused'); end")));
+    const QJsonObject list{{"md5", "L2"}, {"list", QJsonArray{groupJson("g1", "Renamed", true, "d9"), groupJson("gbad", "Bad")}}};
+    ASSERT_TRUE(msgPeer.reply("listGroup", ok(list), 1));
+    groups().listGroup(L"L0");
+    ASSERT_TRUE(waitSent("listGroup", 2));
+    settle();
+    EXPECT_TRUE(ui->of(UiNotifyModule::GroupsLoaded).empty());
+    EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"");
+    CGroup group;
+    ASSERT_TRUE(data().getGroup(L"g1", group));
+    EXPECT_EQ(group.name, L"One");
+    EXPECT_EQ(group.md5, L"d0");
+    ASSERT_TRUE(data().getGroup(L"gold", group));
+    EXPECT_EQ(group.name, L"Old");
+    EXPECT_FALSE(data().getGroup(L"gbad", group));
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:3", L"gold:3"}));
+
+    // Once the rows can be written the same list is stored.
+    ASSERT_TRUE(data().store().db.exec(CSqlStatement("drop trigger refuse")));
+    ASSERT_TRUE(msgPeer.reply("listGroup", ok(list), 1));
+    groups().listGroup(L"L0");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(data().getGroup(L"g1", group));
+    EXPECT_EQ(group.name, L"Renamed");
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"gbad:1"}));
 }
 
 TEST_F(GroupTest, FailedCreationPostsItsTextsThenATip)

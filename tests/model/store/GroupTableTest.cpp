@@ -124,11 +124,13 @@ TEST_F(GroupTableTest, ListsAndSearchFollowFixedFlagSortAndCount)
 TEST_F(GroupTableTest, CacheAnswersUntilLogoutAndFollowsDeletes)
 {
     ASSERT_TRUE(center->saveGroup(makeGroup(L"g1", L"Cached", true), 1));
+    ASSERT_TRUE(center->saveGroup(makeGroup(L"g3", L"Kept", false), 2));
     ASSERT_TRUE(center->clearGroups());
     CGroup read;
-    // The stored fixed groups are gone, the cache still answers.
-    EXPECT_TRUE(center->getGroup(L"g1", read));
-    EXPECT_EQ(read.name, L"Cached");
+    // The stored fixed groups are gone, from the cache too; the others stay.
+    EXPECT_FALSE(center->getGroup(L"g1", read));
+    EXPECT_TRUE(center->getGroup(L"g3", read));
+    EXPECT_EQ(read.name, L"Kept");
     center->reset();
     EXPECT_FALSE(center->getGroup(L"g1", read));
 
