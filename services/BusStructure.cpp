@@ -135,7 +135,8 @@ void CBusStructure::storePending()
             writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
             continue;
         }
-        if (m_userIndex)
+        // A row stored alone leaves its members as they were.
+        if (m_userIndex && batch[i].tree)
             m_userIndex->addTree(department);
         postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(),
             &department);

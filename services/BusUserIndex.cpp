@@ -4,7 +4,12 @@
 #include "model/Department.h"
 #include "model/User.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::string lowerLatin(const QString& text)
 {
@@ -21,7 +26,13 @@ bool startsWith(const std::string& text, const std::string& prefix)
 void CBusUserIndex::add(const CUser& user)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    addLocked(user);
+    const std::size_t at = addLocked(user);
+    if (at == kNone)
+        return;
+    Entry& entry = m_entries[at];
+    if (!entry.found())
+        ++m_found;
+    entry.alone = true;
 }
 
 const CBusUserIndex::Reading& CBusUserIndex::readingOf(QChar ch)
@@ -38,42 +49,111 @@ const CBusUserIndex::Reading& CBusUserIndex::readingOf(QChar ch)
     return m_readings.emplace(ch.unicode(), std::move(reading)).first->second;
 }
 
-void CBusUserIndex::addLocked(const CUser& user)
+std::size_t CBusUserIndex::addLocked(const CUser& user)
 {
     if (user.id.empty())
-        return;
+        return kNone;
+    const auto known = m_byId.find(user.id);
+    std::size_t at = 0;
+    if (known != m_byId.end()) {
+        at = known->second;
+    } else {
+        at = m_entries.size();
+        m_entries.emplace_back();
+        m_entries.back().id = user.id;
+        m_byId.emplace(user.id, at);
+    }
+    Entry& entry = m_entries[at];
     const QString name = QString::fromStdWString(user.name);
-    Entry entry{user.id, name.toLower(), std::string(), std::string()};
+    entry.name = name.toLower();
+    entry.pinyin.clear();
+    entry.initials.clear();
     for (const QChar ch : name) {
         const Reading& reading = readingOf(ch);
         entry.pinyin += reading.pinyin;
         if (reading.initial)
             entry.initials += reading.initial;
     }
-    const auto found = m_byId.find(user.id);
-    if (found != m_byId.end()) {
-        m_entries[found->second] = std::move(entry);
+    return at;
+}
+
+void CBusUserIndex::listLocked(std::size_t at)
+{
+    Entry& entry = m_entries[at];
+    if (!entry.found())
+        ++m_found;
+    ++entry.memberships;
+}
+
+void CBusUserIndex::releaseLocked(std::size_t at)
+{
+    Entry& entry = m_entries[at];
+    if (entry.memberships == 0)
         return;
+    --entry.memberships;
+    if (!entry.found())
+        --m_found;
+}
+
+void CBusUserIndex::dropDepartmentLocked(const std::wstring& id, const std::wstring& parentId)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> pending{{id, parentId}};
+    while (!pending.empty()) {
+        const std::pair<std::wstring, std::wstring> next = std::move(pending.back());
+        pending.pop_back();
+        const auto it = m_departments.find(next.first);
+        // Taken in by another department since: it stays with everyone in it.
+        if (it == m_departments.end() || it->second.parentId != next.second)
+            continue;
+        for (const std::size_t member : it->second.members)
+            releaseLocked(member);
+        for (std::wstring& child : it->second.children)
+            pending.emplace_back(std::move(child), next.first);
+        m_departments.erase(it);
     }
-    m_byId.emplace(user.id, m_entries.size());
-    m_entries.push_back(std::move(entry));
 }
 
 void CBusUserIndex::addTree(const CDepartment& department)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<const CDepartment*> pending{&department};
-    while (!pending.empty()) {
-        const CDepartment* current = pending.back();
-        pending.pop_back();
-        for (const CUser* user : current->users) {
-            if (user)
-                addLocked(*user);
-        }
-        for (const CDepartment* child : current->children) {
-            if (child)
-                pending.push_back(child);
-        }
+    if (department.id.empty())
+        return;
+    Department& record = m_departments[department.id];
+    record.parentId = department.parentId;
+
+    // The new members are counted before the old ones are let go, so a user
+    // who stays never drops out on the way.
+    std::vector<std::size_t> members;
+    members.reserve(department.users.size());
+    for (const CUser* user : department.users) {
+        if (!user)
+            continue;
+        const std::size_t at = addLocked(*user);
+        if (at == kNone)
+            continue;
+        listLocked(at);
+        members.push_back(at);
+    }
+    std::vector<std::size_t> former = std::move(record.members);
+    record.members = std::move(members);
+    for (const std::size_t at : former)
+        releaseLocked(at);
+
+    std::vector<std::wstring> children;
+    children.reserve(department.children.size());
+    for (const CDepartment* child : department.children) {
+        if (!child || child->id.empty() || child->id == department.id)
+            continue;
+        children.push_back(child->id);
+        // A node of an unordered map stays where it is when others are added.
+        m_departments[child->id].parentId = department.id;
+    }
+    std::vector<std::wstring> formerChildren = std::move(record.children);
+    record.children = children;
+    std::sort(children.begin(), children.end());
+    for (const std::wstring& child : formerChildren) {
+        if (!std::binary_search(children.begin(), children.end(), child))
+            dropDepartmentLocked(child, department.id);
     }
 }
 
@@ -82,12 +162,14 @@ void CBusUserIndex::clear()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
     m_byId.clear();
+    m_departments.clear();
+    m_found = 0;
 }
 
 std::size_t CBusUserIndex::size() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries.size();
+    return m_found;
 }
 
 std::vector<std::wstring> CBusUserIndex::search(const std::wstring& key, std::size_t limit) const
@@ -99,6 +181,8 @@ std::vector<std::wstring> CBusUserIndex::search(const std::wstring& key, std::si
     const std::string latin = lowered.toStdString();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Entry& entry : m_entries) {
+        if (!entry.found())
+            continue;
         if (startsWith(entry.pinyin, latin) || startsWith(entry.initials, latin) || entry.name.contains(lowered)) {
             found.push_back(entry.id);
             if (found.size() >= limit)
