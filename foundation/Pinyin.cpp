@@ -34,10 +34,23 @@ QString selectRange(const QString& text, int start, int count)
 // GBK bytes of one character; empty when GBK lacks it.
 QByteArray gbkOfChar(QChar ch)
 {
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QByteArray bytes = gbkCodec()->fromUnicode(&ch, 1, &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
+    // The codec keeps its converter in the state: one state per thread
+    // makes that converter once, not once per character. GBK carries no
+    // shift state from one character to the next, so reusing it changes
+    // nothing but the counters, which are cleared for every character.
+    // A lone half of a surrogate pair is no character GBK has, and one left
+    // waiting in the converter would spoil the next character.
+    if (ch.isSurrogate())
         return {};
+    thread_local QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    state.invalidChars = 0;
+    state.remainingChars = 0;
+    QByteArray bytes = gbkCodec()->fromUnicode(&ch, 1, &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
+        state.invalidChars = 0;
+        state.remainingChars = 0;
+        return {};
+    }
     return bytes;
 }
 

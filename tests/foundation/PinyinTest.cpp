@@ -154,6 +154,15 @@ TEST(Pinyin, SurrogatesAndNonGbkCharactersAddNothing)
     EXPECT_EQ(toPinyin(u("😀张")), "ZHANG");
     EXPECT_EQ(pinyinInitials(u("😀张")), "Z");
     EXPECT_EQ(groupMemberInitials(u("😀张")), "Z") << "no '?' for a character GBK lacks";
+    // Halves of a pair on their own, in either order, leave nothing behind
+    // for the characters after them (the converter is kept per thread).
+    const QString loneHigh = QString(QChar(0xD83D)) + u("张三");
+    const QString loneLow = QString(QChar(0xDE00)) + u("张三");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(toPinyin(loneHigh), "ZHANGSAN") << round;
+        EXPECT_EQ(groupMemberInitials(loneHigh), "ZS") << round;
+        EXPECT_EQ(groupMemberInitials(loneLow), "ZS") << round;
+    }
 }
 
 // The tables are generated; these checks catch a broken regeneration.
