@@ -146,40 +146,93 @@ void userFromJson(const QJsonObject& json, CUser* user)
 {
     if (!user)
         return;
-    user->id = text(json, "userId");
-    user->name = text(json, "name");
-    user->headImg = text(json, "headImg");
-    user->mobile = text(json, "mobile");
-    user->telephone = text(json, "telephone");
-    user->email = text(json, "email");
-    user->signature = text(json, "signature");
-    user->sex = int32(json, "sex");
-    user->isTop = boolean(json, "top") ? 1 : 0;
-    user->topTime = int32(json, "topTime");
-    user->md5 = text(json, "md5");
-    user->qq = text(json, "qq");
-    user->weiXin = text(json, "weiXin");
-    user->idNumber = text(json, "idNumber");
-    user->room = text(json, "room");
-    // Permissions are taken only from booleans; anything else keeps them.
-    const auto flag = [&json](const char* key, std::uint8_t& field) {
-        const QJsonValue value = json.value(QLatin1String(key));
+    // One pass over the keys the object has (an organisation sends tens of
+    // thousands of users with a handful of keys each) instead of a look-up
+    // per known key. What an absent key gives is set first: empty texts, 0
+    // and false; the permissions keep what they were.
+    user->id.clear();
+    user->name.clear();
+    user->headImg.clear();
+    user->mobile.clear();
+    user->telephone.clear();
+    user->email.clear();
+    user->signature.clear();
+    user->sex = 0;
+    user->isTop = 0;
+    user->topTime = 0;
+    user->md5.clear();
+    user->qq.clear();
+    user->weiXin.clear();
+    user->idNumber.clear();
+    user->room.clear();
+    const auto textOf = [](const QJsonValue& value, std::wstring& field) {
+        if (value.isString())
+            field = value.toString().toStdWString();
+    };
+    const auto flagOf = [](const QJsonValue& value, std::uint8_t& field) {
+        // Permissions are taken only from booleans; anything else keeps them.
         if (value.isBool())
             field = value.toBool() ? 1 : 0;
     };
-    flag("talk", user->talk1);
-    flag("right", user->right1);
-    flag("open", user->open1);
-    flag("group", user->group1);
-    for (const QJsonObject& element : objectsOf(json, "entrance")) {
-        auto* entrance = new CEntrance();
-        corpFromJson(element, entrance);
-        user->entrances.push_back(entrance);
-    }
-    for (const QJsonObject& element : objectsOf(json, "position")) {
-        auto* position = new CPosition();
-        positionFromJson(element, position);
-        user->positions.push_back(position);
+    const auto objectsIn = [](const QJsonValue& value, auto make) {
+        if (!value.isArray())
+            return;
+        for (const QJsonValue& element : value.toArray())
+            make(element.isObject() ? element.toObject() : QJsonObject());
+    };
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == QLatin1String("userId"))
+            textOf(value, user->id);
+        else if (key == QLatin1String("name"))
+            textOf(value, user->name);
+        else if (key == QLatin1String("headImg"))
+            textOf(value, user->headImg);
+        else if (key == QLatin1String("mobile"))
+            textOf(value, user->mobile);
+        else if (key == QLatin1String("telephone"))
+            textOf(value, user->telephone);
+        else if (key == QLatin1String("email"))
+            textOf(value, user->email);
+        else if (key == QLatin1String("signature"))
+            textOf(value, user->signature);
+        else if (key == QLatin1String("sex"))
+            user->sex = value.isDouble() ? JsonRead::wholeInt32(value.toDouble()) : 0;
+        else if (key == QLatin1String("top"))
+            user->isTop = value.isBool() && value.toBool() ? 1 : 0;
+        else if (key == QLatin1String("topTime"))
+            user->topTime = value.isDouble() ? JsonRead::wholeInt32(value.toDouble()) : 0;
+        else if (key == QLatin1String("md5"))
+            textOf(value, user->md5);
+        else if (key == QLatin1String("qq"))
+            textOf(value, user->qq);
+        else if (key == QLatin1String("weiXin"))
+            textOf(value, user->weiXin);
+        else if (key == QLatin1String("idNumber"))
+            textOf(value, user->idNumber);
+        else if (key == QLatin1String("room"))
+            textOf(value, user->room);
+        else if (key == QLatin1String("talk"))
+            flagOf(value, user->talk1);
+        else if (key == QLatin1String("right"))
+            flagOf(value, user->right1);
+        else if (key == QLatin1String("open"))
+            flagOf(value, user->open1);
+        else if (key == QLatin1String("group"))
+            flagOf(value, user->group1);
+        else if (key == QLatin1String("entrance"))
+            objectsIn(value, [user](const QJsonObject& element) {
+                auto* entrance = new CEntrance();
+                corpFromJson(element, entrance);
+                user->entrances.push_back(entrance);
+            });
+        else if (key == QLatin1String("position"))
+            objectsIn(value, [user](const QJsonObject& element) {
+                auto* position = new CPosition();
+                positionFromJson(element, position);
+                user->positions.push_back(position);
+            });
     }
 }
 

@@ -53,7 +53,7 @@ std::size_t CBusUserIndex::addLocked(const CUser& user)
 {
     if (user.id.empty())
         return kNone;
-    const auto known = m_byId.find(user.id);
+    const auto known = m_byId.find(std::wstring_view(user.id));
     std::size_t at = 0;
     if (known != m_byId.end()) {
         at = known->second;
@@ -61,13 +61,14 @@ std::size_t CBusUserIndex::addLocked(const CUser& user)
         at = m_entries.size();
         m_entries.emplace_back();
         m_entries.back().id = user.id;
-        m_byId.emplace(user.id, at);
+        m_byId.emplace(std::wstring_view(m_entries.back().id), at);
     }
     Entry& entry = m_entries[at];
     const QString name = QString::fromStdWString(user.name);
     entry.name = name.toLower();
     entry.pinyin.clear();
     entry.initials.clear();
+
     for (const QChar ch : name) {
         const Reading& reading = readingOf(ch);
         entry.pinyin += reading.pinyin;
@@ -125,6 +126,10 @@ void CBusUserIndex::addTree(const CDepartment& department)
     // who stays never drops out on the way.
     std::vector<std::size_t> members;
     members.reserve(department.users.size());
+    // Grown in large steps: an organisation comes in thousands of small trees.
+    const std::size_t wanted = m_byId.size() + department.users.size();
+    if (wanted > m_byId.bucket_count() * m_byId.max_load_factor())
+        m_byId.reserve(wanted * 2);
     for (const CUser* user : department.users) {
         if (!user)
             continue;
@@ -168,8 +173,7 @@ void CBusUserIndex::clear()
 
 std::size_t CBusUserIndex::size() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_found;
+    return m_found.load();
 }
 
 std::vector<std::wstring> CBusUserIndex::search(const std::wstring& key, std::size_t limit) const

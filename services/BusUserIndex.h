@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,8 +80,10 @@ private:
     // no department lists stays in place (not found) and comes back there
     // when a department lists the user again.
     std::deque<Entry> m_entries;
-    std::unordered_map<std::wstring, std::size_t> m_byId;
-    std::size_t m_found = 0;
+    // Keyed by the entry's own id text, which never moves.
+    std::unordered_map<std::wstring_view, std::size_t> m_byId;
+    // Read without the lock by size().
+    std::atomic<std::size_t> m_found{0};
     std::unordered_map<std::wstring, Department> m_departments;
     // Worked out once per character: an organisation repeats few of them.
     std::unordered_map<char16_t, Reading> m_readings;

@@ -134,8 +134,10 @@ void Service_Load(benchmark::State& state)
         state.ResumeTiming();
         for (const QJsonObject& reply : all)
             bus->post(reply, BusinessNotifyKind::Received);
+        // Looked at once a millisecond: waking more often costs the
+        // measured process more CPU than the load itself gains in precision.
         while (index.size() < expected || bus->pendingCount() > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.PauseTiming();
         structure.reset();
         bus.reset();

@@ -69,12 +69,12 @@ namespace {
 
 // Every column but headImg2, which only the avatar service writes: a new
 // row gets it empty, a stored row keeps the one it has. The row is updated
-// in place, so nothing is read back before the write.
+// in place, so nothing is read back before the write. Values by position,
+// in the order bindUser gives them.
 const char* const kWriteUser =
     "insert into Users (id,name,headImg,headImg2,mobile,telephone,email,signature,md5,sex,isTop,topTime,"
-    "qq,weiXin,idNumber,entrances,positions,talk1,right1,open1,group1,room) values (:id,:name,:headImg,"
-    "'',:mobile,:telephone,:email,:signature,:md5,:sex,:isTop,:topTime,:qq,:weiXin,:idNumber,"
-    ":entrances,:positions,:talk1,:right1,:open1,:group1,:room) on conflict(id) do update set "
+    "qq,weiXin,idNumber,entrances,positions,talk1,right1,open1,group1,room) values (?1,?2,?3,'',?4,?5,?6,"
+    "?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21) on conflict(id) do update set "
     "name=excluded.name,headImg=excluded.headImg,mobile=excluded.mobile,telephone=excluded.telephone,"
     "email=excluded.email,signature=excluded.signature,md5=excluded.md5,sex=excluded.sex,"
     "isTop=excluded.isTop,topTime=excluded.topTime,qq=excluded.qq,weiXin=excluded.weiXin,"
@@ -82,37 +82,38 @@ const char* const kWriteUser =
     "talk1=excluded.talk1,right1=excluded.right1,open1=excluded.open1,group1=excluded.group1,"
     "room=excluded.room";
 
-const char* const kWriteMember =
-    "replace into DepartmentUser (departmentId,userId,sort) values (:departmentId,:userId,:sort)";
+// departmentId, userId, sort. The table has no key, so a plain insert: no
+// row can be in the way.
+const char* const kWriteMember = "insert into DepartmentUser (departmentId,userId,sort) values (?1,?2,?3)";
 
-const char* const kWriteChild = "replace into Departments (id,name,corpId,parentId,userCount,sort) values "
-                                "(:id,:name,:corpId,:parentId,:userCount,:sort)";
+// id, name, corpId, parentId, userCount, sort.
+const char* const kWriteChild =
+    "replace into Departments (id,name,corpId,parentId,userCount,sort) values (?1,?2,?3,?4,?5,?6)";
 
-// Binds the user to a kWriteUser statement; a statement bound again keeps
-// its slots, so a loop reuses one.
-void bindUser(CSqlStatement& st, const CUser& user)
+// Binds the user to a kWriteUser statement.
+void bindUser(CSqlRowStatement& st, const CUser& user)
 {
-    st.bindText("id", user.id);
-    st.bindText("name", user.name);
-    st.bindText("headImg", user.headImg);
-    st.bindText("mobile", user.mobile);
-    st.bindText("telephone", user.telephone);
-    st.bindText("email", user.email);
-    st.bindText("signature", user.signature);
-    st.bindText("md5", user.md5);
-    st.bindInt("sex", user.sex);
-    st.bindInt("isTop", user.isTop ? 1 : 0);
-    st.bindLong("topTime", user.topTime);
-    st.bindText("qq", user.qq);
-    st.bindText("weiXin", user.weiXin);
-    st.bindText("idNumber", user.idNumber);
-    st.bindText("entrances", CContactTables::entrancesText(user.entrances));
-    st.bindText("positions", CContactTables::positionsText(user.positions));
-    st.bindInt("talk1", user.talk1 ? 1 : 0);
-    st.bindInt("right1", user.right1 ? 1 : 0);
-    st.bindInt("open1", user.open1 ? 1 : 0);
-    st.bindInt("group1", user.group1 ? 1 : 0);
-    st.bindText("room", user.room);
+    st.bindText(1, user.id);
+    st.bindText(2, user.name);
+    st.bindText(3, user.headImg);
+    st.bindText(4, user.mobile);
+    st.bindText(5, user.telephone);
+    st.bindText(6, user.email);
+    st.bindText(7, user.signature);
+    st.bindText(8, user.md5);
+    st.bindInt(9, user.sex);
+    st.bindInt(10, user.isTop ? 1 : 0);
+    st.bindInt(11, user.topTime);
+    st.bindText(12, user.qq);
+    st.bindText(13, user.weiXin);
+    st.bindText(14, user.idNumber);
+    st.bindText(15, CContactTables::entrancesText(user.entrances));
+    st.bindText(16, CContactTables::positionsText(user.positions));
+    st.bindInt(17, user.talk1 ? 1 : 0);
+    st.bindInt(18, user.right1 ? 1 : 0);
+    st.bindInt(19, user.open1 ? 1 : 0);
+    st.bindInt(20, user.group1 ? 1 : 0);
+    st.bindText(21, user.room);
 }
 
 } // namespace
@@ -120,9 +121,9 @@ void bindUser(CSqlStatement& st, const CUser& user)
 bool CContactTables::insertUser(const CUser& user)
 {
     createUsersTable();
-    CSqlStatement st(kWriteUser);
+    CSqlRowStatement st(m_db, kWriteUser);
     bindUser(st, user);
-    return m_db.exec(st);
+    return st.run();
 }
 
 void CContactTables::readUser(const CSqlQuery& query, CUser& user)
@@ -240,11 +241,11 @@ bool CContactTables::insertDepartmentUser(const std::wstring& departmentId, cons
     std::int32_t position)
 {
     createDepartmentUserTable();
-    CSqlStatement st(kWriteMember);
-    st.bindText("departmentId", departmentId);
-    st.bindText("userId", userId);
-    st.bindInt("sort", position);
-    return m_db.exec(st);
+    CSqlRowStatement st(m_db, kWriteMember);
+    st.bindText(1, departmentId);
+    st.bindText(2, userId);
+    st.bindInt(3, position);
+    return st.run();
 }
 
 bool CContactTables::setDepartmentMd5(const std::wstring& departmentId, const std::wstring& md5)
@@ -261,11 +262,13 @@ bool CContactTables::replaceDepartmentTree(const CDepartment& department)
     // One batch for the whole tree; its tables are made once, and each kind
     // of row goes through one statement bound again for every row.
     CDbTransaction transaction(m_db);
-    createDepartmentsTable();
     // The members' table is made here too: a department whose members were
-    // never stored must not count as a failure of its tree.
-    createDepartmentUserTable();
-    createUsersTable();
+    // never stored must not count as a failure of its tree. Made once per
+    // connection: an organisation stores thousands of trees in a row.
+    if (m_treeTablesGeneration != m_db.generation()) {
+        if (createDepartmentsTable() && createDepartmentUserTable() && createUsersTable())
+            m_treeTablesGeneration = m_db.generation();
+    }
 
     CSqlStatement deleteChildren("delete from Departments where parentId=:parentId");
     deleteChildren.bindText("parentId", department.id);
@@ -278,27 +281,27 @@ bool CContactTables::replaceDepartmentTree(const CDepartment& department)
     // Written with an empty marker; set below once the content is stored.
     ok = insertDepartment(department) && ok;
 
-    CSqlStatement childRow(kWriteChild);
+    CSqlRowStatement childRow(m_db, kWriteChild);
     for (const CDepartment* child : department.children) {
-        childRow.bindText("id", child->id);
-        childRow.bindText("name", child->name);
-        childRow.bindText("corpId", child->corpId);
-        childRow.bindText("parentId", child->parentId);
-        childRow.bindInt("userCount", child->userCount);
-        childRow.bindInt("sort", child->sort);
-        ok = m_db.exec(childRow) && ok;
+        childRow.bindText(1, child->id);
+        childRow.bindText(2, child->name);
+        childRow.bindText(3, child->corpId);
+        childRow.bindText(4, child->parentId);
+        childRow.bindInt(5, child->userCount);
+        childRow.bindInt(6, child->sort);
+        ok = childRow.run() && ok;
     }
 
-    CSqlStatement memberRow(kWriteMember);
-    memberRow.bindText("departmentId", department.id);
-    CSqlStatement userRow(kWriteUser);
+    CSqlRowStatement memberRow(m_db, kWriteMember);
+    CSqlRowStatement userRow(m_db, kWriteUser);
     std::int32_t position = 0;
     for (const CUser* member : department.users) {
-        memberRow.bindText("userId", member->id);
-        memberRow.bindInt("sort", position++);
-        ok = m_db.exec(memberRow) && ok;
+        memberRow.bindText(1, department.id);
+        memberRow.bindText(2, member->id);
+        memberRow.bindInt(3, position++);
+        ok = memberRow.run() && ok;
         bindUser(userRow, *member);
-        ok = m_db.exec(userRow) && ok;
+        ok = userRow.run() && ok;
     }
 
     // The marker says "children and members are stored": only when they are.
@@ -306,7 +309,12 @@ bool CContactTables::replaceDepartmentTree(const CDepartment& department)
         setDepartmentMd5(department.id, department.md5);
     // Kept whatever failed: the marker stays empty, so the next request for
     // the department stores it again.
-    transaction.commit();
+    if (transaction.isActive() && !transaction.commit())
+        ok = false;
+    // A batch that was taken back may have taken the tables with it: the
+    // next tree makes sure of them again.
+    if (!ok)
+        m_treeTablesGeneration = 0;
     return ok;
 }
 

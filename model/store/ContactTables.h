@@ -60,4 +60,6 @@ public:
 private:
     CLocalDatabase& m_db;
     CGroupTable& m_groups;
+    // The connection (generation) on which the tables of a tree were made.
+    std::uint64_t m_treeTablesGeneration = 0;
 };

@@ -505,3 +505,57 @@ double CSqlQuery::real(int column) const
         return 0.0;
     return sqlite3_column_double(m_stmt, column);
 }
+
+// ---- statements run row by row ------------------------------------------------
+
+CSqlRowStatement::CSqlRowStatement(CLocalDatabase& db, const char* sql)
+    : m_db(db)
+    , m_lock(db.m_mutex)
+{
+    m_statement = m_db.acquire(sql);
+    if (m_statement.empty()) {
+        m_db.reportFailure(sql);
+        return;
+    }
+    m_stmt = m_statement.mapped();
+    m_texts.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(m_stmt)) + 1);
+}
+
+CSqlRowStatement::~CSqlRowStatement()
+{
+    m_db.release(std::move(m_statement));
+}
+
+void CSqlRowStatement::bindText(int position, const std::wstring& value)
+{
+    if (!m_stmt || position < 1 || static_cast<std::size_t>(position) >= m_texts.size())
+        return;
+    std::string& text = m_texts[static_cast<std::size_t>(position)];
+    encodeUtf8(value, text);
+    // The storage stays as it is until the row has run (run() clears the
+    // bindings before anything is written into it again).
+    sqlite3_bind_text(m_stmt, position, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+void CSqlRowStatement::bindInt(int position, std::int64_t value)
+{
+    if (m_stmt)
+        sqlite3_bind_int64(m_stmt, position, value);
+}
+
+bool CSqlRowStatement::run()
+{
+    if (!m_stmt)
+        return false;
+    int rc = sqlite3_step(m_stmt);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(m_stmt);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        m_db.m_lastError = driverText(m_db.m_db);
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    if (!ok)
+        m_db.reportFailure(m_statement.key());
+    return ok;
+}

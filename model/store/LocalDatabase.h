@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -109,6 +110,7 @@ public:
 
 private:
     friend class CSqlQuery;
+    friend class CSqlRowStatement;
     // Idle prepared statements by text. A statement in use is taken out of
     // the cache (with its node, so putting it back copies nothing), and a
     // reader may run the same text again while it walks its rows.
@@ -187,4 +189,34 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     bool m_pendingRow = false;
     bool m_onRow = false;
+};
+
+// One statement run for many rows of a loop: prepared (or taken from the
+// cache) once, its values bound by position ("?1", "?2" ... in the text)
+// and stepped to its end by run(). It holds the connection lock from its
+// construction until it is destroyed, like a reader, so make it inside the
+// batch that writes the rows. A failed run is logged like exec() and gives
+// false; the next row may run again.
+class CSqlRowStatement {
+public:
+    CSqlRowStatement(CLocalDatabase& db, const char* sql);
+    ~CSqlRowStatement();
+    CSqlRowStatement(const CSqlRowStatement&) = delete;
+    CSqlRowStatement& operator=(const CSqlRowStatement&) = delete;
+
+    // False when the text could not be prepared (already logged).
+    bool isValid() const { return m_stmt != nullptr; }
+
+    // Positions count from 1. A text is encoded into storage kept for its
+    // position, so a loop allocates nothing once its rows have been seen.
+    void bindText(int position, const std::wstring& value);
+    void bindInt(int position, std::int64_t value);
+    bool run();
+
+private:
+    CLocalDatabase& m_db;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    CLocalDatabase::CachedStatement m_statement;
+    sqlite3_stmt* m_stmt = nullptr;
+    std::vector<std::string> m_texts;
 };

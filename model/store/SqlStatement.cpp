@@ -52,6 +52,35 @@ CSqlStatement::Binding& CSqlStatement::slot(const char* name)
     return m_bindings.back();
 }
 
+void encodeUtf8(const std::wstring& value, std::string& out)
+{
+    // Room for the longest form first, written through a pointer, then cut
+    // to what was written: no check of the capacity per byte.
+    out.resize(value.size() * 4);
+    char* p = out.data();
+    for (const wchar_t wc : value) {
+        auto cp = static_cast<std::uint32_t>(wc);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            cp = 0xFFFD; // no character: the replacement character, as Qt writes it
+        if (cp < 0x80) {
+            *p++ = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
 void CSqlStatement::bindText(const char* name, const std::wstring& value)
 {
     // Encoded in place: a statement bound again for every row of a loop
@@ -59,29 +88,7 @@ void CSqlStatement::bindText(const char* name, const std::wstring& value)
     Binding& b = slot(name);
     b.type = ValueType::Text;
     b.integer = 0;
-    std::string& out = b.text;
-    out.clear();
-    out.reserve(value.size());
-    for (const wchar_t wc : value) {
-        auto cp = static_cast<std::uint32_t>(wc);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            cp = 0xFFFD; // no character: the replacement character, as Qt writes it
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    encodeUtf8(value, b.text);
 }
 
 void CSqlStatement::bindText(const char* name, const QString& value)

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The UTF-8 form of a wide text, written over out (its storage is reused);
+// what is no character becomes U+FFFD, as Qt writes it.
+void encodeUtf8(const std::wstring& value, std::string& out);
+
 // One SQL statement of the account store: its text with named placeholders
 // (":id", ":content", ...) and the values attached to those names. Only a
 // table name ever becomes part of the text; every value is bound, so a quote
