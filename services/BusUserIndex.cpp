@@ -53,16 +53,14 @@ std::size_t CBusUserIndex::addLocked(const CUser& user)
 {
     if (user.id.empty())
         return kNone;
-    const auto known = m_byId.find(std::wstring_view(user.id));
-    std::size_t at = 0;
-    if (known != m_byId.end()) {
-        at = known->second;
-    } else {
-        at = m_entries.size();
-        m_entries.emplace_back();
-        m_entries.back().id = user.id;
-        m_byId.emplace(std::wstring_view(m_entries.back().id), at);
-    }
+    // Most users are new: the entry is made first, so one look-up both
+    // finds a known id and files a new one under the entry's own text.
+    m_entries.emplace_back();
+    m_entries.back().id = user.id;
+    const auto filed = m_byId.try_emplace(std::wstring_view(m_entries.back().id), m_entries.size() - 1);
+    if (!filed.second)
+        m_entries.pop_back();
+    const std::size_t at = filed.first->second;
     Entry& entry = m_entries[at];
     const QString name = QString::fromStdWString(user.name);
     entry.name = name.toLower();

@@ -70,11 +70,17 @@ namespace {
 // Every column but headImg2, which only the avatar service writes: a new
 // row gets it empty, a stored row keeps the one it has. The row is updated
 // in place, so nothing is read back before the write. Values by position,
-// in the order bindUser gives them.
-const char* const kWriteUser =
+// kUserValues per row in the order bindUser gives them; a tree writes its
+// users kRowsPerWrite to a statement.
+constexpr int kUserValues = 21;
+constexpr int kMemberValues = 3;
+constexpr int kRowsPerWrite = 8;
+
+const char* const kWriteUserHead =
     "insert into Users (id,name,headImg,headImg2,mobile,telephone,email,signature,md5,sex,isTop,topTime,"
-    "qq,weiXin,idNumber,entrances,positions,talk1,right1,open1,group1,room) values (?1,?2,?3,'',?4,?5,?6,"
-    "?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21) on conflict(id) do update set "
+    "qq,weiXin,idNumber,entrances,positions,talk1,right1,open1,group1,room) values ";
+const char* const kWriteUserTail =
+    " on conflict(id) do update set "
     "name=excluded.name,headImg=excluded.headImg,mobile=excluded.mobile,telephone=excluded.telephone,"
     "email=excluded.email,signature=excluded.signature,md5=excluded.md5,sex=excluded.sex,"
     "isTop=excluded.isTop,topTime=excluded.topTime,qq=excluded.qq,weiXin=excluded.weiXin,"
@@ -82,38 +88,76 @@ const char* const kWriteUser =
     "talk1=excluded.talk1,right1=excluded.right1,open1=excluded.open1,group1=excluded.group1,"
     "room=excluded.room";
 
+// "(?1,?2,...)" for each of rows rows of values values; headImg2 ('') is
+// the user row's fourth column.
+std::string valueRows(int rows, int values, bool user)
+{
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+        text += r ? ",(" : "(";
+        for (int v = 1; v <= values; ++v) {
+            if (v > 1)
+                text += ',';
+            text += '?';
+            text += std::to_string(r * values + v);
+            if (user && v == 3)
+                text += ",''";
+        }
+        text += ')';
+    }
+    return text;
+}
+
+const std::string& writeUsersSql(int rows)
+{
+    static const std::string one = kWriteUserHead + valueRows(1, kUserValues, true) + kWriteUserTail;
+    static const std::string many = kWriteUserHead + valueRows(kRowsPerWrite, kUserValues, true) + kWriteUserTail;
+    return rows == 1 ? one : many;
+}
+
 // departmentId, userId, sort. The table has no key, so a plain insert: no
 // row can be in the way.
-const char* const kWriteMember = "insert into DepartmentUser (departmentId,userId,sort) values (?1,?2,?3)";
+const std::string& writeMembersSql(int rows)
+{
+    static const std::string head = "insert into DepartmentUser (departmentId,userId,sort) values ";
+    static const std::string one = head + valueRows(1, kMemberValues, false);
+    static const std::string many = head + valueRows(kRowsPerWrite, kMemberValues, false);
+    return rows == 1 ? one : many;
+}
 
 // id, name, corpId, parentId, userCount, sort.
 const char* const kWriteChild =
     "replace into Departments (id,name,corpId,parentId,userCount,sort) values (?1,?2,?3,?4,?5,?6)";
 
-// Binds the user to a kWriteUser statement.
-void bindUser(CSqlRowStatement& st, const CUser& user)
+// id, name, corpId, parentId, md5, userCount, sort.
+const char* const kWriteDepartment =
+    "replace into Departments (id,name,corpId,parentId,md5,userCount,sort) values (?1,?2,?3,?4,?5,?6,?7)";
+
+// Binds the user to the row of a users statement whose values start after
+// position base.
+void bindUser(CSqlRowStatement& st, const CUser& user, int base = 0)
 {
-    st.bindText(1, user.id);
-    st.bindText(2, user.name);
-    st.bindText(3, user.headImg);
-    st.bindText(4, user.mobile);
-    st.bindText(5, user.telephone);
-    st.bindText(6, user.email);
-    st.bindText(7, user.signature);
-    st.bindText(8, user.md5);
-    st.bindInt(9, user.sex);
-    st.bindInt(10, user.isTop ? 1 : 0);
-    st.bindInt(11, user.topTime);
-    st.bindText(12, user.qq);
-    st.bindText(13, user.weiXin);
-    st.bindText(14, user.idNumber);
-    st.bindText(15, CContactTables::entrancesText(user.entrances));
-    st.bindText(16, CContactTables::positionsText(user.positions));
-    st.bindInt(17, user.talk1 ? 1 : 0);
-    st.bindInt(18, user.right1 ? 1 : 0);
-    st.bindInt(19, user.open1 ? 1 : 0);
-    st.bindInt(20, user.group1 ? 1 : 0);
-    st.bindText(21, user.room);
+    st.bindText(base + 1, user.id);
+    st.bindText(base + 2, user.name);
+    st.bindText(base + 3, user.headImg);
+    st.bindText(base + 4, user.mobile);
+    st.bindText(base + 5, user.telephone);
+    st.bindText(base + 6, user.email);
+    st.bindText(base + 7, user.signature);
+    st.bindText(base + 8, user.md5);
+    st.bindInt(base + 9, user.sex);
+    st.bindInt(base + 10, user.isTop ? 1 : 0);
+    st.bindInt(base + 11, user.topTime);
+    st.bindText(base + 12, user.qq);
+    st.bindText(base + 13, user.weiXin);
+    st.bindText(base + 14, user.idNumber);
+    st.bindText(base + 15, CContactTables::entrancesText(user.entrances));
+    st.bindText(base + 16, CContactTables::positionsText(user.positions));
+    st.bindInt(base + 17, user.talk1 ? 1 : 0);
+    st.bindInt(base + 18, user.right1 ? 1 : 0);
+    st.bindInt(base + 19, user.open1 ? 1 : 0);
+    st.bindInt(base + 20, user.group1 ? 1 : 0);
+    st.bindText(base + 21, user.room);
 }
 
 } // namespace
@@ -121,7 +165,7 @@ void bindUser(CSqlRowStatement& st, const CUser& user)
 bool CContactTables::insertUser(const CUser& user)
 {
     createUsersTable();
-    CSqlRowStatement st(m_db, kWriteUser);
+    CSqlRowStatement st(m_db, writeUsersSql(1).c_str());
     bindUser(st, user);
     return st.run();
 }
@@ -241,7 +285,7 @@ bool CContactTables::insertDepartmentUser(const std::wstring& departmentId, cons
     std::int32_t position)
 {
     createDepartmentUserTable();
-    CSqlRowStatement st(m_db, kWriteMember);
+    CSqlRowStatement st(m_db, writeMembersSql(1).c_str());
     st.bindText(1, departmentId);
     st.bindText(2, userId);
     st.bindInt(3, position);
@@ -278,9 +322,6 @@ bool CContactTables::replaceDepartmentTree(const CDepartment& department)
     deleteMembers.bindText("departmentId", department.id);
     ok = m_db.exec(deleteMembers) && ok;
 
-    // Written with an empty marker; set below once the content is stored.
-    ok = insertDepartment(department) && ok;
-
     CSqlRowStatement childRow(m_db, kWriteChild);
     for (const CDepartment* child : department.children) {
         childRow.bindText(1, child->id);
@@ -292,21 +333,61 @@ bool CContactTables::replaceDepartmentTree(const CDepartment& department)
         ok = childRow.run() && ok;
     }
 
-    CSqlRowStatement memberRow(m_db, kWriteMember);
-    CSqlRowStatement userRow(m_db, kWriteUser);
-    std::int32_t position = 0;
-    for (const CUser* member : department.users) {
-        memberRow.bindText(1, department.id);
-        memberRow.bindText(2, member->id);
-        memberRow.bindInt(3, position++);
-        ok = memberRow.run() && ok;
-        bindUser(userRow, *member);
-        ok = userRow.run() && ok;
+    // Members and their users kRowsPerWrite to a statement, the rest one
+    // by one. A statement of several rows that fails is taken back whole
+    // and its rows are written one by one, so one bad row costs no other.
+    CSqlRowStatement memberRows(m_db, writeMembersSql(kRowsPerWrite).c_str());
+    CSqlRowStatement userRows(m_db, writeUsersSql(kRowsPerWrite).c_str());
+    CSqlRowStatement memberRow(m_db, writeMembersSql(1).c_str());
+    CSqlRowStatement userRow(m_db, writeUsersSql(1).c_str());
+    const std::vector<const CUser*> members(department.users.begin(), department.users.end());
+    const auto bindMember = [&department, &members](CSqlRowStatement& st, std::size_t index, int base) {
+        st.bindText(base + 1, department.id);
+        st.bindText(base + 2, members[index]->id);
+        st.bindInt(base + 3, static_cast<std::int64_t>(index));
+    };
+    const auto writeOne = [&](std::size_t index) {
+        bindMember(memberRow, index, 0);
+        bool written = memberRow.run();
+        bindUser(userRow, *members[index]);
+        return userRow.run() && written;
+    };
+    std::size_t next = 0;
+    for (; next + kRowsPerWrite <= members.size(); next += kRowsPerWrite) {
+        for (int r = 0; r < kRowsPerWrite; ++r) {
+            bindMember(memberRows, next + r, r * kMemberValues);
+            bindUser(userRows, *members[next + r], r * kUserValues);
+        }
+        // Both statements run, then whatever failed is written row by row.
+        const bool membersWritten = memberRows.run();
+        const bool usersWritten = userRows.run();
+        if (membersWritten && usersWritten)
+            continue;
+        for (int r = 0; r < kRowsPerWrite; ++r) {
+            if (!membersWritten) {
+                bindMember(memberRow, next + r, 0);
+                ok = memberRow.run() && ok;
+            }
+            if (!usersWritten) {
+                bindUser(userRow, *members[next + r]);
+                ok = userRow.run() && ok;
+            }
+        }
     }
+    for (; next < members.size(); ++next)
+        ok = writeOne(next) && ok;
 
-    // The marker says "children and members are stored": only when they are.
-    if (ok)
-        setDepartmentMd5(department.id, department.md5);
+    // The department's own row last: its marker says "children and members
+    // are stored", so it carries the md5 only when they are.
+    CSqlRowStatement ownRow(m_db, kWriteDepartment);
+    ownRow.bindText(1, department.id);
+    ownRow.bindText(2, department.name);
+    ownRow.bindText(3, department.corpId);
+    ownRow.bindText(4, department.parentId);
+    ownRow.bindText(5, ok ? department.md5 : std::wstring());
+    ownRow.bindInt(6, department.userCount);
+    ownRow.bindInt(7, department.sort);
+    ok = ownRow.run() && ok;
     // Kept whatever failed: the marker stays empty, so the next request for
     // the department stores it again.
     if (transaction.isActive() && !transaction.commit())

@@ -169,6 +169,36 @@ TEST_F(ContactTablesTest, DepartmentTreeIsStoredWithItsMarkerLast)
     EXPECT_TRUE(read.children.empty());
 }
 
+TEST_F(ContactTablesTest, LargeTreesKeepOrderAndEveryGoodRowWhenOneFails)
+{
+    // Eleven members: several rows to a statement, then one by one.
+    CDepartment d = makeDepartment(L"big", L"c1", 1);
+    d.md5 = L"big-md5";
+    for (int i = 0; i < 11; ++i)
+        d.users.push_back(new CUser(makeUser(L"m" + std::to_wstring(i), L"Member " + std::to_wstring(i))));
+    // The same user twice: the later row wins, both positions are listed.
+    d.users.push_back(new CUser(makeUser(L"m2", L"Member two again")));
+    ASSERT_TRUE(center->saveDepartmentTree(d));
+    CDepartment read;
+    ASSERT_TRUE(center->getDepartment(L"big", read));
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 11; ++i)
+        expected.push_back(L"m" + std::to_wstring(i));
+    expected.push_back(L"m2");
+    EXPECT_EQ(idsOf(read.users), expected);
+    EXPECT_EQ(read.md5, L"big-md5");
+    EXPECT_EQ(text(QStringLiteral("select name from Users where id='m2'")), QStringLiteral("Member two again"));
+
+    // A user inside the first rows cannot be written: every other row is.
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement(
+        "create trigger refuse before insert on Users when new.id='m3' begin select raise(abort,'refused'); end")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("delete from Users")));
+    EXPECT_FALSE(center->saveDepartmentTree(d));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Users")), 10);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DepartmentUser where departmentId='big'")), 12);
+    EXPECT_EQ(text(QStringLiteral("select md5 from Departments where id='big'")), QStringLiteral(""));
+}
+
 TEST_F(ContactTablesTest, RootsAreRewrittenInCorporationOrderKeepingStoredFields)
 {
     CDepartment a = makeDepartment(L"A", L"", 9);
