@@ -11,6 +11,7 @@
 #include "ui/kit/LabelButton.h"
 #include "ui/kit/ProgressBar.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -195,6 +196,14 @@ TEST(TransferPanel, Picture)
         sending->onTipTimeOut();
     }
     EXPECT_EQ(panel.caption(), "传送文件(1/2)");
+    // The blue part is 42 % of the line (the text sits between it and the grey rest).
+    QApplication::processEvents();
+    auto* progress = sending->findChild<CProgressBar*>();
+    ASSERT_TRUE(progress);
+    const int filled = progress->bar()->width();
+    const int rest = progress->track()->width();
+    EXPECT_NEAR(100.0 * filled / (filled + rest), 42, 2) << filled << " blue, " << rest << " grey";
+    EXPECT_GE(progress->track()->x(), progress->bar()->geometry().right()) << "grey drawn over blue";
     snapshot(&panel, QStringLiteral("files_transfer_panel.png"));
 }
 

@@ -3,6 +3,7 @@
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -52,6 +53,10 @@ void CProgressBar::placeBar()
     m_label->ensurePolished();
     const int textWidth = QFontMetrics(m_label->font()).horizontalAdvance(m_label->text());
     m_bar->setFixedWidth(static_cast<int>(m_value / 100.0 * (width() - textWidth)));
+    // Lay the line out again now: this runs inside resize events, after the
+    // layout has placed the old width, and a row's layout may not be asked
+    // again, which left the text and the grey rest over the blue part.
+    boxLayout()->activate();
 }
 
 void CProgressBar::resizeEvent(QResizeEvent* event)
