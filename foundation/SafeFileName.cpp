@@ -150,10 +150,7 @@ QString safeFileId(const QString& id)
     return prefix + QLatin1Char('~') + QString::fromLatin1(digest);
 }
 
-namespace {
-
-// Creates path exclusively; 1 created, 0 the name is taken, -1 another error.
-int createExclusive(const QString& path)
+int createNewFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -163,8 +160,6 @@ int createExclusive(const QString& path)
     return errno == EEXIST ? 0 : -1;
 }
 
-} // namespace
-
 QString createUniqueFile(const QString& dir, const QString& fileName)
 {
     // Choosing and creating race with other writers; creating with O_EXCL
@@ -173,7 +168,7 @@ QString createUniqueFile(const QString& dir, const QString& fileName)
         const QString path = uniqueFilePath(dir, fileName);
         if (path.isEmpty())
             return QString();
-        const int created = createExclusive(path);
+        const int created = createNewFile(path);
         if (created == 1)
             return path;
         if (created < 0)

@@ -32,3 +32,9 @@ QString uniqueFilePath(const QString& dir, const QString& fileName);
 // can take the name between choosing it and writing it. Returns its path, or
 // "" when no file could be created.
 QString createUniqueFile(const QString& dir, const QString& fileName);
+
+// Creates an empty file at path only when nothing is there yet (a dangling
+// link counts as something): 1 made, 0 the name is taken, -1 it cannot be
+// made (a missing folder, no rights). A name chosen for a download is
+// claimed this way, so that a second download cannot pick it too.
+int createNewFile(const QString& path);

@@ -157,7 +157,8 @@ QString CChatTransferSide::receiveTarget(const QString& folder, const QString& p
     if (folder.isEmpty())
         return QString();
     QDir().mkpath(folder);
-    return uniqueFilePath(folder, peerFileName);
+    // Claimed with an empty file, so two rows of the same name never share a target.
+    return createUniqueFile(folder, peerFileName);
 }
 
 void CChatTransferSide::rememberSaveFolder(const QString& target)

@@ -40,7 +40,8 @@ public:
     // desktop's download folder; always with a separator at the end.
     static QString receiveFolder();
     // The path a received file takes in the folder: the peer's name reduced
-    // to a safe file name, never an existing file's path. Empty when none.
+    // to a safe file name, never an existing file's path nor one given out
+    // before (it is claimed with an empty file). Empty when none.
     static QString receiveTarget(const QString& folder, const QString& peerFileName);
 
     // A folder used instead of receiveFolder() (tests).

@@ -127,12 +127,16 @@ QString CGroupShareWin::uniqueTarget(const QString& folder, const QString& fileN
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix();
     QString candidate = dir.filePath(name);
-    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
-        if (n > 9999)
+    // The name is claimed with an empty file, so a second download started
+    // before this one ends takes the next name instead of the same one.
+    for (int n = 1;; ++n) {
+        const int claimed = createNewFile(candidate);
+        if (claimed > 0)
+            return candidate;
+        if (claimed < 0 || n > 9999)
             return QString();
         candidate = dir.filePath(base + QString::number(n) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
     }
-    return candidate;
 }
 
 // ---- list -----------------------------------------------------------------------------

@@ -25,7 +25,8 @@ public:
     ~CGroupShareWin() override;
 
     // The free target for a download of the file name in the folder: the
-    // safe base name, then name1.ext, name2.ext ... while one exists.
+    // safe base name, then name1.ext, name2.ext ... while one exists. The
+    // name is claimed with an empty file; empty when none can be made.
     static QString uniqueTarget(const QString& folder, const QString& fileName);
     // Where downloads go: the user's file save folder, else the desktop's
     // download folder.

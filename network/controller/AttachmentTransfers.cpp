@@ -14,9 +14,24 @@
 #include "network/http/TransferObserverManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
+
+namespace {
+
+// A download that did not finish leaves nothing at its target but the empty
+// file that claimed the name (its data wait in the temporary file): removed,
+// so the folder keeps no empty copies and a retry may take the name again.
+void dropClaimedTarget(const std::wstring& target)
+{
+    const QFileInfo info(QString::fromStdWString(target));
+    if (!target.empty() && info.isFile() && !info.isSymLink() && info.size() == 0)
+        QFile::remove(info.filePath());
+}
+
+} // namespace
 
 IAttachmentTransfers::~IAttachmentTransfers() = default;
 
@@ -93,6 +108,10 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
         return;
     }
     case MsgFile: {
+        // While a download of this message runs, a second one is refused
+        // and the first keeps its target.
+        if (m_manager->taskState(message.id) == TransferRunning)
+            return;
         std::wstring target = targetPath;
         if (target.empty()) {
             CDataCenter* data = dataCenter();
@@ -105,10 +124,6 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
         }
         if (target.empty())
             return;
-        // While a download of this message runs, a second one is refused
-        // and the first keeps its target.
-        if (m_manager->taskState(message.id) == TransferRunning)
-            return;
         CAttachInfo task;
         task.id = message.id;
         task.targetPath = target;
@@ -117,8 +132,10 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
         // entry of an earlier, failed try gives way, so a success records
         // where this download wrote.
         m_attachTasks.add(task, false);
-        if (!m_manager->addDownload(this, message.id, message.attachment->attachId, target))
+        if (!m_manager->addDownload(this, message.id, message.attachment->attachId, target)) {
             m_attachTasks.remove(message.id);
+            dropClaimedTarget(target);
+        }
         return;
     }
     default:
@@ -175,12 +192,14 @@ std::wstring CAttachmentTransfers::receivedFilePath(const std::wstring& folder, 
     const QDir dir(QString::fromStdWString(folder));
     const QString name = safeFileName(QString::fromStdWString(title));
     QString candidate = dir.filePath(name);
-    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
-        if (n > 9999)
+    for (int n = 1;; ++n) {
+        const int claimed = createNewFile(candidate);
+        if (claimed > 0)
+            return candidate.toStdWString();
+        if (claimed < 0 || n > 9999)
             return std::wstring();
         candidate = dir.filePath(QStringLiteral("(%1)").arg(n) + name);
     }
-    return candidate.toStdWString();
 }
 
 void CAttachmentTransfers::onImageSize(const std::wstring& id, int width, int height)
@@ -207,13 +226,18 @@ void CAttachmentTransfers::onText(const std::wstring& id, const std::wstring& te
 
 void CAttachmentTransfers::onFinished(const std::wstring& id, int status, const std::wstring& text)
 {
-    if (status == 200 || status == 206) {
-        CAttachInfo task;
-        CCloudFile file;
-        if (m_attachTasks.find(id, task, true)) {
-            if (CDataCenter* data = dataCenter())
-                data->updateAttachPath(task.message.sessionId(), task.message.id, task.targetPath);
-        } else if (m_cloudFiles.find(id, file, true)) {
+    const bool success = status == 200 || status == 206;
+    CAttachInfo task;
+    CCloudFile file;
+    if (m_attachTasks.find(id, task, true)) {
+        if (!success)
+            dropClaimedTarget(task.targetPath);
+        else if (CDataCenter* data = dataCenter())
+            data->updateAttachPath(task.message.sessionId(), task.message.id, task.targetPath);
+    } else if (m_cloudFiles.find(id, file, true)) {
+        if (!success) {
+            dropClaimedTarget(file.path);
+        } else {
             CDataCenter* data = dataCenter();
             if (!data || !data->saveFile(file))
                 writeErrorLogQ(QStringLiteral("attachments"),
@@ -228,7 +252,9 @@ void CAttachmentTransfers::onFinished(const std::wstring& id, int status, const 
 
 void CAttachmentTransfers::downloadCloudFile(const CCloudFile& file)
 {
-    if (file.id.empty() || file.path.empty())
+    // A second download of a file still running is refused; the first keeps
+    // its entry and target.
+    if (file.id.empty() || file.path.empty() || m_manager->taskState(file.id) == TransferRunning)
         return;
     // Listed before the download starts, so that its end finds it and the
     // Files table learns where the copy is.

@@ -79,7 +79,8 @@ public:
     // when no map service is set or the position holds no numbers.
     static std::wstring mapPictureUrl(const CMessage& message);
     // A free path for a received file in the folder: the safe form of the
-    // title, with "(n)" in front while that name is taken.
+    // title, with "(n)" in front while that name is taken. The name is
+    // claimed with an empty file, so two downloads never share a target.
     static std::wstring receivedFilePath(const std::wstring& folder, const std::wstring& title);
 
     void onImageSize(const std::wstring& id, int width, int height) override;

@@ -141,6 +141,8 @@ TEST_F(ChatTransferSideTest, ReceivedFilesGetSafeFreeNamesInsideTheFolder)
         {"R1", "../../.bashrc", ".bashrc"},
         {"R2", "/etc/passwd", "passwd"},
         {"R3", "report.pdf", "report (1).pdf"},
+        // Offered again before the first one has arrived: a name of its own.
+        {"R5", "report.pdf", "report (2).pdf"},
         {"R4", "..", ""},
     };
     for (const auto& c : cases) {

@@ -5,12 +5,16 @@
 #include "tests/files/support/FilesFixture.h"
 
 #include "files/BusCloudFile.h"
+#include "foundation/SafeFileName.h"
 #include "model/CloudFile.h"
 #include "model/DataList.h"
+#include "network/controller/AttachmentTransfers.h"
 #include "network/controller/Sower.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QTest>
 
@@ -176,6 +180,8 @@ TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
         file.id = c.id;
         file.name = L"notes.txt";
         file.path = QDir(root.path()).filePath(QString::fromStdWString(c.id) + ".txt").toStdWString();
+        // The window claims the name with an empty file before it starts.
+        ASSERT_EQ(createNewFile(QString::fromStdWString(file.path)), 1);
         sower.downloadCloudFile(file);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(c.id).empty(); }, 30000));
         const int status = transfers->finished(c.id).front();
@@ -190,6 +196,7 @@ TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
         } else {
             EXPECT_FALSE(status == 200 || status == 206) << status;
             EXPECT_FALSE(data().getFile(c.id, stored));
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(file.path))) << "the empty claim stays behind";
         }
     }
     ASSERT_TRUE(msgPeer.reply("listGroupFile", ok(QJsonObject{{"list", QJsonArray{fileJson("S1", "notes.txt", "txt")}}})));
@@ -205,6 +212,19 @@ TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
     ASSERT_FALSE(transferId.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(transferId).empty(); }, 30000));
     EXPECT_EQ(transfers->finished(transferId), std::vector<int>{200});
+}
+
+// Names for received files are claimed when chosen, so two downloads of
+// files with the same name started together never write one target.
+TEST(ReceivedFileNames, EachChoiceTakesANameOfItsOwn)
+{
+    QTemporaryDir dir;
+    const std::wstring folder = dir.path().toStdWString();
+    const std::wstring first = CAttachmentTransfers::receivedFilePath(folder, L"../季度报告.txt");
+    const std::wstring second = CAttachmentTransfers::receivedFilePath(folder, L"季度报告.txt");
+    EXPECT_EQ(QString::fromStdWString(first), dir.filePath("季度报告.txt"));
+    EXPECT_EQ(QString::fromStdWString(second), dir.filePath("(1)季度报告.txt"));
+    EXPECT_TRUE(CAttachmentTransfers::receivedFilePath(folder + L"/missing", L"a.txt").empty());
 }
 
 TEST(GroupFilesPaths, PreviewNamesStayInsideTheThumbnailFolder)

@@ -171,6 +171,8 @@ TEST(GroupShareTarget, UniqueBaseNameInsideTheFolder)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "report.doc"), dir.filePath("report2.doc"));
+    // A second download of the same name, started before the first ends.
+    EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "report.doc"), dir.filePath("report3.doc"));
     EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "../../etc/passwd"), dir.filePath("passwd"));
     EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "a\\..\\b.txt"), dir.filePath("b.txt"));
     EXPECT_EQ(CGroupShareWin::uniqueTarget(dir.path(), "new.txt"), dir.filePath("new.txt"));
