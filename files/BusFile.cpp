@@ -89,7 +89,14 @@ void CBusFile::cancelTransfer(const std::wstring& fileId)
     CFileInfo record;
     if (!m_list.get(fileId, record))
         return;
-    m_offline->cancelUpload(record);
+    if (record.waiting == 0 && record.des == 0) {
+        // A file message already on its way is not called back: its reply
+        // stores it, and a cancel prompt would tell the opposite.
+        if (!m_offline->takeOverUploadEnd(record))
+            return;
+    } else {
+        m_offline->cancelUpload(record);
+    }
     const std::wstring text =
         L"您已取消 \"" + record.name + L"\" 文件的" + (record.des ? std::wstring(L"接收!") : std::wstring(L"发送!"));
     // Off the list before the prompt goes out, so that the upload's end

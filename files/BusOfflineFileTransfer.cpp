@@ -110,7 +110,7 @@ void CBusOfflineFileTransfer::cancelUpload(const CFileInfo& record)
     m_manager->cancelTask(record.id);
 }
 
-bool CBusOfflineFileTransfer::failOnConnectionLoss(const CFileInfo& record)
+bool CBusOfflineFileTransfer::takeOverUploadEnd(const CFileInfo& record)
 {
     {
         std::lock_guard<std::mutex> lock(m_stateLock);

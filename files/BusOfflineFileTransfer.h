@@ -34,12 +34,13 @@ public:
     // Cancels the upload task of the record; it then finishes with 101.
     void cancelUpload(const CFileInfo& record);
 
-    // The connection was lost while the record was listed. Decides, against
-    // a finishing upload, who reports the record: true when the upload has
-    // not yet handed its file message to the send queue, so the caller
-    // reports the failure (and the upload is cancelled here); false when the
-    // message is already queued and its reply or time-out decides.
-    bool failOnConnectionLoss(const CFileInfo& record);
+    // The connection was lost, or the user cancels, while the record is
+    // listed. Decides, against a finishing upload, who reports the record:
+    // true when the upload has not yet handed its file message to the send
+    // queue, so the caller reports the end (and the upload is cancelled
+    // here, its own end reporting nothing); false when the message is
+    // already queued and its reply or time-out decides.
+    bool takeOverUploadEnd(const CFileInfo& record);
 
     // Stops the transfer manager's workers; no callback runs afterwards.
     void shutdown();

@@ -300,7 +300,7 @@ void CBusOnlineTransfer::onNetworkLost()
             // An upload whose file message already went out is decided by
             // the reply (or its time-out); any other is cancelled and
             // reported here.
-            if (!m_offline || !m_offline->failOnConnectionLoss(record))
+            if (!m_offline || !m_offline->takeOverUploadEnd(record))
                 continue;
             CFileInfo taken;
             if (!m_list->get(record.id, taken, true))

@@ -346,6 +346,29 @@ TEST_F(FileTransferTest, ConnectionLossLeavesAnAlreadySentFileMessageToItsReply)
     EXPECT_EQ(stored(L"u2")[0].id, L"S-A");
 }
 
+// A cancel that comes after the upload has sent its file message cannot
+// call the message back: the reply stores it and no cancel prompt appears.
+TEST_F(FileTransferTest, CancelAfterTheFileMessageLeftLeavesItToItsReply)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
+    CFileInfo a;
+    sower.sendOfflineFile(L"u2", SessionUser, makeFile("a.txt", "aaaa").toStdWString(), SendMode::Normal, &a);
+    ASSERT_TRUE(waitSent("message", 1, 20000));
+    sower.cancelFileTransfer(QString::fromStdWString(a.id));
+    EXPECT_TRUE(sower.hasFileTransfers());
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "response"},
+        {"id", QString::fromStdWString(a.id)}, {"code", "0000"}, {"msg", ""},
+        {"data", QJsonObject{{"id", "S-A"}, {"time", 5.0}}}}));
+    ASSERT_TRUE(waitStored(L"u2", 1));
+    QTest::qWait(300);
+    const std::vector<CMessage> rows = stored(L"u2");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, L"S-A");
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_FALSE(sower.hasFileTransfers());
+}
+
 TEST(FileTransferText, FailurePromptTexts)
 {
     CFileInfo in;
