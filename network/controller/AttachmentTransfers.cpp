@@ -12,6 +12,7 @@
 #include "model/MsgAttach.h"
 #include "network/http/TransferManager.h"
 #include "network/http/TransferObserverManager.h"
+#include "network/http/ZUHttpTransfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,8 +123,13 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
                 QDir().mkpath(QString::fromStdWString(folder));
             target = receivedFilePath(folder, message.attachment->text);
         }
-        if (target.empty())
+        if (target.empty()) {
+            // No folder to put it in (none set, or it cannot be made): the
+            // file row says the download failed instead of doing nothing.
+            writeErrorLog(L"received file has no place", message.id);
+            onFinished(message.id, CZUHttpTransfer::kLocalFileError, std::wstring());
             return;
+        }
         CAttachInfo task;
         task.id = message.id;
         task.targetPath = target;

@@ -8,6 +8,10 @@
 #include "foundation/SafeFileName.h"
 #include "model/CloudFile.h"
 #include "model/DataList.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "foundation/UserConfig.h"
+#include "foundation/LocalEnvironment.h"
 #include "network/controller/AttachmentTransfers.h"
 #include "network/controller/Sower.h"
 
@@ -212,6 +216,29 @@ TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
     ASSERT_FALSE(transferId.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(transferId).empty(); }, 30000));
     EXPECT_EQ(transfers->finished(transferId), std::vector<int>{200});
+}
+
+// A received file whose folder cannot be made ends as a failed download,
+// so its row says so; nothing is written anywhere else.
+TEST_F(GroupFilesServiceTest, AReceivedFileWithNowhereToGoEndsAsFailed)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QString blocker = makeFile("not-a-folder", "x");
+    data().localEnvironment().userConfig().update(
+        [&](CUserSettings& settings) { settings.fileSavePath = (blocker + "/in").toStdWString(); });
+    CMessage message;
+    message.id = L"M-FILE-1";
+    message.sourceId = L"u2";
+    message.targetId = L"u1";
+    message.des = 1;
+    auto* file = new CMsgFile();
+    file->attachId = L"S1";
+    file->text = L"notes.txt";
+    message.setAttachment(file);
+    sower.downloadAttachment(message, std::wstring(), AttachmentPart::Full);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(L"M-FILE-1").empty(); }, 30000));
+    const int status = transfers->finished(L"M-FILE-1").front();
+    EXPECT_FALSE(status == 200 || status == 206) << status;
 }
 
 // Names for received files are claimed when chosen, so two downloads of
