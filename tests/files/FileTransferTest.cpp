@@ -305,8 +305,9 @@ TEST_F(FileTransferTest, PushesActOnlyOnRecordsOfTheSamePeer)
 TEST_F(FileTransferTest, ConnectionLossFailsRunningUploadsAndTheirEndSendsNothing)
 {
     ASSERT_TRUE(loginAndSettle());
-    // The uploads stall on the server until the connection is gone.
-    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"breakpoint", QJsonObject{{"stallMs", 4000}}}}));
+    // The uploads stall on the server until the connection is gone (far
+    // longer than any test waits, so they are surely running at the drop).
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"breakpoint", QJsonObject{{"stallMs", 60000}}}}));
     CFileInfo a, b;
     sower.sendOfflineFile(L"u2", SessionUser, makeFile("a", "aaaa").toStdWString(), SendMode::Normal, &a);
     sower.sendOfflineFile(L"u3", SessionUser, makeFile("b", "bbbb").toStdWString(), SendMode::Normal, &b);
