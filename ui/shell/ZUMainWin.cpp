@@ -29,6 +29,7 @@
 #include "ui/contacts/AddressBox.h"
 #include "ui/contacts/CreateGroupBox.h"
 #include "ui/contacts/GroupSettingsBox.h"
+#include "ui/contacts/PersonalDataWin.h"
 #include "ui/contacts/PersonalSettingsWin.h"
 #include "ui/contacts/SystemSettingsWin.h"
 #include "ui/kit/BoxLayout.h"
@@ -760,9 +761,9 @@ void CZUMainWin::showGroupSettings(const QString& groupId)
     CGroupSettingsBox::showFor(groupId);
 }
 
-void CZUMainWin::showPersonalDataWin(const QString&, QWidget*)
+void CZUMainWin::showPersonalDataWin(const QString& userId, QWidget* parent)
 {
-    showUnavailable(QStringLiteral("个人资料"));
+    CPersonalDataWinEx::showFor(userId, parent ? parent : this);
 }
 
 // ---- window events -----------------------------------------------------------------

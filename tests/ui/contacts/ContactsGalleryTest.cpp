@@ -15,6 +15,7 @@
 #include "ui/contacts/GroupSettingsBox.h"
 #include "ui/contacts/ClearCacheWin.h"
 #include "ui/contacts/HotKeys.h"
+#include "ui/contacts/PersonalDataWin.h"
 #include "ui/contacts/PersonalSettingsWin.h"
 #include "ui/contacts/SelGroupAdminsWin.h"
 #include "ui/contacts/SystemSettingsWin.h"
@@ -230,6 +231,21 @@ TEST_F(GalleryFixture, PersonalSettings)
     QApplication::processEvents();
     snapshot(page, "contacts_personalsettings_edit.png");
     delete page;
+}
+
+TEST_F(GalleryFixture, ProfileCard)
+{
+    controls.accountFake.currentUser = makeUser(L"me", L"我");
+    CUser user = contacts().users[L"u1"];
+    user.signature = L"专注前端与交互";
+    user.qq = L"123456789";
+    contacts().users[L"u1"] = user;
+    auto* card = new CPersonalDataWinEx;
+    card->setUser("u1", nullptr);
+    card->show();
+    QApplication::processEvents();
+    snapshot(card, "contacts_profilecard.png");
+    delete card;
 }
 
 } // namespace

@@ -1,0 +1,176 @@
+// The profile card: which actions show for whom, the server's field table,
+// pinning only an existing conversation, a card that fills itself from the
+// user-details reply, one card per user, and closing once the cursor leaves.
+
+#include "ContactsTestSupport.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "network/UiNotify.h"
+#include "tests/support/FakeMainWinControl.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/PersonalDataWin.h"
+#include "ui/kit/LabelEx.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/TabWidget.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+using M = UiNotifyModule::Code;
+constexpr int kOk = UiNotifyResult::Succeeded;
+
+struct ProfileCardFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        controls.accountFake.currentUser = makeUser(L"me", L"我");
+        controls.accountFake.environment = &environment;
+        CUser peer = makeUser(L"u1", L"张三");
+        peer.mobile = L"13800138000";
+        for (const auto& unit : {std::make_pair(L"c1", L"s1"), std::make_pair(L"c2", L"s2")}) {
+            auto* entrance = new CEntrance;
+            entrance->id = unit.first;
+            entrance->subUnitId = unit.second;
+            entrance->subUnitName = unit.second;
+            peer.entrances.push_back(entrance);
+        }
+        for (const auto& post : {std::make_tuple(L"c1", L"研发部", L"工程师"), std::make_tuple(L"c2", L"市场部", L"顾问")}) {
+            auto* position = new CPosition;
+            position->corpId = std::get<0>(post);
+            position->departmentName = std::get<1>(post);
+            position->name = std::get<2>(post);
+            peer.positions.push_back(position);
+        }
+        controls.contactsFake.users[L"u1"] = peer;
+        controls.contactsFake.users[L"me"] = makeUser(L"me", L"我");
+    }
+    CPersonalDataWinEx* open(const QString& id)
+    {
+        auto* card = new CPersonalDataWinEx;
+        guard = card;
+        card->setUser(id, nullptr);
+        card->show();
+        return card;
+    }
+    void TearDown() override
+    {
+        if (guard)
+            delete guard.data();
+    }
+
+    UiRig rig;
+    CLocalEnvironment environment;
+    FakeWindowControls controls;
+    FakeMainWinControl mainWin;
+    QPointer<CPersonalDataWinEx> guard;
+};
+
+TEST_F(ProfileCardFixture, TheActionsFollowWhoseCardItIs)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* id;
+        bool friendOf, talk, pinned;
+        bool add, top, send;
+        QString topText;
+    };
+    const std::vector<Case> cases = {
+        {"stranger", L"u1", false, true, false, true, true, true, "聊天置顶"},
+        {"friend, pinned", L"u1", true, true, true, false, true, true, "取消置顶"},
+        {"no talking", L"u1", false, false, false, false, true, true, "聊天置顶"},
+        {"own card", L"me", false, true, false, false, false, false, "聊天置顶"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls.contactsFake.friends.clear();
+        if (c.friendOf)
+            controls.contactsFake.friends = {makeUser(c.id, L"x")};
+        controls.contactsFake.answers["userTalkFlag"] = c.talk;
+        controls.chatFake.sessions.clear();
+        if (c.pinned) {
+            CSession session;
+            session.id = c.id;
+            session.top = 1;
+            controls.chatFake.sessions = {session};
+        }
+        CPersonalDataWinEx* card = open(QString::fromWCharArray(c.id));
+        EXPECT_EQ(!card->addButton()->isHidden(), c.add);
+        EXPECT_EQ(!card->topButton()->isHidden(), c.top);
+        EXPECT_EQ(!card->sendButton()->isHidden(), c.send);
+        EXPECT_EQ(card->topButton()->text(), c.topText);
+        delete card;
+    }
+}
+
+TEST_F(ProfileCardFixture, TheServersFieldTableHidesRowsAndShortensTheCard)
+{
+    const int full = open("u1")->maximumHeight();
+    delete guard.data();
+    ModuleConfigInfo info;
+    info.personalCard.append({L"Mobile", L"", false, false});
+    info.personalCard.append({L"Room", L"", false, false});
+    info.personalCard.append({L"TelePhone", L"", false, false});
+    info.personalCard.append({L"qq", L"扣扣", true, false});
+    info.personalCard.append({L"Sex", L"", false, false});
+    environment.moduleConfig().set(info);
+    CPersonalDataWinEx* card = open("u1");
+    EXPECT_EQ(card->maximumHeight(), full - 45);
+    EXPECT_TRUE(card->fieldRow("Mobile")->isHidden());
+    EXPECT_TRUE(card->fieldRow("room")->isHidden());
+    EXPECT_FALSE(card->value("Telephone")->isHidden());
+    EXPECT_EQ(card->caption("qq")->text(), "扣扣");
+}
+
+TEST_F(ProfileCardFixture, TabsShowEachUnitsPostsAndPinningNeedsAConversation)
+{
+    CPersonalDataWinEx* card = open("u1");
+    ASSERT_EQ(card->unitTabs()->items().size(), 2);
+    EXPECT_EQ(card->value("DepartmentName")->text(), "研发部");
+    card->onCorpTabClicked("s2");
+    EXPECT_EQ(card->value("Position")->text(), "顾问");
+
+    card->topButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(controls.contactsFake.count("setUser"), 0);
+
+    CSession session;
+    session.id = L"u1";
+    controls.chatFake.sessions = {session};
+    card = open("u1");
+    card->topButton()->click();
+    EXPECT_EQ(controls.contactsFake.lastArgs("setUser"), (QStringList{"u1", "true"}));
+}
+
+TEST_F(ProfileCardFixture, AnUnknownUserFillsFromTheReplyAndOneCardPerUser)
+{
+    CPersonalDataWinEx* card = open("u9");
+    EXPECT_TRUE(card->nameLabel()->text().isEmpty());
+    CUser late = makeUser(L"u9", L"新同事");
+    card->notify(M::UserChanged, kOk, L"u9", L"", &late);
+    EXPECT_EQ(card->nameLabel()->text(), "新同事");
+    delete card;
+
+    CPersonalDataWinEx* first = CPersonalDataWinEx::showFor("u1", nullptr);
+    guard = first;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CPersonalDataWinEx::showFor("u1", nullptr), nullptr);
+}
+
+TEST_F(ProfileCardFixture, TheCardClosesOnceTheCursorHasLeftIt)
+{
+    CPersonalDataWinEx* card = open("u1");
+    card->move(100, 100);
+    QCursor::setPos(card->geometry().center());
+    card->startHideTimer(20);
+    QTest::qWait(100);
+    ASSERT_FALSE(guard.isNull());
+    QCursor::setPos(card->geometry().bottomRight() + QPoint(200, 200));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return guard.isNull(); }, 10000));
+}
+
+} // namespace
