@@ -382,8 +382,17 @@ struct Stamp
     QString day;
 };
 
+// One thread at a time: the C library's time-zone state, which local time
+// conversions read and reload, is not guarded for concurrent first use.
+std::mutex& stampMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 Stamp makeStamp(const QDateTime& now)
 {
+    std::lock_guard<std::mutex> lock(stampMutex());
     return Stamp{now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toUtf8(),
                  now.toString(QStringLiteral("yyyy-MM-dd"))};
 }
@@ -401,7 +410,12 @@ const Stamp& currentStamp(const IClock* clock)
     ::clock_gettime(CLOCK_REALTIME, &ts);
     const std::int64_t second = static_cast<std::int64_t>(ts.tv_sec);
     if (second != cachedSecond) {
-        cached = makeStamp(QDateTime::fromSecsSinceEpoch(second));
+        QDateTime local;
+        {
+            std::lock_guard<std::mutex> lock(stampMutex());
+            local = QDateTime::fromSecsSinceEpoch(second);
+        }
+        cached = makeStamp(local);
         cachedSecond = second;
     }
     return cached;

@@ -454,17 +454,22 @@ QString CSqlQuery::text(int column) const
 
 std::string_view CSqlQuery::textView(int column) const
 {
-    if (isNull(column))
+    // A NULL value has no text: sqlite3_column_text gives a null pointer.
+    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
         return std::string_view();
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return std::string_view();
     return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
 std::wstring CSqlQuery::wtext(int column) const
 {
-    if (isNull(column))
+    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
         return std::wstring();
     const auto* data = reinterpret_cast<const unsigned char*>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return std::wstring();
     const int size = sqlite3_column_bytes(m_stmt, column);
     // Ids, paths and most texts are ASCII: widened byte by byte; anything
     // else goes through the UTF-8 decoder.
@@ -484,9 +489,12 @@ std::int32_t CSqlQuery::int32(int column) const
 
 std::int64_t CSqlQuery::int64(int column) const
 {
-    if (isNull(column))
+    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
         return 0;
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT) {
+    const int type = sqlite3_column_type(m_stmt, column);
+    if (type == SQLITE_NULL)
+        return 0;
+    if (type == SQLITE_FLOAT) {
         // A real out of the 64-bit range (or NaN) in a damaged or foreign
         // file must not reach the conversion, whose result is undefined.
         const double value = sqlite3_column_double(m_stmt, column);

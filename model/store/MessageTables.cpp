@@ -362,7 +362,7 @@ void CMessageTables::readMessageRow(const CSqlQuery& query, const MessageColumns
     out.isContinuity = query.int32(c.isContinuity);
     out.isLocal = query.int64(c.isLocal) != 0 ? 1 : 0;
     out.callback = query.int32(c.callback);
-    const std::wstring attachPath = query.wtext(c.attachPath);
+    std::wstring attachPath = query.wtext(c.attachPath);
 
     std::wstring senderId;
     std::wstring senderName;
@@ -408,7 +408,7 @@ void CMessageTables::readMessageRow(const CSqlQuery& query, const MessageColumns
     }
     if (attach->kind == MsgPosition)
         attach->attachId = out.id;
-    attach->attachPath = attachPath;
+    attach->attachPath = std::move(attachPath);
     out.setAttachment(attach);
 }
 
