@@ -37,6 +37,8 @@ struct ChatHooks
     // the window has just started sending.
     std::function<QWidget*(const QString& sessionId, QWidget* parent)> makeTransferSide;
     std::function<void(QWidget* side, const CFileInfo& record)> addTransferRow;
+    // Opens the picture browser on a picture message.
+    std::function<void(const CMessage& message)> showPhotoBrowser;
     // Plays a video message in the single player window.
     std::function<void(const CMessage& message)> showVideoPlayer;
 

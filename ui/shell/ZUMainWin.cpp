@@ -21,6 +21,7 @@
 #include "network/controller/api/IWindowControls.h"
 #include "platform/GlobalShortcut.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
@@ -149,6 +150,9 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     CMsgShowWinManager::instance()->setHost(this);
     setMainWinControl(this);
     chatHooks().showVideoPlayer = [this](const CMessage& message) { showVideoPlayer(message); };
+    chatHooks().showMessageHistory = [](const QString& sessionId, int kind, QWidget* from) {
+        showMsgHistoryWinFromSession(sessionId, kind, from);
+    };
     installEventFilter(this);
 
     if (sizes)
@@ -215,6 +219,7 @@ CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
     chatHooks().showVideoPlayer = nullptr;
+    chatHooks().showMessageHistory = nullptr;
     windowControls().files().cancelAllTransfers();
     if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
         manager->reset();
@@ -704,7 +709,7 @@ void CZUMainWin::onSysConfigBtnClicked(bool)
 
 void CZUMainWin::onMsgManagerBtnClicked()
 {
-    showUnavailable(QStringLiteral("消息管理器"));
+    showMsgHistoryWin(this);
 }
 
 void CZUMainWin::onSysMenuBtnClicked()

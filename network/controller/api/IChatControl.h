@@ -18,7 +18,9 @@ class CSession;
 // drafts kept in the recent list, quick replies and nudges. GUI thread only.
 //
 // The page reads (getMessagePage, getMessagesAround, getMessagesByDate,
-// getMessage, getNeighbourImage) are short indexed reads and answer at once.
+// getMessage, getNeighbourImage) are short indexed reads and answer at once;
+// they touch only the store, which serialises its statements, so a window
+// may also run them on a worker thread of its own to keep painting.
 // Whole-history work (queueHistoryRequest, searchMessages) runs on the
 // controller's history worker and answers through UI notifications.
 class IChatControl

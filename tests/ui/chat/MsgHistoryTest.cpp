@@ -1,0 +1,703 @@
+// The message manager over a real SQLite store: paging both ways, day
+// jumps, the search with its highlight and the jump to a hit, the row menus
+// and actions, the tree's two modes, and a gallery picture.
+
+#include "ChatTestSupport.h"
+
+#include "foundation/DesktopShell.h"
+#include "foundation/LocalEnvironment.h"
+#include "foundation/SecretStore.h"
+#include "foundation/UserConfig.h"
+#include "foundation/gui/UserDialogs.h"
+#include "model/Department.h"
+#include "model/Entities.h"
+#include "model/store/DataCenter.h"
+#include "network/UiNotify.h"
+#include "network/UIObserverManager.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/chat/ChatHooks.h"
+#include "ui/chat/HistoryHighlight.h"
+#include "ui/chat/HistoryView.h"
+#include "ui/chat/MsgHistoryShowBox.h"
+#include "ui/chat/MsgHistoryWin.h"
+#include "ui/kit/AutoSizeTextEdit.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/Menu.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <list>
+#include <memory>
+
+namespace {
+
+const std::wstring kPeer = L"peer";
+// 2025-12-14 10:00:00 local time and the next days; TZ is fixed by ctest.
+const QDateTime kDay1(QDate(2025, 12, 14), QTime(10, 0));
+constexpr qint64 kMinute = 60 * 1000;
+constexpr qint64 kDay = 24 * 60 * kMinute;
+
+class NoSecrets : public ISecretStore
+{
+public:
+    Result writeSecret(const QString&, const QString&) override { return Result::Unavailable; }
+    Result readSecret(const QString&, QString&) override { return Result::Unavailable; }
+    Result deleteSecret(const QString&) override { return Result::Unavailable; }
+};
+
+// The page reads, message reads, deletes and the search of the window-facing
+// chat control, answered by a data centre over a SQLite file; the search
+// posts MessageSearch as the controller's history worker does.
+class StoreChat : public FakeChatControl
+{
+public:
+    CDataCenter* center = nullptr;
+
+    bool getMessagePage(EntityList<CMessage>& out, const std::wstring& conv, SessionType kind,
+        const std::wstring& key, PageDirection direction, int count, MsgType filter) override
+    {
+        std::list<CMessage*> read;
+        const bool found = center->getMessagePage(read, conv, kind, key, direction == PageDirection::Older, count,
+            filter);
+        for (CMessage* m : read)
+            out.emplace_back(m);
+        return found;
+    }
+    bool getMessagesByDate(EntityList<CMessage>& out, const std::wstring& conv, SessionType kind,
+        std::int64_t dayStart, int count, MsgType filter) override
+    {
+        std::list<CMessage*> read;
+        const bool found = center->getMessagesByDate(read, conv, kind, dayStart, count, filter);
+        for (CMessage* m : read)
+            out.emplace_back(m);
+        return found;
+    }
+    bool getMessage(CMessage& out, const std::wstring& conv, const std::wstring& id, SessionType kind) override
+    {
+        return center->getMessage(conv, id, kind, out);
+    }
+    bool deleteMessage(const std::wstring& conv, const std::wstring& id) override
+    {
+        record("deleteMessage", {QString::fromStdWString(conv), QString::fromStdWString(id)});
+        return center->deleteMessage(conv, id);
+    }
+    bool searchMessages(const std::wstring& conv, SessionType kind, const std::wstring& keyword, int limit) override
+    {
+        record("searchMessages", {QString::fromStdWString(keyword), QString::number(limit)});
+        std::list<CMessage*> hits;
+        center->searchMessages(hits, conv, keyword, limit);
+        CDataList list;
+        for (CMessage* m : hits) {
+            list.add(m);
+            deleteData(m);
+        }
+        CUIObserverManager::current()->notify(UiNotifyModule::MessageSearch, UiNotifyResult::Succeeded, conv,
+            keyword, &list);
+        (void)kind;
+        return true;
+    }
+};
+
+class ScriptedDialogs : public IUserDialogs
+{
+public:
+    QString answer;
+    QStringList asked; // proposed paths
+    bool showMessage(const QString&, const QString&, QWidget*, bool, bool, bool, const QString&,
+        const QString&) override
+    {
+        return true;
+    }
+    QString getSaveFileName(QWidget*, const QString&, const QString& proposed, const QString& suffix) override
+    {
+        asked << proposed + QStringLiteral(" | ") + suffix;
+        return answer;
+    }
+};
+
+class RecordingShell : public IDesktopShell
+{
+public:
+    QStringList opened;
+    bool openLocalPath(const QString& path) override
+    {
+        opened << QStringLiteral("open ") + path;
+        return true;
+    }
+    bool showInFileManager(const QString& path) override
+    {
+        opened << QStringLiteral("show ") + path;
+        return true;
+    }
+};
+
+CMessage textMessage(int n, qint64 time, const QString& text)
+{
+    CMessage m = makeMessage(QStringLiteral("m%1").arg(n, 2, 10, QLatin1Char('0')), MsgText, n % 2 == 1, time, text);
+    m.belong = SessionUser;
+    return m;
+}
+
+QStringList shownIds(CHistoryView* view)
+{
+    QStringList ids;
+    for (CHistoryItem* item : view->rowItems()) {
+        if (item->kind() != HistoryNone)
+            ids << item->itemId();
+    }
+    return ids;
+}
+
+QStringList visibleActions(QMenu* menu)
+{
+    QStringList texts;
+    if (!menu)
+        return {QStringLiteral("(no menu)")};
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible())
+            texts << action->text();
+    }
+    return texts;
+}
+
+// The window-facing controls of the test answer chat calls from the store.
+class StoreControls : public FakeWindowControls
+{
+public:
+    explicit StoreControls(IChatControl& chat) : m_chat(chat) {}
+    IChatControl& chat() override { return m_chat; }
+
+private:
+    IChatControl& m_chat;
+};
+
+class MsgHistoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CLocalEnvironmentOptions options;
+        options.rootDir = root.path();
+        options.secretStore = std::make_shared<NoSecrets>();
+        options.autoStartDir = root.path() + QStringLiteral("/autostart");
+        center = std::make_unique<CDataCenter>(std::make_unique<CLocalEnvironment>(options));
+        center->installModelContext();
+        center->openDatabase((root.path() + QStringLiteral("/Users/me/db/ZU.db")).toStdWString());
+        CUser me;
+        me.id = L"me";
+        me.name = L"我";
+        center->setCurrentUser(me);
+        center->localEnvironment().userConfig().load(
+            (root.path() + QStringLiteral("/config.txt")).toStdWString(), root.path().toStdWString());
+        dirs = std::make_unique<TempAccountDirs>();
+        chat().center = center.get();
+        storeControls.accountFake.environment = &center->localEnvironment();
+        setUserDialogs(&dialogs);
+        setDesktopShell(&shell);
+        chatHooks().showMessage = [this](QWidget*, const QString& title, const QString& text) {
+            boxes << title + QStringLiteral(" / ") + text;
+        };
+    }
+    void TearDown() override
+    {
+        box.reset();
+        dirs.reset();
+        resetChatHooks();
+        setDesktopShell(nullptr);
+        setUserDialogs(nullptr);
+        ModelContext::setAccountDirs(nullptr);
+    }
+    StoreChat& chat() { return storeChat; }
+    void store(const CMessage& message) { ASSERT_TRUE(center->saveMessage(message)); }
+    void storeTexts(int count, qint64 step = kMinute)
+    {
+        for (int i = 1; i <= count; ++i)
+            store(textMessage(i, kDay1.toMSecsSinceEpoch() + (i - 1) * step, QStringLiteral("第%1条").arg(i)));
+    }
+    CMsgHistoryShowBox& panel()
+    {
+        if (!box) {
+            box = std::make_unique<CMsgHistoryShowBox>();
+            box->resize(640, 480);
+            box->show();
+        }
+        return *box;
+    }
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !panel().isBusy(); }, 30000));
+        QApplication::processEvents();
+    }
+    void select()
+    {
+        panel().selectConversation(QStringLiteral("peer"), SessionUser);
+        settle();
+    }
+    // first, previous, next, last enabled
+    QString buttons()
+    {
+        QString s;
+        for (QPushButton* b : {panel().firstButton(), panel().prevButton(), panel().nextButton(), panel().lastButton()})
+            s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+    CHistoryItem* rowOf(const QString& id) { return panel().currentView()->itemById(id); }
+
+    QTemporaryDir root;
+    CUIObserverManager bus;
+    StoreChat storeChat;
+    StoreControls storeControls{storeChat};
+    std::unique_ptr<CDataCenter> center;
+    std::unique_ptr<TempAccountDirs> dirs;
+    ScriptedDialogs dialogs;
+    RecordingShell shell;
+    QStringList boxes;
+    std::unique_ptr<CMsgHistoryShowBox> box;
+};
+
+TEST_F(MsgHistoryTest, FortyFiveMessagesPageBothWaysWithTheButtonsFollowing)
+{
+    storeTexts(45);
+    CMsgHistoryShowBox& p = panel();
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowIdle);
+    EXPECT_TRUE(p.topBar()->isHidden());
+    EXPECT_TRUE(p.bottomBar()->isHidden());
+
+    select();
+    const auto range = [](int from, int to) {
+        QStringList ids;
+        for (int i = from; i <= to; ++i)
+            ids << QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0'));
+        return ids;
+    };
+    EXPECT_EQ(shownIds(p.messageView()), range(26, 45)) << "the newest page first";
+    EXPECT_EQ(buttons(), QStringLiteral("1100"));
+    EXPECT_FALSE(p.bottomBar()->isHidden());
+
+    struct Step {
+        const char* name;
+        void (CMsgHistoryShowBox::*go)();
+        int from, to; // 0, 0: nothing found
+        const char* buttons;
+    };
+    const Step steps[] = {
+        {"first", &CMsgHistoryShowBox::goFirstPage, 1, 20, "0011"},
+        {"next", &CMsgHistoryShowBox::goNextPage, 21, 40, "1111"},
+        {"next", &CMsgHistoryShowBox::goNextPage, 41, 45, "1111"},
+        {"next past the end", &CMsgHistoryShowBox::goNextPage, 0, 0, "1100"},
+        {"previous from the end", &CMsgHistoryShowBox::goPrePage, 25, 44, "1111"},
+        {"last", &CMsgHistoryShowBox::goLastPage, 26, 45, "1100"},
+    };
+    for (const Step& step : steps) {
+        (p.*step.go)();
+        settle();
+        if (step.from == 0) {
+            EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowNothing) << step.name;
+            EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("无法找到匹配的结果")) << step.name;
+        } else {
+            EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowList) << step.name;
+            EXPECT_EQ(shownIds(p.messageView()), range(step.from, step.to)) << step.name;
+            ASSERT_FALSE(p.messageView()->rowItems().isEmpty());
+            EXPECT_EQ(p.messageView()->rowItems().first()->kind(), HistoryNone) << step.name << ": a date row first";
+        }
+        EXPECT_EQ(buttons(), QLatin1String(step.buttons)) << step.name;
+    }
+}
+
+TEST_F(MsgHistoryTest, DayJumpsShowThatDayOrDisableEveryButton)
+{
+    // Three messages on day 1, two on day 3, nothing on day 2.
+    for (int i = 1; i <= 3; ++i)
+        store(textMessage(i, kDay1.toMSecsSinceEpoch() + i * kMinute, QStringLiteral("d1")));
+    for (int i = 4; i <= 5; ++i)
+        store(textMessage(i, kDay1.toMSecsSinceEpoch() + 2 * kDay + i * kMinute, QStringLiteral("d3")));
+    select();
+    CMsgHistoryShowBox& p = panel();
+    EXPECT_EQ(p.messageView()->rowItems().size(), 2 + 5) << "two days, two date rows";
+
+    p.onClickedDate(kDay1.date());
+    settle();
+    EXPECT_EQ(shownIds(p.messageView()), (QStringList{"m01", "m02", "m03"}));
+    EXPECT_EQ(p.dateText(), QStringLiteral("2025-12-14"));
+    EXPECT_EQ(buttons(), QStringLiteral("1111"));
+
+    p.goNextPage();
+    settle();
+    EXPECT_EQ(shownIds(p.messageView()), (QStringList{"m04", "m05"})) << "the next page goes on after that day";
+
+    p.onClickedDate(kDay1.date().addDays(1));
+    settle();
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowNothing);
+    EXPECT_EQ(buttons(), QStringLiteral("0000"));
+}
+
+TEST(HistoryHighlight, MarksOnlyVisibleTextAndKeepsTheMarkup)
+{
+    ASSERT_NE(CFaceManager::instance(), nullptr);
+    // Stripping the highlight spans must give back the unmarked HTML, so the
+    // markup (face pictures, escapes) is never cut.
+    const QRegularExpression span(QStringLiteral("<span  style=\" background:#ffff00;\">(.*?)</span>"));
+    struct Case {
+        QString text, keyword;
+        int spans;
+        QString marked; // the visible text of the first span, if any
+    };
+    const Case cases[] = {
+        {"ab cd ab", "ab", 2, "ab"},
+        {"AB", "ab", 0, ""},
+        {"[微笑]img", "img", 1, "img"},
+        {"[微笑] 24", "24", 1, "24"},
+        {"[微笑]x", "src", 0, ""},
+        {"a&nbsp;b", "nbsp", 1, "nbsp"},
+        {"x<b>y", "<b>", 1, "&lt;b&gt;"},
+        {"Tom & Jerry", "&", 1, "&amp;"},
+        {"say \"hi\"", "\"hi\"", 1, "&quot;hi&quot;"},
+        {"it's", "'", 1, "&#39;"},
+        {"[微笑]", "微", 0, ""},
+        {"[微笑][微笑]", "[微笑]", 2, ""},
+    };
+    for (const Case& c : cases) {
+        const QString html = historyTextHtml(c.text, c.keyword, 24);
+        const QString plain = historyTextHtml(c.text, QString(), 24);
+        int n = 0;
+        QString first;
+        auto it = span.globalMatch(html);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (n++ == 0)
+                first = m.captured(1);
+        }
+        EXPECT_EQ(n, c.spans) << c.text.toStdString() << " / " << c.keyword.toStdString() << ": " << html.toStdString();
+        if (!c.marked.isEmpty()) {
+            EXPECT_EQ(first, c.marked) << c.text.toStdString();
+        }
+        QString stripped = html;
+        stripped.replace(span, QStringLiteral("\\1"));
+        EXPECT_EQ(stripped, plain) << c.text.toStdString() << " / " << c.keyword.toStdString();
+    }
+}
+
+TEST_F(MsgHistoryTest, SearchIsLiteralHighlightsAndJumpsToTheHit)
+{
+    storeTexts(60);
+    store(textMessage(61, kDay1.toMSecsSinceEpoch() + 61 * kMinute, QStringLiteral("rate 50% off")));
+    store(textMessage(62, kDay1.toMSecsSinceEpoch() + 62 * kMinute, QStringLiteral("rate 50x off")));
+    // a hit in the middle, with more than a page on both sides
+    store(textMessage(70, kDay1.toMSecsSinceEpoch() + 30 * kMinute + 1000, QStringLiteral("找到<我>")));
+    select();
+    CMsgHistoryShowBox& p = panel();
+
+    p.searchBox()->setText(QStringLiteral("50%"));
+    p.onSearchBtnClicked();
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowSearch);
+    bus.deliver();
+    settle();
+    EXPECT_EQ(shownIds(p.searchView()), QStringList{"m61"}) << "% matches only itself";
+    auto* hit = qobject_cast<CHistoryMsgItem*>(p.searchView()->itemById(QStringLiteral("m61")));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->textBox()->toHtml().contains(QStringLiteral("#ffff00"))) << "the hit is highlighted";
+    EXPECT_EQ(hit->textBox()->toPlainText(), QStringLiteral("rate 50% off"));
+
+    p.searchBox()->setText(QStringLiteral("<我>"));
+    p.onSearchBtnClicked();
+    bus.deliver();
+    settle();
+    ASSERT_EQ(shownIds(p.searchView()), QStringList{"m70"});
+    p.onItemDoubleClicked(QStringLiteral("m70"));
+    settle();
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowList);
+    EXPECT_TRUE(p.searchText().isEmpty());
+    const QStringList around = shownIds(p.messageView());
+    ASSERT_EQ(around.size(), 41) << "the hit with 20 older and 20 newer messages";
+    EXPECT_EQ(around.at(20), QStringLiteral("m70"));
+    EXPECT_EQ(p.messageView()->currentItem(), p.messageView()->item(
+        p.messageView()->rowItems().indexOf(p.messageView()->itemById(QStringLiteral("m70")))));
+    EXPECT_EQ(p.firstRecord(), around.first());
+    EXPECT_EQ(p.lastRecord(), around.last());
+}
+
+TEST_F(MsgHistoryTest, ManyHitsArePagedNewestFirst)
+{
+    storeTexts(45);
+    select();
+    CMsgHistoryShowBox& p = panel();
+    p.searchBox()->setText(QStringLiteral("第"));
+    p.onSearchBtnClicked();
+    bus.deliver();
+    settle();
+    EXPECT_EQ(p.hitCount(), 45);
+    EXPECT_EQ(shownIds(p.searchView()).size(), 5) << "the newest page of hits holds what is left over 2 pages";
+    EXPECT_EQ(buttons(), QStringLiteral("1100"));
+    p.goFirstPage();
+    EXPECT_EQ(shownIds(p.searchView()).first(), QStringLiteral("m01"));
+    EXPECT_EQ(buttons(), QStringLiteral("0011"));
+    p.searchBox()->setText(QString());
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowList);
+    EXPECT_EQ(shownIds(p.messageView()).size(), 20) << "leaving the search shows the page again";
+}
+
+TEST_F(MsgHistoryTest, RowMenusFollowTheKindAndTheLocalFile)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    store(textMessage(1, t, QStringLiteral("hello")));
+    const auto attach = [&](const QString& id, int kind, const QString& attachId, const QString& ext,
+                            const QString& text, qint64 at) {
+        CMessage m = makeMessage(id, kind, true, at, text);
+        m.belong = SessionUser;
+        m.attachment->attachId = attachId.toStdWString();
+        m.attachment->attachExt = ext.toStdWString();
+        return m;
+    };
+    CMessage fileHere = attach("f1", MsgFile, "fa", "pdf", "a.pdf", t + kMinute);
+    const QString filePath = root.path() + QStringLiteral("/a.pdf");
+    fileHere.attachment->attachPath = filePath.toStdWString();
+    QFile(filePath).open(QIODevice::WriteOnly);
+    store(fileHere);
+    CMessage fileGone = attach("f2", MsgFile, "fb", "pdf", "b.pdf", t + 2 * kMinute);
+    fileGone.attachment->attachPath = (root.path() + QStringLiteral("/missing.pdf")).toStdWString();
+    store(fileGone);
+    CMessage picHere = attach("p1", MsgImage, "a-b-c", "jpg", "", t + 3 * kMinute);
+    store(picHere);
+    const QString full = QString::fromStdWString(picHere.attachLocalPath(false));
+    QDir().mkpath(QFileInfo(full).path());
+    QImage(8, 8, QImage::Format_RGB32).save(full, "JPG");
+    store(attach("p2", MsgImage, "never", "jpg", "", t + 4 * kMinute));
+    store(attach("pos", MsgPosition, "", "", "某地", t + 5 * kMinute));
+    store(textMessage(2, t + 6 * kMinute, QStringLiteral("deleted later")));
+    select();
+    CMsgHistoryShowBox& p = panel();
+    ASSERT_TRUE(center->deleteMessage(kPeer, L"m02"));
+
+    struct Case {
+        const char* id;
+        const char* actions;
+    };
+    const Case cases[] = {
+        {"m01", "复制,删除"},
+        {"f1", "另存为,删除,打开文件夹"},
+        {"f2", "删除"},
+        {"p1", "复制,另存为,删除"},
+        {"p2", "复制,删除"},
+        {"pos", "删除"},
+        {"m02", "(no menu)"},
+    };
+    for (const Case& c : cases) {
+        CHistoryItem* row = rowOf(QLatin1String(c.id));
+        ASSERT_NE(row, nullptr) << c.id;
+        p.currentView()->setContextItem(row);
+        std::unique_ptr<CMenu> menu(p.makeItemMenu());
+        EXPECT_EQ(visibleActions(menu.get()).join(QLatin1Char(',')), QString::fromUtf8(c.actions)) << c.id;
+    }
+    // A date row gives no menu, not even through a right click.
+    CHistoryItem* dateRow = p.currentView()->rowItems().first();
+    ASSERT_EQ(dateRow->kind(), HistoryNone);
+    int menus = 0;
+    QObject::connect(p.currentView(), &CHistoryView::itemContextMenu, [&menus] { ++menus; });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QApplication::sendEvent(dateRow, &event);
+    EXPECT_EQ(menus, 0);
+
+    // The text row's menu selected the whole text; copy puts it on the clipboard.
+    p.currentView()->setContextItem(rowOf(QStringLiteral("m01")));
+    std::unique_ptr<CMenu>(p.makeItemMenu());
+    p.onActionCopy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello"));
+
+    // Clicking a file never downloaded says so and opens nothing.
+    p.onItemClicked(QStringLiteral("f2"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示 / 文件尚未下载！")});
+    EXPECT_TRUE(shell.opened.isEmpty());
+    p.onItemClicked(QStringLiteral("f1"));
+    EXPECT_EQ(shell.opened, QStringList{QStringLiteral("open ") + filePath});
+}
+
+TEST_F(MsgHistoryTest, SaveAsSuggestsTheNameAndSaysWhenItFails)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    CMessage pic = makeMessage(QStringLiteral("p1"), MsgImage, true, t, QString());
+    pic.belong = SessionUser;
+    pic.attachment->attachId = L"a-b-c";
+    pic.attachment->attachExt = L"jpg";
+    store(pic);
+    const QString full = QString::fromStdWString(pic.attachLocalPath(false));
+    QDir().mkpath(QFileInfo(full).path());
+    QImage(8, 8, QImage::Format_RGB32).save(full, "JPG");
+    const QString lastFolder = root.path() + QStringLiteral("/saves/");
+    QDir().mkpath(lastFolder);
+    ASSERT_TRUE(center->localEnvironment().userConfig().update(
+        [&](CUserSettings& s) { s.defaultFileSaves = lastFolder.toStdWString(); }));
+    select();
+    CMsgHistoryShowBox& p = panel();
+    p.currentView()->setContextItem(rowOf(QStringLiteral("p1")));
+
+    // A copy into a folder that does not exist fails: the person is told and
+    // the last folder stays.
+    dialogs.answer = root.path() + QStringLiteral("/no/such/folder/x.jpg");
+    p.onActionSave();
+    EXPECT_EQ(dialogs.asked, QStringList{lastFolder + QStringLiteral("abc.jpg | jpg")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示 / 另存为失败")});
+    EXPECT_EQ(QString::fromStdWString(center->localEnvironment().userConfig().settings().defaultFileSaves),
+        lastFolder);
+
+    const QString other = root.path() + QStringLiteral("/other");
+    QDir().mkpath(other);
+    dialogs.answer = other + QStringLiteral("/abc.jpg");
+    p.onActionSave();
+    EXPECT_TRUE(QFileInfo::exists(dialogs.answer));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(QString::fromStdWString(center->localEnvironment().userConfig().settings().defaultFileSaves),
+        other + QLatin1Char('/'));
+}
+
+TEST_F(MsgHistoryTest, DeleteRemovesEverySelectedRowFromStoreAndList)
+{
+    storeTexts(5);
+    select();
+    CMsgHistoryShowBox& p = panel();
+    CHistoryView* view = p.messageView();
+    for (const char* id : {"m02", "m03", "m04"}) {
+        const int index = view->rowItems().indexOf(view->itemById(QLatin1String(id)));
+        view->item(index)->setSelected(true);
+    }
+    view->setContextItem(view->itemById(QStringLiteral("m03")));
+    p.onActionDel();
+    EXPECT_EQ(shownIds(view), (QStringList{"m01", "m05"}));
+    CMessage gone;
+    for (const wchar_t* id : {L"m02", L"m03", L"m04"})
+        EXPECT_FALSE(center->getMessage(kPeer, id, SessionUser, gone));
+    EXPECT_TRUE(center->getMessage(kPeer, L"m05", SessionUser, gone));
+}
+
+TEST_F(MsgHistoryTest, TabsKeepTheirOwnPagesAndFilters)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    storeTexts(3);
+    for (int i = 0; i < 3; ++i) {
+        CMessage pic = makeMessage(QStringLiteral("p%1").arg(i), MsgImage, true, t + (10 + i) * kMinute, QString());
+        pic.belong = SessionUser;
+        pic.attachment->attachId = QStringLiteral("img%1").arg(i).toStdWString();
+        pic.attachment->attachExt = L"png";
+        store(pic);
+    }
+    CMessage pos = makeMessage(QStringLiteral("pos"), MsgPosition, true, t + 20 * kMinute, QStringLiteral("某地"));
+    pos.belong = SessionUser;
+    store(pos);
+    select();
+    CMsgHistoryShowBox& p = panel();
+    p.selectTab(2);
+    settle();
+    EXPECT_EQ(shownIds(p.imageView()), (QStringList{"p0", "p1", "p2"})) << "only pictures, no positions";
+    EXPECT_TRUE(p.searchBox()->isHidden());
+    p.selectTab(1);
+    settle();
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowNothing);
+    p.selectTab(0);
+    EXPECT_FALSE(p.searchBox()->isHidden());
+    EXPECT_EQ(shownIds(p.messageView()).size(), 3 + 3 + 1) << "the message page was kept";
+}
+
+TEST(MsgHistoryTree, ModesOrderAndSelection)
+{
+    FakeWindowControls controls;
+    CUIObserverManager bus;
+    auto session = [](const wchar_t* id, bool top) {
+        CSession s;
+        s.id = id;
+        s.name = id;
+        s.top = top ? 1 : 0;
+        s.belong = SessionUser;
+        return s;
+    };
+    controls.chatFake.sessions = {session(L"A", true), session(L"B", false), session(L"C", true),
+        session(L"D", false)};
+    CUser a10;
+    a10.id = L"a10";
+    a10.name = L"十";
+    CUser a9;
+    a9.id = L"a9";
+    a9.name = L"九";
+    controls.contactsFake.friends = {a9, a10};
+
+    CMsgHistoryWin organisation;
+    CCommonTree* tree = organisation.conversationTree();
+    ASSERT_NE(tree->itemById(QStringLiteral("2")), nullptr);
+    tree->setGroupOpenById(QStringLiteral("2"), true);
+    organisation.onItemClicked(tree->itemById(QStringLiteral("2")));
+    QStringList friends;
+    for (CCommonListItem* row : tree->childItems(tree->itemById(QStringLiteral("2"))))
+        friends << row->id();
+    EXPECT_EQ(friends, (QStringList{"a10", "a9"})) << "ids compared unit by unit";
+    organisation.onItemClicked(tree->itemById(QStringLiteral("2")));
+    EXPECT_EQ(controls.contactsFake.count("getFriends"), 1) << "a filled group is not filled again";
+    EXPECT_TRUE(organisation.historyBox()->conversationId().isEmpty()) << "a group row selects nothing";
+    organisation.onItemClicked(tree->itemById(QStringLiteral("a9")));
+    EXPECT_EQ(organisation.historyBox()->conversationId(), QStringLiteral("a9"));
+
+    CMsgHistoryWin conversations;
+    conversations.loadConversations();
+    QStringList order;
+    CCommonTree* recent = conversations.conversationTree();
+    for (int i = 0; i < recent->count(); ++i)
+        order << recent->itemOf(recent->item(i))->id();
+    EXPECT_EQ(order, (QStringList{"C", "A", "B", "D"}));
+    EXPECT_EQ(recent->itemById(QStringLiteral("0")), nullptr) << "the organisation groups are gone";
+    EXPECT_TRUE(conversations.selectConversation(QStringLiteral("B")));
+    EXPECT_EQ(conversations.historyBox()->conversationId(), QStringLiteral("B"));
+    // A department notification after the switch touches nothing.
+    CDepartment dept;
+    dept.id = L"d1";
+    conversations.notify(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, L"d1", L"", &dept);
+    EXPECT_EQ(recent->count(), 4);
+}
+
+TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    const QString texts[] = {QStringLiteral("早上好，今天的会议改到下午三点[微笑]"), QStringLiteral("收到，我会准时参加。"),
+        QStringLiteral("会议纪要在这里：www.example.com/notes"), QStringLiteral("谢谢！[强]")};
+    for (int i = 0; i < 24; ++i)
+        store(textMessage(i + 1, t + (i / 6) * kDay + (i % 6) * 7 * kMinute, texts[i % 4]));
+    CMessage file = makeMessage(QStringLiteral("f1"), MsgFile, true, t + 3 * kDay + 50 * kMinute,
+        QStringLiteral("季度报告.pdf"));
+    file.belong = SessionUser;
+    file.attachment->length = 2.5 * 1024 * 1024;
+    store(file);
+    CSession s;
+    s.id = kPeer;
+    s.name = L"张三";
+    storeChat.sessions = {s};
+    CUser u;
+    u.id = L"peer";
+    u.name = L"张三";
+    CUser v;
+    v.id = L"u2";
+    v.name = L"李四";
+    storeControls.contactsFake.friends = {u, v};
+
+    CMsgHistoryWin win;
+    win.resize(900, 620);
+    win.show();
+    CCommonTree* tree = win.conversationTree();
+    tree->setGroupOpenById(QStringLiteral("2"), true);
+    win.onItemClicked(tree->itemById(QStringLiteral("2")));
+    ASSERT_TRUE(win.selectConversation(QStringLiteral("peer")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.historyBox()->isBusy(); }, 30000));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(win.historyBox()->showState(), CBaseMsgHistoryShowBox::ShowList);
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("gallery"));
+    const QImage image = win.grab().toImage();
+    EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("gallery/chat_history.png"))));
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "network/UIObserverManager.h"
+#include "ui/chat/BaseMsgHistoryWin.h"
+
+class CDepartment;
+class CLabelItem;
+class CMsgHistoryShowBox;
+class CSession;
+
+// The message manager: the left tree picks whose stored history the panel
+// shows. Organisation mode (opened from the main window) has the groups
+// "通讯录", "群组" and "好友", each filled from the store when first opened;
+// conversation mode (opened from a chat window) lists the recent
+// conversations, pinned ones first.
+class CMsgHistoryWin : public CBaseMsgHistoryWin, public CUIObservable
+{
+    Q_OBJECT
+
+public:
+    // The accessible names of the window opened from the main window and
+    // from a chat window.
+    static const char* const MainWinName;
+    static const char* const SessionWinName;
+
+    explicit CMsgHistoryWin(QWidget* parent = nullptr);
+
+    void onFirstShow() override {}
+    // Without a conversation: switches the tree to conversation mode. With
+    // one: adds or updates its row and returns it.
+    CCommonListItem* loadConversations(const CSession* conversation = nullptr, CCommonListItem* row = nullptr);
+    void addDepartment(const CDepartment* department);
+    void addGroups();
+    void addFriends();
+    // Makes the conversation's row current and shows its history; false
+    // when the tree has no row for it.
+    bool selectConversation(const QString& id);
+    CMsgHistoryShowBox* historyBox() const;
+    bool isConversationMode() const { return m_conversationMode; }
+
+    void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
+        CDataBase* payload) override;
+
+public slots:
+    void onItemClicked(CCommonListItem* item) override;
+
+private:
+    CLabelItem* m_organisation = nullptr;
+    CLabelItem* m_groups = nullptr;
+    CLabelItem* m_friends = nullptr;
+    bool m_conversationMode = false;
+};
+
+// Finds or makes the message manager of the main window and shows it.
+CMsgHistoryWin* showMsgHistoryWin(QWidget* opener);
+// Finds or makes the message manager of the chat windows, in conversation
+// mode, shows it and selects the conversation.
+CMsgHistoryWin* showMsgHistoryWinFromSession(const QString& sessionId, int kind, QWidget* opener);
