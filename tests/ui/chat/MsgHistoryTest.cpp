@@ -35,6 +35,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QSemaphore>
+#include <QTimer>
+
+#include <atomic>
 #include <list>
 #include <memory>
 
@@ -61,10 +65,17 @@ class StoreChat : public FakeChatControl
 {
 public:
     CDataCenter* center = nullptr;
+    // While held, page reads wait (on the panel's worker) until released.
+    QSemaphore* gate = nullptr;
+    std::atomic<int> waiting{0};
 
     bool getMessagePage(EntityList<CMessage>& out, const std::wstring& conv, SessionType kind,
         const std::wstring& key, PageDirection direction, int count, MsgType filter) override
     {
+        if (gate) {
+            ++waiting;
+            gate->acquire();
+        }
         std::list<CMessage*> read;
         const bool found = center->getMessagePage(read, conv, kind, key, direction == PageDirection::Older, count,
             filter);
@@ -311,6 +322,37 @@ TEST_F(MsgHistoryTest, FortyFiveMessagesPageBothWaysWithTheButtonsFollowing)
         }
         EXPECT_EQ(buttons(), QLatin1String(step.buttons)) << step.name;
     }
+}
+
+TEST_F(MsgHistoryTest, PagesLoadOffTheGuiThreadAndALateAnswerIsDropped)
+{
+    storeTexts(30);
+    for (int i = 0; i < 3; ++i) {
+        CMessage m = makeMessage(QStringLiteral("o%1").arg(i), MsgText, true, kDay1.toMSecsSinceEpoch() + i, "other");
+        m.sourceId = L"other";
+        m.targetId = L"me";
+        m.belong = SessionUser;
+        store(m);
+    }
+    QSemaphore gate;
+    storeChat.gate = &gate;
+    CMsgHistoryShowBox& p = panel();
+    p.selectConversation(QStringLiteral("peer"), SessionUser);
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowLoading);
+    EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("正在加载,请稍候..."));
+    // The read waits on the worker; the window's event loop keeps running.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storeChat.waiting.load() == 1; }, 30000));
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 30000));
+    EXPECT_TRUE(p.isBusy());
+
+    // Another conversation is picked before the first answer came.
+    p.selectConversation(QStringLiteral("other"), SessionUser);
+    gate.release(2);
+    settle();
+    EXPECT_EQ(shownIds(p.messageView()), (QStringList{"o0", "o1", "o2"})) << "only the latest pick is shown";
+    storeChat.gate = nullptr;
 }
 
 TEST_F(MsgHistoryTest, DayJumpsShowThatDayOrDisableEveryButton)
