@@ -1,5 +1,6 @@
 #include "ui/chat/ChatHooks.h"
 
+#include "foundation/gui/FileDialogs.h"
 #include "ui/kit/Frame.h"
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/LinkOpener.h"
@@ -23,6 +24,9 @@ ChatHooks defaults()
         dialog.setWindowTitle(QStringLiteral("打开"));
         dialog.setFileMode(QFileDialog::ExistingFiles);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    };
+    hooks.saveFileAs = [](QWidget* parent, const QString& caption, const QString& suggestion) {
+        return ::saveFileAs(parent, caption, suggestion);
     };
     hooks.openUrl = [](const QString& url) { return openSafeLink(url); };
     return hooks;

@@ -51,6 +51,8 @@ struct ChatHooks
     std::function<void(CFrame* window)> execWindow;
     // Existing files picked by the person; empty when cancelled.
     std::function<QStringList(QWidget* parent, const QString& caption, const QString& filter)> pickFiles;
+    // Where to save a copy: the chosen path or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& suggestion)> saveFileAs;
     // Opens a checked http(s) address in the browser.
     std::function<bool(const QString& url)> openUrl;
 };

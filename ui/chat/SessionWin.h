@@ -11,6 +11,7 @@
 
 class CFileInfo;
 class CGroupMember;
+class CMenu;
 class CMessage;
 class CSearchGroupMemberWin;
 class CShowMessage;
@@ -82,12 +83,36 @@ public slots:
     // A video message opens in the player; other kinds act elsewhere.
     void onItemClicked(const QString& id) override;
 
+    // ---- actions on a shown message ----
+    void onItemContextMenu() override;
+    void onActionCopy(bool checked);
+    void onActionSave(bool checked);
+    void onActionDel(bool checked);
+    void onActionForward(bool checked);
+    void onActionTurnback(bool checked);
+    void onActionOpenFolder(bool checked);
+    void onItemReset(const QString& id) override;
+    void onItemBurnTimeOut(const QString& id) override;
+
+    // ---- the buttons of a file message ----
+    void onOpenFileBtnClicked(const QString& id) override;
+    void onOpenFileFolderBtnClicked(const QString& id) override;
+    void onSaveFileBtnClicked(const QString& id) override;
+    void onCancelFileBtnClicked(const QString& id) override;
+    void onResendFileBtnClicked(const QString& id) override;
+
 public:
     // Starts the burn-after-reading countdown of a shown message (the
     // player does when it starts a burning video).
     void startItemCountdown(const QString& messageId);
     // The thumbnail is fetched when missing; the player shows the message.
     void openVideo(const CMessage& message);
+
+    // The context menu of the view's context item with the entries that
+    // apply to its message shown; null when the item is no message item.
+    std::unique_ptr<CMenu> makeItemMenu();
+    // The kind and content to send a stored message again with.
+    static void messageContent(const CMessage& message, int& kind, QString& content);
 
 protected:
     bool onEditKeyPress(QKeyEvent* event) override;
@@ -103,6 +128,11 @@ private:
     void stopFlash();
     void showUnavailable();
     void updateHotKeyTips();
+    bool contextMessage(CMessage& out);
+    // Asks where to save the message's attachment and copies or downloads
+    // it there; the folder is remembered once that has started.
+    void saveAttachmentAs(const CMessage& message);
+    void openAttachment(const CMessage& message, bool select);
 
     CSession m_conversation;
     std::unique_ptr<CShowMessage> m_messages;
@@ -120,6 +150,11 @@ private:
 // recall); the controller fills `message`. The refusal text, else empty.
 QString sendChatMessage(CMessage& message, int kind, int sessionKind, const QString& sessionId,
                         const QString& content, bool burn);
+
+// The save-as suggestion for a message's attachment: a plain, safe file name
+// (a file's name as its sender gave it, a picture's or video's local name
+// without "-"), after the last save-as folder when there is one.
+QString saveAsSuggestion(const CMessage& message, const QString& lastFolder);
 
 // A picture to send: GIF pictures as they are, others re-encoded as a JPEG
 // copy of quality 100 in a new private temporary folder; the file itself

@@ -1,0 +1,349 @@
+// Acting on a shown message: which context-menu entries each kind and state
+// offers, save-as with names a peer chose, burn-after-reading messages, and
+// the buttons of file messages, against the fake controls.
+
+#include "ChatTestSupport.h"
+
+#include "foundation/DesktopShell.h"
+#include "foundation/LocalEnvironment.h"
+#include "tests/support/FakeWindowControls.h"
+#include "tests/support/InMemorySecretStore.h"
+#include "ui/chat/ChatHooks.h"
+#include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionView.h"
+#include "ui/chat/SessionWin.h"
+#include "ui/chat/ShowMessage.h"
+#include "ui/kit/Menu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+class RecordingShell : public IDesktopShell
+{
+public:
+    bool openLocalPath(const QString& path) override
+    {
+        calls << QStringLiteral("open ") + path;
+        return true;
+    }
+    bool showInFileManager(const QString& path) override
+    {
+        calls << QStringLiteral("show ") + path;
+        return true;
+    }
+    QStringList calls;
+};
+
+class MessageActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetChatHooks();
+        chatHooks().showMessage = [this](QWidget*, const QString& title, const QString& text) {
+            boxes << title + text;
+        };
+        chatHooks().saveFileAs = [this](QWidget*, const QString& caption, const QString& suggestion) {
+            asked << caption + QLatin1Char('|') + suggestion;
+            return answer;
+        };
+        setDesktopShell(&shell);
+        controls.accountFake.currentUser.id = L"me";
+        CSession peer;
+        peer.id = L"peer";
+        peer.name = L"张三";
+        peer.belong = SessionUser;
+        CSession self;
+        self.id = L"me";
+        self.name = L"我";
+        self.belong = SessionUser;
+        controls.chatFake.sessions = {peer, self};
+
+        options.rootDir = root.path();
+        options.secretStore = std::make_shared<InMemorySecretStore>();
+        options.autoStartDir = root.path() + QStringLiteral("/autostart");
+        env = std::make_unique<CLocalEnvironment>(options);
+        ASSERT_TRUE(env->openAccount(L"me"));
+        controls.accountFake.environment = env.get();
+    }
+    void TearDown() override
+    {
+        controls.accountFake.environment = nullptr;
+        setDesktopShell(nullptr);
+        resetChatHooks();
+    }
+
+    std::unique_ptr<CSessionWin> open(const QString& id)
+    {
+        auto win = std::make_unique<CSessionWin>(id);
+        win->resize(710, 600);
+        win->show();
+        QApplication::processEvents();
+        return win;
+    }
+    // Stores the message, shows it and makes its row the context item.
+    void put(CSessionWin& win, const CMessage& message)
+    {
+        controls.chatFake.messages[message.sessionId()].push_back(message);
+        win.messages()->createItem(message, true);
+        CSessionItem* row = win.messageView()->itemById(QString::fromStdWString(message.id));
+        ASSERT_NE(row, nullptr);
+        win.messageView()->setContextItem(row);
+    }
+    static QStringList shown(CMenu* menu)
+    {
+        QStringList out;
+        if (!menu)
+            return out;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible())
+                out << action->text();
+        }
+        return out;
+    }
+    QString writeFile(const QString& path, const QByteArray& bytes = "data")
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    CMessage fileMessage(const QString& id, bool received, const QString& name, const QString& localPath)
+    {
+        CMessage message = makeMessage(id, MsgFile, received, 1765700000000, name);
+        message.attachment->attachPath = localPath.toStdWString();
+        return message;
+    }
+    QString lastFolder() const { return QString::fromStdWString(env->userConfig().settings().defaultFileSaves); }
+
+    FakeWindowControls controls;
+    TempAccountDirs dirs;
+    RecordingShell shell;
+    QTemporaryDir root;
+    CLocalEnvironmentOptions options;
+    std::unique_ptr<CLocalEnvironment> env;
+    QStringList boxes;
+    QStringList asked;
+    QString answer;
+};
+
+} // namespace
+
+TEST_F(MessageActionsTest, MenuEntriesByKindAndState)
+{
+    const QString picture = QString::fromStdWString(dirs.imageDir()) + QStringLiteral("pic1.png");
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    auto image = [](const QString& id, bool received, bool onDisk) {
+        CMessage m = makeMessage(id, MsgImage, received, 1765700000000);
+        m.attachment->attachId = onDisk ? L"pic1" : L"absent";
+        m.attachment->attachExt = L"png";
+        return m;
+    };
+    auto burn = [](CMessage m) {
+        m.callback = 1;
+        return m;
+    };
+    const QString copy = QStringLiteral("复制"), save = QStringLiteral("另存为"), del = QStringLiteral("删除"),
+                  fwd = QStringLiteral("转发"), recall = QStringLiteral("撤回"), folder = QStringLiteral("打开文件夹");
+    struct Case {
+        const char* what;
+        QString conversation;
+        CMessage message;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"own text", "peer", makeMessage("t1", MsgText, false, 1, "hi"), {copy, del, fwd, recall}},
+        {"peer's text", "peer", makeMessage("t2", MsgText, true, 1, "hi"), {copy, del, fwd}},
+        {"text to oneself", "me", makeMessage("t3", MsgText, false, 1, "hi"), {copy, del, fwd}},
+        {"picture not downloaded", "peer", image("i1", false, false), {copy, del, fwd, recall}},
+        {"picture on disk", "peer", image("i2", true, true), {copy, save, del, fwd}},
+        {"position", "peer", makeMessage("p1", MsgPosition, true, 1, "某地"), {del, fwd}},
+        {"file", "peer", fileMessage("f1", true, "a.txt", QString()), {save, del, fwd, folder}},
+        {"own video", "peer", makeMessage("v1", MsgVideo, false, 1), {save, del, fwd, recall, folder}},
+        {"burn text", "peer", burn(makeMessage("b1", MsgText, true, 1, "once")), {del}},
+        {"burn picture on disk", "peer", burn(image("b2", true, true)), {del}},
+        {"burn file", "peer", burn(fileMessage("b3", true, "a.txt", picture)), {del}},
+        {"own burn text", "peer", burn(makeMessage("b4", MsgText, false, 1, "once")), {del, recall}},
+    };
+    for (const Case& c : cases) {
+        auto win = open(c.conversation);
+        CMessage message = c.message;
+        if (c.conversation == QLatin1String("me") && message.des == 0)
+            message.targetId = L"me";
+        put(*win, message);
+        std::unique_ptr<CMenu> menu = win->makeItemMenu();
+        EXPECT_EQ(shown(menu.get()), c.expected) << c.what;
+    }
+
+    auto win = open(QStringLiteral("peer"));
+    win->messageView()->setContextItem(nullptr);
+    EXPECT_EQ(win->makeItemMenu(), nullptr) << "no menu without an item";
+}
+
+TEST_F(MessageActionsTest, CopyAndSelectionOfATextAndAPictureNotYetDownloaded)
+{
+    auto win = open(QStringLiteral("peer"));
+    put(*win, makeMessage("t1", MsgText, true, 1, "全部文字"));
+    win->makeItemMenu();
+    QApplication::clipboard()->clear();
+    win->onActionCopy(false);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("全部文字")) << "without a selection all is copied";
+
+    CMessage picture = makeMessage("i1", MsgImage, true, 2);
+    picture.attachment->attachId = L"absent";
+    picture.attachment->attachExt = L"png";
+    put(*win, picture);
+    win->onActionCopy(false);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("提示:图片尚未下载,请先点击下载!")});
+}
+
+TEST_F(MessageActionsTest, SaveAsSuggestionIsAPlainNameInsideTheFolder)
+{
+    struct Case {
+        QString offered;
+        QString folder;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"report.pdf", "", "report.pdf"},
+        {"report.pdf", "/home/u/文档/", "/home/u/文档/report.pdf"},
+        {"../../.bashrc", "/home/u/", "/home/u/.bashrc"},
+        {"/etc/passwd", "", "passwd"},
+        {"C:\\Windows\\evil.exe", "/d/", "/d/evil.exe"},
+        {"a\nb\x01.txt", "", "ab.txt"},
+        {"..", "/d/", ""},
+        {"", "/d/", ""},
+    };
+    for (const Case& c : cases) {
+        const CMessage message = fileMessage("f", true, c.offered, QString());
+        const QString got = saveAsSuggestion(message, c.folder);
+        EXPECT_TRUE(got.startsWith(c.folder)) << c.offered.toStdString();
+        const QString name = got.mid(c.folder.size());
+        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << c.offered.toStdString() << " " << got.toStdString();
+        EXPECT_FALSE(name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) << c.offered.toStdString();
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(got, c.expected) << c.offered.toStdString();
+        }
+    }
+    CMessage video = makeMessage("v", MsgVideo, true, 1);
+    video.attachment->attachId = L"ab-cd-ef";
+    video.attachment->attachExt = L"mp4";
+    EXPECT_EQ(saveAsSuggestion(video, QString()), QStringLiteral("abcdef.mp4")) << "a video's name loses its dashes";
+}
+
+TEST_F(MessageActionsTest, SaveAsCopiesOrDownloadsAndRemembersTheFolderOnlyOnSuccess)
+{
+    auto win = open(QStringLiteral("peer"));
+    const QString out = root.path() + QStringLiteral("/out");
+    QDir().mkpath(out);
+
+    // A received file already on disk is copied at once.
+    const QString local = writeFile(root.path() + QStringLiteral("/dl/a.txt"), "payload");
+    put(*win, fileMessage("f1", true, "../a.txt", local));
+    answer = out + QStringLiteral("/copy.txt");
+    win->onSaveFileBtnClicked(QStringLiteral("f1"));
+    EXPECT_EQ(asked.value(0), QStringLiteral("另存为|a.txt"));
+    QFile copied(answer);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("payload"));
+    EXPECT_EQ(lastFolder(), out + QLatin1Char('/'));
+
+    // One never downloaded goes to the chosen file; the next suggestion is in
+    // the remembered folder.
+    CMessage video = makeMessage("v1", MsgVideo, true, 2);
+    video.attachment->attachId = L"vid";
+    video.attachment->attachExt = L"mp4";
+    put(*win, video);
+    answer = out + QStringLiteral("/film.mp4");
+    win->onActionSave(false);
+    EXPECT_EQ(asked.value(1), QStringLiteral("另存为|") + out + QStringLiteral("/vid.mp4"));
+    EXPECT_EQ(controls.chatFake.lastArgs("downloadAttachment").value(1), answer);
+
+    // A copy that cannot be written says so and keeps the old folder.
+    win->messageView()->setContextItem(win->messageView()->itemById(QStringLiteral("f1")));
+    answer = root.path() + QStringLiteral("/missing/dir/x.txt");
+    win->onActionSave(false);
+    EXPECT_TRUE(boxes.value(0).startsWith(QStringLiteral("提示：另存为失败"))) << boxes.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(lastFolder(), out + QLatin1Char('/'));
+
+    // Cancelling the dialog does nothing; an online file that is gone stops
+    // before the dialog.
+    answer.clear();
+    const int downloads = controls.chatFake.count("downloadAttachment");
+    win->onActionSave(false);
+    EXPECT_EQ(controls.chatFake.count("downloadAttachment"), downloads);
+    CMessage online = fileMessage("o1", true, "b.txt", root.path() + QStringLiteral("/gone.txt"));
+    static_cast<CMsgFile*>(online.attachment)->isOnline = 1;
+    put(*win, online);
+    const int dialogs = asked.size();
+    win->onActionSave(false);
+    EXPECT_EQ(asked.size(), dialogs);
+    EXPECT_EQ(boxes.last(), QStringLiteral("提示：在线文件:%1不存在，无法另存为。").arg(root.path() + "/gone.txt"));
+}
+
+TEST_F(MessageActionsTest, BurnMessagesAreNeverCopiedSavedForwardedOrShownAndReceiptOnlyAtTheEnd)
+{
+    auto win = open(QStringLiteral("peer"));
+    const QString local = writeFile(root.path() + QStringLiteral("/dl/secret.txt"));
+    CMessage message = fileMessage("b1", true, "secret.txt", local);
+    message.callback = 1;
+    put(*win, message);
+    answer = root.path() + QStringLiteral("/leak.txt");
+    QApplication::clipboard()->clear();
+
+    win->onActionCopy(false);
+    win->onActionSave(false);
+    win->onSaveFileBtnClicked(QStringLiteral("b1"));
+    win->onActionForward(false);
+    win->onActionOpenFolder(false);
+    win->onOpenFileFolderBtnClicked(QStringLiteral("b1"));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(answer));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(shell.calls.isEmpty());
+    EXPECT_EQ(controls.chatFake.count("forwardMessage"), 0);
+    EXPECT_EQ(controls.chatFake.count("sendBurnReceipt"), 0) << "nothing is receipted before the countdown ends";
+
+    win->onItemBurnTimeOut(QStringLiteral("unknown"));
+    EXPECT_EQ(controls.chatFake.count("sendBurnReceipt"), 0);
+    win->onItemBurnTimeOut(QStringLiteral("b1"));
+    EXPECT_EQ(controls.chatFake.count("sendBurnReceipt"), 1);
+}
+
+TEST_F(MessageActionsTest, OpenFolderCancelResendForwardAndDelete)
+{
+    auto win = open(QStringLiteral("peer"));
+    const QString local = writeFile(root.path() + QStringLiteral("/dl/a.txt"));
+    put(*win, fileMessage("f1", true, "a.txt", local));
+    put(*win, fileMessage("f2", false, "moved.txt", root.path() + QStringLiteral("/moved.txt")));
+    const QString missing = QStringLiteral("提示：此文件不存在，可能被删除或者被移动到其它位置。");
+
+    win->messageView()->setContextItem(win->messageView()->itemById(QStringLiteral("f1")));
+    win->onActionOpenFolder(false);
+    win->onOpenFileBtnClicked(QStringLiteral("f1"));
+    EXPECT_EQ(shell.calls, (QStringList{QStringLiteral("show ") + local, QStringLiteral("open ") + local}));
+
+    win->onOpenFileBtnClicked(QStringLiteral("f2"));
+    win->onResendFileBtnClicked(QStringLiteral("f2"));
+    EXPECT_EQ(boxes, (QStringList{missing, missing}));
+    EXPECT_EQ(controls.chatFake.count("sendMessage"), 0);
+    win->onResendFileBtnClicked(QStringLiteral("f1"));
+    EXPECT_EQ(controls.chatFake.lastArgs("sendMessage").value(0), QStringLiteral("f1"));
+
+    win->onCancelFileBtnClicked(QStringLiteral("f2"));
+    EXPECT_EQ(controls.filesFake.lastArgs("cancelTransfer").value(0), QStringLiteral("f2"));
+
+    boxes.clear();
+    win->onActionForward(false);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("转发") + chatNotAvailableText()}) << "forwarding says it is not there yet";
+    EXPECT_EQ(controls.chatFake.count("forwardMessage"), 0);
+
+    win->onActionDel(false);
+    EXPECT_EQ(win->messageView()->itemById(QStringLiteral("f1")), nullptr);
+    EXPECT_EQ(controls.chatFake.lastArgs("deleteMessage").value(1), QStringLiteral("f1"));
+}
