@@ -13,14 +13,19 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/QuickReplyWin.h"
+#include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
+#include "ui/chat/ShowMessage.h"
 #include "ui/chat/WorkAssistantWin.h"
 #include "ui/kit/HBoxLayout.h"
+#include "ui/kit/Menu.h"
 #include "ui/kit/VBoxLayout.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,6 +183,43 @@ TEST_F(ChatWindowGalleryTest, QuickRepliesAndWorkAssistant)
     }
     static_cast<CWorkAssistantWin*>(win)->notify(UiNotifyModule::HistoryPage, 2, L"app", L"", &page);
     snapshot(&main, QStringLiteral("chat_work_assistant.png"));
+}
+
+TEST_F(ChatWindowGalleryTest, ReceivingFileAndMessageMenu)
+{
+    CMsgShowWin* shown = manager.showWin(QStringLiteral("peer"), SessionUser, true);
+    ASSERT_NE(shown, nullptr);
+    auto* win = static_cast<CSessionWin*>(shown);
+    win->resize(710, 600);
+    fill(win, L"peer", false);
+    CMessage file = makeMessage(QStringLiteral("f1"), MsgFile, true, kStart + 40 * kMinute,
+                                QStringLiteral("季度报告-终稿.pdf"));
+    file.targetId = L"me";
+    file.attachment->length = 3.5 * 1024 * 1024;
+    controls.filesFake.states[L"f1"] = TransferStatus::Running;
+    controls.chatFake.messages[L"peer"].push_back(file);
+    win->messages()->createItem(file, true);
+    win->messages()->onProgress(L"f1", 40);
+    win->messages()->forceToEnd();
+    snapshot(win, QStringLiteral("chat_file_receiving.png"));
+
+    // The menu of the file row, drawn where a right click on it opens it.
+    CSessionItem* row = win->messageView()->itemById(QStringLiteral("f1"));
+    ASSERT_NE(row, nullptr);
+    win->messageView()->setContextItem(row);
+    std::unique_ptr<CMenu> menu = win->makeItemMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->adjustSize();
+    menu->show();
+    QApplication::processEvents();
+    QImage picture = win->grab().toImage();
+    {
+        QPainter painter(&picture);
+        const QPoint at = row->mapTo(win, QPoint(row->width() / 3, row->height() / 2));
+        painter.drawImage(at, menu->grab().toImage());
+    }
+    menu->hide();
+    EXPECT_TRUE(picture.save(galleryPath(QStringLiteral("chat_message_menu.png"))));
 }
 
 } // namespace
