@@ -37,6 +37,17 @@ def empty_box(rel, size=16):
     save(img, size, size, rel)
 
 
+def ticked_box(rel, size=16):
+    # The settings pages' ticked check box: the empty box's frame filled
+    # blue, with a white tick (the bare tick of the combo box rows would
+    # read as no box at all beside an empty one).
+    img, d = canvas(size, size)
+    d.rounded_rectangle((1 * SS, 1 * SS, (size - 1) * SS, (size - 1) * SS), radius=2 * SS,
+                        outline=BLUE, fill=BLUE, width=int(1.2 * SS))
+    line(d, [(4, 8.2), (6.8, 11), (12, 5)], WHITE, 1.8)
+    save(img, size, size, rel)
+
+
 def sign_band(rel, w=336, h=50):
     # The dark, half-clear band under the name on the personal page.
     img, d = canvas(w, h)
@@ -50,6 +61,7 @@ def main():
     back_arrow("public/ReturnBack.png")
     forward_arrow("public/GotoForward.png")
     empty_box("public/checkbox_normal.png")
+    ticked_box("public/checkbox_ticked.png")
     sign_band("public/user_sign_bg.png")
 
 

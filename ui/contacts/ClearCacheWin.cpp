@@ -120,7 +120,7 @@ void CBaseClearCacheWin::loadSkin()
         ContactsSkin::colour(kSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000")).name(QColor::HexArgb);
     for (CCheckBox* box : {m_pictures, m_files, m_history})
         box->setStyleSheet(QStringLiteral("QCheckBox{font-family:\"Microsoft YaHei\";font-size:14px;color:%1;}"
-                                          "QCheckBox::indicator:checked{image:url(%2/public/checkbox_selected.png);}"
+                                          "QCheckBox::indicator:checked{image:url(%2/public/checkbox_ticked.png);}"
                                           "QCheckBox::indicator:unchecked{image:url(%2/public/checkbox_normal.png);}")
                                .arg(font, dir));
     for (CPushButton* button : {m_okBtn, m_closeBtn}) {

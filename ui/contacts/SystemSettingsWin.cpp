@@ -372,7 +372,7 @@ void CBaseSystemSettingsWin::loadSkin()
     const QString dir = CSkinManager::instance() ? CSkinManager::instance()->imageDir() : QString();
     for (CCheckBox* box : {m_soundBox, m_autoStartBox, m_splitBox})
         box->setStyleSheet(QStringLiteral("QCheckBox{font-family:\"Microsoft YaHei\";font-size:12px;color:%1;}"
-                                          "QCheckBox::indicator:checked{image:url(%2/public/checkbox_selected.png);}"
+                                          "QCheckBox::indicator:checked{image:url(%2/public/checkbox_ticked.png);}"
                                           "QCheckBox::indicator:unchecked{image:url(%2/public/checkbox_normal.png);}")
                                .arg(font.name(QColor::HexArgb), dir));
 }
