@@ -10,7 +10,9 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +44,15 @@ KeySym keySymOf(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return XK_F1 + (key - Qt::Key_F1);
     return NoSymbol;
+}
+
+// The combinations this process holds (GUI thread only). X lets a client
+// grab a combination it already holds without an error, and the first
+// ungrab would then take it from both holders.
+std::vector<std::pair<xcb_keycode_t, uint16_t>>& heldHere()
+{
+    static std::vector<std::pair<xcb_keycode_t, uint16_t>> held;
+    return held;
 }
 
 bool onX11()
@@ -95,6 +106,9 @@ bool CGlobalShortcut::setShortcut(int key, int modifiers)
     const xcb_keycode_t keycode = XKeysymToKeycode(QX11Info::display(), sym);
     if (keycode == 0)
         return false;
+    std::vector<std::pair<xcb_keycode_t, uint16_t>>& held = heldHere();
+    if (std::find(held.begin(), held.end(), std::make_pair(keycode, mods)) != held.end())
+        return false;
     const xcb_window_t root = QX11Info::appRootWindow();
     std::vector<xcb_void_cookie_t> cookies;
     for (uint16_t lock : kLockVariants)
@@ -117,6 +131,7 @@ bool CGlobalShortcut::setShortcut(int key, int modifiers)
     m_grab = std::make_unique<Grab>();
     m_grab->keycode = keycode;
     m_grab->mods = mods;
+    held.emplace_back(keycode, mods);
     m_key = key;
     m_modifiers = modifiers;
     m_filter = std::make_unique<Filter>(this);
@@ -130,6 +145,10 @@ void CGlobalShortcut::unsetShortcut()
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeNativeEventFilter(m_filter.get());
         m_filter.reset();
+    }
+    if (m_grab) {
+        std::vector<std::pair<xcb_keycode_t, uint16_t>>& held = heldHere();
+        held.erase(std::remove(held.begin(), held.end(), std::make_pair(m_grab->keycode, m_grab->mods)), held.end());
     }
     if (m_grab && onX11()) {
         xcb_connection_t* connection = QX11Info::connection();

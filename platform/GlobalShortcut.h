@@ -7,8 +7,9 @@
 // A system-wide shortcut: a key with Ctrl, Shift and Alt grabbed on the X
 // root window, so it reaches the client whichever window has the focus.
 // The grab is made for every NumLock and CapsLock state. Without an X
-// display (Wayland, offscreen) or when another program holds the
-// combination, registration fails and nothing is grabbed.
+// display (Wayland, offscreen), when another program holds the
+// combination or another shortcut of this process does, registration fails
+// and nothing is grabbed.
 class CGlobalShortcut : public QObject
 {
     Q_OBJECT

@@ -104,6 +104,64 @@ TEST(GlobalShortcut, ACombinationAnotherProgramHoldsFailsAndGrabsNothing)
     xcb_disconnect(rival);
 }
 
+TEST(GlobalShortcut, AGrabRefusedForOneLockStateLeavesNoneOfTheOthersHeld)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    const xcb_window_t root = QX11Info::appRootWindow();
+    const xcb_keycode_t keycode = XKeysymToKeycode(QX11Info::display(), XK_e);
+    const uint16_t ctrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+    const auto grab = [&](xcb_connection_t* c, uint16_t mods) {
+        xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, root, mods, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(error);
+        return error == nullptr;
+    };
+    // A rival holds only the NumLock variant of Ctrl+Shift+E.
+    xcb_connection_t* rival = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(rival), 0);
+    ASSERT_TRUE(grab(rival, ctrlShift | XCB_MOD_MASK_2));
+
+    CGlobalShortcut shortcut;
+    EXPECT_FALSE(shortcut.setShortcut(Qt::Key_E, kCtrlShift));
+    // A round trip on our connection: the ungrabs are done before a third
+    // client asks for the variants we got for a moment.
+    std::free(xcb_get_input_focus_reply(QX11Info::connection(), xcb_get_input_focus(QX11Info::connection()), nullptr));
+    xcb_connection_t* third = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(third), 0);
+    for (uint16_t lock : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+        EXPECT_TRUE(grab(third, ctrlShift | lock)) << lock;
+    xcb_disconnect(third);
+    xcb_disconnect(rival);
+}
+
+TEST(GlobalShortcut, TwoShortcutsOfThisProgramCannotShareACombination)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    // X would let the second grab through, and releasing either shortcut
+    // would then silence the other.
+    CGlobalShortcut first;
+    ASSERT_TRUE(first.setShortcut(Qt::Key_R, kCtrlShift));
+    {
+        CGlobalShortcut second;
+        EXPECT_FALSE(second.setShortcut(Qt::Key_R, kCtrlShift));
+        EXPECT_TRUE(second.setShortcut(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier));
+    }
+    xcb_connection_t* rival = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(rival), 0);
+    xcb_generic_error_t* error = xcb_request_check(rival,
+        xcb_grab_key_checked(rival, 1, QX11Info::appRootWindow(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT,
+            XKeysymToKeycode(QX11Info::display(), XK_r), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    EXPECT_NE(error, nullptr) << "the first shortcut no longer holds its grab";
+    std::free(error);
+    xcb_disconnect(rival);
+
+    first.unsetShortcut();
+    CGlobalShortcut again;
+    EXPECT_TRUE(again.setShortcut(Qt::Key_R, kCtrlShift));
+}
+
 TEST(GlobalShortcut, ShortcutsWithoutAModifierOrAKnownKeyAreRefused)
 {
     CGlobalShortcut shortcut;
