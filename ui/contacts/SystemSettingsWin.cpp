@@ -448,24 +448,31 @@ void CSystemSettingsWin::showFailure(const QString& text)
     CMessageBox::showMessage(QStringLiteral("提示"), text, this);
 }
 
-bool CSystemSettingsWin::saveSettings(const std::function<void(CUserSettings&)>& change)
+bool CSystemSettingsWin::saveSettings(const std::function<void(CUserSettings&)>& change,
+                                      const std::function<void(CUserSettings&)>& undo)
 {
     CLocalEnvironment* env = environment();
     if (env && env->userConfig().update(change))
         return true;
+    // The record keeps a change it could not write; the file still has the
+    // old value (this write of it fails too, which is known already).
+    if (env && undo)
+        env->userConfig().update(undo);
     showFailure(QStringLiteral("设置保存失败，请检查账号目录是否可写!"));
     return false;
 }
 
 void CSystemSettingsWin::onckNewMsg(bool checked)
 {
-    if (!saveSettings([checked](CUserSettings& s) { s.soundReminder = checked; }))
+    if (!saveSettings([checked](CUserSettings& s) { s.soundReminder = checked; },
+                      [checked](CUserSettings& s) { s.soundReminder = !checked; }))
         m_soundBox->setChecked(!checked);
 }
 
 void CSystemSettingsWin::onckSplitScreen(bool checked)
 {
-    if (!saveSettings([checked](CUserSettings& s) { s.splitScreen = checked; }))
+    if (!saveSettings([checked](CUserSettings& s) { s.splitScreen = checked; },
+                      [checked](CUserSettings& s) { s.splitScreen = !checked; }))
         m_splitBox->setChecked(!checked);
 }
 
@@ -481,7 +488,11 @@ void CSystemSettingsWin::onckAutoStart(bool checked)
 
 void CSystemSettingsWin::onbtnSendMsg(int index)
 {
-    saveSettings([index](CUserSettings& s) { s.sendMsgHotKey = index == 0; });
+    if (saveSettings([index](CUserSettings& s) { s.sendMsgHotKey = index == 0; },
+                     [index](CUserSettings& s) { s.sendMsgHotKey = index != 0; }))
+        return;
+    const QSignalBlocker quiet(m_sendKey);
+    m_sendKey->setCurrentIndex(index == 0 ? 1 : 0);
 }
 
 void CSystemSettingsWin::onSavePath()
@@ -490,7 +501,10 @@ void CSystemSettingsWin::onSavePath()
     if (folder.isEmpty())
         return;
     const QString path = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    if (saveSettings([path](CUserSettings& s) { s.fileSavePath = path.toStdWString(); }))
+    CLocalEnvironment* env = environment();
+    const std::wstring old = env ? env->userConfig().settings().fileSavePath : std::wstring();
+    if (saveSettings([path](CUserSettings& s) { s.fileSavePath = path.toStdWString(); },
+                     [old](CUserSettings& s) { s.fileSavePath = old; }))
         setSavePathText(path);
 }
 
@@ -509,6 +523,8 @@ void CSystemSettingsWin::onbtnScreenShot()
     m_screensKey = key;
     m_screensModifiers = modifiers;
     m_screensKeyBtn->setText(keyText(key, modifiers));
+    // The key is registered already: it stays in memory even when the file
+    // cannot take it (the person is told), as the key works until restart.
     saveSettings([key, modifiers](CUserSettings& s) { s.screensHotKey = CHotKey{key, modifiers}; });
 }
 
@@ -528,6 +544,7 @@ void CSystemSettingsWin::onbtnHome()
     m_mainPanelKey = key;
     m_mainPanelModifiers = modifiers;
     m_mainPanelKeyBtn->setText(keyText(key, modifiers));
+    // Registered already, so kept in memory like the screenshot key.
     saveSettings([key, modifiers](CUserSettings& s) { s.openMainPanelHotKey = CHotKey{key, modifiers}; });
 }
 

@@ -119,8 +119,11 @@ public slots:
 
 private:
     void fill();
-    // Writes a change to the account's settings; false (and said) when the
-    // file could not be written.
-    bool saveSettings(const std::function<void(CUserSettings&)>& change);
+    // Writes a change to the account's config.txt; false (and said) when
+    // the file could not be written. undo then puts the value held in memory
+    // back, so the settings the client works with stay those the file and
+    // the page show.
+    bool saveSettings(const std::function<void(CUserSettings&)>& change,
+                      const std::function<void(CUserSettings&)>& undo = nullptr);
     void showFailure(const QString& text);
 };

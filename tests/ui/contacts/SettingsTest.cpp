@@ -216,6 +216,35 @@ TEST_F(SettingsPageFixture, EachChangeIsWrittenAtOnceAndTheReopenedPageShowsIt)
     EXPECT_EQ(page->savePathField()->text(), home.filePath("downloads") + "/");
 }
 
+TEST_F(SettingsPageFixture, AWriteThatFailsIsSaidAndThePageAndTheSettingsKeepTheOldValue)
+{
+    open();
+    const QString pathShown = page->savePathField()->text();
+    const std::wstring pathHeld = environment.userConfig().settings().fileSavePath;
+    // A folder where config.txt should be makes every write fail.
+    ASSERT_TRUE(QDir().mkdir(configPath));
+    const auto refused = [this](const std::function<void()>& act) {
+        MessageBoxAnswer failure(true);
+        act();
+        EXPECT_EQ(failure.text, "设置保存失败，请检查账号目录是否可写!");
+    };
+    refused([this] { page->soundBox()->click(); });
+    refused([this] { page->splitScreenBox()->click(); });
+    refused([this] { page->sendKeyBox()->setCurrentIndex(1); });
+    pickedFolder = home.filePath("downloads");
+    refused([this] { page->changePathButton()->click(); });
+
+    EXPECT_TRUE(page->soundBox()->isChecked());
+    EXPECT_FALSE(page->splitScreenBox()->isChecked());
+    EXPECT_EQ(page->sendKeyBox()->currentIndex(), 0);
+    EXPECT_EQ(page->savePathField()->text(), pathShown);
+    const CUserSettings held = environment.userConfig().settings();
+    EXPECT_TRUE(held.soundReminder);
+    EXPECT_FALSE(held.splitScreen);
+    EXPECT_TRUE(held.sendMsgHotKey);
+    EXPECT_TRUE(held.fileSavePath == pathHeld);
+}
+
 TEST_F(SettingsPageFixture, AHotKeyIsSavedOnlyWhenTheMainWindowRegistersIt)
 {
     open();
