@@ -182,6 +182,10 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
         conversation.desc = digest.desc;
         list.add(&message);
     }
+    // Without an account database this session keeps no history (the login
+    // said so); failing the pull would only end every login in a disconnect.
+    if (!stored && !data->databaseOpen())
+        stored = true;
     if (!stored || (batched && !data->commitTransaction())) {
         // Nothing of the page is kept or announced: the pull failed, and the
         // next one asks again from the same place.

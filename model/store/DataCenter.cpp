@@ -260,6 +260,11 @@ void CDataCenter::closeDatabase()
     m_store->db.close();
 }
 
+bool CDataCenter::databaseOpen() const
+{
+    return m_store->db.isOpen();
+}
+
 bool CDataCenter::beginTransaction()
 {
     return m_store->db.beginTransaction();

@@ -125,6 +125,9 @@ public:
 
     bool openDatabase(const std::wstring& path);
     void closeDatabase();
+    // Whether the account database is open (it stays closed for a session
+    // whose file could not be opened or belongs to a newer client).
+    bool databaseOpen() const;
     // One batch of writes on the account database, ended by commit or
     // rollback on the same thread (nested batches only count).
     bool beginTransaction();

@@ -165,6 +165,27 @@ TEST_F(HistorySyncTest, FailingPullDisconnectsWithoutReady)
     EXPECT_EQ(sent("ready").size(), 1);
 }
 
+TEST_F(HistorySyncTest, WithoutAnAccountDatabaseTheLoginPullStillEndsInReady)
+{
+    // A session whose account database could not be opened (or belongs to
+    // a newer client) keeps no history; pulling must not fail on that, or
+    // every login would end in a disconnect and never become ready.
+    ASSERT_TRUE(loginAndSettle());
+    data().closeDatabase();
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", page("NS", 2, "u7", 5000)}})}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("NS1", "u7", "m", 5000), 2)}}})));
+    const size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, 10000, from));
+    // Ready on this connection, not after a disconnect and a new login.
+    for (size_t i = from; i < ui->events.size(); ++i)
+        EXPECT_FALSE(ui->events[i].module == UiNotifyModule::LastContactsLoaded
+                     && ui->events[i].result == UiNotifyResult::Failed);
+    EXPECT_FALSE(msgPeer.waitForConnections(2, 0));
+}
+
 TEST_F(HistorySyncTest, FullPageMarksAGapThatTheNextScrollFills)
 {
     ASSERT_TRUE(loginAndSettle());
