@@ -120,11 +120,14 @@ TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInO
     EXPECT_EQ(rows.size(), static_cast<size_t>(count));
     EXPECT_EQ(ids.size(), static_cast<size_t>(count));
     EXPECT_EQ(entryOf(L"u20").unread, count);
-    // The recent list written once per batch still reaches the store whole.
-    EXPECT_EQ(storedEntryOf("u20").value("unread").toInt(), count);
-    EXPECT_EQ(storedEntryOf("u21").value("unread").toInt(), 1);
-    EXPECT_EQ(QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble(),
-        1700000009000.0);
+    // The recent list written once per batch still reaches the store whole
+    // (written after the batch's last notification, so waited for).
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return storedEntryOf("u20").value("unread").toInt() == count
+               && storedEntryOf("u21").value("unread").toInt() == 1
+               && QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble()
+                      == 1700000009000.0;
+    }, 30000)) << data().selectSessions().left(300).toStdString();
 }
 
 TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
