@@ -10,6 +10,7 @@
 #include "model/QuickReply.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "network/BusinessObserverManager.h"
 #include "network/MessageTimeOut.h"
 #include "services/BusBlend.h"
 #include "network/controller/AttachmentTransfers.h"
@@ -128,6 +129,30 @@ TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInO
                && QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble()
                       == 1700000009000.0;
     }, 30000)) << data().selectSessions().left(300).toStdString();
+}
+
+TEST_F(MessageReceiveTest, ARunOfPushesIsStoredBeforeTheReadMarkBehindIt)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const auto push = [](const QJsonObject& data) {
+        return QJsonObject{{"type", "message"}, {"action", "request"}, {"id", "p" + data.value("id").toString()},
+            {"data", data}};
+    };
+    // Handed to the dispatcher at once, as one received chunk is.
+    std::vector<QJsonObject> chunk{push(textFrom("R-1", "u30", "a", 1700000000001)),
+        push(textFrom("R-2", "u30", "b", 1700000000002)),
+        QJsonObject{{"type", "read"}, {"action", "request"}, {"id", "r30"}, {"data", QJsonObject{{"id", "u30"}}}},
+        push(textFrom("R-3", "u30", "c", 1700000000003))};
+    const size_t from = ui->events.size();
+    sower.businessBus()->postAll(chunk, BusinessNotifyKind::Received);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= 3; }, 30000));
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived,
+                            UiNotifyModule::SessionsChanged}, from),
+        (std::vector<int>{UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived, UiNotifyModule::SessionAdded,
+            UiNotifyModule::MessageReceived, UiNotifyModule::SessionsChanged, UiNotifyModule::SessionAdded,
+            UiNotifyModule::MessageReceived}));
+    // Read after the first two: only the third counts.
+    EXPECT_EQ(entryOf(L"u30").unread, 1);
 }
 
 TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
