@@ -177,6 +177,10 @@ void CBusMessage::flushReceived()
     }
     if (batched && !stored)
         data->rollbackTransaction();
+    // Without an account database this session keeps no messages (the login
+    // said so); they still get their pictures.
+    if (!stored && data && !data->databaseOpen())
+        stored = true;
     if (!stored || (batched && !data->commitTransaction())) {
         // The messages are still shown, but the last time stays where it
         // was: the next login's synchronisation lists their conversations

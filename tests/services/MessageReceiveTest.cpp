@@ -185,6 +185,20 @@ TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
     EXPECT_EQ(data().recentSessions().lastTime(), 1700000000300);
 }
 
+TEST_F(MessageReceiveTest, WithoutAnAccountDatabaseAPushedImageStillFetchesItsPicture)
+{
+    ASSERT_TRUE(loginAndSettle());
+    data().closeDatabase();
+    QJsonObject image = textFrom("NI-1", "u23", "", 1700000000400);
+    image.insert("msgType", 3);
+    image.insert("message", QJsonObject{{"attachId", "IMG9"}, {"attachExt", "jpg"}, {"thumbw", 10}, {"thumbh", 10},
+                                {"length", 5.0}});
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(pushMessage(image));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filePeer.requestsTo("base/download.do").isEmpty(); }, 30000));
+}
+
 TEST_F(MessageReceiveTest, PositionMapPictureComesOnlyFromTheConfiguredService)
 {
     ASSERT_TRUE(loginAndSettle());
