@@ -135,8 +135,8 @@ QString withSlash(QString dir)
 // An entry reaches its file within a few milliseconds (the writer gathers
 // entries for kGatherMs after the first one), at once for flushLogs. When
 // the queue holds more than kMaxQueuedBytes, writers wait for it.
-// At exit the queue is written out and the thread ends; entries queued after
-// that are written by the caller at once.
+// At exit the queue is written out and the thread ends; entries made after
+// that are written by their caller at once.
 class CLogWriter
 {
 public:
@@ -159,9 +159,14 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_stopped && !m_thread.joinable())
             startLocked();
-        m_spaceFree.wait(lock, [this] { return m_queuedBytes < kMaxQueuedBytes || m_stopped; });
-        if (m_stopped) {
-            // After the exit flush: written here and now.
+        // The writer's own entries (a message handler that logs) are queued
+        // without waiting: only it makes room, and it holds the file lock.
+        const bool onWriter = std::this_thread::get_id() == m_writerId;
+        m_spaceFree.wait(lock, [&] { return m_queuedBytes < kMaxQueuedBytes || m_stopped || onWriter; });
+        if (m_stopped && !onWriter) {
+            // After the exit flush: written here and now, but only once the
+            // queue is out, so that no entry passes one queued before it.
+            m_written.wait(lock, [this] { return m_drained; });
             lock.unlock();
             std::lock_guard<std::mutex> files(m_fileMutex);
             std::vector<Entry> one;
@@ -185,7 +190,7 @@ public:
         const std::uint64_t target = m_queued;
         ++m_flushWaiters;
         m_wake.notify_one();
-        m_written.wait(lock, [&] { return m_done >= target || !m_thread.joinable(); });
+        m_written.wait(lock, [&] { return m_done >= target || m_drained; });
         --m_flushWaiters;
     }
 
@@ -196,6 +201,8 @@ public:
             if (m_stopped)
                 return;
             m_stopped = true;
+            if (!m_thread.joinable())
+                m_drained = true; // never started: nothing queued
         }
         m_wake.notify_all();
         m_spaceFree.notify_all();
@@ -225,9 +232,11 @@ private:
     {
         try {
             m_thread = std::thread([this] { run(); });
+            m_writerId = m_thread.get_id();
         } catch (...) {
             // No thread to be had: every entry is written by its caller.
             m_stopped = true;
+            m_drained = true;
             return;
         }
         static bool registered = false;
@@ -269,6 +278,7 @@ private:
             m_written.notify_all();
         }
         m_done = m_queued;
+        m_drained = true;
         m_written.notify_all();
     }
 
@@ -365,7 +375,9 @@ private:
     std::uint64_t m_done = 0;
     int m_flushWaiters = 0;
     bool m_stopped = false;
+    bool m_drained = false; // stopped, and the queue is written out
     std::thread m_thread;
+    std::thread::id m_writerId;
 
     // The writer thread's files; after the stop, the callers' (one at a time).
     std::mutex m_fileMutex;

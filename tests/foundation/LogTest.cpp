@@ -390,3 +390,49 @@ TEST(LogWriter, NothingQueuedIsLostAtExit)
     EXPECT_EQ(all.count("exit:other-"), 3000);
     EXPECT_TRUE(all.contains("exit:main-2999\r\n\r\n"));
 }
+
+namespace {
+
+// One thread keeps logging while the main thread queues a burst and leaves
+// through exit(): the writer's last batches and that thread's later entries
+// must not trade places.
+[[noreturn]] void logWhileExiting(const QString& root)
+{
+    processLevelLog().setLogDir(root.toStdWString());
+    std::thread([] {
+        for (int i = 0;; ++i)
+            writeLogUtf8("late", std::to_string(i));
+    }).detach();
+    const std::string fill(400, 'f');
+    for (int i = 0; i < 20000; ++i)
+        writeLogUtf8("burst", fill + std::to_string(i));
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(LogWriter, EntriesOfAThreadStayInOrderAcrossExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir tmp;
+    setenv("VELTA_LOG_ORDER_TEST_ROOT", QFile::encodeName(tmp.path() + "/order/").constData(), 0);
+    const QString root = QFile::decodeName(qgetenv("VELTA_LOG_ORDER_TEST_ROOT"));
+    EXPECT_EXIT(logWhileExiting(root), ::testing::ExitedWithCode(0), "");
+    unsetenv("VELTA_LOG_ORDER_TEST_ROOT");
+
+    QByteArray all;
+    for (const QString& day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        all += readBytes(root + day + "/info.log");
+    long last = -1;
+    int lines = 0;
+    for (const QByteArray& line : all.split('\n')) {
+        const int at = line.indexOf(" - late:");
+        if (at < 0)
+            continue;
+        const long n = line.mid(at + 8).trimmed().toLong();
+        ASSERT_GT(n, last) << "after " << lines << " lines";
+        last = n;
+        ++lines;
+    }
+    EXPECT_EQ(all.count("burst:"), 20000);
+}
