@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cryptopp/base64.h>
+#include <cryptopp/des.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/modes.h>
+
 #include <QProcess>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +38,40 @@ std::string opensslDes(const std::string& input, const std::string& key, bool de
     if (!decrypt && !output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
+}
+
+// The general-purpose library's filter pipeline the cipher once ran through:
+// Base64 decoding skips what is not in the alphabet, and zero "padding" on
+// the way in keeps the sender's bytes and refuses partial blocks.
+std::string pipelineEncrypt(const std::string& plain, const std::string& key)
+{
+    CryptoPP::ECB_Mode<CryptoPP::DES>::Encryption cipher;
+    cipher.SetKey(reinterpret_cast<const CryptoPP::byte*>(key.data()), 8);
+    std::string encoded;
+    CryptoPP::StringSource source(
+        plain, true,
+        new CryptoPP::StreamTransformationFilter(cipher,
+                                                 new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), true, 72),
+                                                 CryptoPP::StreamTransformationFilter::PKCS_PADDING));
+    encoded.erase(std::remove(encoded.begin(), encoded.end(), '\n'), encoded.end());
+    return encoded;
+}
+
+std::string pipelineDecrypt(const std::string& cipherText, const std::string& key)
+{
+    try {
+        CryptoPP::ECB_Mode<CryptoPP::DES>::Decryption decipher;
+        decipher.SetKey(reinterpret_cast<const CryptoPP::byte*>(key.data()), 8);
+        const size_t length = std::min(cipherText.size(), std::strlen(cipherText.c_str()));
+        std::string plain;
+        CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(cipherText.data()), length, true,
+                                      new CryptoPP::Base64Decoder(new CryptoPP::StreamTransformationFilter(
+                                          decipher, new CryptoPP::StringSink(plain),
+                                          CryptoPP::StreamTransformationFilter::ZEROS_PADDING)));
+        return plain;
+    } catch (...) {
+        return std::string();
+    }
 }
 
 std::string repeated(const std::string& piece, int times)
@@ -102,4 +144,35 @@ TEST(SessionCipherTest, FailuresNeverHandBackPlainText)
     // Input after a zero byte is not read.
     const std::string cipher = desEncryptBase64("abc", "Kp4!xR9z");
     EXPECT_EQ(desDecryptBase64(cipher + std::string(1, '\0') + "garbage", "Kp4!xR9z"), "abc" + std::string(5, '\5'));
+}
+
+TEST(SessionCipherTest, SameResultsAsTheFilterPipelineOnOddInput)
+{
+    const std::string key = "Kp4!xR9z";
+    const CDesCipher cipher(key);
+    std::vector<std::string> inputs;
+    for (size_t length = 0; length <= 25; ++length) {
+        const std::string plain(length, static_cast<char>('a' + length));
+        const std::string good = pipelineEncrypt(plain, key);
+        EXPECT_EQ(cipher.encryptBase64(plain), good) << length;
+        inputs.push_back(good);
+        inputs.push_back(good.substr(0, good.size() - 1)); // one character short
+        inputs.push_back(good + "A");                      // one character over
+        inputs.push_back(good + "AAAA");                   // a block's worth of bytes short of 8
+        std::string noPadding = good;
+        noPadding.erase(std::remove(noPadding.begin(), noPadding.end(), '='), noPadding.end());
+        inputs.push_back(noPadding);
+        if (good.size() > 8) {
+            inputs.push_back(good.substr(0, 4) + "\r\n =*-_\x80\xff" + good.substr(4));
+            inputs.push_back(good.substr(0, 8) + "==" + good.substr(8)); // padding inside
+            inputs.push_back(good.substr(0, 6) + std::string(1, '\0') + good.substr(6));
+        }
+    }
+    for (const char* odd : {"", "=", "====", "\r\n", "A", "AA==", "AAAAAAAAAAA=", "AAAAAAAAAAAA", "-_-_-_-_-_-_",
+                            "%%%%", "AAAA AAAA AAAA"})
+        inputs.push_back(odd);
+    for (const std::string& input : inputs) {
+        EXPECT_EQ(cipher.decryptBase64(input.data(), input.size()), pipelineDecrypt(input, key)) << input;
+        EXPECT_EQ(desDecryptBase64(input, key), pipelineDecrypt(input, key)) << input;
+    }
 }
