@@ -29,6 +29,10 @@ TEST(Redact, SecretJsonValuesAreBlanked)
         {R"({"msg":"{\"password\":\"p\\\"q\",\"a\":1}"})", R"({"msg":"{\"password\":\"\",\"a\":1}"})"},
         {"{\"password\":\"中文密码\"}", "{\"password\":\"\"}"},
         {"no secrets here", "no secrets here"},
+        // Every name in capitals, beside text that merely looks close.
+        {R"({"TICKET":"t","KEY":"k","NNSPW":"n","ACCESS_TOKEN":"a","NNHELPAUTHCODE":"c","PASSWORD":"p","tick":"x"})",
+         R"({"TICKET":"","KEY":"","NNSPW":"","ACCESS_TOKEN":"","NNHELPAUTHCODE":"","PASSWORD":"","tick":"x"})"},
+        {"pass word ticke toke ke y", "pass word ticke toke ke y"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(redactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -51,6 +55,7 @@ TEST(Redact, SecretUrlParametersAreBlanked)
         {"https://h/x?TOKEN=t#frag", "https://h/x?TOKEN=#frag"},
         {"form: ticket=abc&name=n", "form: ticket=&name=n"},
         {"https://h/x?myticket=keep&tickets=keep", "https://h/x?myticket=keep&tickets=keep"},
+        {"form: PASSWORD=p&NnSpW=n&Id_Token=i&mAc=m", "form: PASSWORD=&NnSpW=&Id_Token=&mAc="},
         // Inside JSON carried as text the escaped quote survives.
         {R"({"m":"{\"url\":\"https://h/?token=t\"}"})", R"({"m":"{\"url\":\"https://h/?token=\"}"})"},
     };
@@ -64,4 +69,11 @@ TEST(Redact, IdempotentAndByteExactOutsideSecrets)
     const std::string once = redactSecretsUtf8(raw);
     EXPECT_EQ(once, "\xff\xfe bytes {\"ticket\":\"\"} \x80");
     EXPECT_EQ(redactSecretsUtf8(once), once);
+}
+
+TEST(Redact, NamesSpelledWithLettersThatFoldToAscii)
+{
+    // KELVIN SIGN and LONG S match k and s when case is ignored.
+    EXPECT_EQ(redactSecrets(QString::fromUtf8("{\"\xE2\x84\xAA" "ey\":\"v\",\"pa\xC5\xBFsword\":\"w\"}")),
+              QString::fromUtf8("{\"\xE2\x84\xAA" "ey\":\"\",\"pa\xC5\xBFsword\":\"\"}"));
 }

@@ -94,6 +94,8 @@ TEST(RecentSessionList, TheWrittenTextIsTheJsonWritersByteForByte)
         L"plain", L"quote \" backslash \\ slash /", std::wstring(L"nul \0 bell \a bs \b ff \f", 22),
         L"nl \n cr \r tab \t esc \x1b del \x7f", L"中文 😀 \x2028 \xFEFF", std::wstring(1, wchar_t(0xD800)) + L"lone",
         std::wstring(1, wchar_t(0x110000)), L"",
+        L"nonchars \xFFFF \xFFFE \xFDD0 last \x10FFFF", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)},
+        std::wstring{L'a', wchar_t(0xDC00), L'b'},
     };
     const std::int64_t times[] = {0, -1, 1700000000123, 9007199254740993LL, -9007199254740993LL};
     const std::int32_t unread[] = {0, -5, 2147483647};

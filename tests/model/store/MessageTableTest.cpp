@@ -425,6 +425,12 @@ TEST_F(MessageTableTest, StoredTextsReadBackAsTheJsonReaderReadsThem)
         "{\"txt\":\"bad \xC3\x28 byte\"}",
         "{\"txt\":\"overlong \xC0\xAF\"}",
         "{\"txt\":\"tab\tinside\"}",
+        "{\"txt\":\"nonchars \xEF\xBF\xBF \xEF\xBF\xBE \xEF\xB7\x90 del \x7F bom \xEF\xBB\xBF\"}",
+        "{\"txt\":\"surrogate \xED\xA0\x80\"}",
+        "{\"txt\":\"past the last \xF4\x90\x80\x80\"}",
+        "{\"txt\":\"last \xF4\x8F\xBF\xBF cut \xE4\xB8\"}",
+        R"({"txt":"slash \/ and \u0000"})",
+        R"({"txt": "space before"})",
         R"({"txt":"unterminated)",
         R"(not json)",
     };
