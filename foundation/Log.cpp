@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -402,35 +403,84 @@ std::mutex& stampMutex()
     return mutex;
 }
 
+// Written with the C library, not Qt's text conversions: static objects
+// may log at exit, after Qt's locale data is gone.
+Stamp makeStamp(int year, int month, int day, int hour, int minute, int second)
+{
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", year, month, day, hour,
+                                     minute, second);
+    char dayText[32];
+    const int dayLength = std::snprintf(dayText, sizeof dayText, "%04d-%02d-%02d", year, month, day);
+    return Stamp{QByteArray(text, length), QString::fromLatin1(dayText, dayLength)};
+}
+
 Stamp makeStamp(const QDateTime& now)
 {
     std::lock_guard<std::mutex> lock(stampMutex());
-    return Stamp{now.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toUtf8(),
-                 now.toString(QStringLiteral("yyyy-MM-dd"))};
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return makeStamp(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
-const Stamp& currentStamp(const IClock* clock)
+// The thread's stamp of the current second. Kept through a plain pointer:
+// a thread-local object with a destructor is gone before the static objects
+// of the process, and those may still log at exit.
+struct StampCache
 {
-    thread_local Stamp given;
-    if (clock || &processClock() != &systemClock()) {
-        given = makeStamp((clock ? *clock : processClock()).now());
-        return given;
+    Stamp stamp;
+    std::int64_t second = -1;
+};
+
+thread_local StampCache* t_stampCache = nullptr;
+thread_local bool t_stampCacheGone = false;
+
+struct StampCacheOwner
+{
+    ~StampCacheOwner()
+    {
+        delete t_stampCache;
+        t_stampCache = nullptr;
+        t_stampCacheGone = true;
     }
-    thread_local Stamp cached;
-    thread_local std::int64_t cachedSecond = -1;
+};
+
+thread_local StampCacheOwner t_stampCacheOwner;
+
+// The stamp for an entry made now: the thread's cached one, or one made
+// into scratch (another clock, or the thread's cache already gone).
+const Stamp& currentStamp(const IClock* clock, Stamp& scratch)
+{
+    if (clock || &processClock() != &systemClock()) {
+        scratch = makeStamp((clock ? *clock : processClock()).now());
+        return scratch;
+    }
     struct timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
     const std::int64_t second = static_cast<std::int64_t>(ts.tv_sec);
-    if (second != cachedSecond) {
-        QDateTime local;
-        {
-            std::lock_guard<std::mutex> lock(stampMutex());
-            local = QDateTime::fromSecsSinceEpoch(second);
-        }
-        cached = makeStamp(local);
-        cachedSecond = second;
+    if (!t_stampCache && !t_stampCacheGone) {
+        (void)&t_stampCacheOwner; // its destructor frees the cache
+        t_stampCache = new StampCache;
     }
-    return cached;
+    StampCache* cache = t_stampCache;
+    if (cache && cache->second == second)
+        return cache->stamp;
+    struct tm local;
+    {
+        std::lock_guard<std::mutex> lock(stampMutex());
+        const time_t at = static_cast<time_t>(second);
+        if (!::localtime_r(&at, &local))
+            std::memset(&local, 0, sizeof local);
+    }
+    Stamp made = makeStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                           local.tm_sec);
+    if (!cache) {
+        scratch = std::move(made);
+        return scratch;
+    }
+    cache->stamp = std::move(made);
+    cache->second = second;
+    return cache->stamp;
 }
 
 // Whether the bytes are valid UTF-8 (ASCII runs are skipped quickly).
@@ -559,7 +609,8 @@ void CLevelLog::queueEntry(LogLevel level, const QByteArray& text)
     }
     if (root.isEmpty())
         return;
-    const Stamp& stamp = currentStamp(clock);
+    Stamp scratch;
+    const Stamp& stamp = currentStamp(clock, scratch);
     const char* tag = levelTag(level);
     CLogWriter::Entry entry{root + stamp.day + QLatin1Char('/'), levelFile(level), QByteArray()};
     if (tag && entry.file) {

@@ -436,3 +436,40 @@ TEST(LogWriter, EntriesOfAThreadStayInOrderAcrossExit)
     }
     EXPECT_EQ(all.count("burst:"), 20000);
 }
+
+namespace {
+
+// An object whose destruction at exit logs, as a service's may: by then the
+// main thread's own thread-local objects are gone.
+struct LogsWhenDestroyed
+{
+    ~LogsWhenDestroyed() { writeLogUtf8("dtor", "at exit"); }
+};
+
+[[noreturn]] void logFromAStaticDestructor(const QString& root)
+{
+    processLevelLog().setLogDir(root.toStdWString());
+    static LogsWhenDestroyed object;
+    for (int i = 0; i < 3; ++i)
+        writeLogUtf8("main", std::to_string(i));
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(LogWriter, AStaticDestructorMayLogAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir tmp;
+    setenv("VELTA_LOG_DTOR_TEST_ROOT", QFile::encodeName(tmp.path() + "/dtor/").constData(), 0);
+    const QString root = QFile::decodeName(qgetenv("VELTA_LOG_DTOR_TEST_ROOT"));
+    EXPECT_EXIT(logFromAStaticDestructor(root), ::testing::ExitedWithCode(0), "");
+    unsetenv("VELTA_LOG_DTOR_TEST_ROOT");
+
+    QByteArray all;
+    for (const QString& day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        all += readBytes(root + day + "/info.log");
+    const QRegularExpression entry(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\[INFO\\] - dtor:at exit\\r$"),
+                                   QRegularExpression::MultilineOption);
+    EXPECT_TRUE(entry.match(QString::fromUtf8(all)).hasMatch()) << all.toStdString();
+}
