@@ -124,6 +124,9 @@ void CGroupSettingsBox::fillMembers()
         }
         row->setText(q(member->name));
         row->setAvatar(id, 0);
+        const QSet<QString>& removing = pageMode() == AdminPage ? m_removingAdmins : m_removingMembers;
+        if (removing.contains(id))
+            setRowPending(row, true);
     }
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -165,6 +168,7 @@ bool CGroupSettingsBox::confirmDelMember(const QString& id)
                                   true, true, true))
         return false;
     contacts().removeGroupMember(m_groupId.toStdWString(), oneId(id));
+    m_removingMembers.insert(id);
     return true;
 }
 
@@ -172,10 +176,7 @@ bool CGroupSettingsBox::confirmDelAdmin(const QString& id)
 {
     // A group keeps at least one administrator; a removal already asked
     // counts as done.
-    int remaining = 0;
-    for (CCommonListItem* row : memberList()->items())
-        remaining += isRowPending(row) ? 0 : 1;
-    if (remaining <= 1) {
+    if (adminsStaying() <= 1) {
         CMessageBox::showMessage(QStringLiteral("提示"), QStringLiteral("不能移除唯一管理员角色"), this);
         return false;
     }
@@ -186,7 +187,29 @@ bool CGroupSettingsBox::confirmDelAdmin(const QString& id)
                                   QStringLiteral("是否要将%1移出管理员列表?").arg(row->text()), this, true, true, true))
         return false;
     contacts().delGroupAdmin(m_groupId.toStdWString(), oneId(id));
+    m_removingAdmins.insert(id);
     return true;
+}
+
+int CGroupSettingsBox::adminsStaying() const
+{
+    int staying = 0;
+    for (const CGroupMember* member : m_group->members)
+        staying += member->role == 1 && !m_removingAdmins.contains(q(member->id)) ? 1 : 0;
+    return staying;
+}
+
+void CGroupSettingsBox::pruneRemovals()
+{
+    QSet<QString> members;
+    QSet<QString> admins;
+    for (const CGroupMember* member : m_group->members) {
+        members.insert(q(member->id));
+        if (member->role == 1)
+            admins.insert(q(member->id));
+    }
+    m_removingMembers.intersect(members);
+    m_removingAdmins.intersect(admins);
 }
 
 void CGroupSettingsBox::addMembersClicked()
@@ -275,8 +298,13 @@ void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text
         return;
     if (subCode == UiNotifyResult::Failed && membersChange) {
         // The server refused: the rows asked for come back, and the reason shows.
+        if (module == UiNotifyModule::MembersRemoved)
+            m_removingMembers.clear();
+        else if (module == UiNotifyModule::AdminsRemoved)
+            m_removingAdmins.clear();
+        const QSet<QString>& removing = pageMode() == AdminPage ? m_removingAdmins : m_removingMembers;
         for (CCommonListItem* row : memberList()->items()) {
-            if (isRowPending(row)) {
+            if (isRowPending(row) && !removing.contains(row->id())) {
                 setRowPending(row, false);
                 showRowDelete(row, isDeleteMode());
             }
@@ -291,6 +319,7 @@ void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text
     if (!group || q(group->id) != m_groupId)
         return;
     m_group->copy(*group);
+    pruneRemovals();
     // A group that was not stored when the dialog opened is shown from the
     // server's first answer; until then "确定" has nothing to send.
     if (!m_loaded && module == UiNotifyModule::GroupChanged)

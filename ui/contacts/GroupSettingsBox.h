@@ -3,6 +3,8 @@
 #include "network/UIObserverManager.h"
 #include "ui/contacts/BaseGroupSettingsBox.h"
 
+#include <QSet>
+
 #include <memory>
 
 class CGroup;
@@ -53,10 +55,18 @@ protected:
 private:
     void fillSettings();
     void fillMembers();
+    // Forgets asked removals the group record shows as done.
+    void pruneRemovals();
+    int adminsStaying() const;
 
     QString m_groupId;
     std::unique_ptr<CGroup> m_group;
     int m_role = 0;
     bool m_loaded = false;
     QString m_menuRowId;
+    // Removals asked for and not answered yet, kept apart from the rows so
+    // that a refill (a page switch, a late answer to the load) keeps them
+    // greyed and the last administrator is still counted right.
+    QSet<QString> m_removingMembers;
+    QSet<QString> m_removingAdmins;
 };

@@ -217,6 +217,41 @@ TEST_F(GroupSettingsFixture, TheLastAdministratorIsNeverRemoved)
     EXPECT_FALSE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("me")));
 }
 
+TEST_F(GroupSettingsFixture, ARemovalWaitingForTheServerOutlivesARefillAndStillCountsAsDone)
+{
+    // me and 张三 administer g1; 张三's removal is asked, then the answer to
+    // the load arrives (still listing 张三 as administrator) and the person
+    // looks at the member page and comes back.
+    open(makeGroup(L"g1", kMembers));
+    box->onShowAdmins();
+    box->deleteButton()->click();
+    {
+        MessageBoxAnswer ok(true);
+        box->onItemDelClicked("u1");
+    }
+    ASSERT_EQ(contacts().count("delGroupAdmin"), 1);
+    CGroup loaded = makeGroup(L"g1", kMembers);
+    box->notify(M::GroupChanged, kOk, L"g1", L"", &loaded);
+    box->onShowMembers();
+    box->onShowAdmins();
+    EXPECT_TRUE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("u1")));
+
+    if (!box->isDeleteMode())
+        box->deleteButton()->click();
+    MessageBoxAnswer refused(true);
+    box->onItemDelClicked("me");
+    EXPECT_EQ(refused.text, "不能移除唯一管理员角色");
+    EXPECT_EQ(contacts().count("delGroupAdmin"), 1);
+
+    // A refused member removal leaves the administrator's removal waiting.
+    box->notify(M::MembersRemoved, kFailed, L"g1", L"", nullptr);
+    EXPECT_TRUE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("u1")));
+    // Once the server lists 张三 as a member, the removal is done.
+    CGroup after = makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 0}, {L"u2", L"李四", 0}});
+    box->notify(M::AdminsRemoved, kOk, L"g1", L"", &after);
+    EXPECT_EQ(rowIds(), QStringList{"me"});
+}
+
 TEST_F(GroupSettingsFixture, ARemovedMemberStaysUntilTheServerAgreesAndARefusalIsShown)
 {
     open(makeGroup(L"g1", kMembers));
