@@ -18,6 +18,9 @@ ChatHooks defaults()
     hooks.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
         CMessageBox::showMessage(title, text, parent, true, false, true);
     };
+    hooks.confirm = [](QWidget* parent, const QString& title, const QString& text) {
+        return CMessageBox::showMessage(title, text, parent, true, true, true);
+    };
     hooks.execWindow = [](CFrame* window) { window->exec(); };
     hooks.pickFiles = [](QWidget* parent, const QString& caption, const QString& filter) {
         QFileDialog dialog(parent, caption, QStringLiteral("."), filter);

@@ -47,6 +47,8 @@ struct ChatHooks
     std::function<void(QWidget* window)> stopFlashWindow;
     // A modal message box with OK only.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
+    // A modal question with OK and Cancel; true for OK.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm;
     // Runs a small window modally (quick replies and their settings).
     std::function<void(CFrame* window)> execWindow;
     // Existing files picked by the person; empty when cancelled.

@@ -111,6 +111,9 @@ public:
     // The context menu of the view's context item with the entries that
     // apply to its message shown; null when the item is no message item.
     std::unique_ptr<CMenu> makeItemMenu();
+    // Shows the conversation's newest stored message when it is not shown
+    // yet (a message forwarded here from another window).
+    void showNewestStored();
     // The kind and content to send a stored message again with.
     static void messageContent(const CMessage& message, int& kind, QString& content);
 

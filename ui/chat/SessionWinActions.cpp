@@ -14,6 +14,8 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/ChatSettings.h"
+#include "ui/chat/ForwardMsgWin.h"
+#include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionTextItem.h"
 #include "ui/chat/SessionView.h"
@@ -239,9 +241,31 @@ void CSessionWin::onActionForward(bool)
     CMessage message;
     if (!contextMessage(message) || isBurn(message))
         return;
-    // Choosing a target conversation is not built yet: say so rather than
-    // pretend the message went anywhere.
-    chatHooks().showMessage(nullptr, kForward, chatNotAvailableText());
+    CForwardMsgWin picker(this);
+    chatHooks().execWindow(&picker);
+    if (!picker.isConfirmed())
+        return;
+    const CSession target = picker.selectedSession();
+    const QString refused = q(windowControls().chat().forwardMessage(message, target.id,
+                                                                     static_cast<SessionType>(target.belong)));
+    if (!refused.isEmpty()) {
+        chatHooks().showMessage(nullptr, kForward, refused);
+        return;
+    }
+    CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+    if (auto* open = qobject_cast<CSessionWin*>(manager ? manager->findWin(q(target.id)) : nullptr))
+        open->showNewestStored();
+}
+
+void CSessionWin::showNewestStored()
+{
+    EntityList<CMessage> newest;
+    windowControls().chat().getMessagePage(newest, m_conversation.id, static_cast<SessionType>(m_conversation.belong),
+                                           std::wstring(), PageDirection::Older, 1, MsgNone);
+    if (newest.empty() || !newest.front())
+        return;
+    if (!messageView()->itemById(q(newest.front()->id)))
+        appendMessage(*newest.front());
 }
 
 void CSessionWin::onActionTurnback(bool)

@@ -10,6 +10,7 @@
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/ForwardMsgWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/QuickReplyWin.h"
@@ -19,6 +20,7 @@
 #include "ui/chat/ShowMessage.h"
 #include "ui/chat/WorkAssistantWin.h"
 #include "ui/kit/HBoxLayout.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/VBoxLayout.h"
 
@@ -220,6 +222,15 @@ TEST_F(ChatWindowGalleryTest, ReceivingFileAndMessageMenu)
     }
     menu->hide();
     EXPECT_TRUE(picture.save(galleryPath(QStringLiteral("chat_message_menu.png"))));
+}
+
+TEST_F(ChatWindowGalleryTest, ForwardPicker)
+{
+    // Avatars come from the registry: the built-in pictures, nothing fetched.
+    CHeadWidgetManagerEx registry([](const QString&, int, CPhoto&) {});
+    CForwardMsgWin picker;
+    picker.show();
+    snapshot(&picker, QStringLiteral("chat_forward_picker.png"));
 }
 
 } // namespace

@@ -6,14 +6,21 @@
 
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
+#include "model/DataList.h"
+#include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
 #include "tests/support/InMemorySecretStore.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/ForwardMsgWin.h"
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/ShowMessage.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/ListTypes.h"
 #include "ui/kit/Menu.h"
+#include "ui/kit/SearchBar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,7 +68,15 @@ protected:
         self.id = L"me";
         self.name = L"我";
         self.belong = SessionUser;
-        controls.chatFake.sessions = {peer, self};
+        CSession group;
+        group.id = L"grp";
+        group.name = L"项目组";
+        group.belong = SessionGroup;
+        CSession notices;
+        notices.id = L"app";
+        notices.name = L"通知";
+        notices.belong = SessionAppRemind;
+        controls.chatFake.sessions = {peer, self, group, notices};
 
         options.rootDir = root.path();
         options.secretStore = std::make_shared<InMemorySecretStore>();
@@ -338,12 +353,107 @@ TEST_F(MessageActionsTest, OpenFolderCancelResendForwardAndDelete)
     win->onCancelFileBtnClicked(QStringLiteral("f2"));
     EXPECT_EQ(controls.filesFake.lastArgs("cancelTransfer").value(0), QStringLiteral("f2"));
 
+    // Forwarding: a closed picker forwards nothing; a confirmed target gets
+    // the message; the controller's refusal is shown.
+    QString pick;
+    chatHooks().execWindow = [&pick](CFrame* window) {
+        auto* picker = qobject_cast<CForwardMsgWin*>(window);
+        ASSERT_NE(picker, nullptr);
+        picker->show();
+        if (!pick.isEmpty())
+            picker->onClickItem(pick);
+    };
+    chatHooks().confirm = [](QWidget*, const QString&, const QString&) { return true; };
     boxes.clear();
     win->onActionForward(false);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("转发") + chatNotAvailableText()}) << "forwarding says it is not there yet";
     EXPECT_EQ(controls.chatFake.count("forwardMessage"), 0);
+    pick = QStringLiteral("grp");
+    win->onActionForward(false);
+    EXPECT_EQ(controls.chatFake.lastArgs("forwardMessage"),
+              (QStringList{QStringLiteral("f1"), QStringLiteral("grp"), QString::number(SessionGroup)}));
+    EXPECT_TRUE(boxes.isEmpty());
+    controls.chatFake.answers["forwardMessage"] = QStringLiteral("源文件不存在");
+    win->onActionForward(false);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("转发源文件不存在")});
 
     win->onActionDel(false);
     EXPECT_EQ(win->messageView()->itemById(QStringLiteral("f1")), nullptr);
     EXPECT_EQ(controls.chatFake.lastArgs("deleteMessage").value(1), QStringLiteral("f1"));
+}
+
+namespace {
+
+QStringList rows(CForwardMsgWin& picker)
+{
+    QStringList out;
+    CCommonList* list = picker.targetList();
+    for (int i = 0; i < list->count(); ++i) {
+        CCommonListItem* row = list->item(i);
+        out << (row->itemType() == ItemTypeSimpleHead ? QString() : QStringLiteral("#")) + row->text();
+    }
+    return out;
+}
+
+void searchResult(CForwardMsgWin& picker, const QString& key, const std::vector<const wchar_t*>& names)
+{
+    CDataList hits;
+    for (const wchar_t* name : names) {
+        CSession hit;
+        hit.id = std::wstring(L"u-") + name;
+        hit.name = name;
+        hit.belong = SessionUser;
+        hits.add(&hit);
+    }
+    picker.notify(UiNotifyModule::UserSearch, UiNotifyResult::Succeeded, key.toStdWString(), std::wstring(), &hits);
+}
+
+} // namespace
+
+TEST_F(MessageActionsTest, ForwardTargetsSearchesAndConfirmation)
+{
+    CForwardMsgWin picker;
+    picker.show();
+    QApplication::processEvents();
+    const QStringList recent{"#联系人", "张三", "我", "#群聊", "项目组"};
+    EXPECT_EQ(rows(picker), recent) << "system and reminder conversations are left out";
+
+    picker.searchBar()->setText(QStringLiteral("李"));
+    EXPECT_EQ(controls.contactsFake.lastArgs("searchUser").value(0), QStringLiteral("李"));
+    picker.searchBar()->setText(QStringLiteral("李四"));
+    searchResult(picker, QStringLiteral("李"), {L"李一"});
+    EXPECT_EQ(rows(picker), recent) << "a result for an earlier text is dropped";
+    searchResult(picker, QStringLiteral("李四"), {L"李四"});
+    EXPECT_EQ(rows(picker), (QStringList{"#联系人", "李四"})) << "only the section with rows gets a header";
+    searchResult(picker, QStringLiteral("李四"), {});
+    EXPECT_EQ(rows(picker), recent) << "nobody found shows the recent conversations";
+    picker.searchBar()->setText(QString());
+    searchResult(picker, QStringLiteral("李四"), {L"李四"});
+    EXPECT_EQ(rows(picker), recent) << "a result after clearing the text is dropped";
+
+    bool answer = false;
+    QStringList asked;
+    chatHooks().confirm = [&](QWidget*, const QString& title, const QString& text) {
+        asked << title + text;
+        return answer;
+    };
+    picker.onClickItem(QStringLiteral("联系人"));
+    picker.onClickItem(QStringLiteral("nobody"));
+    EXPECT_TRUE(asked.isEmpty()) << "headers and unknown ids ask nothing";
+    picker.onClickItem(QStringLiteral("grp"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("转发是否转发给：项目组")});
+    EXPECT_FALSE(picker.isConfirmed());
+    EXPECT_TRUE(picker.isVisible()) << "cancelling keeps the window open";
+    answer = true;
+    picker.onClickItem(QStringLiteral("grp"));
+    EXPECT_TRUE(picker.isConfirmed());
+    EXPECT_FALSE(picker.isVisible());
+    const CSession chosen = picker.selectedSession();
+    EXPECT_EQ(chosen.id, L"grp");
+    EXPECT_EQ(chosen.name, L"项目组");
+    EXPECT_EQ(chosen.belong, SessionGroup);
+
+    CForwardMsgWin closed;
+    closed.show();
+    closed.onBtnClose();
+    EXPECT_FALSE(closed.isConfirmed());
 }
