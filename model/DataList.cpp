@@ -68,6 +68,14 @@ void CDataList::add(const CDataBase* item)
         items.push_back(clone);
 }
 
+void CDataList::append(CDataBase* owned)
+{
+    if (!owned || owned == this)
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    items.push_back(owned);
+}
+
 void CDataList::clear()
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -25,6 +25,11 @@ public:
     // overwrites the stored item in place; anything else is appended as a
     // clone. The caller keeps the item it passes.
     void add(const CDataBase* item);
+    // Appends the item itself and takes ownership of it, without looking
+    // for its id among the listed ones: for callers whose items are already
+    // known to have distinct ids (the rows of one table keyed by id), where
+    // add() would cost a pass over the list per item.
+    void append(CDataBase* owned);
     // Frees every item and empties the list.
     void clear();
     // Replaces this list's items by clones of the other list's, in order,

@@ -202,11 +202,13 @@ void CSower::runSearch(const RequestMessageInfo& request)
     const bool ok = m_data != nullptr;
     if (ok)
         m_data->searchMessages(hits, request.conversationId, request.keyword, request.limit);
+    // The hits are rows of one chat table keyed by message id, so their ids
+    // are distinct: the list takes them as they are (add() would compare each
+    // one with every earlier hit, and a search may return 99,999 of them).
     CDataList list;
     for (CMessage* message : hits)
-        list.add(message);
-    for (CMessage* message : hits)
-        deleteData(message);
+        list.append(message);
+    hits.clear();
     if (m_ui)
         m_ui->notify(UiNotifyModule::MessageSearch, ok ? UiNotifyResult::Succeeded : UiNotifyResult::Failed,
             request.conversationId, request.keyword, &list);
@@ -251,9 +253,8 @@ void CSower::run()
                 kLocalHistoryLimit, messages);
         CDataList page;
         for (CMessage* message : messages)
-            page.add(message);
-        for (CMessage* message : messages)
-            deleteData(message);
+            page.append(message);
+        messages.clear();
         if (m_ui)
             m_ui->notify(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, request.conversationId,
                 std::wstring(), &page);
