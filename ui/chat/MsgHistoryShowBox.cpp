@@ -2,6 +2,7 @@
 
 #include "foundation/DesktopShell.h"
 #include "foundation/FileUtil.h"
+#include "foundation/SafeFileName.h"
 #include "foundation/TimeUtil.h"
 #include "foundation/gui/UserDialogs.h"
 #include "foundation/gui/WindowHelpers.h"
@@ -666,7 +667,9 @@ void CMsgHistoryShowBox::onActionSave(bool)
         return;
     const QString source = q(message.attachLocalPath(false));
     const int kind = attachKind(message);
-    QString name = kind == MsgFile ? attachText(message) : QFileInfo(source).fileName();
+    // A file's name is the sender's: only a plain name inside the folder is
+    // proposed, never a path that climbs out of it.
+    QString name = kind == MsgFile ? safeFileName(attachText(message)) : QFileInfo(source).fileName();
     if (kind == MsgImage)
         name.remove(QLatin1Char('-'));
     const std::wstring lastFolder = chatUserSettings().defaultFileSaves;

@@ -406,6 +406,9 @@ TEST(HistoryHighlight, MarksOnlyVisibleTextAndKeepsTheMarkup)
         {"it's", "'", 1, "&#39;"},
         {"[微笑]", "微", 0, ""},
         {"[微笑][微笑]", "[微笑]", 2, ""},
+        {"Tom & Jerry <3", "amp", 0, ""},
+        {"x < y", "lt", 0, ""},
+        {"&amp; said", "amp", 1, "amp"},
     };
     for (const Case& c : cases) {
         const QString html = historyTextHtml(c.text, c.keyword, 24);
@@ -598,6 +601,21 @@ TEST_F(MsgHistoryTest, SaveAsSuggestsTheNameAndSaysWhenItFails)
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(QString::fromStdWString(center->localEnvironment().userConfig().settings().defaultFileSaves),
         other + QLatin1Char('/'));
+
+    // A file's name comes from its sender: the proposal stays a plain name
+    // inside the last folder.
+    CMessage file = makeMessage(QStringLiteral("f1"), MsgFile, true, t + kMinute, QStringLiteral("../../.bashrc"));
+    file.belong = SessionUser;
+    const QString sent = root.path() + QStringLiteral("/sent.txt");
+    QFile(sent).open(QIODevice::WriteOnly);
+    file.attachment->attachPath = sent.toStdWString();
+    store(file);
+    select();
+    p.currentView()->setContextItem(rowOf(QStringLiteral("f1")));
+    dialogs.asked.clear();
+    dialogs.answer.clear();
+    p.onActionSave();
+    EXPECT_EQ(dialogs.asked, QStringList{other + QStringLiteral("/.bashrc | bashrc")});
 }
 
 TEST_F(MsgHistoryTest, DeleteRemovesEverySelectedRowFromStoreAndList)
