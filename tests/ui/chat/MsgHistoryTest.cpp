@@ -742,6 +742,9 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     v.id = L"u2";
     v.name = L"李四";
     storeControls.contactsFake.friends = {u, v};
+    // Known to the store too, so the rows show the sender's name.
+    center->saveUser(u);
+    center->saveUser(v);
 
     CMsgHistoryWin win;
     win.resize(900, 620);
