@@ -704,11 +704,38 @@ void CMsgHistoryShowBox::onActionDel(bool)
             ids << row->itemId();
     }
     IChatControl& chat = windowControls().chat();
+    QStringList gone;
     for (const QString& id : ids) {
         // A row goes only when its message left the store.
-        if (chat.deleteMessage(m_conversationId, id.toStdWString()))
+        if (chat.deleteMessage(m_conversationId, id.toStdWString())) {
             view->removeItemById(id);
+            gone << id;
+        }
     }
+    if (gone.isEmpty())
+        return;
+    if (view == searchView()) {
+        // The held hits page again later: a deleted one must not come back.
+        m_hits.erase(std::remove_if(m_hits.begin(), m_hits.end(),
+                         [&gone](const CMessage& hit) { return gone.contains(q(hit.id)); }),
+            m_hits.end());
+        return;
+    }
+    // The pages move from the first and last rows shown; a deleted message
+    // can no longer be a page's edge (the store finds nothing beside an
+    // absent message). With no row left, the next move starts from the
+    // oldest or newest page.
+    QString first;
+    QString last;
+    for (CHistoryItem* row : view->rowItems()) {
+        if (row->kind() == HistoryNone || row->itemId().isEmpty())
+            continue;
+        if (first.isEmpty())
+            first = row->itemId();
+        last = row->itemId();
+    }
+    view->setProperty("firstRecord", first);
+    view->setProperty("lastRecord", last);
 }
 
 void CMsgHistoryShowBox::onActionOpenFolder(bool)

@@ -637,6 +637,38 @@ TEST_F(MsgHistoryTest, DeleteRemovesEverySelectedRowFromStoreAndList)
     EXPECT_TRUE(center->getMessage(kPeer, L"m05", SessionUser, gone));
 }
 
+TEST_F(MsgHistoryTest, DeletingAPagesEdgeOrAHitKeepsThePagingRight)
+{
+    storeTexts(45);
+    select();
+    CMsgHistoryShowBox& p = panel();
+    CHistoryView* view = p.messageView();
+    // The page shows m26 to m45; its oldest row goes, then the older page
+    // is asked for.
+    view->setContextItem(view->itemById(QStringLiteral("m26")));
+    p.onActionDel();
+    p.goPrePage();
+    settle();
+    ASSERT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowList);
+    const QStringList older = shownIds(view);
+    ASSERT_EQ(older.size(), 20);
+    EXPECT_EQ(older.first(), QStringLiteral("m06"));
+    EXPECT_EQ(older.last(), QStringLiteral("m25"));
+
+    p.searchBox()->setText(QStringLiteral("第"));
+    p.onSearchBtnClicked();
+    bus.deliver();
+    settle();
+    ASSERT_EQ(p.hitCount(), 44);
+    p.goFirstPage();
+    p.searchView()->setContextItem(p.searchView()->itemById(QStringLiteral("m01")));
+    p.onActionDel();
+    p.goLastPage();
+    p.goFirstPage();
+    EXPECT_EQ(p.hitCount(), 43);
+    EXPECT_EQ(shownIds(p.searchView()).first(), QStringLiteral("m02")) << "a deleted hit does not come back";
+}
+
 TEST_F(MsgHistoryTest, TabsKeepTheirOwnPagesAndFilters)
 {
     const qint64 t = kDay1.toMSecsSinceEpoch();
