@@ -215,6 +215,7 @@ TEST_F(MessageTableTest, KeywordSearchMatchesTextAndTitlesLiterally)
         { L"dq", textAttach(L"say \"hi\" now") },
         { L"file", file },
         { L"prompt", [] { auto* p = new CMsgPrompt; p->text = L"报告 ready"; return p; }() },
+        { L"path", textAttach(L"C:\\tmp\\x") },
     };
     std::int64_t time = 1;
     for (const Stored& s : stored)
@@ -230,6 +231,9 @@ TEST_F(MessageTableTest, KeywordSearchMatchesTextAndTitlesLiterally)
         { L"OFF", { L"percent", L"five-hundred" } }, // LIKE ignores ASCII case
         { L"\"hi\"", { L"dq" } },
         { L"_final", { L"file" } },
+        { L"_", { L"file" } },
+        { L"\\", { L"path" } }, // the escape character itself
+        { L"\\tmp\\", { L"path" } },
         { L"报告", { L"file", L"prompt" } },
         { L"nothing", {} },
     };
