@@ -18,7 +18,6 @@
 #include "services/BusUserIndex.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
@@ -135,8 +134,7 @@ TEST_F(OrganisationTest, TreeIsStoredAndAnnouncedUnlessItsMd5IsTheOneAskedWith)
     const size_t before = ui->of(UiNotifyModule::StructureLoaded).size();
     structure().listUser(L"c1", L"d1", 1, L"m-1");
     ASSERT_TRUE(waitSent("listUser", 3));
-    QThread::msleep(300);
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::StructureLoaded).size(), before);
     EXPECT_EQ(stored(L"d1").children.size(), 1u);
 
@@ -158,7 +156,7 @@ TEST_F(OrganisationTest, FailedTreeReplyAndDepartmentPushChangeNothing)
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "modDepartment"}, {"action", "request"}, {"id", "pd1"},
         {"data", department("c1", "", "m-push", QJsonArray{member("u9", "Z")})}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pd1"); }, 10000));
-    QTest::qWait(400);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_TRUE(ui->of(UiNotifyModule::StructureLoaded).empty());
     EXPECT_TRUE(stored(L"c1").users.empty());
     EXPECT_NE(stored(L"c1").md5, L"m-push");
@@ -342,7 +340,7 @@ TEST_F(OrganisationTest, ClientConfigIsAskedBeforeTheKeyExchangeAndCachedOnlyWhe
     sower.facade()->serverConfig->requestClientConfig();
     ASSERT_TRUE(waitSent("clientConfig", 2));
     EXPECT_EQ(sent("clientConfig")[1].value("data").toObject().value("md5").toString(), "cfg-1");
-    QTest::qWait(500);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::ClientConfig).size(), posted);
     EXPECT_TRUE(installed().banSendFile);
     EXPECT_EQ(QFileInfo(cachePath()).lastModified(), stamp);
@@ -356,7 +354,7 @@ TEST_F(OrganisationTest, UnwritableCacheStillInstallsAndFailedReplyChangesNothin
     ASSERT_TRUE(msgPeer.reply("clientConfig", refused("0500", "down")));
     ASSERT_TRUE(loginAndSettle(false));
     ASSERT_TRUE(waitSent("clientConfig", 1));
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_TRUE(ui->of(UiNotifyModule::ClientConfig).empty());
     EXPECT_FALSE(QFile::exists(cachePath()));
 
@@ -397,7 +395,9 @@ TEST_F(OrganisationTest, CircleCountersFollowTheReplyAndThePushes)
         bool posts;
         int update, news, message;
     };
+    const size_t beforeClear = ui->of(UiNotifyModule::CircleCounters).size();
     sower.clearCircleUnread();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > beforeClear; }, 10000));
     const Step steps[] = {
         {"circleNews", QJsonValue::Undefined, true, 1, 0, 0},
         {"circleMyNews", QJsonObject{{"unread", 7}}, true, 1, 7, 0},
@@ -406,21 +406,24 @@ TEST_F(OrganisationTest, CircleCountersFollowTheReplyAndThePushes)
         {"circleMyMessage", QJsonObject{{"unread", 0}}, true, 1, 7, 0},
         {"circleMyNews", QJsonObject{}, true, 1, 0, 0},
     };
+    // Pushes are handled in order and the last one posts: a step that
+    // posted when it should not shows up as one post too many by then.
+    size_t expected = ui->of(UiNotifyModule::CircleCounters).size();
     int n = 0;
     for (const Step& step : steps) {
-        QTest::qWait(150);
-        const size_t before = ui->of(UiNotifyModule::CircleCounters).size();
+        expected += step.posts ? 1 : 0;
         QJsonObject push{{"type", step.type}, {"action", "request"}, {"id", "pc" + QString::number(++n)}};
         if (!step.data.isUndefined())
             push.insert("data", step.data);
         ASSERT_TRUE(msgPeer.push(push));
         ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pc" + QString::number(n)); }, 10000));
-        QTest::qWait(300);
-        EXPECT_EQ(ui->of(UiNotifyModule::CircleCounters).size(), before + (step.posts ? 1 : 0)) << n;
-        c = data().circleMessage();
-        EXPECT_EQ(c.update, step.update) << n;
-        EXPECT_EQ(c.news, step.news) << n;
-        EXPECT_EQ(c.message, step.message) << n;
+        const auto reached = [&] {
+            c = data().circleMessage();
+            return ui->of(UiNotifyModule::CircleCounters).size() >= expected && c.update == step.update
+                && c.news == step.news && c.message == step.message;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(reached, 10000)) << n << ": " << c.update << c.news << c.message;
+        EXPECT_EQ(ui->of(UiNotifyModule::CircleCounters).size(), expected) << n;
     }
     const auto last = std::dynamic_pointer_cast<CCircleMessage>(ui->of(UiNotifyModule::CircleCounters).back().payload);
     ASSERT_TRUE(last);

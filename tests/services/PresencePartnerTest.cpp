@@ -117,7 +117,7 @@ TEST_F(PresencePartnerTest, OnlineListIsFoldedAndHidingThePaneEmptiesTheStoreAtO
     ASSERT_TRUE(msgPeer.reply("listOnline", refused("0002", "no")));
     sower.facade()->state->listOnline();
     ASSERT_TRUE(waitSent("listOnline", 4));
-    QTest::qWait(500);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::PresenceLoaded).size(), 2u);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PresencePartnerTest, PartnerOrganisationsAndTheirUsers)
     sower.facade()->partner->socialUser(L"p1");
     ASSERT_TRUE(waitSent("socialCorp", 3));
     ASSERT_TRUE(waitSent("socialUser", 2));
-    QTest::qWait(500);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::PartnerCorpsLoaded).size(), 2u);
     EXPECT_EQ(ui->of(UiNotifyModule::PartnerUsersLoaded).size(), 1u);
 }

@@ -167,7 +167,7 @@ TEST_F(UserTest, ProfilePushUpdatesStoredUsersOnly)
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "modUser"}, {"action", "request"}, {"id", "pm1"},
         {"data", QJsonObject{{"userId", "u5"}, {"name", "Eve"}, {"signature", "busy"}}}}));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::UserChanged, UiNotifyResult::Succeeded));
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     ASSERT_EQ(ui->of(UiNotifyModule::UserChanged).size(), 1u);
     EXPECT_EQ(ui->of(UiNotifyModule::UserChanged).back().text, L"u5");
     CUser out;

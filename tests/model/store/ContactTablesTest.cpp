@@ -197,6 +197,17 @@ TEST_F(ContactTablesTest, LargeTreesKeepOrderAndEveryGoodRowWhenOneFails)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Users")), 10);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DepartmentUser where departmentId='big'")), 12);
     EXPECT_EQ(text(QStringLiteral("select md5 from Departments where id='big'")), QStringLiteral(""));
+
+    // The same with a membership row (its table has no key, so a row
+    // written twice would show): the others once each, in their places.
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("drop trigger refuse")));
+    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create trigger refuse before insert on DepartmentUser "
+                                                      "when new.userId='m3' begin select raise(abort,'refused'); end")));
+    EXPECT_FALSE(center->saveDepartmentTree(d));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Users")), 11);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from DepartmentUser where departmentId='big'")), 11);
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct sort) from DepartmentUser where departmentId='big'")), 11);
+    EXPECT_EQ(text(QStringLiteral("select md5 from Departments where id='big'")), QStringLiteral(""));
 }
 
 TEST_F(ContactTablesTest, RootsAreRewrittenInCorporationOrderKeepingStoredFields)

@@ -168,6 +168,20 @@ protected:
         return ids;
     }
 
+    // Replies and pushes are handled by one dispatcher in the order they
+    // arrive, so once the answer to a request made now is announced,
+    // everything the server sent before has been handled: a check that
+    // something did not happen goes after this, not after a fixed wait.
+    // (The answer sets the work circle's counters to zero.)
+    bool handledSoFar(int timeoutMs = 20000)
+    {
+        if (!msgPeer.reply("circle", ok(QJsonObject{{"update", false}})))
+            return false;
+        const size_t before = ui->of(UiNotifyModule::CircleCounters).size();
+        sower.requestCircle();
+        return QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, timeoutMs);
+    }
+
     // A push of a chat message from the server: envelope id "p" + the
     // message id.
     bool pushMessage(const QJsonObject& data)
