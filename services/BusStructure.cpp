@@ -88,6 +88,10 @@ bool CBusStructure::moreWaiting() const
 void CBusStructure::onListUserReply(const QJsonObject& reply)
 {
     const ReplyCheck check = checkedReply(reply, QStringLiteral("md5"));
+    if (check.unchanged && check.error.empty()) {
+        indexStoredTree(check.data.value(QStringLiteral("departmentId")).toString().toStdWString());
+        return;
+    }
     if (!check)
         return;
     const QJsonObject& data = check.data;
@@ -104,6 +108,19 @@ void CBusStructure::onListUserReply(const QJsonObject& reply)
     }
     if (full || !moreWaiting())
         storePending();
+}
+
+void CBusStructure::indexStoredTree(const std::wstring& departmentId)
+{
+    // The index starts empty at each login, and a tree the server reports
+    // unchanged is not sent again: the search finds its stored members.
+    if (!m_userIndex || departmentId.empty())
+        return;
+    storePending();
+    CDataCenter* store = dataCenter();
+    CDepartment department;
+    if (store && store->getDepartment(departmentId, department) && !department.md5.empty())
+        m_userIndex->addTree(department);
 }
 
 void CBusStructure::storePending()

@@ -46,6 +46,8 @@ public:
     void onListUserReply(const QJsonObject& reply);
 
     // Stores and posts the departments kept so far.
+    // Files the stored members of a department the server reports unchanged.
+    void indexStoredTree(const std::wstring& departmentId);
     void storePending();
 
     // A burst is stored at the latest when it holds this many members.

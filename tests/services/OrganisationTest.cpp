@@ -284,6 +284,15 @@ TEST_F(OrganisationTest, SearchFollowsTheStoredTreeWhenUsersAndDepartmentsLeave)
     load(department("d1", "c1", "5"));
     EXPECT_EQ(found(L"zs"), (Ids{L"u1"}));
     EXPECT_EQ(found(L"sq"), (Ids{L"u5"}));
+
+    // The next login starts an empty index; a tree the server reports
+    // unchanged is found as it is stored.
+    index.clear();
+    ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "5", QJsonArray())), 1));
+    structure().listUser(L"c1", L"d1", 1, L"5");
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(found(L"zs"), (Ids{L"u1"}));
+    EXPECT_EQ(stored(L"d1").children.size(), 1u) << "an unchanged reply stores nothing";
 }
 
 // ---- client configuration ----
