@@ -598,8 +598,33 @@ void CSessionWin::onItemClicked(const QString& id)
     CMessage message;
     if (!m_messages->getMessage(message, id) || !message.attachment)
         return;
-    if (message.attachment->kind == MsgVideo)
+    switch (message.attachment->kind) {
+    case MsgVideo:
+        // A burning video counts down once the player starts it.
         openVideo(message);
+        return;
+    case MsgPosition:
+        if (message.callback == 1 && message.des)
+            return; // read once, in the burn viewer, which is not built yet
+        openLocation(message);
+        return;
+    case MsgImage:
+    case MsgText:
+        // The picture browser and the burn viewer are not built yet.
+        if (message.attachment->kind == MsgImage || (message.callback == 1 && message.des))
+            showUnavailable();
+        return;
+    default:
+        return;
+    }
+}
+
+void CSessionWin::openLocation(const CMessage& message)
+{
+    // Only a checked http(s) address is opened in the browser.
+    const QString url = q(windowControls().chat().locationUrl(message));
+    if (url.isEmpty() || !chatHooks().openUrl || !chatHooks().openUrl(url))
+        messageView()->showTopTip(QStringLiteral("无法打开此位置"), SendTipMs);
 }
 
 void CSessionWin::openVideo(const CMessage& message)

@@ -93,6 +93,8 @@ public slots:
     void onActionOpenFolder(bool checked);
     void onItemReset(const QString& id) override;
     void onItemBurnTimeOut(const QString& id) override;
+    void onReeditMsg(const QString& id) override;
+    void onHeadDoubleClicked(const QString& id) override;
 
     // ---- the buttons of a file message ----
     void onOpenFileBtnClicked(const QString& id) override;
@@ -107,6 +109,8 @@ public:
     void startItemCountdown(const QString& messageId);
     // The thumbnail is fetched when missing; the player shows the message.
     void openVideo(const CMessage& message);
+    // The position's map page in the browser.
+    void openLocation(const CMessage& message);
 
     // The context menu of the view's context item with the entries that
     // apply to its message shown; null when the item is no message item.

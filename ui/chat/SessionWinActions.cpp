@@ -16,7 +16,9 @@
 #include "ui/chat/ChatSettings.h"
 #include "ui/chat/ForwardMsgWin.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionTextItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowMessage.h"
@@ -24,6 +26,7 @@
 
 #include <QCursor>
 #include <QFileInfo>
+#include <QTextCursor>
 
 namespace {
 
@@ -340,6 +343,32 @@ void CSessionWin::onItemBurnTimeOut(const QString& id)
     CMessage message;
     if (m_messages->getMessage(message, id))
         windowControls().chat().sendBurnReceipt(message);
+}
+
+void CSessionWin::onReeditMsg(const QString& id)
+{
+    CMessage message;
+    if (!m_messages->getMessage(message, id) || attachKind(message) != MsgRecall)
+        return;
+    const auto* recall = dynamic_cast<const CMsgTurnback*>(message.attachment);
+    if (!recall || recall->recallText.empty())
+        return;
+    // As a new paragraph of plain text: a recalled "<b>" stays two letters.
+    QTextCursor cursor(msgEdit()->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!msgEdit()->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(q(recall->recallText));
+    msgEdit()->setTextCursor(cursor);
+}
+
+void CSessionWin::onHeadDoubleClicked(const QString& id)
+{
+    // Group rows show their sender's name; "@" it at the editor's cursor.
+    auto* row = qobject_cast<CSessionRichItem*>(messageView()->itemById(id));
+    const QString name = row ? row->CSessionRichItem::text() : QString();
+    if (!name.isEmpty())
+        msgEdit()->textCursor().insertText(QLatin1Char('@') + name + QLatin1Char(' '));
 }
 
 void CSessionWin::onOpenFileBtnClicked(const QString& id)

@@ -12,6 +12,7 @@
 #include "tests/support/InMemorySecretStore.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/ForwardMsgWin.h"
+#include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
@@ -456,4 +457,42 @@ TEST_F(MessageActionsTest, ForwardTargetsSearchesAndConfirmation)
     closed.show();
     closed.onBtnClose();
     EXPECT_FALSE(closed.isConfirmed());
+}
+
+TEST_F(MessageActionsTest, ReeditMentionAndPositionClicks)
+{
+    QStringList opened;
+    chatHooks().openUrl = [&opened](const QString& url) {
+        opened << url;
+        return true;
+    };
+    auto win = open(QStringLiteral("peer"));
+    CMessage recall = makeMessage("r1", MsgRecall, false, 1);
+    static_cast<CMsgTurnback*>(recall.attachment)->recallText = L"<b>旧</b>文字";
+    put(*win, recall);
+    win->msgEdit()->setPlainText(QStringLiteral("已有"));
+    win->onReeditMsg(QStringLiteral("r1"));
+    EXPECT_EQ(win->msgEdit()->toPlainText(), QStringLiteral("已有\n<b>旧</b>文字")) << "appended as plain text";
+
+    controls.chatFake.answers["locationUrl"] = QStringLiteral("https://maps.example.test/?q=1");
+    put(*win, makeMessage("p1", MsgPosition, true, 2, "某地"));
+    CMessage burning = makeMessage("p2", MsgPosition, true, 3, "某地");
+    burning.callback = 1;
+    put(*win, burning);
+    win->onItemClicked(QStringLiteral("p1"));
+    win->onItemClicked(QStringLiteral("p2"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://maps.example.test/?q=1")})
+        << "a burn-after-reading position is not opened around its viewer";
+
+    auto group = open(QStringLiteral("grp"));
+    CMessage said = makeMessage("g1", MsgText, true, 4, "大家好");
+    said.targetId = L"grp";
+    said.belong = SessionGroup;
+    said.sourceName = L"李四";
+    put(*group, said);
+    group->msgEdit()->setPlainText(QStringLiteral("你好"));
+    group->msgEdit()->moveCursor(QTextCursor::End);
+    group->onHeadDoubleClicked(QStringLiteral("g1"));
+    group->onHeadDoubleClicked(QStringLiteral("unknown"));
+    EXPECT_EQ(group->msgEdit()->toPlainText(), QStringLiteral("你好@李四 "));
 }
