@@ -163,19 +163,32 @@ void CBusPhoto::requestPhoto(const std::wstring& id, int kind, CPhoto& photo)
     }
 }
 
-void CBusPhoto::pushTask(const std::wstring& id, int kind)
+void CBusPhoto::pushTask(const std::wstring& id, int kind, bool refresh)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.emplace_back(id, kind);
+        std::pair<int, std::wstring> key(kind, id);
+        if (m_busy && m_current == key) {
+            m_again = m_again || refresh;
+        } else if (m_queued.insert(std::move(key)).second) {
+            m_queue.emplace_back(id, kind);
+        }
     }
     if (isShutDown())
         return;
     try {
+        // Also when nothing was queued: a worker stopped earlier resumes the
+        // queue it left.
         start();
     } catch (const std::exception& e) {
         writeErrorLogUtf8("头像", std::string("cannot start the avatar worker: ") + e.what());
     }
+}
+
+void CBusPhoto::refreshUserHead(const std::wstring& id)
+{
+    if (!id.empty())
+        pushTask(id, PhotoUser, true);
 }
 
 void CBusPhoto::requestUserHead(const std::wstring& id, CPhoto& photo)
@@ -241,8 +254,7 @@ void CBusPhoto::onModHead(const QJsonObject& push)
         return;
     if (CDataCenter* store = dataCenter())
         store->updateUserHeadImg(userId, headImg);
-    CPhoto ignored;
-    requestUserHead(userId, ignored);
+    refreshUserHead(userId);
 }
 
 // ---- the worker ---------------------------------------------------------------
@@ -253,24 +265,49 @@ void CBusPhoto::run()
         CPhotoTask task;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_busy = false;
+            m_again = false;
             if (m_queue.empty())
                 return;
             task = m_queue.front();
             m_queue.pop_front();
+            m_current = std::make_pair(task.kind, task.id);
+            m_queued.erase(m_current);
+            m_busy = true;
         }
-        switch (task.kind) {
-        case PhotoUser:
-            downloadUserHead(task.id);
-            break;
-        case PhotoGroup:
-            makeGroupHead(task.id);
-            break;
-        case PhotoApp:
-            downloadAppIcon(task.id);
-            break;
-        default:
-            break;
+        for (;;) {
+            runTask(task);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_again)
+                break;
+            m_again = false;
+            if (stopRequested()) {
+                // Left for the worker that resumes the queue.
+                if (m_queued.insert(m_current).second)
+                    m_queue.push_front(task);
+                break;
+            }
         }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_busy = false;
+    m_again = false;
+}
+
+void CBusPhoto::runTask(const CPhotoTask& task)
+{
+    switch (task.kind) {
+    case PhotoUser:
+        downloadUserHead(task.id);
+        break;
+    case PhotoGroup:
+        makeGroupHead(task.id);
+        break;
+    case PhotoApp:
+        downloadAppIcon(task.id);
+        break;
+    default:
+        break;
     }
 }
 

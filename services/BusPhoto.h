@@ -11,7 +11,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 class CBusUser;
 class CHttpClient;
@@ -45,8 +47,14 @@ public:
 
     // Fills the record with the id, the picture to show now and its path,
     // and queues the work that may bring a newer one; kinds other than 0, 1
-    // and 3 leave it untouched.
+    // and 3 leave it untouched. Work for an id that is already queued or
+    // under way is not queued again: every list row asks for its avatar.
     void requestPhoto(const std::wstring& id, int kind, CPhoto& photo);
+    // Looks at a user's avatar again after the stored details changed (a
+    // "getUser" reply, "modHead"): queued like a request, and a look under
+    // way for that user, which may have read the old details, runs once more
+    // when it ends.
+    void refreshUserHead(const std::wstring& id);
 
     // Handles "modHead"; every push is taken (true).
     bool onRequest(const QJsonObject& push) override;
@@ -86,7 +94,10 @@ private:
         std::wstring app;
     };
     Defaults defaults() const;
-    void pushTask(const std::wstring& id, int kind);
+    // Queues the task unless it is queued already or under way; refresh
+    // repeats a task under way once it ends.
+    void pushTask(const std::wstring& id, int kind, bool refresh = false);
+    void runTask(const CPhotoTask& task);
 
     void requestUserHead(const std::wstring& id, CPhoto& photo);
     void requestGroupHead(const std::wstring& id, CPhoto& photo);
@@ -100,9 +111,14 @@ private:
     // loggedUrl; the HTTP status or a client error code.
     int download(const std::wstring& url, const std::wstring& loggedUrl, const std::wstring& path);
 
-    mutable std::mutex m_mutex; // queue and default pictures
+    mutable std::mutex m_mutex; // queue, task under way and default pictures
     Defaults m_defaults;
     std::list<CPhotoTask> m_queue;
+    // The (kind, id) of every queued task, and of the one under way.
+    std::set<std::pair<int, std::wstring>> m_queued;
+    bool m_busy = false;
+    std::pair<int, std::wstring> m_current;
+    bool m_again = false;
     CBusUser* m_user = nullptr;
 
     // Set for good by shutdown(). Every download watches it as its cancel

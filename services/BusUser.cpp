@@ -3,7 +3,6 @@
 #include "foundation/StringUtil.h"
 #include "model/EntityJson.h"
 #include "model/Group.h"
-#include "model/Photo.h"
 #include "model/Position.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
@@ -102,9 +101,32 @@ void CBusUser::shutdown()
 
 void CBusUser::getUser(const std::wstring& userId, const std::wstring& md5)
 {
-    sendRequest(ActionCode::getUser,
+    {
+        // Marked before sending: the reply may come before the send returns.
+        std::lock_guard<std::mutex> lock(m_askedMutex);
+        if (!m_askedUsers.insert(userId).second)
+            return;
+    }
+    const QJsonObject sent = sendRequest(ActionCode::getUser,
         QJsonObject{{QStringLiteral("userId"), QString::fromStdWString(userId)},
             {QStringLiteral("md5"), QString::fromStdWString(md5)}});
+    if (sent.isEmpty()) {
+        std::lock_guard<std::mutex> lock(m_askedMutex);
+        m_askedUsers.erase(userId);
+    }
+}
+
+void CBusUser::forgetAskedUser(const QJsonObject& reply)
+{
+    QJsonObject asked;
+    if (CMessageQueue* queue = messageQueue())
+        asked = queue->findRequest(textOf(reply, "id")).value(QStringLiteral("data")).toObject();
+    const QJsonObject answered = reply.value(QStringLiteral("data")).toObject();
+    std::lock_guard<std::mutex> lock(m_askedMutex);
+    if (asked.contains(QStringLiteral("userId")))
+        m_askedUsers.erase(textOf(asked, "userId"));
+    else if (answered.contains(QStringLiteral("userId")))
+        m_askedUsers.erase(textOf(answered, "userId"));
 }
 
 void CBusUser::modUser(const CUser& user)
@@ -130,6 +152,7 @@ bool CBusUser::onResponse(const QJsonObject& reply)
 {
     switch (actionOf(reply)) {
     case ActionCode::getUser:
+        forgetAskedUser(reply);
         onGetUser(reply);
         break;
     case ActionCode::setUser:
@@ -167,10 +190,8 @@ void CBusUser::onGetUser(const QJsonObject& reply)
     userFromJson(check.data, &user);
     // The row keeps the mark of the avatar already downloaded; the avatar
     // service fetches the picture again when the announced one differs.
-    if (store->saveUser(user) && m_photo) {
-        CPhoto ignored;
-        m_photo->requestPhoto(user.id, 0, ignored);
-    }
+    if (store->saveUser(user) && m_photo)
+        m_photo->refreshUserHead(user.id);
     postUi(UiNotifyModule::UserChanged, UiNotifyResult::Succeeded, user.id, std::wstring(), &user);
     CSession conversation;
     CRecentSessionList& recent = store->recentSessions();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 class CBusPhoto;
@@ -31,7 +32,8 @@ public:
     void setConnection(CCommunication* connection) { m_connection = connection; }
     void setPhotoService(CBusPhoto* photo) { m_photo = photo; }
 
-    // Sends "getUser" {userId, md5}.
+    // Sends "getUser" {userId, md5}, unless one for that user is still
+    // unanswered: its reply (or time-out) serves every asker.
     void getUser(const std::wstring& userId, const std::wstring& md5);
     // Sends "modUser" with the eight profile fields of the user.
     void modUser(const CUser& user);
@@ -76,6 +78,8 @@ protected:
 
 private:
     std::wstring latestKey() const;
+    // Forgets the unanswered "getUser" that reply answers.
+    void forgetAskedUser(const QJsonObject& reply);
 
     CTaskThreads m_searches{"velta-usersearch"};
     mutable std::mutex m_keyMutex;
@@ -85,4 +89,6 @@ private:
     CBusUserIndex m_index;
     CCommunication* m_connection = nullptr;
     CBusPhoto* m_photo = nullptr;
+    std::mutex m_askedMutex;
+    std::set<std::wstring> m_askedUsers; // "getUser" sent, no reply yet
 };

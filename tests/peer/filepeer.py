@@ -44,7 +44,8 @@ DEFAULTS = {
     # path (without leading "/") -> number of first requests dropped unanswered
     "dropFirst": {},
     # base/download.do per file id: ignoreRange, status, cutAfter (bytes),
-    # holdMs (before the body), delayMs + chunk (between body chunks)
+    # holdMs (before the body), delayMs + chunk (between body chunks), gate
+    # (a name: nothing is answered until gates/<name> exists, at most 120 s)
     "downloads": {},
     # base/upload/add.do: fileId, exists, width, height, code, msg
     "register": {},
@@ -248,6 +249,12 @@ class Handler(BaseHTTPRequestHandler):
     def download(self, entry, cfg):
         file_id = entry["query"].get("id") or entry["query"].get("userId") or ""
         rules = cfg["downloads"].get(file_id, {})
+        gate = rules.get("gate")
+        if gate:
+            opened = os.path.join(WORK, "gates", safe_id(gate))
+            deadline = time.monotonic() + 120
+            while not os.path.exists(opened) and time.monotonic() < deadline:
+                time.sleep(0.02)
         name = os.path.join(WORK, "files", safe_id(file_id))
         if rules.get("status") or not os.path.isfile(name):
             return self.reply(rules.get("status", 404), "file not found: " + file_id, "text/plain")

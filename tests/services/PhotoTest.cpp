@@ -304,6 +304,65 @@ TEST_F(PhotoTest, TheWorkerDownloadsOnlyWhatIsMissingOrOutdated)
     }
 }
 
+// Every message row asks for its sender's avatar: asks for an id already
+// queued or under way are merged, and a user's details are not asked for
+// again while a "getUser" for them is unanswered.
+TEST_F(PhotoTest, RepeatedRequestsAreMergedWhileQueuedUnderWayOrAskedFor)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // The server has no picture for ub and uc (404), so every look at them
+    // downloads; ub's download is held until the test lets it go.
+    storeUser(L"ub", L"v1", L"");
+    storeUser(L"uc", L"v1", L"");
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"downloads", QJsonObject{{"ub", QJsonObject{{"gate", "ub"}}}}}}));
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "getUser"}, {"reply", QJsonValue()}}));
+
+    request(L"ub", AvatarKind::User);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headRequests().size() == 1; }, 20000));
+    for (int i = 0; i < 10; ++i) {
+        request(L"ub", AvatarKind::User); // under way
+        request(L"uc", AvatarKind::User); // queued
+        request(L"ux", AvatarKind::User); // not stored: its details are asked for
+    }
+    // New details while ub is under way: that look read the old ones and
+    // runs once more.
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "modHead"}, {"action", "request"}, {"id", "mh3"},
+        {"data", QJsonObject{{"userId", "ub"}, {"headImg", "v2"}}}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        CUser user;
+        return data().getUser(L"ub", user) && user.headImg == L"v2";
+    }, 20000));
+    ASSERT_TRUE(filePeer.openGate("ub"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headRequests().count("ub") == 2; }, 20000));
+    drainWorker();
+    QStringList heads = headRequests();
+    heads.sort();
+    EXPECT_EQ(heads, (QStringList{"ub", "ub", "uc"}));
+    ASSERT_TRUE(waitSent("getUser", 1));
+
+    // Asked for again while the details are unanswered: no second "getUser".
+    for (int i = 0; i < 5; ++i) {
+        request(L"ux", AvatarKind::User);
+        drainWorker();
+    }
+    ASSERT_EQ(sent("getUser").size(), 1);
+    const QJsonObject asked = sent("getUser")[0];
+    EXPECT_EQ(asked.value("data").toObject().value("userId").toString(), "ux");
+
+    // The answer stores the user and brings the avatar, once.
+    ASSERT_TRUE(filePeer.putFile("ux", jpeg(kGreen)));
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "getUser"}, {"action", "response"}, {"id", asked.value("id")},
+        {"code", "0000"}, {"msg", ""}, {"data", QJsonObject{{"userId", "ux"}, {"name", "X"}, {"headImg", "v1"}, {"md5", "m-ux"}}}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"ux").empty(); }, 20000));
+    request(L"ux", AvatarKind::User);
+    drainWorker();
+    EXPECT_EQ(headRequests().count("ux"), 1);
+    // Answered: the next ask goes out.
+    CUser out;
+    sower.getUser(out, L"ux", true);
+    EXPECT_TRUE(waitSent("getUser", 2));
+}
+
 TEST_F(PhotoTest, AnIdThatIsNoPlainIdIsEncodedInTheAddressAndNeverAFileName)
 {
     ASSERT_TRUE(loginAndSettle());

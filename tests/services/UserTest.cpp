@@ -88,6 +88,9 @@ TEST_F(UserTest, GetUserSkipsTheSameMd5AndOtherwiseAnnouncesUserThenConversation
     EXPECT_TRUE(sower.getUser(out, L"u5", true));
     ASSERT_TRUE(waitSent("getUser", 1));
     EXPECT_EQ(sent("getUser")[0].value("data").toObject(), (QJsonObject{{"userId", "u5"}, {"md5", "md5-u5"}}));
+    // Answered before the next ask: one still unanswered would swallow it.
+    const std::wstring firstId = sent("getUser")[0].value("id").toString().toStdWString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sower.messageQueue()->findRequest(firstId).isEmpty(); }, 20000));
 
     // Changed: the row is replaced (avatar mark included), then 2 and 8.
     ASSERT_TRUE(msgPeer.reply("getUser",

@@ -99,6 +99,12 @@ bool FilePeer::putFile(const QString& id, const QByteArray& data)
     return writeWhole(m_dir.filePath(QStringLiteral("files/") + id), data);
 }
 
+bool FilePeer::openGate(const QString& name)
+{
+    return QDir().mkpath(m_dir.filePath(QStringLiteral("gates")))
+        && writeWhole(m_dir.filePath(QStringLiteral("gates/") + name), QByteArray());
+}
+
 bool FilePeer::putUpload(const QString& id, const QByteArray& data)
 {
     return writeWhole(m_dir.filePath(QStringLiteral("uploads/") + id), data);

@@ -40,6 +40,8 @@ public:
     // files/<id>: served by base/download.do and base/head.do.
     bool putFile(const QString& id, const QByteArray& data);
     // uploads/<id>: what the peer holds of an upload.
+    // Lets the downloads held by the "gate" rule of that name be answered.
+    bool openGate(const QString& name);
     bool putUpload(const QString& id, const QByteArray& data);
     QByteArray uploaded(const QString& id) const;
 
