@@ -6,8 +6,37 @@
 
 #include <QApplication>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// The button inside an avatar: only its picture, centred, in every state (no
+// frame and no ground, also while pressed). Painted by itself rather than
+// through a style sheet: a style sheet per button costs each list row that
+// shows an avatar a style of its own.
+class CHeadPictureButton : public CPushButton
+{
+public:
+    using CPushButton::CPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        const QIcon shown = icon();
+        if (shown.isNull())
+            return;
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QIcon::State state = isChecked() ? QIcon::On : QIcon::Off;
+        const QPixmap pixmap = shown.pixmap(window()->windowHandle(), iconSize(), mode, state);
+        QPainter painter(this);
+        style()->drawItemPixmap(&painter, rect(), Qt::AlignCenter, pixmap);
+    }
+};
+
+} // namespace
 
 CHeadButton::CHeadButton(QWidget* parent) : CWidget(parent)
 {
@@ -36,10 +65,9 @@ void CHeadButton::ensureButton()
         m_button->setIcon(QIcon(QPixmap()));
         return;
     }
-    m_button = new CPushButton(this);
+    m_button = new CHeadPictureButton(this);
     m_layout->addWidget(m_button);
     m_button->setFixedSize(size());
-    m_button->setStyleSheet(QStringLiteral("border-style:none"));
     connect(m_button, &QPushButton::clicked, this, &CHeadButton::seeingSingleClick);
     connect(m_button, &CPushButton::doubleClicked, this, &CHeadButton::onHeadBtnDbClicked);
 }

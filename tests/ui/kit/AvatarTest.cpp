@@ -13,9 +13,12 @@
 #include "ui/kit/SkinManager.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -118,6 +121,53 @@ TEST(HeadButton, GreyLookFollowsTheShownPicture)
     button.setGray(true);
     const QRgb grey = upperMiddle(button);
     EXPECT_EQ(qRed(grey), qBlue(grey));
+}
+
+// The avatar shows its picture alone on the ground behind it, as a button
+// styled "border-style:none" does: no frame or shift while pressed, the
+// disabled picture when disabled.
+TEST(HeadButton, LooksLikeABorderlessButtonInEveryState)
+{
+    QWidget ground;
+    ground.setFixedSize(100, 50);
+    ground.setAutoFillBackground(true);
+    QPalette palette = ground.palette();
+    palette.setColor(QPalette::Window, QColor(40, 160, 90));
+    ground.setPalette(palette);
+    auto* head = new CHeadButton(&ground);
+    head->setHeadSize(40, 40);
+    head->setHead(CSkinManager::instance()->userHeadPath(), CHeadWidgetManager::kMaskPath, QSize(40, 40));
+    head->move(5, 5);
+    auto* reference = new QPushButton(&ground);
+    reference->setStyleSheet(QStringLiteral("border-style:none"));
+    reference->setFixedSize(40, 40);
+    reference->setIconSize(QSize(40, 40));
+    reference->setIcon(head->icon());
+    reference->move(55, 5);
+    ground.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ground));
+
+    const auto look = [&](QWidget* w) { return ground.grab(w->geometry()).toImage(); };
+    const QImage normal = look(head);
+    EXPECT_EQ(normal.pixel(1, 1), QColor(40, 160, 90).rgb()) << "the corner outside the circle shows the ground";
+    const struct
+    {
+        const char* name;
+        std::function<void(QPushButton*)> apply;
+    } states[] = {
+        {"normal", [](QPushButton*) {}},
+        {"pressed", [](QPushButton* b) { b->setDown(true); }},
+        {"disabled", [](QPushButton* b) { b->setDown(false); b->setEnabled(false); }},
+    };
+    for (const auto& state : states) {
+        state.apply(head->button());
+        state.apply(reference);
+        EXPECT_EQ(look(head), look(reference)) << state.name;
+    }
+    EXPECT_NE(look(head), normal) << "the disabled picture differs";
+    head->button()->setEnabled(true);
+    head->button()->setDown(true);
+    EXPECT_EQ(look(head), normal) << "pressed looks as released";
 }
 
 TEST(HeadButton, DoubleClickGivesOnlyTheDoubleClickSignal)
