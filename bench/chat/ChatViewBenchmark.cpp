@@ -7,6 +7,9 @@
 //                  pages go in at the top with the position kept);
 //   View/...       the message view: rows built by kind, time rows, bubbles,
 //                  faces, laid out and painted.
+//   Avatar/...     a page of 20 avatar buttons made, shown and painted; the
+//                  same with a style sheet set on each button (how avatar
+//                  buttons used to be made) beside it.
 // Goals: View/OpenNewest <= 50 ms, View/OlderPage <= 16 ms per page.
 //
 // Run offscreen:  QT_QPA_PLATFORM=offscreen ./build/bench/chat/chat_view_bench
@@ -22,6 +25,10 @@
 #include "ui/chat/SessionPager.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowMessage.h"
+#include "foundation/gui/ImageLoader.h"
+#include "ui/kit/HeadButton.h"
+#include "ui/kit/HeadWidgetManager.h"
+#include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
 
@@ -288,6 +295,40 @@ void Read_OlderPage(benchmark::State& state)
 
 } // namespace
 
+// A page of avatar buttons as the rows of the message view make them.
+void avatarPage(benchmark::State& state, bool styleSheetEach)
+{
+    // The picture is made once: the buttons' own cost is measured.
+    const QImage picture = CImageLoader().loadMaskedImage(
+        CSkinManager::instance()->userHeadPath(), CHeadWidgetManager::kMaskPath, QSize(40, 40), false);
+    for (auto _ : state) {
+        QWidget page;
+        page.resize(400, 900);
+        for (int i = 0; i < 20; ++i) {
+            auto* head = new CHeadButton(&page);
+            if (styleSheetEach)
+                head->button()->setStyleSheet(QStringLiteral("border-style:none"));
+            head->setHeadSize(40, 40);
+            head->setImage(picture, QString());
+            head->move(10, i * 44);
+        }
+        page.show();
+        settle(&page);
+    }
+}
+
+void Avatar_Page(benchmark::State& state)
+{
+    avatarPage(state, false);
+}
+
+void Avatar_PageStyleSheetEach(benchmark::State& state)
+{
+    avatarPage(state, true);
+}
+
+BENCHMARK(Avatar_Page)->Unit(benchmark::kMillisecond);
+BENCHMARK(Avatar_PageStyleSheetEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(Read_NewestPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainList_NewestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(View_OpenNewest)->Unit(benchmark::kMillisecond)->Iterations(30);
