@@ -6,7 +6,9 @@
 #include "ui/kit/LinkOpener.h"
 #include "ui/kit/MessageBox.h"
 
+#include <QCursor>
 #include <QFileDialog>
+#include <QMenu>
 
 namespace {
 
@@ -18,6 +20,7 @@ ChatHooks defaults()
     hooks.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
         CMessageBox::showMessage(title, text, parent, true, false, true);
     };
+    hooks.runMenu = [](QMenu* menu) { menu->exec(QCursor::pos()); };
     hooks.confirm = [](QWidget* parent, const QString& title, const QString& text) {
         return CMessageBox::showMessage(title, text, parent, true, true, true);
     };

@@ -8,6 +8,7 @@
 class CFileInfo;
 class CFrame;
 class CMessage;
+class QMenu;
 class QWidget;
 
 // What the chat windows need of windows that live in other folders (the main
@@ -47,6 +48,8 @@ struct ChatHooks
     std::function<void(QWidget* window)> stopFlashWindow;
     // A modal message box with OK only.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
+    // Runs a context menu at the mouse and returns when it has closed.
+    std::function<void(QMenu* menu)> runMenu;
     // A modal question with OK and Cancel; true for OK.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm;
     // Runs a small window modally (quick replies and their settings).

@@ -12,6 +12,7 @@
 class CFileInfo;
 class CGroupMember;
 class CMenu;
+class QMenu;
 class CMessage;
 class CSearchGroupMemberWin;
 class CShowMessage;
@@ -96,6 +97,11 @@ public slots:
     void onReeditMsg(const QString& id) override;
     void onHeadDoubleClicked(const QString& id) override;
 
+    // ---- the group member list ----
+    void onMemberItemContexMenu() override;
+    void onActionAtMember(bool checked);
+    void onMemberItemDoubleClicked(const QString& id) override;
+
     // ---- the buttons of a file message ----
     void onOpenFileBtnClicked(const QString& id) override;
     void onOpenFileFolderBtnClicked(const QString& id) override;
@@ -115,6 +121,9 @@ public:
     // The context menu of the view's context item with the entries that
     // apply to its message shown; null when the item is no message item.
     std::unique_ptr<CMenu> makeItemMenu();
+    // The user menu of the member list's context item, with "@" and the
+    // member's name for anyone but oneself; null without an item.
+    std::unique_ptr<QMenu> makeMemberMenu();
     // Shows the conversation's newest stored message when it is not shown
     // yet (a message forwarded here from another window).
     void showNewestStored();
@@ -151,6 +160,7 @@ private:
     CSearchGroupMemberWin* m_memberPicker = nullptr;
     bool m_fileSendBanned = false;
     QPointer<QWidget> m_transferSide;
+    QString m_atMemberName;
 };
 
 // Hands one message to the controller by kind (text, image, file, nudge,

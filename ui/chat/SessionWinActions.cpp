@@ -22,7 +22,10 @@
 #include "ui/chat/SessionTextItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowMessage.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
 #include "ui/kit/Menu.h"
+#include "ui/kit/UserMenu.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -166,7 +169,57 @@ std::unique_ptr<CMenu> CSessionWin::makeItemMenu()
 void CSessionWin::onItemContextMenu()
 {
     if (std::unique_ptr<CMenu> menu = makeItemMenu())
-        menu->exec(QCursor::pos());
+        chatHooks().runMenu(menu.get());
+}
+
+std::unique_ptr<QMenu> CSessionWin::makeMemberMenu()
+{
+    CCommonListItem* member = memberList()->contextMenuItem();
+    if (!member)
+        return nullptr;
+    CUser me;
+    windowControls().account().getCurrentUser(me);
+    QList<QAction*> extras;
+    m_atMemberName.clear();
+    if (member->id() != q(me.id)) {
+        m_atMemberName = member->text();
+        auto* at = new QAction(QLatin1Char('@') + m_atMemberName, this);
+        connect(at, &QAction::triggered, this, &CSessionWin::onActionAtMember);
+        extras << at;
+    }
+    std::unique_ptr<QMenu> menu;
+    if (CUserMenu* users = CUserMenu::instance()) {
+        menu.reset(users->buildMenu(member->id(), true, true, true, &extras));
+    } else {
+        menu = std::make_unique<CMenu>();
+        menu->addActions(extras);
+    }
+    for (QAction* action : extras)
+        action->setParent(menu.get());
+    return menu;
+}
+
+void CSessionWin::onMemberItemContexMenu()
+{
+    if (std::unique_ptr<QMenu> menu = makeMemberMenu())
+        chatHooks().runMenu(menu.get());
+}
+
+void CSessionWin::onActionAtMember(bool)
+{
+    if (!m_atMemberName.isEmpty())
+        msgEdit()->textCursor().insertText(QLatin1Char('@') + m_atMemberName + QLatin1Char(' '));
+}
+
+void CSessionWin::onMemberItemDoubleClicked(const QString& id)
+{
+    CUser me;
+    windowControls().account().getCurrentUser(me);
+    if (id.isEmpty() || id == q(me.id))
+        return;
+    windowControls().chat().openSession(id.toStdWString(), SessionUser, nullptr);
+    if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
+        manager->showWin(id, SessionUser, false);
 }
 
 void CSessionWin::onActionCopy(bool)

@@ -7,6 +7,8 @@
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
 #include "model/DataList.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
 #include "tests/support/InMemorySecretStore.h"
@@ -25,6 +27,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFile>
 #include <QImage>
 
@@ -495,4 +499,51 @@ TEST_F(MessageActionsTest, ReeditMentionAndPositionClicks)
     group->onHeadDoubleClicked(QStringLiteral("g1"));
     group->onHeadDoubleClicked(QStringLiteral("unknown"));
     EXPECT_EQ(group->msgEdit()->toPlainText(), QStringLiteral("你好@李四 "));
+}
+
+TEST_F(MessageActionsTest, MemberListMentionsOthersAndOpensTheirConversation)
+{
+    CGroup stored;
+    stored.id = L"grp";
+    stored.name = L"项目组";
+    for (const wchar_t* id : {L"me", L"u-li"}) {
+        auto* member = new CGroupMember;
+        member->id = id;
+        member->name = std::wstring(id) == L"me" ? L"我" : L"李四";
+        stored.members.push_back(member);
+    }
+    stored.count = 2;
+    controls.contactsFake.groups.push_back(stored);
+    auto win = open(QStringLiteral("grp"));
+    CCommonList* list = win->memberList();
+    QApplication::processEvents();
+
+    QStringList shownEntries;
+    chatHooks().runMenu = [&shownEntries](QMenu* menu) {
+        shownEntries.clear();
+        for (QAction* action : menu->actions()) {
+            shownEntries << action->text();
+            if (action->text().startsWith(QLatin1Char('@')))
+                action->trigger();
+        }
+    };
+    auto rightClick = [list](const QString& id) {
+        CCommonListItem* row = list->itemById(id);
+        ASSERT_NE(row, nullptr) << id.toStdString();
+        const QPoint at = list->visualItemRect(list->findListItem(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    win->msgEdit()->setPlainText(QStringLiteral("请看"));
+    win->msgEdit()->moveCursor(QTextCursor::End);
+    rightClick(QStringLiteral("u-li"));
+    EXPECT_EQ(shownEntries, QStringList{QStringLiteral("@李四")});
+    EXPECT_EQ(win->msgEdit()->toPlainText(), QStringLiteral("请看@李四 "));
+    rightClick(QStringLiteral("me"));
+    EXPECT_TRUE(shownEntries.isEmpty()) << "no mention of oneself";
+
+    win->onMemberItemDoubleClicked(QStringLiteral("me"));
+    EXPECT_EQ(controls.chatFake.count("openSession"), 0);
+    win->onMemberItemDoubleClicked(QStringLiteral("u-li"));
+    EXPECT_EQ(controls.chatFake.lastArgs("openSession").value(0), QStringLiteral("u-li"));
 }
