@@ -14,6 +14,7 @@
 //
 // Run offscreen:  QT_QPA_PLATFORM=offscreen ./build/bench/chat/chat_view_bench
 #include "bench/BenchAccount.h"
+#include "bench/BenchData.h"
 #include "model/Entities.h"
 #include "model/store/AccountStore.h"
 #include "model/store/DataCenter.h"
@@ -54,6 +55,32 @@ constexpr int kMessages = 10000;
 constexpr int kPage = CSessionPager::PageSize;
 const std::wstring kPeer = L"bench-peer";
 
+// A row of the conversation: texts with faces and links, a picture every
+// 17th, a file every 29th, a nudge every 53rd.
+int conversationRow(int i, char* text, std::size_t size)
+{
+    int type = 2;
+    if (i % 17 == 0) {
+        type = 3;
+        std::snprintf(text, size,
+                      "{\"attachExt\":\"png\",\"attachId\":\"img%07d\",\"length\":20480,\"thumbh\":120,"
+                      "\"thumbw\":160}",
+                      i);
+    } else if (i % 29 == 0) {
+        type = 6;
+        std::snprintf(text, size,
+                      "{\"attachExt\":\"pdf\",\"attachId\":\"f%07d\",\"length\":204800,\"txt\":\"报告%d.pdf\"}",
+                      i, i);
+    } else if (i % 53 == 0) {
+        type = 9;
+        std::snprintf(text, size, "{\"txt\":\"\"}");
+    } else {
+        std::snprintf(text, size, "{\"txt\":\"第%d条消息[微笑]，详见 www.example.com/p/%d 谢谢%s\"}", i,
+                      i, i % 5 == 0 ? "[强][OK] 一段更长一些的文字，让这个气泡换到第二行去看看效果" : "");
+    }
+    return type;
+}
+
 struct Account {
     QTemporaryDir dir;
     std::unique_ptr<CDataCenter> center;
@@ -62,49 +89,8 @@ struct Account {
     {
         center = bench::openAccount(dir.path());
         center->store().groups.createGroupsTable();
-        const QString table = CMessageTables::chatTableName(kPeer);
-        center->store().messages.createChatTable(table);
-        sqlite3* db = center->store().db.handle();
-        CDbTransaction batch(center->store().db);
-        std::lock_guard<std::recursive_mutex> lock(center->store().db.mutex());
-        const std::string sql = "insert into " + table.toStdString() +
-            " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) "
-            "values (?,?,?,2,?,?,'',1,0,0)";
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        char id[32];
-        char text[256];
-        for (int i = 0; i < kMessages; ++i) {
-            std::snprintf(id, sizeof id, "m%07d", i);
-            int type = 2;
-            if (i % 17 == 0) {
-                type = 3;
-                std::snprintf(text, sizeof text,
-                              "{\"attachExt\":\"png\",\"attachId\":\"img%07d\",\"length\":20480,\"thumbh\":120,"
-                              "\"thumbw\":160}",
-                              i);
-            } else if (i % 29 == 0) {
-                type = 6;
-                std::snprintf(text, sizeof text,
-                              "{\"attachExt\":\"pdf\",\"attachId\":\"f%07d\",\"length\":204800,\"txt\":\"报告%d.pdf\"}",
-                              i, i);
-            } else if (i % 53 == 0) {
-                type = 9;
-                std::snprintf(text, sizeof text, "{\"txt\":\"\"}");
-            } else {
-                std::snprintf(text, sizeof text, "{\"txt\":\"第%d条消息[微笑]，详见 www.example.com/p/%d 谢谢%s\"}", i,
-                              i, i % 5 == 0 ? "[强][OK] 一段更长一些的文字，让这个气泡换到第二行去看看效果" : "");
-            }
-            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, 1765000000000LL + i * 90000LL);
-            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 4, type);
-            sqlite3_bind_int(st, 5, i % 2);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        batch.commit();
+        bench::fillConversation(*center, CMessageTables::chatTableName(kPeer), kMessages, 1765000000000LL, 90000,
+                                conversationRow);
     }
 };
 

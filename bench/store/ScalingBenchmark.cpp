@@ -8,6 +8,7 @@
 // <temp>/velta-bench-scaling-1/ and reused by later runs; remove the folder
 // to generate them again.
 #include "bench/BenchAccount.h"
+#include "bench/BenchData.h"
 #include "model/Entities.h"
 #include "model/store/AccountStore.h"
 #include "model/store/DataCenter.h"
@@ -71,37 +72,8 @@ struct Account {
         peer.id = peerOf(size);
         peer.name = L"Peer";
         center->saveUser(peer);
-        const QString table = CMessageTables::chatTableName(peer.id);
-        center->store().messages.createChatTable(table);
-        sqlite3* db = center->store().db.handle();
-        CDbTransaction batch(center->store().db);
-        std::lock_guard<std::recursive_mutex> lock(center->store().db.mutex());
-        const std::string sql = "insert into " + table.toStdString()
-            + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) "
-              "values (?,?,?,2,?,?,'',1,0,0)";
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        char id[32];
-        char text[160];
-        for (int i = 0; i < size; ++i) {
-            std::snprintf(id, sizeof id, "m%07d", i);
-            const int type = i % 97 == 0 ? 10 : (i % 13 == 0 ? 3 : 2);
-            if (type == 3)
-                std::snprintf(text, sizeof text,
-                    "{\"attachExt\":\"png\",\"attachId\":\"img%07d\",\"length\":20480,\"thumbh\":120,\"thumbw\":160}", i);
-            else
-                std::snprintf(text, sizeof text, "{\"txt\":\"message %d of the long conversation%s\"}", i,
-                    i % 1000 == 7 ? " needle" : "");
-            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, 1600000000000LL + i * 1000LL);
-            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 4, type);
-            sqlite3_bind_int(st, 5, i % 2);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        batch.commit();
+        bench::fillConversation(*center, CMessageTables::chatTableName(peer.id), size, 1600000000000LL, 1000,
+                                bench::longConversationRow);
     }
 };
 
@@ -198,22 +170,6 @@ void DataCenter_Search(benchmark::State& state)
 
 // ---- storing 10,000 messages, one by one or in batches of range(0) ----------------------
 
-CMessage receivedMessage(const std::wstring& conv, int i)
-{
-    CMessage m;
-    m.id = L"in-" + std::to_wstring(i);
-    m.sourceId = conv;
-    m.targetId = L"me";
-    m.des = 1;
-    m.belong = SessionUser;
-    m.status = MessageAcked;
-    m.time = 1700000000000LL + i;
-    auto* text = new CMsgText;
-    text->text = L"received message " + std::to_wstring(i);
-    m.setAttachment(text);
-    return m;
-}
-
 void Raw_Insert(benchmark::State& state)
 {
     Account& a = account();
@@ -224,32 +180,15 @@ void Raw_Insert(benchmark::State& state)
         const std::wstring conv = L"raw-insert-" + std::to_wstring(++a.inserts);
         const QString table = CMessageTables::chatTableName(conv);
         a.center->store().messages.createChatTable(table);
-        const std::string sql = "replace into " + table.toStdString()
-            + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
-              "(?,?,?,?,?,?,?,?,?,?)";
+        const std::string sql = bench::receivedRowSql(table);
         state.ResumeTiming();
         std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        char id[32];
-        char text[96];
         for (int i = 0; i < kInserts; ++i) {
             if (batch > 1 && i % batch == 0)
                 sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-            std::snprintf(id, sizeof id, "in-%d", i);
-            std::snprintf(text, sizeof text, "{\"txt\":\"received message %d\"}", i);
-            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, 1700000000000LL + i);
-            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 4, 2);
-            sqlite3_bind_int(st, 5, 2);
-            sqlite3_bind_int(st, 6, 1);
-            sqlite3_bind_text(st, 7, "", 0, SQLITE_STATIC);
-            sqlite3_bind_int(st, 8, 0);
-            sqlite3_bind_int(st, 9, 0);
-            sqlite3_bind_int(st, 10, 0);
-            sqlite3_step(st);
-            sqlite3_reset(st);
+            bench::stepReceivedRow(st, "in-", i);
             if (batch > 1 && (i % batch == batch - 1 || i == kInserts - 1))
                 sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
@@ -268,7 +207,7 @@ void DataCenter_Insert(benchmark::State& state)
         std::vector<CMessage> messages;
         messages.reserve(kInserts);
         for (int i = 0; i < kInserts; ++i)
-            messages.push_back(receivedMessage(conv, i));
+            messages.push_back(bench::receivedMessage(conv, i, L"in-"));
         state.ResumeTiming();
         for (int i = 0; i < kInserts; ++i) {
             if (batch > 1 && i % batch == 0)

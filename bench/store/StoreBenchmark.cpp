@@ -8,6 +8,7 @@
 //   DataCenter/...  the public data-centre operation (entities, JSON, names).
 // Layer over Raw is the cost of our statement layer.
 #include "bench/BenchAccount.h"
+#include "bench/BenchData.h"
 #include "model/Entities.h"
 #include "model/store/DataCenter.h"
 #include "model/store/AccountStore.h"
@@ -56,36 +57,7 @@ struct Account {
     {
         QElapsedTimer timer;
         timer.start();
-        center->store().messages.createChatTable(table);
-        sqlite3* db = center->store().db.handle();
-        CDbTransaction batch(center->store().db);
-        std::lock_guard<std::recursive_mutex> lock(center->store().db.mutex());
-        const std::string sql = "insert into " + tableUtf8
-            + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) "
-              "values (?,?,?,2,?,?,'',1,0,0)";
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        char id[32];
-        char text[160];
-        for (int i = 0; i < kMessages; ++i) {
-            std::snprintf(id, sizeof id, "m%07d", i);
-            const int type = i % 97 == 0 ? 10 : (i % 13 == 0 ? 3 : 2);
-            if (type == 3)
-                std::snprintf(text, sizeof text,
-                    "{\"attachExt\":\"png\",\"attachId\":\"img%07d\",\"length\":20480,\"thumbh\":120,\"thumbw\":160}", i);
-            else
-                std::snprintf(text, sizeof text, "{\"txt\":\"message %d of the long conversation%s\"}", i,
-                    i % 1000 == 7 ? " needle" : "");
-            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, 1600000000000LL + i * 1000LL);
-            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 4, type);
-            sqlite3_bind_int(st, 5, i % 2);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        batch.commit();
+        bench::fillConversation(*center, table, kMessages, 1600000000000LL, 1000, bench::longConversationRow);
         generationSeconds = timer.elapsed() / 1000.0;
     }
 };
@@ -238,22 +210,6 @@ void DataCenter_OlderPage(benchmark::State& state)
 
 // ---- a burst of received messages, stored in one batch --------------------------------------
 
-CMessage receivedMessage(const std::wstring& conv, int i)
-{
-    CMessage m;
-    m.id = L"burst-" + std::to_wstring(i);
-    m.sourceId = conv;
-    m.targetId = L"me";
-    m.des = 1;
-    m.belong = SessionUser;
-    m.status = MessageAcked;
-    m.time = 1700000000000LL + i;
-    auto* text = new CMsgText;
-    text->text = L"received message " + std::to_wstring(i);
-    m.setAttachment(text);
-    return m;
-}
-
 void Raw_InsertBurst(benchmark::State& state)
 {
     Account& a = account();
@@ -263,32 +219,14 @@ void Raw_InsertBurst(benchmark::State& state)
         const QString conv = QStringLiteral("raw-burst-%1").arg(++a.burst);
         const QString table = CMessageTables::chatTableName(conv.toStdWString());
         a.center->store().messages.createChatTable(table);
-        const std::string sql = "replace into " + table.toStdString()
-            + " (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
-              "(?,?,?,?,?,?,?,?,?,?)";
+        const std::string sql = bench::receivedRowSql(table);
         state.ResumeTiming();
         std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        char id[32];
-        char text[96];
-        for (int i = 0; i < kBurst; ++i) {
-            std::snprintf(id, sizeof id, "burst-%d", i);
-            std::snprintf(text, sizeof text, "{\"txt\":\"received message %d\"}", i);
-            sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, 1700000000000LL + i);
-            sqlite3_bind_text(st, 3, text, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 4, 2);
-            sqlite3_bind_int(st, 5, 2);
-            sqlite3_bind_int(st, 6, 1);
-            sqlite3_bind_text(st, 7, "", 0, SQLITE_STATIC);
-            sqlite3_bind_int(st, 8, 0);
-            sqlite3_bind_int(st, 9, 0);
-            sqlite3_bind_int(st, 10, 0);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
+        for (int i = 0; i < kBurst; ++i)
+            bench::stepReceivedRow(st, "burst-", i);
         sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
@@ -340,7 +278,7 @@ void DataCenter_InsertBurst(benchmark::State& state)
         std::vector<CMessage> messages;
         messages.reserve(kBurst);
         for (int i = 0; i < kBurst; ++i)
-            messages.push_back(receivedMessage(conv, i));
+            messages.push_back(bench::receivedMessage(conv, i, L"burst-"));
         state.ResumeTiming();
         a.center->beginTransaction();
         for (const CMessage& m : messages)
