@@ -1,9 +1,12 @@
 #include "ui/contacts/CardParts.h"
 
+#include "foundation/LocalEnvironment.h"
+#include "network/controller/api/IWindowControls.h"
 #include "ui/kit/Frame.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/PushButton.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace CardParts {
@@ -36,6 +39,28 @@ CPushButton* makeSendButton(QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+ModuleConfigInfo personalCardTable()
+{
+    CLocalEnvironment* env = windowControls().account().localEnvironment();
+    return env ? env->moduleConfig().get() : ModuleConfigInfo();
+}
+
+QHBoxLayout* makeButtonPair(QWidget* parent, CPushButton*& first, const QString& firstText, CPushButton*& second,
+                            const QString& secondText, QSize size, int gap)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    first = new CPushButton(firstText, parent);
+    first->setFixedSize(size);
+    row->addWidget(first);
+    row->addSpacing(gap);
+    second = new CPushButton(secondText, parent);
+    second->setFixedSize(size);
+    row->addWidget(second);
+    row->addStretch();
+    return row;
 }
 
 } // namespace CardParts

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "foundation/ModuleConfig.h"
+
+#include <QHash>
+#include <QSize>
 #include <QString>
 
 class CFrame;
 class CHeadWidget;
 class CPushButton;
+class QHBoxLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,5 +24,26 @@ QVBoxLayout* startColumn(CFrame* card);
 CHeadWidget* makeAvatar(QWidget* parent, int size);
 // The wide "发消息" button under a card.
 CPushButton* makeSendButton(QWidget* parent);
+// A centred row of two buttons of one size, gap pixels apart, the
+// confirming one first (as under the small settings windows).
+QHBoxLayout* makeButtonPair(QWidget* parent, CPushButton*& first, const QString& firstText, CPushButton*& second,
+                            const QString& secondText, QSize size, int gap);
+
+// The server's table of the personal card's fields (which show, under which
+// caption); empty without an account environment.
+ModuleConfigInfo personalCardTable();
+// Calls apply(field, item) for each entry of that table naming one of
+// fields (keyed in lower case); returns the table.
+template <class Field, class Apply>
+ModuleConfigInfo applyPersonalCardTable(const QHash<QString, Field>& fields, Apply apply)
+{
+    const ModuleConfigInfo config = personalCardTable();
+    for (const CModuleItem& item : config.personalCard) {
+        const auto found = fields.constFind(QString::fromStdWString(item.key).toLower());
+        if (found != fields.cend())
+            apply(found.value(), item);
+    }
+    return config;
+}
 
 } // namespace CardParts

@@ -1,5 +1,6 @@
 #include "ui/contacts/ClearCacheWin.h"
 
+#include "ui/contacts/CardParts.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/CustomTitleBar.h"
@@ -81,17 +82,8 @@ CBaseClearCacheWin::CBaseClearCacheWin(QWidget* parent)
     column->addLayout(boxes);
     column->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_okBtn = new CPushButton(QStringLiteral("确定"), this);
-    m_okBtn->setFixedSize(60, 25);
-    buttons->addWidget(m_okBtn);
-    buttons->addSpacing(10);
-    m_closeBtn = new CPushButton(QStringLiteral("关闭"), this);
-    m_closeBtn->setFixedSize(60, 25);
-    buttons->addWidget(m_closeBtn);
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addLayout(CardParts::makeButtonPair(this, m_okBtn, QStringLiteral("确定"), m_closeBtn,
+                                                QStringLiteral("关闭"), QSize(60, 25), 10));
 
     connect(m_okBtn, &QPushButton::clicked, this, [this] { onOk(); });
     connect(m_closeBtn, &QPushButton::clicked, this, [this] { onClose(); });
@@ -107,12 +99,7 @@ void CBaseClearCacheWin::onClose()
 void CBaseClearCacheWin::loadSkin()
 {
     const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
-    CStyleManager frame(this);
-    frame.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
-                                              QStringLiteral("#ffc0c1c2")));
-    frame.setBorderSize(1);
-    frame.setRadius(2);
-    frame.setBackgroundColor(background);
+    ContactsSkin::styleSubWindowFrame(this, background);
     CStyleManager(m_line).setBackgroundColor(
         ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0")));
     const QString dir = CSkinManager::instance() ? CSkinManager::instance()->imageDir() : QString();

@@ -82,4 +82,14 @@ void styleCancelButton(QPushButton* button, int fontPx, int radius)
     button->setFocusPolicy(Qt::NoFocus);
 }
 
+void styleSubWindowFrame(QWidget* window, const QColor& background)
+{
+    CStyleManager frame(window);
+    frame.setBorderColor(colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
+                                QStringLiteral("#ffc0c1c2")));
+    frame.setBorderSize(1);
+    frame.setRadius(2);
+    frame.setBackgroundColor(background);
+}
+
 } // namespace ContactsSkin

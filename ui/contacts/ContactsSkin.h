@@ -27,4 +27,8 @@ void styleHeadRowFromSkin(CCommonListItem* row, const QString& group, const QStr
 void styleConfirmButton(QPushButton* button, int fontPx, int radius);
 void styleCancelButton(QPushButton* button, int fontPx, int radius);
 
+// A small settings window's frame: the "SubWindowBorderColor" border of
+// "public", one pixel wide with a radius of 2, over the given background.
+void styleSubWindowFrame(QWidget* window, const QColor& background);
+
 } // namespace ContactsSkin

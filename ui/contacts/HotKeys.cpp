@@ -1,5 +1,6 @@
 #include "ui/contacts/HotKeys.h"
 
+#include "ui/contacts/CardParts.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/StyleManager.h"
@@ -38,19 +39,11 @@ CBaseHotKeys::CBaseHotKeys(QWidget* parent)
     m_shortcut->setFixedHeight(30);
     m_shortcut->setAlignment(Qt::AlignCenter);
     column->addWidget(m_shortcut);
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = CardParts::makeButtonPair(this, m_okBtn, QStringLiteral("确定"), m_cancelBtn,
+                                                     QStringLiteral("取消"), QSize(65, 30), 8);
     buttons->setSpacing(0);
-    buttons->addStretch();
-    m_okBtn = new CPushButton(QStringLiteral("确定"), this);
-    m_okBtn->setFixedSize(65, 30);
     m_okBtn->setFocusPolicy(Qt::NoFocus);
-    buttons->addWidget(m_okBtn);
-    buttons->addSpacing(8);
-    m_cancelBtn = new CPushButton(QStringLiteral("取消"), this);
-    m_cancelBtn->setFixedSize(65, 30);
     m_cancelBtn->setFocusPolicy(Qt::NoFocus);
-    buttons->addWidget(m_cancelBtn);
-    buttons->addStretch();
     column->addLayout(buttons);
 
     connect(m_okBtn, &QPushButton::clicked, this, &CBaseHotKeys::onbtnOK);
@@ -123,12 +116,7 @@ void CBaseHotKeys::loadSkin()
     const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
     const QColor font = ContactsSkin::colour(kSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
     const QColor line = ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
-    CStyleManager frame(this);
-    frame.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
-                                              QStringLiteral("#ffc0c1c2")));
-    frame.setBorderSize(1);
-    frame.setRadius(2);
-    frame.setBackgroundColor(background);
+    ContactsSkin::styleSubWindowFrame(this, background);
     m_hint->setStyleSheet(QStringLiteral("color:%1;")
                               .arg(ContactsSkin::colour(kSection, QStringLiteral("GroupNameFontColor"),
                                                         QStringLiteral("#ff7c7c7c"))

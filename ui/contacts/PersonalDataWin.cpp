@@ -10,6 +10,7 @@
 #include "network/UiNotify.h"
 #include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
+#include "ui/contacts/CardParts.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/ContactsUi.h"
 #include "ui/contacts/MainWinCalls.h"
@@ -224,15 +225,7 @@ QWidget* CPersonalDataWin::fieldRow(const QString& key) const
 
 void CPersonalDataWin::applyFieldConfig()
 {
-    CLocalEnvironment* env = windowControls().account().localEnvironment();
-    if (!env)
-        return;
-    const ModuleConfigInfo config = env->moduleConfig().get();
-    for (const CModuleItem& item : config.personalCard) {
-        const QString key = q(item.key).toLower();
-        if (!m_fields.contains(key))
-            continue;
-        const Field field = m_fields.value(key);
+    CardParts::applyPersonalCardTable(m_fields, [this](const Field& field, const CModuleItem& item) {
         if (!item.visible) {
             if (field.row)
                 field.row->hide();
@@ -240,7 +233,7 @@ void CPersonalDataWin::applyFieldConfig()
         } else if (!item.text.empty() && field.caption) {
             field.caption->setText(q(item.text));
         }
-    }
+    });
 }
 
 void CPersonalDataWin::startHideTimer(int ms)

@@ -10,6 +10,7 @@
 #include "network/UiNotify.h"
 #include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
+#include "ui/contacts/CardParts.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/ContactsUi.h"
 #include "ui/kit/CustomTitleBar.h"
@@ -243,17 +244,8 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
             rowWidget->hide();
     }
     column->addSpacing(5);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_saveBtn = new CPushButton(QStringLiteral("保存"), this);
-    m_saveBtn->setFixedSize(70, 25);
-    buttons->addWidget(m_saveBtn);
-    buttons->addSpacing(15);
-    m_closeBtn = new CPushButton(QStringLiteral("关闭"), this);
-    m_closeBtn->setFixedSize(70, 25);
-    buttons->addWidget(m_closeBtn);
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addLayout(CardParts::makeButtonPair(this, m_saveBtn, QStringLiteral("保存"), m_closeBtn,
+                                                QStringLiteral("关闭"), QSize(70, 25), 15));
     column->addStretch();
     m_saveBtn->hide();
     m_closeBtn->hide();
@@ -279,25 +271,18 @@ PersonalSetItem* CBasePersonalSettingsWin::separator(const QString& key) const
 
 void CBasePersonalSettingsWin::applyFieldConfig()
 {
-    CLocalEnvironment* env = windowControls().account().localEnvironment();
-    if (!env)
-        return;
-    const ModuleConfigInfo config = env->moduleConfig().get();
-    for (const CModuleItem& item : config.personalCard) {
-        const QString key = q(item.key).toLower();
-        if (!m_fields.contains(key))
-            continue;
-        const Field field = m_fields.value(key);
-        if (!item.visible) {
-            field.row->hide();
-            if (field.separator)
-                field.separator->hide();
-            setFixedHeight(maximumHeight() - 26);
-        } else if (!item.text.empty()) {
-            if (auto* setItem = qobject_cast<PersonalSetItem*>(field.row))
-                setItem->caption()->setText(q(item.text));
-        }
-    }
+    const ModuleConfigInfo config =
+        CardParts::applyPersonalCardTable(m_fields, [this](const Field& field, const CModuleItem& item) {
+            if (!item.visible) {
+                field.row->hide();
+                if (field.separator)
+                    field.separator->hide();
+                setFixedHeight(maximumHeight() - 26);
+            } else if (!item.text.empty()) {
+                if (auto* setItem = qobject_cast<PersonalSetItem*>(field.row))
+                    setItem->caption()->setText(q(item.text));
+            }
+        });
     if (!config.personalCard.isEmpty()) {
         m_head->penButton()->setVisible(config.allowEditData);
         m_head->avatarButton()->setVisible(config.allowEditData);
@@ -344,12 +329,7 @@ void CBasePersonalSettingsWin::loadSkin()
     const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
     const QColor edit = ContactsSkin::colour(kSection, QStringLiteral("EditFontColor"), QStringLiteral("#ff000000"));
     const QColor line = ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
-    CStyleManager frame(this);
-    frame.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
-                                              QStringLiteral("#ffc0c1c2")));
-    frame.setBorderSize(1);
-    frame.setRadius(2);
-    frame.setBackgroundColor(background);
+    ContactsSkin::styleSubWindowFrame(this, background);
     const QString editSheet = QStringLiteral("QLineEdit{font-family:\"Microsoft YaHei\";font-size:12px;color:%1;"
                                              "background:%2;border:1px solid %2;}")
                                   .arg(edit.name(QColor::HexArgb), background.name(QColor::HexArgb));
