@@ -386,6 +386,36 @@ TEST_F(MessageActionsTest, OpenFolderCancelResendForwardAndDelete)
     EXPECT_EQ(controls.chatFake.lastArgs("deleteMessage").value(1), QStringLiteral("f1"));
 }
 
+TEST_F(MessageActionsTest, OpeningAFileFromAPeerNeverRunsAProgram)
+{
+    auto win = open(QStringLiteral("peer"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool opened;
+    } cases[] = {
+        {"report.pdf", "%PDF-1.4\n", true},
+        {"notes.txt", "plain words\n", true},
+        {"tool.jar", "PK\x03\x04", false},
+        {"setup.exe", "MZ", false},
+        {"install.sh", "echo hi\n", false},
+        {"fix.py", "print(1)\n", false},
+        {"start.desktop", "[Desktop Entry]\nExec=sh\n", false},
+        {"app.jnlp", "<jnlp/>", false},
+        {"readme", "#!/bin/sh\necho hi\n", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("x%1").arg(++n);
+        const QString local = writeFile(root.path() + QStringLiteral("/dl/") + QLatin1String(c.name), c.bytes);
+        put(*win, fileMessage(id, true, QLatin1String(c.name), local));
+        shell.calls.clear();
+        win->onOpenFileBtnClicked(id);
+        EXPECT_EQ(shell.calls, QStringList{(c.opened ? QStringLiteral("open ") : QStringLiteral("show ")) + local})
+            << c.name;
+    }
+}
+
 namespace {
 
 QStringList rows(CForwardMsgWin& picker)
