@@ -16,6 +16,7 @@
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/TabItem.h"
+#include "ui/kit/StyleManager.h"
 #include "ui/kit/TabWidget.h"
 #include "ui/kit/TextEdit.h"
 #include "ui/kit/VBoxLayout.h"
@@ -474,6 +475,8 @@ void CBaseSessionWin::loadSkin()
     m_topBar->setProperty("extraSheet",
                           QStringLiteral("#topBar { border-bottom: 1px solid #ffeaeaea; }"));
     setRowBackground(m_topBar, viewBk);
+    // The chat/file tabs sit on the top bar: no box of their own around them.
+    CStyleManager(m_tabWidget).setBackgroundColor(QColor(viewBk));
     m_view->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; }").arg(viewBk));
 
     m_sidePanel->setProperty("extraSheet", QStringLiteral("#sidePanel { border-left: 1px solid %1; }").arg(between));
