@@ -96,13 +96,19 @@ void CForwardMsgWin::notify(int module, int subCode, const std::wstring& text, c
     // A result for an earlier text is stale: the person has typed on.
     if (searchText().isEmpty() || q(text) != searchText())
         return;
-    const std::vector<CSession*> hits = uiPayloadEntries<CSession>(module, subCode, payload);
-    targetList()->clear();
-    if (hits.empty()) {
+    // The answer also carries the recent reminder conversations, which are
+    // no target: a search that found no person or group shows the recent list.
+    std::vector<const CSession*> targets;
+    for (const CSession* hit : uiPayloadEntries<CSession>(module, subCode, payload)) {
+        if (hit && (hit->belong == SessionUser || hit->belong == SessionGroup))
+            targets.push_back(hit);
+    }
+    if (targets.empty()) {
         fillRecent();
         return;
     }
-    fillSections(std::vector<const CSession*>(hits.begin(), hits.end()));
+    targetList()->clear();
+    fillSections(targets);
 }
 
 void CForwardMsgWin::onClickItem(const QString& id)

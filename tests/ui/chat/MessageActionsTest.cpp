@@ -429,14 +429,15 @@ QStringList rows(CForwardMsgWin& picker)
     return out;
 }
 
-void searchResult(CForwardMsgWin& picker, const QString& key, const std::vector<const wchar_t*>& names)
+void searchResult(CForwardMsgWin& picker, const QString& key, const std::vector<const wchar_t*>& names,
+                  SessionType kind = SessionUser)
 {
     CDataList hits;
     for (const wchar_t* name : names) {
         CSession hit;
         hit.id = std::wstring(L"u-") + name;
         hit.name = name;
-        hit.belong = SessionUser;
+        hit.belong = kind;
         hits.add(&hit);
     }
     picker.notify(UiNotifyModule::UserSearch, UiNotifyResult::Succeeded, key.toStdWString(), std::wstring(), &hits);
@@ -461,6 +462,9 @@ TEST_F(MessageActionsTest, ForwardTargetsSearchesAndConfirmation)
     EXPECT_EQ(rows(picker), (QStringList{"#联系人", "李四"})) << "only the section with rows gets a header";
     searchResult(picker, QStringLiteral("李四"), {});
     EXPECT_EQ(rows(picker), recent) << "nobody found shows the recent conversations";
+    searchResult(picker, QStringLiteral("李四"), {L"李四"});
+    searchResult(picker, QStringLiteral("李四"), {L"通知"}, SessionAppRemind);
+    EXPECT_EQ(rows(picker), recent) << "the reminder conversations every answer carries are no hit";
     picker.searchBar()->setText(QString());
     searchResult(picker, QStringLiteral("李四"), {L"李四"});
     EXPECT_EQ(rows(picker), recent) << "a result after clearing the text is dropped";
