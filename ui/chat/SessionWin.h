@@ -148,6 +148,9 @@ private:
     // Asks where to save the message's attachment and copies or downloads
     // it there; the folder is remembered once that has started.
     void saveAttachmentAs(const CMessage& message);
+    // The message still has its row and its stored record (not deleted or
+    // recalled while a dialog was open).
+    bool stillShown(const CMessage& message);
     void openAttachment(const CMessage& message, bool select);
 
     CSession m_conversation;

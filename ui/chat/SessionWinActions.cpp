@@ -280,7 +280,7 @@ void CSessionWin::saveAttachmentAs(const CMessage& message)
         return;
     }
     const QString target = chatHooks().saveFileAs(nullptr, kSave, saveAsSuggestion(message, lastSaveFolder()));
-    if (target.isEmpty())
+    if (target.isEmpty() || !stillShown(message))
         return;
     QString source = path;
     if (kind == MsgImage && !isFile(source)) {
@@ -307,6 +307,13 @@ void CSessionWin::onActionSave(bool)
         saveAttachmentAs(message);
 }
 
+bool CSessionWin::stillShown(const CMessage& message)
+{
+    CMessage stored;
+    const QString id = q(message.id);
+    return messageView()->itemById(id) && m_messages->getMessage(stored, id);
+}
+
 void CSessionWin::onActionDel(bool)
 {
     CSessionItem* item = messageView()->contextItem();
@@ -323,7 +330,8 @@ void CSessionWin::onActionForward(bool)
         return;
     CForwardMsgWin picker(this);
     chatHooks().execWindow(&picker);
-    if (!picker.isConfirmed())
+    // The row may have been deleted or recalled while the picker was open.
+    if (!picker.isConfirmed() || !stillShown(message))
         return;
     const CSession target = picker.selectedSession();
     const QString refused = q(windowControls().chat().forwardMessage(message, target.id,

@@ -386,6 +386,38 @@ TEST_F(MessageActionsTest, OpenFolderCancelResendForwardAndDelete)
     EXPECT_EQ(controls.chatFake.lastArgs("deleteMessage").value(1), QStringLiteral("f1"));
 }
 
+TEST_F(MessageActionsTest, ARowRecalledOrDeletedWhileItsDialogIsOpenIsNeitherForwardedNorSaved)
+{
+    auto win = open(QStringLiteral("peer"));
+    const QString local = writeFile(root.path() + QStringLiteral("/dl/a.txt"));
+    put(*win, fileMessage("f1", true, "a.txt", local));
+    put(*win, fileMessage("f2", true, "b.txt", root.path() + QStringLiteral("/dl/b.txt")));
+    CMessage recall = makeMessage("r1", MsgRecall, true, 1765700000001);
+    static_cast<CMsgTurnback*>(recall.attachment)->recallId = L"f1";
+
+    win->messageView()->setContextItem(win->messageView()->itemById(QStringLiteral("f1")));
+    chatHooks().execWindow = [&](CFrame* window) {
+        auto* picker = qobject_cast<CForwardMsgWin*>(window);
+        ASSERT_NE(picker, nullptr);
+        picker->show();
+        win->messages()->createItem(recall, true);
+        picker->onClickItem(QStringLiteral("grp"));
+    };
+    chatHooks().confirm = [](QWidget*, const QString&, const QString&) { return true; };
+    win->onActionForward(false);
+    EXPECT_EQ(controls.chatFake.count("forwardMessage"), 0);
+
+    const QString target = root.path() + QStringLiteral("/saved.txt");
+    chatHooks().saveFileAs = [&](QWidget*, const QString&, const QString&) {
+        win->messages()->deleteItemById(QStringLiteral("f2"));
+        return target;
+    };
+    win->onSaveFileBtnClicked(QStringLiteral("f2"));
+    EXPECT_EQ(controls.chatFake.count("downloadAttachment"), 0);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+}
+
 TEST_F(MessageActionsTest, OpeningAFileFromAPeerNeverRunsAProgram)
 {
     auto win = open(QStringLiteral("peer"));
