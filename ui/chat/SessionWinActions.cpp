@@ -289,7 +289,10 @@ void CSessionWin::saveAttachmentAs(const CMessage& message)
             return;
     }
     if (isFile(source)) {
-        if (!copyFile(source, target, true)) {
+        // The chosen name may be the stored file itself under another
+        // spelling (a linked folder): replacing it would remove the source.
+        const bool same = QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
+        if (!same && !copyFile(source, target, true)) {
             chatHooks().showMessage(this, kTipTitle, QStringLiteral("另存为失败：无法写入%1").arg(target));
             return;
         }

@@ -418,6 +418,20 @@ TEST_F(MessageActionsTest, ARowRecalledOrDeletedWhileItsDialogIsOpenIsNeitherFor
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
 }
 
+TEST_F(MessageActionsTest, SavingAFileOntoItselfThroughALinkedFolderKeepsIt)
+{
+    auto win = open(QStringLiteral("peer"));
+    const QString local = writeFile(root.path() + QStringLiteral("/dl/a.txt"), "keep me");
+    ASSERT_TRUE(QFile::link(root.path() + QStringLiteral("/dl"), root.path() + QStringLiteral("/linked")));
+    put(*win, fileMessage("f1", true, "a.txt", local));
+    answer = root.path() + QStringLiteral("/linked/a.txt");
+    win->onSaveFileBtnClicked(QStringLiteral("f1"));
+    QFile kept(local);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+}
+
 TEST_F(MessageActionsTest, OpeningAFileFromAPeerNeverRunsAProgram)
 {
     auto win = open(QStringLiteral("peer"));
