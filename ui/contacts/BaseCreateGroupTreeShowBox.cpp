@@ -1,4 +1,5 @@
 #include "ui/contacts/BaseCreateGroupTreeShowBox.h"
+#include "ui/contacts/ContactsSkin.h"
 
 #include "ui/kit/BorderSize.h"
 #include "ui/kit/BoxLayout.h"
@@ -222,16 +223,8 @@ void CBaseCreateGroupTreeShowBox::loadSkin()
     CListWidget::setItemSelectBkColor(m_selected,
                                       QColor(skins->value(QStringLiteral("SelectTreeItemSelectBkColor"))));
     skins->setGroup(QStringLiteral("ButtonCommonAttribute"));
-    CStyleManager cancel(m_cancelBtn);
-    cancel.setFontFamily(kFont);
-    cancel.setFontSize(14);
-    cancel.setTextColor(QColor(skins->value(QStringLiteral("NorTextColor_Cancel"), QStringLiteral("#ff333333"))));
-    cancel.setBackgroundColor(QColor(skins->value(QStringLiteral("NorBkcolor_Cancel"), QStringLiteral("#ffffffff"))));
-    cancel.setHoverBackgroundColor(
-        QColor(skins->value(QStringLiteral("HotBkcolor_Cancel"), QStringLiteral("#fff0f0f0"))));
-    cancel.setRadius(3);
-    cancel.setBorderSize(1);
-    cancel.setBorderColor(QColor(skins->value(QStringLiteral("BorderColor_Cancel"), QStringLiteral("#ffcccccc"))));
+    ContactsSkin::styleCancelButton(m_cancelBtn, 14, 3);
+    m_cancelBtn->setFocusPolicy(Qt::StrongFocus); // reachable by Tab in the pickers
     setOkEnabled(m_okBtn->isEnabled());
 }
 
