@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -128,6 +129,12 @@ QString withSlash(QString dir)
     return dir;
 }
 
+// Set when the process starts to exit (the log writer's exit handler). From
+// then on entries go to their files only: Qt's message formatting is torn
+// down with the other static objects, and another thread logging through it
+// at that moment would crash the process on its way out.
+std::atomic<bool> g_debugOutputClosed{false};
+
 // The log writer: one background thread appends the queued entries of every
 // level log of the process, in the order they were queued, to files it keeps
 // open. A day folder is made (and checked not to be a link) when its first
@@ -243,7 +250,10 @@ private:
         static bool registered = false;
         if (!registered) {
             registered = true;
-            std::atexit([] { CLogWriter::instance().stop(); });
+            std::atexit([] {
+                g_debugOutputClosed.store(true, std::memory_order_release);
+                CLogWriter::instance().stop();
+            });
         }
     }
 
@@ -524,6 +534,8 @@ bool isValidUtf8(const char* data, size_t size)
 
 void toDebugOutput(const std::string& line, size_t textBytes)
 {
+    if (g_debugOutputClosed.load(std::memory_order_acquire))
+        return;
     if (textBytes <= kDebugOutputPieceBytes) {
         qDebug("%s", line.c_str());
         return;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -396,12 +397,25 @@ namespace {
 // One thread keeps logging while the main thread queues a burst and leaves
 // through exit(): the writer's last batches and that thread's later entries
 // must not trade places.
+// The logging thread is told to stop by an exit handler registered before
+// the first entry, so it runs after the writer's own (handlers run in reverse)
+// and the thread is quiet before static objects and the sanitizers' exit
+// checks run.
+std::atomic<bool> g_lateStop{false};
+std::atomic<bool> g_lateStopped{false};
+
 [[noreturn]] void logWhileExiting(const QString& root)
 {
+    std::atexit([] {
+        g_lateStop = true;
+        while (!g_lateStopped)
+            std::this_thread::yield();
+    });
     processLevelLog().setLogDir(root.toStdWString());
     std::thread([] {
-        for (int i = 0;; ++i)
+        for (int i = 0; !g_lateStop; ++i)
             writeLogUtf8("late", std::to_string(i));
+        g_lateStopped = true;
     }).detach();
     const std::string fill(400, 'f');
     for (int i = 0; i < 20000; ++i)
