@@ -101,17 +101,31 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     # --- plumbing -------------------------------------------------------
+    # A request counts as active from its arrival until its answer starts:
+    # once the client has read the answer it may open the next request
+    # before this thread gets back to its own bookkeeping, so counting up
+    # to the end of the handler would see one request too many.
     def handle_one_request(self):
         with LOCK:
             STATE["active"] += 1
             STATE["maxActive"] = max(STATE["maxActive"], STATE["active"])
             write_stats()
+        self.counted = True
         try:
             super().handle_one_request()
         finally:
+            self.uncount()
+
+    def uncount(self):
+        if getattr(self, "counted", False):
+            self.counted = False
             with LOCK:
                 STATE["active"] -= 1
                 write_stats()
+
+    def send_response(self, code, message=None):
+        self.uncount()
+        super().send_response(code, message)
 
     def reply(self, status, body=b"", content_type="application/json; charset=utf-8", headers=None):
         if isinstance(body, str):
