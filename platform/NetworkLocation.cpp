@@ -1,0 +1,37 @@
+#include "platform/NetworkLocation.h"
+
+#include "platform/XdgNetworkLocation.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<INetworkLocation*> g_installed{nullptr};
+
+} // namespace
+
+bool isValidLocationName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name.toUtf8().size() > 200)
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+INetworkLocation& networkLocation()
+{
+    if (INetworkLocation* installed = g_installed.load())
+        return *installed;
+    static CXdgNetworkLocation desktopOwn;
+    return desktopOwn;
+}
+
+void setNetworkLocation(INetworkLocation* location)
+{
+    g_installed.store(location);
+}

@@ -1,0 +1,229 @@
+// Network locations of the desktop in a temporary home: the private folder
+// with its link, the GTK bookmark line, exact removal and opening.
+#include "platform/XdgNetworkLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kTarget = QStringLiteral("smb://10.1.2.3/$TOKEN0a1bff");
+constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QFileDevice::Permissions ownerAndOthers(const QString& path)
+{
+    return QFileInfo(path).permissions()
+           & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+              | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+              | QFileDevice::ExeOther);
+}
+
+// HOME points at a fresh folder for each test; the XDG variables are unset so
+// the default places follow it.
+class NetworkLocationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            m_saved.emplace_back(name, qgetenv(name));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void TearDown() override
+    {
+        for (const auto& saved : m_saved) {
+            if (saved.second.isNull())
+                qunsetenv(saved.first);
+            else
+                qputenv(saved.first, saved.second);
+        }
+    }
+
+    QString bookmarks() const { return m_home.filePath(QStringLiteral(".config/gtk-3.0/bookmarks")); }
+
+    QTemporaryDir m_home;
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+} // namespace
+
+TEST_F(NetworkLocationTest, CreatesOnlyWhatIsSafeAndSaysSo)
+{
+    struct Case
+    {
+        QString name;
+        QString target;
+        bool created;
+    };
+    const Case cases[] = {
+        {QStringLiteral("张三的微盘"), kTarget, true},
+        {QStringLiteral("欧阳.的微盘"), kTarget, true},
+        {QStringLiteral("with blank"), QStringLiteral("smb://server.example/$TOKEN00"), true},
+        {QStringLiteral("../escape"), kTarget, false},
+        {QStringLiteral(".."), kTarget, false},
+        {QStringLiteral("a/b"), kTarget, false},
+        {QStringLiteral("a\\b"), kTarget, false},
+        {QStringLiteral("line\nbreak"), kTarget, false},
+        {QStringLiteral("tab\tin"), kTarget, false},
+        {QString(), kTarget, false},
+        {QStringLiteral("   "), kTarget, false},
+        {QString(201, QLatin1Char('x')), kTarget, false},
+        {QStringLiteral("web"), QStringLiteral("http://10.1.2.3/$TOKEN00"), false},
+        {QStringLiteral("nohost"), QStringLiteral("smb:///$TOKEN00"), false},
+        {QStringLiteral("password"), QStringLiteral("smb://u:secret@10.1.2.3/s"), false},
+        {QStringLiteral("garbage"), QStringLiteral("smb://[::1/x"), false},
+    };
+    CXdgNetworkLocation location;
+    const QString base = location.baseDir();
+    ASSERT_TRUE(base.startsWith(m_home.path())) << base.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " -> " + c.target.toStdString());
+        EXPECT_EQ(location.create(c.name, c.target, QString()), c.created);
+        const QString folder = location.shortcutPath(c.name);
+        if (!c.created) {
+            EXPECT_TRUE(folder.isEmpty() || !QFileInfo::exists(folder));
+            EXPECT_FALSE(readAll(bookmarks()).contains(' ' + c.name.toUtf8() + '\n'));
+            continue;
+        }
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir(base).absolutePath());
+        EXPECT_EQ(ownerAndOthers(folder), kOwnerOnlyFolder);
+        const QString link = folder + QStringLiteral("/target.desktop");
+        EXPECT_EQ(ownerAndOthers(link), kOwnerOnlyFile);
+        EXPECT_TRUE(readAll(link).contains("\nURL=" + c.target.toUtf8() + "\n"));
+        EXPECT_EQ(location.targetOf(c.name), c.target);
+        EXPECT_TRUE(readAll(bookmarks()).contains(c.target.toUtf8() + ' ' + c.name.toUtf8() + '\n'));
+    }
+    EXPECT_EQ(ownerAndOthers(base), kOwnerOnlyFolder);
+    EXPECT_EQ(ownerAndOthers(bookmarks()), kOwnerOnlyFile) << "the addresses name the user's shares";
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("escape"))));
+}
+
+TEST_F(NetworkLocationTest, RemovesExactlyTheNamedLocation)
+{
+    // The user's own bookmarks, one of them a share whose label merely holds
+    // the location's name.
+    const QByteArray own = "file:///home/me/Docs Docs\n"
+                           "smb://nas/music 张三的微盘 old\n"
+                           "sftp://host/x 张三的微盘\n";
+    writeAll(bookmarks(), own);
+    CXdgNetworkLocation location;
+    ASSERT_TRUE(location.create(QStringLiteral("张三的微盘"), kTarget, QString()));
+    ASSERT_TRUE(location.create(QStringLiteral("张三的微盘"), QStringLiteral("smb://10.1.2.3/$TOKEN77"), QString()))
+        << "created again: replaced";
+    ASSERT_TRUE(location.create(QStringLiteral("李四的微盘"), kTarget, QString()));
+    EXPECT_EQ(readAll(bookmarks()),
+              own + "smb://10.1.2.3/$TOKEN77 张三的微盘\n" + kTarget.toUtf8() + " 李四的微盘\n");
+
+    struct Step
+    {
+        QString name;
+        bool zhangLeft;
+        bool liLeft;
+    };
+    const Step steps[] = {
+        {QStringLiteral("的微盘"), true, true},
+        {QStringLiteral("张三"), true, true},
+        {QStringLiteral("张三的微盘 "), true, true},
+        {QStringLiteral("张三的微盘"), false, true},
+        {QStringLiteral("张三的微盘"), false, true},
+        {QStringLiteral("李四的微盘"), false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name.toStdString());
+        EXPECT_TRUE(location.remove(step.name)) << "gone, or never there";
+        EXPECT_EQ(QFileInfo::exists(location.shortcutPath(QStringLiteral("张三的微盘"))), step.zhangLeft);
+        EXPECT_EQ(QFileInfo::exists(location.shortcutPath(QStringLiteral("李四的微盘"))), step.liLeft);
+        EXPECT_EQ(readAll(bookmarks()).contains(" 张三的微盘\n") && readAll(bookmarks()).contains("TOKEN77"),
+                  step.zhangLeft);
+    }
+    EXPECT_EQ(readAll(bookmarks()), own) << "the user's own lines stay, in their order";
+    EXPECT_FALSE(location.remove(QStringLiteral("../x")));
+}
+
+TEST_F(NetworkLocationTest, FailureLeavesNothingBehind)
+{
+    CXdgNetworkLocation location;
+    // The bookmarks cannot be written: a file stands where their folder goes.
+    writeAll(m_home.filePath(QStringLiteral(".config/gtk-3.0")), "not a folder");
+    EXPECT_FALSE(location.create(QStringLiteral("张三的微盘"), kTarget, QString()));
+    EXPECT_FALSE(QFileInfo::exists(location.shortcutPath(QStringLiteral("张三的微盘"))));
+    EXPECT_FALSE(location.open(QStringLiteral("张三的微盘")));
+    QFile::remove(m_home.filePath(QStringLiteral(".config/gtk-3.0")));
+
+    // A link in place of the private folder is not followed.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(location.baseDir()).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), location.baseDir()));
+    EXPECT_FALSE(location.create(QStringLiteral("张三的微盘"), kTarget, QString()));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    ASSERT_TRUE(QFile::remove(location.baseDir()));
+
+    // A link planted under the location's name is replaced, and removal
+    // deletes the link, not what it points at.
+    QDir().mkpath(location.baseDir());
+    writeAll(elsewhere.filePath(QStringLiteral("keep.txt")), "mine");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), location.shortcutPath(QStringLiteral("planted"))));
+    EXPECT_TRUE(location.remove(QStringLiteral("planted")));
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("keep.txt"))));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), location.shortcutPath(QStringLiteral("planted"))));
+    EXPECT_TRUE(location.create(QStringLiteral("planted"), kTarget, QString()));
+    EXPECT_FALSE(QFileInfo(location.shortcutPath(QStringLiteral("planted"))).isSymLink());
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("target.desktop"))));
+}
+
+TEST_F(NetworkLocationTest, OpensThroughTheDesktop)
+{
+    QStringList started;
+    QString gio = QStringLiteral("/usr/bin/gio");
+    CXdgNetworkLocation::Options options;
+    options.launch = [&started](const QString& program, const QStringList& arguments) {
+        started.append(program + QLatin1Char('|') + arguments.join(QLatin1Char('|')));
+        return true;
+    };
+    options.findProgram = [&gio](const QString& program) {
+        return program == QLatin1String("gio") ? gio : QString();
+    };
+    CXdgNetworkLocation location(options);
+    EXPECT_FALSE(location.open(QStringLiteral("张三的微盘"))) << "not created yet";
+    ASSERT_TRUE(location.create(QStringLiteral("张三的微盘"), kTarget, QString()));
+    EXPECT_TRUE(location.open(QStringLiteral("张三的微盘")));
+    gio.clear();
+    EXPECT_TRUE(location.open(QStringLiteral("张三的微盘")));
+    EXPECT_EQ(started, QStringList({QStringLiteral("/usr/bin/gio|open|") + kTarget,
+                                    QStringLiteral("xdg-open|") + location.shortcutPath(QStringLiteral("张三的微盘"))}));
+
+    // The shared accessor hands out what a test installs.
+    setNetworkLocation(&location);
+    EXPECT_EQ(&networkLocation(), &location);
+    setNetworkLocation(nullptr);
+    EXPECT_NE(&networkLocation(), &location);
+}
