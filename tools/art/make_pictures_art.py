@@ -4,7 +4,7 @@ editor.
 
 Run it with Debian's Python and Pillow (python3-pil):
     /usr/bin/python3 tools/art/make_pictures_art.py
-It rewrites resources/skin/PhotoViewWin/*.png and resources/skin/GrabForm/*.png
+It rewrites resources/skin/PhotoViewWin/*.png and resources/skin/GrabPicture/*.png
 in place; the output is committed, so the build never needs this script.
 """
 import math
@@ -107,17 +107,27 @@ def arrow_tool(d, s):
     line(d, [(s - 15, 8), (s - 8, 8), (s - 8, 15)], RED, 2)
 
 
+def ellipse_tool(d, s):
+    d.ellipse((6 * SS, 8 * SS, (s - 6) * SS, (s - 8) * SS), outline=RED, width=int(2 * SS))
+
+
+def brush_tool(d, s):
+    # A pencil: a grey body with a red tip, lying from top-right to bottom-left.
+    line(d, [(s - 8, 7), (11, s - 12)], GREY, 4)
+    line(d, [(11, s - 12), (8, s - 8)], RED, 2.4)
+
+
+def mosaic_tool(d, s):
+    for i in range(3):
+        for j in range(3):
+            shade = (120, 120, 120, 255) if (i + j) % 2 == 0 else (200, 200, 200, 255)
+            x, y = 7 + i * 5, 7 + j * 5
+            d.rectangle((x * SS, y * SS, (x + 5) * SS - 1, (y + 5) * SS - 1), fill=shade)
+
+
 def text_tool(d, s):
     line(d, [(8, 8), (s - 8, 8)], GREY, 2.2)
     line(d, [(s / 2, 8), (s / 2, s - 7)], GREY, 2.2)
-
-
-def undo_tool(d, s):
-    c = s / 2
-    pts = [(c + 7 * math.cos(math.radians(a)), c + 2 + 7 * math.sin(math.radians(a))) for a in range(-90, 181, 10)]
-    line(d, pts, GREY, 2)
-    ex, ey = pts[0]
-    line(d, [(ex - 5, ey - 4), (ex, ey), (ex - 5, ey + 4)], GREY, 2)
 
 
 def save_tool(d, s):
@@ -155,12 +165,12 @@ def main():
     for state, name in close.items():
         close_button("PhotoViewWin/%s.png" % name, state)
     bar_background("PhotoViewWin/bkimage.png")
-    tools = {"rect": rect_tool, "arrow": arrow_tool, "text": text_tool, "undo": undo_tool,
-             "save": save_tool, "cancel": cancel_tool, "ok": ok_tool}
+    tools = {"rect": rect_tool, "ecllipse": ellipse_tool, "arrow": arrow_tool, "brush": brush_tool,
+             "mosaic": mosaic_tool, "font": text_tool, "save": save_tool, "cancel": cancel_tool, "ok": ok_tool}
+    suffixes = {"nor": "", "hot": "_hot", "press": "_press"}
     for name, glyph in tools.items():
-        for state in ("nor", "hot", "press"):
-            tool_button("GrabForm/%s_%s.png" % (name, state), glyph, state)
-
+        for state, suffix in suffixes.items():
+            tool_button("GrabPicture/menu_%s%s.png" % (name, suffix), glyph, state)
 
 if __name__ == "__main__":
     main()
