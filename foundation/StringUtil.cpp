@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -168,7 +170,7 @@ int hexValue(char c)
 
 // Reads the string starting after the opening quote at i; leaves i after the
 // closing quote. Escapes are decoded so that "a" and "\u0061" are one name.
-std::string readJsonString(const std::string& text, size_t& i)
+std::string readJsonString(std::string_view text, size_t& i)
 {
     std::string value;
     while (i < text.size()) {
@@ -222,67 +224,100 @@ constexpr size_t kMaxScanDepth = 1024;
 
 } // namespace
 
-bool hasDuplicateJsonKeys(const std::string& text)
+namespace {
+
+// Leaves i after the closing quote of the string that starts after the
+// opening quote at i, without reading its value.
+void skipJsonString(std::string_view text, size_t& i)
 {
-    // Member names seen in one object: a short list while it is small (most
-    // are), a hash set once it grows, so a huge peer object costs linear time.
+    while (i < text.size()) {
+        const char c = text[i++];
+        if (c == '"')
+            return;
+        if (c == '\\')
+            ++i;
+    }
+}
+
+bool hasDuplicateKeys(std::string_view text)
+{
+    // Names are kept for the open objects only, in one list: each frame
+    // owns the names from its first, and a frame that grows large moves its
+    // names into a hash set, so a huge peer object costs linear time.
+    // Values are skipped, not decoded, and a name without escapes is read
+    // as it stands.
     struct Frame
     {
         bool object;
         bool expectKey;
-        std::vector<std::string> keys;
-        std::unordered_set<std::string> manyKeys;
-
-        // False when the name was there already.
-        bool add(std::string name)
-        {
-            if (!manyKeys.empty())
-                return manyKeys.insert(std::move(name)).second;
-            if (std::find(keys.begin(), keys.end(), name) != keys.end())
-                return false;
-            keys.push_back(std::move(name));
-            if (keys.size() > 16) {
-                manyKeys.insert(std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
-                keys.clear();
-            }
-            return true;
-        }
+        size_t firstKey;
+        std::unique_ptr<std::unordered_set<std::string>> manyKeys;
     };
     std::vector<Frame> stack;
+    std::vector<std::string> keys;
     // The parser reads up to the last "}"; what follows it is not JSON.
     const size_t last = text.rfind('}');
-    const size_t end = last == std::string::npos ? 0 : last + 1;
+    const size_t end = last == std::string_view::npos ? 0 : last + 1;
     size_t i = 0;
     while (i < end) {
         const char c = text[i++];
         switch (c) {
         case '{':
-            if (stack.size() >= kMaxScanDepth)
-                return false;
-            stack.push_back(Frame{true, true, {}, {}});
-            break;
         case '[':
             if (stack.size() >= kMaxScanDepth)
                 return false;
-            stack.push_back(Frame{false, false, {}, {}});
+            if (stack.empty()) {
+                stack.reserve(8);
+                keys.reserve(16);
+            }
+            stack.push_back(Frame{c == '{', c == '{', keys.size(), nullptr});
             break;
         case '}':
         case ']':
-            if (!stack.empty())
+            if (!stack.empty()) {
+                keys.resize(stack.back().firstKey);
                 stack.pop_back();
+            }
             break;
         case ',':
             if (!stack.empty() && stack.back().object)
                 stack.back().expectKey = true;
             break;
         case '"': {
-            std::string value = readJsonString(text, i);
-            if (stack.empty() || !stack.back().object || !stack.back().expectKey)
+            if (stack.empty() || !stack.back().object || !stack.back().expectKey) {
+                skipJsonString(text, i);
                 break;
+            }
             Frame& frame = stack.back();
             frame.expectKey = false;
-            if (!frame.add(std::move(value)))
-                return true;
+            // A name without a backslash is its own value.
+            const size_t from = i;
+            size_t close = from;
+            while (close < end && text[close] != '"' && text[close] != '\\')
+                ++close;
+            std::string name;
+            if (close < text.size() && text[close] == '"') {
+                name.assign(text.data() + from, close - from);
+                i = close + 1;
+            } else {
+                name = readJsonString(text, i);
+            }
+            if (frame.manyKeys) {
+                if (!frame.manyKeys->insert(std::move(name)).second)
+                    return true;
+                break;
+            }
+            for (size_t k = frame.firstKey; k < keys.size(); ++k) {
+                if (keys[k] == name)
+                    return true;
+            }
+            keys.push_back(std::move(name));
+            if (keys.size() - frame.firstKey > 16) {
+                frame.manyKeys = std::make_unique<std::unordered_set<std::string>>(
+                    std::make_move_iterator(keys.begin() + static_cast<std::ptrdiff_t>(frame.firstKey)),
+                    std::make_move_iterator(keys.end()));
+                keys.resize(frame.firstKey);
+            }
             break;
         }
         default:
@@ -292,15 +327,23 @@ bool hasDuplicateJsonKeys(const std::string& text)
     return false;
 }
 
-QJsonObject parseJsonObjectUtf8(const std::string& text)
+} // namespace
+
+bool hasDuplicateJsonKeys(const std::string& text)
+{
+    return hasDuplicateKeys(text);
+}
+
+QJsonObject parseJsonObjectUtf8(std::string_view text)
 {
     const size_t last = text.rfind('}');
-    if (last == std::string::npos || last == 0)
+    if (last == std::string_view::npos || last == 0)
         return QJsonObject();
-    if (hasDuplicateJsonKeys(text))
+    if (hasDuplicateKeys(text))
         return QJsonObject();
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<int>(last + 1)), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray::fromRawData(text.data(), static_cast<int>(last + 1)), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return QJsonObject();
     return doc.object();

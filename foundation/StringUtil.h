@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <string>
+#include <string_view>
 
 // Text comes in three forms: wide strings in the data model and services,
 // QString at Qt boundaries and UTF-8 std::string on the wire, in JSON files
@@ -50,7 +51,7 @@ QString percentEncodeQ(const QString& text);
 // is an object or an array, and every text read here may come from a peer.
 QJsonObject parseJsonObject(const std::wstring& text);
 QJsonObject parseJsonObjectQ(const QString& text);
-QJsonObject parseJsonObjectUtf8(const std::string& text);
+QJsonObject parseJsonObjectUtf8(std::string_view text);
 // Whether any JSON object in the text, up to its last "}", names one member
 // twice (after unescaping, so "a" and "\u0061" are one name). Lenient: it only
 // looks at structure and strings and leaves judging the rest to the parser.

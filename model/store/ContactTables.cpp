@@ -490,17 +490,28 @@ bool CContactTables::selectRootDepartments(std::list<CDepartment*>& list)
 
 std::wstring CContactTables::nameOf(const std::wstring& id, std::int32_t& kind)
 {
-    // Every history page asks: only the name column is read, not the user.
+    // Every history page asks, mostly for the same conversation: the last
+    // answer stands while the file's rows are as they were.
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    const CLocalDatabase::ContentStamp stamp = m_db.contentStamp();
+    if (m_lastName.stamp == stamp && m_lastName.id == id) {
+        kind = m_lastName.kind;
+        return m_lastName.name;
+    }
+    // Only the name column is read, not the user.
     std::wstring name;
     if (readFirstRow(m_db, keyedStatement("select name from Users where id=:id", "id", id),
             [&](const CSqlQuery& query) { name = query.wtext(0); })) {
         kind = SessionUser;
-        return name;
+    } else {
+        CGroup group;
+        m_groups.selectGroup(id, group);
+        kind = SessionGroup;
+        name = std::move(group.name);
     }
-    CGroup group;
-    m_groups.selectGroup(id, group);
-    kind = SessionGroup;
-    return group.name;
+    // Reading writes nothing, so the stamp taken before still holds.
+    m_lastName = LastName{stamp, id, name, kind};
+    return name;
 }
 
 // ---- tables ------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/store/LocalDatabase.h"
+
 #include <cstdint>
 #include <list>
 #include <string>
@@ -8,7 +10,6 @@ class CDataBase;
 class CDepartment;
 class CEntrance;
 class CGroupTable;
-class CLocalDatabase;
 class CPosition;
 class CSqlQuery;
 class CUser;
@@ -60,6 +61,15 @@ public:
 private:
     CLocalDatabase& m_db;
     CGroupTable& m_groups;
+    // The last answer of nameOf and the file's state it was read in
+    // (guarded by the connection lock).
+    struct LastName {
+        CLocalDatabase::ContentStamp stamp;
+        std::wstring id;
+        std::wstring name;
+        std::int32_t kind = 0;
+    };
+    LastName m_lastName;
     // The connection (generation) on which the tables of a tree were made.
     std::uint64_t m_treeTablesGeneration = 0;
 };

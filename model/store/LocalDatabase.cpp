@@ -139,6 +139,20 @@ CLocalDatabase::OpenFailure CLocalDatabase::openFailure() const
     return m_openFailure;
 }
 
+CLocalDatabase::ContentStamp CLocalDatabase::contentStamp() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ContentStamp stamp;
+    stamp.generation = m_generation;
+    if (!m_db)
+        return stamp;
+    stamp.changes = sqlite3_total_changes64(m_db);
+    unsigned version = 0;
+    stamp.known = sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
+    stamp.dataVersion = version;
+    return stamp;
+}
+
 QString CLocalDatabase::openError() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -384,6 +398,7 @@ void CSqlQuery::attach(CLocalDatabase::CachedStatement statement, bool hasRow)
     detach();
     m_statement = std::move(statement);
     m_stmt = m_statement.mapped();
+    m_columns = m_stmt ? sqlite3_column_count(m_stmt) : 0;
     m_pendingRow = hasRow;
     m_onRow = false;
 }
@@ -393,6 +408,7 @@ void CSqlQuery::detach()
     m_db.release(std::move(m_statement));
     m_statement = CLocalDatabase::CachedStatement();
     m_stmt = nullptr;
+    m_columns = 0;
     m_pendingRow = false;
     m_onRow = false;
 }
@@ -421,7 +437,7 @@ bool CSqlQuery::next()
 
 int CSqlQuery::columnCount() const
 {
-    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+    return m_columns;
 }
 
 int CSqlQuery::column(const char* name) const
@@ -437,9 +453,17 @@ int CSqlQuery::column(const char* name) const
     return -1;
 }
 
+bool CSqlQuery::columnNamed(int index, const char* name) const
+{
+    if (!m_stmt || index < 0 || index >= m_columns)
+        return false;
+    const char* columnName = sqlite3_column_name(m_stmt, index);
+    return columnName && sqlite3_stricmp(columnName, name) == 0;
+}
+
 bool CSqlQuery::isNull(int column) const
 {
-    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
+    if (!m_onRow || column < 0 || column >= m_columns)
         return true;
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
@@ -455,7 +479,7 @@ QString CSqlQuery::text(int column) const
 std::string_view CSqlQuery::textView(int column) const
 {
     // A NULL value has no text: sqlite3_column_text gives a null pointer.
-    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
+    if (!m_onRow || column < 0 || column >= m_columns)
         return std::string_view();
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     if (!data)
@@ -465,7 +489,7 @@ std::string_view CSqlQuery::textView(int column) const
 
 std::wstring CSqlQuery::wtext(int column) const
 {
-    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
+    if (!m_onRow || column < 0 || column >= m_columns)
         return std::wstring();
     const auto* data = reinterpret_cast<const unsigned char*>(sqlite3_column_text(m_stmt, column));
     if (!data)
@@ -487,24 +511,42 @@ std::int32_t CSqlQuery::int32(int column) const
     return static_cast<std::int32_t>(int64(column));
 }
 
-std::int64_t CSqlQuery::int64(int column) const
+namespace {
+
+// The integer of a value that is one; a real out of the 64-bit range (or
+// NaN) in a damaged or foreign file must not reach the conversion, whose
+// result is undefined.
+std::int64_t integerOf(sqlite3_stmt* stmt, int column)
 {
-    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_stmt))
-        return 0;
-    const int type = sqlite3_column_type(m_stmt, column);
+    const int type = sqlite3_column_type(stmt, column);
     if (type == SQLITE_NULL)
         return 0;
     if (type == SQLITE_FLOAT) {
-        // A real out of the 64-bit range (or NaN) in a damaged or foreign
-        // file must not reach the conversion, whose result is undefined.
-        const double value = sqlite3_column_double(m_stmt, column);
+        const double value = sqlite3_column_double(stmt, column);
         if (!(value > -9223372036854775808.0))
             return value < 0 ? std::numeric_limits<std::int64_t>::min() : 0;
         if (value >= 9223372036854775808.0)
             return std::numeric_limits<std::int64_t>::max();
         return static_cast<std::int64_t>(value);
     }
-    return sqlite3_column_int64(m_stmt, column);
+    return sqlite3_column_int64(stmt, column);
+}
+
+} // namespace
+
+std::int64_t CSqlQuery::int64(int column) const
+{
+    if (!m_onRow || column < 0 || column >= m_columns)
+        return 0;
+    return integerOf(m_stmt, column);
+}
+
+void CSqlQuery::int64s(const int* columns, std::int64_t* out, int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        const int column = columns[i];
+        out[i] = m_onRow && column >= 0 && column < m_columns ? integerOf(m_stmt, column) : 0;
+    }
 }
 
 double CSqlQuery::real(int column) const

@@ -105,6 +105,25 @@ public:
     // lock still held. Tests and diagnostics only; must not run statements.
     void setFailureObserver(std::function<void(const QString& error, const QString& sql)> observer);
 
+    // Tells whether the file's rows may have changed since an earlier stamp:
+    // it differs after another open, after any row written on this
+    // connection (committed or not) and after any commit to the file (one by
+    // another connection is seen once a statement here has begun to read).
+    // For caches of values read from the file; take it with the lock held.
+    struct ContentStamp {
+        bool known = false; // false: no file, or it cannot tell (equal to nothing)
+        std::uint64_t generation = 0;
+        std::int64_t changes = 0;
+        unsigned dataVersion = 0;
+        bool operator==(const ContentStamp& o) const
+        {
+            return known && o.known && generation == o.generation && changes == o.changes
+                && dataVersion == o.dataVersion;
+        }
+        bool operator!=(const ContentStamp& o) const { return !(*this == o); }
+    };
+    ContentStamp contentStamp() const;
+
     // The raw connection, for the benchmark's side-by-side measurements.
     sqlite3* handle() const { return m_db; }
 
@@ -158,6 +177,8 @@ public:
 
     // Index of a result column by name (ignoring case), -1 when absent.
     int column(const char* name) const;
+    // Whether the result column at index is the one named (ignoring case).
+    bool columnNamed(int index, const char* name) const;
     int columnCount() const;
 
     bool isNull(int column) const;
@@ -168,6 +189,8 @@ public:
     std::string_view textView(int column) const;
     std::int32_t int32(int column) const;
     std::int64_t int64(int column) const;
+    // int64() of count columns at once, into out (a row reader's numbers).
+    void int64s(const int* columns, std::int64_t* out, int count) const;
     double real(int column) const;
 
     // By name; an absent column reads as NULL (empty text, 0).
@@ -187,6 +210,7 @@ private:
     std::unique_lock<std::recursive_mutex> m_lock;
     CLocalDatabase::CachedStatement m_statement;
     sqlite3_stmt* m_stmt = nullptr;
+    int m_columns = 0; // result columns of m_stmt
     bool m_pendingRow = false;
     bool m_onRow = false;
 };

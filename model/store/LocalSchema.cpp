@@ -2,6 +2,9 @@
 
 #include "foundation/IdUtil.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace LocalSchema {
 
 const char* const kCreateUsers =
@@ -62,7 +65,25 @@ const char* const kSessionsRowId = "785182";
 
 QString chatTableName(const std::wstring& conversationId)
 {
-    return QStringLiteral("Chat_") + QString::fromStdWString(textMd5(conversationId));
+    // Every read and write of a conversation asks for its table: the names
+    // of the conversations in use are kept instead of hashing each time.
+    // The set is bounded; past the bound it starts again. Never destroyed,
+    // so an object going away at exit may still ask.
+    static auto* const mutex = new std::mutex;
+    static auto* const known = new std::unordered_map<std::wstring, QString>;
+    constexpr std::size_t kKnownLimit = 1024;
+    {
+        std::lock_guard<std::mutex> lock(*mutex);
+        const auto it = known->find(conversationId);
+        if (it != known->end())
+            return it->second;
+    }
+    const QString name = QStringLiteral("Chat_") + QString::fromStdWString(textMd5(conversationId));
+    std::lock_guard<std::mutex> lock(*mutex);
+    if (known->size() >= kKnownLimit)
+        known->clear();
+    known->emplace(conversationId, name);
+    return name;
 }
 
 QString createChatTableSql(const QString& table)

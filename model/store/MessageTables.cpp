@@ -19,6 +19,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -31,40 +33,34 @@ std::int32_t rowLimit(std::int32_t count)
 
 } // namespace
 
-// The result columns of a message row, looked up once per statement.
+// The result columns of a message row, looked up once per statement. A
+// table made by this client gives them in the order it declares them, so
+// each name is tried at its usual place first and searched for only when
+// it is elsewhere (an older or foreign table).
 struct MessageColumns {
     explicit MessageColumns(const CSqlQuery& q)
-        : id(q.column("mesSvrId"))
-        , time(q.column("time"))
-        , message(q.column("message"))
-        , status(q.column("status"))
-        , type(q.column("type"))
-        , des(q.column("des"))
-        , attachPath(q.column("attachPath"))
-        , isContinuity(q.column("isContinuity"))
-        , isLocal(q.column("isLocal"))
-        , callback(q.column("callback"))
     {
+        static const char* const names[] = {"mesSvrId", "time", "message", "status", "type", "des", "attachPath",
+            "isContinuity", "isLocal", "callback"};
+        int* const places[] = {&id, &time, &message, &status, &type, &des, &attachPath, &isContinuity, &isLocal,
+            &callback};
+        for (int i = 0; i < 10; ++i)
+            *places[i] = q.columnNamed(i, names[i]) ? i : q.column(names[i]);
     }
-    int id, time, message, status, type, des, attachPath, isContinuity, isLocal, callback;
+    int id = -1, time = -1, message = -1, status = -1, type = -1, des = -1, attachPath = -1, isContinuity = -1,
+        isLocal = -1, callback = -1;
 };
 
 namespace {
 
-// The text of a stored plain-text message when its JSON is exactly
-// {"txt":"..."} with nothing to unescape in the value: what parsing it and
-// reading "txt" gives, without the JSON reader. False for every other form
-// (escapes, other members, bytes that are not UTF-8), which the reader takes.
-bool plainTextMessage(std::string_view stored, std::wstring& text)
+// The wide form of a JSON string's body that needs no unescaping: false
+// when it holds a quote, a backslash, a control byte or bytes that are not
+// UTF-8 (the JSON reader takes those).
+bool plainJsonString(std::string_view body, std::wstring& text)
 {
-    static constexpr std::string_view head = "{\"txt\":\"";
-    static constexpr std::string_view tail = "\"}";
-    if (stored.size() < head.size() + tail.size() || stored.substr(0, head.size()) != head
-        || stored.substr(stored.size() - tail.size()) != tail)
-        return false;
-    const std::string_view body = stored.substr(head.size(), stored.size() - head.size() - tail.size());
-    text.clear();
-    text.reserve(body.size());
+    // Never more characters than bytes: written through a pointer, then cut.
+    text.resize(body.size());
+    wchar_t* out = text.data();
     const auto* p = reinterpret_cast<const unsigned char*>(body.data());
     const std::size_t n = body.size();
     for (std::size_t i = 0; i < n;) {
@@ -72,7 +68,7 @@ bool plainTextMessage(std::string_view stored, std::wstring& text)
         if (c < 0x80) {
             if (c < 0x20 || c == '"' || c == '\\')
                 return false;
-            text.push_back(static_cast<wchar_t>(c));
+            *out++ = static_cast<wchar_t>(c);
             ++i;
             continue;
         }
@@ -100,10 +96,210 @@ bool plainTextMessage(std::string_view stored, std::wstring& text)
         if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF
             || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
-        text.push_back(static_cast<wchar_t>(cp));
+        *out++ = static_cast<wchar_t>(cp);
         i += more + 1;
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return true;
+}
+
+// The text of a stored plain-text message when its JSON is exactly
+// {"txt":"..."} with nothing to unescape in the value: what parsing it and
+// reading "txt" gives, without the JSON reader. False for every other form
+// (escapes, other members, bytes that are not UTF-8), which the reader takes.
+bool plainTextMessage(std::string_view stored, std::wstring& text)
+{
+    static constexpr std::string_view head = "{\"txt\":\"";
+    static constexpr std::string_view tail = "\"}";
+    if (stored.size() < head.size() + tail.size() || stored.substr(0, head.size()) != head
+        || stored.substr(stored.size() - tail.size()) != tail)
+        return false;
+    return plainJsonString(stored.substr(head.size(), stored.size() - head.size() - tail.size()), text);
+}
+
+// The members of a stored attachment in the compact form this client writes
+// them: one flat object, no blanks, names and texts without escapes, whole
+// numbers of at most 15 digits, true and false. Such a text reads the same
+// here as through the JSON reader; any other (nesting, escapes, fractions,
+// null, blanks, a name given twice, text after the object) is refused, and
+// the JSON reader takes it.
+class FlatJsonObject
+{
+public:
+    bool read(std::string_view text)
+    {
+        m_count = 0;
+        std::size_t i = 0;
+        const std::size_t n = text.size();
+        if (n < 2 || text[0] != '{' || text[n - 1] != '}')
+            return false;
+        i = 1;
+        if (n == 2)
+            return true;
+        for (;;) {
+            if (m_count == kMaxMembers || i >= n || text[i] != '"')
+                return false;
+            const std::size_t keyEnd = text.find('"', i + 1);
+            if (keyEnd == std::string_view::npos || keyEnd + 1 >= n || text[keyEnd + 1] != ':')
+                return false;
+            Member& m = m_members[m_count];
+            m.key = text.substr(i + 1, keyEnd - i - 1);
+            if (m.key.find('\\') != std::string_view::npos)
+                return false;
+            for (int k = 0; k < m_count; ++k) {
+                if (m_members[k].key == m.key)
+                    return false;
+            }
+            i = keyEnd + 2;
+            if (i >= n)
+                return false;
+            const char c = text[i];
+            if (c == '"') {
+                const std::size_t valueEnd = text.find('"', i + 1);
+                if (valueEnd == std::string_view::npos)
+                    return false;
+                m.type = Member::Text;
+                m.text = text.substr(i + 1, valueEnd - i - 1);
+                if (m.text.find('\\') != std::string_view::npos)
+                    return false;
+                i = valueEnd + 1;
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                const bool negative = c == '-';
+                std::size_t at = negative ? i + 1 : i;
+                const std::size_t digitsFrom = at;
+                std::int64_t value = 0;
+                while (at < n && text[at] >= '0' && text[at] <= '9') {
+                    value = value * 10 + (text[at] - '0');
+                    ++at;
+                }
+                const std::size_t digits = at - digitsFrom;
+                if (digits == 0 || digits > 15 || (digits > 1 && text[digitsFrom] == '0'))
+                    return false;
+                m.type = Member::Number;
+                m.number = negative ? -value : value;
+                i = at;
+            } else if (text.substr(i, 4) == "true") {
+                m.type = Member::Boolean;
+                m.number = 1;
+                i += 4;
+            } else if (text.substr(i, 5) == "false") {
+                m.type = Member::Boolean;
+                m.number = 0;
+                i += 5;
+            } else {
+                return false;
+            }
+            ++m_count;
+            if (i >= n)
+                return false;
+            if (text[i] == '}')
+                return i == n - 1;
+            if (text[i] != ',')
+                return false;
+            ++i;
+        }
+    }
+
+    // As JsonRead reads a member: the empty text, 0 or false when it is
+    // absent or of another kind. False from text() when the value is a
+    // text the JSON reader would have to judge (bytes that are not UTF-8,
+    // control bytes).
+    bool text(const char* key, std::wstring& out) const
+    {
+        out.clear();
+        const Member* m = find(key);
+        if (!m || m->type != Member::Text)
+            return true;
+        return plainJsonString(m->text, out);
+    }
+    std::int32_t int32(const char* key) const
+    {
+        const Member* m = find(key);
+        if (!m || m->type != Member::Number || m->number > std::numeric_limits<std::int32_t>::max()
+            || m->number < std::numeric_limits<std::int32_t>::min())
+            return 0;
+        return static_cast<std::int32_t>(m->number);
+    }
+    bool boolean(const char* key) const
+    {
+        const Member* m = find(key);
+        return m && m->type == Member::Boolean && m->number != 0;
+    }
+
+private:
+    struct Member {
+        enum Type { Text, Number, Boolean };
+        std::string_view key;
+        Type type = Text;
+        std::string_view text;
+        std::int64_t number = 0;
+    };
+    static constexpr int kMaxMembers = 16;
+
+    const Member* find(const char* key) const
+    {
+        const std::string_view wanted(key);
+        for (int k = 0; k < m_count; ++k) {
+            if (m_members[k].key == wanted)
+                return &m_members[k];
+        }
+        return nullptr;
+    }
+
+    Member m_members[kMaxMembers];
+    int m_count = 0;
+};
+
+// The attachment of a stored picture, voice, file or position message read
+// from its flat form, as attachFromJson makes it from the parsed object;
+// null for other kinds and for texts the flat reader refuses.
+CMsgAttachBase* flatAttachment(std::string_view stored, std::int32_t type)
+{
+    if (type != MsgImage && type != MsgAudio && type != MsgFile && type != MsgPosition)
+        return nullptr;
+    FlatJsonObject json;
+    if (!json.read(stored))
+        return nullptr;
+    std::unique_ptr<CMsgAttachBase> attach;
+    bool ok = true;
+    switch (type) {
+    case MsgImage: {
+        auto img = std::make_unique<CMsgImg>();
+        ok = json.text("attachId", img->attachId) && json.text("attachExt", img->attachExt);
+        img->thumbw = json.int32("thumbw");
+        img->thumbh = json.int32("thumbh");
+        img->length = json.int32("length");
+        img->text = L"[图片]";
+        attach = std::move(img);
+        break;
+    }
+    case MsgAudio: {
+        auto audio = std::make_unique<CMsgAudio>();
+        ok = json.text("attachId", audio->attachId) && json.text("attachExt", audio->attachExt);
+        audio->voicelength = json.int32("voicelength");
+        audio->length = json.int32("length");
+        audio->text = L"[语音]";
+        attach = std::move(audio);
+        break;
+    }
+    case MsgFile: {
+        auto file = std::make_unique<CMsgFile>();
+        ok = json.text("attachId", file->attachId) && json.text("attachExt", file->attachExt)
+            && json.text("title", file->text) && json.text("md5", file->md5);
+        file->length = json.int32("length");
+        file->isOnline = json.boolean("isOnline") ? 1 : 0;
+        file->isGroupFile = json.boolean("isGroupFile") ? 1 : 0;
+        attach = std::move(file);
+        break;
+    }
+    default: {
+        auto position = std::make_unique<CMsgPosition>();
+        ok = json.text("lo", position->lo) && json.text("la", position->la) && json.text("address", position->text);
+        attach = std::move(position);
+        break;
+    }
+    }
+    return ok ? attach.release() : nullptr;
 }
 
 // Splits "senderId@senderName:{json}" and parses the JSON. The stored form
@@ -183,16 +379,22 @@ CSqlStatement messageById(const QString& t, const std::wstring& mesSvrId)
 CSqlStatement pageStatement(const QString& t, const std::wstring& mesSvrId, bool before, std::int32_t count,
     std::int32_t typeFilter, bool& newestFirst)
 {
-    QString text = QStringLiteral("select * from ") + t + QStringLiteral(" where ");
-    if (!mesSvrId.empty())
-        text += besideMessage(t, before) + QStringLiteral(" and ");
-    text += QStringLiteral("type!=10");
+    // Written as UTF-8 directly: a page is read on every scroll.
+    const std::string table = t.toStdString();
+    std::string text;
+    text.reserve(2 * table.size() + 160);
+    text.append("select * from ").append(table).append(" where ");
+    if (!mesSvrId.empty()) {
+        text.append("(time,rowid) ").append(before ? "<" : ">").append(" (select time,rowid from ").append(table)
+            .append(" where mesSvrId=:mesSvrId) and ");
+    }
+    text.append("type!=10");
     if (typeFilter != 0)
-        text += QStringLiteral(" and type=:type");
+        text.append(" and type=:type");
     newestFirst = before != mesSvrId.empty();
-    text += newestFirst ? QStringLiteral(" order by time desc, rowid desc LIMIT :count")
-                        : QStringLiteral(" order by time ASC, rowid ASC LIMIT :count");
-    CSqlStatement st(text);
+    text.append(newestFirst ? " order by time desc, rowid desc LIMIT :count"
+                            : " order by time ASC, rowid ASC LIMIT :count");
+    CSqlStatement st(std::move(text));
     if (!mesSvrId.empty())
         st.bindText("mesSvrId", mesSvrId);
     if (typeFilter != 0)
@@ -356,26 +558,32 @@ void CMessageTables::readMessageRow(const CSqlQuery& query, const MessageColumns
     const std::wstring& conv, const std::wstring& peerName, const CUser& me)
 {
     out.id = query.wtext(c.id);
-    out.time = query.int64(c.time);
-    out.status = query.int32(c.status);
-    out.des = query.int64(c.des) != 0 ? 1 : 0;
-    out.isContinuity = query.int32(c.isContinuity);
-    out.isLocal = query.int64(c.isLocal) != 0 ? 1 : 0;
-    out.callback = query.int32(c.callback);
+    const int numberColumns[] = {c.time, c.status, c.des, c.isContinuity, c.isLocal, c.callback, c.type};
+    std::int64_t numbers[7];
+    query.int64s(numberColumns, numbers, 7);
+    out.time = numbers[0];
+    out.status = static_cast<std::int32_t>(numbers[1]);
+    out.des = numbers[2] != 0 ? 1 : 0;
+    out.isContinuity = static_cast<std::int32_t>(numbers[3]);
+    out.isLocal = numbers[4] != 0 ? 1 : 0;
+    out.callback = static_cast<std::int32_t>(numbers[5]);
+    const auto type = static_cast<std::int32_t>(numbers[6]);
     std::wstring attachPath = query.wtext(c.attachPath);
 
     std::wstring senderId;
     std::wstring senderName;
     QJsonObject object;
     const std::string_view stored = query.textView(c.message);
-    const std::int32_t type = query.int32(c.type);
     std::wstring plainText;
     bool plain = false;
+    CMsgAttachBase* flat = nullptr;
     if (type == MsgText && plainTextMessage(stored, plainText)) {
         plain = true; // the common case, read without the JSON reader
+    } else if ((flat = flatAttachment(stored, type)) != nullptr) {
+        // a picture, voice, file or position in the form this client writes
     } else if (!stored.empty() && stored.front() == '{') {
         // No sender prefix (the common case): parse the stored bytes as they are.
-        object = parseJsonObjectUtf8(std::string(stored));
+        object = parseJsonObjectUtf8(stored);
     } else {
         std::wstring json;
         splitAndParse(query.wtext(c.message), senderId, senderName, json, &object);
@@ -403,6 +611,8 @@ void CMessageTables::readMessageRow(const CSqlQuery& query, const MessageColumns
         auto* text = new CMsgText();
         text->text = std::move(plainText);
         attach = text;
+    } else if (flat) {
+        attach = flat;
     } else {
         attach = attachFromJson(object, type);
     }
@@ -439,8 +649,10 @@ bool CMessageTables::runMessageQuery(std::list<CMessage*>& list, std::int32_t ki
         }
     }
     if (atFront) {
-        for (CMessage* m : rows)
-            list.push_front(m);
+        // The rows in reverse order before the list's own, moved node by
+        // node rather than copied into new ones.
+        rows.reverse();
+        list.splice(list.begin(), rows);
     } else {
         list.splice(list.end(), rows);
     }

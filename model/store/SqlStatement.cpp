@@ -43,8 +43,11 @@ CSqlStatement::Binding& CSqlStatement::slot(const char* name)
         }
     }
     m_next = m_bindings.size() + 1;
+    // Most statements bind a few values: room for four first (a larger
+    // block per statement would also make malloc sort its free lists on
+    // every statement of a page read).
     if (m_bindings.empty())
-        m_bindings.reserve(12); // the widest statement of the store binds 22 values; most bind a few
+        m_bindings.reserve(4);
     m_bindings.emplace_back();
     m_bindings.back().placeholder.reserve(std::strlen(name) + 1);
     m_bindings.back().placeholder.push_back(':');

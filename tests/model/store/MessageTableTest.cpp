@@ -465,3 +465,130 @@ TEST_F(MessageTableTest, StoredTextsReadBackAsTheJsonReaderReadsThem)
     }
     freeAll(page);
 }
+
+TEST_F(MessageTableTest, StoredAttachmentsReadBackAsTheJsonReaderReadsThem)
+{
+    // Pictures, voices, files and positions as this client writes them and
+    // in forms other writers may have left: the page call must read every
+    // field exactly as parsing the JSON and reading the attachment does.
+    struct Stored {
+        int type;
+        std::string text;
+    };
+    const Stored stored[] = {
+        {MsgImage, R"({"attachExt":"png","attachId":"img1","length":20480,"thumbh":120,"thumbw":160})"},
+        {MsgImage, R"({"attachId":"img2","length":-5,"thumbw":2147483648,"thumbh":-2147483648})"},
+        {MsgImage, R"({"attachId":"img3","length":1.5,"thumbw":1e3})"},
+        {MsgImage, R"({"attachId":"img4","length":"20480","thumbw":true,"thumbh":null})"},
+        {MsgImage, R"({"attachId":"a","attachId":"b"})"},
+        {MsgImage, R"({"attachId":"i\"d","attachExt":"\u0070ng"})"},
+        {MsgImage, R"({"attachId":"img5","length":007})"},
+        {MsgImage, R"({"attachId":"img6","length":123456789012345678})"},
+        {MsgImage, R"({"attachId":"img7"} trailing)"},
+        {MsgImage, R"({ "attachId" : "img8" })"},
+        {MsgImage, "{\"attachId\":\"bad \xC3\x28\",\"attachExt\":\"jpg\"}"},
+        {MsgImage, "{\"attachId\":\"tab\there\"}"},
+        {MsgImage, R"({})"},
+        {MsgImage, R"({"attachId":{"x":1}})"},
+        {MsgAudio, R"({"attachExt":"amr","attachId":"v1","length":3000,"voicelength":7})"},
+        {MsgAudio, R"({"attachId":"v2","voicelength":-0})"},
+        {MsgFile, "{\"attachExt\":\"pdf\",\"attachId\":\"f1\",\"isGroupFile\":false,\"isOnline\":true,"
+                  "\"length\":99,\"md5\":\"abc\",\"title\":\"\xE6\x8A\xA5\xE5\x91\x8A.pdf\"}"},
+        {MsgFile, R"({"attachId":"f2","isOnline":1,"isGroupFile":"true","title":"a\\b"})"},
+        {MsgPosition, R"({"address":"Main St 1","la":"31.2","lo":"121.5"})"},
+        {MsgPosition, R"({"address":"x","la":31.2,"lo":121})"},
+    };
+    const QString table = CMessageTables::chatTableName(kPeer);
+    ASSERT_TRUE(center->store().messages.createChatTable(table));
+    int i = 0;
+    for (const Stored& row : stored) {
+        CSqlStatement st(QStringLiteral("insert into ") + table
+            + QStringLiteral(" (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback)"
+                             " values (:id,:time,:message,2,:type,1,'',0,0,0)"));
+        st.bindText("id", "a" + std::to_string(i));
+        st.bindInt64("time", 100 + i++);
+        st.bindText("message", row.text);
+        st.bindInt("type", row.type);
+        ASSERT_TRUE(center->store().db.exec(st));
+    }
+    std::list<CMessage*> page;
+    center->getMessagePage(page, kPeer, SessionUser, L"", false, 50, 0);
+    ASSERT_EQ(page.size(), std::size(stored));
+    auto it = page.begin();
+    for (const Stored& row : stored) {
+        CMsgAttachBase* expected = attachFromJson(parseJsonObjectUtf8(row.text), row.type);
+        const CMsgAttachBase* read = (*it)->attachment;
+        ++it;
+        ASSERT_NE(read, nullptr) << row.text;
+        EXPECT_EQ(read->kind, expected->kind) << row.text;
+        EXPECT_EQ(read->attachExt, expected->attachExt) << row.text;
+        EXPECT_EQ(read->text, expected->text) << row.text;
+        EXPECT_EQ(read->md5, expected->md5) << row.text;
+        EXPECT_EQ(read->length, expected->length) << row.text;
+        if (row.type == MsgPosition) {
+            // A position's picture is named by its message.
+            const auto* p = dynamic_cast<const CMsgPosition*>(read);
+            const auto* e = dynamic_cast<const CMsgPosition*>(expected);
+            ASSERT_TRUE(p && e) << row.text;
+            EXPECT_EQ(p->lo, e->lo) << row.text;
+            EXPECT_EQ(p->la, e->la) << row.text;
+        } else {
+            EXPECT_EQ(read->attachId, expected->attachId) << row.text;
+        }
+        if (const auto* e = dynamic_cast<const CMsgImg*>(expected)) {
+            const auto* p = dynamic_cast<const CMsgImg*>(read);
+            ASSERT_NE(p, nullptr) << row.text;
+            EXPECT_EQ(p->thumbw, e->thumbw) << row.text;
+            EXPECT_EQ(p->thumbh, e->thumbh) << row.text;
+        }
+        if (const auto* e = dynamic_cast<const CMsgAudio*>(expected)) {
+            const auto* p = dynamic_cast<const CMsgAudio*>(read);
+            ASSERT_NE(p, nullptr) << row.text;
+            EXPECT_EQ(p->voicelength, e->voicelength) << row.text;
+        }
+        if (const auto* e = dynamic_cast<const CMsgFile*>(expected)) {
+            const auto* p = dynamic_cast<const CMsgFile*>(read);
+            ASSERT_NE(p, nullptr) << row.text;
+            EXPECT_EQ(p->isOnline, e->isOnline) << row.text;
+            EXPECT_EQ(p->isGroupFile, e->isGroupFile) << row.text;
+        }
+        deleteAttach(expected);
+    }
+    freeAll(page);
+}
+
+TEST_F(MessageTableTest, PagesNameThePeerAsStoredNow)
+{
+    // The peer's name read for one page stands only while nothing is written:
+    // a rename, by this connection or by another one, shows on the next page.
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"n1", 10, newAttach(MsgText), true)));
+    auto peerNameOnPage = [&] {
+        std::list<CMessage*> page;
+        center->getMessagePage(page, kPeer, SessionUser, L"", false, 10, 0);
+        const std::wstring name = page.empty() ? L"<none>" : page.front()->sourceName;
+        freeAll(page);
+        return name;
+    };
+    EXPECT_EQ(peerNameOnPage(), L"Peer One");
+    EXPECT_EQ(peerNameOnPage(), L"Peer One");
+
+    CUser renamed;
+    renamed.id = kPeer;
+    renamed.name = L"Peer Renamed";
+    ASSERT_TRUE(center->saveUser(renamed));
+    EXPECT_EQ(peerNameOnPage(), L"Peer Renamed");
+
+    {
+        CLocalDatabase other;
+        ASSERT_TRUE(other.open(center->store().db.path()));
+        CSqlStatement st("update Users set name=:name where id=:id");
+        st.bindText("name", std::wstring(L"Peer Elsewhere"));
+        st.bindText("id", kPeer);
+        ASSERT_TRUE(other.exec(st));
+    }
+    EXPECT_EQ(peerNameOnPage(), L"Peer Elsewhere");
+
+    // Gone from the users: the conversation reads as a group's.
+    ASSERT_TRUE(center->store().db.exec("delete from Users"));
+    EXPECT_EQ(peerNameOnPage(), L"");
+}
