@@ -57,11 +57,12 @@ const char* levelFile(LogLevel level)
 }
 
 // One lock for every direct append of the process (the simple debug log), so
-// that two threads never interleave parts of their entries.
-QMutex& appendMutex()
+// that two threads never interleave parts of their entries. Never destroyed:
+// the debug log may be written while static objects go away.
+std::mutex& appendMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto* const mutex = new std::mutex;
+    return *mutex;
 }
 
 // Opens a regular file owned by us for appending: created 0600, never
@@ -95,13 +96,13 @@ bool writeAllTo(int fd, const char* data, size_t left)
 }
 
 // Appends bytes in one go to a private file (see openPrivate) and closes it.
-bool appendPrivate(const QString& path, const QByteArray& bytes)
+bool appendPrivate(const char* native, const char* bytes, size_t size)
 {
     struct stat st;
-    const int fd = openPrivate(QFile::encodeName(path).constData(), &st);
+    const int fd = openPrivate(native, &st);
     if (fd < 0)
         return false;
-    bool ok = writeAllTo(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    bool ok = writeAllTo(fd, bytes, size);
     if (::close(fd) != 0)
         ok = false;
     return ok;
@@ -134,6 +135,16 @@ QString withSlash(QString dir)
 // down with the other static objects, and another thread logging through it
 // at that moment would crash the process on its way out.
 std::atomic<bool> g_debugOutputClosed{false};
+
+// Marks the start of the exit for the simple debug log, which may be used
+// without the level log (whose writer marks it too). Registered at its first
+// use, so the mark is set before the static objects made until then go.
+void markExitOnce()
+{
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true))
+        std::atexit([] { g_debugOutputClosed.store(true, std::memory_order_release); });
+}
 
 // The log writer: one background thread appends the queued entries of every
 // level log of the process, in the order they were queued, to files it keeps
@@ -409,8 +420,8 @@ struct Stamp
 // conversions read and reload, is not guarded for concurrent first use.
 std::mutex& stampMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* const mutex = new std::mutex; // never destroyed: used at exit
+    return *mutex;
 }
 
 // Written with the C library, not Qt's text conversions: static objects
@@ -720,23 +731,96 @@ QString debugLogFilePath()
     return debugLogDir() + QStringLiteral("ZU_Debug_Log.txt");
 }
 
+namespace {
+
+// The default debug log folder as last found (native bytes, with its
+// trailing '/'), for entries made once the process has started to exit.
+// Guarded by appendMutex; never destroyed.
+std::string& lastDebugLogDir()
+{
+    static auto* const dir = new std::string;
+    return *dir;
+}
+
+// "yyyy-MM-dd hh:mm:ss" in local time, made with the C library: Qt's text
+// and time-zone conversions may be gone when an entry is made at exit.
+std::string debugLogStamp()
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (&processClock() == &systemClock()) {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        const time_t at = ts.tv_sec;
+        struct tm local;
+        std::lock_guard<std::mutex> lock(stampMutex());
+        if (::localtime_r(&at, &local)) {
+            year = local.tm_year + 1900;
+            month = local.tm_mon + 1;
+            day = local.tm_mday;
+            hour = local.tm_hour;
+            minute = local.tm_min;
+            second = local.tm_sec;
+        }
+    } else {
+        // Another clock (tests): its time, read while Qt is there.
+        std::lock_guard<std::mutex> lock(stampMutex());
+        const QDateTime now = processClock().now();
+        year = now.date().year();
+        month = now.date().month();
+        day = now.date().day();
+        hour = now.time().hour();
+        minute = now.time().minute();
+        second = now.time().second();
+    }
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                                     minute, second);
+    return std::string(text, static_cast<size_t>(length));
+}
+
+} // namespace
+
 bool writeDebugLog(const QString& text, const QString& file)
 {
-    QString path = file;
-    if (path.isEmpty()) {
+    markExitOnce();
+    // Once the exit has started nothing here goes through Qt's static
+    // objects: no folder look-up, no locale's file name encoding, no
+    // expressions (a text that may hold a secret is withheld instead).
+    const bool exiting = g_debugOutputClosed.load(std::memory_order_acquire);
+    std::string entry("DebugLog ");
+    entry.append(debugLogStamp());
+    entry.append("::");
+    if (!exiting) {
+        const QByteArray redacted = redactSecrets(text).toUtf8();
+        entry.append(redacted.constData(), static_cast<size_t>(redacted.size()));
+    } else if (mayHoldSecret(text)) {
+        entry.append("(withheld at exit: may hold a secret)");
+    } else {
+        const QByteArray bytes = text.toUtf8();
+        entry.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    entry.append("\r\n");
+
+    std::string path;
+    if (!file.isEmpty()) {
+        const QByteArray native = exiting ? file.toUtf8() : QFile::encodeName(file);
+        path.assign(native.constData(), static_cast<size_t>(native.size()));
+    } else if (!exiting) {
         const QString dir = debugLogDir();
-        QMutexLocker lock(&appendMutex());
+        std::lock_guard<std::mutex> lock(appendMutex());
         if (!makePrivatePath(dir))
             return false;
-        path = dir + QStringLiteral("ZU_Debug_Log.txt");
+        const QByteArray native = QFile::encodeName(dir);
+        lastDebugLogDir().assign(native.constData(), static_cast<size_t>(native.size()));
+        path = lastDebugLogDir() + "ZU_Debug_Log.txt";
+    } else {
+        std::lock_guard<std::mutex> lock(appendMutex());
+        if (lastDebugLogDir().empty())
+            return false; // never found before the exit: no folder to be had now
+        path = lastDebugLogDir() + "ZU_Debug_Log.txt";
     }
-    QByteArray entry("DebugLog ");
-    entry.append(processClock().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8());
-    entry.append("::");
-    entry.append(redactSecrets(text).toUtf8());
-    entry.append("\r\n");
-    QMutexLocker lock(&appendMutex());
-    return appendPrivate(path, entry);
+    std::lock_guard<std::mutex> lock(appendMutex());
+    return appendPrivate(path.c_str(), entry.data(), entry.size());
 }
 
 std::string peerLineForLog(const std::string& line, size_t maxBytes)

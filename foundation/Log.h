@@ -84,7 +84,10 @@ constexpr size_t kDebugOutputPieceBytes = 9000;
 
 // The simple debug log: appends "DebugLog yyyy-MM-dd hh:mm:ss::text" CR LF to
 // file, or to "ZU_Debug_Log.txt" in debugLogDir() when file is empty. False
-// when the file cannot be opened for appending.
+// when the file cannot be opened for appending. Usable while the process
+// exits (static objects going away): then the default file is the one last
+// used before, file names are taken as UTF-8, and a text that may hold a
+// secret is withheld rather than blanked.
 bool writeDebugLog(const QString& text, const QString& file = {});
 
 // Folder of the default debug log: the folder set here; else the temporary

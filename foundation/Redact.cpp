@@ -117,11 +117,6 @@ const QRegularExpression& urlPattern()
     return re;
 }
 
-bool mayHoldSecret(const QString& text)
-{
-    return mayHoldSecretIn(text.utf16(), static_cast<size_t>(text.size()));
-}
-
 QString redactCore(QString text)
 {
     if (!mayHoldSecret(text))
@@ -133,6 +128,11 @@ QString redactCore(QString text)
 }
 
 } // namespace
+
+bool mayHoldSecret(const QString& text)
+{
+    return mayHoldSecretIn(text.utf16(), static_cast<size_t>(text.size()));
+}
 
 QString redactSecrets(const QString& text)
 {

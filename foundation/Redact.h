@@ -11,6 +11,9 @@
 // other token names). Key names match without regard to case. Everything else is
 // left byte for byte as it was; redacting twice changes nothing.
 QString redactSecrets(const QString& text);
+// Whether the text names any secret at all; redactSecrets leaves a text
+// without one as it is. A plain pass over the text, without Qt's expressions.
+bool mayHoldSecret(const QString& text);
 
 // The same for UTF-8 bytes. Bytes that are not valid UTF-8 pass through untouched.
 std::string redactSecretsUtf8(const std::string& text);

@@ -487,3 +487,51 @@ TEST(LogWriter, AStaticDestructorMayLogAtExit)
                                    QRegularExpression::MultilineOption);
     EXPECT_TRUE(entry.match(QString::fromUtf8(all)).hasMatch()) << all.toStdString();
 }
+
+namespace {
+
+// Objects whose destruction at exit writes the simple debug log, to the
+// default file and to a given one, one text naming a secret.
+struct DebugLogsWhenDestroyed
+{
+    ~DebugLogsWhenDestroyed()
+    {
+        writeDebugLog(QStringLiteral("default at exit 二"));
+        writeDebugLog(QStringLiteral("{\"ticket\":\"t-123\"} at exit"));
+        writeDebugLog(QStringLiteral("given at exit"),
+                      QFile::decodeName(qgetenv("VELTA_DEBUG_EXIT_TEST_ROOT")) + "given.txt");
+    }
+};
+
+[[noreturn]] void debugLogFromAStaticDestructor(const QString& root)
+{
+    // Made before the log's first use, so it goes after the log has seen
+    // the exit begin.
+    static DebugLogsWhenDestroyed object;
+    setDebugLogDir(root + "dbg");
+    EXPECT_TRUE(writeDebugLog(QStringLiteral("before exit")));
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(DebugLog, AStaticDestructorMayWriteItAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir tmp;
+    setenv("VELTA_DEBUG_EXIT_TEST_ROOT", QFile::encodeName(tmp.path() + "/").constData(), 0);
+    const QString root = QFile::decodeName(qgetenv("VELTA_DEBUG_EXIT_TEST_ROOT"));
+    EXPECT_EXIT(debugLogFromAStaticDestructor(root), ::testing::ExitedWithCode(0), "");
+    unsetenv("VELTA_DEBUG_EXIT_TEST_ROOT");
+
+    const QString stamp = QStringLiteral("DebugLog \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d::");
+    const QString defaultFile = QString::fromUtf8(readBytes(root + "dbg/ZU_Debug_Log.txt"));
+    const QRegularExpression expected(QStringLiteral("^") + stamp + QStringLiteral("before exit\\r\\n") + stamp
+                                      + QStringLiteral("default at exit 二\\r\\n") + stamp
+                                      + QStringLiteral("\\(withheld at exit: may hold a secret\\)\\r\\n$"));
+    EXPECT_TRUE(expected.match(defaultFile).hasMatch()) << defaultFile.toStdString();
+    EXPECT_FALSE(defaultFile.contains("t-123"));
+    const QString given = QString::fromUtf8(readBytes(root + "given.txt"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + stamp + QStringLiteral("given at exit\\r\\n$")).match(given).hasMatch())
+        << given.toStdString();
+}
