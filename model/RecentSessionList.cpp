@@ -46,47 +46,58 @@ void sessionFromJson(const QJsonObject& json, CSession& session)
 bool appendJsonString(std::string& out, const std::wstring& text)
 {
     static const char hex[] = "0123456789abcdef";
-    out.push_back('"');
+    // Room for the longest form first (six bytes for an escaped control
+    // character), written through a pointer, then cut to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * 6 + 2);
+    char* p = out.data() + start;
+    *p++ = '"';
     for (const wchar_t wc : text) {
         const auto cp = static_cast<std::uint32_t>(wc);
         if (cp < 0x80) {
             if (cp >= 0x20 && cp != '"' && cp != '\\') {
-                out.push_back(static_cast<char>(cp));
+                *p++ = static_cast<char>(cp);
                 continue;
             }
-            out.push_back('\\');
+            *p++ = '\\';
             switch (cp) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case 0x08: out.push_back('b'); break;
-            case 0x0C: out.push_back('f'); break;
-            case 0x0A: out.push_back('n'); break;
-            case 0x0D: out.push_back('r'); break;
-            case 0x09: out.push_back('t'); break;
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case 0x08: *p++ = 'b'; break;
+            case 0x0C: *p++ = 'f'; break;
+            case 0x0A: *p++ = 'n'; break;
+            case 0x0D: *p++ = 'r'; break;
+            case 0x09: *p++ = 't'; break;
             default:
-                out.append("u00");
-                out.push_back(hex[cp >> 4]);
-                out.push_back(hex[cp & 0xF]);
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[cp >> 4];
+                *p++ = hex[cp & 0xF];
             }
         } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            if (cp >= 0xD800 && cp <= 0xDFFF)
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                out.resize(start);
                 return false;
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            }
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp <= 0x10FFFF) {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
+            out.resize(start);
             return false;
         }
     }
-    out.push_back('"');
+    *p++ = '"';
+    out.resize(static_cast<std::size_t>(p - out.data()));
     return true;
 }
 
