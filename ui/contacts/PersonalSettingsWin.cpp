@@ -3,6 +3,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
 #include "foundation/ModuleConfig.h"
+#include "foundation/gui/WindowHelpers.h"
 #include "model/Entrance.h"
 #include "model/Photo.h"
 #include "model/Position.h"
@@ -13,6 +14,7 @@
 #include "ui/contacts/CardParts.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/ContactsUi.h"
+#include "ui/contacts/pictures/SetAvatar.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
@@ -535,8 +537,20 @@ void CPersonalSettingsWin::onBtnSve()
 
 void CPersonalSettingsWin::onBtnSetHead()
 {
-    // The avatar editor is not built yet: say so rather than do nothing.
-    CMessageBox::showMessage(QStringLiteral("提示"), QStringLiteral("该功能暂不可用"), this);
+    const QString name = QStringLiteral("CSetAvatarEx");
+    if (QWidget* open = findChildWindow(name)) {
+        showAndActivate(open);
+        return;
+    }
+    CPhoto photo;
+    loadHeadPhoto(q(m_user->id), 0, &photo);
+    auto* editor = new CSetAvatarEx(nullptr);
+    editor->setAccessibleName(name);
+    editor->setDeleteOnClose(true);
+    if (!photo.path.empty())
+        editor->loadPicture(q(photo.path));
+    centerWindow(editor, this);
+    editor->showAndActive();
 }
 
 void CPersonalSettingsWin::notify(int module, int subCode, const std::wstring& text, const std::wstring&,

@@ -8,12 +8,16 @@
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/contacts/PersonalSettingsWin.h"
+#include "ui/contacts/pictures/SetAvatar.h"
+#include "ui/kit/FrameHelpers.h"
 #include "ui/kit/LineEditEx.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/TabItem.h"
 #include "ui/kit/TabWidget.h"
 
+#include <QPointer>
 #include <QRadioButton>
+#include <QTest>
 #include <QValidator>
 
 namespace {
@@ -189,6 +193,34 @@ TEST_F(PersonalFixture, UnitTabsShowTheirPostsAndANotificationKeepsTypedTextWhil
     changed.signature = L"服务器的";
     page->notify(M::UserChanged, kOk, L"me", L"", &changed);
     EXPECT_EQ(edit("Signature")->text(), "正在输入");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PersonalFixture, EditAvatarOpensOneEditorWithTheCurrentAvatar)
+{
+    open();
+    page->head()->avatarButton()->click();
+    QPointer<QWidget> editor = findChildWindow(QStringLiteral("CSetAvatarEx"));
+    ASSERT_NE(editor, nullptr);
+    auto* avatar = qobject_cast<CSetAvatarEx*>(editor.data());
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_TRUE(avatar->isVisible());
+    EXPECT_FALSE(avatar->workingPicture().isNull());
+    EXPECT_EQ(avatar->windowTitle(), QStringLiteral("头像设置"));
+
+    // A second click brings the same editor up.
+    page->head()->avatarButton()->click();
+    int editors = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        editors += qobject_cast<CSetAvatarEx*>(window) ? 1 : 0;
+    EXPECT_EQ(editors, 1);
+
+    // Closing deletes it.
+    avatar->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 10000));
 }
 
 } // namespace

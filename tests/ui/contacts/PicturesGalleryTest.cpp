@@ -6,7 +6,9 @@
 #include "tests/ui/kit/GallerySnapshot.h"
 
 #include <QTest>
+#include "ui/contacts/pictures/CameraForm.h"
 #include "ui/contacts/pictures/GrabForm.h"
+#include "ui/contacts/pictures/SetAvatar.h"
 #include "ui/contacts/pictures/GrabLabel.h"
 #include "ui/contacts/pictures/PhotoViewWin.h"
 
@@ -80,6 +82,29 @@ TEST(PicturesGallery, ScreenshotForm)
     snapshot(&form, shotName("grab_annotated"));
     CGrabForm::setScreenSource(nullptr);
     form.close();
+}
+
+TEST(PicturesGallery, AvatarEditor)
+{
+    QTemporaryDir dir;
+    CSetAvatarEx editor;
+    ASSERT_TRUE(editor.loadPicture(writePicture(dir, QStringLiteral("me.png"), 1200, 800)));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 30000));
+    snapshot(&editor, shotName("avatar_editor"));
+    editor.close();
+}
+
+TEST(PicturesGallery, CameraWithoutCamera)
+{
+    CCameraForm::setSessionFactory([] { return nullptr; });
+    CCameraForm form;
+    form.openCamera(708, 507, QRect(0, 0, 708, 507));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));
+    snapshot(&form, shotName("camera_failed"));
+    form.close();
+    CCameraForm::setSessionFactory(nullptr);
 }
 
 } // namespace
