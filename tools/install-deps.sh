@@ -15,6 +15,8 @@ PACKAGES=(
   # tests and run time
   xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl
   softhsm2 opensc pcscd vsmartcard-vpcd dbus dbus-x11 gnome-keyring libsecret-tools
+  # the login page test trusts its identity provider through an NSS database
+  libnss3-tools
   gstreamer1.0-plugins-good unicode-data
   # the media player's test clip and the update package signer check
   gstreamer1.0-plugins-base gstreamer1.0-tools osslsigncode

@@ -31,5 +31,10 @@ bool CDeploymentSettings::load(const QString& path)
     m_desktopToken.service = settings.value(QStringLiteral("desktopToken/service")).toString();
     m_desktopToken.path = settings.value(QStringLiteral("desktopToken/path")).toString();
     m_desktopToken.interface = settings.value(QStringLiteral("desktopToken/interface")).toString();
+    m_openId.providerHost = settings.value(QStringLiteral("oidc/providerHost")).toString().trimmed();
+    m_openId.redirectHost = settings.value(QStringLiteral("oidc/redirectHost")).toString().trimmed();
+    m_openId.clientSecret = settings.value(QStringLiteral("oidc/clientSecret")).toString();
+    m_openId.remoteDebugPort = settings.value(QStringLiteral("oidc/remoteDebugPort"), 0).toInt();
+    m_openId.tokenInQuery = settings.value(QStringLiteral("oidc/tokenInQuery"), false).toBool();
     return true;
 }

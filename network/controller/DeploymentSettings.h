@@ -4,8 +4,18 @@
 
 #include <QString>
 
+// [oidc]: the OpenID Connect login of the "Tervan" project.
+struct CDeploymentOpenId
+{
+    QString providerHost;    // providerHost: the identity provider, "host" or "host:port"
+    QString redirectHost;    // redirectHost: host of the registered redirect address
+    QString clientSecret;    // clientSecret
+    int remoteDebugPort = 0; // remoteDebugPort: 0 (off) unless set
+    bool tokenInQuery = false; // tokenInQuery: token parameters in the address (old providers)
+};
+
 // Settings of a deployment that must not be compiled in: the single-sign-on
-// password of the "Tervan" project, the PKCS#11 module of the USB key and
+// password and the OpenID Connect client secret of the "Tervan" project, the PKCS#11 module of the USB key and
 // the desktop token service. They live in an INI file that only its owner
 // may read or write ("deployment.ini" in the data root); a file that others
 // can read or write is refused as a whole. Missing values are empty.
@@ -25,9 +35,12 @@ public:
     QString tokenModule() const { return m_tokenModule; }
     // [desktopToken] service, path, interface
     CDesktopTokenService desktopTokenService() const { return m_desktopToken; }
+    // [oidc] providerHost, redirectHost, clientSecret, remoteDebugPort, tokenInQuery
+    CDeploymentOpenId openId() const { return m_openId; }
 
 private:
     QString m_ssoPassword;
     QString m_tokenModule;
     CDesktopTokenService m_desktopToken;
+    CDeploymentOpenId m_openId;
 };

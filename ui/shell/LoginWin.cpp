@@ -29,6 +29,12 @@ IAccountControl& account()
     return windowControls().account();
 }
 
+LoginWindowFactory& openIdFactory()
+{
+    static LoginWindowFactory factory;
+    return factory;
+}
+
 std::list<CRememberedUser> rememberedAccounts()
 {
     CLocalEnvironment* environment = account().localEnvironment();
@@ -37,13 +43,20 @@ std::list<CRememberedUser> rememberedAccounts()
 
 } // namespace
 
+void setOpenIdLoginWindowFactory(LoginWindowFactory factory)
+{
+    openIdFactory() = std::move(factory);
+}
+
 CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget* parent, Qt::WindowFlags flags)
 {
     CLocalEnvironment* environment = account().localEnvironment();
-    if (environment && environment->clientConfig().project == L"Tervan")
+    if (environment && environment->clientConfig().project == L"Tervan") {
+        if (openIdFactory())
+            return openIdFactory()(logoutMode, startText, parent, flags);
         writeErrorLogQ(QString::fromLatin1(kTag),
-            QStringLiteral("the OpenID Connect login of this project is not available yet; "
-                           "the password login is shown"));
+            QStringLiteral("this program was built without the OpenID Connect login; the password login is shown"));
+    }
     return new CLoginWin(logoutMode, startText, parent, flags);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <list>
 
 class QTimer;
@@ -52,12 +53,13 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The account's avatar (the grey head without an id).
+    void showAvatar(const std::wstring& userId);
 
 private:
     void tokenLogin(const QString& text);
     void openIdentityPicker();
     void fillFromAccount(const CRememberedUser& account);
-    void showAvatar(const std::wstring& userId);
     // Stores the server of the server face when its port is valid; otherwise
     // says why and keeps what is stored.
     bool storeServer();
@@ -74,7 +76,14 @@ private:
     QString m_project;
 };
 
-// The login window of this build: the password login window (the variant of
-// the OpenID project is not part of this build yet).
+// The login window of this build: the password login window, or for the
+// project that signs in through OpenID Connect the window the program put in
+// place with setOpenIdLoginWindowFactory (that window needs the web engine,
+// which the rest of the shell does not link).
 CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget* parent = nullptr,
     Qt::WindowFlags flags = Qt::WindowFlags());
+
+using LoginWindowFactory = std::function<CLoginWin*(bool logoutMode, const QString& startText, QWidget* parent,
+    Qt::WindowFlags flags)>;
+// An empty factory takes it away again.
+void setOpenIdLoginWindowFactory(LoginWindowFactory factory);

@@ -5,6 +5,7 @@
 #include "network/http/ZUHttpTransfer.h"
 #include "ui/shell/ShellStartup.h"
 #include "ui/shell/TestScriptDriver.h"
+#include "ui/shell/oidc/LoginWinTRVN.h"
 #include "ui/shell/ZUApplication.h"
 
 #include <QTextStream>
@@ -34,11 +35,25 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // The web engine of the OpenID Connect login shares its GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(QStringLiteral("velta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);
 
     CSower* controller = sower();
+    // Read when the login window is made, after the controller loaded the
+    // deployment's settings.
+    registerOpenIdLoginWindow([controller] {
+        const CDeploymentOpenId settings = controller->deploymentSettings().openId();
+        OpenIdConfig config;
+        config.providerHost = settings.providerHost;
+        config.redirectHost = settings.redirectHost;
+        config.clientSecret = settings.clientSecret;
+        config.tokenInQuery = settings.tokenInQuery;
+        config.remoteDebugPort = settings.remoteDebugPort;
+        return config;
+    });
     ShellServices services;
     ShellCoreHooks core;
     core.init = [controller] { return controller->init(); };
