@@ -11,7 +11,7 @@ WORK holds:
                   made at start with openssl
   config.json     behaviour, re-read on every request (see DEFAULTS)
   requests.jsonl  one JSON line per request received (path, method, query,
-                  body, authorization, problems found in it)
+                  cookie, body, authorization, problems found in it)
   sink.jsonl      every request that reached the redirect host
 
 --sink-host serves plain HTTP on HOST port 82, the redirect host's port, only
@@ -98,7 +98,8 @@ button {{ width: 100%; height: 40px; margin-top: 26px; border: 0; border-radius:
 <label>账号</label><input type="text" name="user" value="zhangsan">
 <label>密码</label><input type="password" name="pw" value="secret">
 <button id="approve" type="submit">登录</button>
-</form><div class="foot">测试身份提供方 · 127.0.0.1</div></div></body></html>
+</form><div class="foot">测试身份提供方 · 127.0.0.1</div></div>
+<img alt="" style="display:none" src="{pixel}"></body></html>
 """
 
 
@@ -144,7 +145,8 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
-        record("requests.jsonl", {"method": "GET", "path": url.path, "query": url.query})
+        record("requests.jsonl", {"method": "GET", "path": url.path, "query": url.query,
+                                  "cookie": self.headers.get("Cookie", "")})
         cfg = config()
         if url.path == "/.well-known/openid-configuration":
             self.send_json(200, {
@@ -161,7 +163,14 @@ class Handler(BaseHTTPRequestHandler):
             code = secrets.token_urlsafe(18)
             with LOCK:
                 CODES[code] = one
-            self.send(200, SIGN_IN_PAGE.format(code=html.escape(code)), "text/html; charset=utf-8")
+            # The provider's sign-in session, which a failed login must forget.
+            # A picture from the redirect host too: the client must keep
+            # even that request from leaving.
+            redirect = urllib.parse.urlsplit(one.get("redirect_uri", ""))
+            pixel = "%s://%s/pixel.png" % (redirect.scheme, redirect.netloc) if redirect.netloc else ""
+            page = SIGN_IN_PAGE.format(code=html.escape(code), pixel=html.escape(pixel))
+            self.send(200, page, "text/html; charset=utf-8",
+                      {"Set-Cookie": "idp_session=%s; Path=/; Secure; HttpOnly" % secrets.token_hex(8)})
         elif url.path == "/approve":
             code = query.get("code", [""])[0]
             with LOCK:

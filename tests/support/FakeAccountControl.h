@@ -14,6 +14,7 @@ public:
     CLocalEnvironment* environment = nullptr; // what localEnvironment gives
     CUser currentUser;
     std::list<TokenIdentity> identities; // given by readKeyCertificates
+    QString ssoToken;                     // the token of the latest ssoLogin
 
     CLocalEnvironment* localEnvironment() override
     {
@@ -29,6 +30,7 @@ public:
     bool ssoLogin(const QString& name, const QString& token) override
     {
         record("ssoLogin", {name, arg(!token.isEmpty())});
+        ssoToken = token;
         return answerBool("ssoLogin", true);
     }
     void loginWithToken(const std::wstring& token) override { record("loginWithToken", {arg(!token.empty())}); }

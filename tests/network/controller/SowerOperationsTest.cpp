@@ -217,7 +217,9 @@ TEST_F(SowerTest, TervanSignOnTakesItsPasswordFromThePrivateDeploymentFile)
     const QString deployment = root.filePath("deployment.ini");
     QFile file(deployment);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[sso]\npassword=c2VjcmV0LXNzby1wYXNzd29yZC0wMTIzNDU2Nzg5\n");
+    file.write("[sso]\npassword=c2VjcmV0LXNzby1wYXNzd29yZC0wMTIzNDU2Nzg5\n"
+               "[oidc]\nproviderHost=idp.example.cn:8443\nredirectHost=sso.example.cn\n"
+               "clientSecret=Q7wErTy2uIoP4aSdFgH6jKlZ8xCvBnM0qWeRtY1u\n");
     file.close();
 
     // Readable by others: refused.
@@ -230,6 +232,12 @@ TEST_F(SowerTest, TervanSignOnTakesItsPasswordFromThePrivateDeploymentFile)
     ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     initCore();
     EXPECT_EQ(sower.deploymentSettings().ssoPassword(), "c2VjcmV0LXNzby1wYXNzd29yZC0wMTIzNDU2Nzg5");
+    const CDeploymentOpenId openId = sower.deploymentSettings().openId();
+    EXPECT_EQ(openId.providerHost, "idp.example.cn:8443");
+    EXPECT_EQ(openId.redirectHost, "sso.example.cn");
+    EXPECT_EQ(openId.clientSecret, "Q7wErTy2uIoP4aSdFgH6jKlZ8xCvBnM0qWeRtY1u");
+    EXPECT_EQ(openId.remoteDebugPort, 0);
+    EXPECT_FALSE(openId.tokenInQuery);
     sower.setServer(L"127.0.0.1", 1);
     EXPECT_TRUE(sower.ssoLogin("bob", "oa-identity"));
     EXPECT_EQ(data().ssoIdentity(), "oa-identity");

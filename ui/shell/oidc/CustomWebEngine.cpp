@@ -27,6 +27,7 @@ bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationTyp
 {
     if (m_isRedirect && m_isRedirect(url)) {
         // The code stays on this machine: the redirect host never sees it.
+        writeLogQ(QStringLiteral("openid-code"), QStringLiteral("redirect kept in the browser"));
         if (isMainFrame)
             QMetaObject::invokeMethod(this, [this, url] { emit redirectReached(url); }, Qt::QueuedConnection);
         return false;
@@ -76,6 +77,7 @@ void CRedirectHostBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
     if (!m_toRedirectHost || !m_toRedirectHost(url))
         return;
     info.block(true);
+    writeLogQ(QStringLiteral("openid-code"), QStringLiteral("request to the redirect host blocked"));
     if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
         QMetaObject::invokeMethod(this, [this, url] { emit redirectBlocked(url); }, Qt::QueuedConnection);
 }

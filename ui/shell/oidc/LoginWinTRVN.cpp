@@ -84,7 +84,11 @@ void CLoginWinTRVN::setLoginState(bool loggingIn)
 void CLoginWinTRVN::showEvent(QShowEvent* event)
 {
     CLoginWin::showEvent(event);
-    QTimer::singleShot(kOpenDelayMs, this, [this] { clickLogin(); });
+    // An idle window opens the page; a login on its way is not cancelled.
+    QTimer::singleShot(kOpenDelayMs, this, [this] {
+        if (!isLoggingIn())
+            clickLogin();
+    });
 }
 
 void CLoginWinTRVN::closeEvent(QCloseEvent* event)

@@ -6,13 +6,14 @@
 // the account and the messaging login follows as a single sign-on.
 
 #include "ui/shell/LoginWin.h"
+#include "ui/shell/oidc/CustomWebEngine.h"
 #include "ui/shell/oidc/OpenIdFlow.h"
 
 #include <QList>
 #include <QPointer>
 #include <QUrl>
 
-#include "ui/shell/oidc/CustomWebEngine.h"
+#include <functional>
 
 class QWebEngineProfile;
 
