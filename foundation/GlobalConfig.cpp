@@ -100,6 +100,15 @@ void CGlobalConfig::load(const std::wstring& path)
         const QJsonValue staticMap = object.value(QLatin1String("staticMapUrl"));
         if (staticMap.isString())
             m_values.staticMapUrl = staticMap.toString().trimmed().toStdWString();
+        // A user-editable key: the scheme of the cloud disk's REST service.
+        // Its servers speak http; a deployment that offers https says so here
+        // (the certificate is then verified like any other).
+        const QString cloudScheme = object.value(QLatin1String("cloudDiskScheme")).toString().trimmed().toLower();
+        if (cloudScheme == QLatin1String("http") || cloudScheme == QLatin1String("https"))
+            m_values.cloudDiskScheme = cloudScheme.toStdWString();
+        else if (!cloudScheme.isEmpty())
+            writeErrorLogQ(kLogTag, QStringLiteral("cloudDiskScheme \"%1\" is neither http nor https; kept %2")
+                                        .arg(cloudScheme, text(m_values.cloudDiskScheme)));
         const QString version = object.value(QLatin1String("backVersion")).toString();
         if (!version.isEmpty())
             m_values.backVersion = version.toStdWString();
@@ -173,6 +182,8 @@ bool CGlobalConfig::saveLocked()
         object.insert(QLatin1String("caFile"), text(m_values.caFile));
     if (!m_values.staticMapUrl.empty())
         object.insert(QLatin1String("staticMapUrl"), text(m_values.staticMapUrl));
+    if (m_values.cloudDiskScheme != L"http")
+        object.insert(QLatin1String("cloudDiskScheme"), text(m_values.cloudDiskScheme));
     object.insert(QLatin1String("backVersion"), text(m_values.backVersion));
     object.insert(QLatin1String("users"), users);
     if (!writeTextFile(m_path, jsonToWString(object))) {
@@ -343,6 +354,12 @@ std::wstring CGlobalConfig::staticMapUrl() const
 {
     Guard guard(*m_lock);
     return m_values.staticMapUrl;
+}
+
+std::wstring CGlobalConfig::cloudDiskScheme() const
+{
+    Guard guard(*m_lock);
+    return m_values.cloudDiskScheme;
 }
 
 std::wstring CGlobalConfig::caFile() const

@@ -26,6 +26,7 @@ struct CGlobalConfigValues
     int port = 443;
     std::wstring caFile;               // PEM bundle trusted for the server's HTTPS; empty = system store
     std::wstring staticMapUrl;         // the static-map picture service (scheme, host, path); empty = none
+    std::wstring cloudDiskScheme = L"http"; // the cloud disk's REST service: "http" or "https"
     std::list<CRememberedUser> users;  // most recently added first
 };
 
@@ -97,6 +98,7 @@ public:
     int port() const;
     std::wstring caFile() const;
     std::wstring staticMapUrl() const;
+    std::wstring cloudDiskScheme() const;
     std::wstring backVersion() const;
     std::wstring path() const;
 

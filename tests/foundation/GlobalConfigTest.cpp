@@ -116,6 +116,28 @@ TEST_F(GlobalConfigTest, TheCaFileSettingIsReadAndKeptBySaves)
     EXPECT_FALSE(fileObject().contains("caFile")) << "absent stays absent";
 }
 
+TEST_F(GlobalConfigTest, CloudDiskSchemeIsHttpUnlessTheFileSaysHttps)
+{
+    const struct {
+        const char* file;
+        const char* scheme;
+    } cases[] = {
+        {R"({"host":"h"})", "http"},
+        {R"({"cloudDiskScheme":"https"})", "https"},
+        {R"({"cloudDiskScheme":" HTTPS "})", "https"},
+        {R"({"cloudDiskScheme":"ftp"})", "http"},
+        {R"({"cloudDiskScheme":"file"})", "http"},
+        {R"({"cloudDiskScheme":1})", "http"},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.file);
+        auto config = reload();
+        EXPECT_EQ(qs(config->cloudDiskScheme()), c.scheme) << c.file;
+        ASSERT_TRUE(config->setServer(L"h", 443));
+        EXPECT_EQ(qs(reload()->cloudDiskScheme()), c.scheme) << "kept by a save: " << c.file;
+    }
+}
+
 TEST_F(GlobalConfigTest, RememberedAccountsFromTheFile)
 {
     writeFile(R"({"users":[{"n":"a","p":"Q2lwaGVy","auto":true,"uid":"u1"},{"n":"b"},5,{"p":""}]})");
