@@ -1,5 +1,7 @@
 #include "files/BusCloudDisk.h"
 
+#include "files/CloudPaths.h"
+
 #include "foundation/GlobalConfig.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -100,22 +102,7 @@ void CBusCloudDisk::setNetworkLocation(INetworkLocation* location)
 
 std::wstring CBusCloudDisk::toSharePath(const std::wstring& uncPath)
 {
-    QString path = QString::fromStdWString(uncPath);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    static const QRegularExpression pattern(QStringLiteral("(//(.+)/\\$TOKEN(.+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(path);
-    if (!match.hasMatch())
-        return std::wstring();
-    const QString rest = match.captured(3);
-    const int slash = rest.indexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return std::wstring();
-    const QString shared = rest.mid(slash);
-    // A ".." step could lead out of the folder the caller means.
-    if (shared.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return std::wstring();
-    return shared.toStdWString();
+    return cloudSharePath(uncPath);
 }
 
 std::wstring CBusCloudDisk::shareRoleKey(int role)

@@ -2,6 +2,9 @@
 
 #include "platform/XdgNetworkLocation.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <atomic>
 
 namespace {
@@ -21,6 +24,23 @@ bool isValidLocationName(const QString& name)
             return false;
     }
     return true;
+}
+
+QString pathInsideShare(const QString& relativePath)
+{
+    QStringList kept;
+    for (const QString& step : relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        if (step.isEmpty() || step == QLatin1String("."))
+            continue;
+        if (step == QLatin1String(".."))
+            return QString();
+        for (QChar c : step) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return QString();
+        }
+        kept.append(step);
+    }
+    return kept.isEmpty() ? QStringLiteral("") : kept.join(QLatin1Char('/'));
 }
 
 INetworkLocation& networkLocation()

@@ -29,7 +29,24 @@ public:
     // Hands the location to the desktop to show. False when it does not
     // exist or nothing could be started.
     virtual bool open(const QString& name) = 0;
+
+    // Hands a file or folder inside the location to the desktop: relativePath
+    // ("/" separated, below the share's root) is opened, or with folder the
+    // folder holding it. Refused (false) when the path would leave the share
+    // or the location does not exist.
+    virtual bool openInside(const QString& name, const QString& relativePath, bool folder)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(relativePath);
+        Q_UNUSED(folder);
+        return false;
+    }
 };
+
+// relativePath cleaned ("a//b/./c" -> "a/b/c", no leading or trailing '/');
+// empty for the root; a null string when a ".." step or a control character
+// would take it outside the root.
+QString pathInsideShare(const QString& relativePath);
 
 // A display name usable as a location: not empty, no '/' or '\\', no "..",
 // no control characters, not only blanks, at most 200 UTF-8 bytes.

@@ -266,3 +266,25 @@ bool CXdgNetworkLocation::open(const QString& name)
         return m_options.launch(gio, {QStringLiteral("open"), url});
     return m_options.launch(QStringLiteral("xdg-open"), {shortcutPath(name)});
 }
+
+bool CXdgNetworkLocation::openInside(const QString& name, const QString& relativePath, bool folder)
+{
+    const QString inside = pathInsideShare(relativePath);
+    if (inside.isNull()) {
+        writeErrorLogQ(kLogTag, QStringLiteral("refused a path that leaves the share"));
+        return false;
+    }
+    const QString address = targetOf(name);
+    const QString gio = m_options.findProgram(QStringLiteral("gio"));
+    if (address.isEmpty() || gio.isEmpty())
+        return false;
+    QStringList steps = inside.isEmpty() ? QStringList() : inside.split(QLatin1Char('/'));
+    if (folder && !steps.isEmpty())
+        steps.removeLast();
+    QUrl url(address, QUrl::StrictMode);
+    QString path = url.path(QUrl::FullyDecoded);
+    for (const QString& step : qAsConst(steps))
+        path += QLatin1Char('/') + step;
+    url.setPath(path, QUrl::DecodedMode);
+    return m_options.launch(gio, {QStringLiteral("open"), QString::fromLatin1(url.toEncoded())});
+}

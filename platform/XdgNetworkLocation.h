@@ -39,6 +39,9 @@ public:
     bool remove(const QString& name) override;
     QString shortcutPath(const QString& name) const override;
     bool open(const QString& name) override;
+    // Through gio (which mounts the share first); without gio nothing can
+    // reach inside the share, and that is refused.
+    bool openInside(const QString& name, const QString& relativePath, bool folder) override;
 
     QString baseDir() const;
     QString bookmarksFile() const;

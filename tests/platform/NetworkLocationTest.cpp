@@ -227,3 +227,43 @@ TEST_F(NetworkLocationTest, OpensThroughTheDesktop)
     setNetworkLocation(nullptr);
     EXPECT_NE(&networkLocation(), &location);
 }
+
+TEST_F(NetworkLocationTest, OpensOnlyInsideTheShare)
+{
+    const struct {
+        QString path;
+        QString inside; // "<null>" when refused
+    } paths[] = {
+        {"/共享/a.docx", "共享/a.docx"},
+        {"共享\\部门\\b.txt", "共享/部门/b.txt"},
+        {"//a/./b//", "a/b"},
+        {"/", ""},
+        {"", ""},
+        {"/a/../../etc/passwd", "<null>"},
+        {"..", "<null>"},
+        {"a/\n/b", "<null>"},
+    };
+    for (const auto& c : paths) {
+        const QString inside = pathInsideShare(c.path);
+        EXPECT_EQ(inside.isNull() ? QStringLiteral("<null>") : inside, c.inside) << c.path.toStdString();
+    }
+
+    QStringList started;
+    CXdgNetworkLocation::Options options;
+    options.launch = [&started](const QString& program, const QStringList& arguments) {
+        started.append(program + QLatin1Char('|') + arguments.join(QLatin1Char('|')));
+        return true;
+    };
+    options.findProgram = [](const QString& program) { return QStringLiteral("/usr/bin/") + program; };
+    CXdgNetworkLocation location(options);
+    const QString name = QStringLiteral("张三的微盘");
+    EXPECT_FALSE(location.openInside(name, QStringLiteral("/a.txt"), false)) << "no location yet";
+    ASSERT_TRUE(location.create(name, kTarget, QString()));
+    EXPECT_TRUE(location.openInside(name, QStringLiteral("/共享/a b.docx"), false));
+    EXPECT_TRUE(location.openInside(name, QStringLiteral("/共享/a b.docx"), true));
+    EXPECT_TRUE(location.openInside(name, QStringLiteral("/"), true));
+    EXPECT_FALSE(location.openInside(name, QStringLiteral("/共享/../../x"), false));
+    EXPECT_EQ(started, QStringList({"/usr/bin/gio|open|" + kTarget + "/%E5%85%B1%E4%BA%AB/a%20b.docx",
+                                    "/usr/bin/gio|open|" + kTarget + "/%E5%85%B1%E4%BA%AB",
+                                    "/usr/bin/gio|open|" + kTarget}));
+}

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Draws the pictures of the file transfer windows: the transfer panel's
-arrow and close-all mark, and the shared-files window's loading animation.
+arrow and close-all mark, the shared-files window's loading animation and the
+full-text search window's back arrow.
 
     /usr/bin/python3 tools/art/make_files_art.py
 It rewrites resources/skin/sessionWin/onlineFile_*.png and
-resources/skin/public/gif/twoBubble.gif in place; the output is committed.
+resources/skin/public/gif/twoBubble.gif and resources/skin/public/back.png in
+place; the output is committed.
 """
 import math
 
@@ -56,10 +58,21 @@ def two_bubbles(rel, w=40, h=16):
                    disposal=2)
 
 
+def back_arrow(rel, size=16):
+    # A left-pointing chevron with a short tail: one folder up.
+    img, d = canvas(size, size)
+    w = size * SS
+    d.line([(w * 0.55, w * 0.18), (w * 0.22, w * 0.50), (w * 0.55, w * 0.82)], fill=GREY, width=int(2 * SS),
+           joint="curve")
+    d.line([(w * 0.24, w * 0.50), (w * 0.86, w * 0.50)], fill=GREY, width=int(2 * SS))
+    save(img, size, size, rel)
+
+
 def main():
     transfer_arrow("sessionWin/onlineFile_arrow.png")
     close_all("sessionWin/onlineFile_close.png")
     two_bubbles("public/gif/twoBubble.gif")
+    back_arrow("public/back.png")
 
 
 if __name__ == "__main__":
