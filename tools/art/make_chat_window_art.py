@@ -115,6 +115,12 @@ def burn_box():
         img, d = canvas(18, 18)
         flame(d, colour, False)
         save(img, 18, 18, "sessionWin/burn_unchecked%s.png" % suffix)
+    # The burn-after-reading viewer's head picture.
+    img, d = canvas(24, 24)
+    d.ellipse((S(1), S(1), S(23), S(23)), fill=RED)
+    d.polygon([(S(12), S(4.5)), (S(16.5), S(11.5)), (S(16), S(16.5)), (S(12), S(19)), (S(8), S(16.5)),
+               (S(7.5), S(12)), (S(10), S(13.5))], fill=WHITE)
+    save(img, 24, 24, "public/btn_burn.png")
 
 
 def fold_buttons():

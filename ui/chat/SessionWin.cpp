@@ -18,8 +18,10 @@
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/chat/SessionView.h"
+#include "ui/chat/ShowBurnMsgWin.h"
 #include "ui/chat/ShowMessage.h"
 #include "ui/kit/CommonList.h"
+#include "ui/kit/FrameHelpers.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
@@ -598,25 +600,65 @@ void CSessionWin::onItemClicked(const QString& id)
     CMessage message;
     if (!m_messages->getMessage(message, id) || !message.attachment)
         return;
+    const bool receivedBurn = message.callback == 1 && message.des;
     switch (message.attachment->kind) {
     case MsgVideo:
         // A burning video counts down once the player starts it.
         openVideo(message);
         return;
     case MsgPosition:
-        if (message.callback == 1 && message.des)
-            return; // read once, in the burn viewer, which is not built yet
         openLocation(message);
+        if (receivedBurn)
+            startItemCountdown(id);
         return;
     case MsgImage:
+        openImage(message);
+        return;
     case MsgText:
-        // The picture browser and the burn viewer are not built yet.
-        if (message.attachment->kind == MsgImage || (message.callback == 1 && message.des))
-            showUnavailable();
+    case MsgFile:
+        if (receivedBurn)
+            openBurnViewer(message);
         return;
     default:
         return;
     }
+}
+
+void CSessionWin::openBurnViewer(const CMessage& message)
+{
+    const QString id = q(message.id);
+    auto* viewer = qobject_cast<CBaseShowBurnMsgWin*>(findChildWindow(id));
+    if (!viewer) {
+        const bool text = message.attachment->kind == MsgText;
+        CShowBurnMsgWin* made = new CShowBurnMsgWin;
+        made->setAttribute(Qt::WA_DeleteOnClose);
+        made->setAccessibleName(id);
+        if (text) {
+            made->showText(message.attachment->text);
+            made->setTipText(QStringLiteral("%1悄悄对你说").arg(q(m_conversation.name)));
+            startItemCountdown(id);
+        } else {
+            made->setConversation(m_conversation);
+            made->setMessageId(message.id);
+            made->setSessionView(messageView());
+            made->setTipText(QStringLiteral("%1悄悄向你发送文件").arg(q(m_conversation.name)));
+            windowControls().chat().downloadAttachment(message, std::wstring(), AttachmentPart::Full);
+        }
+        viewer = made;
+    }
+    viewer->showAndActive();
+}
+
+void CSessionWin::openImage(const CMessage& message)
+{
+    const QString thumbnail = q(message.attachLocalPath(true));
+    if (!thumbnail.isEmpty() && !QFileInfo(thumbnail).isFile())
+        windowControls().chat().downloadAttachment(message, std::wstring(), AttachmentPart::Thumbnail);
+    if (!chatHooks().showPhotoBrowser) {
+        showUnavailable();
+        return;
+    }
+    chatHooks().showPhotoBrowser(message);
 }
 
 void CSessionWin::openLocation(const CMessage& message)
@@ -641,6 +683,9 @@ void CSessionWin::openVideo(const CMessage& message)
 
 void CSessionWin::startItemCountdown(const QString& messageId)
 {
+    CMessage message;
+    if (!m_messages->getMessage(message, messageId) || message.callback != 1)
+        return;
     if (auto* item = qobject_cast<CSessionRichItem*>(messageView()->itemById(messageId)))
         item->startBurnCountdown();
 }

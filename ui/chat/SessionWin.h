@@ -117,6 +117,10 @@ public:
     void openVideo(const CMessage& message);
     // The position's map page in the browser.
     void openLocation(const CMessage& message);
+    // The thumbnail is fetched when missing; the picture browser shows it.
+    void openImage(const CMessage& message);
+    // The single viewer of a received burn-after-reading text or file.
+    void openBurnViewer(const CMessage& message);
 
     // The context menu of the view's context item with the entries that
     // apply to its message shown; null when the item is no message item.

@@ -15,6 +15,7 @@
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/ChatSettings.h"
 #include "ui/chat/ForwardMsgWin.h"
+#include "ui/chat/SafeOpen.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionItem.h"
@@ -74,29 +75,6 @@ QString localFile(const CMessage& message)
 bool isFile(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-// A file the desktop would hand to an interpreter or a loader when opened:
-// programs, scripts, archives that run, launchers. Judged by the name and by
-// the content, since a peer chooses both; received files have no exec bit.
-bool mayRunCode(const QString& path)
-{
-    static const char* const kinds[] = {
-        "application/x-executable",  "application/x-sharedlib",   "application/x-desktop",
-        "application/x-java-archive", "application/x-java-jnlp-file", "application/x-ms-dos-executable",
-        "application/x-msdownload",  "application/x-msi",         "application/x-bat",
-        "application/x-ms-shortcut",
-    };
-    const QMimeDatabase mimes;
-    QList<QMimeType> types = mimes.mimeTypesForFileName(QFileInfo(path).fileName());
-    types << mimes.mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    for (const QMimeType& type : types) {
-        for (const char* kind : kinds) {
-            if (type.inherits(QLatin1String(kind)))
-                return true;
-        }
-    }
-    return false;
 }
 
 // The folder the last save-as went to, as a prefix for the next suggestion.
@@ -375,7 +353,7 @@ void CSessionWin::openAttachment(const CMessage& message, bool select)
     }
     // The desktop shell opens documents with their program; a program,
     // script or launcher is never run: it is shown in its folder instead.
-    if (!openFile(path, select || mayRunCode(path)))
+    if (!openFile(path, select || fileMayRunCode(path)))
         chatHooks().showMessage(this, kTipTitle, QStringLiteral("无法打开：%1").arg(path));
 }
 

@@ -560,13 +560,8 @@ TEST_F(MessageActionsTest, ReeditMentionAndPositionClicks)
 
     controls.chatFake.answers["locationUrl"] = QStringLiteral("https://maps.example.test/?q=1");
     put(*win, makeMessage("p1", MsgPosition, true, 2, "某地"));
-    CMessage burning = makeMessage("p2", MsgPosition, true, 3, "某地");
-    burning.callback = 1;
-    put(*win, burning);
     win->onItemClicked(QStringLiteral("p1"));
-    win->onItemClicked(QStringLiteral("p2"));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://maps.example.test/?q=1")})
-        << "a burn-after-reading position is not opened around its viewer";
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://maps.example.test/?q=1")});
 
     auto group = open(QStringLiteral("grp"));
     CMessage said = makeMessage("g1", MsgText, true, 4, "大家好");
