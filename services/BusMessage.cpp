@@ -28,6 +28,7 @@ namespace {
 
 const wchar_t* const kShakeRefused = L"您发送的抖动暂被禁止，请不要频繁发送抖动！";
 const wchar_t* const kSourceMissing = L"发送失败，源文件不存在！";
+const wchar_t* const kBurnNotForwarded = L"阅后即焚消息不能转发！";
 const wchar_t* const kSendFailed = L"发送信息失败，";
 
 std::int64_t nowMs()
@@ -257,6 +258,10 @@ std::wstring CBusMessage::forwardMessage(CMessage* message, const std::wstring& 
 {
     if (!message)
         return kSourceMissing;
+    // A burn-after-reading message is read once by its receiver: no copy of
+    // it goes anywhere else.
+    if (message->callback == 1)
+        return kBurnNotForwarded;
     CDataCenter* data = dataCenter();
     std::wstring targetName;
     if (data) {

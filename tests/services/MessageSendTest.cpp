@@ -310,6 +310,14 @@ TEST_F(MessageSendTest, ForwardOfAReceivedMessageIsANewLocalUnconfirmedMessage)
     image->attachExt = L"png";
     old.setAttachment(image);
     EXPECT_EQ(messages().forwardMessage(&old, L"u8", SessionUser), L"发送失败，源文件不存在！");
+
+    // A burn-after-reading message is refused: nothing stored, nothing sent.
+    CMessage burn(source);
+    burn.id = L"R-BURN";
+    burn.callback = 1;
+    EXPECT_EQ(messages().forwardMessage(&burn, L"u8", SessionUser), L"阅后即焚消息不能转发！");
+    EXPECT_EQ(burn.id, L"R-BURN");
+    EXPECT_EQ(stored(L"u8").size(), 1u);
     EXPECT_EQ(sent("message").size(), 1);
 }
 
