@@ -24,6 +24,7 @@
 #include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/NewMsgPreviewWin.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/WorkAssistantWin.h"
 #include "ui/contacts/AddNewFriendWin.h"
@@ -53,6 +54,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProcess>
@@ -580,9 +582,48 @@ void CZUMainWin::onOpenMainWin()
     showAndActive();
 }
 
-void CZUMainWin::onMouseInTrayIcon(bool)
+void CZUMainWin::onMouseInTrayIcon(bool inside)
 {
-    // The new-message preview belongs to the chat windows.
+    if (inside)
+        showNewMsgPreview();
+}
+
+bool CZUMainWin::isMouseOverTrayIcon() const
+{
+    return m_systemTrayIcon && m_systemTrayIcon->isCursorInIcon();
+}
+
+void CZUMainWin::showNewMsgPreview()
+{
+    const QString name = QStringLiteral("CNewMsgPreviewWin");
+    auto* popup = qobject_cast<CNewMsgPreviewWin*>(findChildWindow(name));
+    if (!popup) {
+        popup = new CNewMsgPreviewWin;
+        popup->setAccessibleName(name);
+        popup->setObjectName(name);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        NewMsgPreviewHost host;
+        QPointer<CZUMainWin> self(this);
+        host.trayGeometry = [self] {
+            return self && self->m_systemTrayIcon ? self->m_systemTrayIcon->geometry() : QRect();
+        };
+        host.mouseOverTray = [self] { return self && self->isMouseOverTrayIcon(); };
+        host.isSplitScreen = [self](int kind) { return self && self->isSplitScreen(kind); };
+        host.showSession = [self](const CSession& session, bool split) {
+            if (self)
+                self->showSession(session, split);
+        };
+        host.centerOnMain = [self](QWidget* window) {
+            if (self)
+                centerWindow(window, self);
+        };
+        popup->setHost(std::move(host));
+        // Nothing unread: it has closed itself and goes away unshown.
+        popup->updateSessionItem(nullptr);
+        if (popup->list()->count() == 0)
+            return;
+    }
+    popup->showAndActive();
 }
 
 void CZUMainWin::onAddFriend(const QString& userId)

@@ -77,6 +77,9 @@ public:
     void showAboutWin();
     // Only video messages; the player downloads the video when needed.
     void showVideoPlayer(const CMessage& message);
+    // The single new-message pop-up above the tray icon, filled afresh.
+    void showNewMsgPreview();
+    bool isMouseOverTrayIcon() const;
     // The delay of the prompt after an update notice (10000 ms; tests shorten it).
     static void setUpdatePromptDelay(int ms);
 

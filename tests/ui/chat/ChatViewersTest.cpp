@@ -10,6 +10,10 @@
 #include "tests/support/InMemorySecretStore.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/CountdownWidget.h"
+#include "ui/chat/NewMsgPreviewWin.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "network/UiNotify.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
@@ -264,4 +268,148 @@ TEST_F(ChatViewersTest, BurnPositionOpensItsPageAndCountsDown)
     win->onItemClicked(QStringLiteral("p1"));
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://maps.example.test/?q=1")});
     EXPECT_TRUE(countingDown(QStringLiteral("p1")));
+}
+
+// ---- the new-message pop-up ----
+
+namespace {
+
+CSession conversation(const wchar_t* id, const wchar_t* name, int unread, bool disturb = true,
+                      SessionType kind = SessionUser)
+{
+    CSession session;
+    session.id = id;
+    session.name = name;
+    session.unread = unread;
+    session.disturb = disturb ? 1 : 0;
+    session.belong = kind;
+    session.desc = L"最后一句[微笑]";
+    return session;
+}
+
+QStringList rowIds(CNewMsgPreviewWin& popup)
+{
+    QStringList out;
+    for (int i = 0; i < popup.list()->count(); ++i)
+        out << popup.list()->item(i)->id();
+    return out;
+}
+
+} // namespace
+
+TEST(NewMsgPreviewPlacement, AboveTheIconCentredAndKeptOnItsScreen)
+{
+    const QRect screen(0, 0, 1920, 1040);
+    const QSize size(230, 252);
+    const struct {
+        const char* what;
+        QRect icon;
+        QRect area;
+        QPoint expected;
+    } cases[] = {
+        {"bottom panel", QRect(1700, 1045, 24, 24), screen, QPoint(1712 - 115, 1045 - 252)},
+        {"odd sizes round towards zero", QRect(1001, 1045, 25, 25), screen, QPoint(1001 + 12 - 115, 1045 - 252)},
+        {"icon at the right edge", QRect(1900, 1050, 20, 20), screen, QPoint(1920 - 230, 1050 - 252)},
+        {"top panel: below the icon", QRect(1700, 0, 24, 24), QRect(0, 28, 1920, 1052), QPoint(1712 - 115, 28)},
+        {"top panel left end", QRect(4, 2, 24, 24), QRect(0, 28, 1920, 1052), QPoint(0, 28)},
+        {"second screen", QRect(3500, 1050, 24, 24), QRect(1920, 0, 1600, 1040), QPoint(3520 - 230, 1050 - 252)},
+        {"no screen known", QRect(1800, 1050, 24, 24), QRect(), QPoint(1812 - 115, 1050 - 252)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(newMsgPreviewPosition(c.icon, size, c.area), c.expected) << c.what;
+}
+
+TEST_F(ChatViewersTest, NewMessagePopupListsUnreadConversationsAndSizesToThem)
+{
+    controls.chatFake.sessions = {
+        conversation(L"a", L"甲", 2),       conversation(L"quiet", L"静音", 5, false),
+        conversation(L"read", L"已读", 0),  conversation(L"b", L"乙", 1),
+        conversation(L"g", L"群", 4, true, SessionGroup),
+    };
+    controls.chatFake.answers["unreadTotal"] = 7;
+    QStringList opened;
+    NewMsgPreviewHost host;
+    host.trayGeometry = [] { return QRect(1700, 1045, 24, 24); };
+    host.screenArea = [](const QPoint&) { return QRect(0, 0, 1920, 1040); };
+    host.mouseOverTray = [] { return false; };
+    host.cursorPos = [] { return QPoint(5, 5); };
+    host.isSplitScreen = [](int) { return false; };
+    host.showSession = [&opened](const CSession& session, bool) { opened << QString::fromStdWString(session.id); };
+
+    QPointer<CNewMsgPreviewWin> popup = new CNewMsgPreviewWin;
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setHost(host);
+    popup->updateSessionItem(nullptr);
+    popup->show();
+    EXPECT_EQ(rowIds(*popup), (QStringList{"a", "b", "g"})) << "muted and read conversations are left out";
+    EXPECT_EQ(popup->titleText(), QStringLiteral("新消息（7）"));
+    EXPECT_EQ(popup->size(), QSize(230, 252));
+    EXPECT_EQ(popup->pos(), QPoint(1712 - 115, 1045 - 252));
+    EXPECT_EQ(popup->list()->itemById("g")->property("belong").toString(), QStringLiteral("group"));
+    EXPECT_TRUE(popup->closeTimer()->isActive());
+
+    // A conversation read elsewhere keeps its row with 0 until the next reload.
+    CSession readNow = conversation(L"b", L"乙", 0);
+    popup->notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, L"b", std::wstring(), &readNow);
+    EXPECT_EQ(rowIds(*popup), (QStringList{"b", "a", "g"}));
+    CSession fresh = conversation(L"c", L"丙", 3);
+    popup->notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, L"c", std::wstring(), &fresh);
+    EXPECT_EQ(rowIds(*popup), (QStringList{"c", "b", "a", "g"}));
+    EXPECT_EQ(popup->size(), QSize(230, 4 * 60 + 72));
+
+    // A click on a row that left the recent list does nothing; a known one
+    // opens its conversation and closes the pop-up.
+    popup->onClickItem(QStringLiteral("c"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(popup);
+    popup->onClickItem(QStringLiteral("a"));
+    settle();
+    EXPECT_EQ(opened, QStringList{"a"});
+    EXPECT_FALSE(popup);
+}
+
+TEST_F(ChatViewersTest, NewMessagePopupClosesWhenNothingIsUnreadIgnoredOrTheMouseLeaves)
+{
+    controls.chatFake.sessions = {conversation(L"a", L"甲", 2), conversation(L"b", L"乙", 1)};
+    bool overTray = true;
+    QPoint cursor(5, 5);
+    NewMsgPreviewHost host;
+    host.trayGeometry = [] { return QRect(1800, 1050, 24, 24); };
+    host.mouseOverTray = [&overTray] { return overTray; };
+    host.cursorPos = [&cursor] { return cursor; };
+    auto make = [&host] {
+        auto* popup = new CNewMsgPreviewWin;
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->setHost(host);
+        popup->show();
+        return QPointer<CNewMsgPreviewWin>(popup);
+    };
+
+    // Nothing unread: it closes at once.
+    QPointer<CNewMsgPreviewWin> empty = make();
+    empty->updateSessionItem(nullptr);
+    settle();
+    EXPECT_FALSE(empty);
+
+    controls.chatFake.answers["unreadTotal"] = 3;
+    QPointer<CNewMsgPreviewWin> popup = make();
+    popup->updateSessionItem(nullptr);
+    popup->onTimeOut();
+    cursor = popup->geometry().center();
+    overTray = false;
+    popup->onTimeOut();
+    settle();
+    ASSERT_TRUE(popup) << "open while the mouse is on the icon or on the pop-up";
+    cursor = QPoint(5, 5);
+    popup->onTimeOut();
+    settle();
+    EXPECT_FALSE(popup) << "closed once the mouse has left both";
+
+    QPointer<CNewMsgPreviewWin> ignored = make();
+    ignored->updateSessionItem(nullptr);
+    ignored->ignoreButton()->click();
+    settle();
+    EXPECT_FALSE(ignored);
+    EXPECT_EQ(controls.chatFake.count("setUnread"), 2);
+    EXPECT_EQ(controls.chatFake.lastArgs("setUnread"), (QStringList{"b", "0"}));
 }

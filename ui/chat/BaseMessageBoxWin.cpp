@@ -1,0 +1,113 @@
+#include "ui/chat/BaseMessageBoxWin.h"
+
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/HBoxLayout.h"
+#include "ui/kit/LabelEx.h"
+#include "ui/kit/PushButton.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/VBoxLayout.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+CBaseMessageBoxWin::CBaseMessageBoxWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
+{
+    setObjectName(QStringLiteral("CBaseMessageBoxWin"));
+    auto* column = new CVBoxLayout(this);
+    column->setObjectName(QStringLiteral("msgBoxColumn"));
+
+    auto* titleRow = new CHBoxLayout(column);
+    titleRow->setFixedSize(228, 30);
+    m_title = new CLabelEx(0);
+    m_title->setParent(titleRow);
+    m_title->setObjectName(QStringLiteral("msgBoxTitle"));
+    titleRow->addSpacing(10);
+    titleRow->addWidget(m_title);
+
+    m_list = new CCommonList(column);
+    m_list->setObjectName(QStringLiteral("msgBoxList"));
+
+    auto* bottomRow = new CHBoxLayout(column);
+    bottomRow->setFixedHeight(40);
+    m_ignoreButton = new CPushButton(QStringLiteral("忽略全部"), bottomRow);
+    m_ignoreButton->setObjectName(QStringLiteral("msgBoxIgnore"));
+    m_ignoreButton->setFixedSize(55, 20);
+    m_ignoreButton->setCursor(Qt::PointingHandCursor);
+    bottomRow->addSpacing(10);
+    bottomRow->addWidget(m_ignoreButton);
+    bottomRow->addStretch();
+
+    column->addWidget(titleRow);
+    column->addWidget(m_list, 1);
+    column->addWidget(bottomRow);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(column);
+
+    connect(m_list, &CCommonList::sigItemCountChanged, this, &CBaseMessageBoxWin::onItemCount);
+    connect(m_list, qOverload<const QString&>(&CCommonList::itemClicked), this,
+            qOverload<const QString&>(&CBaseMessageBoxWin::onClickItem));
+    connect(m_list, qOverload<CCommonListItem*>(&CCommonList::itemClicked), this,
+            qOverload<CCommonListItem*>(&CBaseMessageBoxWin::onClickItem));
+    connect(m_ignoreButton, &QPushButton::clicked, this, &CBaseMessageBoxWin::onBtnIgnore);
+
+    // Neither dragged nor resized.
+    setDragRect(QRect());
+    setResizeDisabled(true);
+    setFixedSize(WinWidth, 100);
+    setRoundMask(true);
+}
+
+void CBaseMessageBoxWin::setTitleCount(int total)
+{
+    m_title->setText(QStringLiteral("新消息（%1）").arg(total));
+}
+
+QString CBaseMessageBoxWin::titleText() const
+{
+    return m_title->text();
+}
+
+void CBaseMessageBoxWin::onItemCount(int count)
+{
+    setFixedSize(WinWidth, count * RowHeight + ChromeHeight);
+}
+
+void CBaseMessageBoxWin::onClickItem(const QString&) {}
+
+void CBaseMessageBoxWin::onClickItem(CCommonListItem*) {}
+
+void CBaseMessageBoxWin::onBtnIgnore()
+{
+    qDebug() << "onBtnIgnore() ";
+}
+
+void CBaseMessageBoxWin::loadSkin()
+{
+    CSkinManager* skin = CSkinManager::instance();
+    const auto value = [skin](const char* group, const char* key, const char* fallback) {
+        if (!skin)
+            return QString::fromLatin1(fallback);
+        skin->setGroup(QString::fromLatin1(group));
+        const QString v = skin->value(QString::fromLatin1(key));
+        return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+    };
+    const QString border = value("public", "SubWindowBorderColor", "#ffc8c8c8");
+    const QString background = value("CBaseMessageBoxWin", "NorBkcolor", "#ffffffff");
+    setStyleSheet(
+        QStringLiteral("CBaseMessageBoxWin { background: %1; border: 1px solid %2; border-radius: 2px; }"
+                       "#msgBoxTitle { font-family: \"Microsoft YaHei\"; font-weight: bold; font-size: 12px;"
+                       " color: %3; }"
+                       "#msgBoxIgnore { font-family: \"Microsoft YaHei\"; font-size: 12px; color: %4;"
+                       " background: %1; border-radius: 0px; border: 0px; }")
+            .arg(background, border, value("CBaseMessageBoxWin", "MsgFontColor", "#ff333333"),
+                 value("CBaseMessageBoxWin", "BtnFontColor", "#ff159deb")));
+    m_list->setStyleSheet(QStringLiteral("QListWidget { border: none; background: %1; }"
+                                         "QListWidget::item { background: %1; }"
+                                         "QListWidget::item:hover { background: %2; }"
+                                         "QListWidget::item:selected { background: %3; }")
+                              .arg(background, value("CBaseMessageBoxWin", "ItemHotBkColor", "#ffeaedf2"),
+                                   value("CBaseMessageBoxWin", "ItemSelectBkColor", "#ffe2e2e2")));
+}
