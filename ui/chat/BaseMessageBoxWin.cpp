@@ -96,14 +96,16 @@ void CBaseMessageBoxWin::loadSkin()
     };
     const QString border = value("public", "SubWindowBorderColor", "#ffc8c8c8");
     const QString background = value("CBaseMessageBoxWin", "NorBkcolor", "#ffffffff");
-    setStyleSheet(
-        QStringLiteral("CBaseMessageBoxWin { background: %1; border: 1px solid %2; border-radius: 2px; }"
-                       "#msgBoxTitle { font-family: \"Microsoft YaHei\"; font-weight: bold; font-size: 12px;"
-                       " color: %3; }"
-                       "#msgBoxIgnore { font-family: \"Microsoft YaHei\"; font-size: 12px; color: %4;"
-                       " background: %1; border-radius: 0px; border: 0px; }")
-            .arg(background, border, value("CBaseMessageBoxWin", "MsgFontColor", "#ff333333"),
-                 value("CBaseMessageBoxWin", "BtnFontColor", "#ff159deb")));
+    setStyleSheet(QStringLiteral("CBaseMessageBoxWin { background: %1; border: 1px solid %2; border-radius: 2px; }"
+                                 "#msgBoxColumn { background: %1; }")
+                      .arg(background, border));
+    m_title->setStyleSheet(QStringLiteral("font-family: \"Microsoft YaHei\"; font-weight: bold; font-size: 12px;"
+                                          " color: %1; background: transparent;")
+                               .arg(value("CBaseMessageBoxWin", "MsgFontColor", "#ff333333")));
+    m_ignoreButton->setStyleSheet(QStringLiteral("QPushButton { font-family: \"Microsoft YaHei\"; font-size: 12px;"
+                                                 " color: %1; background: %2; border-radius: 0px; border: 0px;"
+                                                 " padding: 0px; }")
+                                      .arg(value("CBaseMessageBoxWin", "BtnFontColor", "#ff159deb"), background));
     m_list->setStyleSheet(QStringLiteral("QListWidget { border: none; background: %1; }"
                                          "QListWidget::item { background: %1; }"
                                          "QListWidget::item:hover { background: %2; }"

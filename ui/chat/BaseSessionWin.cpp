@@ -1,6 +1,7 @@
 #include "ui/chat/BaseSessionWin.h"
 
 #include "ui/chat/ChatLook.h"
+#include "ui/chat/RemoteDesktopSide.h"
 #include "ui/chat/FaceManager.h"
 #include "ui/chat/FaceWin.h"
 #include "ui/chat/MsgTextEdit.h"
@@ -682,6 +683,17 @@ void CBaseSessionWin::setTransferSideWidget(QWidget* widget)
     widget->setVisible(shown);
 }
 
+void CBaseSessionWin::setRemoteSide(CRemoteDesktopSide* side)
+{
+    if (!side || m_remoteSide)
+        return;
+    m_remoteSide = side;
+    setTransferSideWidget(side);
+    connect(side, &CRemoteDesktopSide::acceptRemote, this, &CBaseSessionWin::onAcceptRemote);
+    connect(side, &CRemoteDesktopSide::refuseRemote, this, &CBaseSessionWin::onRefuseRemote);
+    connect(side, &CRemoteDesktopSide::cancelRemote, this, &CBaseSessionWin::onCancelRemote);
+}
+
 void CBaseSessionWin::setFilePageWidget(QWidget* widget)
 {
     if (!widget)
@@ -995,6 +1007,9 @@ void CBaseSessionWin::onBtnSendImageClicked(bool) {}
 void CBaseSessionWin::onBtnGroupShareClicked(bool) {}
 void CBaseSessionWin::onBtnShakeClicked(bool) {}
 void CBaseSessionWin::onBtnRemoteClicked(bool) {}
+void CBaseSessionWin::onAcceptRemote() {}
+void CBaseSessionWin::onRefuseRemote() {}
+void CBaseSessionWin::onCancelRemote() {}
 void CBaseSessionWin::onBtnShowHistoryClicked(bool) {}
 void CBaseSessionWin::onBtnSendClicked(bool) {}
 void CBaseSessionWin::onInsertFile(const QString&) {}

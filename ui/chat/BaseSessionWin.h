@@ -16,6 +16,7 @@ class CMsgTextEdit;
 class CPushButton;
 class CSearchBar;
 class CSessionView;
+class CRemoteDesktopSide;
 class CTabWidget;
 class CTextEdit;
 class CToolLayout;
@@ -68,6 +69,11 @@ public:
     // A column at the right of the chat page (the file transfers); it shows
     // and hides itself.
     void setTransferSideWidget(QWidget* widget);
+    // The remote-desktop side of a one-to-one conversation, at the right of
+    // the chat page; its buttons reach onAcceptRemote, onRefuseRemote and
+    // onCancelRemote.
+    void setRemoteSide(CRemoteDesktopSide* side);
+    CRemoteDesktopSide* remoteSide() const { return m_remoteSide; }
     void setTitleArrowChecked(bool checked);
     void setTitleArrowEnabled(bool enabled);
     CTabWidget* tabWidget() const { return m_tabWidget; }
@@ -132,6 +138,9 @@ public slots:
     virtual void onBtnGroupShareClicked(bool checked);
     virtual void onBtnShakeClicked(bool checked);
     virtual void onBtnRemoteClicked(bool checked);
+    virtual void onAcceptRemote();
+    virtual void onRefuseRemote();
+    virtual void onCancelRemote();
     virtual void onBtnShowLeftPanelClicked();
     virtual void onBtnHideLeftPanelClicked();
     virtual void onBtnShowHistoryClicked(bool checked);
@@ -215,6 +224,7 @@ private:
     CPushButton* m_btnGroupShare = nullptr;
     CPushButton* m_btnShake = nullptr;
     CPushButton* m_btnRemote = nullptr;
+    CRemoteDesktopSide* m_remoteSide = nullptr;
     QCheckBox* m_btnBurn = nullptr;
     CPushButton* m_btnShowHistory = nullptr;
 

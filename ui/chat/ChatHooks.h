@@ -8,6 +8,7 @@
 class CFileInfo;
 class CFrame;
 class CMessage;
+class CRemoteDesktopSide;
 class QMenu;
 class QWidget;
 
@@ -38,6 +39,9 @@ struct ChatHooks
     // the window has just started sending.
     std::function<QWidget*(const QString& sessionId, QWidget* parent)> makeTransferSide;
     std::function<void(QWidget* side, const CFileInfo& record)> addTransferRow;
+    // The remote-desktop side of a one-to-one chat window (the extensions'
+    // real-time panel); the window's own CRemoteDesktopBar when empty.
+    std::function<CRemoteDesktopSide*(const QString& sessionId, QWidget* parent)> makeRemoteDesktopSide;
     // Opens the picture browser on a picture message.
     std::function<void(const CMessage& message)> showPhotoBrowser;
     // Plays a video message in the single player window.

@@ -80,8 +80,11 @@ CMsgPreViewItem* CNewMsgPreviewWin::updateSessionItem(const CSession* session, C
         }
         row->setText(q(session->name));
         QString description = q(session->desc);
+        // The description is a peer's text: escaped before it becomes HTML.
         if (CFaceManager* faces = CFaceManager::instance())
-            faces->faceTextToHtml(description, 16, 16, false);
+            faces->faceTextToHtml(description, 16, 16, true);
+        else
+            CFaceManager::escapeHtml(description);
         row->setSubText(description);
         row->setUnreadCount(session->unread);
         placeAboveTray();

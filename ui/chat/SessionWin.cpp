@@ -14,6 +14,7 @@
 #include "ui/chat/ChatSettings.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
+#include "ui/chat/RemoteDesktopSide.h"
 #include "ui/chat/SearchGroupMemberWin.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
@@ -122,6 +123,12 @@ void CSessionWin::setupConversation()
         m_transferSide = chatHooks().makeTransferSide(q(m_conversation.id), this);
         setTransferSideWidget(m_transferSide);
     }
+    if (known && m_conversation.belong == SessionUser) {
+        CRemoteDesktopSide* side = chatHooks().makeRemoteDesktopSide
+                                       ? chatHooks().makeRemoteDesktopSide(q(m_conversation.id), this)
+                                       : nullptr;
+        setRemoteSide(side ? side : new CRemoteDesktopBar(this));
+    }
     setWindowTitle(q(m_conversation.name));
     setEditHeight(chatUserSettings().InputBoxHeight);
     m_fileSendBanned = chatBanSendFile();
@@ -137,6 +144,9 @@ void CSessionWin::onFirstShow()
 {
     CBaseSessionWin::onFirstShow();
     updateMembers(nullptr);
+    // A peer's request that came before this window did.
+    if (remoteSide() && windowControls().extras().isRemoteControlPeer(m_conversation.id))
+        showIncomingRemote(false);
 }
 
 void CSessionWin::onActivated()
@@ -462,6 +472,14 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
         if (subCode == 2 && text == id)
             updateMembers(nullptr);
         return;
+    case M::RemoteMessage:
+    case M::RemoteRequested:
+    case M::RemoteAccepted:
+    case M::RemoteRefused:
+    case M::RemoteCancelled:
+    case M::RemoteEnded:
+        onRemoteNotify(module, text, text2);
+        return;
     default:
         return;
     }
@@ -567,11 +585,6 @@ void CSessionWin::onBtnShowHistoryClicked(bool)
         chatHooks().showMessageHistory(q(m_conversation.id), m_conversation.belong, this);
     else
         showUnavailable();
-}
-
-void CSessionWin::onBtnRemoteClicked(bool)
-{
-    showUnavailable();
 }
 
 void CSessionWin::onHeadClicked(const QString& id)

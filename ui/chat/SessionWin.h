@@ -79,6 +79,9 @@ public slots:
     void onBtnGroupShareClicked(bool checked) override;
     void onBtnShowHistoryClicked(bool checked) override;
     void onBtnRemoteClicked(bool checked) override;
+    void onAcceptRemote() override;
+    void onRefuseRemote() override;
+    void onCancelRemote() override;
     void onHeadClicked(const QString& id) override;
     void onReceiveFileBtnClicked(const QString& id) override;
     // A video message opens in the player; other kinds act elsewhere.
@@ -110,6 +113,16 @@ public slots:
     void onResendFileBtnClicked(const QString& id) override;
 
 public:
+    // ---- remote assistance ----
+    // The own request's tab: waiting (the request goes out; false when a
+    // remote-desktop tab was already shown and nothing was sent) or running.
+    bool showOutgoingRemote(bool running);
+    // The peer's request: waiting (accept, refuse) or running (cancel).
+    void showIncomingRemote(bool running);
+    // A tip row for one of the person's own steps; never stored or sent.
+    void addRemoteControlTip(int action);
+    void onRemoteNotify(int module, const std::wstring& peerId, const std::wstring& text);
+
     // Starts the burn-after-reading countdown of a shown message (the
     // player does when it starts a burning video).
     void startItemCountdown(const QString& messageId);

@@ -48,7 +48,7 @@ void CMsgPreViewItem::buildContent()
     loadSkin();
 
     if (!m_subText.isEmpty()) {
-        m_subLabel->setText(m_subText);
+        m_subLabel->setRichText(m_subText);
     }
     setUnreadCount(m_unread);
     applyHeadState();
@@ -83,15 +83,17 @@ void CMsgPreViewItem::loadSkin()
 
 void CMsgPreViewItem::setSubText(const QString& text)
 {
+    // Rich text: the faces of a description are pictures (the caller
+    // escapes what came from a peer).
     m_subText = text;
     if (m_subLabel) {
-        m_subLabel->setText(text);
+        m_subLabel->setRichText(text);
     }
 }
 
 QString CMsgPreViewItem::subText()
 {
-    return m_subLabel ? m_subLabel->text() : m_subText;
+    return m_subLabel ? m_subLabel->fullText() : m_subText;
 }
 
 void CMsgPreViewItem::setUnreadCount(int count)

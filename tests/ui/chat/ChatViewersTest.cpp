@@ -11,8 +11,12 @@
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/CountdownWidget.h"
 #include "ui/chat/NewMsgPreviewWin.h"
+#include "ui/chat/RemoteDesktopSide.h"
+#include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionOperTip.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/MsgPreViewItem.h"
 #include "network/UiNotify.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionView.h"
@@ -326,6 +330,7 @@ TEST_F(ChatViewersTest, NewMessagePopupListsUnreadConversationsAndSizesToThem)
         conversation(L"read", L"已读", 0),  conversation(L"b", L"乙", 1),
         conversation(L"g", L"群", 4, true, SessionGroup),
     };
+    controls.chatFake.sessions[3].desc = L"<b>粗</b>[微笑]";
     controls.chatFake.answers["unreadTotal"] = 7;
     QStringList opened;
     NewMsgPreviewHost host;
@@ -346,6 +351,9 @@ TEST_F(ChatViewersTest, NewMessagePopupListsUnreadConversationsAndSizesToThem)
     EXPECT_EQ(popup->size(), QSize(230, 252));
     EXPECT_EQ(popup->pos(), QPoint(1712 - 115, 1045 - 252));
     EXPECT_EQ(popup->list()->itemById("g")->property("belong").toString(), QStringLiteral("group"));
+    const QString description = qobject_cast<CMsgPreViewItem*>(popup->list()->itemById("b"))->subText();
+    EXPECT_TRUE(description.contains(QStringLiteral("&lt;b&gt;"))) << "a peer's text is escaped";
+    EXPECT_TRUE(description.contains(QStringLiteral("<img"))) << "faces are pictures";
     EXPECT_TRUE(popup->closeTimer()->isActive());
 
     // A conversation read elsewhere keeps its row with 0 until the next reload.
@@ -412,4 +420,99 @@ TEST_F(ChatViewersTest, NewMessagePopupClosesWhenNothingIsUnreadIgnoredOrTheMous
     EXPECT_FALSE(ignored);
     EXPECT_EQ(controls.chatFake.count("setUnread"), 2);
     EXPECT_EQ(controls.chatFake.lastArgs("setUnread"), (QStringList{"b", "0"}));
+}
+
+// ---- remote assistance in the chat window ----
+
+namespace {
+
+QString lastRowText(CSessionWin& win)
+{
+    CSessionView* view = win.messageView();
+    CSessionItem* row = view->count() > 0 ? view->itemAtRow(view->count() - 1) : nullptr;
+    return row ? row->text() : QString();
+}
+
+} // namespace
+
+TEST_F(ChatViewersTest, PeersRemoteRequestIsShownOnFirstShowAndOnlyAcceptedByTheButton)
+{
+    win.reset();
+    controls.extrasFake.answers["isRemoteControlPeer"] = true;
+    win = std::make_unique<CSessionWin>(QStringLiteral("peer"));
+    win->show();
+    QApplication::processEvents();
+    auto* bar = qobject_cast<CRemoteDesktopBar*>(win->remoteSide());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible()) << "a request made before the window was shows when it opens";
+    EXPECT_EQ(bar->text(), QStringLiteral("张三正在请求控制您的计算机..."));
+    EXPECT_TRUE(bar->acceptButton()->isVisible());
+    EXPECT_TRUE(bar->refuseButton()->isVisible());
+    EXPECT_FALSE(bar->cancelButton()->isVisible());
+    // The same request notified again changes nothing and accepts nothing.
+    win->notify(UiNotifyModule::RemoteRequested, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
+    EXPECT_EQ(controls.extrasFake.count("acceptRemoteControl"), 0);
+
+    bar->acceptButton()->click();
+    EXPECT_EQ(controls.extrasFake.lastArgs("acceptRemoteControl").value(0), QStringLiteral("peer"));
+    EXPECT_EQ(bar->text(), QStringLiteral("张三正在控制您的计算机"));
+    EXPECT_FALSE(bar->acceptButton()->isVisible());
+    EXPECT_FALSE(bar->refuseButton()->isVisible());
+    EXPECT_TRUE(bar->cancelButton()->isVisible());
+    EXPECT_EQ(lastRowText(*win), QStringLiteral("您已接受对方的远程控制请求"));
+
+    bar->cancelButton()->click();
+    EXPECT_EQ(controls.extrasFake.count("cancelRemoteControl"), 1);
+    EXPECT_EQ(lastRowText(*win), QStringLiteral("您断开了远程控制请求"));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(controls.chatFake.count("sendText") + controls.chatFake.count("sendMessage"), 0)
+        << "tips are neither stored nor sent";
+
+    // A refusal leaves a tip and takes the tab away.
+    win->notify(UiNotifyModule::RemoteRequested, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    bar->refuseButton()->click();
+    EXPECT_EQ(controls.extrasFake.count("refuseRemoteControl"), 1);
+    EXPECT_EQ(lastRowText(*win), QStringLiteral("您已拒绝对方的远程控制请求"));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(controls.extrasFake.count("acceptRemoteControl"), 1);
+}
+
+TEST_F(ChatViewersTest, OwnRemoteRequestGoesOutOnceAndFollowsTheService)
+{
+    auto* bar = qobject_cast<CRemoteDesktopBar*>(win->remoteSide());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    // Requests from a sender the service is not dealing with, and reports
+    // for other conversations, change nothing.
+    win->notify(UiNotifyModule::RemoteRequested, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+
+    win->onBtnRemoteClicked(false);
+    win->onBtnRemoteClicked(false);
+    EXPECT_EQ(controls.extrasFake.count("requestRemoteControl"), 1) << "a second request while one waits sends nothing";
+    EXPECT_EQ(lastRowText(*win), QStringLiteral("您向对方发起远程控制请求"));
+    EXPECT_EQ(bar->text(), QStringLiteral("您正在请求控制张三的计算机..."));
+    EXPECT_TRUE(bar->cancelButton()->isVisible());
+    EXPECT_FALSE(bar->acceptButton()->isVisible());
+
+    win->notify(UiNotifyModule::RemoteAccepted, UiNotifyResult::Succeeded, L"other", std::wstring(), nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("您正在请求控制张三的计算机..."));
+    win->notify(UiNotifyModule::RemoteAccepted, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("您正在控制张三的计算机"));
+
+    // The service ends it with a reason (such as the feature being off).
+    win->notify(UiNotifyModule::RemoteEnded, UiNotifyResult::Failed, L"other", L"别处", nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    win->notify(UiNotifyModule::RemoteEnded, UiNotifyResult::Failed, L"peer", L"该功能暂不可用", nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_NE(win->messageView()->topTip(), nullptr);
+    EXPECT_EQ(win->messageView()->topTip()->text(), QStringLiteral("该功能暂不可用"));
+    EXPECT_TRUE(win->messageView()->topTip()->isVisible());
+
+    // After the tab went, a new request may go out; a peer's refusal ends it.
+    win->onBtnRemoteClicked(false);
+    EXPECT_EQ(controls.extrasFake.count("requestRemoteControl"), 2);
+    win->notify(UiNotifyModule::RemoteRefused, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
+    EXPECT_FALSE(bar->isVisible());
 }

@@ -13,10 +13,12 @@
 #include "ui/chat/ForwardMsgWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
+#include "ui/chat/NewMsgPreviewWin.h"
 #include "ui/chat/QuickReplyWin.h"
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
+#include "ui/chat/ShowBurnMsgWin.h"
 #include "ui/chat/ShowMessage.h"
 #include "ui/chat/WorkAssistantWin.h"
 #include "ui/kit/HBoxLayout.h"
@@ -231,6 +233,52 @@ TEST_F(ChatWindowGalleryTest, ForwardPicker)
     CForwardMsgWin picker;
     picker.show();
     snapshot(&picker, QStringLiteral("chat_forward_picker.png"));
+}
+
+TEST_F(ChatWindowGalleryTest, BurnViewerPopupAndRemoteAssistance)
+{
+    CHeadWidgetManagerEx registry([](const QString&, int, CPhoto&) {});
+    // A burn-after-reading text, and a file whose download failed.
+    CShowBurnMsgWin text;
+    text.setTipText(QStringLiteral("张三悄悄对你说"));
+    text.showText(L"这条消息只显示一次，看完就会销毁 [微笑] 详情见 https://docs.example.test/plan");
+    text.showAndActive();
+    snapshot(&text, QStringLiteral("chat_burn_text.png"));
+    CShowBurnMsgWin file;
+    file.setTipText(QStringLiteral("张三悄悄向你发送文件"));
+    file.show();
+    file.setProgress(35);
+    file.showFailure(QStringLiteral("文件接收失败，可重新接收。"));
+    snapshot(&file, QStringLiteral("chat_burn_file_failed.png"));
+
+    // The new-message pop-up with three conversations.
+    CSession a = controls.chatFake.sessions[0];
+    a.unread = 3;
+    a.desc = L"好的，我下午改完发你 [微笑]";
+    CSession g = controls.chatFake.sessions[1];
+    g.unread = 12;
+    g.desc = L"李四：周五下午三点评审";
+    CSession n = controls.chatFake.sessions[2];
+    n.unread = 1;
+    n.desc = L"系统维护通知";
+    controls.chatFake.sessions = {a, g, n};
+    controls.chatFake.answers["unreadTotal"] = 16;
+    CNewMsgPreviewWin popup;
+    popup.updateSessionItem(nullptr);
+    popup.show();
+    snapshot(&popup, QStringLiteral("chat_new_message_popup.png"));
+
+    // A peer asks for remote assistance; this user accepts.
+    controls.extrasFake.answers["isRemoteControlPeer"] = true;
+    CMsgShowWin* shown = manager.showWin(QStringLiteral("peer"), SessionUser, true);
+    ASSERT_NE(shown, nullptr);
+    auto* win = static_cast<CSessionWin*>(shown);
+    win->resize(900, 600);
+    fill(win, L"peer", false);
+    win->onFirstShow();
+    win->onAcceptRemote();
+    win->messages()->forceToEnd();
+    snapshot(win, QStringLiteral("chat_remote_assistance.png"));
 }
 
 } // namespace
