@@ -481,20 +481,22 @@ std::string_view CSqlQuery::textView(int column) const
     // A NULL value has no text: sqlite3_column_text gives a null pointer.
     if (!m_onRow || column < 0 || column >= m_columns)
         return std::string_view();
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
     if (!data)
         return std::string_view();
-    return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+    return std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
 
 std::wstring CSqlQuery::wtext(int column) const
 {
     if (!m_onRow || column < 0 || column >= m_columns)
         return std::wstring();
-    const auto* data = reinterpret_cast<const unsigned char*>(sqlite3_column_text(m_stmt, column));
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    const auto* data = reinterpret_cast<const unsigned char*>(sqlite3_value_text(v));
     if (!data)
         return std::wstring();
-    const int size = sqlite3_column_bytes(m_stmt, column);
+    const int size = sqlite3_value_bytes(v);
     // Ids, paths and most texts are ASCII: widened byte by byte; anything
     // else goes through the UTF-8 decoder.
     std::wstring out(static_cast<std::size_t>(size), L'\0');
@@ -516,20 +518,24 @@ namespace {
 // The integer of a value that is one; a real out of the 64-bit range (or
 // NaN) in a damaged or foreign file must not reach the conversion, whose
 // result is undefined.
+// Values are read through the column's value object: one call into the
+// statement per column instead of two (the lock this connection holds around
+// every reader is what makes that use of the object safe).
 std::int64_t integerOf(sqlite3_stmt* stmt, int column)
 {
-    const int type = sqlite3_column_type(stmt, column);
+    sqlite3_value* v = sqlite3_column_value(stmt, column);
+    const int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL)
         return 0;
     if (type == SQLITE_FLOAT) {
-        const double value = sqlite3_column_double(stmt, column);
+        const double value = sqlite3_value_double(v);
         if (!(value > -9223372036854775808.0))
             return value < 0 ? std::numeric_limits<std::int64_t>::min() : 0;
         if (value >= 9223372036854775808.0)
             return std::numeric_limits<std::int64_t>::max();
         return static_cast<std::int64_t>(value);
     }
-    return sqlite3_column_int64(stmt, column);
+    return sqlite3_value_int64(v);
 }
 
 } // namespace

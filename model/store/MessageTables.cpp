@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -64,6 +65,27 @@ bool plainJsonString(std::string_view body, std::wstring& text)
     const auto* p = reinterpret_cast<const unsigned char*>(body.data());
     const std::size_t n = body.size();
     for (std::size_t i = 0; i < n;) {
+        // Eight plain ASCII bytes at a time (no control byte, quote or
+        // backslash among them); anything else is taken one by one below.
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        while (n - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & highs)
+                break;
+            const std::uint64_t quote = w ^ (ones * '"');
+            const std::uint64_t slash = w ^ (ones * '\\');
+            const std::uint64_t special = ((w - ones * 0x20) | (quote - ones) | (slash - ones)) & ~w & highs;
+            if (special)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = static_cast<wchar_t>(p[i + static_cast<std::size_t>(k)]);
+            out += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         const unsigned c = p[i];
         if (c < 0x80) {
             if (c < 0x20 || c == '"' || c == '\\')
