@@ -14,7 +14,7 @@
 // and its benchmark reach it; everything else goes through the data
 // centre's operations.
 struct CAccountStore {
-    explicit CAccountStore(std::function<CUser()> currentUser)
+    explicit CAccountStore(std::function<CMessageTables::Self()> currentUser)
         : groups(db)
         , contacts(db, groups)
         , messages(db, contacts, std::move(currentUser))

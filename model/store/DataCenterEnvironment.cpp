@@ -11,7 +11,11 @@ CDataCenter::CDataCenter()
 }
 
 CDataCenter::CDataCenter(std::unique_ptr<CLocalEnvironment> environment)
-    : m_store(std::make_unique<CAccountStore>([this] { return currentUserCopy(); }))
+    : m_store(std::make_unique<CAccountStore>([this] {
+        // Only what a message names of its own side, not a copy of the user.
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        return CMessageTables::Self{m_currentUser.id, m_currentUser.name};
+    }))
     , m_recentSessions(this)
     , m_environment(std::move(environment))
 {

@@ -438,16 +438,16 @@ QString jsonLikeKeyword(const std::wstring& keyword)
 
 // ---- table -----------------------------------------------------------------------------
 
-CMessageTables::CMessageTables(CLocalDatabase& db, CContactTables& contacts, std::function<CUser()> currentUser)
+CMessageTables::CMessageTables(CLocalDatabase& db, CContactTables& contacts, std::function<Self()> currentUser)
     : m_db(db)
     , m_contacts(contacts)
     , m_currentUser(std::move(currentUser))
 {
 }
 
-CUser CMessageTables::currentUser() const
+CMessageTables::Self CMessageTables::currentUser() const
 {
-    return m_currentUser ? m_currentUser() : CUser();
+    return m_currentUser ? m_currentUser() : Self();
 }
 
 QString CMessageTables::chatTableName(const std::wstring& conversationId)
@@ -577,7 +577,7 @@ void CMessageTables::readMessage(const CSqlQuery& query, CMessage& out, const st
 }
 
 void CMessageTables::readMessageRow(const CSqlQuery& query, const MessageColumns& c, CMessage& out,
-    const std::wstring& conv, const std::wstring& peerName, const CUser& me)
+    const std::wstring& conv, const std::wstring& peerName, const Self& me)
 {
     out.id = query.wtext(c.id);
     const int numberColumns[] = {c.time, c.status, c.des, c.isContinuity, c.isLocal, c.callback, c.type};
@@ -653,7 +653,7 @@ bool CMessageTables::runMessageQuery(std::list<CMessage*>& list, std::int32_t ki
         if (m_db.exec(statement, &query)) {
             bool first = true;
             std::wstring peerName;
-            CUser me;
+            Self me;
             const MessageColumns columns(query); // once per query, not per row
             while (query.next()) {
                 if (first) {

@@ -23,9 +23,15 @@ struct MessageColumns;
 // CLocalDatabase for the threads.
 class CMessageTables {
 public:
+    // The logged-in user as its messages name it.
+    struct Self {
+        std::wstring id;
+        std::wstring name;
+    };
+
     // contacts: the peer's stored name; currentUser: the logged-in user, the
     // sender or receiver of every message of the account.
-    CMessageTables(CLocalDatabase& db, CContactTables& contacts, std::function<CUser()> currentUser);
+    CMessageTables(CLocalDatabase& db, CContactTables& contacts, std::function<Self()> currentUser);
 
     static QString chatTableName(const std::wstring& conversationId);
     bool createChatTable(const QString& table);
@@ -63,16 +69,16 @@ public:
         std::wstring& json);
 
 private:
-    CUser currentUser() const;
+    Self currentUser() const;
     bool runMessageQuery(std::list<CMessage*>& list, std::int32_t kind, const CSqlStatement& statement,
         bool atFront, const std::wstring& conv);
     bool readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind, CMessage& out);
     void readMessageRow(const CSqlQuery& query, const MessageColumns& columns, CMessage& out,
-        const std::wstring& conv, const std::wstring& peerName, const CUser& me);
+        const std::wstring& conv, const std::wstring& peerName, const Self& me);
 
     CLocalDatabase& m_db;
     CContactTables& m_contacts;
-    std::function<CUser()> m_currentUser;
+    std::function<Self()> m_currentUser;
     // Message tables known to exist on the current connection (guarded by
     // the connection lock), so a stored message does not re-run the create
     // statements every time.
