@@ -3,7 +3,8 @@
 // received messages, a keyword search and the recent-list save.
 //
 // Each statement is measured three ways in the same run:
-//   Raw/...         the statement through the sqlite3 C API, prepared once;
+//   Raw/...         the statement through the sqlite3 C API, prepared once
+//                   (pages read by the column calls, and by value objects);
 //   Layer/...       the same statement through CLocalDatabase / CSqlQuery;
 //   DataCenter/...  the public data-centre operation (entities, JSON, names).
 // Layer over Raw is the cost of our statement layer.
@@ -81,17 +82,26 @@ std::string olderPageSql(const std::string& t)
 }
 
 // Reads every column of every row the way a reader does, and returns the
-// id of the oldest row (the next anchor).
-std::string readRowsRaw(sqlite3_stmt* st)
+// id of the oldest row (the next anchor). byValue: each column through its
+// value object (sqlite3_column_value, one call into the statement per
+// column), as the store's row readers do; otherwise by the column calls.
+std::string readRowsRaw(sqlite3_stmt* st, bool byValue = false)
 {
     std::string oldest;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const int columns = sqlite3_column_count(st);
         for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+            if (byValue) {
+                sqlite3_value* v = sqlite3_column_value(st, c);
+                if (sqlite3_value_type(v) == SQLITE_TEXT)
+                    benchmark::DoNotOptimize(sqlite3_value_text(v));
+                else
+                    benchmark::DoNotOptimize(sqlite3_value_int64(v));
+            } else if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
                 benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            else
+            } else {
                 benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+            }
         }
         oldest = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     }
@@ -118,7 +128,7 @@ QString readRowsLayer(CSqlQuery& q)
 
 // ---- newest page ----------------------------------------------------------------------
 
-void Raw_NewestPage(benchmark::State& state)
+void Raw_NewestPage(benchmark::State& state, bool byValue)
 {
     Account& a = account();
     std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
@@ -126,7 +136,7 @@ void Raw_NewestPage(benchmark::State& state)
     sqlite3_prepare_v2(a.center->store().db.handle(), newestPageSql(a.tableUtf8).c_str(), -1, &st, nullptr);
     for (auto _ : state) {
         sqlite3_bind_int(st, 1, kPage);
-        benchmark::DoNotOptimize(readRowsRaw(st));
+        benchmark::DoNotOptimize(readRowsRaw(st, byValue));
     }
     sqlite3_finalize(st);
 }
@@ -161,7 +171,7 @@ void DataCenter_NewestPage(benchmark::State& state)
 // Each iteration reads the page before the previous one, from the newest
 // message back through the conversation.
 
-void Raw_OlderPage(benchmark::State& state)
+void Raw_OlderPage(benchmark::State& state, bool byValue)
 {
     Account& a = account();
     std::lock_guard<std::recursive_mutex> lock(a.center->store().db.mutex());
@@ -171,7 +181,7 @@ void Raw_OlderPage(benchmark::State& state)
     for (auto _ : state) {
         sqlite3_bind_text(st, 1, anchor.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(st, 2, kPage);
-        anchor = readRowsRaw(st);
+        anchor = readRowsRaw(st, byValue);
         if (anchor.empty())
             anchor = "m0999999";
     }
@@ -400,10 +410,12 @@ void DataCenter_RecentSave(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Raw_NewestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Raw_NewestPage, columns, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Raw_NewestPage, values, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Layer_NewestPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DataCenter_NewestPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Raw_OlderPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Raw_OlderPage, columns, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Raw_OlderPage, values, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Layer_OlderPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DataCenter_OlderPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Raw_InsertBurst)->Unit(benchmark::kMillisecond)->Iterations(5);
