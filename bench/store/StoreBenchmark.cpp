@@ -7,7 +7,8 @@
 //                   (pages read by the column calls, and by value objects);
 //   Layer/...       the same statement through CLocalDatabase / CSqlQuery;
 //   DataCenter/...  the public data-centre operation (entities, JSON, names).
-// Layer over Raw is the cost of our statement layer.
+// Layer over Raw/values (the reads the layer makes) is the cost of our
+// statement layer.
 #include "bench/BenchAccount.h"
 #include "bench/BenchData.h"
 #include "model/Entities.h"
