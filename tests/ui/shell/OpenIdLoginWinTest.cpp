@@ -97,6 +97,10 @@ protected:
     }
     void TearDown() override
     {
+        // The web engine lets go of the profile's files a little after the
+        // profile is gone.
+        const QString storage = root.filePath(QStringLiteral("data/webengine"));
+        EXPECT_TRUE(QTest::qWaitFor([&storage] { return QDir(storage).removeRecursively(); }, 20000));
         setWindowControls(nullptr);
         CHttpSettings::reset();
         ShellWindowTest::TearDown();

@@ -7,11 +7,10 @@
 #include "network/http/HttpSettings.h"
 #include "ui/shell/oidc/CustomWebEngine.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopWidget>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
