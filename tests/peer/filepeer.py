@@ -55,7 +55,8 @@ DEFAULTS = {
     # reading the body)
     "breakpoint": {},
     # any other GET path (without leading "/") -> {"status": int, "body": text}
-    # or {"file": id} to serve files/<id> whole
+    # or {"file": id} to serve files/<id> whole; "gate" holds the answer as
+    # for downloads
     "pages": {},
     # base/remove.do per file id (or "*" for any): {"status", "body"};
     # default: {"code": "0000", "msg": ""}
@@ -196,6 +197,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, entry["query"].get("body", "").encode("utf-8"), "text/plain")
         page = cfg["pages"].get(path)
         if page is not None:
+            if page.get("gate"):
+                self.wait_gate(page["gate"])
             if "file" in page:
                 name = os.path.join(WORK, "files", safe_id(page["file"]))
                 with open(name, "rb") as f:
@@ -260,15 +263,18 @@ class Handler(BaseHTTPRequestHandler):
             return chosen
         return None
 
+    def wait_gate(self, gate):
+        opened = os.path.join(WORK, "gates", safe_id(gate))
+        deadline = time.monotonic() + 120
+        while not os.path.exists(opened) and time.monotonic() < deadline:
+            time.sleep(0.02)
+
     def download(self, entry, cfg):
         file_id = entry["query"].get("id") or entry["query"].get("userId") or ""
         rules = cfg["downloads"].get(file_id, {})
         gate = rules.get("gate")
         if gate:
-            opened = os.path.join(WORK, "gates", safe_id(gate))
-            deadline = time.monotonic() + 120
-            while not os.path.exists(opened) and time.monotonic() < deadline:
-                time.sleep(0.02)
+            self.wait_gate(gate)
         name = os.path.join(WORK, "files", safe_id(file_id))
         if rules.get("status") or not os.path.isfile(name):
             return self.reply(rules.get("status", 404), "file not found: " + file_id, "text/plain")
