@@ -25,6 +25,7 @@ public:
     QString subText() override;
     void setSubTextVisible(bool visible);
     void setUnreadCount(int count);
+    int unreadCount() const { return m_unread; }
     void setAccepted(bool accepted);
     void showDelBtn(bool visible, bool keepClicks);
     void setRedDotVisible(bool visible);

@@ -1,0 +1,55 @@
+#include "extras/windows/AppUrlPolicy.h"
+
+#include "foundation/Log.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+SystemBrowserOpener& opener()
+{
+    static SystemBrowserOpener current;
+    return current;
+}
+
+} // namespace
+
+bool isWebAppUrl(const QString& url)
+{
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !parsed.host().isEmpty();
+}
+
+QString appUrlForLog(const QString& url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.scheme().isEmpty())
+        return QStringLiteral("(无效地址)");
+    return parsed.scheme() + QStringLiteral("://") + parsed.host();
+}
+
+void writeAppUrlRefusal(const QString& url)
+{
+    writeLogQ(QStringLiteral("应用地址"), QStringLiteral("拒绝打开非网页地址：") + appUrlForLog(url));
+}
+
+bool openInSystemBrowser(const QString& url)
+{
+    if (!isWebAppUrl(url)) {
+        writeAppUrlRefusal(url);
+        return false;
+    }
+    const QUrl parsed(url);
+    const bool opened = opener() ? opener()(parsed) : QDesktopServices::openUrl(parsed);
+    if (!opened)
+        writeLogQ(QStringLiteral("应用地址"), QStringLiteral("系统浏览器未能打开：") + appUrlForLog(url));
+    return opened;
+}
+
+void setSystemBrowserOpener(SystemBrowserOpener replacement)
+{
+    opener() = std::move(replacement);
+}

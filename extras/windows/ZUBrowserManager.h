@@ -1,0 +1,66 @@
+#pragma once
+
+#include "extras/windows/BrowserAppInfo.h"
+#include "ui/kit/Widget.h"
+
+#include <QPointer>
+#include <QWebEnginePage>
+
+#include <string>
+
+class CBrowserChannel;
+class CBrowserStartPage;
+class CDefaultBrowserWin;
+class CVBoxLayout;
+class CWebViewBrowser;
+class QVBoxLayout;
+class QWindow;
+
+// The content area of the application centre: decides where an application
+// opens (the in-process browser, or the system browser with a notice), and
+// embeds the window of a browser program that announces itself on the
+// user's browser channel.
+class CZUBrowserManager : public CWidget
+{
+    Q_OBJECT
+
+public:
+    // Listens on channelName; empty: the user's default channel.
+    explicit CZUBrowserManager(QWidget* parent = nullptr, const QString& channelName = QString());
+    ~CZUBrowserManager() override;
+
+    void openApp(const BrowserAppInfo& info, bool inDefaultBrowser);
+    bool reloadApp(const QString& id, const QString& url);
+    // Shows the start page, with a line under its picture when given.
+    void showStartPage(const QString& message = QString());
+    void setDefaultDownloadPath(const std::wstring& folder);
+
+    // One announcement of a browser program (its UTF-8 JSON text); true
+    // when it was meant for this host.
+    bool handleAnnouncement(const QByteArray& text);
+    void embedBrowserWindow(const QString& title);
+
+    QString browserName() const { return m_browserName; }
+    CWebViewBrowser* webBrowser() const { return m_webBrowser; }
+    CBrowserStartPage* startPage() const { return m_startPage; }
+    CVBoxLayout* contentBox() const { return m_contentBox; }
+    CBrowserChannel* channel() const { return m_channel; }
+    QWidget* browserContainer() const { return m_browserContainer; }
+    BrowserAppInfo currentApp() const { return m_appInfo; }
+    CDefaultBrowserWin* notice(const QString& id) const;
+
+signals:
+    void openAppByDefalutBrowser(const QString& id);
+    void appMenuAction(const QString& id, QWebEnginePage::WebAction action);
+
+private:
+    QString m_browserName = QStringLiteral("ZUBrowser");
+    CVBoxLayout* m_contentBox = nullptr;
+    CBrowserStartPage* m_startPage = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<QWidget> m_browserContainer;
+    quintptr m_browserWindow = 0;
+    BrowserAppInfo m_appInfo;
+    CWebViewBrowser* m_webBrowser = nullptr;
+    CBrowserChannel* m_channel = nullptr;
+};
