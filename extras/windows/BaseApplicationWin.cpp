@@ -43,6 +43,9 @@ CBaseApplicationWin::CBaseApplicationWin(QWidget* parent, const QString& channel
 {
     initAppsResources();
     setObjectName(QStringLiteral("CBaseApplicationWin"));
+    // Inside another window it is a pane, not a window of its own.
+    if (parent)
+        setWindowFlags(Qt::WindowFlags());
     setAttribute(Qt::WA_StyledBackground, true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -54,6 +54,9 @@ CDefaultBrowserWin::CDefaultBrowserWin(const QString& url, QWidget* parent)
 {
     initAppsResources();
     setObjectName(QStringLiteral("CDefaultBrowserWin"));
+    // Inside another window it is a pane, not a window of its own.
+    if (parent)
+        setWindowFlags(Qt::WindowFlags());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

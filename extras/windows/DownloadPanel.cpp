@@ -161,6 +161,12 @@ void CDownloadItemWidget::bind(QWebEngineDownloadItem* item)
     m_item = item;
     connect(item, &QWebEngineDownloadItem::finished, this, &CDownloadItemWidget::onFinished);
     connect(item, &QWebEngineDownloadItem::downloadProgress, this, &CDownloadItemWidget::onDownloadProgress);
+    // An interruption the engine could resume does not finish the item:
+    // the row ends it here, as a failure.
+    connect(item, &QWebEngineDownloadItem::stateChanged, this, [this](QWebEngineDownloadItem::DownloadState state) {
+        if (state == QWebEngineDownloadItem::DownloadInterrupted)
+            onFinished();
+    });
     m_filePath = QDir(item->downloadDirectory()).filePath(item->downloadFileName());
     const QString name = QFileInfo(m_filePath).fileName();
     m_fileIcon->setIcon(fileTypeIcon(m_filePath));
@@ -235,7 +241,11 @@ void CDownloadItemWidget::onFinished()
     }
     m_status->show();
     m_downloading = false;
+    QWebEngineDownloadItem* item = m_item;
     release();
+    // Nothing resumes a failed download later: let the engine drop its part.
+    if (state == QWebEngineDownloadItem::DownloadInterrupted)
+        item->cancel();
 }
 
 void CDownloadItemWidget::release()

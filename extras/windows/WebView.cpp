@@ -21,6 +21,7 @@ CWebView::CWebView(QWidget* parent)
     : QWebEngineView(parent)
     , m_menuTexts(webMenuTexts())
 {
+    qRegisterMetaType<QWebEnginePage::WebAction>("QWebEnginePage::WebAction");
     setPage(new CWebEnginePage(this));
     QWebEngineSettings* web = settings();
     for (QWebEngineSettings::WebAttribute on : {QWebEngineSettings::AutoLoadImages,
@@ -63,7 +64,7 @@ void CWebView::fillContextMenu(QMenu* standard, QMenu* menu)
         connect(entry, &QAction::triggered, action, &QAction::trigger);
         QString plain = shown.value();
         plain.remove(QLatin1Char('&'));
-        if (plain == QLatin1String("重新加载")) {
+        if (plain == QStringLiteral("重新加载")) {
             connect(entry, &QAction::triggered, this, [this] {
                 const QString id = property("id").toString();
                 if (!id.isEmpty())

@@ -83,6 +83,9 @@ CWebViewBrowser::CWebViewBrowser(QWidget* parent)
     : CFrame(parent)
 {
     setObjectName(QStringLiteral("CWebViewBrowser"));
+    // Inside another window it is a pane, not a window of its own.
+    if (parent)
+        setWindowFlags(Qt::WindowFlags());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -116,6 +116,7 @@ void CZUBrowserManager::embedBrowserWindow(const QString& title)
     if (!foreign)
         return;
     foreign->setObjectName(QStringLiteral("browserWindow"));
+    m_foreignWindow = foreign;
     if (m_browserContainer)
         m_browserContainer->deleteLater();
     QWidget* container = QWidget::createWindowContainer(foreign, this, Qt::SubWindow);

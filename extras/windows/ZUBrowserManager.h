@@ -4,6 +4,7 @@
 #include "ui/kit/Widget.h"
 
 #include <QPointer>
+#include <QWindow>
 #include <QWebEnginePage>
 
 #include <string>
@@ -46,6 +47,7 @@ public:
     CVBoxLayout* contentBox() const { return m_contentBox; }
     CBrowserChannel* channel() const { return m_channel; }
     QWidget* browserContainer() const { return m_browserContainer; }
+    QWindow* browserWindow() const { return m_foreignWindow; }
     BrowserAppInfo currentApp() const { return m_appInfo; }
     CDefaultBrowserWin* notice(const QString& id) const;
 
@@ -59,6 +61,7 @@ private:
     CBrowserStartPage* m_startPage = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_browserContainer;
+    QPointer<QWindow> m_foreignWindow;
     quintptr m_browserWindow = 0;
     BrowserAppInfo m_appInfo;
     CWebViewBrowser* m_webBrowser = nullptr;

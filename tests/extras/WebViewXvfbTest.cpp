@@ -1,0 +1,262 @@
+// The web engine and the embedding of a browser program's window, on a
+// virtual X display against pages served on 127.0.0.1: one view per
+// application, the page's menu, new windows as tabs, downloads as they end,
+// and the browser program's window shown inside the host.
+#include "extras/windows/ApplicationWin.h"
+#include "extras/windows/BrowserChannel.h"
+#include "extras/windows/DefaultBrowserWin.h"
+#include "extras/windows/DownloadPanel.h"
+#include "extras/windows/WebView.h"
+#include "extras/windows/WebViewBrowser.h"
+#include "extras/windows/ZUBrowserManager.h"
+#include "model/App.h"
+#include "model/DataList.h"
+#include "network/UiNotify.h"
+#include "tests/extras/support/ExtrasWindowsEnvironment.h"
+#include "tests/extras/support/LoopbackWebServer.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/kit/CommonTree.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineProfile>
+
+namespace {
+
+QByteArray page(const char* title, const char* body)
+{
+    return QByteArray("<html><head><meta charset='utf-8'><title>") + title
+        + "</title></head><body style='font-family:sans-serif;background:#f4f8ff;margin:24px'>" + body
+        + "</body></html>";
+}
+
+class WebViewXvfbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(downloads.isValid());
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(server.isListening());
+        QWebEngineProfile::defaultProfile()->setDownloadPath(downloads.path());
+        server.route("/app", {"text/html; charset=utf-8",
+                                 page("办公", "<h1 style='color:#2f6fd0'>办公系统</h1><p>这是来自 127.0.0.1 的页面。</p>"
+                                              "<ul><li>待办 3</li><li>公告 1</li></ul>")});
+        server.route("/opener", {"text/html; charset=utf-8",
+                                    page("opener", "<script>window.open('/child');</script><p>opener</p>")});
+        server.route("/child", {"text/html; charset=utf-8", page("child", "<p>child</p>")});
+        QByteArray data(200000, 'v');
+        server.route("/tool.sh", {"application/x-sh", "#!/bin/sh\necho hi\n" + data, true});
+
+        server.route("/held.bin", {"application/octet-stream", data, true, -1, true});
+    }
+    void TearDown() override { server.release(); }
+
+    static bool waitLoaded(QWebEngineView* view)
+    {
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        return loaded.wait(30000) && loaded.last().value(0).toBool();
+    }
+
+    // The next row the panel takes; its close timer is stopped so the test
+    // decides when it goes.
+    static CDownloadItemWidget* nextRow(CBrowserDownLoadPanel* panel, int before)
+    {
+        if (!QTest::qWaitFor([&] { return panel->rows().size() > before; }, 30000))
+            return nullptr;
+        CDownloadItemWidget* row = panel->rows().at(before);
+        row->closeTimer()->stop();
+        return row;
+    }
+
+    QTemporaryDir downloads;
+    QTemporaryDir runtime;
+    LoopbackWebServer server;
+    FakeWindowControls controls;
+};
+
+} // namespace
+
+TEST_F(WebViewXvfbTest, ApplicationPageOpensOnceInTheCentreAndReloadsOnRequest)
+{
+    CApplicationWin win(nullptr, runtime.filePath("browser"));
+    win.resize(960, 600);
+    win.show();
+    CDataList list;
+    CApp oa;
+    oa.id = L"a1";
+    oa.name = L"办公";
+    oa.appType = L"办公";
+    oa.url = server.url("/app").toStdWString();
+    list.add(&oa);
+    CApp wiki = oa;
+    wiki.id = L"a2";
+    wiki.name = L"知识库";
+    wiki.appType = L"知识";
+    list.add(&wiki);
+    win.notify(UiNotifyModule::AppListLoaded, UiNotifyResult::Succeeded, L"", L"", &list);
+    CCommonTree* tree = win.appTree();
+    tree->setCurrentItem(tree->itemById("a1"));
+
+    CWebViewBrowser* browser = win.browserManager()->webBrowser();
+    win.onItemClicked(tree->itemById("a1"));
+    CWebView* view = browser->view("a1");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitLoaded(view));
+    win.onItemClicked(tree->itemById("a1"));
+    EXPECT_EQ(browser->view("a1"), view);
+    EXPECT_EQ(server.hits("/app"), 1);
+    EXPECT_TRUE(view->isVisibleTo(&win));
+    EXPECT_EQ(view->title(), "办公");
+
+    // Let the view settle at its place before the picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapTo(&win, QPoint(0, 0)).x() >= 220; }, 10000));
+    QTest::qWait(500);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QString shot = QDir(QStringLiteral(VELTA_BINARY_DIR)).filePath("gallery/application_centre_page.png");
+    QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath("gallery");
+    screen->grabWindow(win.winId()).save(shot);
+
+    // The page's own reload asks the centre for a fresh address.
+    QSignalSpy asked(browser, &CWebViewBrowser::appMenuAction);
+    QMenu standard;
+    QAction* engineReload = standard.addAction("&Reload");
+    standard.addAction("Inspect");
+    standard.addSeparator();
+    standard.addAction("Copy");
+    QSignalSpy engineReloads(engineReload, &QAction::triggered);
+    QMenu shown;
+    view->fillContextMenu(&standard, &shown);
+    QStringList texts;
+    for (QAction* action : shown.actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"&重新加载", "复制"}));
+    shown.actions().front()->trigger();
+    EXPECT_EQ(engineReloads.size(), 1);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0][0].toString(), "a1");
+    EXPECT_EQ(asked[0][1].value<QWebEnginePage::WebAction>(), QWebEnginePage::Reload);
+    ASSERT_TRUE(waitLoaded(view));
+    EXPECT_EQ(server.hits("/app"), 2);
+
+    EXPECT_FALSE(browser->reloadPage("nope", QString()));
+    EXPECT_FALSE(browser->reloadPage("a1", "file:///etc/passwd"));
+    EXPECT_TRUE(browser->reloadPage("a1", QString()));
+    ASSERT_TRUE(waitLoaded(view));
+    EXPECT_EQ(server.hits("/app"), 3);
+}
+
+TEST_F(WebViewXvfbTest, NewWindowOfAPageBecomesATabOfItsApplication)
+{
+    CWebViewBrowser browser;
+    browser.resize(800, 500);
+    browser.show();
+    ASSERT_TRUE(browser.openPage(server.url("/opener"), "a7"));
+    CWebTabs* tabs = browser.tabs("a7");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->count() == 2 && server.hits("/child") == 1; }, 30000));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QWebEngineView*>(top), nullptr) << "a view outside the browser";
+    tabs->closeTab(1);
+    EXPECT_EQ(tabs->count(), 1);
+    tabs->closeTab(0);
+    EXPECT_EQ(tabs->count(), 1);
+}
+
+TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
+{
+    CWebViewBrowser browser;
+    browser.resize(800, 500);
+    browser.show();
+    ASSERT_TRUE(browser.openPage(server.url("/app"), "a1"));
+    CWebView* view = browser.view("a1");
+    ASSERT_TRUE(waitLoaded(view));
+    CBrowserDownLoadPanel* panel = browser.downloadPanel();
+
+    view->page()->download(QUrl(server.url("/tool.sh")));
+    CDownloadItemWidget* done = nextRow(panel, 0);
+    ASSERT_NE(done, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done->isDownloading(); }, 30000));
+    EXPECT_EQ(done->statusText(), "任务完成");
+    EXPECT_TRUE(done->offersFile());
+    const QFileInfo file(done->filePath());
+    EXPECT_EQ(file.size(), 200000 + 18);
+    EXPECT_EQ(file.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther), 0);
+
+    view->page()->download(QUrl(server.url("/gone.bin")));
+    CDownloadItemWidget* cut = nextRow(panel, 1);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cut->isDownloading(); }, 30000));
+    EXPECT_TRUE(cut->statusText().startsWith("下载失败")) << cut->statusText().toStdString();
+    EXPECT_FALSE(cut->offersFile());
+
+    view->page()->download(QUrl(server.url("/held.bin")));
+    CDownloadItemWidget* held = nextRow(panel, 2);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->isDownloading());
+    EXPECT_TRUE(held->offersCancel());
+    EXPECT_EQ(panel->size(), QSize(300, 450));
+
+    // Cancelling the running one closes its row and stops the transfer.
+    QPointer<CDownloadItemWidget> heldRow(held);
+    held->findChildren<QPushButton*>().last()->click();
+    EXPECT_FALSE(heldRow && heldRow->isOpen());
+    EXPECT_EQ(panel->size(), QSize(300, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldRow.isNull(); }, 10000));
+
+    // A finished row goes at the next check unless the cursor is over it.
+    QCursor::setPos(done->mapToGlobal(done->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, 10000));
+    done->onTimeout();
+    EXPECT_TRUE(done->isOpen());
+    QCursor::setPos(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, 10000));
+    done->onTimeout();
+    EXPECT_EQ(panel->size(), QSize(300, 150));
+}
+
+TEST_F(WebViewXvfbTest, AnnouncedBrowserWindowIsShownInsideTheHost)
+{
+    CZUBrowserManager host(nullptr, runtime.filePath("browser"));
+    host.resize(800, 500);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
+    const QString channel = host.channel()->fullName();
+    ASSERT_FALSE(channel.isEmpty());
+
+    QProcess standIn;
+    struct Ender
+    {
+        QProcess& process;
+        ~Ender()
+        {
+            process.kill();
+            process.waitForFinished(20000);
+        }
+    } ender{standIn};
+    standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    standIn.start(QStringLiteral(VELTA_BROWSER_STAND_IN), {channel, "ZUBrowser"});
+    ASSERT_TRUE(standIn.waitForStarted(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.canReadLine() || standIn.state() == QProcess::NotRunning; },
+        30000));
+    ASSERT_TRUE(standIn.readLine().startsWith("ANNOUNCED"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.browserContainer() != nullptr; }, 30000));
+    QWidget* container = host.browserContainer();
+    EXPECT_EQ(container->objectName(), "browserContainer");
+    EXPECT_FALSE(host.startPage()->isVisibleTo(&host));
+    ASSERT_NE(host.browserWindow(), nullptr);
+    EXPECT_EQ(host.browserWindow()->objectName(), "browserWindow");
+    EXPECT_TRUE(container->isVisibleTo(&host));
+
+    QTest::qWait(300);
+    QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath("gallery");
+    QGuiApplication::primaryScreen()->grabWindow(host.winId())
+        .save(QDir(QStringLiteral(VELTA_BINARY_DIR)).filePath("gallery/browser_host_embedded.png"));
+}
