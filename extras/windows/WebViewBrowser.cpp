@@ -3,15 +3,19 @@
 #include "extras/windows/AppUrlPolicy.h"
 #include "extras/windows/DownloadPanel.h"
 #include "extras/windows/WebView.h"
+#include "foundation/Log.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/VBoxLayout.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +178,12 @@ CWebView* CWebViewBrowser::view(const QString& id) const
     return found ? found->mainView() : nullptr;
 }
 
+bool CWebViewBrowser::engineAvailable()
+{
+    return geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
+        || QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+}
+
 bool CWebViewBrowser::openPage(const QString& url, const QString& id)
 {
     const QString key = id.isEmpty() ? QString::fromLatin1(kDefaultId) : id;
@@ -185,6 +195,10 @@ bool CWebViewBrowser::openPage(const QString& url, const QString& id)
         }
     }
     if (!found) {
+        if (!engineAvailable()) {
+            writeLogQ(QStringLiteral("网页"), QStringLiteral("以 root 运行且未关闭沙箱：不打开内置网页"));
+            return false;
+        }
         found = createTabs(key);
         found->mainView()->loadUrl(QUrl(url));
     } else if (key == QLatin1String(kDefaultId)) {

@@ -54,6 +54,10 @@ public:
     // empty; false when no view has that id or url is no web address.
     bool reloadPage(const QString& id, const QString& url);
 
+    // Whether web views can run in this process: the engine refuses to
+    // start as root with its sandbox on, and ends the whole program then.
+    static bool engineAvailable();
+
     CWebView* view(const QString& id) const;
     CWebTabs* tabs(const QString& id) const;
     CWebView* currentView() const { return m_curView; }

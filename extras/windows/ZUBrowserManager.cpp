@@ -58,6 +58,10 @@ void CZUBrowserManager::openApp(const BrowserAppInfo& info, bool inDefaultBrowse
             showStartPage(QStringLiteral("该应用的地址不是网页地址，无法打开"));
             return;
         }
+        if (!m_webBrowser->tabs(info.id) && !CWebViewBrowser::engineAvailable()) {
+            showStartPage(QStringLiteral("以管理员身份运行时无法打开内置网页"));
+            return;
+        }
         m_contentBox->showWidget(m_webBrowser);
         m_webBrowser->openPage(info.url, info.id);
         return;

@@ -24,6 +24,8 @@
 #include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "extras/windows/ApplicationWin.h"
+#include "extras/windows/ZUBrowserManager.h"
 #include "ui/chat/NewMsgPreviewWin.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/WorkAssistantWin.h"
@@ -286,9 +288,6 @@ void CZUMainWin::onFirstShow()
     contentWidget()->addWidget(addressBox);
     connect(addressBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
 
-    // The application centre comes from its own folder; until it exists its
-    // page says so.
-
     auto* assistant = new CBaseAssistantBox;
     assistant->setObjectName(QStringLiteral("assistantBox"));
     assistant->hide();
@@ -296,7 +295,13 @@ void CZUMainWin::onFirstShow()
     contentWidget()->addWidget(assistant);
     connect(assistant, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
 
-    contentWidget()->addWidget(unavailablePage(QStringLiteral("应用中心"), QStringLiteral("appWin"), 3));
+    m_appWin = new CApplicationWin(contentWidget());
+    m_appWin->setObjectName(QStringLiteral("appWin"));
+    m_appWin->setProperty("id", QStringLiteral("3"));
+    m_appWin->hide();
+    if (CLocalEnvironment* env = environment())
+        m_appWin->browserManager()->setDefaultDownloadPath(env->userConfig().settings().fileSavePath);
+    contentWidget()->addWidget(m_appWin);
     contentWidget()->showWidgetById(QStringLiteral("0"));
 
     m_systemTrayIcon = new CSystemTrayIcon(this);
@@ -776,9 +781,23 @@ bool CZUMainWin::onLeftMenuButtonClicked(int id)
     CBaseVZUMainWin::onLeftMenuButtonClicked(id);
     if (id == PageRecent && m_conversationBox)
         m_conversationBox->getMainList()->scrollToBegin();
+    if (id == PageAppCenter && m_appWin) {
+        m_appWin->listPanel()->show();
+        m_appWin->openCurrentApp();
+    }
     if (id == PageCorpCircle) {
         windowControls().extras().clearCircleUnread();
         contentWidget()->showWidgetById(QStringLiteral("3"));
+        if (m_appWin) {
+            // The work circle is a web page shown in the centre without its list.
+            m_appWin->listPanel()->hide();
+            BrowserAppInfo circle;
+            circle.id = QStringLiteral("circle");
+            circle.appName = QStringLiteral("工作圈");
+            circle.mainWinTitle = windowTitle();
+            circle.url = QString::fromStdWString(windowControls().extras().circleUrl());
+            m_appWin->openBrowserApp(circle, false);
+        }
     }
     return true;
 }

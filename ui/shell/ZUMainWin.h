@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CApplicationWin;
 class CBaseContentBox;
 class CMessage;
 class CConversationBox;
@@ -53,6 +54,7 @@ public:
 
     void applyModuleConfig();
     CConversationBox* conversationBox() const { return m_conversationBox; }
+    CApplicationWin* applicationWin() const { return m_appWin; }
     CSystemTrayIcon* systemTrayIcon() const { return m_systemTrayIcon; }
 
     // The conversation road.
@@ -153,6 +155,7 @@ private:
     void clearStoredLogin();
 
     CConversationBox* m_conversationBox = nullptr;
+    CApplicationWin* m_appWin = nullptr;
     CSystemTrayIcon* m_systemTrayIcon = nullptr;
     std::unique_ptr<CGlobalShortcut> m_screensHotKey;
     std::unique_ptr<CGlobalShortcut> m_mainPanelHotKey;
