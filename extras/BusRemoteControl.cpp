@@ -50,9 +50,10 @@ CBusRemoteControl::CBusRemoteControl(CBusinessObserverManager* bus, const QStrin
 CBusRemoteControl::~CBusRemoteControl()
 {
     leaveBus();
-    // No library event may reach a half-destroyed service.
-    m_screen.setCallback(nullptr, nullptr);
+    // The library is done calling back once the session has stopped; no
+    // later event may reach a half-destroyed service.
     m_screen.stop();
+    m_screen.setCallback(nullptr, nullptr);
 }
 
 bool CBusRemoteControl::isActivePeer(const std::wstring& userId) const

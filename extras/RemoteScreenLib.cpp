@@ -70,6 +70,7 @@ CRemoteScreenLib::~CRemoteScreenLib()
 
 void CRemoteScreenLib::setCallback(EventCallback callback, void* owner)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_callback = callback;
     m_owner = owner;
 }
@@ -208,6 +209,9 @@ void CRemoteScreenLib::stop()
 
 void CRemoteScreenLib::stopCalls(bool destroy)
 {
+    // Never loaded: there is nothing to stop (and no reason to load it now).
+    if (!m_pathAllowed || !m_library.isLoaded())
+        return;
     if (auto stopChat = resolve<VoidFn>("NNSStopChat"))
         stopChat();
     if (auto loginFn = resolve<LoginFn>("NNSLogin"))
@@ -220,8 +224,15 @@ void CRemoteScreenLib::stopCalls(bool destroy)
 
 void CRemoteScreenLib::raise(int kind, int result, const QString& text, const QString& text2)
 {
-    if (m_callback)
-        m_callback(m_owner, kind, result, text, text2);
+    EventCallback callback = nullptr;
+    void* owner = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        callback = m_callback;
+        owner = m_owner;
+    }
+    if (callback)
+        callback(owner, kind, result, text, text2);
 }
 
 void CRemoteScreenLib::onStatus(const char* text)

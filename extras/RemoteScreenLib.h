@@ -68,10 +68,10 @@ private:
 
     QLibrary m_library;
     bool m_pathAllowed = false;
-    EventCallback m_callback = nullptr;
-    void* m_owner = nullptr;
 
     mutable std::mutex m_mutex;  // guards the members below
+    EventCallback m_callback = nullptr;
+    void* m_owner = nullptr;
     quint32 m_window = 0;
     QByteArray m_server;
     QByteArray m_code;
