@@ -306,6 +306,20 @@ TEST_F(GrabFormFixture, SavingAndCancelling)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(QImage(answer).size(), QSize(100, 50) * scale());
     EXPECT_EQ(form->grabbedPixmap(), nullptr);
+
+    // Every kind of file the dialog offers can really be written.
+    QRegExp suffixes(QStringLiteral("\\*\\.(\\w+)"));
+    QStringList offered;
+    for (int at = 0; (at = suffixes.indexIn(proposals[0], at)) >= 0; at += suffixes.matchedLength()) {
+        offered << suffixes.cap(1);
+    }
+    EXPECT_TRUE(offered.contains(QStringLiteral("png")));
+    for (const QString& suffix : offered) {
+        answer = dir.filePath(QStringLiteral("each.") + suffix);
+        form->SaveDraw_btn();
+        EXPECT_TRUE(QFileInfo::exists(answer)) << suffix.toStdString();
+    }
+    EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
 TEST_F(GrabFormFixture, CancelLeavesNoResult)

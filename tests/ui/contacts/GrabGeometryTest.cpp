@@ -131,10 +131,25 @@ TEST(GrabGeometry, BoxesBarsAndArrows)
     EXPECT_EQ(infoBoxOrigin({900, 700}, picture), QPoint(720, 560));
 
     const QSize bar(300, 30);
-    EXPECT_EQ(toolbarPosition({100, 100, 400, 200}, bar, 800), QPoint(240, 300));
-    EXPECT_EQ(toolbarPosition({10, 100, 100, 200}, bar, 800), QPoint(0, 300));
-    // No room under the selection: above it.
-    EXPECT_EQ(toolbarPosition({100, 500, 400, 280}, bar, 800), QPoint(240, 470));
+    const QSize screen(1000, 800);
+    struct BarCase
+    {
+        const char* what;
+        QRect selection;
+        QPoint want;
+    };
+    const BarCase bars[] = {
+        {"under, right-aligned 260 px from the right edge", {100, 100, 400, 200}, {240, 300}},
+        {"near the left edge", {10, 100, 100, 200}, {0, 300}},
+        {"no room under the selection: above it", {100, 500, 400, 280}, {240, 470}},
+        // The bar never leaves the screen, so finish and save stay reachable.
+        {"touching the right edge", {600, 100, 400, 200}, {700, 300}},
+        {"the whole screen", {0, 0, 1000, 800}, {700, 0}},
+        {"from the top to near the bottom", {200, 10, 300, 780}, {240, 0}},
+    };
+    for (const BarCase& c : bars) {
+        EXPECT_EQ(toolbarPosition(c.selection, bar, screen), c.want) << c.what;
+    }
 
     // Long: 10 px shaft, 20 px head; short: both scale with the length.
     const QPolygonF longArrow = arrowPolygon({0, 0}, {100, 0});

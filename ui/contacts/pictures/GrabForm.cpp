@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +37,21 @@ QPen toolPen(const QColor& colour, int width)
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::BevelJoin);
     return pen;
+}
+
+// The picture files this system can write, of png, bmp, jpg and tif (GIF
+// has no writer, TIFF only with its plug-in); offering others would only
+// fail later.
+QString writableImagesFilter()
+{
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    QStringList patterns;
+    for (const char* suffix : {"png", "bmp", "jpg", "tif"}) {
+        if (writable.contains(QByteArray(suffix))) {
+            patterns << QStringLiteral("*.") + QLatin1String(suffix);
+        }
+    }
+    return QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 QString askSaveFileName(QWidget* parent, const QString& title, const QString& name, const QString& filter)
@@ -262,7 +278,7 @@ void CGrabForm::positionToolbar()
         m_toolBar->hide();
         return;
     }
-    const QPoint at = grab::toolbarPosition(selection, m_toolBar->size(), m_canvas->height());
+    const QPoint at = grab::toolbarPosition(selection, m_toolBar->size(), m_canvas->size());
     m_toolBar->move(m_canvas->pos() + at);
     m_toolBar->show();
     m_toolBar->raise();
@@ -417,9 +433,7 @@ void CGrabForm::SaveDraw_btn()
 {
     burnInText();
     const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".bmp");
-    // Only formats this build can write are offered.
-    const QString path = m_saveAsker(this, QStringLiteral("保存图像"), name,
-                                     QStringLiteral("Images (*.png *.bmp *.jpg *.tif)"));
+    const QString path = m_saveAsker(this, QStringLiteral("保存图像"), name, writableImagesFilter());
     if (path.isEmpty()) {
         return;
     }

@@ -198,13 +198,17 @@ QPoint infoBoxOrigin(const QPoint& devicePoint, const QSize& picture)
     return {bx, by};
 }
 
-QPoint toolbarPosition(const QRect& selection, const QSize& bar, int screenHeight)
+QPoint toolbarPosition(const QRect& selection, const QSize& bar, const QSize& screen)
 {
-    const int x = std::max(rightOf(selection) - 260, 0);
+    int x = std::max(rightOf(selection) - 260, 0);
     int y = bottomOf(selection);
-    if (screenHeight < bar.height() + bottomOf(selection) + 5) {
+    if (screen.height() < bar.height() + bottomOf(selection) + 5) {
         y = selection.y() - bar.height();
     }
+    // A selection at the right edge, or one as tall as the screen, would
+    // push buttons off the screen; they stay reachable instead.
+    x = std::clamp(x, 0, std::max(0, screen.width() - bar.width()));
+    y = std::clamp(y, 0, std::max(0, screen.height() - bar.height()));
     return {x, y};
 }
 

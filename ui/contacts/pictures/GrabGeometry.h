@@ -74,10 +74,10 @@ Qt::CursorShape cursorAt(const QRect& selection, const QPoint& point, int radius
 // the right and bottom edges.
 QPoint infoBoxOrigin(const QPoint& devicePoint, const QSize& picture);
 
-// Where the tool bar of `bar` size goes for a selection on a screen
-// `screenHeight` high: under the selection, right-aligned 260 px from its
-// right edge, or above it when it does not fit under.
-QPoint toolbarPosition(const QRect& selection, const QSize& bar, int screenHeight);
+// Where the tool bar of `bar` size goes for a selection on a screen of
+// `screen` size: under the selection, right-aligned 260 px from its right
+// edge, or above it when it does not fit under; always kept on the screen.
+QPoint toolbarPosition(const QRect& selection, const QSize& bar, const QSize& screen);
 
 // The arrow from `start` to `end` as a six-point polygon; empty for a
 // zero-length arrow.
