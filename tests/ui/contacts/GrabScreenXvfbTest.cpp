@@ -7,11 +7,15 @@
 #include "ui/contacts/pictures/GrabForm.h"
 #include "ui/contacts/pictures/GrabLabel.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -43,6 +47,39 @@ TEST(GrabScreenXvfb, TheFrozenPictureShowsTheScreens)
     CGrabForm form;
     EXPECT_EQ(form.screenPicture().toImage().pixel(centre * e), qRgb(255, 0, 255));
     form.OverDraw_btn();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep me"));
+
+    // The main window's screenshot: the form covers the screens and runs
+    // modally; a part marked over the window comes back as its picture.
+    QRect covered;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* open = qobject_cast<CGrabForm*>(window);
+            if (!open || !open->isVisible()) {
+                continue;
+            }
+            if (waited.elapsed() > 30000) {
+                open->CancelDraw_btn();
+            } else if (open->windowHandle() && open->windowHandle()->isExposed()) {
+                covered = open->geometry();
+                const QPoint from = open->canvas()->mapFrom(open, marker.geometry().topLeft() + QPoint(20, 20)
+                                                                      - open->geometry().topLeft());
+                sendMouse(open->canvas(), QEvent::MouseButtonPress, from);
+                sendMouse(open->canvas(), QEvent::MouseMove, from + QPoint(100, 80));
+                sendMouse(open->canvas(), QEvent::MouseButtonRelease, from + QPoint(100, 80));
+                open->OverDraw_btn();
+            }
+        }
+    });
+    driver.start(50);
+    const QImage picture = CGrabForm::takeScreenshot();
+    driver.stop();
+    EXPECT_EQ(covered, QGuiApplication::primaryScreen()->virtualGeometry());
+    ASSERT_EQ(picture.size(), QSize(100, 80) * e);
+    EXPECT_EQ(picture.pixel(50 * e, 40 * e), qRgb(255, 0, 255));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep me"));
 }
 

@@ -141,6 +141,23 @@ void CGrabForm::setScreenSource(ScreenSource source)
     screenSource() = std::move(source);
 }
 
+QImage CGrabForm::takeScreenshot()
+{
+    CGrabForm form;
+    // Placed by hand as well: without a window manager full screen is not
+    // granted, and one full-screen window covers one screen only.
+    form.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
+    if (QGuiApplication::screens().size() == 1) {
+        form.showFullScreen();
+    } else {
+        form.show();
+    }
+    form.raise();
+    form.activateWindow();
+    form.exec();
+    return form.grabbedPixmap() ? form.grabbedPixmap()->toImage() : QImage();
+}
+
 QPixmap CGrabForm::captureScreens()
 {
     const QList<QScreen*> screens = QGuiApplication::screens();

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 
@@ -50,6 +51,10 @@ public:
 
     // Null restores the real screens.
     static void setScreenSource(ScreenSource source);
+    // What the main window runs for a screenshot: a form without parent
+    // over every screen, run modally; the finished picture, or a null one
+    // when the person cancelled or saved it to a file instead.
+    static QImage takeScreenshot();
     // Every screen composed at its place on the virtual desktop, in device
     // pixels (the application's ratio as a whole number).
     static QPixmap captureScreens();
