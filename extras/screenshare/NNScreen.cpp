@@ -23,6 +23,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -202,7 +203,13 @@ void readLinkSteps(const std::shared_ptr<Link>& link, const std::string& server,
     }
     std::string buffer;
     std::string line;
-    if (!readLine(fd, buffer, line)) {
+    // A server that does not answer the login in time counts as failed.
+    timeval wait{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const bool answered = readLine(fd, buffer, line);
+    timeval forever{0, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &forever, sizeof forever);
+    if (!answered) {
         report(link, "登录失败!");
         return;
     }

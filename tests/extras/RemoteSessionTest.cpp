@@ -7,6 +7,7 @@
 // (tests/peer/screenpeer.py).
 
 #include "extras/BusRemoteControl.h"
+#include "tests/extras/support/RecordingScreen.h"
 #include "tests/services/support/ServiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 
 #include <deque>
 #include <iostream>
@@ -315,6 +317,40 @@ TEST_F(RemoteSession, RequestAcceptConnectCancel)
     ASSERT_TRUE(shared.waitForFinished(60000));
     EXPECT_EQ(shared.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(shared.exitCode(), 0);
+}
+
+// The stand-in speaks its plain-text protocol (which carries the session
+// password) only to a help server on the loopback interface.
+TEST(ScreenStandIn, LogsInOnlyOnTheLoopbackInterface)
+{
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::Any, 0));
+    const std::vector<QByteArray> servers = {
+        "0.0.0.0:" + QByteArray::number(elsewhere.serverPort()),
+        "192.0.2.7:" + QByteArray::number(elsewhere.serverPort()),
+        "localhost:" + QByteArray::number(elsewhere.serverPort()),
+        "127.0.0.1",
+        "",
+    };
+    for (const QByteArray& server : servers) {
+        SCOPED_TRACE(server.toStdString());
+        ScreenEvents events;
+        CRemoteScreenLib session;
+        session.setCallback(&ScreenEvents::callback, &events);
+        session.setServer(server, "help-code");
+        session.login();
+        std::vector<ScreenEvent> got;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const ScreenEvent& e : events.take())
+                    got.push_back(e);
+                return got.size() >= 2;
+            },
+            30000));
+        EXPECT_EQ(got, std::vector<ScreenEvent>({{0, 2, "", ""}, {0, 1, "", "可能是由于本地网络异常!"}}));
+        session.stop();
+    }
+    EXPECT_FALSE(elsewhere.hasPendingConnections());
 }
 
 }  // namespace
