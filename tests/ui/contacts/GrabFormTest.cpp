@@ -77,9 +77,13 @@ TEST(GrabLabel, SelectionByMouse)
     // The bottom-right handle resizes it.
     drag(&label, {200, 250}, {250, 300});
     EXPECT_EQ(label.selection(), QRect(0, 100, 250, 200));
-    // Not editable (a drawing tool chosen): inside presses do not move it.
+    // Not editable (a drawing tool chosen): presses inside do not move it,
+    // presses on its handles do not resize it.
     label.setSelectionEditable(false);
     drag(&label, {100, 200}, {300, 200});
+    EXPECT_EQ(label.selection(), QRect(0, 100, 250, 200));
+    drag(&label, {250, 300}, {400, 400});
+    drag(&label, {125, 100}, {125, 20});
     EXPECT_EQ(label.selection(), QRect(0, 100, 250, 200));
 
     // The shown picture: bright inside, dimmed outside.

@@ -246,7 +246,9 @@ void CGrabLabel::mousePressEvent(QMouseEvent* event)
             }
             m_pressCentre = QPoint(m_selection.x() + m_selection.width() / 2,
                                    m_selection.y() + m_selection.height() / 2);
-            m_state = press.state;
+            // While the owner draws on it the selection stays as it is:
+            // a press on a handle then resizes nothing either.
+            m_state = m_editable ? press.state : int(grab::MoveSelection);
             m_anchor = press.anchor;
         }
     } else if (event->button() == Qt::RightButton && !m_square) {
