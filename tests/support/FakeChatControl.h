@@ -192,8 +192,26 @@ public:
         SessionType sessionKind, PageDirection direction) override
     {
         record("getNeighbourImage", {arg(conversationId), arg(messageId), kind(sessionKind), kind(direction)});
-        (void)out;
-        return false;
+        // The stored picture just older or newer in time than the given one.
+        const std::vector<CMessage>& stored = messages[conversationId];
+        const CMessage* current = nullptr;
+        for (const CMessage& message : stored)
+            current = message.id == messageId ? &message : current;
+        if (!current)
+            return false;
+        const CMessage* found = nullptr;
+        for (const CMessage& message : stored) {
+            if (!message.attachment || message.attachment->kind != MsgImage || &message == current)
+                continue;
+            const bool older = message.time < current->time;
+            if (direction == PageDirection::Older ? older && (!found || message.time > found->time)
+                                                  : !older && message.time > current->time
+                                                        && (!found || message.time < found->time))
+                found = &message;
+        }
+        if (found)
+            out = *found;
+        return found != nullptr;
     }
     bool queueHistoryRequest(const std::wstring& conversationId, const std::wstring& messageId,
         SessionType sessionKind) override

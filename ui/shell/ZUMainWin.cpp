@@ -27,6 +27,7 @@
 #include "extras/windows/ApplicationWin.h"
 #include "extras/windows/ZUBrowserManager.h"
 #include "ui/chat/NewMsgPreviewWin.h"
+#include "ui/chat/PhotoBrowser.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/WorkAssistantWin.h"
 #include "ui/contacts/AddNewFriendWin.h"
@@ -154,6 +155,7 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     CMsgShowWinManager::instance()->setHost(this);
     setMainWinControl(this);
     chatHooks().showVideoPlayer = [this](const CMessage& message) { showVideoPlayer(message); };
+    chatHooks().showPhotoBrowser = [this](const CMessage& message) { showPhotoBrowser(message); };
     chatHooks().showMessageHistory = [](const QString& sessionId, int kind, QWidget* from) {
         showMsgHistoryWinFromSession(sessionId, kind, from);
     };
@@ -223,6 +225,7 @@ CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
     chatHooks().showVideoPlayer = nullptr;
+    chatHooks().showPhotoBrowser = nullptr;
     chatHooks().showMessageHistory = nullptr;
     windowControls().files().cancelAllTransfers();
     if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
@@ -727,6 +730,25 @@ void CZUMainWin::showVideoPlayer(const CMessage& message)
     }
     player->playMessage(message);
     player->showAndActive();
+}
+
+void CZUMainWin::showPhotoBrowser(const CMessage& message)
+{
+    if (!message.attachment || message.attachment->kind != MsgImage)
+        return;
+    const QString name = QString::fromLatin1(CPhotoBrowser::kWindowName);
+    auto* browser = qobject_cast<CPhotoBrowser*>(findChildWindow(name));
+    if (!browser) {
+        browser = new CPhotoBrowser;
+        browser->setAccessibleName(name);
+        browser->setAttribute(Qt::WA_DeleteOnClose);
+        browser->showMessageImage(message);
+        browser->show();
+    } else if (browser->messageId() != message.id) {
+        browser->showMessageImage(message);
+    }
+    browser->showAndActive();
+    browser->resetSize();
 }
 
 void CZUMainWin::onModefyPsdTrayMenuClicked()

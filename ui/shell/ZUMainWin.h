@@ -79,6 +79,8 @@ public:
     void showAboutWin();
     // Only video messages; the player downloads the video when needed.
     void showVideoPlayer(const CMessage& message);
+    // The single picture browser, on the message's picture.
+    void showPhotoBrowser(const CMessage& message);
     // The single new-message pop-up above the tray icon, filled afresh.
     void showNewMsgPreview();
     bool isMouseOverTrayIcon() const;

@@ -10,7 +10,9 @@
 #include "tests/support/InMemorySecretStore.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/CountdownWidget.h"
+#include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/NewMsgPreviewWin.h"
+#include "ui/chat/PhotoBrowser.h"
 #include "ui/chat/RemoteDesktopSide.h"
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionOperTip.h"
@@ -26,6 +28,7 @@
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/ProgressBar.h"
+#include "ui/kit/VBoxLayout.h"
 #include "ui/kit/PushButton.h"
 
 #include <QApplication>
@@ -515,4 +518,119 @@ TEST_F(ChatViewersTest, OwnRemoteRequestGoesOutOnceAndFollowsTheService)
     EXPECT_EQ(controls.extrasFake.count("requestRemoteControl"), 2);
     win->notify(UiNotifyModule::RemoteRefused, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
     EXPECT_FALSE(bar->isVisible());
+}
+
+// ---- the picture browser ----
+
+namespace {
+
+CMessage picture(const QString& id, qint64 time, SessionType kind = SessionUser)
+{
+    CMessage message = makeMessage(id, MsgImage, true, time);
+    message.attachment->attachId = id.toStdWString();
+    message.attachment->attachExt = L"png";
+    message.belong = kind;
+    if (kind == SessionGroup)
+        message.targetId = L"grp";
+    return message;
+}
+
+} // namespace
+
+TEST_F(ChatViewersTest, PhotoBrowserFollowsTheDownloadOfItsPictureOnly)
+{
+    const QString path = root.path() + QStringLiteral("/p1.png");
+    QImage(40, 30, QImage::Format_RGB32).save(path);
+    {
+        CPhotoBrowser browser;
+        browser.resetSize();
+        browser.show();
+        browser.showMessageImage(picture(QStringLiteral("i1"), 1));
+        EXPECT_EQ(browser.loadState(), 1) << "missing: loading";
+        browser.onProgress(L"other", 70);
+        EXPECT_EQ(browser.statusLabel()->text(), QStringLiteral("0%"));
+        browser.onProgress(L"i1", 40);
+        EXPECT_EQ(browser.statusLabel()->text(), QStringLiteral("40%"));
+        browser.onFinished(L"other", 404);
+        EXPECT_EQ(browser.loadState(), 1);
+        browser.onFinished(L"i1", 404);
+        EXPECT_EQ(browser.loadState(), 2);
+        EXPECT_EQ(browser.statusLabel()->text(), QStringLiteral("图片加载失败"));
+
+        // A later download that succeeds reads the message again and shows it.
+        controls.chatFake.messages[L"peer"].push_back(picture(QStringLiteral("i1"), 1));
+        controls.chatFake.answers["attachmentPath"] = path;
+        browser.onFinished(L"i1", 200);
+        EXPECT_EQ(browser.loadState(), 0);
+        EXPECT_EQ(browser.picturePath(), path);
+        EXPECT_EQ(controls.filesFake.count("cancelTransfer"), 0);
+    }
+    EXPECT_EQ(controls.filesFake.lastArgs("cancelTransfer"), QStringList{"i1"}) << "closing cancels its download";
+}
+
+TEST_F(ChatViewersTest, PhotoBrowserPagesWithinTheConversationOfEachPictureHandedOver)
+{
+    const QString path = root.path() + QStringLiteral("/p.png");
+    QImage(40, 30, QImage::Format_RGB32).save(path);
+    controls.chatFake.answers["attachmentPath"] = path;
+    std::vector<CMessage>& group = controls.chatFake.messages[L"grp"];
+    group = {picture("g1", 10, SessionGroup), makeMessage("t", MsgText, true, 15, "字"),
+             picture("g2", 20, SessionGroup), picture("g3", 30, SessionGroup)};
+    group[1].targetId = L"grp";
+    controls.chatFake.messages[L"peer"] = {picture("u1", 5)};
+
+    CPhotoBrowser browser;
+    browser.showMessageImage(picture("u1", 5));
+    EXPECT_EQ(browser.conversationKind(), SessionUser);
+    const QString userKind = controls.chatFake.lastArgs("attachmentPath").value(2);
+    // The same browser, handed a group's picture, reads the group's pictures.
+    browser.showMessageImage(group[2]);
+    EXPECT_EQ(browser.conversationKind(), SessionGroup);
+    EXPECT_EQ(controls.chatFake.lastArgs("attachmentPath").value(0), QStringLiteral("grp"));
+    const QString groupKind = controls.chatFake.lastArgs("attachmentPath").value(2);
+    EXPECT_NE(groupKind, userKind);
+
+    const struct {
+        bool older;
+        const char* expected;
+    } steps[] = {{true, "g1"}, {true, "g1"}, {false, "g2"}, {false, "g3"}, {false, "g3"}, {true, "g2"}};
+    for (const auto& step : steps) {
+        step.older ? browser.previous() : browser.next();
+        EXPECT_EQ(QString::fromStdWString(browser.messageId()), QLatin1String(step.expected));
+        EXPECT_EQ(browser.conversationId(), L"grp");
+        EXPECT_EQ(controls.chatFake.lastArgs("getNeighbourImage").value(2), groupKind)
+            << "paging keeps the group's kind";
+    }
+}
+
+TEST_F(ChatViewersTest, PhotoBrowserStartsTheCountdownOfABurningPictureInItsChatWindow)
+{
+    const QString path = root.path() + QStringLiteral("/b.png");
+    QImage(40, 30, QImage::Format_RGB32).save(path);
+    controls.chatFake.answers["attachmentPath"] = path;
+    CVBoxLayout pane;
+    CMsgShowWinManager manager;
+    manager.setSessionContainer(&pane);
+    CMsgShowWinManager::setInstance(&manager);
+    auto* chat = qobject_cast<CSessionWin*>(manager.showWin(QStringLiteral("peer"), SessionUser, true));
+    ASSERT_NE(chat, nullptr);
+    CMessage burning = picture(QStringLiteral("b1"), 1);
+    burning.callback = 1;
+    CMessage plain = picture(QStringLiteral("b2"), 2);
+    controls.chatFake.messages[L"peer"] = {burning, plain};
+    chat->messages()->createItem(burning, true);
+    chat->messages()->createItem(plain, true);
+    const auto counting = [chat](const char* id) {
+        auto* item = qobject_cast<CSessionRichItem*>(chat->messageView()->itemById(QLatin1String(id)));
+        return item && item->countdown() && item->countdown()->timer()->isActive();
+    };
+    {
+        CPhotoBrowser browser;
+        browser.showMessageImage(plain);
+        EXPECT_FALSE(counting("b2"));
+        browser.showMessageImage(burning);
+        EXPECT_TRUE(counting("b1"));
+    }
+    manager.reset();
+    CMsgShowWinManager::setInstance(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/NewMsgPreviewWin.h"
+#include "ui/chat/PhotoBrowser.h"
 #include "ui/chat/QuickReplyWin.h"
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionView.h"
@@ -25,11 +26,14 @@
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/VBoxLayout.h"
+#include "ui/contacts/pictures/PicturesUi.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -279,6 +283,38 @@ TEST_F(ChatWindowGalleryTest, BurnViewerPopupAndRemoteAssistance)
     win->onAcceptRemote();
     win->messages()->forceToEnd();
     snapshot(win, QStringLiteral("chat_remote_assistance.png"));
+}
+
+TEST_F(ChatWindowGalleryTest, PictureBrowser)
+{
+    initPicturesResources();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("view.png"));
+    QImage scene(480, 320, QImage::Format_RGB32);
+    {
+        QPainter painter(&scene);
+        QLinearGradient sky(0, 0, 0, 320);
+        sky.setColorAt(0, QColor(0x7c, 0xb8, 0xe8));
+        sky.setColorAt(1, QColor(0xdd, 0xee, 0xf8));
+        painter.fillRect(scene.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0xf6, 0xc4, 0x45));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(370, 80), 38, 38);
+        painter.setBrush(QColor(0x4f, 0x8a, 0x5b));
+        painter.drawPolygon(QPolygon({QPoint(0, 320), QPoint(150, 150), QPoint(300, 320)}));
+        painter.setBrush(QColor(0x3b, 0x6e, 0x48));
+        painter.drawPolygon(QPolygon({QPoint(180, 320), QPoint(340, 180), QPoint(480, 320)}));
+    }
+    scene.save(path);
+    controls.chatFake.answers["attachmentPath"] = path;
+    CMessage message = makeMessage(QStringLiteral("pic"), MsgImage, true, kStart);
+    message.targetId = L"me";
+    CPhotoBrowser browser;
+    browser.resetSize();
+    browser.show();
+    browser.showMessageImage(message);
+    snapshot(&browser, QStringLiteral("chat_picture_browser.png"));
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+#include "ui/chat/PhotoBrowser.h"
+
+#include "model/Message.h"
+#include "network/controller/api/IWindowControls.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/SessionWin.h"
+
+#include <QFileInfo>
+#include <QIcon>
+
+CPhotoBrowser::CPhotoBrowser(QWidget* parent, Qt::WindowFlags flags) : CPhotoViewWin(parent, flags)
+{
+    setWindowTitle(QStringLiteral("图片查看器"));
+    setWindowIcon(QIcon(QStringLiteral("://Image/public/logo_desk.ico")));
+    connect(this, &CPhotoViewWin::next_picture, this, &CPhotoBrowser::next);
+    connect(this, &CPhotoViewWin::before_picture, this, &CPhotoBrowser::previous);
+}
+
+CPhotoBrowser::~CPhotoBrowser()
+{
+    if (!m_messageId.empty())
+        windowControls().files().cancelTransfer(m_messageId);
+}
+
+void CPhotoBrowser::showMessageImage(const CMessage& message)
+{
+    // One browser serves every conversation: each picture handed over
+    // brings its own kind, which decides where it and its neighbours are.
+    m_conversationKind = message.belong;
+    showImage(message);
+}
+
+void CPhotoBrowser::showImage(const CMessage& message)
+{
+    m_messageId = message.id;
+    m_conversationId = message.sessionId();
+    const QString path = QString::fromStdWString(windowControls().chat().attachmentPath(
+        m_conversationId, m_messageId, static_cast<SessionType>(m_conversationKind)));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        setLoadState(1);
+        return;
+    }
+    setLoadState(0);
+    showPicture(path);
+    if (message.callback != 1)
+        return;
+    CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+    if (auto* chat = qobject_cast<CSessionWin*>(
+            manager ? manager->findWin(QString::fromStdWString(m_conversationId)) : nullptr))
+        chat->startItemCountdown(QString::fromStdWString(m_messageId));
+}
+
+void CPhotoBrowser::onProgress(const std::wstring& id, int percent)
+{
+    if (!m_messageId.empty() && id == m_messageId)
+        setProgress(percent);
+}
+
+void CPhotoBrowser::onFinished(const std::wstring& id, int status)
+{
+    if (m_messageId.empty() || id != m_messageId)
+        return;
+    if (status != 200 && status != 206) {
+        setLoadState(2);
+        return;
+    }
+    CMessage message;
+    if (windowControls().chat().getMessage(message, m_conversationId, m_messageId,
+                                           static_cast<SessionType>(m_conversationKind)))
+        showImage(message);
+}
+
+void CPhotoBrowser::page(bool older)
+{
+    if (m_messageId.empty())
+        return;
+    CMessage neighbour;
+    if (windowControls().chat().getNeighbourImage(neighbour, m_conversationId, m_messageId,
+                                                  static_cast<SessionType>(m_conversationKind),
+                                                  older ? PageDirection::Older : PageDirection::Newer))
+        showImage(neighbour);
+}
+
+void CPhotoBrowser::next()
+{
+    page(false);
+}
+
+void CPhotoBrowser::previous()
+{
+    page(true);
+}
