@@ -11,6 +11,7 @@ PACKAGES=(
   qtwebengine5-dev libqt5svg5-dev libqt5x11extras5-dev qttools5-dev-tools
   qtkeychain-qt5-dev libcurl4-openssl-dev libcrypto++-dev libhtmlcxx-dev
   libssl-dev libp11-kit-dev libpcsclite-dev libx11-dev libxcb-keysyms1-dev libsqlite3-dev
+  libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # tests and run time
   xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl

@@ -159,6 +159,9 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     chatHooks().showMessageHistory = [](const QString& sessionId, int kind, QWidget* from) {
         showMsgHistoryWinFromSession(sessionId, kind, from);
     };
+    // The chat window's screenshot button; whether its window hides is the
+    // user's setting.
+    chatHooks().catchScreen = [this](QWidget* chatWin, bool) { catchScreen(chatWin, nullptr); };
     installEventFilter(this);
 
     if (sizes)
@@ -178,55 +181,13 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     }
 }
 
-namespace {
-
-// Grabs the key in a new shortcut and keeps it in place of the old one only
-// when the grab worked.
-QString takeHotKey(std::unique_ptr<CGlobalShortcut>& held, int key, int modifiers,
-                   const std::function<void()>& onActivated, QObject* context)
-{
-    if (held && held->key() == key && held->modifiers() == modifiers)
-        return QString();
-    auto shortcut = std::make_unique<CGlobalShortcut>();
-    // The old grab is released first, so choosing the same key again works.
-    const int oldKey = held ? held->key() : 0;
-    const int oldModifiers = held ? held->modifiers() : 0;
-    held.reset();
-    if (!shortcut->setShortcut(key, modifiers)) {
-        if (oldKey != 0) {
-            held = std::make_unique<CGlobalShortcut>();
-            if (held->setShortcut(oldKey, oldModifiers))
-                QObject::connect(held.get(), &CGlobalShortcut::activated, context, onActivated);
-            else
-                held.reset();
-        }
-        return hotKeyFailureText(key, modifiers);
-    }
-    QObject::connect(shortcut.get(), &CGlobalShortcut::activated, context, onActivated);
-    held = std::move(shortcut);
-    return QString();
-}
-
-} // namespace
-
-QString CZUMainWin::setScreensHotKey(int key, int modifiers)
-{
-    return takeHotKey(m_screensHotKey, key, modifiers, [this] {
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("screenshot key: the screenshot is not available yet"));
-    }, this);
-}
-
-QString CZUMainWin::setOpenMainPanelHotKey(int key, int modifiers)
-{
-    return takeHotKey(m_mainPanelHotKey, key, modifiers, [this] { showAndActive(); }, this);
-}
-
 CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
     chatHooks().showVideoPlayer = nullptr;
     chatHooks().showPhotoBrowser = nullptr;
     chatHooks().showMessageHistory = nullptr;
+    chatHooks().catchScreen = nullptr;
     windowControls().files().cancelAllTransfers();
     if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
         manager->reset();

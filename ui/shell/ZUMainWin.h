@@ -17,6 +17,7 @@ class CConversationBox;
 class CMsgShowWinManager;
 class CSession;
 class CGlobalShortcut;
+class QImage;
 class CSoundPlayer;
 class CSystemTrayIcon;
 struct SearchResultEntry;
@@ -104,6 +105,25 @@ public:
     // main window up. The saved ones are registered when the window is made.
     QString setScreensHotKey(int key, int modifiers) override;
     QString setOpenMainPanelHotKey(int key, int modifiers) override;
+    // Grabs the key (a key character and Qt modifier bits) in the shortcut:
+    // "" on success, else "热键<key text>注册失败!". A key without
+    // modifiers, no shortcut or a key the desktop refuses fails; the
+    // shortcut then holds no key.
+    static QString registerHotKey(int key, int modifiers, CGlobalShortcut* shortcut);
+
+    // The screenshot. The capture asks the person to mark a part of the
+    // screen and answers its picture, a null image when they cancel; it
+    // never touches the clipboard.
+    using ScreenCapture = std::function<QImage(QWidget* parent)>;
+    // Replaces the capture window (tests); null restores it.
+    static void setScreenCapture(ScreenCapture capture);
+    // chatWin: the chat window whose editor gets the picture, or null.
+    // hideWin: the window hidden while capturing when the user's setting
+    // asks for it (null: chatWin's top-level window, else the main window).
+    // The picture is saved as "ZU_CatchTempPic.jpg" in a new private folder
+    // under the user's temporary folder and put on the clipboard. Answers
+    // its path; "" when nothing was saved or a screenshot already runs.
+    QString catchScreen(QWidget* chatWin, QWidget* hideWin);
 
     // IMsgShowWinHost.
     bool hasPane(Pane pane) const override;
@@ -122,6 +142,8 @@ public:
                 CDataBase* payload) override;
 
 public slots:
+    // The screenshot key: for the chat window that has the input focus.
+    void onCatchScreen();
     void onOpenMainWin();
     void onSearchKeyChanged(const QString& key);
     void onMouseInTrayIcon(bool inside);
