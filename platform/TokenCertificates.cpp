@@ -8,16 +8,29 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+#ifndef VELTA_KEYHOLD_LIBRARY
+#define VELTA_KEYHOLD_LIBRARY "libKeyhold.so"
+#endif
+
+const char* const kTokenLibraryName = VELTA_KEYHOLD_LIBRARY;
 
 namespace {
 
-constexpr std::uint32_t kSlotCount = 8;
+// As many slots as the library's token table holds.
+constexpr std::uint32_t kSlotCount = KEYHOLD_MAX_TOKENS;
 constexpr std::uint32_t kNamesBytes = 1024;
 constexpr std::uint32_t kCertificateBytes = 4096;
+// A certificate the first buffer cannot hold is read again at its own
+// length, up to this much.
+constexpr std::uint32_t kLargestCertificate = 64 * 1024;
 // Names were read into buffers of 256 wide characters, the serial text into 256 bytes.
 constexpr int kNameLimit = 255;
 constexpr int kSerialLimit = 255;
@@ -107,6 +120,55 @@ std::vector<std::string> containerNames(const std::vector<char>& buffer, std::ui
     return names;
 }
 
+// The six functions of the token library that the reading uses.
+struct TokenLibrary
+{
+    decltype(&::init_pkcs11) init = nullptr;
+    decltype(&::token_find) find = nullptr;
+    decltype(&::token_connect) connect = nullptr;
+    decltype(&::container_load_all) loadAll = nullptr;
+    decltype(&::container_get_cert) getCert = nullptr;
+    decltype(&::uninit_pkcs11) uninit = nullptr;
+
+    // Loads the library by name (another reference when it is loaded
+    // already; never released) and takes its functions. False when the
+    // library or one of the functions is missing.
+    bool load(const std::string& path)
+    {
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* reason = dlerror();
+            writeErrorLogUtf8("USB-key", std::string("the token library could not be loaded: ") + (reason ? reason : ""));
+            return false;
+        }
+        const auto take = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            return function != nullptr;
+        };
+        return take(init, "init_pkcs11") && take(find, "token_find") && take(connect, "token_connect")
+               && take(loadAll, "container_load_all") && take(getCert, "container_get_cert")
+               && take(uninit, "uninit_pkcs11");
+    }
+};
+
+// The certificate of a container at its full length; empty when it cannot
+// be read.
+std::vector<unsigned char> containerCertificate(const TokenLibrary& library, std::int32_t token,
+    const std::string& container)
+{
+    std::vector<unsigned char> der(kCertificateBytes, 0);
+    std::uint32_t length = kCertificateBytes;
+    int result = library.getCert(token, container.c_str(), KEYHOLD_KEYSPEC_SIGNATURE, der.data(), &length);
+    if (result == KEYHOLD_BUFFER_TOO_SMALL && length > kCertificateBytes && length <= kLargestCertificate) {
+        der.assign(length, 0);
+        result = library.getCert(token, container.c_str(), KEYHOLD_KEYSPEC_SIGNATURE, der.data(), &length);
+    }
+    if (result != 0)
+        return {};
+    der.resize(std::min<std::size_t>(length, der.size()));
+    return der;
+}
+
 } // namespace
 
 int parseTokenCertificate(const unsigned char* der, std::size_t length, QString& name, QString& serial,
@@ -134,44 +196,50 @@ int parseTokenCertificate(const unsigned char* der, std::size_t length, QString&
 
 std::string readTokenCertificates(const std::string& modulePath, std::list<TokenIdentity>& identities)
 {
+    return readTokenCertificates(kTokenLibraryName, modulePath, identities);
+}
+
+std::string readTokenCertificates(const std::string& libraryPath, const std::string& modulePath,
+    std::list<TokenIdentity>& identities)
+{
+    TokenLibrary library;
+    if (!library.load(libraryPath))
+        return "调用Keyhold.dll动态库失败!";
     if (modulePath.empty())
         writeErrorLogUtf8("USB-key", "no PKCS#11 module configured for the USB key");
-    if (modulePath.empty() || init_pkcs11(modulePath.c_str()) != 0)
+    if (modulePath.empty() || library.init(modulePath.c_str()) != 0)
         return "初始化pkcs11失败!";
-    const auto fail = [](const char* reason) {
-        uninit_pkcs11();
+    const auto fail = [&library](const char* reason) {
+        library.uninit();
         return std::string(reason);
     };
-    std::uint32_t slots[kSlotCount] = {};
+    std::vector<std::uint32_t> slots(kSlotCount, 0);
     std::uint32_t count = kSlotCount;
-    if (token_find(slots, &count) != 0)
+    if (library.find(slots.data(), &count) != 0)
         return fail("查找token失败！");
     if (count == 0)
         return fail("未找到token信息！");
     // The first row of the library's token table, whatever its slot id.
     const std::int32_t token = 0;
-    if (token_connect(token) != 0)
+    if (library.connect(token) != 0)
         return fail("连接token失败！");
     std::vector<char> names(kNamesBytes, 0);
     std::uint32_t namesLength = kNamesBytes;
-    if (container_load_all(token, names.data(), &namesLength) != 0)
+    if (library.loadAll(token, names.data(), &namesLength) != 0)
         return fail("加载容器失败！");
 
     bool found = false;
     for (const std::string& container : containerNames(names, namesLength)) {
-        std::vector<unsigned char> der(kCertificateBytes, 0);
-        std::uint32_t length = kCertificateBytes;
-        if (container_get_cert(token, container.c_str(), KEYHOLD_KEYSPEC_SIGNATURE, der.data(), &length) != 0)
-            continue;
+        const std::vector<unsigned char> der = containerCertificate(library, token, container);
         QString name;
         QString serial;
         QString given;
-        if (parseTokenCertificate(der.data(), std::min(length, kCertificateBytes), name, serial, given) != 0)
+        if (der.empty() || parseTokenCertificate(der.data(), der.size(), name, serial, given) != 0)
             continue;
         identities.push_back(
             TokenIdentity{{QStringLiteral("name"), name}, {QStringLiteral("number"), serial}, {QStringLiteral("id"), given}});
         found = true;
     }
-    uninit_pkcs11();
+    library.uninit();
     return found ? std::string() : std::string("获取签名失败！");
 }
