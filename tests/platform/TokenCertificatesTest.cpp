@@ -223,7 +223,6 @@ TEST_F(FakeLibraryTest, AContainerListWithoutItsEndIsNotReadPastTheBuffer)
     ASSERT_EQ(identities.size(), 1u);
     EXPECT_EQ(identities.front().at("name"), "A");
     EXPECT_EQ(calls()->certificateReads, 2);
-
 }
 
 // A key pair and a certificate made with the openssl command line, as files
