@@ -792,11 +792,15 @@ void CZUMainWin::createGroupChat(const QStringList& memberIds, const QString& na
 
 void CZUMainWin::createGroupChatWithSelf()
 {
+    // The user is the first member and their name begins the group's name.
     CUser self;
     QStringList preset;
-    if (windowControls().account().getCurrentUser(self) && !self.id.empty())
+    QString seed;
+    if (windowControls().account().getCurrentUser(self) && !self.id.empty()) {
         preset.append(QString::fromStdWString(self.id));
-    createGroupChat(preset, QString(), this);
+        seed = QString::fromStdWString(self.name);
+    }
+    createGroupChat(preset, seed, this);
 }
 
 void CZUMainWin::showAddFriendWin(const QString& userId)

@@ -121,6 +121,33 @@ TEST_F(ChildWinsTest, OneWindowPerAccessibleName)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
+// Records the group the add-group button asks for instead of running the
+// dialog (its naming rule is the create-group dialog's own).
+class GroupRecordingMainWin : public CZUMainWin
+{
+public:
+    void createGroupChat(const QStringList& memberIds, const QString& namePrefix, QWidget* parent) override
+    {
+        asked.append({memberIds, namePrefix});
+        parents.append(parent);
+    }
+    QList<QPair<QStringList, QString>> asked;
+    QList<QWidget*> parents;
+};
+
+TEST_F(ChildWinsTest, TheAddGroupButtonStartsWithTheUserAndTheirName)
+{
+    window.reset();
+    controls.accountFake.currentUser.id = L"me";
+    controls.accountFake.currentUser.name = L"我";
+    GroupRecordingMainWin win;
+    win.onAddGroupBtnClicked();
+    ASSERT_EQ(win.asked.size(), 1);
+    EXPECT_EQ(win.asked.front().first, QStringList{"me"});
+    EXPECT_EQ(win.asked.front().second, QStringLiteral("我"));
+    EXPECT_EQ(win.parents.front(), &win);
+}
+
 TEST_F(ChildWinsTest, ScreenshotGoesIntoTheChatEditorAndOnTheClipboard)
 {
     CSessionWin* chat = chatWindow(QStringLiteral("u1"));
