@@ -56,6 +56,7 @@
 #include "ui/shell/panes/BaseAssistantBox.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QDesktopServices>
@@ -104,6 +105,13 @@ std::function<void(bool)>& soundHook()
 CLocalEnvironment* environment()
 {
     return windowControls().account().localEnvironment();
+}
+
+// The cloud disk is shown as a network location of the desktop.
+bool shareDiskLocationOn()
+{
+    CLocalEnvironment* env = environment();
+    return env && env->supportConfig().windowsShare;
 }
 } // namespace
 
@@ -184,6 +192,8 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
 CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
+    if (shareDiskLocationOn())
+        deleteNetworkLocation();
     chatHooks().showVideoPlayer = nullptr;
     chatHooks().showPhotoBrowser = nullptr;
     chatHooks().showMessageHistory = nullptr;
@@ -300,6 +310,11 @@ void CZUMainWin::initAfterFirstShow()
     }
     if (trayMenu())
         trayMenu()->setActionVisible(QStringLiteral("修改密码"), !controls.account().serverAppUrl().empty());
+    if (trayMenu() && shareDiskLocationOn()) {
+        auto* shareDisk = new QAction(QStringLiteral("企业微盘"), trayMenu());
+        trayMenu()->insertActionAt(1, shareDisk);
+        connect(shareDisk, &QAction::triggered, this, [this] { openShareDisk(true); });
+    }
     setAppUnreadCount(0);
     if (!user.entrances.empty() && user.entrances.front())
         controls.extras().requestAppList(user.entrances.front()->id);
@@ -394,8 +409,10 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
             setAppUnreadCount(QString::fromStdWString(text).toInt());
         break;
     case UiNotifyModule::CloudDiskMounted:
-        if (ok)
+        if (ok) {
             setProperty("hasCheckedShareDisk", true);
+            openShareDisk(false);
+        }
         break;
     case UiNotifyModule::LoginLost:
         if (!text2.empty())
@@ -528,8 +545,10 @@ void CZUMainWin::dealStartCommand(const StartParam& param)
         showUnavailable(QStringLiteral("企业微盘"));
         break;
     case StartSingleAuth:
-        // The quiet check of the cloud disk's network location.
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: not available yet"));
+        // The cloud disk's network location, once it exists; without the
+        // switch nothing ever makes one, so there is nothing to wait for.
+        if (shareDiskLocationOn())
+            openShareDisk(false);
         break;
     default:
         break;
@@ -606,6 +625,8 @@ void CZUMainWin::onTrayIconActive(QSystemTrayIcon::ActivationReason reason)
         return;
     if (!isBanMainWinMode() && openFirstUnreadSession().isEmpty())
         CBaseVZUMainWin::onTrayIconActive(reason);
+    if (shareDiskLocationOn() && property("hasCheckedShareDisk").toBool())
+        openShareDisk(true);
 }
 
 void CZUMainWin::onAboutTrayMenuClicked()

@@ -133,6 +133,19 @@ public:
     bool isMainWindowActive() const override;
     void closeMainWindow() override;
 
+    // The cloud disk's network location (with the support switch
+    // windowsShare). The local folder that stands for it; "" when the cloud
+    // disk's name cannot be a location.
+    QString networkShortcutPath() const;
+    // Opens the location in the file manager. Unless forced, only for a
+    // start command (which is then done). While the folder does not exist
+    // yet, tries again every 100 ms, 101 times at most.
+    void openShareDisk(bool force);
+    // Removes the location of exactly the cloud disk's name.
+    void deleteNetworkLocation();
+    // The pause between two tries of openShareDisk (100 ms; tests shorten it).
+    static void setShareDiskRetryInterval(int ms);
+
     void dealStartCommand(const StartParam& param) override;
     const StartParam& startParam() const { return m_startParam; }
     bool isBanMainWinMode() const;

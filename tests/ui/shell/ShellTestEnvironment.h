@@ -76,6 +76,7 @@ protected:
             QByteArray text = "[setting]\nhost=10.1.1.1\nport=8443\nappName=Velta\nproject=" + project.toUtf8() + "\n";
             if (withLinks)
                 text += "registerUrl=https://reg.example/\nforgetPasswordUrl=https://pw.example/\n";
+            text += extraIni;
             file.write(text);
             file.close();
             CLocalEnvironmentOptions options;
@@ -90,6 +91,8 @@ protected:
     }
 
     QTemporaryDir root;
+    // More lines of the built-in configuration (whole sections).
+    QByteArray extraIni;
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     std::unique_ptr<CLocalEnvironment> env;
     FakeWindowControls controls;

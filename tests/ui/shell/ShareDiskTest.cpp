@@ -1,0 +1,204 @@
+// The main window's side of the cloud disk's network location, with the
+// desktop's own location layer on folders of the test: opening it once it
+// exists (tries while it does not), the start command, and removing exactly
+// the cloud disk's location when the window goes.
+#include "ShellTestEnvironment.h"
+
+#include "network/UiNotify.h"
+#include "platform/NetworkLocation.h"
+#include "platform/XdgNetworkLocation.h"
+#include "ui/chat/MsgShowWinManager.h"
+#include "ui/shell/StartParam.h"
+#include "ui/shell/ZUMainWin.h"
+#include "ui/shell/ZUTrayIconMenu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kTarget = QStringLiteral("smb://10.1.1.1/$GPRWK/disk");
+
+// The desktop's location layer, counting the looks at the folder; the
+// cloud disk makes its location at the look numbered appearAt (0: never).
+class CountingLocation : public INetworkLocation
+{
+public:
+    explicit CountingLocation(CXdgNetworkLocation::Options options) : real(std::move(options)) {}
+    bool create(const QString& name, const QString& target, const QString& icon) override
+    {
+        return real.create(name, target, icon);
+    }
+    bool remove(const QString& name) override { return real.remove(name); }
+    QString shortcutPath(const QString& name) const override
+    {
+        if (++looks == appearAt)
+            real.create(name, kTarget, QString());
+        return real.shortcutPath(name);
+    }
+    bool open(const QString& name) override
+    {
+        opened << name;
+        return real.open(name);
+    }
+
+    mutable CXdgNetworkLocation real;
+    mutable int looks = 0;
+    int appearAt = 0;
+    QStringList opened;
+};
+
+class ShareDiskTest : public ShellWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        extraIni = "[support]\nwindowsShare=true\n";
+        CXdgNetworkLocation::Options options;
+        options.baseDir = root.filePath("locations");
+        options.bookmarksFile = root.filePath("bookmarks");
+        options.launch = [this](const QString& program, const QStringList& arguments) {
+            launches << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+            return true;
+        };
+        options.findProgram = [](const QString&) { return QString(); };
+        location = std::make_unique<CountingLocation>(options);
+        setNetworkLocation(location.get());
+        CMsgShowWinManager::setInstance(&manager);
+        CZUMainWin::setShareDiskRetryInterval(1);
+        controls.filesFake.answers["cloudDiskName"] = QStringLiteral("Disk");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CZUMainWin::setShareDiskRetryInterval(100);
+        CMsgShowWinManager::setInstance(nullptr);
+        setNetworkLocation(nullptr);
+        ShellWindowTest::TearDown();
+    }
+    CZUMainWin& open()
+    {
+        environment();
+        window = std::make_unique<CZUMainWin>();
+        window->show();
+        return *window;
+    }
+    bool retryPending() const
+    {
+        for (QTimer* timer : window->findChildren<QTimer*>(QStringLiteral("shareDiskRetry"))) {
+            if (timer->isActive())
+                return true;
+        }
+        return false;
+    }
+    // Waits for the tries to end: no retry waits any more.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !retryPending(); }, 30000));
+    }
+
+    CMsgShowWinManager manager;
+    std::unique_ptr<CountingLocation> location;
+    std::unique_ptr<CZUMainWin> window;
+    QStringList launches;
+};
+
+TEST_F(ShareDiskTest, OpensOnceTheLocationExistsAndGivesUpAfterAHundredRetries)
+{
+    struct Case
+    {
+        int appearAt;
+        int looks;
+        int opened;
+    };
+    const Case cases[] = {
+        {1, 1, 1},     // there already
+        {6, 6, 1},     // made while the window waits
+        {0, 102, 0},   // never: the first look and 101 more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appearAt);
+        location->real.remove(QStringLiteral("Disk"));
+        location->looks = 0;
+        location->appearAt = c.appearAt;
+        location->opened.clear();
+        window.reset();
+        open().openShareDisk(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return location->looks >= c.looks; }, 30000));
+        settle();
+        EXPECT_EQ(location->looks, c.looks);
+        EXPECT_EQ(location->opened.size(), c.opened);
+        if (c.opened) {
+            EXPECT_EQ(window->property("checkSharePahtCount").toInt(), 0);
+        }
+    }
+    // After giving up a later request looks once and does not wait again.
+    window->openShareDisk(true);
+    EXPECT_EQ(location->looks, 103);
+    EXPECT_FALSE(retryPending());
+    // Not forced and without a start command: nothing at all.
+    window->openShareDisk(false);
+    EXPECT_EQ(location->looks, 103);
+}
+
+TEST_F(ShareDiskTest, SingleAuthStartOpensItOnceAndTheTrayOffersIt)
+{
+    ASSERT_TRUE(location->real.create(QStringLiteral("Disk"), kTarget, QString()));
+    CZUMainWin& win = open();
+    // The notification alone (no start command) only marks the location.
+    win.notify(UiNotifyModule::CloudDiskMounted, UiNotifyResult::Succeeded, {}, {}, nullptr);
+    EXPECT_TRUE(win.property("hasCheckedShareDisk").toBool());
+    EXPECT_TRUE(location->opened.isEmpty());
+
+    win.dealStartCommand(StartParam(QStringLiteral("singleAuth$#$u$#$p")));
+    EXPECT_EQ(location->opened, QStringList{"Disk"});
+    EXPECT_FALSE(win.startParam().hasCommand());
+    win.notify(UiNotifyModule::CloudDiskMounted, UiNotifyResult::Succeeded, {}, {}, nullptr);
+    EXPECT_EQ(location->opened.size(), 1);
+    EXPECT_FALSE(launches.isEmpty());
+
+    // The tray menu's second entry, and a tray click once it exists.
+    ASSERT_NE(win.trayMenu(), nullptr);
+    ASSERT_GE(win.trayMenu()->actions().size(), 2);
+    QAction* entry = win.trayMenu()->actions().at(1);
+    EXPECT_EQ(entry->text(), QStringLiteral("企业微盘"));
+    entry->trigger();
+    EXPECT_EQ(location->opened.size(), 2);
+    win.onTrayIconActive(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(location->opened.size(), 3);
+}
+
+TEST_F(ShareDiskTest, ClosingRemovesOnlyTheLocationOfExactlyTheDisksName)
+{
+    struct Case
+    {
+        const char* diskName;
+        bool switchOn;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"Disk", true, {"Disk 2", "MyDisk"}},
+        {"", true, {"Disk", "Disk 2", "MyDisk"}},
+        {"../Disk", true, {"Disk", "Disk 2", "MyDisk"}},
+        {"Disk", false, {"Disk", "Disk 2", "MyDisk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.diskName);
+        for (const char* name : {"Disk", "Disk 2", "MyDisk"})
+            ASSERT_TRUE(location->real.create(QString::fromUtf8(name), kTarget, QString()));
+        controls.filesFake.answers["cloudDiskName"] = QString::fromUtf8(c.diskName);
+        env.reset();
+        extraIni = c.switchOn ? "[support]\nwindowsShare=true\n" : "[support]\nwindowsShare=false\n";
+        open();
+        const bool offered = window->trayMenu()->actions().size() > 1
+                             && window->trayMenu()->actions().at(1)->text() == QStringLiteral("企业微盘");
+        EXPECT_EQ(offered, c.switchOn);
+        window.reset();
+        EXPECT_EQ(QDir(location->real.baseDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), c.left);
+    }
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// The main window's side of the cloud disk's network location: opening it
+// in the file manager once the cloud disk has made it, and removing it.
+
+#include "ui/shell/ZUMainWin.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "foundation/Log.h"
+#include "network/controller/api/IWindowControls.h"
+#include "platform/NetworkLocation.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+const char* const kTag = "mainwin";
+const char* const kCountProperty = "checkSharePahtCount";
+// The tries after the first one while the folder does not exist yet.
+constexpr int kMostRetries = 100;
+
+int& retryInterval()
+{
+    static int ms = 100;
+    return ms;
+}
+
+QString cloudDiskName()
+{
+    return QString::fromStdWString(windowControls().files().cloudDiskName());
+}
+
+} // namespace
+
+void CZUMainWin::setShareDiskRetryInterval(int ms)
+{
+    retryInterval() = ms;
+}
+
+QString CZUMainWin::networkShortcutPath() const
+{
+    const QString name = cloudDiskName();
+    // The name comes from the server: it only ever names a folder of the
+    // locations' own, never a path.
+    if (!isValidLocationName(name))
+        return QString();
+    return networkLocation().shortcutPath(name);
+}
+
+void CZUMainWin::openShareDisk(bool force)
+{
+    if (!force && !m_startParam.hasCommand())
+        return;
+    const QString path = networkShortcutPath();
+    if (path.isEmpty()) {
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: the disk's name cannot be a location"));
+        return;
+    }
+    if (QFileInfo(path).isDir()) {
+        setProperty(kCountProperty, 0);
+        if (!networkLocation().open(cloudDiskName()))
+            writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: the file manager did not start"));
+        if (m_startParam.hasCommand())
+            m_startParam.clear();
+        return;
+    }
+    const int count = property(kCountProperty).toInt();
+    if (count > kMostRetries)
+        return;
+    setProperty(kCountProperty, count + 1);
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("shareDiskRetry"));
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        openShareDisk(true);
+    });
+    timer->start(retryInterval());
+}
+
+void CZUMainWin::deleteNetworkLocation()
+{
+    const QString name = cloudDiskName();
+    if (!isValidLocationName(name)) {
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: no valid name, nothing removed"));
+        return;
+    }
+    if (!networkLocation().remove(name))
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: it could not be removed"));
+}
