@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -169,7 +170,8 @@ void CDownloadItemWidget::bind(QWebEngineDownloadItem* item)
     });
     m_filePath = QDir(item->downloadDirectory()).filePath(item->downloadFileName());
     const QString name = QFileInfo(m_filePath).fileName();
-    m_fileIcon->setIcon(fileTypeIcon(m_filePath));
+    const QIcon typeIcon = fileTypeIcon(m_filePath);
+    m_fileIcon->setIcon(typeIcon.isNull() ? QIcon(imagePath(QStringLiteral("/public/file.png"))) : typeIcon);
     m_nameLabel->setText(name);
     m_nameLabel->setToolTip(name);
     m_openFileRow->hide();
@@ -182,7 +184,7 @@ void CDownloadItemWidget::bind(QWebEngineDownloadItem* item)
 
 QString CDownloadItemWidget::statusText() const
 {
-    return m_status->isVisibleTo(this) ? m_status->text() : QString();
+    return m_status->isVisibleTo(this) ? m_status->toolTip() : QString();
 }
 
 bool CDownloadItemWidget::offersFile() const
@@ -239,6 +241,10 @@ void CDownloadItemWidget::onFinished()
         m_status->setText(QStringLiteral("下载失败：") + m_item->interruptReasonString());
         writeLogQ(QStringLiteral("网页下载"), QStringLiteral("下载失败：") + m_item->interruptReasonString());
     }
+    // A long reason is cut to the row; the whole text is in the tooltip.
+    const QString full = m_status->text();
+    m_status->setToolTip(full);
+    m_status->setText(m_status->fontMetrics().elidedText(full, Qt::ElideRight, 250));
     m_status->show();
     m_downloading = false;
     QWebEngineDownloadItem* item = m_item;

@@ -303,6 +303,9 @@ TEST_F(AppCentreTest, SystemBrowserApplicationOpensOnceAndAgainOnRequest)
     EXPECT_EQ(notice->text(), "Mail已在默认浏览器中打开");
     EXPECT_TRUE(notice->isVisibleTo(host));
     EXPECT_EQ(host->currentApp().appName, "Mail");
+    win.resize(900, 560);
+    win.show();
+    saveGallery(&win, "application_centre_notice.png");
 
     QSignalSpy again(host, &CZUBrowserManager::openAppByDefalutBrowser);
     notice->button()->click();

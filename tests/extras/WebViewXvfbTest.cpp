@@ -203,6 +203,7 @@ TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
     EXPECT_TRUE(held->isDownloading());
     EXPECT_TRUE(held->offersCancel());
     EXPECT_EQ(panel->size(), QSize(300, 450));
+    saveGallery(panel, "web_downloads.png");
 
     // Cancelling the running one closes its row and stops the transfer.
     QPointer<CDownloadItemWidget> heldRow(held);
