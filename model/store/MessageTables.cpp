@@ -140,11 +140,11 @@ bool plainTextMessage(std::string_view stored, std::wstring& text)
 }
 
 // The members of a stored attachment in the compact form this client writes
-// them: one flat object, no blanks, names and texts without escapes, whole
-// numbers of at most 15 digits, true and false. Such a text reads the same
-// here as through the JSON reader; any other (nesting, escapes, fractions,
-// null, blanks, a name given twice, text after the object) is refused, and
-// the JSON reader takes it.
+// them: one flat object, no blanks, names and texts in UTF-8 without escapes
+// or control bytes, whole numbers of at most 15 digits, true and false. Such
+// a text reads the same here as through the JSON reader; any other (nesting,
+// escapes, fractions, null, blanks, a name given twice, bytes that are not
+// UTF-8, text after the object) is refused, and the JSON reader takes it.
 class FlatJsonObject
 {
 public:
@@ -166,7 +166,7 @@ public:
                 return false;
             Member& m = m_members[m_count];
             m.key = text.substr(i + 1, keyEnd - i - 1);
-            if (m.key.find('\\') != std::string_view::npos)
+            if (m.key.find('\\') != std::string_view::npos || !plainBytes(m.key))
                 return false;
             for (int k = 0; k < m_count; ++k) {
                 if (m_members[k].key == m.key)
@@ -182,7 +182,7 @@ public:
                     return false;
                 m.type = Member::Text;
                 m.text = text.substr(i + 1, valueEnd - i - 1);
-                if (m.text.find('\\') != std::string_view::npos)
+                if (m.text.find('\\') != std::string_view::npos || !plainBytes(m.text))
                     return false;
                 i = valueEnd + 1;
             } else if (c == '-' || (c >= '0' && c <= '9')) {
@@ -258,6 +258,19 @@ private:
     };
     static constexpr int kMaxMembers = 16;
 
+    // Whether a name or text holds only what the JSON reader takes as it
+    // stands: one that is not UTF-8 makes the reader refuse the whole
+    // object, even where no member of it is read here.
+    bool plainBytes(std::string_view bytes)
+    {
+        for (const char c : bytes) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u >= 0x80)
+                return plainJsonString(bytes, m_scratch);
+        }
+        return true;
+    }
+
     const Member* find(const char* key) const
     {
         const std::string_view wanted(key);
@@ -270,6 +283,7 @@ private:
 
     Member m_members[kMaxMembers];
     int m_count = 0;
+    std::wstring m_scratch;
 };
 
 // The attachment of a stored picture, voice, file or position message read

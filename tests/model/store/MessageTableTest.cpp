@@ -490,11 +490,17 @@ TEST_F(MessageTableTest, StoredAttachmentsReadBackAsTheJsonReaderReadsThem)
         {MsgImage, "{\"attachId\":\"tab\there\"}"},
         {MsgImage, R"({})"},
         {MsgImage, R"({"attachId":{"x":1}})"},
+        // Members that are not read must still be JSON the reader accepts.
+        {MsgImage, "{\"attachId\":\"img9\",\"note\":\"bad \xC3\x28\"}"},
+        {MsgImage, "{\"attachId\":\"img10\",\"n\xC3\x28\":1}"},
+        {MsgImage, "{\"attachId\":\"img11\",\"note\":\"a\x01\x62\"}"},
+        {MsgImage, "{\"attachId\":\"img12\",\"n\x01\":1}"},
         {MsgAudio, R"({"attachExt":"amr","attachId":"v1","length":3000,"voicelength":7})"},
         {MsgAudio, R"({"attachId":"v2","voicelength":-0})"},
         {MsgFile, "{\"attachExt\":\"pdf\",\"attachId\":\"f1\",\"isGroupFile\":false,\"isOnline\":true,"
                   "\"length\":99,\"md5\":\"abc\",\"title\":\"\xE6\x8A\xA5\xE5\x91\x8A.pdf\"}"},
         {MsgFile, R"({"attachId":"f2","isOnline":1,"isGroupFile":"true","title":"a\\b"})"},
+        {MsgFile, R"({"attachId":7,"isOnline":1,"isGroupFile":"true","length":true,"title":false})"},
         {MsgPosition, R"({"address":"Main St 1","la":"31.2","lo":"121.5"})"},
         {MsgPosition, R"({"address":"x","la":31.2,"lo":121})"},
     };
