@@ -144,7 +144,9 @@ CLocalDatabase::ContentStamp CLocalDatabase::contentStamp() const
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ContentStamp stamp;
     stamp.generation = m_generation;
-    if (!m_db)
+    // Inside a batch nothing read can be trusted to last: a rollback takes
+    // its rows back without changing any count.
+    if (!m_db || !sqlite3_get_autocommit(m_db))
         return stamp;
     stamp.changes = sqlite3_total_changes64(m_db);
     unsigned version = 0;

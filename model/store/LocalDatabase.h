@@ -109,9 +109,11 @@ public:
     // it differs after another open, after any row written on this
     // connection (committed or not) and after any commit to the file (one by
     // another connection is seen once a statement here has begun to read).
-    // For caches of values read from the file; take it with the lock held.
+    // Inside a batch it is unknown, since a rollback would undo rows without
+    // changing it. For caches of values read from the file; take it with the
+    // lock held.
     struct ContentStamp {
-        bool known = false; // false: no file, or it cannot tell (equal to nothing)
+        bool known = false; // false: no file, in a batch, or it cannot tell (equal to nothing)
         std::uint64_t generation = 0;
         std::int64_t changes = 0;
         unsigned dataVersion = 0;

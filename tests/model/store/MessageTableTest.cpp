@@ -594,6 +594,14 @@ TEST_F(MessageTableTest, PagesNameThePeerAsStoredNow)
     }
     EXPECT_EQ(peerNameOnPage(), L"Peer Elsewhere");
 
+    // A name read inside a batch that is then rolled back was never stored.
+    ASSERT_TRUE(center->beginTransaction());
+    renamed.name = L"Peer Undone";
+    ASSERT_TRUE(center->saveUser(renamed));
+    EXPECT_EQ(peerNameOnPage(), L"Peer Undone");
+    ASSERT_TRUE(center->rollbackTransaction());
+    EXPECT_EQ(peerNameOnPage(), L"Peer Elsewhere");
+
     // Gone from the users: the conversation reads as a group's.
     ASSERT_TRUE(center->store().db.exec("delete from Users"));
     EXPECT_EQ(peerNameOnPage(), L"");
