@@ -45,9 +45,10 @@ DEFAULTS = {
     # discovery members
     "responseTypes": ["code", "id_token"],
     "scopes": ["openid", "profile", "email"],
-    # /token: {"status", "body"} replaces the answer; "drop": close unanswered
+    # discovery, /token, /userinfo: {"status", "body"} replaces the answer;
+    # "drop": close unanswered
+    "discovery": None,
     "token": None,
-    # /userinfo: {"status", "body"} replaces the answer; "drop" as above
     "userinfo": None,
     # the "sub" of a good user-information answer
     "sub": "tervan|b",
@@ -149,6 +150,8 @@ class Handler(BaseHTTPRequestHandler):
                                   "cookie": self.headers.get("Cookie", "")})
         cfg = config()
         if url.path == "/.well-known/openid-configuration":
+            if self.scripted(cfg["discovery"]):
+                return
             self.send_json(200, {
                 "issuer": self.base(),
                 "authorization_endpoint": self.base() + "/authorize",

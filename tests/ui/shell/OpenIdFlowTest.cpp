@@ -169,6 +169,13 @@ TEST_F(OpenIdFlowTest, NoAddressWithoutTrustOrSettings)
         EXPECT_TRUE(flow.buildAuthorizationUrl().isEmpty());
     }
     EXPECT_TRUE(peer.requests().isEmpty());
+
+    // The provider answers, but with an error page instead of its document.
+    setPeer({{"discovery", QJsonObject{{"status", 404}, {"body", "<html>not found</html>"}}}});
+    COpenIdFlow flow(config);
+    EXPECT_TRUE(flow.buildAuthorizationUrl().isEmpty());
+    EXPECT_TRUE(flow.discovery().isEmpty());
+    EXPECT_EQ(peer.requests(QStringLiteral("/.well-known/openid-configuration")).size(), 1);
 }
 
 TEST_F(OpenIdFlowTest, ExchangeTable)

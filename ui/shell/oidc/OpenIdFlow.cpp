@@ -78,6 +78,11 @@ bool COpenIdFlow::isRedirect(const QUrl& url) const
     return isRedirectOrigin(url) && url.path() == QLatin1String(kRedirectPath);
 }
 
+bool COpenIdFlow::isConfigured() const
+{
+    return !m_config.providerHost.isEmpty() && !m_config.redirectHost.isEmpty() && !m_config.clientSecret.isEmpty();
+}
+
 QString COpenIdFlow::member(const char* name) const
 {
     return m_discovery.value(QLatin1String(name)).toString();
@@ -91,7 +96,7 @@ QString COpenIdFlow::buildAuthorizationUrl()
     m_nonce = newHexId();
     m_codeVerifier = newCodeVerifier();
     m_discovery = QJsonObject();
-    if (m_config.providerHost.isEmpty() || m_config.redirectHost.isEmpty() || m_config.clientSecret.isEmpty()) {
+    if (!isConfigured()) {
         writeErrorLogQ(QStringLiteral("openidauth"), QStringLiteral("身份认证服务未配置(providerHost, redirectHost, clientSecret)"));
         return QString();
     }
@@ -105,6 +110,14 @@ QString COpenIdFlow::buildAuthorizationUrl()
         return QString();
     }
     m_discovery = parseObject(QString::fromStdWString(reply));
+    if (member("authorization_endpoint").isEmpty()) {
+        // An error page or a document of something else: there is nothing
+        // to sign in at.
+        writeErrorLogQ(QStringLiteral("openidauth"),
+            QStringLiteral("认证配置无效(无authorization_endpoint): %1").arg(discoveryUrl()));
+        m_discovery = QJsonObject();
+        return QString();
+    }
 
     auto listMember = [this](const char* name) {
         const QJsonValue value = m_discovery.value(QLatin1String(name));

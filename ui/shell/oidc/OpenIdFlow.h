@@ -57,9 +57,14 @@ public:
     // True when the address goes to the redirect host's origin at all.
     bool isRedirectOrigin(const QUrl& url) const;
 
+    // The provider's host, the redirect host and the client secret are all
+    // set: without them no sign-in can work.
+    bool isConfigured() const;
+
     // Fetches the discovery document and builds the authorisation address
     // with new state, nonce and code verifier. Empty when the settings are
-    // incomplete or the discovery request fails.
+    // incomplete or the discovery fails (no reply, or a reply that names no
+    // authorisation endpoint).
     QString buildAuthorizationUrl();
 
     // The code of a redirect exchanged for the account (see OpenIdResult).
