@@ -3,8 +3,9 @@
 // (a picture goes to gallery/), signing in there ends in the single sign-on
 // with the account from the user information while nothing reaches the
 // redirect host; a failed exchange shows the reason, closes the page and
-// forgets the provider's session; a certificate the browser does not trust
-// keeps the page from loading.
+// forgets the provider's session; without the provider's settings the window
+// says so; a certificate the browser does not trust keeps the page from
+// loading.
 //
 // The browser trusts the test CA through an NSS database in a private home
 // folder made before the web engine starts.
@@ -247,6 +248,20 @@ TEST_F(OpenIdLoginWinTest, TheProjectGetsThisWindowOnceTheProgramRegisteredIt)
     EXPECT_EQ(openId->projectWord(), QStringLiteral("Tervan"));
     EXPECT_FALSE(openId->isLoggingIn());
     EXPECT_EQ(openId->loginPage(), nullptr); // nothing opens before the window shows
+}
+
+TEST_F(OpenIdLoginWinTest, WithoutTheProvidersSettingsTheWindowSaysSo)
+{
+    config.clientSecret.clear();
+    trusted->clearRequests();
+    auto window = std::make_unique<CLoginWinTRVN>(config, false, QString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !shownMessages().empty(); }, 20000));
+    EXPECT_EQ(shownMessages().front().title, QStringLiteral("错误提示:"));
+    EXPECT_EQ(shownMessages().front().text, QStringLiteral("未配置统一身份认证，请联系管理员"));
+    EXPECT_EQ(window->loginPage(), nullptr);
+    EXPECT_FALSE(window->isLoggingIn());
+    EXPECT_TRUE(trusted->requests().isEmpty());
 }
 
 TEST_F(OpenIdLoginWinTest, PageWithAnUntrustedCertificateDoesNotLoad)

@@ -148,6 +148,13 @@ void CLoginWinTRVN::openLoginPage()
         m_loginPage->activateWindow();
         return;
     }
+    if (!m_flow.isConfigured()) {
+        // No sign-in can work: say so instead of opening an empty page.
+        writeErrorLogQ(QString::fromLatin1(kTag),
+            QStringLiteral("the identity provider is not configured ([oidc] providerHost, redirectHost, clientSecret)"));
+        showMessage(QStringLiteral("错误提示:"), QStringLiteral("未配置统一身份认证，请联系管理员"), this);
+        return;
+    }
 
     // The provider's certificate is checked against the same trust as every
     // other HTTPS request of the program.

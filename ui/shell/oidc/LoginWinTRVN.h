@@ -30,7 +30,8 @@ public:
     ~CLoginWinTRVN() override;
 
     // Brings the page window to the front, or builds the authorisation
-    // address and opens it (blank when that failed).
+    // address and opens it (blank when the discovery failed). Without the
+    // provider's settings it opens nothing and says so.
     void openLoginPage();
 
     // The page window and its view while it exists (tests).
