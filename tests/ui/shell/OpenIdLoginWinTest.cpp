@@ -250,6 +250,23 @@ TEST_F(OpenIdLoginWinTest, TheProjectGetsThisWindowOnceTheProgramRegisteredIt)
     EXPECT_EQ(openId->loginPage(), nullptr); // nothing opens before the window shows
 }
 
+TEST_F(OpenIdLoginWinTest, EveryPageAnswersItsOwnRedirectEvenWhenItLooksLikeTheLastOne)
+{
+    // A provider that refuses without naming the state sends the very same
+    // address each time: the second refusal is shown as well.
+    auto window = std::make_unique<CLoginWinTRVN>(config, false, QString());
+    const QUrl refusal(COpenIdFlow(config).redirectUri() + QStringLiteral("?error=access_denied"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        window->openLoginPage();
+        ASSERT_NE(window->loginPage(), nullptr);
+        window->onUrlChanged(refusal);
+        ASSERT_EQ(shownMessages().size(), static_cast<size_t>(attempt));
+        EXPECT_EQ(shownMessages().back().text, QStringLiteral("获取code失败"));
+        EXPECT_EQ(window->loginPage(), nullptr);
+    }
+}
+
 TEST_F(OpenIdLoginWinTest, WithoutTheProvidersSettingsTheWindowSaysSo)
 {
     config.clientSecret.clear();

@@ -215,11 +215,12 @@ void CLoginWinTRVN::onUrlChanged(const QUrl& url)
 {
     if (!m_flow.isRedirect(url))
         return;
-    // One exchange at a time, once per redirect, and only for the page that
-    // is open: the browser may report the same redirect more than once.
-    if (m_exchanging || !m_loginPage || url == m_lastRedirect)
+    // One exchange at a time, and only for the page that is open: every
+    // exchange closes the page, so a second report of the same redirect (the
+    // browser may give more than one) finds none. A later page answers its
+    // own redirect even when it is the same address.
+    if (m_exchanging || !m_loginPage)
         return;
-    m_lastRedirect = url;
     m_exchanging = true;
     const OpenIdResult result = m_flow.exchangeRedirect(url);
     m_exchanging = false;

@@ -66,7 +66,6 @@ private:
     CRedirectHostBlocker* m_blocker = nullptr;
     QList<QPointer<QWidget>> m_closedPages;
     bool m_exchanging = false;
-    QUrl m_lastRedirect;
 };
 
 // The factory for the login windows of that project (see createLoginWindow).
