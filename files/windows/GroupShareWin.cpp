@@ -459,9 +459,26 @@ void CGroupShareWin::showContextMenu()
     menu.exec(QCursor::pos());
 }
 
-bool CGroupShareWin::chooseForwardTarget(std::wstring&, int&)
+namespace {
+
+CGroupShareWin::ForwardTargetPicker& forwardTargetPicker()
 {
-    // No forward-target picker is built yet: say so rather than pretend.
+    static CGroupShareWin::ForwardTargetPicker picker;
+    return picker;
+}
+
+} // namespace
+
+void CGroupShareWin::setForwardTargetPicker(ForwardTargetPicker picker)
+{
+    forwardTargetPicker() = std::move(picker);
+}
+
+bool CGroupShareWin::chooseForwardTarget(std::wstring& targetId, int& kind)
+{
+    if (forwardTargetPicker())
+        return forwardTargetPicker()(this, targetId, kind);
+    // Without a picker: say so rather than pretend.
     dialogs().showMessage(tr("提示："), tr("该功能暂不可用"), this, true, false, true, QString(), QString());
     return false;
 }

@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+
 class CDataList;
 class CFileShareItemEx;
 class IUserDialogs;
@@ -61,6 +64,13 @@ public slots:
     void onForward(bool checked = false) override;
 
     void uploadFile(const QString& localPath) override;
+
+public:
+    // Picks the conversation a shared file is forwarded to (the chat's
+    // forward window); false when none was chosen. The application sets it;
+    // without one forwarding says it is not available.
+    using ForwardTargetPicker = std::function<bool(QWidget* parent, std::wstring& targetId, int& kind)>;
+    static void setForwardTargetPicker(ForwardTargetPicker picker);
 
 protected:
     void showContextMenu() override;

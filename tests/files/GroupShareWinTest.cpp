@@ -297,3 +297,28 @@ TEST_F(GroupShareWinTest, ShowAsksForTheListAndPicture)
 }
 
 } // namespace
+
+TEST_F(GroupShareWinTest, ForwardSendsTheFileToTheChosenConversationOrSaysItIsNotAvailable)
+{
+    loadList({cloudFile("A", "a.doc", "Alice", "u1")});
+    win->fileList()->setCurrentItemById("A");
+    win->onForward();
+    EXPECT_EQ(dialogs.messages, QStringList{"提示：|该功能暂不可用"}) << "without a picker";
+    EXPECT_EQ(controls.chatFake.count("sendFileMessage"), 0);
+
+    bool choose = false;
+    CGroupShareWin::setForwardTargetPicker([&choose](QWidget*, std::wstring& targetId, int& kind) {
+        targetId = L"u8";
+        kind = SessionGroup;
+        return choose;
+    });
+    win->onForward();
+    EXPECT_EQ(controls.chatFake.count("sendFileMessage"), 0) << "closed without choosing";
+    choose = true;
+    win->onForward();
+    CGroupShareWin::setForwardTargetPicker(nullptr);
+    ASSERT_EQ(controls.chatFake.count("sendFileMessage"), 1);
+    EXPECT_EQ(controls.chatFake.lastArgs("sendFileMessage")[0], "u8");
+    EXPECT_EQ(controls.chatFake.lastArgs("sendFileMessage")[2], "A");
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}

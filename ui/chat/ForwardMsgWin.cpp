@@ -125,3 +125,13 @@ void CForwardMsgWin::onClickItem(const QString& id)
     m_chosen.belong = sessionTypeFromName(row->property(kBelong).toString().toStdWString());
     close();
 }
+
+bool pickForwardTarget(QWidget* parent, CSession& chosen)
+{
+    CForwardMsgWin picker(parent);
+    chatHooks().execWindow(&picker);
+    if (!picker.isConfirmed())
+        return false;
+    chosen = picker.selectedSession();
+    return true;
+}

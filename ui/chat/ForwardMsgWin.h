@@ -40,3 +40,7 @@ private:
     CSession m_chosen;
     bool m_confirmed = false;
 };
+
+// Runs the forward window modally (chatHooks().execWindow); the chosen
+// conversation, or false when the person closed it without choosing.
+bool pickForwardTarget(QWidget* parent, CSession& chosen);

@@ -309,12 +309,10 @@ void CSessionWin::onActionForward(bool)
     CMessage message;
     if (!contextMessage(message) || isBurn(message))
         return;
-    CForwardMsgWin picker(this);
-    chatHooks().execWindow(&picker);
+    CSession target;
     // The row may have been deleted or recalled while the picker was open.
-    if (!picker.isConfirmed() || !stillShown(message))
+    if (!pickForwardTarget(this, target) || !stillShown(message))
         return;
-    const CSession target = picker.selectedSession();
     const QString refused = q(windowControls().chat().forwardMessage(message, target.id,
                                                                      static_cast<SessionType>(target.belong)));
     if (!refused.isEmpty()) {

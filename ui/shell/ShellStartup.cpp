@@ -10,9 +10,11 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
 #include "ui/shell/LoginWin.h"
+#include "ui/shell/RtcRemoteSide.h"
 #include "model/Photo.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/ChatUi.h"
+#include "ui/chat/ForwardMsgWin.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
@@ -41,6 +43,20 @@ void installFileWindowHooks()
     hooks.addTransferRow = [](QWidget* side, const CFileInfo& record) {
         if (auto* transfers = qobject_cast<CChatTransferSide*>(side))
             transfers->addTransferRow(&record);
+    };
+    // A group's shared file is forwarded to a conversation chosen in the
+    // chat's forward window.
+    CGroupShareWin::setForwardTargetPicker([](QWidget* parent, std::wstring& targetId, int& kind) {
+        CSession chosen;
+        if (!pickForwardTarget(parent, chosen))
+            return false;
+        targetId = chosen.id;
+        kind = chosen.belong;
+        return true;
+    });
+    // Remote assistance shows in the extensions' real-time panel.
+    hooks.makeRemoteDesktopSide = [](const QString&, QWidget* parent) -> CRemoteDesktopSide* {
+        return new CRtcRemoteSide(parent);
     };
 }
 

@@ -11,6 +11,8 @@
 #include "network/UiNotify.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "ui/chat/NewMsgPreviewWin.h"
+#include "ui/chat/PhotoBrowser.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/ComplexHeadItem.h"
 #include "ui/kit/HRadioGroupBar.h"
@@ -27,6 +29,10 @@
 #include "extras/windows/BaseAboutWin.h"
 #include "extras/windows/NewVersionWin.h"
 #include "extras/windows/VideoPlayer.h"
+#include "extras/windows/RTCResultsPanel.h"
+#include "extras/windows/RemoteDesktopPanel.h"
+#include "ui/kit/PushButton.h"
+#include "ui/shell/RtcRemoteSide.h"
 #include "foundation/DeviceIdentity.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/kit/FrameHelpers.h"
@@ -609,4 +615,73 @@ TEST_F(MainWinTest, VideoMessagesOpenInOnePlayer)
 
     window.reset();
     EXPECT_FALSE(chatHooks().showVideoPlayer);
+}
+
+TEST_F(MainWinTest, PicturesOpenInOneBrowserAndThePopupOnlyWithSomethingUnread)
+{
+    CZUMainWin& win = open();
+    ASSERT_TRUE(chatHooks().showPhotoBrowser);
+    const auto browser = [] {
+        return qobject_cast<CPhotoBrowser*>(findChildWindow(QString::fromLatin1(CPhotoBrowser::kWindowName)));
+    };
+    CMessage picture;
+    picture.id = L"p1";
+    picture.sourceId = L"u2";
+    picture.des = 1;
+    auto* attach = new CMsgImg;
+    attach->kind = MsgImage;
+    picture.setAttachment(attach);
+    chatHooks().showPhotoBrowser(picture);
+    QPointer<CPhotoBrowser> shown = browser();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->size(), QSize(600, 500));
+    EXPECT_EQ(shown->messageId(), L"p1");
+    picture.id = L"p2";
+    win.showPhotoBrowser(picture);
+    EXPECT_EQ(browser(), shown.data());
+    EXPECT_EQ(shown->messageId(), L"p2");
+    shown->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
+
+    // Nothing unread: no pop-up; with a conversation to show, one.
+    const auto popup = [] { return qobject_cast<CNewMsgPreviewWin*>(findChildWindow("CNewMsgPreviewWin")); };
+    win.showNewMsgPreview();
+    QApplication::processEvents();
+    EXPECT_TRUE(popup() == nullptr || !popup()->isVisible());
+    CSession unread;
+    unread.id = L"u2";
+    unread.name = L"李四";
+    unread.unread = 2;
+    controls.chatFake.sessions.push_back(unread);
+    controls.chatFake.answers["unreadTotal"] = 2;
+    win.showNewMsgPreview();
+    QPointer<CNewMsgPreviewWin> opened = popup();
+    ASSERT_FALSE(opened.isNull());
+    EXPECT_TRUE(opened->isVisible());
+    win.showNewMsgPreview();
+    EXPECT_EQ(popup(), opened.data());
+    opened->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.isNull(); }, 10000));
+
+    window.reset();
+    EXPECT_FALSE(chatHooks().showPhotoBrowser);
+}
+
+TEST(RtcRemoteSide, ShowsWithItsTabAndPassesTheButtonsOn)
+{
+    CRtcRemoteSide side;
+    QStringList heard;
+    QObject::connect(&side, &CRemoteDesktopSide::acceptRemote, [&heard] { heard << "accept"; });
+    QObject::connect(&side, &CRemoteDesktopSide::cancelRemote, [&heard] { heard << "cancel"; });
+    EXPECT_FALSE(side.hasRemoteDesktopTab());
+    EXPECT_NE(side.showRemoteDesktopTab(false), -1);
+    EXPECT_EQ(side.showRemoteDesktopTab(true), -1) << "one remote-desktop tab at a time";
+    EXPECT_TRUE(side.hasRemoteDesktopTab());
+    EXPECT_FALSE(side.isHidden());
+    side.setRemoteDesktopText(QStringLiteral("张三正在请求控制您的计算机..."));
+    side.panel()->remoteDesktopPanel()->acceptButton()->click();
+    EXPECT_EQ(heard, QStringList{"accept"});
+    side.closeRemoteDesktopTab();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !side.hasRemoteDesktopTab(); }, 10000));
 }
