@@ -115,7 +115,7 @@ public:
     // screen and answers its picture, a null image when they cancel; it
     // never touches the clipboard.
     using ScreenCapture = std::function<QImage(QWidget* parent)>;
-    // Replaces the capture window (tests); null restores it.
+    // Replaces the capture window (CGrabForm; tests); null restores it.
     static void setScreenCapture(ScreenCapture capture);
     // chatWin: the chat window whose editor gets the picture, or null.
     // hideWin: the window hidden while capturing when the user's setting

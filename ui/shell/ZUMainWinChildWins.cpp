@@ -13,6 +13,7 @@
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
+#include "ui/contacts/pictures/GrabForm.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -111,11 +112,7 @@ QString CZUMainWin::catchScreen(QWidget* chatWin, QWidget* hideWin)
         hidden = toHide;
     }
 
-    QImage picture;
-    if (screenCapture())
-        picture = screenCapture()(this);
-    else
-        showUnavailable(QStringLiteral("截图"));
+    const QImage picture = screenCapture() ? screenCapture()(this) : CGrabForm::takeScreenshot();
 
     QString saved;
     if (!picture.isNull()) {

@@ -8,6 +8,7 @@
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/contacts/GroupSettingsBox.h"
+#include "ui/contacts/pictures/GrabForm.h"
 #include "ui/kit/FrameHelpers.h"
 #include "ui/shell/ZUMainWin.h"
 
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <functional>
 
@@ -232,6 +234,36 @@ TEST_F(ChildWinsTest, TheChatWindowHidesWhileCapturingOnlyWhenTheSettingSaysSo)
         EXPECT_EQ(visibleWhileCapturing, !hide);
         EXPECT_TRUE(top->isVisible());
     }
+}
+
+TEST_F(ChildWinsTest, TheScreenshotFormIsTheCaptureWindow)
+{
+    CZUMainWin::setScreenCapture(nullptr);
+    QPixmap screens(640, 400);
+    screens.fill(Qt::darkCyan);
+    CGrabForm::setScreenSource([screens] { return screens; });
+    bool seen = false;
+    bool guarded = false;
+    // The person closes the form without marking anything.
+    QTimer person;
+    person.setInterval(10);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<CGrabForm*>(widget);
+            if (form && form->isVisible()) {
+                seen = true;
+                guarded = window->property("catchingWin").toBool();
+                form->close();
+            }
+        }
+    });
+    person.start();
+    EXPECT_EQ(window->catchScreen(nullptr, nullptr), QString());
+    person.stop();
+    CGrabForm::setScreenSource(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(guarded);
+    EXPECT_FALSE(window->property("catchingWin").toBool());
 }
 
 } // namespace
