@@ -12,6 +12,8 @@
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
 
+#include "tests/ui/kit/GallerySnapshot.h"
+
 #include <QAction>
 #include <QDir>
 #include <QTest>
@@ -165,6 +167,9 @@ TEST_F(ShareDiskTest, SingleAuthStartOpensItOnceAndTheTrayOffersIt)
     ASSERT_GE(win.trayMenu()->actions().size(), 2);
     QAction* entry = win.trayMenu()->actions().at(1);
     EXPECT_EQ(entry->text(), QStringLiteral("企业微盘"));
+    win.trayMenu()->popup(QPoint(100, 100));
+    snapshot(win.trayMenu(), QStringLiteral("shell_tray_menu_cloud_disk.png"));
+    win.trayMenu()->hide();
     entry->trigger();
     EXPECT_EQ(location->opened.size(), 2);
     win.onTrayIconActive(QSystemTrayIcon::Trigger);
