@@ -237,15 +237,9 @@ void readLinkSteps(const std::shared_ptr<Link>& link, const std::string& server,
     report(link, "不在线");
 }
 
-// Closes the current link; waits for its reader unless called by it.
-void closeLink()
+// Closes a link; waits for its reader unless called by it.
+void shutLink(const std::shared_ptr<Link>& link)
 {
-    std::shared_ptr<Link> link;
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        link.swap(state().link);
-        state().sessionId.clear();
-    }
     if (!link)
         return;
     {
@@ -260,6 +254,18 @@ void closeLink()
         else
             link->reader.join();
     }
+}
+
+// Closes the current link.
+void closeLink()
+{
+    std::shared_ptr<Link> link;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        link.swap(state().link);
+        state().sessionId.clear();
+    }
+    shutLink(link);
 }
 
 }  // namespace
@@ -301,18 +307,24 @@ NNS_EXPORT bool NNSLogin(const char* server, const char* code)
     if (!server || !code || (!*server && !*code))
         return true;  // logged out
     auto link = std::make_shared<Link>();
-    std::string password;
-    {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        password = state().password;
-        state().link = link;
-    }
     std::string codeText = code;
     for (char& c : codeText) {
         if (c == ' ' || c == '\n' || c == '\r')
             c = '_';
     }
-    link->reader = std::thread(readLink, link, std::string(server), codeText, password);
+    // The link is published with its reader: a logout on another thread
+    // that takes it from here on finds the reader to join. (The reader's
+    // first report waits for this lock.) A link another login published
+    // meanwhile is closed, not forgotten with its reader still running.
+    std::shared_ptr<Link> previous;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        previous.swap(state().link);
+        state().sessionId.clear();
+        state().link = link;
+        link->reader = std::thread(readLink, link, std::string(server), codeText, state().password);
+    }
+    shutLink(previous);
     return true;
 }
 

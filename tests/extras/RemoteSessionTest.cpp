@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 
+#include <atomic>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -354,3 +355,42 @@ TEST(ScreenStandIn, LogsInOnlyOnTheLoopbackInterface)
 }
 
 }  // namespace
+
+// The shared side's login (GUI thread) and a stop for the partner's
+// cancellation (business thread) may meet, and so may two logins: every
+// help-server link is either closed or kept as the current one, and no
+// reader thread is left unjoined (which would end the program).
+TEST(ScreenStandIn, LoginAndLogoutOnTwoThreadsMeetSafely)
+{
+    QLibrary library(CRemoteScreenLib::defaultLibraryPath());
+    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+    using LoginFn = bool (*)(const char*, const char*);
+    using VoidFn = void (*)();
+    auto login = reinterpret_cast<LoginFn>(library.resolve("NNSLogin"));
+    auto destroy = reinterpret_cast<VoidFn>(library.resolve("NNSDestory"));
+    ASSERT_TRUE(login && destroy);
+    destroy();  // no status function of an earlier session is left
+    // Nothing listens on the port: every login fails at once.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QByteArray server = "127.0.0.1:" + QByteArray::number(closed.serverPort());
+    closed.close();
+
+    std::atomic<bool> go{false};
+    const auto run = [&](const char* address) {
+        return std::thread([&, address] {
+            while (!go.load()) {
+            }
+            for (int i = 0; i < 3000; ++i)
+                login(address, address[0] ? "help-code" : "");
+        });
+    };
+    std::thread logout = run("");
+    std::thread again = run(server.constData());
+    go.store(true);
+    for (int i = 0; i < 3000; ++i)
+        login(server.constData(), "help-code");
+    logout.join();
+    again.join();
+    destroy();
+}
