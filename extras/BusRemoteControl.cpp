@@ -82,16 +82,20 @@ void CBusRemoteControl::requestRemoteControl(const std::wstring& peerId, quintpt
 {
     if (peerId.empty())
         return;
+    bool busy = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_busy.empty()) {
-            postUi(UiNotifyModule::RemoteEnded, UiNotifyResult::Failed, peerId, kAlreadyBusy);
-            return;
+        busy = !m_busy.empty();
+        if (!busy) {
+            m_busy = peerId;
+            m_window = window;
+            m_sessionPeer = peerId;
+            m_outgoing = true;
         }
-        m_busy = peerId;
-        m_window = window;
-        m_sessionPeer = peerId;
-        m_outgoing = true;
+    }
+    if (busy) {
+        postUi(UiNotifyModule::RemoteEnded, UiNotifyResult::Failed, peerId, kAlreadyBusy);
+        return;
     }
     giveServer();
     sendControl(peerId, Request);
@@ -99,20 +103,24 @@ void CBusRemoteControl::requestRemoteControl(const std::wstring& peerId, quintpt
 
 void CBusRemoteControl::acceptRemoteControl(const std::wstring& peerId, quintptr window)
 {
+    bool waiting = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // Only a request that waits for our answer can be accepted: the
         // password of our screen goes to no one else.
-        if (peerId.empty() || peerId != m_pendingRequester || peerId != m_busy) {
-            logLine(L"接受的远程协助请求已不存在: " + peerId);
-            postUi(UiNotifyModule::RemoteEnded, UiNotifyResult::Failed, peerId, kRequestGone);
-            return;
+        waiting = !peerId.empty() && peerId == m_pendingRequester && peerId == m_busy;
+        if (waiting) {
+            m_window = window;
+            m_sessionPeer = peerId;
+            m_outgoing = false;
+            // Answered: a chat window opened later shows no request any more.
+            m_pendingRequester.clear();
         }
-        m_window = window;
-        m_sessionPeer = peerId;
-        m_outgoing = false;
-        // Answered: a chat window opened later shows no request any more.
-        m_pendingRequester.clear();
+    }
+    if (!waiting) {
+        logLine(L"接受的远程协助请求已不存在: " + peerId);
+        postUi(UiNotifyModule::RemoteEnded, UiNotifyResult::Failed, peerId, kRequestGone);
+        return;
     }
     giveServer();
     m_screen.setWindow(static_cast<quint32>(window));
@@ -358,10 +366,14 @@ void CBusRemoteControl::onLibraryEvent(int kind, int result, const QString& text
         std::wstring peer;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            // Cancelled before the login ended: the password goes nowhere.
-            if (m_outgoing || m_sessionPeer.empty() || m_busy != m_sessionPeer)
-                return;
-            peer = m_sessionPeer;
+            if (!m_outgoing && !m_sessionPeer.empty() && m_busy == m_sessionPeer)
+                peer = m_sessionPeer;
+        }
+        // Ended before the login did: the password goes nowhere, and the
+        // screen is not left shared for no one.
+        if (peer.empty()) {
+            m_screen.stop();
+            return;
         }
         sendControl(peer, Accepted, text.toStdWString(), text2.toStdWString());
     } else if (kind == 0 && result == 1) {

@@ -354,6 +354,27 @@ TEST_F(RemoteControlTest, SharedSideLoginFailureEndsTheSessionForBoth)
     EXPECT_EQ(modulesIn({UiNotifyModule::RemoteCancelled}, from), std::vector<int>());
 }
 
+// The request is answered no after all while the shared side still logs in
+// (or the partner's cancellation overtakes the login): the login that ends
+// afterwards hands the password to no one and the session stops, so the
+// screen is not left shared.
+TEST_F(RemoteControlTest, LoginThatEndsAfterTheRequestWentStopsTheSession)
+{
+    ASSERT_TRUE(pushControl("u2", 1));
+    ASSERT_TRUE(waitUi(UiNotifyModule::RemoteRequested, L"u2"));
+    sower.acceptRemoteControl(L"u2", 9);
+    sower.refuseRemoteControl(L"u2");
+    ASSERT_TRUE(waitControls(1));
+    EXPECT_TRUE(service().screen().isRunning());
+    recording.reset("S-42");
+    recording.emitStatus("登录成功");
+    EXPECT_EQ(recording.calls(), QStringList({"SendData info 0 0", "GetStatus 4"}) + kStop);
+    EXPECT_FALSE(service().screen().isRunning());
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(controls().size(), 1);
+    EXPECT_EQ(attachment(controls().first()).value("action").toInt(), 3);
+}
+
 TEST_F(RemoteControlTest, AcceptingARequestThatIsGoneSendsNothing)
 {
     ASSERT_TRUE(pushControl("u2", 1));
