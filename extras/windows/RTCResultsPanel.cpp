@@ -6,6 +6,8 @@
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/WidgetHelpers.h"
 
+#include <QPointer>
+
 // ---- tabs -------------------------------------------------------------------------
 
 CRTCTabWidget::CRTCTabWidget(QWidget* parent)
@@ -208,7 +210,11 @@ void CRTCResultsPanel::beforeTabRemove(int index, bool& accept)
         removeTabOf(m_transferPanel);
     } else if (page == m_remotePanel) {
         accept = false;
-        if (!ask(QStringLiteral("如果关闭窗口，将会中止远程桌面。是否关闭窗口？")))
+        // The question waits for the user; meanwhile the request may have
+        // ended (its panel closed, perhaps deleted) or been followed by a
+        // new one.
+        const QPointer<QWidget> asked(page);
+        if (!ask(QStringLiteral("如果关闭窗口，将会中止远程桌面。是否关闭窗口？")) || !asked || asked != m_remotePanel)
             return;
         emit cancelRemote();
         closeRemoteDesktopTab();

@@ -13,6 +13,7 @@
 #include "ui/kit/SimpleHeadItem.h"
 
 #include <QFile>
+#include <functional>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -134,6 +135,45 @@ TEST_F(RTCPanelTest, ClosingATabCancelsOnlyWhatItShows)
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(panel.tabWidget()->count(), 0);
     EXPECT_EQ(panel.showVideoTab(), 0);
+}
+
+// The question is modal: while it waits, the partner may end the request
+// (the chat window closes the tab) and even ask again (a new tab). The
+// answer then concerns a request that is gone and ends nothing.
+TEST(RTCPanelQuestionTest, RemoteTabClosedWhileAskingEndsNothing)
+{
+    struct Dialogs : ScriptedDialogs
+    {
+        std::function<void()> meanwhile;
+        bool showMessage(const QString& title, const QString& text, QWidget* parent, bool a, bool b, bool c,
+            const QString& ok, const QString& cancel) override
+        {
+            meanwhile();
+            return ScriptedDialogs::showMessage(title, text, parent, a, b, c, ok, cancel);
+        }
+    };
+    for (const bool askedAgain : {false, true}) {
+        SCOPED_TRACE(askedAgain);
+        Dialogs dialogs;
+        CRTCResultsPanel side;
+        side.setDialogs(&dialogs);
+        side.showRemoteDesktopTab(false);
+        side.showVideoTab();
+        dialogs.meanwhile = [&] {
+            side.closeRemoteDesktopTab();
+            // The question's own event loop deletes the closed panel.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (askedAgain)
+                side.showRemoteDesktopTab(false);
+        };
+        QSignalSpy cancelRemote(&side, &CRTCResultsPanel::cancelRemote);
+
+        emit side.tabWidget()->tabCloseRequested(0);
+        EXPECT_EQ(dialogs.messages.size(), 1);
+        EXPECT_EQ(cancelRemote.size(), 0);
+        EXPECT_EQ(side.hasRemoteDesktop(), askedAgain);
+        EXPECT_EQ(tabTexts(side), askedAgain ? QStringList({"视频", "远程桌面"}) : QStringList({"视频"}));
+    }
 }
 
 TEST_F(RTCPanelTest, TransferTabFollowsTheRowCount)
