@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 const QString kManagerKey = QStringLiteral("pan_category_manager");
@@ -94,16 +96,13 @@ void CAuthorizationWin::notify(int module, int subCode, const std::wstring& text
             onRightsLoaded(text, payload);
         return;
     }
-    if (ok) {
+    if (module != UiNotifyModule::CloudRightsLoaded) {
+        // Only answers to this window's own requests count.
         if (m_committing)
-            onCommitAnswer(true, std::wstring());
+            onCommitAnswer(ok, text2);
         return;
     }
-    if (m_committing) {
-        onCommitAnswer(false, text2);
-        return;
-    }
-    if (module == UiNotifyModule::CloudRightsLoaded)
+    if (!m_committing)
         saveState(currentList(), Message, QString::fromStdWString(text2));
 }
 
@@ -241,6 +240,11 @@ void CAuthorizationWin::onOkBtnClicked()
     }
     m_expected = adds.size() + (removed.isEmpty() ? 0 : 1);
     m_done = 0;
+    m_sent = 0;
+    m_answered = 0;
+    m_commitFailed = false;
+    m_commitError.clear();
+    m_pendingDelete = removed.join(QLatin1Char(','));
     if (m_expected == 0) {
         close();
         return;
@@ -248,30 +252,58 @@ void CAuthorizationWin::onOkBtnClicked()
     setLoadState(Busy);
     m_committing = true;
     IFilesControl& files = windowControls().files();
-    for (const Add& add : adds)
+    for (const Add& add : adds) {
+        ++m_sent;
         files.addCloudAuthorization(sharePath().toStdWString(), add.persons.toStdWString(),
             add.departments.toStdWString(), static_cast<ShareRole>(add.role));
-    if (!removed.isEmpty())
-        files.deleteCloudAuthorization(removed.join(QLatin1Char(',')).toStdWString());
+    }
+    // A moved person's old right goes only once the new one is in: a failed
+    // add must not leave them with no right at all.
+    if (adds.isEmpty())
+        sendPendingDelete();
+}
+
+void CAuthorizationWin::sendPendingDelete()
+{
+    if (m_pendingDelete.isEmpty())
+        return;
+    const QString ids = std::exchange(m_pendingDelete, QString());
+    ++m_sent;
+    windowControls().files().deleteCloudAuthorization(ids.toStdWString());
 }
 
 void CAuthorizationWin::onCommitAnswer(bool ok, const std::wstring& error)
 {
+    ++m_answered;
     if (ok) {
-        if (++m_done == m_expected) {
-            m_committing = false;
-            close();
-        }
+        ++m_done;
+    } else if (!m_commitFailed) {
+        m_commitFailed = true;
+        m_commitError = QString::fromStdWString(error);
+    }
+    // The outcome is known once every request sent has its answer.
+    if (m_answered < m_sent)
+        return;
+    if (!m_commitFailed && !m_pendingDelete.isEmpty()) {
+        sendPendingDelete();
         return;
     }
-    // The window stays; what did go through is read again, so rows added
-    // before the failure carry their rights and are not added twice.
     m_committing = false;
-    if (!error.empty())
-        dialogs().showMessage(tr("提示"), QString::fromStdWString(error), this, false, false, true, QString(),
-            QString());
+    if (!m_commitFailed && m_done == m_expected) {
+        close();
+        return;
+    }
+    // The window stays; every role is read again, so rows whose add went
+    // through carry their rights and are not added twice by the next OK.
+    m_pendingDelete.clear();
+    if (!m_commitError.isEmpty())
+        dialogs().showMessage(tr("提示"), m_commitError, this, false, false, true, QString(), QString());
     setLoadState(Idle);
     for (int role = 0; role < 3; ++role)
         m_loaded.insert(list(role), false);
+    for (int role = 0; role < 3; ++role) {
+        if (role != currentRole())
+            requestRights(role);
+    }
     requestRights(currentRole());
 }

@@ -61,6 +61,7 @@ protected:
 private:
     void onRightsLoaded(const std::wstring& roleKey, CDataBase* payload);
     void onCommitAnswer(bool ok, const std::wstring& error);
+    void sendPendingDelete();
     void removeFromOtherLists(const QString& id, CAuthorizationList* keep);
     void saveState(CAuthorizationList* list, int state, const QString& text);
     IUserDialogs& dialogs() const;
@@ -74,5 +75,12 @@ private:
     bool m_committing = false;
     int m_expected = 0;
     int m_done = 0;
+    // This commit: requests sent and answered, the deletion that waits for
+    // the adds, and its first failure.
+    int m_sent = 0;
+    int m_answered = 0;
+    QString m_pendingDelete;
+    bool m_commitFailed = false;
+    QString m_commitError;
     IUserDialogs* m_dialogs = nullptr;
 };

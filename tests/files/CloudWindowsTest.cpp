@@ -200,7 +200,15 @@ TEST_F(AuthorizationWinTest, OkSendsTheDifference)
         controls.filesFake.clear();
         c.change();
         win->onOkBtnClicked();
-        EXPECT_EQ(requests(), c.requests);
+        // Rights go only after every add is in.
+        QStringList first;
+        for (const QString& request : c.requests) {
+            if (request.startsWith("add"))
+                first << request;
+        }
+        if (first.isEmpty())
+            first = c.requests;
+        EXPECT_EQ(requests(), first);
         EXPECT_EQ(win->expectedRequests(), c.requests.size());
         if (c.requests.isEmpty()) {
             EXPECT_FALSE(win->isVisible()) << "closed without a request";
@@ -208,12 +216,14 @@ TEST_F(AuthorizationWinTest, OkSendsTheDifference)
         }
         EXPECT_TRUE(win->isCommitting());
         EXPECT_FALSE(win->okButton()->isEnabled());
-        for (int i = 0; i < c.requests.size(); ++i) {
+        // The answers, in the order the requests go out.
+        for (int i = 0; i < requests().size(); ++i) {
             EXPECT_TRUE(win->isVisible()) << "before answer " << i;
-            answer(c.requests[i].startsWith("add") ? UiNotifyModule::CloudRightsAdded
+            answer(requests()[i].startsWith("add") ? UiNotifyModule::CloudRightsAdded
                                                    : UiNotifyModule::CloudRightsRemoved,
                 true);
         }
+        EXPECT_EQ(requests(), c.requests);
         EXPECT_FALSE(win->isVisible()) << "closed after the last answer";
     }
 }
@@ -252,13 +262,14 @@ TEST_F(AuthorizationWinTest, FailureWhileCommittingLeavesCommitting)
     win->onOkBtnClicked();
     ASSERT_EQ(win->expectedRequests(), 2);
     answer(UiNotifyModule::CloudRightsAdded, true);
+    controls.filesFake.clear();
     answer(UiNotifyModule::CloudRightsRemoved, false, L"权限不存在");
     EXPECT_EQ(dialogs.messages.last(), "提示|权限不存在");
     EXPECT_FALSE(win->isCommitting());
     EXPECT_TRUE(win->isVisible());
     EXPECT_TRUE(win->okButton()->isEnabled());
-    EXPECT_EQ(controls.filesFake.lastArgs("listCloudAuthorization"), QStringList({kFolder, "0"}))
-        << "what went through is read again";
+    EXPECT_EQ(controls.filesFake.count("listCloudAuthorization"), 3) << "what went through is read again, every role";
+    EXPECT_EQ(controls.filesFake.lastArgs("listCloudAuthorization"), QStringList({kFolder, "0"}));
 
     // Replies are shown again, for any tab.
     deliverRights(1, {{"u7", "周七", "r9"}});
@@ -272,6 +283,45 @@ TEST_F(AuthorizationWinTest, FailureWhileCommittingLeavesCommitting)
     win->onOkBtnClicked();
     EXPECT_EQ(win->expectedRequests(), 1);
     answer(UiNotifyModule::CloudRightsRemoved, true);
+    EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(AuthorizationWinTest, FailedAddKeepsTheOldRight)
+{
+    deliverRights(0, {{"u2", "李四", "r1"}});
+    win->onTabSelected(1);
+    deliverRights(1, {});
+    win->onTabSelected(2);
+    deliverRights(2, {{"u4", "赵六", "r4"}});
+    win->onTabSelected(1);
+    win->nextPick = {{"u7", "周七", "", false}};
+    win->onAddBtnClicked();
+    win->onTabSelected(0);
+    win->nextPick = {{"u4", "赵六", "研发", false}};
+    win->onAddBtnClicked();
+    controls.filesFake.clear();
+    win->onOkBtnClicked();
+    ASSERT_EQ(requests(), QStringList({"addCloudAuthorization(" + kFolder + "|u4||0)",
+                              "addCloudAuthorization(" + kFolder + "|u7||1)"}));
+
+    // The move fails while the other add is still under way: nothing is
+    // deleted, and the outcome waits for the last answer.
+    answer(UiNotifyModule::CloudRightsAdded, false, L"参数错误");
+    EXPECT_TRUE(win->isCommitting());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    answer(UiNotifyModule::CloudRightsAdded, true);
+    EXPECT_FALSE(win->isCommitting());
+    EXPECT_EQ(dialogs.messages, QStringList({"提示|参数错误"}));
+    EXPECT_EQ(controls.filesFake.count("deleteCloudAuthorization"), 0) << "赵六 keeps the read right";
+
+    // The role whose add went through comes back with its right, so the
+    // next OK does not add 周七 again.
+    deliverRights(0, {{"u2", "李四", "r1"}});
+    deliverRights(1, {{"u7", "周七", "r9"}});
+    deliverRights(2, {{"u4", "赵六", "r4"}});
+    controls.filesFake.clear();
+    win->onOkBtnClicked();
+    EXPECT_TRUE(requests().isEmpty());
     EXPECT_FALSE(win->isVisible());
 }
 
