@@ -1,6 +1,7 @@
 #include "files/windows/AuthorizationList.h"
 
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/SkinManager.h"
 
@@ -15,7 +16,7 @@ void CAuthorizationListItem::setSubText(const QString& text)
 {
     CSimpleHeadItem::setSubText(text);
     setSubTextVisible(!text.isEmpty());
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
 }
 
 CAuthorizationList::CAuthorizationList(QWidget* parent)

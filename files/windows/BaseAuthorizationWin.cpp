@@ -104,6 +104,7 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
     pathLine->setContentsMargins(10, 0, 10, 0);
     auto* pathCaption = new QLabel(tr("路径："), this);
     m_pathLabel = new QLabel(this);
+    m_pathLabel->setTextFormat(Qt::PlainText);
     for (QLabel* label : {pathCaption, m_pathLabel}) {
         CStyleManager look(label);
         look.setFontFamily(kFont);
@@ -149,6 +150,8 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
         m_messageLoading->setFileName(skins->imageDir() + QStringLiteral("/public/gif/loading.gif"));
     m_messageLoading->hide();
     m_messageLabel = new QLabel(tr("加载失败"), m_messageArea);
+    // It may show the server's message.
+    m_messageLabel->setTextFormat(Qt::PlainText);
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setAlignment(Qt::AlignCenter);
     {

@@ -4,6 +4,7 @@
 #include "files/windows/FullTextSearchList.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/GifControl.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
@@ -96,6 +97,7 @@ CBaseFullTextSearchWin::CBaseFullTextSearchWin(QWidget* parent)
     m_backButton->setAutoRaise(true);
     m_backButton->setCursor(Qt::PointingHandCursor);
     m_locationLabel = greyLabel(QStringLiteral("/"));
+    m_locationLabel->setTextFormat(Qt::PlainText);
     locationLine->addSpacing(10);
     locationLine->addWidget(m_backButton);
     locationLine->addSpacing(5);
@@ -119,6 +121,8 @@ CBaseFullTextSearchWin::CBaseFullTextSearchWin(QWidget* parent)
     m_statusLoading->setFileName(imagePath(QStringLiteral("/public/gif/loading.gif")));
     m_statusLoading->hide();
     m_statusLabel = new QLabel(m_statusArea);
+    // It may show the server's message.
+    m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setAlignment(Qt::AlignCenter);
     m_statusLabel->setWordWrap(true);
     {
@@ -179,7 +183,7 @@ void CBaseFullTextSearchWin::setCurrentLocation(const QString& diskPath)
     if (shown.isEmpty())
         shown = QStringLiteral("/");
     m_locationLabel->setText(shown);
-    m_locationLabel->setToolTip(shown);
+    m_locationLabel->setToolTip(plainToolTip(shown));
 }
 
 void CBaseFullTextSearchWin::onSeeMore() {}

@@ -3,6 +3,7 @@
 #include "ui/kit/AutoSizeTextEdit.h"
 #include "ui/kit/FileIcons.h"
 #include "ui/kit/GifControl.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
@@ -96,6 +97,7 @@ CFullTextSearchListItem::CFullTextSearchListItem(QWidget* parent)
     const QString grey = QStringLiteral("#ff4e4e4e");
     m_time = textLabel(QString(), 12, grey);
     m_creator = textLabel(QString(), 12, grey);
+    m_creator->setTextFormat(Qt::PlainText);
     m_folderLink = linkLabel(tr("打开位置"), 12, grey);
     m_folderLink->installEventFilter(this);
     bottom->addWidget(textLabel(tr("创建时间："), 12, grey));
@@ -127,9 +129,48 @@ void CFullTextSearchListItem::setIcon(const QString& path, bool folder)
 void CFullTextSearchListItem::setTitle(const QString& title)
 {
     m_path = title;
-    m_title->setText(title);
-    m_title->setToolTip(title);
+    // The server's path may carry its highlight marks: shown as marks, never
+    // as any other markup.
+    m_title->setTextFormat(Qt::RichText);
+    m_title->setText(safeHintHtml(title));
+    m_title->setToolTip(plainToolTip(title));
 }
+
+namespace {
+
+// Text between tags as rich text: markup characters escaped, while the
+// server's own character references ("&amp;", "&#26412;") keep their meaning.
+QString escapeKeepingReferences(const QString& text)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('&')) {
+            const QRegularExpressionMatch match =
+                reference.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+            if (match.hasMatch()) {
+                out += match.captured(0);
+                i += match.capturedLength(0) - 1;
+            } else {
+                out += QLatin1String("&amp;");
+            }
+        } else if (c == QLatin1Char('<')) {
+            out += QLatin1String("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            out += QLatin1String("&gt;");
+        } else if (c == QLatin1Char('"')) {
+            out += QLatin1String("&quot;");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 QString CFullTextSearchListItem::safeHintHtml(const QString& html)
 {
@@ -142,9 +183,10 @@ QString CFullTextSearchListItem::safeHintHtml(const QString& html)
     QRegularExpressionMatchIterator it = tag.globalMatch(html);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        out += html.mid(at, match.capturedStart() - at).toHtmlEscaped();
+        out += escapeKeepingReferences(html.mid(at, match.capturedStart() - at));
         at = match.capturedEnd();
-        if (!marks.contains(match.captured(2).toLower()))
+        // A mark that closes itself ("<b/>") marks nothing.
+        if (!marks.contains(match.captured(2).toLower()) || match.captured(0).endsWith(QLatin1String("/>")))
             continue;
         if (match.captured(1).isEmpty()) {
             out += QStringLiteral("<span style=\"color:#e4393c;\">");
@@ -154,7 +196,7 @@ QString CFullTextSearchListItem::safeHintHtml(const QString& html)
             --depth;
         }
     }
-    out += html.mid(at).toHtmlEscaped();
+    out += escapeKeepingReferences(html.mid(at));
     while (depth-- > 0)
         out += QStringLiteral("</span>");
     return out;

@@ -418,9 +418,29 @@ TEST(FullTextSearchTags, StripTags)
     for (const auto& c : cases)
         EXPECT_EQ(CFullTextSearchWin::stripTags(c.in), c.out) << c.in.toStdString();
 
-    // Hit text: highlights kept, everything else shown as text.
-    EXPECT_EQ(CFullTextSearchListItem::safeHintHtml("a<em>b</em><img src=x>&<script>c"),
-        "a<span style=\"color:#e4393c;\">b</span>&amp;c");
+    // Hit text: highlights kept, everything else shown as text; the server's
+    // character references keep their meaning.
+    const QString mark = QStringLiteral("<span style=\"color:#e4393c;\">");
+    const struct {
+        QString in;
+        QString out;
+    } hints[] = {
+        {"a<em>b</em><img src=x>&<script>c", "a" + mark + "b</span>&amp;c"},
+        {"<em onmouseover=\"x\" style=\"font-size:90px\">a</em>", mark + "a</span>"},
+        {"</em>a<b>b", "a" + mark + "b</span>"},
+        {"<b/>a", "a"},
+        {"R&amp;D &lt;x&gt; &#26412;&#x672c; & &x y\"", "R&amp;D &lt;x&gt; &#26412;&#x672c; &amp; &amp;x y&quot;"},
+        {"<em>a<", mark + "a&lt;</span>"},
+    };
+    for (const auto& c : hints)
+        EXPECT_EQ(CFullTextSearchListItem::safeHintHtml(c.in), c.out) << c.in.toStdString();
+
+    // The title shows the path's marks but no other markup; the path itself
+    // stays as the server sent it.
+    CFullTextSearchListItem row;
+    row.setTitle("/共享/<em>计划</em><img src=\"/tmp/x.png\">.docx");
+    EXPECT_EQ(row.titleLabel()->text(), "/共享/" + mark + "计划</span>.docx");
+    EXPECT_EQ(row.title(), "/共享/<em>计划</em><img src=\"/tmp/x.png\">.docx");
 }
 
 TEST_F(FullTextSearchWinTest, PagesOfTwentyAndStates)
