@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -82,6 +83,24 @@ QString bookmarkLabel(const QString& line)
 {
     const int blank = line.indexOf(QLatin1Char(' '));
     return blank < 0 ? QString() : line.mid(blank + 1);
+}
+
+// A file the desktop would hand to a program loader or an interpreter when
+// opened, judged by its name: the share's files are chosen by others.
+bool mayRunCode(const QString& fileName)
+{
+    static const char* const kinds[] = {"application/x-executable", "application/x-sharedlib",
+        "application/x-desktop", "application/x-shellscript", "application/x-java-archive",
+        "application/x-java-jnlp-file", "application/x-ms-dos-executable", "application/x-msdownload",
+        "application/x-msi", "application/x-bat", "application/x-ms-shortcut"};
+    const QMimeDatabase mimes;
+    for (const QMimeType& type : mimes.mimeTypesForFileName(fileName)) {
+        for (const char* kind : kinds) {
+            if (type.inherits(QLatin1String(kind)))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool isShareBookmark(const QString& line)
@@ -279,7 +298,8 @@ bool CXdgNetworkLocation::openInside(const QString& name, const QString& relativ
     if (address.isEmpty() || gio.isEmpty())
         return false;
     QStringList steps = inside.isEmpty() ? QStringList() : inside.split(QLatin1Char('/'));
-    if (folder && !steps.isEmpty())
+    // A program or launcher is never started from the share: its folder opens.
+    if (!steps.isEmpty() && (folder || mayRunCode(steps.last())))
         steps.removeLast();
     QUrl url(address, QUrl::StrictMode);
     QString path = url.path(QUrl::FullyDecoded);

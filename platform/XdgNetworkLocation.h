@@ -40,7 +40,8 @@ public:
     QString shortcutPath(const QString& name) const override;
     bool open(const QString& name) override;
     // Through gio (which mounts the share first); without gio nothing can
-    // reach inside the share, and that is refused.
+    // reach inside the share, and that is refused. A program, script or
+    // launcher is not opened: the folder holding it is.
     bool openInside(const QString& name, const QString& relativePath, bool folder) override;
 
     QString baseDir() const;

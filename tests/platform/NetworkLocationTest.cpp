@@ -263,7 +263,10 @@ TEST_F(NetworkLocationTest, OpensOnlyInsideTheShare)
     EXPECT_TRUE(location.openInside(name, QStringLiteral("/共享/a b.docx"), true));
     EXPECT_TRUE(location.openInside(name, QStringLiteral("/"), true));
     EXPECT_FALSE(location.openInside(name, QStringLiteral("/共享/../../x"), false));
-    EXPECT_EQ(started, QStringList({"/usr/bin/gio|open|" + kTarget + "/%E5%85%B1%E4%BA%AB/a%20b.docx",
-                                    "/usr/bin/gio|open|" + kTarget + "/%E5%85%B1%E4%BA%AB",
-                                    "/usr/bin/gio|open|" + kTarget}));
+    // Programs and launchers of others are shown in their folder, not run.
+    for (const char* program : {"/共享/setup.exe", "/共享/run.sh", "/共享/app.desktop", "/共享/tool.JAR"})
+        EXPECT_TRUE(location.openInside(name, QString::fromUtf8(program), false));
+    const QString shared = "/usr/bin/gio|open|" + kTarget + "/%E5%85%B1%E4%BA%AB";
+    EXPECT_EQ(started, QStringList({shared + "/a%20b.docx", shared, "/usr/bin/gio|open|" + kTarget, shared, shared,
+                           shared, shared}));
 }
