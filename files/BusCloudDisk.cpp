@@ -262,8 +262,15 @@ void CBusCloudDisk::signIn()
         writeLogQ(kLogTag, QStringLiteral("no cloud disk server in the login reply; no sign-in"));
         return;
     }
+    const std::wstring ticket = context->ticket();
     QJsonObject reply;
     const int code = fetch(ticketUrlPath(L"api/v2/auth/sign_in"), reply);
+    // A logout (or the next login) came while the server answered: nothing
+    // of this sign-in is kept and no location is made for a login that ended.
+    if (context->ticket() != ticket) {
+        writeLogQ(kLogTag, QStringLiteral("the login ended before the cloud disk answered its sign-in"));
+        return;
+    }
     std::wstring error = checkData(code, reply);
     const QString token = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("accessToken")).toString();
     if (error.empty() && token.isEmpty())

@@ -231,6 +231,24 @@ TEST_F(CloudDiskServiceTest, FailedSignInKeepsWhatWasThere)
     EXPECT_TRUE(logText().contains(QStringLiteral("获取TOKEN失败")));
 }
 
+TEST_F(CloudDiskServiceTest, SignInAnsweredAfterLogoutKeepsNothing)
+{
+    ASSERT_TRUE(peer.setConfig(QJsonObject{{"replies", QJsonObject{{"sign_in", QJsonObject{{"gate", "answer"}}}}}}));
+    disk().accessToken(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.requests(QStringLiteral("sign_in")).isEmpty(); }, 30000));
+    data().reset(); // what a logout does to the account's state
+    ASSERT_TRUE(peer.openGate(QStringLiteral("answer")));
+    disk().stop();
+    // A refused path answers at once, after anything the sign-in posted.
+    const size_t from = ui->events.size();
+    disk().search(L"/home", L"x", 0);
+    next(UiNotifyModule::CloudSearch, from);
+    EXPECT_TRUE(ui->of(UiNotifyModule::CloudDiskMounted).empty());
+    EXPECT_TRUE(location.taken().isEmpty());
+    EXPECT_EQ(data().cloudDiskToken(), L"");
+    EXPECT_EQ(disk().accessToken(false), L"");
+}
+
 TEST_F(CloudDiskServiceTest, AddressesCarryTheirParametersInKeyOrder)
 {
     ASSERT_TRUE(signIn());
