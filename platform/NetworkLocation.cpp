@@ -17,7 +17,11 @@ bool isValidLocationName(const QString& name)
 {
     if (name.trimmed().isEmpty() || name.toUtf8().size() > 200)
         return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+    // One folder name: no separator, and not a step to this or the upper
+    // folder. Dots inside it are the user's (a name shortened from "J. Smith"
+    // reads "J..的微盘").
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
         return false;
     for (QChar c : name) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)

@@ -48,7 +48,7 @@ public:
 // would take it outside the root.
 QString pathInsideShare(const QString& relativePath);
 
-// A display name usable as a location: not empty, no '/' or '\\', no "..",
+// A display name usable as a location: not empty, no '/' or '\\', not "." or "..",
 // no control characters, not only blanks, at most 200 UTF-8 bytes.
 bool isValidLocationName(const QString& name);
 

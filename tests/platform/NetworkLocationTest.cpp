@@ -89,6 +89,8 @@ TEST_F(NetworkLocationTest, CreatesOnlyWhatIsSafeAndSaysSo)
         {QStringLiteral("with blank"), QStringLiteral("smb://server.example/$TOKEN00"), true},
         {QStringLiteral("../escape"), kTarget, false},
         {QStringLiteral(".."), kTarget, false},
+        {QStringLiteral("."), kTarget, false},
+        {QStringLiteral("J..的微盘"), kTarget, true},
         {QStringLiteral("a/b"), kTarget, false},
         {QStringLiteral("a\\b"), kTarget, false},
         {QStringLiteral("line\nbreak"), kTarget, false},
@@ -123,7 +125,7 @@ TEST_F(NetworkLocationTest, CreatesOnlyWhatIsSafeAndSaysSo)
     }
     EXPECT_EQ(ownerAndOthers(base), kOwnerOnlyFolder);
     EXPECT_EQ(ownerAndOthers(bookmarks()), kOwnerOnlyFile) << "the addresses name the user's shares";
-    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 4);
     EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("escape"))));
 }
 
