@@ -3,6 +3,8 @@
 #include "extras/windows/BaseAboutWin.h"
 #include "extras/windows/NewVersionWin.h"
 #include "extras/windows/VideoPlayer.h"
+#include "files/windows/AuthorizationWin.h"
+#include "files/windows/FullTextSearchWin.h"
 #include "foundation/DeviceIdentity.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -540,9 +542,10 @@ void CZUMainWin::dealStartCommand(const StartParam& param)
     m_startParam = param;
     switch (param.command()) {
     case StartAuth:
+        showAuthorizationWin(param.argument());
+        break;
     case StartCloudDiskSearch:
-        // Asked for by the user (a share link, a search): say it cannot be done.
-        showUnavailable(QStringLiteral("企业微盘"));
+        showFullTextSearchWin(param.argument());
         break;
     case StartSingleAuth:
         // The cloud disk's network location, once it exists; without the
@@ -691,6 +694,30 @@ void CZUMainWin::showAboutWin()
         win->fillFromSkin(QString::fromStdWString(clientVersion()), this);
     }
     win->showAndActive();
+}
+
+void CZUMainWin::showAuthorizationWin(const QString& sharePath)
+{
+    auto* win = qobject_cast<CAuthorizationWin*>(findChildWindow(QStringLiteral("AuthorizationWin")));
+    if (!win) {
+        win = new CAuthorizationWin;
+        win->setSharePath(sharePath);
+        win->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    win->showAndTop();
+    m_startParam.clear();
+}
+
+void CZUMainWin::showFullTextSearchWin(const QString& folder)
+{
+    auto* win = qobject_cast<CFullTextSearchWin*>(findChildWindow(QStringLiteral("FullTextSearchWin")));
+    if (!win) {
+        win = new CFullTextSearchWin;
+        win->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    win->setSearchPath(folder);
+    win->showAndTop();
+    m_startParam.clear();
 }
 
 void CZUMainWin::showVideoPlayer(const CMessage& message)

@@ -78,6 +78,10 @@ public:
     // version is the one the user ignores.
     void showNewVersionWin(int delayMs) override;
     void showAboutWin();
+    // The cloud disk's windows for a start command; each empties the start
+    // parameter (the command is done).
+    void showAuthorizationWin(const QString& sharePath);
+    void showFullTextSearchWin(const QString& folder);
     // Only video messages; the player downloads the video when needed.
     void showVideoPlayer(const CMessage& message);
     // The single picture browser, on the message's picture.

@@ -10,6 +10,7 @@
 #include "ui/contacts/GroupSettingsBox.h"
 #include "ui/contacts/pictures/GrabForm.h"
 #include "ui/kit/FrameHelpers.h"
+#include "ui/shell/StartParam.h"
 #include "ui/shell/ZUMainWin.h"
 
 #include <QApplication>
@@ -96,6 +97,9 @@ TEST_F(ChildWinsTest, OneWindowPerAccessibleName)
         {"SystemSettingsWin", [&win] { win.onSysConfigBtnClicked(false); }, true},
         {"CNewVersionWin", [&win] { win.showNewVersionWin(0); }, true},
         {"g1", [&win] { win.showGroupSettings(QStringLiteral("g1")); }, true},
+        {"AuthorizationWin", [&win] { win.dealStartCommand(StartParam(QStringLiteral("auth$#$/共享/a"))); }, true},
+        {"FullTextSearchWin", [&win] { win.dealStartCommand(StartParam(QStringLiteral("CloudDiskSearch$#$/b"))); },
+         true},
         {"CPersonalDataWinExu1", [&win] { win.showPersonalDataWin(QStringLiteral("u1"), nullptr); }, false},
         {"CPersonalDataWinExu2", [&win] { win.showPersonalDataWin(QStringLiteral("u2"), nullptr); }, false},
     };
@@ -120,6 +124,8 @@ TEST_F(ChildWinsTest, OneWindowPerAccessibleName)
     for (QWidget* widget : QApplication::topLevelWidgets())
         groupBoxes += qobject_cast<CGroupSettingsBox*>(widget) ? 1 : 0;
     EXPECT_EQ(groupBoxes, 1);
+    // The start commands were carried out.
+    EXPECT_FALSE(window->startParam().hasCommand());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
