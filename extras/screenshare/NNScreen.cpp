@@ -98,6 +98,17 @@ void report(const std::shared_ptr<Link>& link, const std::string& text)
         fn(user, 0, text.c_str(), -1, 0);
 }
 
+// One word of a protocol line: blanks and control characters (line ends
+// above all) become "_", so no text from outside adds words or lines.
+std::string oneWord(std::string text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f)
+            c = '_';
+    }
+    return text;
+}
+
 std::string newPassword()
 {
     static const char digits[] = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -307,11 +318,7 @@ NNS_EXPORT bool NNSLogin(const char* server, const char* code)
     if (!server || !code || (!*server && !*code))
         return true;  // logged out
     auto link = std::make_shared<Link>();
-    std::string codeText = code;
-    for (char& c : codeText) {
-        if (c == ' ' || c == '\n' || c == '\r')
-            c = '_';
-    }
+    const std::string codeText = oneWord(code);
     // The link is published with its reader: a logout on another thread
     // that takes it from here on finds the reader to join. (The reader's
     // first report waits for this lock.) A link another login published
@@ -349,8 +356,9 @@ NNS_EXPORT void NNSConnectName(const char* target, int)
         std::lock_guard<std::mutex> lock(state().mutex);
         link = state().link;
     }
+    // Both come from the partner's message.
     if (link)
-        link->sendLine("CONNECT " + text.substr(0, split) + " " + text.substr(split + 2));
+        link->sendLine("CONNECT " + oneWord(text.substr(0, split)) + " " + oneWord(text.substr(split + 2)));
 }
 
 NNS_EXPORT void NNSStopChat()

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <atomic>
 #include <deque>
@@ -393,4 +394,36 @@ TEST(ScreenStandIn, LoginAndLogoutOnTwoThreadsMeetSafely)
     logout.join();
     again.join();
     destroy();
+}
+
+// The session id and password to connect with come from the partner's
+// message: they stay one word each of one line of the help-server protocol,
+// so a partner cannot slip further commands into our connection.
+TEST(ScreenStandIn, PartnersSessionStaysOneProtocolLine)
+{
+    QLibrary library(CRemoteScreenLib::defaultLibraryPath());
+    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+    using LoginFn = bool (*)(const char*, const char*);
+    using ConnectFn = void (*)(const char*, int);
+    using VoidFn = void (*)();
+    auto login = reinterpret_cast<LoginFn>(library.resolve("NNSLogin"));
+    auto connectName = reinterpret_cast<ConnectFn>(library.resolve("NNSConnectName"));
+    auto destroy = reinterpret_cast<VoidFn>(library.resolve("NNSDestory"));
+    ASSERT_TRUE(login && connectName && destroy);
+    destroy();
+
+    QTcpServer help;
+    ASSERT_TRUE(help.listen(QHostAddress::LocalHost, 0));
+    login(("127.0.0.1:" + QByteArray::number(help.serverPort())).constData(), "help-code");
+    ASSERT_TRUE(help.waitForNewConnection(30000));
+    QTcpSocket* client = help.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->canReadLine(); }, 30000));
+    EXPECT_TRUE(client->readLine().startsWith("LOGIN help-code "));
+    client->write("OK 100000001\n");
+
+    connectName("100000002 x\rLOGIN a\n\npw\nSTOP", 1);
+    destroy();  // sends nothing more, closes the connection
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->state() != QAbstractSocket::ConnectedState; }, 30000));
+    const QList<QByteArray> lines = client->readAll().split('\n');
+    EXPECT_EQ(lines, QList<QByteArray>({"CONNECT 100000002_x_LOGIN_a pw_STOP", ""}));
 }
