@@ -145,7 +145,7 @@ void CApplicationWin::openCurrentApp()
 
 void CApplicationWin::fillContextMenu(CCommonListItem* row, QMenu* menu)
 {
-    m_menuRow = row;
+    m_menuRowId = row ? row->id() : QString();
     if (!row || appTree()->isGroupItem(row))
         return;
     if (row == appTree()->currentItem())
@@ -169,14 +169,14 @@ void CApplicationWin::onItemContexMenu()
 
 void CApplicationWin::onActionReload(bool)
 {
-    const QString url = expandedUrl(m_menuRow);
+    const QString url = expandedUrl(appRow(m_menuRowId));
     if (!url.isEmpty())
-        browserManager()->reloadApp(m_menuRow->id(), url);
+        browserManager()->reloadApp(m_menuRowId, url);
 }
 
 void CApplicationWin::onActionDefaultOpen(bool)
 {
-    const QString url = expandedUrl(m_menuRow);
+    const QString url = expandedUrl(appRow(m_menuRowId));
     if (!url.isEmpty())
         openInSystemBrowser(url);
 }

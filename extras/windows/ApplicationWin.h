@@ -44,5 +44,7 @@ private:
     CCommonListItem* appRow(const QString& id) const;
 
     bool m_firstShown = false;
-    CCommonListItem* m_menuRow = nullptr;
+    // The id of the row the context menu was opened on: the tree may be
+    // rebuilt while the menu is open.
+    QString m_menuRowId;
 };

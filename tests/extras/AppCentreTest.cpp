@@ -281,6 +281,18 @@ TEST_F(AppCentreTest, RowMenuOffersReloadOnlyOnTheCurrentRow)
     win.fillContextMenu(tree->itemById("a1"), &menu);
     menu.actions().front()->trigger();
     EXPECT_EQ(recorder.opened, QStringList{"http://127.0.0.1:9/oa?t=1"});
+
+    // A list arriving while the menu is open rebuilds the tree: the entry
+    // acts on the row of that id as it is now.
+    QMenu open;
+    win.fillContextMenu(tree->itemById("a1"), &open);
+    CDataList list;
+    const CApp moved = makeApp("a1", "OA", "办公", "http://127.0.0.1:9/oa?t=2");
+    list.add(&moved);
+    win.notify(UiNotifyModule::AppListLoaded, UiNotifyResult::Succeeded, L"", L"", &list);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    open.actions().front()->trigger();
+    EXPECT_EQ(recorder.opened.value(1), "http://127.0.0.1:9/oa?t=2");
 }
 
 TEST_F(AppCentreTest, SystemBrowserApplicationOpensOnceAndAgainOnRequest)
