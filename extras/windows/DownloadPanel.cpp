@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWebEngineDownloadItem>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 namespace {
 
@@ -64,7 +66,37 @@ QWidget* actionRow(QWidget* parent, CPushButton* button, bool topBorder)
     return row;
 }
 
+// A name in folder that no file and no other download of the panel has yet:
+// "name (n).ext" when the plain one is taken.
+QString freeName(const QString& folder, const QString& name, const QStringList& taken)
+{
+    const QDir dir(folder);
+    const QFileInfo info(name);
+    const QString suffix = info.completeSuffix();
+    QString candidate = name;
+    for (int n = 1; QFileInfo::exists(dir.filePath(candidate)) || taken.contains(dir.filePath(candidate)); ++n) {
+        candidate = QStringLiteral("%1 (%2)").arg(info.baseName()).arg(n);
+        if (!suffix.isEmpty())
+            candidate += QLatin1Char('.') + suffix;
+    }
+    return candidate;
+}
+
 } // namespace
+
+QString safeDownloadName(const QString& offered)
+{
+    QString name = offered.mid(qMax(offered.lastIndexOf(QLatin1Char('/')), offered.lastIndexOf(QLatin1Char('\\'))) + 1);
+    QString plain;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            plain += c;
+    }
+    plain = plain.trimmed();
+    while (plain.startsWith(QLatin1Char('.')) || plain.startsWith(QLatin1Char(' ')))
+        plain.remove(0, 1);
+    return plain.isEmpty() ? QStringLiteral("download") : plain;
+}
 
 // ---- CDownloadItemWidget -------------------------------------------------------------
 
@@ -330,6 +362,22 @@ void CBrowserDownLoadPanel::onDownloadRequested(QWebEngineDownloadItem* item)
 {
     if (!item || item->state() != QWebEngineDownloadItem::DownloadRequested)
         return;
+    // The engine builds the target from the name the server offers, folder
+    // parts included: the file goes into the download folder under a plain
+    // name that no file there has yet.
+    QString folder;
+    if (auto* profile = qobject_cast<QWebEngineProfile*>(sender()))
+        folder = profile->downloadPath();
+    else if (item->page())
+        folder = item->page()->profile()->downloadPath();
+    else
+        folder = QWebEngineProfile::defaultProfile()->downloadPath();
+    QStringList taken;
+    for (CDownloadItemWidget* open : rows())
+        taken << open->filePath();
+    item->setDownloadDirectory(folder);
+    const QString offered = item->suggestedFileName().isEmpty() ? item->downloadFileName() : item->suggestedFileName();
+    item->setDownloadFileName(freeName(folder, safeDownloadName(offered), taken));
     auto* row = new CDownloadItemWidget(this);
     row->bind(item);
     connect(row, &CDownloadItemWidget::itemChanged, this, &CBrowserDownLoadPanel::onDownloadItemChanged);

@@ -10,6 +10,11 @@ class CPushButton;
 class QLabel;
 class QWebEngineDownloadItem;
 
+// A file name a server offers for a download, reduced to one plain name:
+// no folder part, no leading dot, no control character; "download" when
+// nothing is left.
+QString safeDownloadName(const QString& offered);
+
 // One download of a web page: progress, then how it ended. Only a finished
 // download offers its file; a cancelled or failed one says so.
 class CDownloadItemWidget : public CVBoxLayout

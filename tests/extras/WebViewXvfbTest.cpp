@@ -261,3 +261,41 @@ TEST_F(WebViewXvfbTest, AnnouncedBrowserWindowIsShownInsideTheHost)
     QGuiApplication::primaryScreen()->grabWindow(host.winId())
         .save(QDir(QStringLiteral(VELTA_BINARY_DIR)).filePath("gallery/browser_host_embedded.png"));
 }
+
+TEST_F(WebViewXvfbTest, ServerFileNamesStayInTheDownloadFolder)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    CWebViewBrowser browser;
+    browser.resize(800, 500);
+    browser.show();
+    ASSERT_TRUE(browser.openPage(server.url("/app"), "a1"));
+    ASSERT_TRUE(waitLoaded(browser.view("a1")));
+    CBrowserDownLoadPanel* panel = browser.downloadPanel();
+    const struct
+    {
+        QByteArray offered;
+        QString stored;
+    } cases[] = {
+        {"../" + QFileInfo(outside.path()).fileName().toUtf8() + "/up.txt", "up.txt"},
+        {outside.filePath("abs.txt").toUtf8(), "abs.txt"},
+        {"sub/dir/name.txt", "name.txt"},
+        {".profile", "profile"},
+        {"..", "download"},
+        {"same.txt", "same.txt"},
+        {"same.txt", "same (1).txt"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const QByteArray path = "/named" + QByteArray::number(index);
+        server.route(path, {"application/octet-stream", "data", true});
+        server.offerName(path, c.offered);
+        browser.view("a1")->page()->download(QUrl(server.url(QString::fromLatin1(path))));
+        CDownloadItemWidget* row = nextRow(panel, index++);
+        ASSERT_NE(row, nullptr) << c.offered.constData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isDownloading(); }, 30000)) << c.offered.constData();
+        EXPECT_EQ(row->filePath(), QDir(downloads.path()).filePath(c.stored)) << c.offered.constData();
+        EXPECT_TRUE(QFileInfo(row->filePath()).isFile()) << c.offered.constData();
+    }
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

@@ -31,6 +31,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
     void route(const QByteArray& path, const Route& r) { m_routes.insert(path, r); }
+    // The file name an attachment's header offers (default: the path's).
+    void offerName(const QByteArray& path, const QByteArray& name) { m_names.insert(path, name); }
     int hits(const QByteArray& path) const { return m_hits.value(path); }
     void release()
     {
@@ -70,7 +72,7 @@ private:
         QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: " + r.type + "\r\nContent-Length: "
             + QByteArray::number(r.body.size()) + "\r\nCache-Control: no-store\r\n";
         if (r.attachment)
-            head += "Content-Disposition: attachment; filename=\"" + path.mid(1) + "\"\r\n";
+            head += "Content-Disposition: attachment; filename=\"" + m_names.value(path, path.mid(1)) + "\"\r\n";
         socket->write(head + "\r\n");
         if (r.hold) {
             socket->write(r.body.left(r.body.size() / 4));
@@ -82,6 +84,7 @@ private:
     }
 
     QHash<QByteArray, Route> m_routes;
+    QHash<QByteArray, QByteArray> m_names;
     QHash<QByteArray, int> m_hits;
     QList<QPointer<QTcpSocket>> m_held;
 };
