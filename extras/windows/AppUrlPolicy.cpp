@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -29,6 +30,22 @@ QString appUrlForLog(const QString& url)
     if (!parsed.isValid() || parsed.scheme().isEmpty())
         return QStringLiteral("(无效地址)");
     return parsed.scheme() + QStringLiteral("://") + parsed.host();
+}
+
+QString withAddressesCut(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s'\"<>`]*"));
+    QString result;
+    int from = 0;
+    QRegularExpressionMatchIterator it = address.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.midRef(from, match.capturedStart() - from);
+        result += appUrlForLog(match.captured());
+        from = match.capturedEnd();
+    }
+    result += text.midRef(from);
+    return result;
 }
 
 void writeAppUrlRefusal(const QString& url)

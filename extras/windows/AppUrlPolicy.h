@@ -15,6 +15,10 @@ bool isWebAppUrl(const QString& url);
 // query, which may carry the ticket and other session values).
 QString appUrlForLog(const QString& url);
 
+// The text with every address in it cut to its scheme and host, for texts
+// that pages write (their console lines quote their own addresses).
+QString withAddressesCut(const QString& text);
+
 // Logs that an address was refused (its scheme and host only).
 void writeAppUrlRefusal(const QString& url);
 

@@ -17,6 +17,12 @@ CWebEnginePage::CWebEnginePage(QObject* parent)
 {
 }
 
+void CWebEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+    int lineNumber, const QString& sourceID)
+{
+    QWebEnginePage::javaScriptConsoleMessage(level, withAddressesCut(message), lineNumber, appUrlForLog(sourceID));
+}
+
 CWebView::CWebView(QWidget* parent)
     : QWebEngineView(parent)
     , m_menuTexts(webMenuTexts())

@@ -9,13 +9,19 @@
 
 class QMenu;
 
-// The page of every web view (nothing of its own yet).
+// The page of every web view.
 class CWebEnginePage : public QWebEnginePage
 {
     Q_OBJECT
 
 public:
     explicit CWebEnginePage(QObject* parent = nullptr);
+
+protected:
+    // The engine's console lines go out with every address cut to its
+    // scheme and host: an application's address carries the ticket.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+        const QString& sourceID) override;
 };
 
 // One web application's view: Chinese context-menu texts, a reload entry

@@ -150,6 +150,8 @@ TEST_F(AppCentreTest, OnlyWebAddressesReachTheSystemBrowser)
     EXPECT_EQ(recorder.opened.size(), 2);
     // Log lines name the host, never the query.
     EXPECT_EQ(appUrlForLog("https://oa.example/p/TICKET?ticket=abc"), "https://oa.example");
+    EXPECT_EQ(withAddressesCut("at 'https://oa.example/a(b)?t=S1' and ws://h:9/x?m=S2."),
+        "at 'https://oa.example' and ws://h");
 }
 
 TEST_F(AppCentreTest, MenuTextsAndDownloadPanelPlace)

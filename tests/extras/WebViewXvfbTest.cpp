@@ -299,3 +299,25 @@ TEST_F(WebViewXvfbTest, ServerFileNamesStayInTheDownloadFolder)
     }
     EXPECT_TRUE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+TEST_F(WebViewXvfbTest, PageConsoleLinesNameNoAddressDetails)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context,
+                                                                const QString& text) {
+        lines << QString::fromUtf8(context.file ? context.file : "") + QLatin1Char(' ') + text;
+    });
+    server.route("/chatty", {"text/html; charset=utf-8",
+                                page("chatty", "<script>console.error('here ' + location.href);</script>")});
+    CWebViewBrowser browser;
+    browser.resize(800, 500);
+    browser.show();
+    ASSERT_TRUE(browser.openPage(server.url("/chatty") + "?t=SECRET77&m=DEVICE88", "c1"));
+    const bool seen = QTest::qWaitFor([&] { return lines.join('\n').contains("here"); }, 30000);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(seen);
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(all.contains("here http://127.0.0.1")) << all.toStdString();
+    EXPECT_FALSE(all.contains("SECRET77") || all.contains("DEVICE88") || all.contains("/chatty")) << all.toStdString();
+}
