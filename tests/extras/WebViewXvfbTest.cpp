@@ -8,6 +8,7 @@
 #include "extras/windows/DownloadPanel.h"
 #include "extras/windows/WebView.h"
 #include "extras/windows/WebViewBrowser.h"
+#include "extras/windows/X11Windows.h"
 #include "extras/windows/ZUBrowserManager.h"
 #include "model/App.h"
 #include "model/DataList.h"
@@ -26,6 +27,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
+#include <QX11Info>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -320,4 +325,28 @@ TEST_F(WebViewXvfbTest, PageConsoleLinesNameNoAddressDetails)
     const QString all = lines.join('\n');
     EXPECT_TRUE(all.contains("here http://127.0.0.1")) << all.toStdString();
     EXPECT_FALSE(all.contains("SECRET77") || all.contains("DEVICE88") || all.contains("/chatty")) << all.toStdString();
+}
+
+TEST_F(WebViewXvfbTest, WindowLookupSkipsWindowsThatAreGone)
+{
+    QWidget target;
+    target.setWindowTitle("ZUBrowserLookup");
+    target.resize(200, 100);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target, 20000));
+    Display* display = QX11Info::display();
+    const Window root = DefaultRootWindow(display);
+    // A window that has gone since the window manager listed it.
+    const Window gone = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XSync(display, False);
+    const Atom list = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    const unsigned long ids[] = {gone, static_cast<unsigned long>(target.winId())};
+    XChangeProperty(display, root, list, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(ids),
+        2);
+    XSync(display, False);
+    const quintptr found = findTopLevelWindow("ZUBrowserLookup");
+    XDeleteProperty(display, root, list);
+    XSync(display, False);
+    EXPECT_EQ(found, static_cast<quintptr>(target.winId()));
 }
