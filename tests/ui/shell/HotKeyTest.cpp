@@ -6,11 +6,19 @@
 
 #include "platform/GlobalShortcut.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "ui/contacts/pictures/GrabForm.h"
+#include "ui/contacts/pictures/GrabLabel.h"
 #include "ui/shell/ZUMainWin.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QImage>
+#include <QPalette>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QX11Info>
 
 // Xlib's macros clash with names in Qt's headers: last.
@@ -137,6 +145,76 @@ TEST_F(HotKeyTest, AKeyPressFiresTheScreenshotAndAKeyHeldElsewhereFails)
     EXPECT_TRUE(QTest::qWaitFor([this] { return captures == 2; }, 20000));
 
     xcb_disconnect(rival);
+    XCloseDisplay(keyboard);
+}
+
+TEST_F(HotKeyTest, TheScreenshotKeyOpensTheCaptureOverTheScreen)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    CZUMainWin::setScreenCapture(nullptr);
+    Display* keyboard = XOpenDisplay(nullptr);
+    ASSERT_NE(keyboard, nullptr);
+
+    // A window of a known colour, where the capture must show it.
+    QWidget marker;
+    marker.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QPalette palette = marker.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    marker.setPalette(palette);
+    marker.setAutoFillBackground(true);
+    marker.setGeometry(120, 90, 200, 150);
+    marker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker, 30000));
+    QGuiApplication::clipboard()->clear();
+
+    window = std::make_unique<CZUMainWin>();
+    ASSERT_EQ(window->setScreensHotKey(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier), "");
+
+    // The form runs modally: it is driven from a timer while it is open.
+    const int e = CGrabLabel::deviceScale();
+    QRgb frozen = 0;
+    bool finished = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<CGrabForm*>(top);
+            if (!form || !form->isVisible() || !form->windowHandle() || !form->windowHandle()->isExposed())
+                continue;
+            const QPoint inside = marker.geometry().center() - form->geometry().topLeft();
+            frozen = form->screenPicture().toImage().pixel(inside * e);
+            const QPoint from = form->canvas()->mapFrom(form, inside - QPoint(40, 30));
+            // Sent straight to the canvas: a pointer moved through the X
+            // server would arrive later than the release.
+            const auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+                const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+                QMouseEvent event(type, at, form->canvas()->mapToGlobal(at), button, held, Qt::NoModifier);
+                QApplication::sendEvent(form->canvas(), &event);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            send(QEvent::MouseMove, from + QPoint(80, 60), Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, from + QPoint(80, 60), Qt::NoButton);
+            form->OverDraw_btn();
+            finished = true;
+        }
+    });
+    driver.start(50);
+    pressThroughXTest(keyboard, {XK_Control_L, XK_Alt_L, XK_k});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
+    driver.stop();
+    EXPECT_EQ(frozen, qRgb(255, 0, 255));
+    // The marked part went to the clipboard for pasting.
+    QImage pasted;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            pasted = QGuiApplication::clipboard()->image();
+            return !pasted.isNull();
+        },
+        30000));
+    EXPECT_EQ(pasted.size(), QSize(80, 60) * e);
+    // Saved as JPEG on the way: close to the colour, not exact.
+    const QColor middle = pasted.pixelColor(pasted.width() / 2, pasted.height() / 2);
+    EXPECT_TRUE(middle.red() > 240 && middle.green() < 16 && middle.blue() > 240) << middle.name().toStdString();
     XCloseDisplay(keyboard);
 }
 
