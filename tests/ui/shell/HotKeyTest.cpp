@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QImage>
 #include <QPalette>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -166,13 +167,17 @@ TEST_F(HotKeyTest, TheScreenshotKeyOpensTheCaptureOverTheScreen)
     marker.setGeometry(120, 90, 200, 150);
     marker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker, 30000));
+    const int e = CGrabLabel::deviceScale();
+    const QPoint markerMiddle =
+        marker.geometry().center() - QGuiApplication::primaryScreen()->virtualGeometry().topLeft();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return CGrabForm::captureScreens().toImage().pixel(markerMiddle * e) == qRgb(255, 0, 255); }, 30000));
     QGuiApplication::clipboard()->clear();
 
     window = std::make_unique<CZUMainWin>();
     ASSERT_EQ(window->setScreensHotKey(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier), "");
 
     // The form runs modally: it is driven from a timer while it is open.
-    const int e = CGrabLabel::deviceScale();
     QRgb frozen = 0;
     bool finished = false;
     QTimer driver;
