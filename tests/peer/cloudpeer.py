@@ -24,14 +24,12 @@ WORK holds:
 import argparse
 import json
 import os
-import ssl
 import sys
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from tlsfiles import make_server_certificate
+import peerserver
 
 LOCK = threading.Lock()
 STATE = {"nextId": 1, "served": {}}
@@ -58,13 +56,7 @@ DEFAULTS = {
 
 
 def config():
-    merged = dict(DEFAULTS)
-    try:
-        with open(os.path.join(WORK, "config.json"), "rb") as f:
-            merged.update(json.loads(f.read().decode("utf-8")))
-    except FileNotFoundError:
-        pass
-    return merged
+    return peerserver.load_config(WORK, DEFAULTS)
 
 
 def load_rights():
@@ -107,12 +99,7 @@ def hint_of(text, keyword):
     return text.replace(keyword, "<em>" + keyword + "</em>")
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, fmt, *args):
-        pass
-
+class Handler(peerserver.Handler):
     def reply(self, status, body):
         if isinstance(body, str):
             body = body.encode("utf-8")
@@ -152,9 +139,7 @@ class Handler(BaseHTTPRequestHandler):
         rule = self.rule(route, cfg)
         if rule is not None:
             if rule.get("drop"):
-                self.close_connection = True
-                self.connection.shutdown(2)
-                return
+                return self.drop()
             if "gate" in rule:
                 gate = os.path.join(WORK, "gates", rule["gate"])
                 limit = time.time() + 120
@@ -240,34 +225,6 @@ class Handler(BaseHTTPRequestHandler):
         return self.reply_json(ok({"file": hits[start:start + PAGE]}))
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    tls = None
-
-    def get_request(self):
-        sock, address = self.socket.accept()
-        if self.tls is not None:
-            # The handshake happens on the request's own thread, so a client
-            # that refuses the certificate cannot stall the accept loop.
-            sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
-        return sock, address
-
-    def handle_error(self, request, client_address):
-        pass
-
-
-def watch_parent():
-    # A test that dies without stopping its peer must not leave it running.
-    parent = os.getppid()
-
-    def watch():
-        while os.getppid() == parent:
-            time.sleep(0.5)
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
-
-
 def main():
     global WORK
     parser = argparse.ArgumentParser()
@@ -277,20 +234,11 @@ def main():
     args = parser.parse_args()
     WORK = os.path.abspath(args.dir)
     os.makedirs(os.path.join(WORK, "gates"), exist_ok=True)
-    server = Server(("127.0.0.1", args.port), Handler)
+    server = peerserver.Server(("127.0.0.1", args.port), Handler)
     if args.tls:
-        tls_dir = os.path.join(WORK, "tls")
-        make_server_certificate(tls_dir)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(os.path.join(tls_dir, "server.pem"), os.path.join(tls_dir, "server.key"))
-        server.tls = context
-    watch_parent()
-    print("PORT %d" % server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+        server.use_tls(os.path.join(WORK, "tls"))
+    peerserver.watch_parent()
+    return peerserver.announce_and_serve(server)
 
 
 if __name__ == "__main__":

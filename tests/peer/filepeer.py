@@ -18,14 +18,13 @@ WORK holds:
 import argparse
 import json
 import os
-import ssl
 import sys
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from tlsfiles import file_digest, make_ca, make_server_certificate, parse_multipart, safe_id
+import peerserver
+from tlsfiles import file_digest, make_ca, parse_multipart, safe_id
 
 LOCK = threading.Lock()
 STATE = {"active": 0, "maxActive": 0, "counters": {}, "nextId": 1}
@@ -95,12 +94,7 @@ def record(entry):
             f.write(line + "\n")
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, fmt, *args):
-        pass
-
+class Handler(peerserver.Handler):
     # --- plumbing -------------------------------------------------------
     # A request counts as active from its arrival until its answer starts:
     # once the client has read the answer it may open the next request
@@ -144,14 +138,6 @@ class Handler(BaseHTTPRequestHandler):
 
     def reply_json(self, obj, status=200):
         self.reply(status, json.dumps(obj, ensure_ascii=False))
-
-    def drop(self):
-        # Hang up without an answer.
-        self.close_connection = True
-        try:
-            self.connection.shutdown(2)
-        except OSError:
-            pass
 
     def entry(self, url):
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
@@ -368,34 +354,6 @@ class Handler(BaseHTTPRequestHandler):
                                 "data": {"width": rules.get("width", 0), "height": rules.get("height", 0)}})
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    tls = None
-
-    def get_request(self):
-        sock, address = self.socket.accept()
-        if self.tls is not None:
-            # The handshake happens on the request's own thread, so a client
-            # that refuses the certificate cannot stall the accept loop.
-            sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
-        return sock, address
-
-    def handle_error(self, request, client_address):
-        pass
-
-
-def watch_parent():
-    # A test that dies without stopping its peer must not leave it running.
-    parent = os.getppid()
-
-    def watch():
-        while os.getppid() == parent:
-            time.sleep(0.5)
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
-
-
 def main():
     global WORK, PORT
     parser = argparse.ArgumentParser()
@@ -414,24 +372,15 @@ def main():
     WORK = os.path.abspath(args.dir)
     os.makedirs(os.path.join(WORK, "files"), exist_ok=True)
     os.makedirs(os.path.join(WORK, "uploads"), exist_ok=True)
-    server = Server(("127.0.0.1", args.port), Handler)
+    server = peerserver.Server(("127.0.0.1", args.port), Handler)
     if not args.plain:
-        tls_dir = os.path.join(WORK, "tls")
-        make_server_certificate(tls_dir)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(os.path.join(tls_dir, "server.pem"), os.path.join(tls_dir, "server.key"))
-        server.tls = context
+        server.use_tls(os.path.join(WORK, "tls"))
     PORT = server.server_address[1]
-    watch_parent()
+    peerserver.watch_parent()
     write_stats()
     with open(os.path.join(WORK, "port"), "w") as f:
         f.write(str(PORT))
-    print("PORT %d" % PORT, flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return peerserver.announce_and_serve(server)
 
 
 if __name__ == "__main__":

@@ -25,13 +25,12 @@ import html
 import json
 import os
 import secrets
-import ssl
 import sys
 import threading
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from tlsfiles import make_server_certificate
+import peerserver
 
 LOCK = threading.Lock()
 CODES = {}    # code -> what the authorisation request registered
@@ -56,13 +55,7 @@ DEFAULTS = {
 
 
 def config():
-    merged = dict(DEFAULTS)
-    try:
-        with open(os.path.join(WORK, "config.json"), "rb") as f:
-            merged.update(json.loads(f.read().decode("utf-8")))
-    except FileNotFoundError:
-        pass
-    return merged
+    return peerserver.load_config(WORK, DEFAULTS)
 
 
 def record(name, entry):
@@ -104,12 +97,7 @@ button {{ width: 100%; height: 40px; margin-top: 26px; border: 0; border-radius:
 """
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, fmt, *args):
-        pass
-
+class Handler(peerserver.Handler):
     def send(self, status, body, content_type="application/json", headers=None):
         data = body.encode("utf-8") if isinstance(body, str) else body
         self.send_response(status)
@@ -122,13 +110,6 @@ class Handler(BaseHTTPRequestHandler):
 
     def send_json(self, status, obj):
         self.send(status, json.dumps(obj, ensure_ascii=False))
-
-    def drop(self):
-        self.close_connection = True
-        try:
-            self.connection.shutdown(2)
-        except OSError:
-            pass
 
     def scripted(self, rule):
         """Answers a scripted rule; true when it did."""
@@ -289,17 +270,13 @@ def main():
     parser.add_argument("--sink-host", default="")
     args = parser.parse_args()
     WORK = args.dir
-    tls = os.path.join(WORK, "tls")
-    make_server_certificate(tls, ca_name="Velta Test Identity CA")
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(tls, "server.pem"), os.path.join(tls, "server.key"))
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server = peerserver.Server(("127.0.0.1", args.port), Handler)
+    server.use_tls(os.path.join(WORK, "tls"), ca_name="Velta Test Identity CA")
     PORT = server.server_address[1]
+    peerserver.watch_parent()
     if args.sink_host:
         print("SINK " + (args.sink_host if start_sink(args.sink_host) else "none"), flush=True)
-    print("PORT %d" % PORT, flush=True)
-    server.serve_forever()
+    return peerserver.announce_and_serve(server)
 
 
 if __name__ == "__main__":
