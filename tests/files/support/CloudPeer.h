@@ -4,19 +4,17 @@
 // with a CA of its own. Behaviour through config.json, the folders' rights
 // through rights.json; what it received is read back from its record.
 
+#include "tests/support/PeerProcess.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QSaveFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
 
 class CloudPeer
 {
@@ -25,53 +23,18 @@ public:
         : m_tls(tls)
     {
     }
-    ~CloudPeer()
-    {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            m_process->terminate();
-            if (!m_process->waitForFinished(3000)) {
-                m_process->kill();
-                m_process->waitForFinished(3000);
-            }
-        }
-    }
     CloudPeer(const CloudPeer&) = delete;
     CloudPeer& operator=(const CloudPeer&) = delete;
 
     bool start()
     {
-        m_process = std::make_unique<QProcess>();
-        QStringList args{QStringLiteral(VELTA_SOURCE_DIR "/tests/peer/cloudpeer.py"), QStringLiteral("--dir"),
-            m_dir.path()};
+        QStringList args{QStringLiteral("--dir"), m_dir.path()};
         if (m_tls)
             args << QStringLiteral("--tls");
-        // Debian's interpreter: another python3 first on PATH may lack its modules.
-        m_process->start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                            : QStringLiteral("python3"),
-            args);
-        if (!m_process->waitForStarted(5000)) {
-            m_error = m_process->errorString();
-            return false;
-        }
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000) {
-            m_process->waitForReadyRead(200);
-            out += m_process->readAllStandardOutput();
-            const int at = out.indexOf("PORT ");
-            const int end = out.indexOf('\n', at);
-            if (at >= 0 && end > at) {
-                m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
-                return m_port > 0;
-            }
-            if (m_process->state() == QProcess::NotRunning)
-                break;
-        }
-        m_error = QString::fromUtf8(out + m_process->readAllStandardError());
-        return false;
+        m_port = m_process.start(QStringLiteral(VELTA_SOURCE_DIR "/tests/peer/cloudpeer.py"), args, 30000);
+        return m_port > 0;
     }
-    QString errorText() const { return m_error; }
+    QString errorText() const { return m_process.errorText(); }
     int port() const { return m_port; }
     QString baseUrl() const
     {
@@ -118,7 +81,6 @@ private:
 
     bool m_tls;
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    PeerProcess m_process;
     int m_port = 0;
-    QString m_error;
 };

@@ -5,43 +5,26 @@
 // is set through config.json; what the peer received is read back from its
 // record.
 
+#include "tests/support/PeerProcess.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <memory>
-
 class IdpPeer
 {
 public:
     IdpPeer() = default;
-    ~IdpPeer()
-    {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            m_process->terminate();
-            if (!m_process->waitForFinished(3000)) {
-                m_process->kill();
-                m_process->waitForFinished(3000);
-            }
-        }
-    }
     IdpPeer(const IdpPeer&) = delete;
     IdpPeer& operator=(const IdpPeer&) = delete;
 
-    static QString python()
-    {
-        // Debian's interpreter: another python3 first on PATH may lack its modules.
-        return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                 : QStringLiteral("python3");
-    }
+    static QString python() { return PeerProcess::python(); }
 
     // withSink: also record what reaches a redirect host on a random
     // loopback address, port 82 (sinkHost() empty when none could be had).
@@ -52,9 +35,7 @@ public:
             return false;
         }
         for (int attempt = 0; attempt < 5; ++attempt) {
-            m_process = std::make_unique<QProcess>();
-            QStringList args{QStringLiteral(VELTA_SOURCE_DIR "/tests/peer/idppeer.py"), QStringLiteral("--dir"),
-                m_dir.path()};
+            QStringList args{QStringLiteral("--dir"), m_dir.path()};
             QString sink;
             if (withSink) {
                 QRandomGenerator* random = QRandomGenerator::global();
@@ -64,36 +45,16 @@ public:
                            .arg(random->bounded(2, 255));
                 args << QStringLiteral("--sink-host") << sink;
             }
-            m_process->start(python(), args);
-            if (!m_process->waitForStarted(5000)) {
-                m_error = QStringLiteral("peer did not start: ") + m_process->errorString();
-                return false;
-            }
-            QByteArray out;
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 30000) {
-                m_process->waitForReadyRead(200);
-                out += m_process->readAllStandardOutput();
-                const int at = out.indexOf("PORT ");
-                const int end = out.indexOf('\n', at);
-                if (at >= 0 && end > at) {
-                    m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
-                    m_sinkHost = out.contains("SINK " + sink.toLatin1() + "\n") && !sink.isEmpty() ? sink : QString();
-                    break;
-                }
-                if (m_process->state() == QProcess::NotRunning)
-                    break;
-            }
+            m_port = m_process.start(QStringLiteral(VELTA_SOURCE_DIR "/tests/peer/idppeer.py"), args, 30000);
             if (m_port <= 0) {
-                m_error = QStringLiteral("peer gave no port: ") + QString::fromUtf8(out + m_process->readAllStandardError());
+                m_error = m_process.errorText();
                 return false;
             }
+            m_sinkHost = m_process.output().contains("SINK " + sink.toLatin1() + "\n") && !sink.isEmpty() ? sink : QString();
             if (!withSink || !m_sinkHost.isEmpty())
                 return true;
             // That address's port 82 was taken: try another one.
-            m_process->kill();
-            m_process->waitForFinished(3000);
+            m_process.kill();
             m_port = 0;
         }
         return m_port > 0;
@@ -136,7 +97,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    PeerProcess m_process;
     int m_port = 0;
     QString m_sinkHost;
     QString m_error;

@@ -1,25 +1,14 @@
 #include "tests/network/http/support/FilePeer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSaveFile>
 
 FilePeer::FilePeer(bool plain)
     : m_plain(plain)
 {
-}
-
-FilePeer::~FilePeer()
-{
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(3000)) {
-            m_process->kill();
-            m_process->waitForFinished(3000);
-        }
-    }
 }
 
 QString FilePeer::scriptPath()
@@ -29,9 +18,7 @@ QString FilePeer::scriptPath()
 
 QString FilePeer::python()
 {
-    // Debian's interpreter: another python3 first on PATH may lack its modules.
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
+    return PeerProcess::python();
 }
 
 bool FilePeer::start()
@@ -40,34 +27,13 @@ bool FilePeer::start()
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList args{scriptPath(), QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--port"),
-        QStringLiteral("0")};
+    QStringList args{QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--port"), QStringLiteral("0")};
     if (m_plain)
         args << QStringLiteral("--plain");
-    m_process->start(python(), args);
-    if (!m_process->waitForStarted(5000)) {
-        m_error = QStringLiteral("peer did not start: ") + m_process->errorString();
-        return false;
-    }
-    QByteArray out;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000) {
-        m_process->waitForReadyRead(200);
-        out += m_process->readAllStandardOutput();
-        const int at = out.indexOf("PORT ");
-        const int end = out.indexOf('\n', at);
-        if (at >= 0 && end > at) {
-            m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
-            return m_port > 0;
-        }
-        if (m_process->state() == QProcess::NotRunning)
-            break;
-    }
-    m_error = QStringLiteral("peer gave no port: ") + QString::fromUtf8(out + m_process->readAllStandardError());
-    return false;
+    m_port = m_process.start(scriptPath(), args, 20000);
+    if (m_port <= 0)
+        m_error = m_process.errorText();
+    return m_port > 0;
 }
 
 QString FilePeer::baseUrl() const

@@ -4,21 +4,19 @@
 // the system. Behaviour is set through config.json; what the peer received is
 // read back from its record.
 
+#include "tests/support/PeerProcess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
 
 class FilePeer
 {
 public:
     // plain = true serves http:// instead of https://.
     explicit FilePeer(bool plain = false);
-    ~FilePeer();
     FilePeer(const FilePeer&) = delete;
     FilePeer& operator=(const FilePeer&) = delete;
 
@@ -62,7 +60,7 @@ public:
 private:
     bool m_plain;
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    PeerProcess m_process;
     int m_port = 0;
     QString m_error;
 };
