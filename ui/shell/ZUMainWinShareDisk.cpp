@@ -46,6 +46,20 @@ QString CZUMainWin::networkShortcutPath() const
     return networkLocation().shortcutPath(name);
 }
 
+namespace {
+
+// The try that waits for the location; at most one at a time.
+QTimer* pendingRetry(const QObject* window)
+{
+    for (QTimer* timer : window->findChildren<QTimer*>(QStringLiteral("shareDiskRetry"), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            return timer;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void CZUMainWin::openShareDisk(bool force)
 {
     if (!force && !m_startParam.hasCommand())
@@ -56,6 +70,11 @@ void CZUMainWin::openShareDisk(bool force)
         return;
     }
     if (QFileInfo(path).isDir()) {
+        // Opened now: a try still waiting would open it a second time.
+        if (QTimer* pending = pendingRetry(this)) {
+            pending->stop();
+            pending->deleteLater();
+        }
         setProperty(kCountProperty, 0);
         if (!networkLocation().open(cloudDiskName()))
             writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: the file manager did not start"));
@@ -63,6 +82,9 @@ void CZUMainWin::openShareDisk(bool force)
             m_startParam.clear();
         return;
     }
+    // A try already waits: it answers this request as well.
+    if (pendingRetry(this))
+        return;
     const int count = property(kCountProperty).toInt();
     if (count > kMostRetries)
         return;

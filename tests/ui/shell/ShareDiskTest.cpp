@@ -176,6 +176,21 @@ TEST_F(ShareDiskTest, SingleAuthStartOpensItOnceAndTheTrayOffersIt)
     EXPECT_EQ(location->opened.size(), 3);
 }
 
+TEST_F(ShareDiskTest, RequestsWhileATryWaitsOpenTheLocationOnce)
+{
+    // A single-sign-on start waits for the location; a tray click comes
+    // meanwhile; then the cloud disk makes it and says so.
+    CZUMainWin& win = open();
+    win.dealStartCommand(StartParam(QStringLiteral("singleAuth$#$u$#$p")));
+    win.openShareDisk(true);
+    EXPECT_TRUE(retryPending());
+    ASSERT_TRUE(location->real.create(QStringLiteral("Disk"), kTarget, QString()));
+    win.notify(UiNotifyModule::CloudDiskMounted, UiNotifyResult::Succeeded, {}, {}, nullptr);
+    EXPECT_EQ(location->opened.size(), 1);
+    settle();
+    EXPECT_EQ(location->opened.size(), 1);
+}
+
 TEST_F(ShareDiskTest, ClosingRemovesOnlyTheLocationOfExactlyTheDisksName)
 {
     struct Case
