@@ -189,6 +189,12 @@ CDownloadItemWidget::CDownloadItemWidget(QWidget* parent)
     m_closeTimer.start();
 }
 
+CDownloadItemWidget::~CDownloadItemWidget()
+{
+    if (m_item && !m_item->isFinished())
+        m_item->cancel();
+}
+
 void CDownloadItemWidget::bind(QWebEngineDownloadItem* item)
 {
     m_item = item;

@@ -25,6 +25,9 @@ public:
     static constexpr int kCloseCheckMs = 5000;
 
     explicit CDownloadItemWidget(QWidget* parent = nullptr);
+    // A row that goes with its panel (the browser closing) stops its
+    // download as closing it does.
+    ~CDownloadItemWidget() override;
 
     void bind(QWebEngineDownloadItem* item);
     void setDownloading(bool downloading) { m_downloading = downloading; }

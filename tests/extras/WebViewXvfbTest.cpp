@@ -29,6 +29,8 @@
 #include <QWebEngineProfile>
 #include <QX11Info>
 
+#include <memory>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -177,13 +179,13 @@ TEST_F(WebViewXvfbTest, NewWindowOfAPageBecomesATabOfItsApplication)
 
 TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
 {
-    CWebViewBrowser browser;
-    browser.resize(800, 500);
-    browser.show();
-    ASSERT_TRUE(browser.openPage(server.url("/app"), "a1"));
-    CWebView* view = browser.view("a1");
+    auto browser = std::make_unique<CWebViewBrowser>();
+    browser->resize(800, 500);
+    browser->show();
+    ASSERT_TRUE(browser->openPage(server.url("/app"), "a1"));
+    CWebView* view = browser->view("a1");
     ASSERT_TRUE(waitLoaded(view));
-    CBrowserDownLoadPanel* panel = browser.downloadPanel();
+    CBrowserDownLoadPanel* panel = browser->downloadPanel();
 
     view->page()->download(QUrl(server.url("/tool.sh")));
     CDownloadItemWidget* done = nextRow(panel, 0);
@@ -217,6 +219,15 @@ TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
     EXPECT_EQ(panel->size(), QSize(300, 300));
     ASSERT_TRUE(QTest::qWaitFor([&] { return heldRow.isNull(); }, 10000));
 
+    // A download still running when the browser goes stops with it.
+    QPointer<QWebEngineDownloadItem> running;
+    const QMetaObject::Connection taken = QObject::connect(QWebEngineProfile::defaultProfile(),
+        &QWebEngineProfile::downloadRequested, [&running](QWebEngineDownloadItem* item) { running = item; });
+    view->page()->download(QUrl(server.url("/held.bin")));
+    ASSERT_NE(nextRow(panel, 2), nullptr);
+    QObject::disconnect(taken);
+    ASSERT_FALSE(running.isNull());
+
     // A finished row goes at the next check unless the cursor is over it.
     QCursor::setPos(done->mapToGlobal(done->rect().center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, 10000));
@@ -225,7 +236,12 @@ TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
     QCursor::setPos(0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, 10000));
     done->onTimeout();
-    EXPECT_EQ(panel->size(), QSize(300, 150));
+    EXPECT_EQ(panel->size(), QSize(300, 300));
+
+    browser.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return running && running->state() == QWebEngineDownloadItem::DownloadCancelled;
+    }, 20000));
 }
 
 TEST_F(WebViewXvfbTest, AnnouncedBrowserWindowIsShownInsideTheHost)
