@@ -6,6 +6,7 @@
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
+#include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 
 #include <QDebug>
@@ -96,9 +97,13 @@ void CBaseMessageBoxWin::loadSkin()
     };
     const QString border = value("public", "SubWindowBorderColor", "#ffc8c8c8");
     const QString background = value("CBaseMessageBoxWin", "NorBkcolor", "#ffffffff");
-    setStyleSheet(QStringLiteral("CBaseMessageBoxWin { background: %1; border: 1px solid %2; border-radius: 2px; }"
-                                 "#msgBoxColumn { background: %1; }")
-                      .arg(background, border));
+    // The frame's own look goes through its style manager: the rounded mask
+    // reads the radius from there and would otherwise write over a sheet
+    // set by hand at the first paint.
+    CStyleManager::setBorderSize(1);
+    CStyleManager::setRadius(2);
+    CStyleManager::setBackgroundColor(QColor(background));
+    CStyleManager::setBorderColor(QColor(border));
     m_title->setStyleSheet(QStringLiteral("font-family: \"Microsoft YaHei\"; font-weight: bold; font-size: 12px;"
                                           " color: %1; background: transparent;")
                                .arg(value("CBaseMessageBoxWin", "MsgFontColor", "#ff333333")));

@@ -634,3 +634,24 @@ TEST_F(ChatViewersTest, PhotoBrowserStartsTheCountdownOfABurningPictureInItsChat
     manager.reset();
     CMsgShowWinManager::setInstance(nullptr);
 }
+TEST_F(ChatViewersTest, NewMessagePopupPaintsAWhiteBodyInsideItsBorder)
+{
+    // The rounded mask reads the frame's look; a look kept elsewhere was
+    // overwritten at the first paint and left grey rows without a border.
+    controls.chatFake.sessions = {conversation(L"a", L"甲", 2)};
+    controls.chatFake.answers["unreadTotal"] = 2;
+    CNewMsgPreviewWin popup;
+    popup.updateSessionItem(nullptr);
+    popup.show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QImage picture = popup.grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(230, 132));
+    EXPECT_EQ(QColor(picture.pixel(100, 15)), QColor(Qt::white)) << "title row";
+    EXPECT_EQ(QColor(picture.pixel(150, 115)), QColor(Qt::white)) << "button row";
+    const QColor bare = popup.palette().color(QPalette::Window);
+    for (const QPoint& edge : {QPoint(0, 60), QPoint(229, 15), QPoint(100, 131)}) {
+        const QColor colour(picture.pixel(edge));
+        EXPECT_TRUE(colour != QColor(Qt::white) && colour != bare) << "border at " << edge.x() << "," << edge.y();
+    }
+}
