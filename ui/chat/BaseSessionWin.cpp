@@ -677,10 +677,41 @@ void CBaseSessionWin::setTransferSideWidget(QWidget* widget)
 {
     if (!widget)
         return;
-    // Moving into the page hides the widget; it keeps the visibility it chose.
+    if (!m_sideColumn) {
+        // One column for every side part, so transfers and remote assistance
+        // at once never take two columns of the chat page.
+        m_sideColumn = new CVBoxLayout(m_chatPage);
+        m_sideColumn->setObjectName(QStringLiteral("sideColumn"));
+        m_sideColumn->hide();
+        m_chatPage->addWidget(m_sideColumn);
+    }
+    // Moving into the column hides the widget; it keeps the visibility it chose.
     const bool shown = !widget->isHidden();
-    m_chatPage->addWidget(widget);
+    if (qobject_cast<CRemoteDesktopSide*>(widget))
+        m_sideColumn->boxLayout()->insertWidget(0, widget, 1);
+    else
+        m_sideColumn->addWidget(widget, 1);
     widget->setVisible(shown);
+    widget->installEventFilter(this);
+    updateSideColumn();
+}
+
+QWidget* CBaseSessionWin::sideColumn() const
+{
+    return m_sideColumn;
+}
+
+void CBaseSessionWin::updateSideColumn()
+{
+    if (!m_sideColumn)
+        return;
+    bool any = false;
+    QBoxLayout* parts = m_sideColumn->boxLayout();
+    for (int i = 0; i < parts->count(); ++i) {
+        if (QWidget* part = parts->itemAt(i)->widget())
+            any = any || !part->isHidden();
+    }
+    m_sideColumn->setVisible(any);
 }
 
 void CBaseSessionWin::setRemoteSide(CRemoteDesktopSide* side)
@@ -946,6 +977,11 @@ void CBaseSessionWin::showEvent(QShowEvent* event)
 bool CBaseSessionWin::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        if (m_sideColumn && watched->parent() == m_sideColumn)
+            updateSideColumn();
+        break;
     case QEvent::MouseButtonPress:
         if (m_titleArrow->isChecked()) {
             const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();

@@ -66,13 +66,17 @@ public:
     void setTabsVisible(bool visible);
     void setFilePageWidget(QWidget* widget);
     QWidget* filePageWidget() const { return m_filePageWidget; }
-    // A column at the right of the chat page (the file transfers); it shows
-    // and hides itself.
+    // A part of the side column at the right of the chat page (the file
+    // transfers); it shows and hides itself, and the column shows while any
+    // of its parts does.
     void setTransferSideWidget(QWidget* widget);
-    // The remote-desktop side of a one-to-one conversation, at the right of
-    // the chat page; its buttons reach onAcceptRemote, onRefuseRemote and
-    // onCancelRemote.
+    // The remote-desktop side of a one-to-one conversation, at the top of
+    // the same side column; its buttons reach onAcceptRemote, onRefuseRemote
+    // and onCancelRemote.
     void setRemoteSide(CRemoteDesktopSide* side);
+    // The one column that holds the transfers and the remote-desktop side
+    // (null before either came).
+    QWidget* sideColumn() const;
     CRemoteDesktopSide* remoteSide() const { return m_remoteSide; }
     void setTitleArrowChecked(bool checked);
     void setTitleArrowEnabled(bool enabled);
@@ -180,6 +184,8 @@ protected:
 
 private:
     void buildTopBar(CVBoxLayout* top);
+    // Shows the side column while any of its parts is shown.
+    void updateSideColumn();
     void buildInputArea(CVBoxLayout* column);
     void buildSidePanel(CHBoxLayout* chatPage);
     void buildDropPanel(QWidget* parent);
@@ -225,6 +231,7 @@ private:
     CPushButton* m_btnShake = nullptr;
     CPushButton* m_btnRemote = nullptr;
     CRemoteDesktopSide* m_remoteSide = nullptr;
+    CVBoxLayout* m_sideColumn = nullptr;
     QCheckBox* m_btnBurn = nullptr;
     CPushButton* m_btnShowHistory = nullptr;
 

@@ -655,3 +655,46 @@ TEST_F(ChatViewersTest, NewMessagePopupPaintsAWhiteBodyInsideItsBorder)
         EXPECT_TRUE(colour != QColor(Qt::white) && colour != bare) << "border at " << edge.x() << "," << edge.y();
     }
 }
+
+TEST_F(ChatViewersTest, TransfersAndRemoteAssistanceShareOneSideColumn)
+{
+    win.reset();
+    chatHooks().makeTransferSide = [](const QString&, QWidget* parent) {
+        auto* side = new QWidget(parent);
+        side->setObjectName(QStringLiteral("transfers"));
+        side->setFixedWidth(250);
+        side->hide();
+        return side;
+    };
+    win = std::make_unique<CSessionWin>(QStringLiteral("peer"));
+    win->resize(900, 600);
+    win->show();
+    QApplication::processEvents();
+    auto* transfers = win->findChild<QWidget*>(QStringLiteral("transfers"));
+    ASSERT_NE(transfers, nullptr);
+    QWidget* column = win->sideColumn();
+    ASSERT_NE(column, nullptr);
+    EXPECT_FALSE(column->isVisible()) << "nothing to show";
+
+    transfers->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(column->isVisible());
+    controls.extrasFake.answers["isRemoteControlPeer"] = true;
+    win->notify(UiNotifyModule::RemoteRequested, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(win->remoteSide()->isVisible());
+    // Both at once: one above the other in the one column, not side by side.
+    const QPoint remoteAt = win->remoteSide()->mapTo(win.get(), QPoint());
+    const QPoint transfersAt = transfers->mapTo(win.get(), QPoint());
+    EXPECT_EQ(win->remoteSide()->parentWidget(), column);
+    EXPECT_EQ(transfers->parentWidget(), column);
+    EXPECT_LT(remoteAt.y(), transfersAt.y());
+    EXPECT_LE(column->width(), 250);
+
+    transfers->hide();
+    QApplication::processEvents();
+    EXPECT_TRUE(column->isVisible()) << "the remote side still shows";
+    win->notify(UiNotifyModule::RemoteCancelled, UiNotifyResult::Succeeded, L"peer", std::wstring(), nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(column->isVisible());
+}
