@@ -10,10 +10,12 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/MsgPreViewItem.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -80,6 +82,15 @@ CMsgPreViewItem* CNewMsgPreviewWin::updateSessionItem(const CSession* session, C
         }
         row->setText(q(session->name));
         QString description = q(session->desc);
+        // One line that ends before the unread badge: cut with "…" while
+        // still plain text (a face cut in half shows as its letters).
+        CLabelEx* sub = row->subLabel();
+        sub->setMaximumWidth(DescriptionWidth);
+        // A face shows as a picture about one letter wide, not as its key.
+        QString measured = description;
+        measured.replace(QRegularExpression(QStringLiteral("\\[[^\\[\\]]{1,8}\\]")), QStringLiteral("口"));
+        if (sub->labelFontMetrics().horizontalAdvance(measured) > DescriptionWidth)
+            description = sub->labelFontMetrics().elidedText(description, Qt::ElideRight, DescriptionWidth);
         // The description is a peer's text: escaped before it becomes HTML.
         if (CFaceManager* faces = CFaceManager::instance())
             faces->faceTextToHtml(description, 16, 16, true);

@@ -45,6 +45,8 @@ class CNewMsgPreviewWin : public CBaseMessageBoxWin, public CUIObservable
 
 public:
     static constexpr int CheckIntervalMs = 300;
+    // Room for a row's description between the avatar and the unread badge.
+    static constexpr int DescriptionWidth = 134;
 
     explicit CNewMsgPreviewWin(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CNewMsgPreviewWin() override;

@@ -18,7 +18,9 @@
 #include "ui/chat/SessionOperTip.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/MsgPreViewItem.h"
+#include "ui/kit/NewMsgTipBox.h"
 #include "network/UiNotify.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionView.h"
@@ -639,6 +641,7 @@ TEST_F(ChatViewersTest, NewMessagePopupPaintsAWhiteBodyInsideItsBorder)
     // The rounded mask reads the frame's look; a look kept elsewhere was
     // overwritten at the first paint and left grey rows without a border.
     controls.chatFake.sessions = {conversation(L"a", L"甲", 2)};
+    controls.chatFake.sessions[0].desc = L"周五下午三点评审，请大家提前准备好材料并发到群里 <b>粗</b>";
     controls.chatFake.answers["unreadTotal"] = 2;
     CNewMsgPreviewWin popup;
     popup.updateSessionItem(nullptr);
@@ -649,6 +652,14 @@ TEST_F(ChatViewersTest, NewMessagePopupPaintsAWhiteBodyInsideItsBorder)
     ASSERT_EQ(picture.size(), QSize(230, 132));
     EXPECT_EQ(QColor(picture.pixel(100, 15)), QColor(Qt::white)) << "title row";
     EXPECT_EQ(QColor(picture.pixel(150, 115)), QColor(Qt::white)) << "button row";
+    // A long description ends with "…" before the unread badge.
+    auto* row = qobject_cast<CMsgPreViewItem*>(popup.list()->itemById("a"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->subText().startsWith(QStringLiteral("周五"))) << row->subText().toStdString();
+    EXPECT_TRUE(row->subText().endsWith(QStringLiteral("…"))) << row->subText().toStdString();
+    EXPECT_LE(row->subLabel()->width(), CNewMsgPreviewWin::DescriptionWidth);
+    EXPECT_LE(row->subLabel()->mapTo(&popup, QPoint(row->subLabel()->width(), 0)).x(),
+              row->badge()->mapTo(&popup, QPoint()).x());
     const QColor bare = popup.palette().color(QPalette::Window);
     for (const QPoint& edge : {QPoint(0, 60), QPoint(229, 15), QPoint(100, 131)}) {
         const QColor colour(picture.pixel(edge));

@@ -258,10 +258,10 @@ TEST_F(ChatWindowGalleryTest, BurnViewerPopupAndRemoteAssistance)
     // The new-message pop-up with three conversations.
     CSession a = controls.chatFake.sessions[0];
     a.unread = 3;
-    a.desc = L"好的，我下午改完发你 [微笑]";
+    a.desc = L"好的，马上改 [微笑]";
     CSession g = controls.chatFake.sessions[1];
     g.unread = 12;
-    g.desc = L"李四：周五下午三点评审";
+    g.desc = L"李四：<b>周五</b>下午三点评审，请提前准备材料";
     CSession n = controls.chatFake.sessions[2];
     n.unread = 1;
     n.desc = L"系统维护通知";
