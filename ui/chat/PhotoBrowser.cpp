@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QPushButton>
 
 CPhotoBrowser::CPhotoBrowser(QWidget* parent, Qt::WindowFlags flags) : CPhotoViewWin(parent, flags)
 {
@@ -34,6 +35,9 @@ void CPhotoBrowser::showImage(const CMessage& message)
 {
     m_messageId = message.id;
     m_conversationId = message.sessionId();
+    // A burn-after-reading picture is seen here once, never saved elsewhere.
+    if (auto* save = findChild<QPushButton*>(QStringLiteral("loaddownBtn")))
+        save->setVisible(message.callback != 1);
     const QString path = QString::fromStdWString(windowControls().chat().attachmentPath(
         m_conversationId, m_messageId, static_cast<SessionType>(m_conversationKind)));
     if (path.isEmpty() || !QFileInfo(path).isFile()) {

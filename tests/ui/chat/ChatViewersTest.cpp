@@ -628,14 +628,21 @@ TEST_F(ChatViewersTest, PhotoBrowserStartsTheCountdownOfABurningPictureInItsChat
     };
     {
         CPhotoBrowser browser;
+        auto* save = browser.findChild<QPushButton*>(QStringLiteral("loaddownBtn"));
+        ASSERT_NE(save, nullptr);
         browser.showMessageImage(plain);
         EXPECT_FALSE(counting("b2"));
+        EXPECT_FALSE(save->isHidden());
         browser.showMessageImage(burning);
         EXPECT_TRUE(counting("b1"));
+        EXPECT_TRUE(save->isHidden()) << "a read-once picture is not saved elsewhere";
+        browser.showMessageImage(plain);
+        EXPECT_FALSE(save->isHidden());
     }
     manager.reset();
     CMsgShowWinManager::setInstance(nullptr);
 }
+
 TEST_F(ChatViewersTest, NewMessagePopupPaintsAWhiteBodyInsideItsBorder)
 {
     // The rounded mask reads the frame's look; a look kept elsewhere was
