@@ -152,27 +152,15 @@ bool CRemoteScreenLib::setup(quint32 window)
 
 void CRemoteScreenLib::login()
 {
-    if (isRunning())
-        stop();
-    quint32 window = 0;
-    QByteArray server;
-    QByteArray code;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_connectMode = false;
-        window = m_window;
-        server = m_server;
-        code = m_code;
-    }
-    if (!setup(window)) {
-        raise(0, 1, QString(), QString::fromUtf8(kLibraryMissing));
-        return;
-    }
-    if (auto loginFn = resolve<LoginFn>("NNSLogin"))
-        loginFn(server.constData(), code.constData());
+    startSession(false);
 }
 
 void CRemoteScreenLib::connectTo(const QByteArray& sessionId, const QByteArray& password)
+{
+    startSession(true, sessionId, password);
+}
+
+void CRemoteScreenLib::startSession(bool connectMode, const QByteArray& sessionId, const QByteArray& password)
 {
     if (isRunning())
         stop();
@@ -181,9 +169,11 @@ void CRemoteScreenLib::connectTo(const QByteArray& sessionId, const QByteArray& 
     QByteArray code;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_connectMode = true;
-        m_peerSessionId = sessionId;
-        m_peerPassword = password;
+        m_connectMode = connectMode;
+        if (connectMode) {
+            m_peerSessionId = sessionId;
+            m_peerPassword = password;
+        }
         window = m_window;
         server = m_server;
         code = m_code;

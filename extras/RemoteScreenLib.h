@@ -62,6 +62,10 @@ private:
     template <typename F>
     F resolve(const char* name);
     bool setup(quint32 window);
+    // Stops what runs, then logs in to the help server; in connect mode
+    // the partner's session id and password are kept for after the login.
+    void startSession(bool connectMode, const QByteArray& sessionId = QByteArray(),
+        const QByteArray& password = QByteArray());
     void raise(int kind, int result, const QString& text = QString(), const QString& text2 = QString());
     // StopChat, logout and, unless keepLibrary, Destory.
     void stopCalls(bool destroy);
