@@ -5,12 +5,10 @@
 #include "model/Message.h"
 #include "model/MsgAttach.h"
 #include "model/Session.h"
-#include "model/User.h"
 #include "model/store/DataCenter.h"
 #include "network/MessageQueue.h"
 #include "network/UiNotify.h"
 
-#include <QDateTime>
 #include <QJsonObject>
 
 namespace {
@@ -166,24 +164,8 @@ void CBusRemoteControl::sendControl(const std::wstring& peerId, int action, cons
     const std::wstring& password, const std::wstring& desc)
 {
     CMessage message;
-    CSession entry;
-    CUser user;
+    prepareMessage(peerId, SessionUser, 0, message);
     CDataCenter* data = dataCenter();
-    if (data) {
-        data->recentSessions().getSession(peerId, entry);
-        user = data->currentUserCopy();
-    }
-    message.id = newRequestId();
-    message.sourceId = user.id;
-    message.sourceName = user.name;
-    message.targetId = peerId;
-    message.targetName = entry.name;
-    message.belong = SessionUser;
-    message.time = QDateTime::currentMSecsSinceEpoch();
-    message.des = 0;
-    message.status = MessageSending;
-    message.isContinuity = 1;
-    message.isLocal = 1;
     auto* attach = new CMsgRemoteControl();
     attach->action = action;
     attach->nnsid = sessionId;
@@ -196,6 +178,7 @@ void CBusRemoteControl::sendControl(const std::wstring& peerId, int action, cons
         data->saveMessage(message);
     CSession conversation;
     messageDigest(message, conversation);
+    CSession entry;
     if (data && data->recentSessions().getSession(conversation.id, entry)) {
         if (conversation.name.empty())
             conversation.name = entry.name;

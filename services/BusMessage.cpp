@@ -95,32 +95,6 @@ CBusMessage::~CBusMessage()
 
 // ---- preparing and submitting -------------------------------------------------
 
-void CBusMessage::prepareMessage(const std::wstring& targetId, int conversationKind, int callback,
-    CMessage& message)
-{
-    CSession entry;
-    CDataCenter* data = dataCenter();
-    CUser user;
-    if (data) {
-        data->recentSessions().getSession(targetId, entry);
-        user = data->currentUserCopy();
-    }
-    if (message.id.empty())
-        message.id = newRequestId();
-    message.sourceId = user.id;
-    message.sourceName = user.name;
-    message.targetId = targetId;
-    message.targetName = entry.name;
-    message.belong = conversationKind;
-    message.setAttachment(nullptr);
-    message.status = MessageSending;
-    message.time = nowMs();
-    message.des = 0;
-    message.isContinuity = 1;
-    message.isLocal = 1;
-    message.callback = callback;
-}
-
 void CBusMessage::storeAndAnnounce(const CMessage& message)
 {
     if (CDataCenter* data = dataCenter())

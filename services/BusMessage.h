@@ -109,7 +109,6 @@ private:
     // downloads and file deletions it implies, settings files), in order.
     using AfterCommit = std::vector<std::function<void()>>;
 
-    void prepareMessage(const std::wstring& targetId, int conversationKind, int callback, CMessage& message);
     void submitMessage(CMessage& message, bool isResend);
     void queueUpload(const CMessage& message);
     void sendMessageRequest(const CMessage& message);

@@ -2,11 +2,14 @@
 
 #include "foundation/Log.h"
 #include "model/Entrance.h"
+#include "model/Message.h"
+#include "model/Session.h"
 #include "model/User.h"
 #include "model/store/DataCenter.h"
 #include "network/MessageQueue.h"
 #include "network/UIObserverManager.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 const wchar_t* const kUnavailableText = L"该功能暂不可用";
@@ -86,4 +89,30 @@ std::wstring CServiceBase::ownCorporations()
             ids += entrance->id;
     }
     return ids;
+}
+
+void CServiceBase::prepareMessage(const std::wstring& targetId, int conversationKind, int callback,
+    CMessage& message)
+{
+    CSession entry;
+    CDataCenter* data = dataCenter();
+    CUser user;
+    if (data) {
+        data->recentSessions().getSession(targetId, entry);
+        user = data->currentUserCopy();
+    }
+    if (message.id.empty())
+        message.id = newRequestId();
+    message.sourceId = user.id;
+    message.sourceName = user.name;
+    message.targetId = targetId;
+    message.targetName = entry.name;
+    message.belong = conversationKind;
+    message.setAttachment(nullptr);
+    message.status = MessageSending;
+    message.time = QDateTime::currentMSecsSinceEpoch();
+    message.des = 0;
+    message.isContinuity = 1;
+    message.isLocal = 1;
+    message.callback = callback;
 }

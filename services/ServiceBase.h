@@ -10,6 +10,7 @@
 
 class CDataBase;
 class CDataCenter;
+class CMessage;
 class QJsonArray;
 
 // What an operation of this build that is not available yet answers.
@@ -75,4 +76,10 @@ public:
     // The ids of the signed-in user's organisation entries joined with ","
     // (no trailing separator); empty without a user or without entries.
     static std::wstring ownCorporations();
+
+protected:
+    // Makes message an outgoing one to targetId: the signed-in user as its
+    // sender, the target's name from the recent conversations, a new id
+    // unless it has one, now as its time, sending, no attachment.
+    static void prepareMessage(const std::wstring& targetId, int conversationKind, int callback, CMessage& message);
 };
