@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -159,11 +161,42 @@ void markExitOnce()
 class CLogWriter
 {
 public:
+    // A queued entry; its bytes are in the batch's buffer, one after the
+    // other in queue order, so the entries of one file next to each other
+    // leave in one write straight from it.
     struct Entry
     {
         QString dayDir;   // with its trailing '/'
         const char* file; // null: only the day folder is made
-        QByteArray bytes;
+        size_t offset;
+        size_t size;
+    };
+
+    // Entries and their bytes. The writer swaps the queued batch with its
+    // emptied one, so the buffers are reused and an entry costs the callers
+    // no allocation of its own.
+    struct Batch
+    {
+        std::vector<Entry> entries;
+        std::string bytes;
+
+        void clear()
+        {
+            entries.clear();
+            bytes.clear();
+            // A burst may have grown them far; an idle client keeps little.
+            if (bytes.capacity() > kKeptBatchBytes)
+                std::string().swap(bytes);
+            if (entries.capacity() > kKeptBatchBytes / 64)
+                std::vector<Entry>().swap(entries);
+        }
+    };
+
+    // Pieces of one entry's bytes, joined as they are queued.
+    struct Piece
+    {
+        const char* data;
+        size_t size;
     };
 
     static CLogWriter& instance()
@@ -173,7 +206,9 @@ public:
         return *writer;
     }
 
-    void append(Entry entry)
+    // Queues one entry made of the pieces, joined. A null file makes only
+    // the day folder.
+    void append(const QString& dayDir, const char* file, const Piece* pieces, size_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_stopped && !m_thread.joinable())
@@ -188,18 +223,18 @@ public:
             m_written.wait(lock, [this] { return m_drained; });
             lock.unlock();
             std::lock_guard<std::mutex> files(m_fileMutex);
-            std::vector<Entry> one;
-            one.push_back(std::move(entry));
+            Batch one;
+            addTo(one, dayDir, file, pieces, count);
             writeBatch(one);
             return;
         }
         const size_t before = m_queuedBytes;
-        m_queuedBytes += static_cast<size_t>(entry.bytes.size());
-        m_queue.push_back(std::move(entry));
+        addTo(m_queue, dayDir, file, pieces, count);
+        m_queuedBytes = m_queue.bytes.size();
         ++m_queued;
         // The writer is woken by the first entry, and again when a batch
         // is full; in between it gathers (see run).
-        if (m_queue.size() == 1 || (before < kBatchBytes && m_queuedBytes >= kBatchBytes))
+        if (m_queue.entries.size() == 1 || (before < kBatchBytes && m_queuedBytes >= kBatchBytes))
             m_wake.notify_one();
     }
 
@@ -236,6 +271,7 @@ private:
     static constexpr size_t kBatchBytes = 256u * 1024u;
     static constexpr int kGatherMs = 2;
     static constexpr int kMaxOpenFiles = 16;
+    static constexpr size_t kKeptBatchBytes = 1024u * 1024u;
 
     struct OpenFile
     {
@@ -246,6 +282,16 @@ private:
     };
 
     CLogWriter() = default;
+
+    static void addTo(Batch& batch, const QString& dayDir, const char* file, const Piece* pieces, size_t count)
+    {
+        const size_t offset = batch.bytes.size();
+        if (file) {
+            for (size_t i = 0; i < count; ++i)
+                batch.bytes.append(pieces[i].data, pieces[i].size);
+        }
+        batch.entries.push_back(Entry{dayDir, file, offset, batch.bytes.size() - offset});
+    }
 
     void startLocked()
     {
@@ -275,8 +321,8 @@ private:
 #endif
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopped; });
-            if (m_queue.empty())
+            m_wake.wait(lock, [this] { return !m_queue.entries.empty() || m_stopped; });
+            if (m_queue.entries.empty())
                 break; // stopped, and everything is written
             // A moment for more entries to join this batch (one wake-up and
             // one write per file for many entries), unless a reader waits
@@ -284,8 +330,9 @@ private:
             m_wake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] {
                 return m_flushWaiters > 0 || m_queuedBytes >= kBatchBytes || m_stopped;
             });
-            std::vector<Entry> batch;
-            batch.swap(m_queue);
+            // Only this thread touches m_writing, and it is empty here.
+            std::swap(m_queue, m_writing);
+            Batch& batch = m_writing;
             const std::uint64_t upTo = m_queued;
             m_queuedBytes = 0;
             m_spaceFree.notify_all();
@@ -355,43 +402,38 @@ private:
 
     // Writes the entries in order; runs of entries for one file go out in
     // one write. Called with m_fileMutex held.
-    void writeBatch(std::vector<Entry>& batch)
+    void writeBatch(const Batch& batch)
     {
         const std::int64_t now = monotonicSeconds();
-        QByteArray run;
-        for (size_t i = 0; i < batch.size(); ++i) {
-            Entry& entry = batch[i];
+        const std::vector<Entry>& entries = batch.entries;
+        size_t runStart = 0; // offset of the first entry of the current run
+        bool inRun = false;  // the entry before goes to the same file
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& entry = entries[i];
             if (!entry.file) {
                 // The day folder is made even for a level that names no file.
                 makePrivatePath(entry.dayDir);
+                inRun = false;
                 continue;
             }
-            const bool sameAsNext = i + 1 < batch.size() && batch[i + 1].file == entry.file
-                && batch[i + 1].dayDir == entry.dayDir;
-            if (run.isEmpty() && !sameAsNext) {
-                writeTo(entry, entry.bytes, now);
+            if (!inRun)
+                runStart = entry.offset;
+            inRun = i + 1 < entries.size() && entries[i + 1].file == entry.file
+                && entries[i + 1].dayDir == entry.dayDir;
+            if (inRun)
                 continue;
-            }
-            run.append(entry.bytes);
-            if (!sameAsNext) {
-                writeTo(entry, run, now);
-                run.clear();
-            }
+            const int fd = fileFor(entry.dayDir, entry.file, now);
+            if (fd >= 0)
+                writeAllTo(fd, batch.bytes.data() + runStart, entry.offset + entry.size - runStart);
         }
-    }
-
-    void writeTo(const Entry& entry, const QByteArray& bytes, std::int64_t now)
-    {
-        const int fd = fileFor(entry.dayDir, entry.file, now);
-        if (fd >= 0)
-            writeAllTo(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_written;
     std::condition_variable m_spaceFree;
-    std::vector<Entry> m_queue;
+    Batch m_queue;
+    Batch m_writing; // the writer thread's, between the swap and the write
     size_t m_queuedBytes = 0;
     std::uint64_t m_queued = 0;
     std::uint64_t m_done = 0;
@@ -451,6 +493,10 @@ struct StampCache
 {
     Stamp stamp;
     std::int64_t second = -1;
+    // The day folder last made from a root and the stamp's day.
+    QString dayDirRoot;
+    QString dayDirDay;
+    QString dayDir;
 };
 
 thread_local StampCache* t_stampCache = nullptr;
@@ -504,6 +550,21 @@ const Stamp& currentStamp(const IClock* clock, Stamp& scratch)
     return cache->stamp;
 }
 
+// The day folder (with its trailing '/') under root for a stamp from
+// currentStamp: the thread's cached one while root and day stay the same.
+QString dayDirFor(const QString& root, const Stamp& stamp)
+{
+    StampCache* cache = t_stampCache;
+    if (!cache || &stamp != &cache->stamp)
+        return root + stamp.day + QLatin1Char('/');
+    if (cache->dayDirDay != stamp.day || cache->dayDirRoot != root) {
+        cache->dayDir = root + stamp.day + QLatin1Char('/');
+        cache->dayDirRoot = root;
+        cache->dayDirDay = stamp.day;
+    }
+    return cache->dayDir;
+}
+
 // Whether the bytes are valid UTF-8 (ASCII runs are skipped quickly).
 bool isValidUtf8(const char* data, size_t size)
 {
@@ -543,18 +604,28 @@ bool isValidUtf8(const char* data, size_t size)
     return true;
 }
 
+// One piece of debug output, as qDebug("%s", piece) gives it (the text ends
+// at a NUL byte), without formatting: the text is converted once.
+void debugOutputPiece(const char* data, size_t size)
+{
+    if (const void* zero = std::memchr(data, 0, size))
+        size = static_cast<size_t>(static_cast<const char*>(zero) - data);
+    static const QMessageLogContext context(nullptr, 0, nullptr, "default");
+    qt_message_output(QtDebugMsg, context, QString::fromUtf8(data, static_cast<int>(size)));
+}
+
 void toDebugOutput(const std::string& line, size_t textBytes)
 {
     if (g_debugOutputClosed.load(std::memory_order_acquire))
         return;
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+        return;
     if (textBytes <= kDebugOutputPieceBytes) {
-        qDebug("%s", line.c_str());
+        debugOutputPiece(line.data(), line.size());
         return;
     }
-    for (size_t at = 0; at < line.size(); at += kDebugOutputPieceBytes) {
-        const std::string piece = line.substr(at, kDebugOutputPieceBytes);
-        qDebug("%s", piece.c_str());
-    }
+    for (size_t at = 0; at < line.size(); at += kDebugOutputPieceBytes)
+        debugOutputPiece(line.data() + at, std::min(kDebugOutputPieceBytes, line.size() - at));
 }
 
 void writeRedactedFrontEnd(LogLevel level, const std::string& tag, const std::string& text)
@@ -608,20 +679,23 @@ void CLevelLog::setClock(const IClock* clock)
 
 void CLevelLog::write(LogLevel level, const std::wstring& text)
 {
-    queueEntry(level, redactSecrets(QString::fromStdWString(text)).toUtf8());
+    const QByteArray utf8 = redactSecrets(QString::fromStdWString(text)).toUtf8();
+    queueEntry(level, utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void CLevelLog::writeRedactedUtf8(LogLevel level, const std::string& text)
 {
     // Entries are UTF-8: bytes that are not (a peer's) go through the same
     // replacement a wide text would have had.
-    if (isValidUtf8(text.data(), text.size()))
-        queueEntry(level, QByteArray(text.data(), static_cast<int>(text.size())));
-    else
-        queueEntry(level, QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8());
+    if (isValidUtf8(text.data(), text.size())) {
+        queueEntry(level, text.data(), text.size());
+    } else {
+        const QByteArray utf8 = QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8();
+        queueEntry(level, utf8.constData(), static_cast<size_t>(utf8.size()));
+    }
 }
 
-void CLevelLog::queueEntry(LogLevel level, const QByteArray& text)
+void CLevelLog::queueEntry(LogLevel level, const char* text, size_t size)
 {
     QString root;
     const IClock* clock;
@@ -635,15 +709,15 @@ void CLevelLog::queueEntry(LogLevel level, const QByteArray& text)
     Stamp scratch;
     const Stamp& stamp = currentStamp(clock, scratch);
     const char* tag = levelTag(level);
-    CLogWriter::Entry entry{root + stamp.day + QLatin1Char('/'), levelFile(level), QByteArray()};
-    if (tag && entry.file) {
-        const int tagLength = static_cast<int>(std::strlen(tag));
-        entry.bytes.reserve(stamp.text.size() + tagLength + 5 + text.size() + 2);
-        entry.bytes.append(stamp.text).append(' ').append(tag, tagLength).append(" - ", 3).append(text).append("\r\n", 2);
-    } else {
-        entry.file = nullptr;
-    }
-    CLogWriter::instance().append(std::move(entry));
+    const char* file = tag ? levelFile(level) : nullptr;
+    // "<stamp> <tag> - <text>" CR LF, joined straight into the writer's queue.
+    const CLogWriter::Piece pieces[] = {{stamp.text.constData(), static_cast<size_t>(stamp.text.size())},
+                                        {" ", 1},
+                                        {tag, tag ? std::strlen(tag) : 0},
+                                        {" - ", 3},
+                                        {text, size},
+                                        {"\r\n", 2}};
+    CLogWriter::instance().append(dayDirFor(root, stamp), file, pieces, sizeof pieces / sizeof pieces[0]);
 }
 
 void CLevelLog::error(const std::wstring& text)
@@ -828,10 +902,18 @@ std::string peerLineForLog(const std::string& line, size_t maxBytes)
     size_t end = line.size();
     while (end > 0 && static_cast<unsigned char>(line[end - 1]) < 0x20)
         --end;
-    // Blanked while whole: a secret cut in two would no longer be seen.
-    std::string text = redactSecretsUtf8(end == line.size() ? line : line.substr(0, end));
+    // Blanked while whole: a secret cut in two would no longer be seen. A
+    // line that names no secret is used as it stands.
+    std::string redacted;
+    const char* text = line.data();
+    size_t size = end;
+    if (mayHoldSecretUtf8(line.data(), end)) {
+        redacted = redactSecretsUtf8(line.substr(0, end));
+        text = redacted.data();
+        size = redacted.size();
+    }
     const size_t fullLength = end;
-    size_t keep = text.size();
+    size_t keep = size;
     if (keep > maxBytes) {
         keep = maxBytes;
         // Never inside a UTF-8 sequence: back up over continuation bytes.
@@ -841,17 +923,18 @@ std::string peerLineForLog(const std::string& line, size_t maxBytes)
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(keep + 48);
+    size_t plainFrom = 0; // start of the bytes not yet copied
     for (size_t i = 0; i < keep; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F) {
-            out.append("\\x", 2);
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
-        } else {
-            out.push_back(static_cast<char>(c));
+            out.append(text + plainFrom, i - plainFrom);
+            const char escaped[4] = {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
+            out.append(escaped, 4);
+            plainFrom = i + 1;
         }
     }
-    if (keep < text.size())
+    out.append(text + plainFrom, keep - plainFrom);
+    if (keep < size)
         out.append("…(" + std::to_string(fullLength) + " bytes)");
     return out;
 }

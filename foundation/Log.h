@@ -44,7 +44,7 @@ public:
     void writeRedactedUtf8(LogLevel level, const std::string& text);
 
 private:
-    void queueEntry(LogLevel level, const QByteArray& text);
+    void queueEntry(LogLevel level, const char* text, size_t size);
 
     mutable QMutex m_mutex;
     QString m_root;

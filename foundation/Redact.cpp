@@ -139,6 +139,11 @@ QString redactSecrets(const QString& text)
     return redactCore(text);
 }
 
+bool mayHoldSecretUtf8(const char* data, size_t size)
+{
+    return mayHoldSecretIn(data, size);
+}
+
 std::string redactSecretsUtf8(const std::string& text)
 {
     // Latin-1 maps each byte to one character and back, so bytes that are not

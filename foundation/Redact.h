@@ -17,3 +17,5 @@ bool mayHoldSecret(const QString& text);
 
 // The same for UTF-8 bytes. Bytes that are not valid UTF-8 pass through untouched.
 std::string redactSecretsUtf8(const std::string& text);
+// mayHoldSecret for UTF-8 bytes: whether redactSecretsUtf8 could change them.
+bool mayHoldSecretUtf8(const char* data, size_t size);

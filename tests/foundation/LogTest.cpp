@@ -352,6 +352,39 @@ TEST_F(LogTest, AFileRemovedWhileOpenIsMadeAgain)
     EXPECT_TRUE(readBytes(info).contains("t:again"));
 }
 
+TEST(LogWriter, LogsOfTwoRootsOnOneThreadKeepTheirOwnFolders)
+{
+    // The system clock: a thread's stamp and day folder are reused while
+    // they hold, and must follow the root of each log.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    CLevelLog first;
+    CLevelLog second;
+    first.setLogDir((tmp.path() + "/one").toStdWString());
+    second.setLogDir((tmp.path() + "/two").toStdWString());
+    for (int i = 0; i < 50; ++i) {
+        first.info(L"one-" + std::to_wstring(i));
+        second.error(L"two-" + std::to_wstring(i));
+    }
+    first.setLogDir((tmp.path() + "/three").toStdWString());
+    first.info(L"three");
+    flushLogs();
+    const auto contentsOf = [&](const QString& folder, const char* file) {
+        QByteArray all;
+        for (const QString& day : QDir(tmp.path() + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            all += readBytes(tmp.path() + folder + "/" + day + "/" + file);
+        return all;
+    };
+    const QByteArray one = contentsOf("/one", "info.log");
+    const QByteArray two = contentsOf("/two", "error.log");
+    EXPECT_EQ(one.count("\r\n"), 50);
+    EXPECT_EQ(two.count("\r\n"), 50);
+    EXPECT_FALSE(one.contains("two-"));
+    EXPECT_FALSE(two.contains("one-"));
+    EXPECT_TRUE(one.contains("- one-0\r\n") && one.contains("- one-49\r\n"));
+    EXPECT_EQ(contentsOf("/three", "info.log").count("- three\r\n"), 1);
+}
+
 namespace {
 
 // Writes entries from two threads and leaves through exit(): the writer
