@@ -8,6 +8,7 @@
 #include "model/store/DataCenter.h"
 #include "network/MessageQueue.h"
 #include "network/UiNotify.h"
+#include "services/BusMessage.h"
 
 #include <QJsonObject>
 
@@ -177,18 +178,8 @@ void CBusRemoteControl::sendControl(const std::wstring& peerId, int action, cons
     if (data)
         data->saveMessage(message);
     CSession conversation;
-    messageDigest(message, conversation);
-    CSession entry;
-    if (data && data->recentSessions().getSession(conversation.id, entry)) {
-        if (conversation.name.empty())
-            conversation.name = entry.name;
-        conversation.unread = entry.unread;
-        conversation.disturb = entry.disturb;
-        conversation.top = entry.top;
-    }
-    if (data)
-        data->recentSessions().addSession(conversation);
-    postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &conversation);
+    CBusMessage::makeSession(message, conversation);
+    CBusMessage::publishSession(conversation);
 
     CMessageQueue* queue = messageQueue();
     if (!queue)
