@@ -89,6 +89,7 @@ CBusMessage::CBusMessage(CBusinessObserverManager* bus)
 CBusMessage::~CBusMessage()
 {
     leaveBus();
+    m_pullRetry.shutdown();
     // Pushed messages of a batch the dispatcher did not end (it stopped).
     flushReceived();
 }

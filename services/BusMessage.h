@@ -3,6 +3,7 @@
 #include "model/Message.h"
 #include "network/http/IZUHttpTransfer.h"
 #include "network/http/LockedList.h"
+#include "services/DelayedCall.h"
 #include "services/ServiceBase.h"
 #include "services/ShakeLimiter.h"
 
@@ -49,6 +50,18 @@ public:
     void setTransfers(IMessageTransfers* transfers) { m_transfers = transfers; }
     // The clock of the nudge limiter (tests); null: the steady clock.
     void setClock(const IMonotonicClock* clock) { m_shakeLimiter.setClock(clock); }
+
+    // When a history pull after login fails, the connection is dropped so
+    // that the next login asks again, but only after a pause: the first
+    // after a failure, doubled for each failure in a row up to the longest,
+    // and back to the first once a synchronisation has ended well.
+    static constexpr int kFirstPullRetryMs = 1000;
+    static constexpr int kLongestPullRetryMs = 60000;
+    void setPullRetry(int firstMs, int longestMs)
+    {
+        m_firstRetryMs = firstMs;
+        m_longestRetryMs = longestMs;
+    }
 
     // ---- sending ----
     void sendText(const std::wstring& targetId, int conversationKind, const std::wstring& text, int callback,
@@ -121,8 +134,13 @@ private:
 
     void onLoginReply(const QJsonObject& reply);
     void onLastContactsReply(const QJsonObject& reply);
-    // added: whether the pull stored any message.
-    bool syncConversation(CSession& conversation, const std::wstring& fromId, int limit, bool& added);
+    // added: whether the pull stored any message. Empty on success, else why
+    // it failed; a pull cancelled by shutdown fails without a reason.
+    std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit, bool& added,
+        bool& cancelled);
+    // A pull after login failed: tells the user (once for failures in a row)
+    // and drops the connection after the pause.
+    void retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error);
     std::wstring syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
         int limit, CDataList& list, bool* added = nullptr);
     QJsonObject requestHistoryPage(const std::wstring& conversationId, int conversationKind,
@@ -147,6 +165,13 @@ private:
     // and shutdown once the dispatcher has stopped).
     std::mutex m_receivedMutex;
     std::vector<CMessage> m_received;
+
+    // History pulls after login that failed in a row (dispatcher thread).
+    int m_pullFailures = 0;
+    std::atomic<int> m_firstRetryMs{kFirstPullRetryMs};
+    std::atomic<int> m_longestRetryMs{kLongestPullRetryMs};
+    // Drops the connection once the pause after a failed pull has passed.
+    CDelayedCall m_pullRetry{"velta-pullretry"};
 };
 
 // Frees every message of the list and empties it.

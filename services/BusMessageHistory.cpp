@@ -20,6 +20,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 QString q(const std::wstring& text)
@@ -85,11 +88,13 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
             data->getLastServerMessage(conversation.id, conversation.belong, last);
         const int limit = std::max(0, conversation.unread) + 100;
         bool added = false;
-        if (!syncConversation(conversation, last.id, limit, added)) {
-            // The next login asks again from the last time reached so far.
-            writeErrorLog(L"同步消息失败，断开连接", conversation.id);
-            if (m_connection)
-                m_connection->disconnect();
+        bool cancelled = false;
+        const std::wstring error = syncConversation(conversation, last.id, limit, added, cancelled);
+        // Cancelled by shutdown: nobody is left to tell, nothing to retry.
+        if (cancelled)
+            return;
+        if (!error.empty()) {
+            retryLastContactsLater(conversation.id, error);
             return;
         }
         if (data)
@@ -97,23 +102,53 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         if (added)
             publishSession(conversation);
     }
+    // Caught up: the next failure starts again from the shortest pause.
+    m_pullFailures = 0;
+    m_pullRetry.cancel();
     sendRequest(ActionCode::ready, QJsonObject(), false);
 }
 
-bool CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit, bool& added)
+std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
+    bool& added, bool& cancelled)
 {
     CDataList list;
     const std::wstring error = syncHistory(conversation, fromId, std::wstring(), limit, list, &added);
+    cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
+    if (cancelled)
+        return error;
     if (!error.empty()) {
-        // Cancelled by shutdown: nobody is left to tell.
-        if (m_connection && m_connection->sideChannelCancelled())
-            return false;
         postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, conversation.id, error);
-        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, conversation.id, error);
-        return false;
+        return error;
     }
     postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &list);
-    return true;
+    return std::wstring();
+}
+
+void CBusMessage::retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error)
+{
+    // Told once for failures in a row, not at every new try.
+    if (m_pullFailures == 0)
+        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, conversationId, error);
+    const int first = std::max(1, m_firstRetryMs.load());
+    const int longest = std::max(first, m_longestRetryMs.load());
+    int pause = first;
+    for (int i = 0; i < m_pullFailures && pause < longest; ++i)
+        pause = std::min(longest, pause * 2);
+    m_pullFailures = std::min(m_pullFailures + 1, 64);
+    writeErrorLog(L"同步消息失败，稍后重试", conversationId + L"，" + std::to_wstring(pause) + L"ms");
+    if (!m_connection)
+        return;
+    // The next login asks again from the last time reached so far. Nothing
+    // is dropped when that connection has gone meanwhile (its successor
+    // has asked already) or the program is ending.
+    CCommunication* connection = m_connection;
+    const std::uint64_t generation = connection->connectGeneration();
+    m_pullRetry.schedule(pause, [connection, generation, conversationId] {
+        if (connection->sideChannelCancelled() || connection->connectGeneration() != generation)
+            return;
+        writeErrorLog(L"同步消息失败，断开连接", conversationId);
+        connection->disconnect();
+    });
 }
 
 QJsonObject CBusMessage::requestHistoryPage(const std::wstring& conversationId, int conversationKind,

@@ -71,6 +71,9 @@ public:
 
     // The number of received users not stored yet.
     std::size_t pendingUsers() const { return m_fetched.size(); }
+    // The search threads (server and local) that have not returned yet; a
+    // search reports, if at all, before its thread returns.
+    int runningSearches() const { return m_searches.runningCount(); }
 
 protected:
     // The storing loop: one fetched user every millisecond until none is left.

@@ -95,17 +95,6 @@ protected:
         envelope.insert("id", id);
         return msgPeer.push(envelope);
     }
-    // Waits until the dispatcher has handled everything received so far and
-    // its notifications are delivered: a "circle" round trip behind it.
-    void settle()
-    {
-        const int before = sent("circle").size();
-        ASSERT_TRUE(msgPeer.reply("circle", ok(QJsonObject()), 1));
-        const size_t posted = ui->of(UiNotifyModule::CircleCounters).size();
-        sower.requestCircle();
-        ASSERT_TRUE(waitSent("circle", before + 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > posted; }, 10000));
-    }
     std::wstring noticeText(const std::wstring& groupId, const std::wstring& id)
     {
         CMessage message;
@@ -188,7 +177,7 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedFixedGroupsAndSavesItsMd5AfterStoring
     ASSERT_TRUE(msgPeer.reply("listGroup", ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g3", "3")}}}), 1));
     groups().listGroup(L"L1");
     ASSERT_TRUE(waitSent("listGroup", 3));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::GroupsLoaded).size(), 1u);
     EXPECT_EQ(storedGroupIds().size(), 3u);
 
@@ -214,7 +203,7 @@ TEST_F(GroupTest, AListThatCannotBeStoredChangesNeitherTheRowsNorTheCache)
     ASSERT_TRUE(msgPeer.reply("listGroup", ok(list), 1));
     groups().listGroup(L"L0");
     ASSERT_TRUE(waitSent("listGroup", 2));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_TRUE(ui->of(UiNotifyModule::GroupsLoaded).empty());
     EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"");
     CGroup group;
@@ -307,7 +296,7 @@ TEST_F(GroupTest, QueryRepliesRefreshOrReportAGroupThatIsGone)
     ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0402", "群已解散"), 1));
     groups().refreshGroup(L"g1");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, 10000, from));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}, from),
         std::vector<int>{UiNotifyModule::SessionRemoved});
     EXPECT_TRUE(data().getGroup(L"g1", stored)) << "the row stays";
@@ -329,7 +318,7 @@ TEST_F(GroupTest, QueryRepliesRefreshOrReportAGroupThatIsGone)
     ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0500", "busy"), 1));
     groups().queryGroup(L"g1", L"", L"", L"", true);
     ASSERT_TRUE(waitSent("queryGroup", 3));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_TRUE(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved,
                               UiNotifyModule::GroupChanged},
         from)
@@ -395,8 +384,8 @@ TEST_F(GroupTest, ModifyAndSettingsRepliesUpdateGroupAndConversation)
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::MembersAdded, UiNotifyResult::Succeeded, 10000, from));
     // Twice: a query sent while the first round trip was under way reaches
     // the peer before the second.
-    settle();
-    settle();
+    ASSERT_TRUE(handledSoFar());
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::GroupModified).back().text, L"");
     EXPECT_EQ(ui->of(UiNotifyModule::GroupSettingsChanged).back().text, L"");
     EXPECT_EQ(ui->of(UiNotifyModule::MembersAdded).back().text, L"");
@@ -494,7 +483,7 @@ TEST_F(GroupTest, NoticeTextsNameEveryoneAsPushedAndTheUserAsYou)
     EXPECT_EQ(notice.sourceId, L"u2") << "the creator";
     EXPECT_EQ(notice.time, 4000);
     // Creation notices are stored silently; member notices are announced.
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::MessageAdded).size(), 11u);
 }
 
@@ -508,7 +497,7 @@ TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAl
         {"names", "Carol"}};
     ASSERT_TRUE(push("addGroupAdmin", admin, "e1"));
     ASSERT_TRUE(push("addGroupAdmin", admin, "e2"));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::MessageAdded).size(), 1u);
     EXPECT_EQ(ui->of(UiNotifyModule::SessionsChanged).size(), 1u);
     EXPECT_EQ(stored(L"g1", SessionGroup).size(), 1u);
@@ -525,7 +514,7 @@ TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAl
     older.insert("id", "a0");
     older.insert("time", 1000.0);
     ASSERT_TRUE(push("removeGroupAdmin", older, "e3"));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::MessageAdded).size(), 2u);
     EXPECT_EQ(ui->of(UiNotifyModule::SessionsChanged).size(), 1u);
     ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
@@ -535,7 +524,7 @@ TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAl
     const size_t from = ui->events.size();
     ASSERT_TRUE(push("setGroup", QJsonObject{{"groupId", "g1"}, {"top", true}}, "e4"));
     ASSERT_TRUE(push("queryGroup", QJsonObject{{"groupId", "g1"}}, "e5"));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(modulesIn({UiNotifyModule::GroupChanged, UiNotifyModule::GroupRemoved, UiNotifyModule::SessionsChanged},
                   from)
                   .size(),
@@ -608,7 +597,7 @@ TEST_F(GroupTest, LocalMemberSearchMatchesPinyinAndServerSearchKeepsOnlyTheNewes
     ASSERT_TRUE(answer("searchGroupUser", second,
         ok(QJsonObject{{"list", QJsonArray{person("x2", "Abby"), person("x3", "Abe")}}})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() > local; }, 10000));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     ASSERT_EQ(ui->of(UiNotifyModule::GroupMemberSearch).size(), local + 1);
     e = ui->of(UiNotifyModule::GroupMemberSearch).back();
     EXPECT_EQ(e.text, L"gs");
@@ -629,7 +618,7 @@ TEST_F(GroupTest, LocalMemberSearchMatchesPinyinAndServerSearchKeepsOnlyTheNewes
     memberSearch().search(L"gs", L"zzz");
     ASSERT_TRUE(waitSent("searchGroupUser", 4));
     ASSERT_TRUE(answer("searchGroupUser", sent("searchGroupUser")[3].value("id").toString(), refused("0500", "busy")));
-    settle();
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::GroupMemberSearch).size(), local + 2);
 }
 

@@ -1,6 +1,6 @@
 // History through the whole core: the recent-contact synchronisation after
 // login with its "listMessage" pulls on the HTTPS side channel and "ready",
-// a failing pull, continuity marks and gap filling when scrolling back, and
+// a failing pull retried over new logins with growing pauses, continuity marks and gap filling when scrolling back, and
 // the business notices and burn receipts inside a history page.
 
 #include "tests/services/support/ServiceFixture.h"
@@ -9,11 +9,15 @@
 #include "model/Hello.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "services/DelayedCall.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -148,21 +152,86 @@ TEST_F(HistorySyncTest, LastContactsArePulledFromTheNewestAcknowledgedMessageThe
     }
 }
 
-TEST_F(HistorySyncTest, FailingPullDisconnectsWithoutReady)
+TEST_F(HistorySyncTest, AFailingPullIsRetriedOverNewLoginsWithGrowingPausesUntilItSucceeds)
 {
+    // Logins come back at once; only the pauses after failed pulls space the tries.
+    sower.facade()->login->setReconnectIntervalMs(20);
+    constexpr int kFirstMs = 250;
+    constexpr int kLongestMs = 1000;
+    messages().setPullRetry(kFirstMs, kLongestMs);
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", refused("0500", "服务忙")}}));
     ASSERT_TRUE(msgPeer.reply("listLastContact",
         ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 1)}}})));
     const size_t from = ui->events.size();
     messages().requestLastContacts(0);
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, 20000, from));
+
+    // Each failure drops the connection and the next login pulls again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 4; }, 30000));
+    EXPECT_TRUE(msgPeer.waitForConnections(4, 30000));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, 10000, from));
     EXPECT_EQ(ui->of(UiNotifyModule::LastContactsLoaded).back().text2, L"同步消息错误，服务忙");
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded, 10000, from));
-    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text, L"u7");
-    // The connection was dropped; the reconnect logs in again.
-    EXPECT_TRUE(msgPeer.waitForConnections(2, 20000));
     EXPECT_EQ(sent("ready").size(), 1);
+
+    // The server recovers: the next try stores the page and ends in "ready".
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 5000)}})}}));
+    ASSERT_TRUE(waitSent("ready", 2, 30000));
+    EXPECT_EQ(stored(L"u7").size(), 3u);
+    CSession entry;
+    ASSERT_TRUE(data().recentSessions().getSession(L"u7", entry));
+    EXPECT_EQ(entry.unread, 3);
+
+    // Tries are apart by at least the pause after each failure: 250, 500,
+    // then 1000 ms for every further one.
+    const QList<QJsonObject> times = filePeer.requestsTo("base/ask.do");
+    QList<double> pulledAt;
+    for (const QJsonObject& request : times) {
+        const QJsonObject param = QJsonDocument::fromJson(
+            request.value("query").toObject().value("param").toString().toUtf8()).object();
+        if (param.value("type").toString() == "listMessage")
+            pulledAt.append(request.value("time").toDouble() * 1000.0);
+    }
+    ASSERT_GE(pulledAt.size(), 5);
+    for (int i = 1; i < pulledAt.size(); ++i) {
+        const double pause = std::min(kLongestMs, kFirstMs << std::min(i - 1, 8));
+        EXPECT_GE(pulledAt[i] - pulledAt[i - 1], pause - 20) << "try " << i;
+    }
+    // The user is told once, not at every try.
+    int tips = 0;
+    for (size_t i = from; i < ui->events.size(); ++i)
+        tips += ui->events[i].module == UiNotifyModule::Tip && ui->events[i].text == L"u7" ? 1 : 0;
+    EXPECT_EQ(tips, 1);
+
+    // A later failure is a new run: told again.
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", refused("0500", "服务忙")}}));
+    const size_t later = ui->events.size();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(ui->waitFor(
+        [](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text == L"u7"; }, 30000, later));
+}
+
+// The pause before such a retry: scheduling again replaces the waiting call,
+// and quitting neither runs the waiting one nor waits for its time.
+TEST(PullRetryPauseTest, ReschedulingReplacesTheCallAndShutdownDropsIt)
+{
+    CDelayedCall pause("test-pause");
+    std::atomic<int> ran{0};
+    pause.schedule(120000, [&] { ran += 100; });
+    pause.schedule(1, [&] { ran += 1; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load() != 0; }, 30000));
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_FALSE(pause.isPending());
+
+    pause.schedule(120000, [&] { ran += 10; });
+    EXPECT_TRUE(pause.isPending());
+    QElapsedTimer timer;
+    timer.start();
+    pause.shutdown();
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_FALSE(pause.isPending());
+    pause.schedule(0, [&] { ran += 1000; });
+    EXPECT_FALSE(pause.isPending());
+    EXPECT_EQ(ran.load(), 1);
 }
 
 TEST_F(HistorySyncTest, WithoutAnAccountDatabaseTheLoginPullStillEndsInReady)

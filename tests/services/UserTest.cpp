@@ -48,6 +48,18 @@ protected:
         u.md5 = L"md5-" + id;
         return u;
     }
+    // Every search started so far has returned, and whatever it reported has
+    // reached the windows: a local search started afterwards reports behind
+    // it on the same ordered notification queue.
+    bool searchesReported()
+    {
+        if (!QTest::qWaitFor([&] { return users().runningSearches() == 0; }, 30000))
+            return false;
+        const std::wstring serial = std::to_wstring(users().searchLocalUsers(L"", 1));
+        return ui->waitFor(
+            [&](const UiEvent& e) { return e.module == UiNotifyModule::LocalUserSearch && e.text2 == serial; },
+            30000);
+    }
     // The "searchUser" envelopes the side channel received, in order.
     QStringList searchedKeys()
     {
@@ -256,13 +268,13 @@ TEST_F(UserTest, OnlyTheLatestSearchReportsAndAnEmptyKeyReportsNothing)
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::UserSearch, UiNotifyResult::Succeeded));
     // The held answer for "ab" comes after it and is dropped.
     ASSERT_TRUE(QTest::qWaitFor([&] { return searchedKeys().size() == 2; }, 10000));
-    QTest::qWait(500);
+    ASSERT_TRUE(searchesReported());
     ASSERT_EQ(ui->of(UiNotifyModule::UserSearch).size(), 1u);
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).back().text, L"abc");
 
     sower.searchUser(L"");
     ASSERT_TRUE(QTest::qWaitFor([&] { return searchedKeys().size() == 3; }, 10000));
-    QTest::qWait(500);
+    ASSERT_TRUE(searchesReported());
     EXPECT_EQ(searchedKeys().back(), "");
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).size(), 1u);
 }
