@@ -122,19 +122,6 @@ NNS_EXPORT const char* NNSTestCalls()
     return copy.c_str();
 }
 
-NNS_EXPORT void NNSTestEmit(const char* text)
-{
-    StatusFunction function = nullptr;
-    void* user = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        function = g_status;
-        user = g_user;
-    }
-    if (function)
-        function(user, 0, text, -1, 0);
-}
-
 // A call of another kind, which the client must leave alone.
 NNS_EXPORT void NNSTestEmitKind(const char* text, int kind)
 {
@@ -147,4 +134,9 @@ NNS_EXPORT void NNSTestEmitKind(const char* text, int kind)
     }
     if (function)
         function(user, 0, text, kind, 0);
+}
+
+NNS_EXPORT void NNSTestEmit(const char* text)
+{
+    NNSTestEmitKind(text, -1);
 }
