@@ -1,12 +1,11 @@
 // The pane bases of the main window: the search states, the keys of the
 // search bar, the address-book entries and the context menu of the main list.
+#include "tests/ui/kit/KitTestEnvironment.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SimpleHeadItem.h"
-#include "ui/kit/SkinManager.h"
-#include "ui/kit/UiKit.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/panes/BaseAddressBox.h"
 #include "ui/shell/panes/BaseConversationBox.h"
@@ -23,24 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
-
 namespace
 {
-
-class PanesEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        initUiKit();
-        skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
-    }
-    void TearDown() override { skins.reset(); }
-    std::unique_ptr<CSkinManager> skins;
-};
-
-::testing::Environment* const g_panesEnvironment = ::testing::AddGlobalTestEnvironment(new PanesEnvironment);
 
 CSimpleHeadItem* addRow(CCommonList* list, const QString& id)
 {
