@@ -100,8 +100,13 @@ void CBusinessObserverManager::postAll(std::vector<QJsonObject>& objects, int ki
         for (QJsonObject& object : objects)
             m_queue.emplace_back(kind,
                 kind == BusinessNotifyKind::TimeOut ? makeTimeOutReply(object) : std::move(object));
+        // The emptied vector keeps its room for the dispatcher's next spent
+        // objects; the spent ones are released here, outside the lock.
+        objects.swap(m_spent);
+        m_spent.clear();
     }
     start();
+    objects.clear();
 }
 
 int CBusinessObserverManager::pendingCount() const
@@ -148,7 +153,15 @@ void CBusinessObserverManager::dispatch(const QJsonObject& object, int kind, CBu
 
 bool CBusinessObserverManager::takeNext(BusinessNotifyInfo& out)
 {
+    std::vector<QJsonObject> release; // released after the lock
     std::lock_guard<std::mutex> lock(m_queueMutex);
+    // The record handled last: a received object waits for its poster to
+    // release it (see m_spent).
+    if (out.kind == BusinessNotifyKind::Received && m_spent.size() < kMaxSpent && !out.object.isEmpty())
+        m_spent.push_back(std::move(out.object));
+    else if (m_spent.size() >= kMaxSpent)
+        release.swap(m_spent);
+    out.object = QJsonObject();
     if (m_queue.empty())
         return false;
     BusinessNotifyInfo& first = m_queue.front();
@@ -169,8 +182,8 @@ void CBusinessObserverManager::retireRequest(const QJsonObject& object)
 
 void CBusinessObserverManager::run()
 {
+    BusinessNotifyInfo record;
     while (!stopRequested()) {
-        BusinessNotifyInfo record;
         if (!takeNext(record))
             return;
         std::lock_guard<std::mutex> lock(m_observerMutex);

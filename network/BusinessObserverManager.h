@@ -46,7 +46,7 @@ public:
     void post(const QJsonObject& object, int kind);
     // Queues the objects, in order, as notifications of one kind, with one
     // hand-off to the dispatcher (the transport's received chunk). The
-    // objects are moved out.
+    // objects are moved out; objects is empty on return.
     void postAll(std::vector<QJsonObject>& objects, int kind);
 
     // Offers one notification to one observer by the dispatch rule.
@@ -74,6 +74,13 @@ private:
 
     mutable std::mutex m_queueMutex;
     std::deque<BusinessNotifyInfo> m_queue;
+    // Objects of handled received notifications, released by the thread
+    // that posts the next batch: the memory goes back to the thread that
+    // made it, so the transport's allocations never wait for the
+    // dispatcher's releases. At most kMaxSpent wait; the dispatcher
+    // releases the rest itself.
+    std::vector<QJsonObject> m_spent;
+    static constexpr size_t kMaxSpent = 1024;
 
     std::atomic<CMessageQueue*> m_messageQueue{nullptr};
 };
