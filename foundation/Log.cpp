@@ -286,11 +286,19 @@ private:
     static void addTo(Batch& batch, const QString& dayDir, const char* file, const Piece* pieces, size_t count)
     {
         const size_t offset = batch.bytes.size();
-        if (file) {
+        batch.entries.push_back(Entry{dayDir, file, offset, 0});
+        if (!file)
+            return;
+        try {
             for (size_t i = 0; i < count; ++i)
                 batch.bytes.append(pieces[i].data, pieces[i].size);
+        } catch (...) {
+            // No half entry stays behind to be written with the next one.
+            batch.bytes.resize(offset);
+            batch.entries.pop_back();
+            throw;
         }
-        batch.entries.push_back(Entry{dayDir, file, offset, batch.bytes.size() - offset});
+        batch.entries.back().size = batch.bytes.size() - offset;
     }
 
     void startLocked()
