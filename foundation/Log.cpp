@@ -626,7 +626,10 @@ void toDebugOutput(const std::string& line, size_t textBytes)
 {
     if (g_debugOutputClosed.load(std::memory_order_acquire))
         return;
-    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+    // Qt's default category is gone once the static objects go away at
+    // exit; the message output then prints without asking it.
+    const QLoggingCategory* category = QLoggingCategory::defaultCategory();
+    if (category && !category->isDebugEnabled())
         return;
     if (textBytes <= kDebugOutputPieceBytes) {
         debugOutputPiece(line.data(), line.size());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -567,4 +568,36 @@ TEST(DebugLog, AStaticDestructorMayWriteItAtExit)
     const QString given = QString::fromUtf8(readBytes(root + "given.txt"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + stamp + QStringLiteral("given at exit\\r\\n$")).match(given).hasMatch())
         << given.toStdString();
+}
+
+namespace {
+
+// Qt's default logging category is made on its first use and goes away at
+// exit like any static object. A log that was writing before that first use
+// must still take entries after it is gone, as a worker thread or an exit
+// handler may log then.
+[[noreturn]] void logAfterTheDefaultCategoryIsGone(const QString& root)
+{
+    processLevelLog().setLogDir(root.toStdWString());
+    processLevelLog().info(L"started");
+    std::atexit([] { writeLogUtf8("late", "after the category"); });
+    (void)QLoggingCategory::defaultCategory();
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(LogWriter, LogsAfterQtsDefaultCategoryIsGone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir tmp;
+    setenv("VELTA_LOG_CATEGORY_TEST_ROOT", QFile::encodeName(tmp.path() + "/cat/").constData(), 0);
+    const QString root = QFile::decodeName(qgetenv("VELTA_LOG_CATEGORY_TEST_ROOT"));
+    EXPECT_EXIT(logAfterTheDefaultCategoryIsGone(root), ::testing::ExitedWithCode(0), "");
+    unsetenv("VELTA_LOG_CATEGORY_TEST_ROOT");
+
+    QByteArray all;
+    for (const QString& day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        all += readBytes(root + day + "/info.log");
+    EXPECT_TRUE(all.contains("late:after the category\r\n")) << all.toStdString();
 }
