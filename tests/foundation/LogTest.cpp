@@ -326,6 +326,7 @@ TEST(PeerLineForLog, CutEscapedAndBlanked)
         {longText + "\r\n", std::string(4096, 'x') + "…(5000 bytes)"},
         {chinese, std::string(4095, 'a') + "…(4102 bytes)"},
         {std::string(4096, 'y'), std::string(4096, 'y')},
+        {"{\"PassWord\":\"hunter2\"}\r\n", "{\"PassWord\":\"\"}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(peerLineForLog(c.in), c.out) << c.in.substr(0, 40);
