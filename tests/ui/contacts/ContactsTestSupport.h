@@ -18,12 +18,12 @@
 #include "model/State.h"
 #include "model/User.h"
 #include "network/UIObserverManager.h"
+#include "tests/ui/kit/KitTestEnvironment.h"
 #include "ui/contacts/ContactsMenu.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/SkinManager.h"
-#include "ui/kit/UiKit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,22 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-class ContactsTestEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        initUiKit();
-        skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
-    }
-    void TearDown() override { skins.reset(); }
-
-    std::unique_ptr<CSkinManager> skins;
-};
-
-inline ::testing::Environment* const g_contactsEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ContactsTestEnvironment);
 
 // The UI bus and the avatar registry every window expects.
 struct UiRig

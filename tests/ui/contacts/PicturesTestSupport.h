@@ -4,8 +4,7 @@
 // starts it, pictures drawn on the fly into a scratch folder, and wheel and
 // mouse events sent straight to a widget.
 
-#include "ui/kit/SkinManager.h"
-#include "ui/kit/UiKit.h"
+#include "tests/ui/kit/KitTestEnvironment.h"
 
 #include <QApplication>
 #include <QColor>
@@ -18,24 +17,6 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-
-#include <memory>
-
-class PicturesTestEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        initUiKit();
-        skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
-    }
-    void TearDown() override { skins.reset(); }
-
-    std::unique_ptr<CSkinManager> skins;
-};
-
-inline ::testing::Environment* const g_picturesEnvironment =
-    ::testing::AddGlobalTestEnvironment(new PicturesTestEnvironment);
 
 // A picture with a colour gradient and a dark marker in its top-left
 // quarter, so orientation and cropping show in the pixels.
