@@ -2,7 +2,7 @@
 // burn-after-reading viewer, against the fake controls and a recording
 // desktop.
 
-#include "ChatTestSupport.h"
+#include "ChatAccountFixture.h"
 
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
@@ -44,48 +44,15 @@
 
 namespace {
 
-class RecordingShell : public IDesktopShell
-{
-public:
-    bool openLocalPath(const QString& path) override
-    {
-        calls << QStringLiteral("open ") + path;
-        return true;
-    }
-    bool showInFileManager(const QString& path) override
-    {
-        calls << QStringLiteral("show ") + path;
-        return true;
-    }
-    QStringList calls;
-};
-
-class ChatViewersTest : public ::testing::Test
+class ChatViewersTest : public ChatAccountFixture
 {
 protected:
     void SetUp() override
     {
-        resetChatHooks();
-        chatHooks().showMessage = [this](QWidget*, const QString& title, const QString& text) {
-            boxes << title + text;
-        };
-        setDesktopShell(&shell);
-        controls.accountFake.currentUser.id = L"me";
-        CSession peer;
-        peer.id = L"peer";
-        peer.name = L"张三";
-        peer.belong = SessionUser;
-        controls.chatFake.sessions = {peer};
-        options.rootDir = root.path();
-        options.secretStore = std::make_shared<InMemorySecretStore>();
-        options.autoStartDir = root.path() + QStringLiteral("/autostart");
-        env = std::make_unique<CLocalEnvironment>(options);
-        ASSERT_TRUE(env->openAccount(L"me"));
-        controls.accountFake.environment = env.get();
-        win = std::make_unique<CSessionWin>(QStringLiteral("peer"));
-        win->resize(710, 600);
-        win->show();
-        QApplication::processEvents();
+        ChatAccountFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        win = open(QStringLiteral("peer"));
     }
     void TearDown() override
     {
@@ -94,9 +61,7 @@ protected:
             if (qobject_cast<CBaseShowBurnMsgWin*>(top))
                 delete top;
         }
-        controls.accountFake.environment = nullptr;
-        setDesktopShell(nullptr);
-        resetChatHooks();
+        ChatAccountFixture::TearDown();
     }
 
     void put(const CMessage& message)
@@ -135,14 +100,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    FakeWindowControls controls;
-    TempAccountDirs dirs;
-    RecordingShell shell;
-    QTemporaryDir root;
-    CLocalEnvironmentOptions options;
-    std::unique_ptr<CLocalEnvironment> env;
     std::unique_ptr<CSessionWin> win;
-    QStringList boxes;
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 // offers, save-as with names a peer chose, burn-after-reading messages, and
 // the buttons of file messages, against the fake controls.
 
-#include "ChatTestSupport.h"
+#include "ChatAccountFixture.h"
 
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
@@ -34,76 +34,19 @@
 
 namespace {
 
-class RecordingShell : public IDesktopShell
-{
-public:
-    bool openLocalPath(const QString& path) override
-    {
-        calls << QStringLiteral("open ") + path;
-        return true;
-    }
-    bool showInFileManager(const QString& path) override
-    {
-        calls << QStringLiteral("show ") + path;
-        return true;
-    }
-    QStringList calls;
-};
-
-class MessageActionsTest : public ::testing::Test
+class MessageActionsTest : public ChatAccountFixture
 {
 protected:
     void SetUp() override
     {
-        resetChatHooks();
-        chatHooks().showMessage = [this](QWidget*, const QString& title, const QString& text) {
-            boxes << title + text;
-        };
+        ChatAccountFixture::SetUp();
         chatHooks().saveFileAs = [this](QWidget*, const QString& caption, const QString& suggestion) {
             asked << caption + QLatin1Char('|') + suggestion;
             return answer;
         };
-        setDesktopShell(&shell);
-        controls.accountFake.currentUser.id = L"me";
-        CSession peer;
-        peer.id = L"peer";
-        peer.name = L"张三";
-        peer.belong = SessionUser;
-        CSession self;
-        self.id = L"me";
-        self.name = L"我";
-        self.belong = SessionUser;
-        CSession group;
-        group.id = L"grp";
-        group.name = L"项目组";
-        group.belong = SessionGroup;
-        CSession notices;
-        notices.id = L"app";
-        notices.name = L"通知";
-        notices.belong = SessionAppRemind;
-        controls.chatFake.sessions = {peer, self, group, notices};
-
-        options.rootDir = root.path();
-        options.secretStore = std::make_shared<InMemorySecretStore>();
-        options.autoStartDir = root.path() + QStringLiteral("/autostart");
-        env = std::make_unique<CLocalEnvironment>(options);
-        ASSERT_TRUE(env->openAccount(L"me"));
-        controls.accountFake.environment = env.get();
-    }
-    void TearDown() override
-    {
-        controls.accountFake.environment = nullptr;
-        setDesktopShell(nullptr);
-        resetChatHooks();
-    }
-
-    std::unique_ptr<CSessionWin> open(const QString& id)
-    {
-        auto win = std::make_unique<CSessionWin>(id);
-        win->resize(710, 600);
-        win->show();
-        QApplication::processEvents();
-        return win;
+        controls.chatFake.sessions = {sessionOf(L"peer", L"张三", SessionUser),
+            sessionOf(L"me", L"我", SessionUser), sessionOf(L"grp", L"项目组", SessionGroup),
+            sessionOf(L"app", L"通知", SessionAppRemind)};
     }
     // Stores the message, shows it and makes its row the context item.
     void put(CSessionWin& win, const CMessage& message)
@@ -141,13 +84,6 @@ protected:
     }
     QString lastFolder() const { return QString::fromStdWString(env->userConfig().settings().defaultFileSaves); }
 
-    FakeWindowControls controls;
-    TempAccountDirs dirs;
-    RecordingShell shell;
-    QTemporaryDir root;
-    CLocalEnvironmentOptions options;
-    std::unique_ptr<CLocalEnvironment> env;
-    QStringList boxes;
     QStringList asked;
     QString answer;
 };

@@ -2,7 +2,7 @@
 // jumps, the search with its highlight and the jump to a hit, the row menus
 // and actions, the tree's two modes, and a gallery picture.
 
-#include "ChatTestSupport.h"
+#include "ChatAccountFixture.h"
 
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
@@ -132,22 +132,6 @@ public:
     {
         asked << proposed + QStringLiteral(" | ") + suffix;
         return answer;
-    }
-};
-
-class RecordingShell : public IDesktopShell
-{
-public:
-    QStringList opened;
-    bool openLocalPath(const QString& path) override
-    {
-        opened << QStringLiteral("open ") + path;
-        return true;
-    }
-    bool showInFileManager(const QString& path) override
-    {
-        opened << QStringLiteral("show ") + path;
-        return true;
     }
 };
 
@@ -560,9 +544,9 @@ TEST_F(MsgHistoryTest, RowMenusFollowTheKindAndTheLocalFile)
     // Clicking a file never downloaded says so and opens nothing.
     p.onItemClicked(QStringLiteral("f2"));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("提示 / 文件尚未下载！")});
-    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_TRUE(shell.calls.isEmpty());
     p.onItemClicked(QStringLiteral("f1"));
-    EXPECT_EQ(shell.opened, QStringList{QStringLiteral("open ") + filePath});
+    EXPECT_EQ(shell.calls, QStringList{QStringLiteral("open ") + filePath});
 }
 
 TEST_F(MsgHistoryTest, SaveAsSuggestsTheNameAndSaysWhenItFails)
