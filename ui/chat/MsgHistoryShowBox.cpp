@@ -264,36 +264,33 @@ void CMsgHistoryShowBox::loadPage(int mode)
         });
 }
 
-void CMsgHistoryShowBox::goLastPage()
+// Paging walks the search hits while they are shown, else the stored pages.
+void CMsgHistoryShowBox::turnPage(int mode)
 {
     if (showState() == ShowSearch)
-        pageHits(0);
+        pageHits(mode);
     else
-        loadPage(0);
+        loadPage(mode);
+}
+
+void CMsgHistoryShowBox::goLastPage()
+{
+    turnPage(0);
 }
 
 void CMsgHistoryShowBox::goNextPage()
 {
-    if (showState() == ShowSearch)
-        pageHits(1);
-    else
-        loadPage(1);
+    turnPage(1);
 }
 
 void CMsgHistoryShowBox::goPrePage()
 {
-    if (showState() == ShowSearch)
-        pageHits(2);
-    else
-        loadPage(2);
+    turnPage(2);
 }
 
 void CMsgHistoryShowBox::goFirstPage()
 {
-    if (showState() == ShowSearch)
-        pageHits(3);
-    else
-        loadPage(3);
+    turnPage(3);
 }
 
 void CMsgHistoryShowBox::onClickedDate(const QDate& date)

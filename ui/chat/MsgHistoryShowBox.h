@@ -98,6 +98,7 @@ private:
     void followFlags(CHistoryView* view);
     void showHitPage(int page);
     void pageHits(int mode);
+    void turnPage(int mode);
     int hitPageCount() const;
     static void setRecords(CHistoryView* view, const EntityList<CMessage>& list);
     void bumpGeneration(CHistoryView* view);
