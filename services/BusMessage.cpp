@@ -428,11 +428,14 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
             copy.time = time;
             copy.status = MessageAcked;
             copy.isLocal = 0;
-            if (data)
+            copy.isContinuity = arrivalContinuity(copy.sessionId());
+            if (data) {
                 data->updateMessageId(copy.sessionId(), localId, serverId, time, MessageAcked);
+                if (copy.isContinuity != 1)
+                    data->updateContinuity(copy.sessionId(), serverId, false);
+            }
             postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, localId, std::wstring(), &copy);
-            if (data)
-                data->recentSessions().setLastTime(time);
+            noteArrivalTime(time);
             return;
         }
         // A success without the server's id or time cannot confirm anything.

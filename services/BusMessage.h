@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class CBusMessage : public CServiceBase, public IZUHttpTransfer
 public:
     // The page size of a history request.
     static constexpr int kHistoryPage = 10;
+    // The most unread messages of a conversation a pull after login asks
+    // for at once (a server's count is clamped to it).
+    static constexpr int kMostUnreadAsked = 9900;
     // A forwarded message at least this old (8 days) is uploaded again.
     static constexpr qint64 kForwardReuploadMs = 691200000;
     // Longest side of an image thumbnail.
@@ -143,6 +147,25 @@ private:
     void retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error);
     std::wstring syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
         int limit, CDataList& list, bool* added = nullptr);
+    // What one pulled page held: its elements, the id of the oldest, and
+    // how many messages the pull had not met before.
+    struct PulledPage
+    {
+        int elements = 0;
+        std::wstring oldestId;
+        int fresh = 0;
+    };
+    // Pulls and stores one page. The oldest message of the page keeps a gap
+    // mark unless it was held without one before or (shortPageEnds) the
+    // page is shorter than asked. seen: the ids of this pull so far.
+    std::wstring pullPage(CSession& conversation, const std::wstring& fromId, const std::wstring& toId, int limit,
+        bool shortPageEnds, CDataList& list, bool* added, PulledPage& page, std::set<std::wstring>* seen);
+    // The continuity mark of a message arriving on the connection (pushed,
+    // or our own acknowledged): 0 for the first of a conversation whose pull
+    // after this login has not run, else 1.
+    int arrivalContinuity(const std::wstring& conversationId);
+    // Sets the recent list's last time once the pull after login has ended.
+    void noteArrivalTime(std::int64_t time);
     QJsonObject requestHistoryPage(const std::wstring& conversationId, int conversationKind,
         const std::wstring& fromId, const std::wstring& toId, int limit);
     // stored: cleared when the store refused a write the notice needed.
@@ -163,8 +186,23 @@ private:
     CShakeLimiter m_shakeLimiter;
     // Pushed messages waiting for the end of their batch (dispatcher thread,
     // and shutdown once the dispatcher has stopped).
+    struct ReceivedPush
+    {
+        CMessage message;
+        // Arrived once the pull after login had ended.
+        bool caughtUp = false;
+    };
     std::mutex m_receivedMutex;
-    std::vector<CMessage> m_received;
+    std::vector<ReceivedPush> m_received;
+
+    // Whether the messages arriving on this connection follow the stored
+    // history without a gap: all once the pull after login has ended, some
+    // conversations once theirs has; the conversations that had a message
+    // before; the last time the pull has reached (dispatcher thread).
+    std::atomic<bool> m_caughtUp{false};
+    std::set<std::wstring> m_caughtUpConversations;
+    std::set<std::wstring> m_behindConversations;
+    std::int64_t m_reachedTime = 0;
 
     // History pulls after login that failed in a row (dispatcher thread).
     int m_pullFailures = 0;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 namespace {
 
@@ -52,7 +53,33 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     if (!isAppliedLoginReply(reply))
         return;
     CDataCenter* data = dataCenter();
-    requestLastContacts(data ? static_cast<double>(data->recentSessions().lastTime()) : 0.0);
+    const std::int64_t fromTime = data ? data->recentSessions().lastTime() : 0;
+    // A new connection: what was pushed into the one before may be lost,
+    // until the pull below has fetched it.
+    m_caughtUp = false;
+    m_caughtUpConversations.clear();
+    m_behindConversations.clear();
+    m_reachedTime = fromTime;
+    requestLastContacts(static_cast<double>(fromTime));
+}
+
+int CBusMessage::arrivalContinuity(const std::wstring& conversationId)
+{
+    if (m_caughtUp || m_caughtUpConversations.count(conversationId))
+        return 1;
+    // Before the conversation's pull after login the first message of this
+    // connection may follow lost ones (pushed into a dropped connection):
+    // the pull starts below it. The next ones follow it.
+    return m_behindConversations.insert(conversationId).second ? 0 : 1;
+}
+
+void CBusMessage::noteArrivalTime(std::int64_t time)
+{
+    // Before then the next login must still list every conversation the
+    // pull has not reached.
+    CDataCenter* data = dataCenter();
+    if (data && m_caughtUp)
+        data->recentSessions().setLastTime(time);
 }
 
 void CBusMessage::onLastContactsReply(const QJsonObject& reply)
@@ -83,10 +110,13 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
                 conversation.desc.clear();
             }
         }
+        // Resumes from the last message held without a gap before it, not
+        // from messages pushed on this connection before the pull.
         CMessage last;
         if (data)
-            data->getLastServerMessage(conversation.id, conversation.belong, last);
-        const int limit = std::max(0, conversation.unread) + 100;
+            data->getResumeMessage(conversation.id, conversation.belong, last);
+        // The server's count is clamped before it is added to.
+        const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;
         bool cancelled = false;
         const std::wstring error = syncConversation(conversation, last.id, limit, added, cancelled);
@@ -94,14 +124,21 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         if (cancelled)
             return;
         if (!error.empty()) {
+            // The next login lists this conversation again, whatever moved
+            // the last time meanwhile.
+            if (data)
+                data->recentSessions().setLastTime(m_reachedTime);
             retryLastContactsLater(conversation.id, error);
             return;
         }
+        m_caughtUpConversations.insert(conversation.id);
+        m_reachedTime = conversation.time;
         if (data)
             data->recentSessions().setLastTime(conversation.time);
         if (added)
             publishSession(conversation);
     }
+    m_caughtUp = true;
     // Caught up: the next failure starts again from the shortest pause.
     m_pullFailures = 0;
     m_pullRetry.cancel();
@@ -112,7 +149,32 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
     bool& added, bool& cancelled)
 {
     CDataList list;
-    const std::wstring error = syncHistory(conversation, fromId, std::wstring(), limit, list, &added);
+    conversation.unread = 0;
+    added = false;
+    // Pages go back from the newest message until one comes back empty: a
+    // server caps its pages, so a short one does not tell that fromId was
+    // reached. Without fromId nothing is held: limit messages are enough,
+    // older ones come when scrolling back.
+    CDataCenter* data = dataCenter();
+    std::set<std::wstring> seen;
+    std::wstring before;
+    int pulled = 0;
+    std::wstring error;
+    for (;;) {
+        PulledPage page;
+        error = pullPage(conversation, fromId, before, limit, false, list, &added, page, &seen);
+        if (!error.empty())
+            break;
+        // A page of nothing but what this pull had already (a server that
+        // ignores toId) ends it; its oldest message keeps its gap mark.
+        const bool progressed = page.elements == 0 || page.fresh > 0;
+        if (!before.empty() && progressed && data)
+            data->updateContinuity(conversation.id, before, true);
+        pulled += page.fresh;
+        if (page.elements == 0 || !progressed || page.oldestId.empty() || (fromId.empty() && pulled >= limit))
+            break;
+        before = page.oldestId;
+    }
     cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
     if (cancelled)
         return error;
@@ -172,6 +234,18 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     conversation.unread = 0;
     if (added)
         *added = false;
+    PulledPage page;
+    // A page of ten shorter than asked reached the first message.
+    const std::wstring error = pullPage(conversation, fromId, toId, limit, true, list, added, page, nullptr);
+    CDataCenter* data = dataCenter();
+    if (error.empty() && !toId.empty() && data)
+        data->updateContinuity(conversation.id, toId, true);
+    return error;
+}
+
+std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
+    int limit, bool shortPageEnds, CDataList& list, bool* added, PulledPage& page, std::set<std::wstring>* seen)
+{
     const QJsonObject reply = requestHistoryPage(conversation.id, conversation.belong, fromId, toId, limit);
     const std::wstring error = checkReply(reply);
     if (!error.empty())
@@ -180,6 +254,15 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     if (!data)
         return std::wstring();
     const QJsonArray elements = replyData(reply, QStringLiteral("list")).toArray();
+    page.elements = elements.size();
+    for (int i = elements.size() - 1; i >= 0 && page.oldestId.empty(); --i)
+        page.oldestId = elements.at(i).toObject().value(QStringLiteral("id")).toString().toStdWString();
+    // The newest page (no toId) gives the conversation its last message.
+    const bool digestPage = toId.empty();
+    // Whether the oldest message of the page is known to follow what
+    // precedes it: only when the page reached the first message.
+    const bool reachedFirst = shortPageEnds && elements.size() < limit;
+    bool oldestDone = false;
     // The page is stored in one batch; what windows are told of it, and what
     // starts from it, waits until the batch is committed.
     AfterCommit after;
@@ -191,6 +274,11 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
         if (!elements.at(i).isObject())
             continue;
         const QJsonObject element = elements.at(i).toObject();
+        // A message a page before brought again counts once.
+        const QString elementId = element.value(QStringLiteral("id")).toString();
+        const bool fresh = !seen || (!elementId.isEmpty() && seen->insert(elementId.toStdWString()).second);
+        if (fresh && seen)
+            ++page.fresh;
         if (handleBusinessNotice(element, after, stored))
             continue;
         CMessage message;
@@ -201,20 +289,28 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
             continue;
         if (added)
             *added = true;
-        if (message.status != MessageRead && message.des)
+        if (fresh && message.status != MessageRead && message.des)
             ++conversation.unread;
         message.isContinuity = 1;
-        if (i == 0 && elements.size() >= limit)
-            message.isContinuity = data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
+        if (!oldestDone) {
+            // What precedes the oldest message is not in the page: it
+            // follows without a gap only when that was known before.
+            oldestDone = true;
+            CMessage held;
+            const bool wasHeld = data->getMessage(message.sessionId(), message.id, message.belong, held);
+            message.isContinuity = reachedFirst || (wasHeld && held.isContinuity == 1) ? 1 : 0;
+        }
         if (!storeReceived(message, &after))
             stored = false;
-        CSession digest;
-        messageDigest(message, digest);
-        conversation.id = digest.id.empty() ? conversation.id : digest.id;
-        conversation.name = digest.name.empty() ? conversation.name : digest.name;
-        conversation.belong = digest.belong;
-        conversation.time = digest.time;
-        conversation.desc = digest.desc;
+        if (digestPage) {
+            CSession digest;
+            messageDigest(message, digest);
+            conversation.id = digest.id.empty() ? conversation.id : digest.id;
+            conversation.name = digest.name.empty() ? conversation.name : digest.name;
+            conversation.belong = digest.belong;
+            conversation.time = digest.time;
+            conversation.desc = digest.desc;
+        }
         list.add(&message);
     }
     // Without an account database this session keeps no history (the login
@@ -231,8 +327,6 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     }
     for (const auto& step : after)
         step();
-    if (!toId.empty())
-        data->updateContinuity(conversation.id, toId, true);
     return std::wstring();
 }
 

@@ -135,9 +135,10 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
         if (message.id.empty()) {
             writeErrorLog(L"推送消息缺少id", std::wstring());
         } else {
-            message.isContinuity = 1;
+            message.isContinuity = arrivalContinuity(message.sessionId());
+            const bool caughtUp = m_caughtUp;
             std::lock_guard<std::mutex> lock(m_receivedMutex);
-            m_received.push_back(std::move(message));
+            m_received.push_back(ReceivedPush{std::move(message), caughtUp});
         }
     }
     // A burst is stored in batches; the batch ends before anything else is
@@ -154,10 +155,18 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
 
 void CBusMessage::flushReceived()
 {
-    std::vector<CMessage> batch;
+    std::vector<ReceivedPush> held;
     {
         std::lock_guard<std::mutex> lock(m_receivedMutex);
-        batch.swap(m_received);
+        held.swap(m_received);
+    }
+    std::vector<CMessage> batch;
+    batch.reserve(held.size());
+    std::int64_t caughtUpTime = -1;
+    for (ReceivedPush& push : held) {
+        if (push.caughtUp)
+            caughtUpTime = push.message.time;
+        batch.push_back(std::move(push.message));
     }
     if (batch.empty())
         return;
@@ -172,6 +181,11 @@ void CBusMessage::flushReceived()
     for (size_t i = 0; i < batch.size(); ++i) {
         CMessage& message = batch[i];
         again[i] = data && data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
+        // Delivered again: a message held without a gap before it keeps that.
+        CMessage held;
+        if (again[i] && message.isContinuity != 1
+            && data->getMessage(message.sessionId(), message.id, message.belong, held))
+            message.isContinuity = held.isContinuity;
         if (!storeReceived(message, &after))
             stored = false;
     }
@@ -195,10 +209,12 @@ void CBusMessage::flushReceived()
     CRecentSessionList* recent = data ? &data->recentSessions() : nullptr;
     if (recent)
         recent->holdSaves();
+    // Pushes before the end of the pull after login leave the last time
+    // alone: the next login must list what the pull has not reached.
+    if (recent && stored && caughtUpTime >= 0)
+        recent->setLastTime(caughtUpTime);
     for (size_t i = 0; i < batch.size(); ++i) {
         const CMessage& message = batch[i];
-        if (recent && stored)
-            recent->setLastTime(message.time);
         if (!message.attachment || !message.attachment->keep || again[i])
             continue;
         CSession conversation;
@@ -305,6 +321,5 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
         data->recentSessions().addSession(conversation);
     postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, envelopeId, std::wstring(), &notice);
     postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
-    if (data)
-        data->recentSessions().setLastTime(notice.time);
+    noteArrivalTime(notice.time);
 }

@@ -217,6 +217,11 @@ public:
     bool getMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
     bool getLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
     bool getLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // Where the history after login resumes: the newest acknowledged message
+    // below the newest gap that has held messages under it (the run above
+    // such a gap was stored without what precedes it), else the newest
+    // acknowledged message. False when the conversation holds none.
+    bool getResumeMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
     bool getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
         const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
     bool getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

@@ -56,6 +56,12 @@ bool CDataCenter::getLastServerMessage(const std::wstring& conv, std::int32_t ki
     return m_store->messages.selectLastServerMessage(conv, kind, out);
 }
 
+bool CDataCenter::getResumeMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
+{
+    return m_store->messages.selectServerMessageBelowGap(conv, kind, out)
+           || m_store->messages.selectLastServerMessage(conv, kind, out);
+}
+
 bool CDataCenter::getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter)
 {

@@ -735,6 +735,21 @@ bool CMessageTables::selectLastServerMessage(const std::wstring& conv, std::int3
     return readOneMessage(st, conv, kind, out);
 }
 
+bool CMessageTables::selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out)
+{
+    const QString t = chatTableName(conv);
+    CSqlStatement st(QStringLiteral("select * from ") + t
+        + QStringLiteral(" where isLocal=0 and (status=:status1 or status=:status2) and time < (select max(time) from ")
+        + t
+        + QStringLiteral(" where isContinuity=0 and isLocal=0 and (status=:status3 or status=:status4))"
+                         " order by time desc, rowid desc LIMIT 1"));
+    st.bindInt("status1", MessageAcked);
+    st.bindInt("status2", MessageRead);
+    st.bindInt("status3", MessageAcked);
+    st.bindInt("status4", MessageRead);
+    return readOneMessage(st, conv, kind, out);
+}
+
 bool CMessageTables::selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
     bool previous, CMessage& out)
 {

@@ -48,6 +48,9 @@ public:
     bool selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
     bool selectLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
     bool selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // The newest acknowledged message older than the newest acknowledged
+    // one marked as not following its predecessor; false when there is none.
+    bool selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
     bool selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
         bool previous, CMessage& out);
     bool selectMessagesAfter(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,

@@ -113,7 +113,9 @@ TEST_F(HistorySyncTest, LastContactsArePulledFromTheNewestAcknowledgedMessageThe
     ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString()));
     messages().sendText(L"u7", SessionUser, L"pending", 0, &unconfirmed);
 
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 5000)}})},
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+                                              QJsonArray{ok(QJsonObject{{"list", page("N-", 3, "u7", 5000)}}),
+                                                  ok(QJsonObject{{"list", QJsonArray()}})}},
         {"listMessage:g1", ok(QJsonObject{{"list", QJsonArray()}})}}));
     QJsonObject groupLast = textFrom("G-0", "u9", "group", 900, "group");
     groupLast.insert("groupId", "g1");
@@ -125,13 +127,17 @@ TEST_F(HistorySyncTest, LastContactsArePulledFromTheNewestAcknowledgedMessageThe
     ASSERT_TRUE(waitSent("ready", 2, 20000));
 
     const QList<QJsonObject> asked = pulls();
-    ASSERT_EQ(asked.size(), 2);
-    // Reverse list order: the group first.
+    ASSERT_EQ(asked.size(), 3);
+    // Reverse list order: the group first; its empty page ends its pull.
     EXPECT_EQ(asked[0].value("data").toObject().value("id").toString(), "g1");
     EXPECT_EQ(asked[1].value("data").toObject(),
         (QJsonObject{{"id", "u7"}, {"type", "user"}, {"fromId", "OLD-1"}, {"toId", ""}, {"order", "desc"},
             {"both", true}, {"limit", "103"}}));
     EXPECT_EQ(asked[0].value("data").toObject().value("limit").toString(), "100");
+    // A short page does not tell that it was the last: the next one, empty, does.
+    EXPECT_EQ(asked[2].value("data").toObject(),
+        (QJsonObject{{"id", "u7"}, {"type", "user"}, {"fromId", "OLD-1"}, {"toId", "N-1"}, {"order", "desc"},
+            {"both", true}, {"limit", "103"}}));
 
     ASSERT_TRUE(waitStored(L"u7", 5));
     CSession entry;
@@ -191,8 +197,9 @@ TEST_F(HistorySyncTest, AFailingPullIsRetriedOverNewLoginsWithGrowingPausesUntil
         if (param.value("type").toString() == "listMessage")
             pulledAt.append(request.value("time").toDouble() * 1000.0);
     }
-    ASSERT_GE(pulledAt.size(), 5);
-    for (int i = 1; i < pulledAt.size(); ++i) {
+    ASSERT_GE(pulledAt.size(), 6);
+    // The last pull follows the successful one at once (a short page is no end).
+    for (int i = 1; i < pulledAt.size() - 1; ++i) {
         const double pause = std::min(kLongestMs, kFirstMs << std::min(i - 1, 8));
         EXPECT_GE(pulledAt[i] - pulledAt[i - 1], pause - 20) << "try " << i;
     }
@@ -270,22 +277,26 @@ TEST_F(HistorySyncTest, FullPageMarksAGapThatTheNextScrollFills)
     EXPECT_EQ(pulls()[0].value("data").toObject(),
         (QJsonObject{{"id", "u8"}, {"type", "user"}, {"fromId", ""}, {"toId", ""}, {"order", "desc"},
             {"both", true}, {"limit", "10"}}));
-    CMessage newest;
-    ASSERT_TRUE(data().getMessage(L"u8", L"H10", SessionUser, newest));
-    EXPECT_EQ(newest.isContinuity, 0);
-    CMessage older;
-    ASSERT_TRUE(data().getMessage(L"u8", L"H9", SessionUser, older));
-    EXPECT_EQ(older.isContinuity, 1);
+    // The page comes newest first: what the store lacks lies below its
+    // oldest message, which carries the mark.
+    const auto continuity = [&](const wchar_t* id) {
+        CMessage message;
+        return data().getMessage(L"u8", id, SessionUser, message) ? message.isContinuity : -1;
+    };
+    EXPECT_EQ(continuity(L"H1"), 0);
+    EXPECT_EQ(continuity(L"H2"), 1);
+    EXPECT_EQ(continuity(L"H10"), 1);
 
-    // The next scroll meets the mark and asks up to it.
+    // The next scroll meets the mark and asks up to it; the short page
+    // reached the first message.
     from = ui->events.size();
     ASSERT_TRUE(sower.queueHistoryRequest(L"u8", L"", SessionUser));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, 20000, from));
     ASSERT_EQ(pulls().size(), 2);
-    EXPECT_EQ(pulls()[1].value("data").toObject().value("toId").toString(), "H10");
+    EXPECT_EQ(pulls()[1].value("data").toObject().value("toId").toString(), "H1");
     EXPECT_EQ(pulls()[1].value("data").toObject().value("fromId").toString(), "");
-    ASSERT_TRUE(data().getMessage(L"u8", L"H10", SessionUser, newest));
-    EXPECT_EQ(newest.isContinuity, 1);
+    EXPECT_EQ(continuity(L"H1"), 1);
+    EXPECT_EQ(continuity(L"E1"), 1);
 
     // Now the local page is whole: no side request.
     from = ui->events.size();
@@ -295,6 +306,124 @@ TEST_F(HistorySyncTest, FullPageMarksAGapThatTheNextScrollFills)
     const auto* list = dynamic_cast<const CDataList*>(ui->of(UiNotifyModule::HistoryPage).back().payload.get());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size(), 10u);
+}
+
+// A server caps its pages (the local server at 1000) whatever the limit
+// asked: the pull goes on below each page until one comes back empty, and
+// every message between the held one and the newest is stored without a gap
+// mark. An absurd unread count is clamped before the limit is computed.
+TEST_F(HistorySyncTest, ThePullAfterLoginPagesPastCappedPagesUntilAnEmptyOne)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", page("NA", 4, "u7", 5000)}}),
+            ok(QJsonObject{{"list", page("NB", 3, "u7", 4000)}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("NA4", "u7", "m4", 5000), 2147483647)}}})));
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_EQ(asked.size(), 3);
+    const QStringList below{"", "NA1", "NB1"};
+    for (int i = 0; i < asked.size(); ++i) {
+        const QJsonObject data = asked[i].value("data").toObject();
+        EXPECT_EQ(data.value("fromId").toString(), "OLD-1") << i;
+        EXPECT_EQ(data.value("toId").toString(), below[i]) << i;
+        EXPECT_EQ(data.value("limit").toString(), "10000") << i;
+    }
+    const std::vector<CMessage> rows = stored(L"u7");
+    ASSERT_EQ(rows.size(), 8u);
+    for (const CMessage& row : rows)
+        EXPECT_EQ(row.isContinuity, 1) << QString::fromStdWString(row.id).toStdString();
+    CSession entry;
+    ASSERT_TRUE(data().recentSessions().getSession(L"u7", entry));
+    EXPECT_EQ(entry.unread, 7);
+    EXPECT_EQ(entry.time, 5000);
+}
+
+// A page that fails halfway leaves the pulled part marked as following a
+// gap; the next login resumes below that gap, not from the newest message.
+TEST_F(HistorySyncTest, AFailedPageLeavesAGapThatTheNextLoginFills)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    messages().setPullRetry(200, 200);
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", page("NA", 4, "u7", 5000)}}), refused("0500", "服务忙")}}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("NA4", "u7", "m4", 5000), 7)}}})));
+    size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, 20000, from));
+    const auto continuity = [&](const wchar_t* id) {
+        CMessage message;
+        return data().getMessage(L"u7", id, SessionUser, message) ? message.isContinuity : -1;
+    };
+    EXPECT_EQ(continuity(L"NA1"), 0);
+    EXPECT_EQ(continuity(L"NA4"), 1);
+    CMessage resume;
+    ASSERT_TRUE(data().getResumeMessage(L"u7", SessionUser, resume));
+    EXPECT_EQ(resume.id, L"OLD-1");
+
+    // The server recovers before the next login.
+    const int before = pulls().size();
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", page("NA", 4, "u7", 5000)}}),
+            ok(QJsonObject{{"list", page("NB", 3, "u7", 4000)}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(waitSent("ready", 2, 30000));
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_GE(asked.size(), before + 3);
+    EXPECT_EQ(asked[before].value("data").toObject().value("fromId").toString(), "OLD-1");
+    EXPECT_EQ(asked[before].value("data").toObject().value("toId").toString(), "");
+    ASSERT_EQ(stored(L"u7").size(), 8u);
+    for (const CMessage& row : stored(L"u7"))
+        EXPECT_EQ(row.isContinuity, 1) << QString::fromStdWString(row.id).toStdString();
+}
+
+// On a new connection, messages pushed before its pull after login are
+// stored at once but neither move where the pull starts nor the recent
+// list's last time; pulled again, they stay one row each.
+TEST_F(HistorySyncTest, PushesBeforeThePullOnANewConnectionDoNotMoveItsStart)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    EXPECT_EQ(data().recentSessions().lastTime(), 1000);
+
+    // The server's history: what went into the dropped connection (N1, N2)
+    // and what the new one pushes before answering "listLastContact" (P1, P2).
+    QJsonArray history{textFrom("P2", "u7", "p2", 6001), textFrom("P1", "u7", "p1", 6000),
+        textFrom("N2", "u7", "n2", 3001), textFrom("N1", "u7", "n1", 3000)};
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
+        {"reply", ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})},
+        {"delayMs", 3000}}));
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(waitSent("listLastContact", 2, 30000));
+    ASSERT_TRUE(pushMessage(history.at(1).toObject()));
+    ASSERT_TRUE(pushMessage(history.at(0).toObject()));
+    ASSERT_TRUE(waitStored(L"u7", 3, 20000));
+    EXPECT_EQ(data().recentSessions().lastTime(), 1000);
+
+    ASSERT_TRUE(waitSent("ready", 2, 30000));
+    ASSERT_GE(pulls().size(), 1);
+    EXPECT_EQ(pulls()[0].value("data").toObject().value("fromId").toString(), "OLD-1");
+    const std::vector<CMessage> rows = stored(L"u7");
+    QStringList ids;
+    for (const CMessage& row : rows) {
+        ids << QString::fromStdWString(row.id);
+        EXPECT_EQ(row.isContinuity, 1) << ids.back().toStdString();
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QStringList{"N1", "N2", "OLD-1", "P1", "P2"}));
+    EXPECT_EQ(data().recentSessions().lastTime(), 6001);
 }
 
 TEST_F(HistorySyncTest, FailedScrollPullSaysWhy)
