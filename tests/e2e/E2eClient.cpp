@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 E2eClient::E2eClient(const QString& name, int httpsPort, const QString& caFile) : m_name(name)
@@ -68,6 +69,15 @@ bool E2eClient::stop()
     m_process.kill();
     m_process.waitForFinished(5000);
     return false;
+}
+
+void E2eClient::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+    output();
 }
 
 QString E2eClient::run(const QString& line, int timeoutMs)
@@ -188,4 +198,37 @@ QString E2eClient::output()
 {
     m_output += QString::fromUtf8(m_process.readAll());
     return m_output;
+}
+
+E2eServer::~E2eServer()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool E2eServer::start()
+{
+    m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+    m_process.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("run"),
+        QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"), QStringLiteral("0"),
+        QStringLiteral("--socket-port"), QStringLiteral("0")});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        return false;
+    const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
+    QString output;
+    while (m_httpsPort == 0 && m_process.waitForReadyRead(60000)) {
+        output += QString::fromUtf8(m_process.readAll());
+        const QRegularExpressionMatch match = ready.match(output);
+        if (match.hasMatch()) {
+            m_httpsPort = match.captured(1).toInt();
+            m_socketPort = match.captured(2).toInt();
+        }
+    }
+    return m_httpsPort != 0;
 }

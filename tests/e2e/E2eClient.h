@@ -20,6 +20,10 @@ public:
     bool start(const QString& loginId, const QString& password);
     // Ends the program (the tray menu's quit, then signals); true when it ended.
     bool stop();
+    // Ends the program at once with SIGKILL, as a crash or a power cut would.
+    void kill();
+    // The running program's process id (0 when none runs).
+    qint64 pid() const { return m_process.processId(); }
     // Appends one script line and waits for its answer; the error text or
     // empty for "ok". A line with no answer in time gives "no answer".
     QString run(const QString& line, int timeoutMs = 30000);
@@ -54,4 +58,24 @@ private:
     QString m_output;
     QString m_script;
     int m_lines = 0;
+};
+
+// The local server (tools/localserver) on free loopback ports with its own
+// state folder, for as long as the object lives.
+class E2eServer
+{
+public:
+    E2eServer() = default;
+    ~E2eServer();
+    // Starts it; true once it said which ports it listens on.
+    bool start();
+    int httpsPort() const { return m_httpsPort; }
+    int socketPort() const { return m_socketPort; }
+    QString caFile() const { return m_dir.filePath(QStringLiteral("tls/ca.pem")); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_httpsPort = 0;
+    int m_socketPort = 0;
 };

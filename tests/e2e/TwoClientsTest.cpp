@@ -54,30 +54,11 @@ class TwoClientsTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        serverDir = std::make_unique<QTemporaryDir>();
-        server = std::make_unique<QProcess>();
-        server->setProgram(QStringLiteral("/usr/bin/python3"));
-        server->setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("run"),
-            QStringLiteral("--data"), serverDir->path(), QStringLiteral("--port"), QStringLiteral("0"),
-            QStringLiteral("--socket-port"), QStringLiteral("0")});
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start();
-        if (!server->waitForStarted(10000))
+        server = std::make_unique<E2eServer>();
+        if (!server->start())
             return;
-        const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
-        QString output;
-        int httpsPort = 0;
-        while (httpsPort == 0 && server->waitForReadyRead(60000)) {
-            output += QString::fromUtf8(server->readAll());
-            const QRegularExpressionMatch match = ready.match(output);
-            if (match.hasMatch())
-                httpsPort = match.captured(1).toInt();
-        }
-        if (httpsPort == 0)
-            return;
-        const QString ca = serverDir->filePath(QStringLiteral("tls/ca.pem"));
-        demo1 = std::make_unique<E2eClient>(QStringLiteral("demo1"), httpsPort, ca);
-        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), httpsPort, ca);
+        demo1 = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
+        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), server->httpsPort(), server->caFile());
         demo1->start(QStringLiteral("demo1"), QStringLiteral("demo1pass"));
         demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass"));
     }
@@ -90,14 +71,7 @@ protected:
             demo2->stop();
         demo1.reset();
         demo2.reset();
-        if (server) {
-            server->terminate();
-            if (!server->waitForFinished(10000))
-                server->kill();
-            server->waitForFinished(5000);
-        }
         server.reset();
-        serverDir.reset();
     }
 
     void SetUp() override
@@ -131,14 +105,12 @@ protected:
         }, 30000);
     }
 
-    static std::unique_ptr<QTemporaryDir> serverDir;
-    static std::unique_ptr<QProcess> server;
+    static std::unique_ptr<E2eServer> server;
     static std::unique_ptr<E2eClient> demo1;
     static std::unique_ptr<E2eClient> demo2;
 };
 
-std::unique_ptr<QTemporaryDir> TwoClientsTest::serverDir;
-std::unique_ptr<QProcess> TwoClientsTest::server;
+std::unique_ptr<E2eServer> TwoClientsTest::server;
 std::unique_ptr<E2eClient> TwoClientsTest::demo1;
 std::unique_ptr<E2eClient> TwoClientsTest::demo2;
 
