@@ -126,10 +126,12 @@ protected:
     static void expectEveryTextOnce(const QString& run, const QString& tag, int sent)
     {
         std::map<int, int> counts;
-        QTest::qWaitFor([&] {
+        // Lost texts show in the figures below, not as a time-out.
+        const bool complete = QTest::qWaitFor([&] {
             counts = storedCounts(tag);
             return static_cast<int>(counts.size()) >= sent;
         }, 120000);
+        static_cast<void>(complete);
         int stored = 0;
         int twice = 0;
         for (const auto& entry : counts) {
@@ -164,11 +166,17 @@ protected:
         if (!ss.waitForFinished(10000))
             return QString();
         const QString pid = QStringLiteral("pid=%1,").arg(receiver->pid());
-        const QRegularExpression local(QStringLiteral("^\\S+\\s+\\S+\\s+\\S+\\s+127\\.0\\.0\\.1:(\\d+)\\s"));
+        const QString serverPort = QString::number(server->socketPort());
+        const QRegularExpression address(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"));
         for (const QString& line : QString::fromUtf8(ss.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch match = local.match(line);
-            if (line.contains(pid) && match.hasMatch())
-                return match.captured(1);
+            if (!line.contains(pid))
+                continue;
+            // The line names both ends; ours is the one not on the server's port.
+            for (auto it = address.globalMatch(line); it.hasNext();) {
+                const QString port = it.next().captured(1);
+                if (port != serverPort)
+                    return port;
+            }
         }
         return QString();
     }

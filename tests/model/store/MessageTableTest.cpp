@@ -606,3 +606,51 @@ TEST_F(MessageTableTest, PagesNameThePeerAsStoredNow)
     ASSERT_TRUE(center->store().db.exec("delete from Users"));
     EXPECT_EQ(peerNameOnPage(), L"");
 }
+
+// Where the history pull after login resumes: below the newest gap mark that
+// has held messages under it, else at the newest acknowledged message.
+TEST_F(MessageTableTest, ResumeMessageIsTheNewestBelowTheNewestInnerGap)
+{
+    struct Row
+    {
+        const wchar_t* id;
+        std::int64_t time;
+        int continuity;
+        bool local;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Row> rows;
+        const wchar_t* resume; // null: none
+    };
+    const std::vector<Case> cases{
+        {"nothing held", {}, nullptr},
+        {"no gap", {{L"a", 100, 1, false}, {L"b", 200, 1, false}}, L"b"},
+        {"the oldest marked only", {{L"a", 100, 0, false}, {L"b", 200, 1, false}}, L"b"},
+        {"one gap", {{L"a", 100, 1, false}, {L"b", 200, 0, false}, {L"c", 300, 1, false}}, L"a"},
+        {"two gaps", {{L"a", 100, 1, false}, {L"b", 200, 0, false}, {L"c", 300, 1, false}, {L"d", 400, 0, false},
+                         {L"e", 500, 1, false}},
+            L"c"},
+        {"unsent rows neither resume nor mark", {{L"a", 100, 1, false}, {L"l1", 150, 0, true}, {L"l2", 600, 1, true}},
+            L"a"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring conv = L"resume-" + std::to_wstring(&c - cases.data());
+        for (const Row& row : c.rows) {
+            CMessage message = makeMessage(conv, row.id, row.time, textAttach(L"x"), true);
+            message.isContinuity = row.continuity;
+            if (row.local) {
+                message.isLocal = 1;
+                message.status = MessageSending;
+            }
+            ASSERT_TRUE(center->saveMessage(message));
+        }
+        CMessage resume;
+        const bool found = center->getResumeMessage(conv, SessionUser, resume);
+        EXPECT_EQ(found, c.resume != nullptr) << c.name;
+        if (found && c.resume) {
+            EXPECT_EQ(resume.id, c.resume) << c.name;
+        }
+    }
+}
