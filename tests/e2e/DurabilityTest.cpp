@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -248,6 +249,18 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
     ASSERT_TRUE(burst.finish(120000)) << burst.errors().toStdString();
     ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
     expectEveryTextOnce(QStringLiteral("1500 sent while closed, then started"), tag, burst.sent());
+
+    // The recent list and the conversation show what arrived.
+    const QString dir = QFileInfo(resultPath()).absolutePath();
+    EXPECT_EQ(receiver->run(QStringLiteral("shot ") + dir + QStringLiteral("/durability_main.png")), QString());
+    ASSERT_EQ(receiver->run(QStringLiteral("open u015 0")), QString());
+    const QString shown = dir + QStringLiteral("/durability_chat.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile in(shown);
+        return receiver->run(QStringLiteral("chattext ") + shown).isEmpty() && in.open(QIODevice::ReadOnly)
+               && in.readAll().contains("backlog-1499");
+    }, 30000));
+    EXPECT_EQ(receiver->run(QStringLiteral("shotchat ") + dir + QStringLiteral("/durability_chat.png")), QString());
 }
 
 } // namespace

@@ -94,7 +94,7 @@ def main():
                 time.sleep(pause)
         message_id = uuid.uuid4().hex.upper()
         sender.send({"action": "request", "id": message_id, "type": "message",
-                     "data": {"targetId": target, "msgType": 1, "type": "user", "callback": "0",
+                     "data": {"targetId": target, "msgType": 2, "type": "user", "callback": "0",
                               "message": {"txt": "%s-%04d" % (tag, i)}}})
         waiting.append(message_id)
         while len(waiting) >= WINDOW or (i == count - 1 and waiting):
