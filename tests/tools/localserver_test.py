@@ -195,7 +195,10 @@ class LocalServerTest(unittest.TestCase):
     def test_relay_between_two_clients_with_acks_recall_and_read(self):
         a = self.client("demo1", "demo1pass")
         b = self.client("demo2", "demo2pass")
-        a.push_of("status", userId="u015", status="online")
+        # The presence path names every department above the person's, so
+        # the online count of 研发中心 includes 服务端组.
+        online = a.push_of("status", userId="u015", status="online")
+        self.assertEqual(online["data"]["path"], ["c-velta,d-rd,d-rd-server"])
         kinds = [(1, {"txt": "你好"}), (2, {"txt": "[微笑]"}),
                  (3, {"attachId": "f1", "attachExt": "png", "thumbw": 10, "thumbh": 10, "length": 3.0})]
         for msg_type, body in kinds:

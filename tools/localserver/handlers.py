@@ -96,7 +96,12 @@ class Handlers:
         corp_id, _ = self.state.corp()
         user = self.state.user(user_id)
         dept = user["position"][0]["departmentId"] if user and user["position"] else ""
-        return {"userId": user_id, "status": status, "time": stamp, "path": [corp_id, dept]}
+        # One path entry: the department ids from the organisation down, so a
+        # person counts as online in every department above theirs too.
+        chain = self.state.department_chain(dept) if dept else []
+        if not chain or chain[0] != corp_id:
+            chain.insert(0, corp_id)
+        return {"userId": user_id, "status": status, "time": stamp, "path": [",".join(chain)]}
 
     def on_logout(self, conn, data, request):
         return {}

@@ -235,6 +235,20 @@ class State:
         obj["md5"] = md5_of(obj)
         return obj
 
+    def department_chain(self, dept_id):
+        """The ids from the organisation down to the department, the way a
+        user's place in the tree is written in presence records."""
+        chain = []
+        with self.lock:
+            current = dept_id
+            while current and current not in chain:
+                chain.insert(0, current)
+                row = self._one("SELECT parentId FROM departments WHERE id=?", current)
+                if row is None or not row["parentId"] or row["parentId"] == current:
+                    break
+                current = row["parentId"]
+        return chain
+
     def _count_users(self, dept_id):
         total = self._one("SELECT COUNT(*) FROM users WHERE departmentId=?", dept_id)[0]
         for sub in self._all("SELECT id FROM departments WHERE parentId=? AND id<>parentId", dept_id):
