@@ -10,80 +10,28 @@ fast as the server confirms) spreads the burst over time. Prints "sent N"
 after every 50 confirmed messages and "done N" at the end; exits 1 on any
 refusal or lost connection."""
 
-import json
 import os
-import socket
 import sys
 import time
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peer"))
-from wirecodec import compact, decipher, encipher, split_lines  # noqa: E402
+from wireclient import Client  # noqa: E402
 
 # Requests written before their replies are awaited.
 WINDOW = 20
-
-
-class Sender:
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
-        self.key = None
-        self.buffer = b""
-        self.replies = {}
-
-    def send(self, envelope, plain=False):
-        text = compact(envelope)
-        if self.key and not plain:
-            text = encipher(text, self.key)
-        self.sock.sendall(text.encode("utf-8") + b"\r\n")
-
-    def read_some(self):
-        chunk = self.sock.recv(65536)
-        if not chunk:
-            raise ConnectionError("closed by the server")
-        lines, self.buffer = split_lines(self.buffer, chunk)
-        for line in lines:
-            if not line:
-                continue
-            text = line.decode("utf-8")
-            try:
-                obj = json.loads(text)
-            except ValueError:
-                obj = json.loads(decipher(text, self.key))
-            if obj.get("action") == "request":
-                self.send({"action": "response", "code": "0000", "id": obj["id"], "type": obj["type"]})
-            else:
-                self.replies[obj.get("id")] = obj
-
-    def reply_to(self, request_id):
-        while request_id not in self.replies:
-            self.read_some()
-        return self.replies.pop(request_id)
-
-    def request(self, request_type, data=None, plain=False):
-        request_id = "q" + uuid.uuid4().hex.upper()
-        envelope = {"action": "request", "id": request_id, "type": request_type}
-        if data is not None:
-            envelope["data"] = data
-        self.send(envelope, plain)
-        return self.reply_to(request_id)
-
-    def login(self, login_id, password):
-        self.request("clientConfig", {"terminal": "pc", "md5": ""}, plain=True)
-        self.key = self.request("encryptKey", plain=True)["data"]["key"]
-        reply = self.request("login", {"mac": "burst-sender", "deviceName": "burst", "deviceType": "pc-windows",
-                                       "ip": "127.0.0.1", "os": "linux", "loginId": login_id, "password": password,
-                                       "version": "3.0.7.1"})
-        if reply.get("code") != "0000":
-            raise RuntimeError("login refused: %s" % reply.get("msg"))
+# Longest wait for one reply, in seconds.
+REPLY_SECONDS = 60
 
 
 def main():
     port, login_id, password, target, tag, count = sys.argv[1:7]
     count = int(count)
     rate = float(sys.argv[7]) if len(sys.argv) > 7 else 0.0
-    sender = Sender(int(port))
-    sender.login(login_id, password)
+    sender = Client(int(port))
+    reply = sender.login(login_id, password)
+    if reply.get("code") != "0000":
+        raise RuntimeError("login refused: %s" % reply.get("msg"))
     started = time.monotonic()
     waiting = []
     confirmed = 0
@@ -98,14 +46,15 @@ def main():
                               "message": {"txt": "%s-%04d" % (tag, i)}}})
         waiting.append(message_id)
         while len(waiting) >= WINDOW or (i == count - 1 and waiting):
-            reply = sender.reply_to(waiting.pop(0))
+            request_id = waiting.pop(0)
+            reply = sender.wait(lambda: sender.replies.pop(request_id, None), REPLY_SECONDS)
             if reply.get("code") != "0000":
                 raise RuntimeError("message refused: %s" % reply.get("msg"))
             confirmed += 1
             if confirmed % 50 == 0:
                 print("sent %d" % confirmed, flush=True)
     print("done %d" % confirmed, flush=True)
-    sender.sock.close()
+    sender.close()
 
 
 if __name__ == "__main__":

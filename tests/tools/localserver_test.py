@@ -5,7 +5,6 @@ message through the history pull, a restart, uploads and bad input."""
 
 import json
 import os
-import socket
 import ssl
 import subprocess
 import sys
@@ -19,89 +18,10 @@ import uuid
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "peer"))
 from tlsfiles import file_digest  # noqa: E402
-from wirecodec import compact, decipher, encipher, split_lines  # noqa: E402
+from wireclient import Client  # noqa: E402
+from wirecodec import compact  # noqa: E402
 
 SERVER = os.path.join(ROOT, "tools", "localserver", "localserver.py")
-
-
-class Client:
-    """A minimal messaging client: plain clientConfig and encryptKey, then enciphered lines."""
-
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
-        self.key = None
-        self.buffer = b""
-        self.pushes = []
-        self.replies = {}
-
-    def send(self, envelope, plain=False):
-        text = compact(envelope)
-        if self.key and not plain:
-            text = encipher(text, self.key)
-        self.sock.sendall(text.encode("utf-8") + b"\r\n")
-
-    def send_raw(self, data):
-        self.sock.sendall(data)
-
-    def read_some(self):
-        chunk = self.sock.recv(65536)
-        if not chunk:
-            raise ConnectionError("closed by the server")
-        lines, self.buffer = split_lines(self.buffer, chunk)
-        for line in lines:
-            if not line:
-                continue  # keep-alive
-            text = line.decode("utf-8")
-            try:
-                obj = json.loads(text)
-            except ValueError:
-                obj = json.loads(decipher(text, self.key))
-            if obj.get("action") == "request":
-                self.pushes.append(obj)
-                # The acknowledgement, as the client writes it.
-                self.send({"action": "response", "code": "0000", "id": obj["id"], "type": obj["type"]})
-            else:
-                self.replies[obj.get("id")] = obj
-
-    def wait(self, predicate, timeout=10):
-        deadline = time.monotonic() + timeout
-        while True:
-            found = predicate()
-            if found:
-                return found
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out")
-            self.read_some()
-
-    def request(self, request_type, data=None, plain=False, request_id=None):
-        request_id = request_id or "q" + uuid.uuid4().hex.upper()
-        envelope = {"action": "request", "id": request_id, "type": request_type}
-        if data is not None:
-            envelope["data"] = data
-        self.send(envelope, plain)
-        return self.wait(lambda: self.replies.pop(request_id, None))
-
-    def push_of(self, push_type, **match):
-        def find():
-            for push in self.pushes:
-                if push["type"] == push_type and all(push["data"].get(k) == v for k, v in match.items()):
-                    self.pushes.remove(push)
-                    return push
-            return None
-        return self.wait(find)
-
-    def handshake(self):
-        assert self.request("clientConfig", {"terminal": "pc", "md5": ""}, plain=True)["code"] == "0000"
-        reply = self.request("encryptKey", plain=True)
-        self.key = reply["data"]["key"]
-
-    def login(self, login_id, password, mac="mac-1"):
-        self.handshake()
-        return self.request("login", {"mac": mac, "deviceName": "t", "deviceType": "pc-windows", "ip": "127.0.0.1",
-                                      "os": "linux", "loginId": login_id, "password": password, "version": "3.0.7.1"})
-
-    def close(self):
-        self.sock.close()
 
 
 class LocalServerTest(unittest.TestCase):
