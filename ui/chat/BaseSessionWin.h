@@ -82,6 +82,8 @@ public:
     void setTitleArrowEnabled(bool enabled);
     CTabWidget* tabWidget() const { return m_tabWidget; }
     CPushButton* topAddButton() const { return m_topAddButton; }
+    // The avatar of the title's drop panel.
+    CHeadWidget* titleHeadWidget() const { return m_headWidget; }
     CHBoxLayout* dropPanel() const { return m_dropPanel; }
     CVBoxLayout* contentColumn() const { return m_contentColumn; }
 

@@ -6,6 +6,7 @@
 #include "model/GroupMember.h"
 #include "model/Message.h"
 #include "model/MsgAttach.h"
+#include "model/Photo.h"
 #include "model/User.h"
 #include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
@@ -23,6 +24,8 @@
 #include "ui/chat/ShowMessage.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/FrameHelpers.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
@@ -33,6 +36,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -130,6 +136,8 @@ void CSessionWin::setupConversation()
         setRemoteSide(side ? side : new CRemoteDesktopBar(this));
     }
     setWindowTitle(q(m_conversation.name));
+    if (known)
+        showConversationAvatar();
     setEditHeight(chatUserSettings().InputBoxHeight);
     m_fileSendBanned = chatBanSendFile();
     if (m_fileSendBanned) {
@@ -361,6 +369,24 @@ void CSessionWin::updateMembers(const CGroupMember* member)
     memberCountLabel()->setText(QStringLiteral("群成员(%1)").arg(group.count));
 }
 
+// The window's icon and the picture of the title's drop panel are the
+// conversation's avatar; the panel's picture follows later downloads through
+// the avatar registry, the icon through the head-image notification.
+void CSessionWin::showConversationAvatar()
+{
+    CPhoto photo;
+    loadHeadPhoto(q(m_conversation.id), isGroup() ? 1 : 0, &photo);
+    setAvatarIcon(qvariant_cast<QImage>(photo.image));
+    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx())
+        heads->setSessionHead(titleHeadWidget(), &m_conversation);
+}
+
+void CSessionWin::setAvatarIcon(const QImage& image)
+{
+    if (!image.isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
+
 // ---- notifications ----
 
 void CSessionWin::appendMessage(const CMessage& message)
@@ -375,6 +401,10 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
     namespace M = UiNotifyModule;
     const std::wstring& id = m_conversation.id;
     switch (module) {
+    case M::HeadImage:
+        if (subCode == UiNotifyResult::Succeeded && text == id && payload && payload->kind == KindPhoto)
+            setAvatarIcon(qvariant_cast<QImage>(static_cast<const CPhoto*>(payload)->image));
+        return;
     case M::UserChanged:
     case M::GroupChanged: {
         if (subCode != 2)

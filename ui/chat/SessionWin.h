@@ -16,6 +16,7 @@ class QMenu;
 class CMessage;
 class CSearchGroupMemberWin;
 class CShowMessage;
+class QImage;
 
 // The chat window of one conversation: sends what the person typed, follows
 // the conversation's notifications (new messages, acknowledgements, pages of
@@ -155,6 +156,8 @@ protected:
 private:
     bool isGroup() const;
     void setupConversation();
+    void showConversationAvatar();
+    void setAvatarIcon(const QImage& image);
     void openGroupSettings();
     void appendMessage(const CMessage& message);
     void flash();

@@ -7,6 +7,7 @@
 #include "ui/contacts/NewFriendList.h"
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/BoxLayout.h"
+#include "ui/kit/PushButton.h"
 #include "ui/kit/SimpleHeadItem.h"
 
 CNewFriendShowBox::CNewFriendShowBox(QWidget* parent, Qt::WindowFlags flags)
@@ -46,6 +47,9 @@ void CNewFriendShowBox::addOrUpdateRequest(const CHello* hello, bool atEnd)
         m_list->addItem(row, atEnd);
         styleItem(row);
     }
+    // Every request row offers its accept button; an accepted one shows
+    // "已验证" on it, disabled.
+    row->acceptButton()->show();
     row->setAccepted(hello->status == 1);
     row->setProperty("msgId", QString::fromStdWString(hello->mesSvrId));
 }

@@ -9,6 +9,8 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
+#include "ui/kit/UserMenu.h"
+#include "ui/shell/panes/MainWinControl.h"
 #include "ui/shell/LoginWin.h"
 #include "ui/shell/RtcRemoteSide.h"
 #include "model/Photo.h"
@@ -16,12 +18,14 @@
 #include "ui/chat/ChatUi.h"
 #include "ui/chat/ForwardMsgWin.h"
 #include "ui/shell/ZUMainWin.h"
+#include "ui/shell/StartRouting.h"
 #include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QTranslator>
 
 const char* const kQtTranslationResource = "://qt_zh_CN.qm";
@@ -72,6 +76,33 @@ void initShellResources()
     initFilesResources();
 }
 
+bool installChineseToolkit(QTranslator& translator)
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    if (!translator.load(QString::fromLatin1(kQtTranslationResource)))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
+
+void CShellUserMenuHost::showPersonalDataWin(const QString& userId)
+{
+    if (IMainWinControl* main = mainWinControl())
+        main->showPersonalDataWin(userId, nullptr);
+}
+
+void CShellUserMenuHost::showAddFriendWin(const QString& userId)
+{
+    if (IMainWinControl* main = mainWinControl())
+        main->showAddFriendWin(userId);
+}
+
+void CShellUserMenuHost::openSession(const QString& userId, int kind, bool split)
+{
+    if (IMainWinControl* main = mainWinControl())
+        main->openSession(userId, kind, split);
+}
+
 bool recodeDownloadedPicture(const QString& sourcePath, const QString& targetPath)
 {
     QFile source(sourcePath);
@@ -91,8 +122,8 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     initShellResources();
 
     services.translator = std::make_unique<QTranslator>();
-    if (services.translator->load(QString::fromLatin1(kQtTranslationResource)))
-        QCoreApplication::installTranslator(services.translator.get());
+    if (!installChineseToolkit(*services.translator))
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("the toolkit's Chinese texts could not be loaded"));
 
     if (core.init && !core.init()) {
         writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the core could not be built"));
@@ -112,6 +143,8 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     services.heads = std::make_unique<CHeadWidgetManagerEx>([](const QString& id, int kind, CPhoto& out) {
         windowControls().contacts().requestPhoto(id.toStdWString(), static_cast<AvatarKind>(kind), out);
     });
+    services.userMenuHost = std::make_unique<CShellUserMenuHost>();
+    CUserMenu::createInstance(services.userMenuHost.get());
 
     if (environment) {
         const CClientConfig client = environment->clientConfig();
@@ -132,7 +165,13 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
 {
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
     const CSupportConfig support = environment ? environment->supportConfig() : CSupportConfig();
-    if (support.singelExample && app.handOffToRunningInstance())
+    // A running client on the same data folder takes every later start,
+    // whether or not the single-instance switch is on: the commands of the
+    // cloud disk ("auth", "CloudDiskSearch") are meant for it, and a second
+    // process would share its settings, temporary files and account, only to
+    // be refused the login it already holds. A client that does not answer
+    // in time leaves this start to go on as a first one.
+    if (app.handOffToRunningInstance())
         return ShellLoopEnd::HandedOff;
 
     StartParam startParam = app.startParam();
@@ -172,8 +211,13 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
         Qt::QueuedConnection);
     centerWindow(main.get(), nullptr);
     main->showAndActive();
-    if (startParam.hasCommand() && !logoutMode)
+    if (startParam.hasCommand() && !logoutMode) {
+        if (hidesMainWindow(startParam.command(), support.windowsShare) || support.banMainWin)
+            main->hide();
         main->dealStartCommand(startParam);
+    } else if (support.banMainWin) {
+        main->hide();
+    }
     while (!main->isQuitting()) {
         app.exec();
         if (!main->isQuitting())

@@ -3,6 +3,7 @@
 #include "ui/chat/FaceManager.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/SkinManager.h"
+#include "ui/kit/UserMenuHost.h"
 
 #include <QString>
 #include <QTranslator>
@@ -35,6 +36,18 @@ struct ShellServices
     std::unique_ptr<CHeadWidgetManagerEx> heads;
     // The emoticon table the chat windows and the conversation list use.
     std::unique_ptr<CFaceManager> faces;
+    // What the user context menu (CUserMenu) asks: the core for who is who,
+    // the main window for the card, the add-friend dialog and the chat.
+    std::unique_ptr<IUserMenuHost> userMenuHost;
+};
+
+// The user context menu's host of the running program.
+class CShellUserMenuHost : public CUserMenuCoreHost
+{
+public:
+    void showPersonalDataWin(const QString& userId) override;
+    void showAddFriendWin(const QString& userId) override;
+    void openSession(const QString& userId, int kind, bool split) override;
 };
 
 // How the start-up loop ended.
@@ -52,8 +65,14 @@ void initShellResources();
 // The translation of the toolkit's own texts (standard dialogs, edit menus).
 extern const char* const kQtTranslationResource; // "://qt_zh_CN.qm"
 
+// The toolkit speaks Chinese whatever the session's locale: the translation
+// of its own texts is loaded into translator and installed (false when it
+// could not be loaded), and dates, day and month names (the calendar, the
+// file dialogs) follow the Chinese locale.
+bool installChineseToolkit(QTranslator& translator);
+
 // One-time start of the shell: the toolkit's Chinese texts, the core, the
-// skin, the default avatars, the product names, the picture re-encoder of
+// skin, the default avatars, the user context menu, the product names, the picture re-encoder of
 // downloads and the temporary folder (cleared only by a first instance: a
 // later start must not delete what a running client still uses).
 bool initApplication(CZUApplication& app, ShellServices& services, const ShellCoreHooks& core);

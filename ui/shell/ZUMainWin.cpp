@@ -62,11 +62,9 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -172,6 +170,15 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     // The chat window's screenshot button; whether its window hides is the
     // user's setting.
     chatHooks().catchScreen = [this](QWidget* chatWin, bool) { catchScreen(chatWin, nullptr); };
+    // The chat windows' title, title panel and add-member button open the
+    // card, the group's settings and the group creation of this window.
+    chatHooks().showPersonalDataWin = [this](const QString& userId) { showPersonalDataWin(userId, nullptr); };
+    chatHooks().showGroupSettings = [](const QString& groupId) -> QWidget* {
+        return CGroupSettingsBox::showFor(groupId);
+    };
+    chatHooks().createGroupChat = [this](const QStringList& members, const QString& nameSeed, QWidget* from) {
+        createGroupChat(members, nameSeed, from);
+    };
     installEventFilter(this);
 
     if (sizes)
@@ -200,6 +207,9 @@ CZUMainWin::~CZUMainWin()
     chatHooks().showPhotoBrowser = nullptr;
     chatHooks().showMessageHistory = nullptr;
     chatHooks().catchScreen = nullptr;
+    chatHooks().showPersonalDataWin = nullptr;
+    chatHooks().showGroupSettings = nullptr;
+    chatHooks().createGroupChat = nullptr;
     windowControls().files().cancelAllTransfers();
     if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
         manager->reset();
@@ -234,20 +244,6 @@ void CZUMainWin::applyModuleConfig()
         }
         ++index;
     }
-}
-
-QWidget* CZUMainWin::unavailablePage(const QString& title, const QString& objectName, int id)
-{
-    auto* page = new QWidget;
-    page->setObjectName(objectName);
-    page->setProperty("id", QString::number(id));
-    auto* column = new QVBoxLayout(page);
-    auto* label = new QLabel(QStringLiteral("%1尚不可用").arg(title), page);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
-    page->hide();
-    return page;
 }
 
 void CZUMainWin::onFirstShow()
@@ -330,11 +326,6 @@ bool CZUMainWin::showMessage(const QString& title, const QString& text, bool wit
     if (messagePresenter())
         return messagePresenter()(title, text, withCancel);
     return CMessageBox::showMessage(title, text, this, true, withCancel, true);
-}
-
-void CZUMainWin::showUnavailable(const QString& what)
-{
-    showMessage(QStringLiteral("提示："), QStringLiteral("%1尚不可用").arg(what), false);
 }
 
 void CZUMainWin::flashWindow()
@@ -532,7 +523,9 @@ bool CZUMainWin::isMainWindowActive() const
 
 void CZUMainWin::closeMainWindow()
 {
-    close();
+    // An embedded chat window's Escape puts the main window away, as the
+    // main window's own Escape does; it never quits.
+    hideToTray();
 }
 
 // ---- start commands, tray, menus ---------------------------------------------------------
@@ -798,6 +791,13 @@ void CZUMainWin::onSysMenuBtnClicked()
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("消息管理")), &QAction::triggered, this,
             [this] { onMsgManagerBtnClicked(); });
+    if (!hasTray()) {
+        // Without a tray its menu is out of reach: its entries come here.
+        menu.addSeparator();
+        connect(menu.addAction(QStringLiteral("关于")), &QAction::triggered, this, [this] { onAboutTrayMenuClicked(); });
+        connect(menu.addAction(QStringLiteral("退出")), &QAction::triggered, this, [this] { onQuitTrayMenuClicked(); },
+                Qt::QueuedConnection);
+    }
     const QPoint origin = contentWidget()->mapToGlobal(QPoint(0, 0));
     menu.exec(origin + QPoint(contentWidget()->width() - menu.width() - 4, 2));
 }

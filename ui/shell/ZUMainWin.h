@@ -189,8 +189,6 @@ protected:
 
 private:
     void initAfterFirstShow();
-    QWidget* unavailablePage(const QString& title, const QString& objectName, int id);
-    void showUnavailable(const QString& what);
     bool showMessage(const QString& title, const QString& text, bool withCancel);
     void flashWindow();
     void clearStoredLogin();

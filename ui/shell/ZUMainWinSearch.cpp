@@ -164,8 +164,9 @@ void CZUMainWin::onSearchItemClicked(const QString& id, const QVariant& params)
 
 void CZUMainWin::onSearchItemContextMenu()
 {
+    // The menu is about a person: a found group has none.
     CCommonListItem* row = searchResultsList()->contextMenuItem();
-    if (row && CUserMenu::instance())
+    if (row && CUserMenu::instance() && row->property("params").toString() != QLatin1String("group"))
         CUserMenu::instance()->showMenu(row->id(), true, true, true);
 }
 

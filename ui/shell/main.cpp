@@ -7,6 +7,7 @@
 #include "ui/shell/TestScriptDriver.h"
 #include "ui/shell/oidc/LoginWinTRVN.h"
 #include "ui/shell/ZUApplication.h"
+#include "ui/kit/UserMenu.h"
 
 #include <QTextStream>
 #include <QWidget>
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("velta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);
+    // The desktop's menu entry ("velta.desktop") and its icon belong to our windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velta"));
 
     CSower* controller = sower();
     // Read when the login window is made, after the controller loaded the
@@ -75,6 +78,10 @@ int main(int argc, char** argv)
     steps.deleteSkinManager = [&services] {
         services.heads.reset();
         services.skins.reset();
+        CUserMenu::releaseInstance();
+        // No event loop runs any more: the menu goes now, before its host.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        services.userMenuHost.reset();
     };
     steps.deleteTranslator = [&services] { services.translator.reset(); };
     runTeardown(steps);

@@ -137,6 +137,9 @@ TEST(RequestPane, RepeatedRequestMovesToTopAndAcceptSendsTheNewestMessageId)
     auto* accepted = qobject_cast<CSimpleHeadItem*>(list->itemById("u2"));
     EXPECT_EQ(accepted->acceptButton()->text(), "已验证");
     EXPECT_FALSE(accepted->acceptButton()->isEnabled());
+    // Every request row shows its button, the accepted one disabled.
+    EXPECT_TRUE(accepted->acceptButton()->isVisibleTo(accepted));
+    EXPECT_TRUE(qobject_cast<CSimpleHeadItem*>(list->itemById("u1"))->acceptButton()->isVisibleTo(list->itemById("u1")));
 
     CHello again = makeHello(L"u2", L"李四", L"m9", 0);
     pane.notify(M::FriendRequest, kOk, L"u2", L"", &again);
