@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,12 +58,19 @@ private:
     int m_fd = -1;
 };
 
+QString executableName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
 } // namespace
 
 CSingleApplication::CSingleApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    m_serverName = serverPathFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    // The data folder the program's local paths use (before any is made).
+    m_serverName = serverPathFor(executableName(),
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (m_serverName.isEmpty()) {
         // Without a folder only this user can write to, another user could
         // put a socket of theirs in our place and read what a later start
@@ -72,7 +80,7 @@ CSingleApplication::CSingleApplication(int& argc, char** argv)
     }
     const StartLock lock(m_serverName + QStringLiteral(".lock"));
     if (probeRunningInstance()) {
-        const QString name = QFileInfo(m_serverName).completeBaseName();
+        const QString name = executableName();
         std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
         m_isRunning = true;
         m_listenResult = name + QStringLiteral("already running");
@@ -86,7 +94,14 @@ CSingleApplication::~CSingleApplication()
     closeServer();
 }
 
-QString CSingleApplication::serverPathFor(const QString& executableName)
+QString CSingleApplication::channelFileName(const QString& executableName, const QString& dataRoot)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QDir::cleanPath(dataRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    return executableName + QLatin1Char('-') + QString::fromLatin1(digest) + QStringLiteral(".sock");
+}
+
+QString CSingleApplication::serverPathFor(const QString& executableName, const QString& dataRoot)
 {
     // Qt makes sure the runtime folder belongs to the user and is private
     // (mode 0700), creating a private one when $XDG_RUNTIME_DIR is unset.
@@ -106,7 +121,7 @@ QString CSingleApplication::serverPathFor(const QString& executableName)
     } else {
         QDir().mkpath(dir);
     }
-    return QDir(dir).filePath(executableName + QStringLiteral(".sock"));
+    return QDir(dir).filePath(channelFileName(executableName, dataRoot));
 }
 
 bool CSingleApplication::probeRunningInstance()
@@ -133,7 +148,7 @@ void CSingleApplication::startServer()
         // socket is live and stays. Only a file nobody answers on is left
         // over from a crashed instance and may go.
         if (probeRunningInstance()) {
-            const QString name = QFileInfo(m_serverName).completeBaseName();
+            const QString name = executableName();
             std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
             m_isRunning = true;
             m_listenResult = name + QStringLiteral("already running");

@@ -9,8 +9,10 @@ class QLocalServer;
 class QLocalSocket;
 
 // The application object that finds out at construction whether another
-// instance of the same executable is running and, in the first instance,
-// listens for messages of later starts.
+// instance of the same executable on the same data folder is running and, in
+// the first instance, listens for messages of later starts. Instances on
+// different data folders (a second account of the same person, each with its
+// own settings and history) have channels of their own and never meet.
 //
 // The channel is a local socket private to the user: a file in the user's
 // runtime folder ($XDG_RUNTIME_DIR), created with user-only access, and a
@@ -39,9 +41,12 @@ public:
     // its start to this quitting one).
     void closeServer();
 
-    // The socket file of the executable's channel for this user; empty when
-    // no folder private to the user can be had (no channel then).
-    static QString serverPathFor(const QString& executableName);
+    // The socket file of the channel of the executable on that data folder
+    // for this user; empty when no folder private to the user can be had (no
+    // channel then).
+    static QString serverPathFor(const QString& executableName, const QString& dataRoot);
+    // Its file name: "<executable>-<12 hex digits of the data folder's digest>.sock".
+    static QString channelFileName(const QString& executableName, const QString& dataRoot);
     QString serverName() const { return m_serverName; }
     // The result of setting up the channel, as delivered by listenErrString.
     QString listenResult() const { return m_listenResult; }

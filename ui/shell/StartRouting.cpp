@@ -18,3 +18,19 @@ StartRoute routeStartText(TopWindowKind top, int command)
         return StartRoute::RaiseOnly;
     }
 }
+
+bool hidesMainWindow(int command, bool shareDiskOn)
+{
+    switch (command) {
+    case StartAuth:
+    case StartCloudDiskSearch:
+        return true;
+    case StartSingleAuth:
+        // The network location opens instead of the main window, once the
+        // cloud disk has made it; without the switch nothing would open and
+        // the person would see no window at all after the login.
+        return shareDiskOn;
+    default:
+        return false;
+    }
+}

@@ -20,3 +20,8 @@ enum class TopWindowKind
 // Commands 1 to 3 go to the window that can act on them; anything else
 // ("logout", "showActive", no command) only raises the current window.
 StartRoute routeStartText(TopWindowKind top, int command);
+
+// Whether the main window hides when the start command is carried out after
+// the login: "auth" and "CloudDiskSearch" open a window of their own, and
+// "singleAuth" opens the cloud disk's network location when its switch is on.
+bool hidesMainWindow(int command, bool shareDiskOn);

@@ -32,10 +32,11 @@ class SingleInstanceTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(runtime.isValid()); }
 
-    QProcessEnvironment environment(const char* role) const
+    QProcessEnvironment environment(const char* role, const QString& dataHome = QString()) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_DATA_HOME", dataHome.isEmpty() ? runtime.filePath("data") : dataHome);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VELTA_HELPER_ROLE", role);
         return env;
@@ -52,10 +53,10 @@ protected:
     }
 
     // Runs a later start to its end; its output.
-    QString runSecond(const QStringList& args, int* exitCode)
+    QString runSecond(const QStringList& args, int* exitCode, const QString& dataHome = QString())
     {
         QProcess second;
-        second.setProcessEnvironment(environment("second"));
+        second.setProcessEnvironment(environment("second", dataHome));
         second.start(QStringLiteral(VELTA_SINGLE_HELPER), args);
         EXPECT_TRUE(second.waitForFinished(20000));
         *exitCode = second.exitCode();
@@ -68,7 +69,13 @@ protected:
         return m_seen[&process];
     }
 
-    QString socketPath() const { return QDir(runtime.path()).filePath(QStringLiteral(VELTA_SINGLE_HELPER_NAME) + ".sock"); }
+    // The channel of the helper on the default data folder of these tests.
+    QString socketPath() const
+    {
+        const QString dataRoot = runtime.filePath(QStringLiteral("data/" VELTA_SINGLE_HELPER_NAME));
+        return QDir(runtime.path()).filePath(
+            CSingleApplication::channelFileName(QStringLiteral(VELTA_SINGLE_HELPER_NAME), dataRoot));
+    }
 
     void stop(QProcess& process)
     {
@@ -115,6 +122,25 @@ TEST_F(SingleInstanceTest, LaterStartHandsOverShowActiveOrItsArguments)
     ASSERT_TRUE(QTest::qWaitFor([&] { return output(again).contains("message:"); }, 10000));
     EXPECT_TRUE(output(again).contains("message:singleAuth$#$李雷$#$pw$#$x\n")) << output(again).toStdString();
     stop(again);
+}
+
+TEST_F(SingleInstanceTest, AStartOnAnotherDataFolderIsAnInstanceOfItsOwn)
+{
+    // The same person runs a second account with its own data folder.
+    QProcess first;
+    ASSERT_TRUE(startFirst(first)) << output(first).toStdString();
+    int code = -1;
+    const QString said = runSecond({"auth", "/share"}, &code, runtime.filePath("other-data"));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(said.contains("running:0")) << said.toStdString();
+    EXPECT_TRUE(said.contains("handoff:0")) << said.toStdString();
+    QTest::qWait(300);
+    EXPECT_FALSE(output(first).contains("message:"));
+    // The same data folder reaches the first.
+    runSecond({"auth", "/share"}, &code);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output(first).contains("message:"); }, 10000));
+    EXPECT_TRUE(output(first).contains("message:auth$#$/share\n")) << output(first).toStdString();
+    stop(first);
 }
 
 TEST_F(SingleInstanceTest, StaleSocketFileIsReplaced)

@@ -105,3 +105,24 @@ TEST(StartRoutingTest, LaterStartTable)
         EXPECT_EQ(routeStartText(row.top, row.command), row.route)
             << static_cast<int>(row.top) << " " << row.command;
 }
+
+TEST(StartRoutingTest, MainWindowHidesOnlyForACommandThatOpensAWindowOfItsOwn)
+{
+    struct Row
+    {
+        int command;
+        bool shareDiskOn;
+        bool hides;
+    };
+    const std::vector<Row> rows = {
+        {StartAuth, false, true},
+        {StartCloudDiskSearch, false, true},
+        {StartSingleAuth, true, true},
+        // Without the cloud disk's location nothing would be on screen.
+        {StartSingleAuth, false, false},
+        {StartLogout, true, false},
+        {StartNone, true, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(hidesMainWindow(row.command, row.shareDiskOn), row.hides) << row.command << " " << row.shareDiskOn;
+}
