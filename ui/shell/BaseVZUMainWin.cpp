@@ -1,5 +1,7 @@
 #include "ui/shell/BaseVZUMainWin.h"
 
+#include "platform/DesktopSession.h"
+
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CustomTitleBar.h"
@@ -23,6 +25,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 
 namespace
@@ -425,7 +428,7 @@ bool CBaseVZUMainWin::eventFilter(QObject* watched, QEvent* event)
             CCommonList* list = searchResultsList();
             switch (key->key()) {
             case Qt::Key_Escape:
-                close();
+                hideToTray();
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -455,12 +458,18 @@ void CBaseVZUMainWin::resizeEvent(QResizeEvent* event)
         m_searchResultsPanel->place();
 }
 
+bool CBaseVZUMainWin::hasTray() const
+{
+    return m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void CBaseVZUMainWin::hideToTray()
 {
-    // Without a tray host nothing could bring a hidden window back.
-    if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable())
+    // Without a tray nothing could bring a hidden window back, and without a
+    // window manager nothing a minimised one.
+    if (hasTray())
         hide();
-    else
+    else if (isWindowManagerRunning())
         showMinimized();
 }
 
@@ -471,7 +480,13 @@ void CBaseVZUMainWin::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    hideToTray();
+    if (hasTray()) {
+        hide();
+        return;
+    }
+    // No tray to live on: closing the window quits, as the tray menu's
+    // "退出" would (asking first while files are being sent).
+    QTimer::singleShot(0, this, [this] { onQuitTrayMenuClicked(); });
 }
 
 void CBaseVZUMainWin::loadSkin()

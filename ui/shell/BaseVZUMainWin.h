@@ -48,6 +48,8 @@ public:
 
     void setTrayIcon(QSystemTrayIcon* icon);
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    // A tray icon is shown on a tray that exists.
+    bool hasTray() const;
     CZUTrayIconMenu* trayMenu() const { return m_trayMenu; }
 
     QWidget* pageWidget(int id) const;
@@ -103,7 +105,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Hides the window, or minimises it when no tray can bring it back.
+    // Puts the window away without quitting: hidden while a tray icon can
+    // bring it back, else minimised when a window manager keeps it within
+    // reach; on a bare display it stays where it is.
     virtual void hideToTray();
     void setQuitting(bool quitting) { m_quitting = quitting; }
     CPushButton* mainMenuButton() const { return m_mainMenuButton; }

@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QMenu>
 #include <QTest>
 
 namespace
@@ -423,6 +424,31 @@ TEST_F(MainWinTest, CloseHidesUntilQuitAndTransfersAskFirst)
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(win.isQuitting());
     EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(MainWinTest, WithoutATrayTheMainMenuOffersAboutAndQuitAndClosingQuits)
+{
+    CZUMainWin& win = open();
+    ASSERT_FALSE(win.hasTray()) << "the offscreen platform has no tray";
+    // The main menu, read while it is open.
+    QStringList entries;
+    QTimer::singleShot(100, [&entries] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    entries << action->text();
+            menu->close();
+        }
+    });
+    win.onSysMenuBtnClicked();
+    EXPECT_EQ(entries, (QStringList{"系统设置", "消息管理", "关于", "退出"}));
+
+    // Escape only puts the window away; the close button quits.
+    QTest::keyClick(&win, Qt::Key_Escape);
+    EXPECT_FALSE(win.isQuitting());
+    win.close();
+    EXPECT_TRUE(QTest::qWaitFor([&win] { return win.isQuitting(); }, 2000));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MainWinTest, LogoutClearsTheAutomaticLoginBeforeTheRelaunch)
