@@ -152,9 +152,11 @@ bool CXdgAutoStart::setEnabled(bool on) const
                                            "Type=Application\n"
                                            "Name=%1\n"
                                            "Exec=%2\n"
+                                           "Icon=%3\n"
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n")
-                                .arg(escapeValue(name), escapeValue(quoteExecArgument(m_executable)));
+                                .arg(escapeValue(name), escapeValue(quoteExecArgument(m_executable)),
+                                     escapeValue(m_entryName));
     QSaveFile file(path);
     const QByteArray bytes = content.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -6,7 +6,8 @@
 
 // Start with the session: an XDG autostart entry, "<name>.desktop" in
 // $XDG_CONFIG_HOME/autostart (~/.config/autostart), that desktop sessions run
-// at log-in.
+// at log-in. Its icon is the theme icon of the entry's name, the one the
+// program's menu entry installs.
 class CXdgAutoStart : public IAutoStart
 {
 public:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The run command: installs what is needed, builds the client (only what
-# runs), starts the local server in the background unless one runs, points
+# runs), puts it into the desktop's application menu, starts the local server in the background unless one runs, points
 # the client's settings at it and starts the client.
 #
 #   tools/setup.sh                  the client, offering demo account demo1
@@ -32,6 +32,9 @@ done
 bash tools/install-deps.sh
 velta_configure_normal
 cmake --build build -j "$velta_jobs" --target velta
+
+# The application menu's entry and icon (for the first client's data folder).
+bash tools/install-menu-entry.sh ./build/ui/shell/velta >/dev/null
 
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 login=demo1

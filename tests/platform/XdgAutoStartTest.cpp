@@ -33,6 +33,7 @@ TEST(XdgAutoStart, StartWithTheSessionThroughTheGlobalSettings)
     EXPECT_TRUE(content.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(content.contains("\nExec=\"/opt/velta/bin/velta\"\n"));
     EXPECT_TRUE(content.contains("\nName=Velta\n"));
+    EXPECT_TRUE(content.contains("\nIcon=velta\n")) << "the icon of the program's menu entry";
     entry.close();
 
     ASSERT_TRUE(m_config.setAutoStart(false));
