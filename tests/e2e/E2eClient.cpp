@@ -31,6 +31,21 @@ E2eClient::~E2eClient()
     }
 }
 
+QProcessEnvironment E2eClient::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
+    // No Secret Service: the client remembers the name only.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_home.filePath("no-bus"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("VELTA_TEST_SCRIPT"));
+    return env;
+}
+
 bool E2eClient::start(const QString& loginId, const QString& password)
 {
     // A new script for each run of the program.
@@ -40,20 +55,44 @@ bool E2eClient::start(const QString& loginId, const QString& password)
         return false;
     script.close();
     m_lines = 0;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
-    // No Secret Service: the client remembers the name only.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_home.filePath("no-bus"));
+    QProcessEnvironment env = environment();
     env.insert(QStringLiteral("VELTA_TEST_SCRIPT"), m_script);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral(VELTA_EXECUTABLE), {QStringLiteral("singleAuth"), loginId, password});
     return m_process.waitForStarted(10000);
+}
+
+QString E2eClient::configure(const E2eServer& server, const QString& loginId)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("configure-client"),
+            QStringLiteral("--client-data"), dataRoot(), QStringLiteral("--login"), loginId, QStringLiteral("--data"),
+            server.dataDir(), QStringLiteral("--home"), homeDir()});
+    if (!tool.waitForFinished(60000))
+        return QStringLiteral("configure-client did not end");
+    const QString printed = QString::fromUtf8(tool.readAll());
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 ? QString()
+                                                                             : QStringLiteral("configure-client: ") + printed;
+}
+
+int E2eClient::startAgain(const QStringList& arguments, QString* printed, int timeoutMs)
+{
+    QProcess later;
+    later.setProcessEnvironment(environment());
+    later.setProcessChannelMode(QProcess::MergedChannels);
+    later.start(QStringLiteral(VELTA_EXECUTABLE), arguments);
+    const bool ended = later.waitForStarted(10000) && later.waitForFinished(timeoutMs);
+    if (!ended) {
+        later.kill();
+        later.waitForFinished(5000);
+    }
+    if (printed)
+        *printed = QString::fromUtf8(later.readAll());
+    return ended && later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
 }
 
 bool E2eClient::stop()

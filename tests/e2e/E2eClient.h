@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <vector>
+
+class E2eServer;
 
 // One real client process with its own home (data, config and runtime
 // folders), settings pointing at the local server, and the script its
@@ -18,6 +21,14 @@ public:
 
     // Starts the program logging in as loginId; true once it runs.
     bool start(const QString& loginId, const QString& password);
+    // Points the client at every feature of the local server for its login
+    // (the server's "configure-client": cloud disk, update pins, the CA for
+    // the web pages); the tool's output, empty when it worked.
+    QString configure(const E2eServer& server, const QString& loginId);
+    // A later start of the program with these arguments and the same folders,
+    // as a person or the desktop starts it while the client runs; its exit
+    // code (-1 when it did not end within the time) and what it printed.
+    int startAgain(const QStringList& arguments, QString* printed, int timeoutMs = 20000);
     // Ends the program (the tray menu's quit, then signals); true when it ended.
     bool stop();
     // Ends the program at once with SIGKILL, as a crash or a power cut would.
@@ -52,6 +63,8 @@ public:
     QString homeDir() const { return m_home.path(); }
 
 private:
+    QProcessEnvironment environment() const;
+
     QString m_name;
     QTemporaryDir m_home;
     QProcess m_process;
@@ -71,6 +84,7 @@ public:
     bool start();
     int httpsPort() const { return m_httpsPort; }
     int socketPort() const { return m_socketPort; }
+    QString dataDir() const { return m_dir.path(); }
     QString caFile() const { return m_dir.filePath(QStringLiteral("tls/ca.pem")); }
 
 private:

@@ -6,7 +6,11 @@
 
 #include "files/windows/FileShareList.h"
 #include "files/windows/GroupShareWin.h"
+#include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/SimpleHeadItem.h"
+#include "ui/contacts/NewFriendList.h"
+#include "ui/contacts/NewFriendShowBox.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/FileShareItemEx.h"
 #include "ui/shell/panes/BaseAddressBox.h"
@@ -21,11 +25,21 @@
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
 #include "ui/kit/TabItem.h"
 #include "ui/kit/TabWidget.h"
 #include "ui/shell/ZUMainWin.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QTextBlock>
@@ -135,7 +149,7 @@ CTestScriptDriver::CTestScriptDriver(const QString& scriptPath, QObject* parent)
 {
     m_out.open(QIODevice::WriteOnly | QIODevice::Append);
     connect(&m_timer, &QTimer::timeout, this, &CTestScriptDriver::poll);
-    m_timer.start(200);
+    m_timer.start(100);
 }
 
 QString CTestScriptDriver::scriptFromEnvironment()
@@ -165,8 +179,11 @@ void CTestScriptDriver::poll()
     // One line at a time; a line that waits holds the ones after it.
     while (!m_lines.isEmpty()) {
         QString error;
+        if (!m_lineClock.isValid())
+            m_lineClock.start();
         if (!runLine(m_lines.front(), error))
             return;
+        m_lineClock.invalidate();
         m_lines.pop_front();
         ++m_lineNo;
         answer(error.isEmpty() ? QStringLiteral("ok %1").arg(m_lineNo)
@@ -176,8 +193,10 @@ void CTestScriptDriver::poll()
 
 CZUMainWin* CTestScriptDriver::mainWin() const
 {
+    // Shown once (its pages exist), though it may be hidden since: a start
+    // command or the banMainWin switch hides it.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<CZUMainWin*>(widget); main && main->isVisible())
+        if (auto* main = qobject_cast<CZUMainWin*>(widget); main && main->isFirstShown())
             return main;
     }
     return nullptr;
@@ -201,6 +220,10 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         return false;
     if (command == QLatin1String("waitmain"))
         return true;
+    bool known = false;
+    const bool done = runTourLine(command, rest, error, known);
+    if (known)
+        return done;
     if (command == QLatin1String("open")) {
         const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const bool split = words.size() == 3 && words[2] == QLatin1String("split");
@@ -349,5 +372,264 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
     } else {
         error = QStringLiteral("unknown command ") + command;
     }
+    return true;
+}
+
+namespace {
+
+const int kWaitMs = 20000;
+
+// The texts a window shows for a feature it cannot offer.
+bool saysUnavailable(const QString& text)
+{
+    return text.contains(QStringLiteral("该功能暂不可用")) || text.contains(QStringLiteral("尚不可用"));
+}
+
+// Where a shown window, menu or tip says a feature is not available.
+QStringList unavailableTexts()
+{
+    QStringList found;
+    auto check = [&found](QWidget* widget, const QString& text) {
+        if (saysUnavailable(text))
+            found << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), text);
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets.prepend(top);
+        for (QWidget* widget : qAsConst(widgets)) {
+            if (!widget->isVisible())
+                continue;
+            check(widget, widget->windowTitle());
+            check(widget, widget->toolTip());
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                check(widget, label->text());
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                check(widget, button->text());
+            else if (auto* line = qobject_cast<QLineEdit*>(widget))
+                check(widget, line->text() + QLatin1Char(' ') + line->placeholderText());
+            else if (auto* edit = qobject_cast<QTextEdit*>(widget))
+                check(widget, edit->toPlainText());
+            for (QAction* action : widget->actions())
+                check(widget, action->text());
+        }
+    }
+    return found;
+}
+
+// The shown button of the window named by its object name or its text.
+QAbstractButton* buttonOf(QWidget* window, const QString& name)
+{
+    if (!window)
+        return nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && (button->objectName() == name || button->text() == name))
+            return button;
+    }
+    return nullptr;
+}
+
+// Right-clicks the point of the widget, as the mouse would, after the line
+// is answered (the menu runs its own loop).
+void rightClickLater(QWidget* widget, const QPoint& point)
+{
+    QPointer<QWidget> target(widget);
+    QTimer::singleShot(0, widget, [target, point] {
+        if (!target)
+            return;
+        QCursor::setPos(target->mapToGlobal(point));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, target->mapToGlobal(point));
+        QApplication::sendEvent(target, &event);
+    });
+}
+
+} // namespace
+
+QWidget* CTestScriptDriver::windowOf(const QString& name) const
+{
+    if (name == QLatin1String("main"))
+        return mainWin();
+    if (name == QLatin1String("chat"))
+        return currentChat();
+    const QByteArray className = name.toLatin1();
+    QWidget* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        // The newest of several: the one a click has just opened.
+        if (top->isVisible() && top->inherits(className.constData()))
+            found = top;
+    }
+    return found;
+}
+
+bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest, QString& error, bool& known)
+{
+    known = true;
+    const int space = rest.indexOf(QLatin1Char(' '));
+    const QString first = space < 0 ? rest : rest.left(space);
+    const QString second = space < 0 ? QString() : rest.mid(space + 1);
+    CZUMainWin* main = mainWin();
+    if (command == QLatin1String("waitwin")) {
+        QWidget* window = windowOf(first);
+        if (window)
+            window = window->window();
+        if (!window || !window->isVisible()) {
+            m_seenWindow = nullptr;
+            if (!waited(kWaitMs))
+                return false;
+            error = QStringLiteral("no shown window ") + first;
+            return true;
+        }
+        // The person looks at it: the mouse rests on it (a card closes once
+        // the mouse has left it).
+        QCursor::setPos(window->frameGeometry().center());
+        // Pictured once it has been on the screen for a moment (painted).
+        if (m_seenWindow != window) {
+            m_seenWindow = window;
+            m_seenClock.start();
+        }
+        if (m_seenClock.elapsed() < 600)
+            return false;
+        m_seenWindow = nullptr;
+        QScreen* screen = window->screen();
+        const QRect frame = window->frameGeometry();
+        QStringList faults;
+        if (!screen || !screen->geometry().contains(frame))
+            faults << QStringLiteral("not wholly on the screen: %1,%2 %3x%4")
+                          .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        if (window->windowTitle().trimmed().isEmpty())
+            faults << QStringLiteral("no title");
+        const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                    : window->grab();
+        if (!shot.save(second))
+            faults << QStringLiteral("cannot write ") + second;
+        error = faults.join(QStringLiteral("; "));
+        return true;
+    }
+    if (command == QLatin1String("nobadtext")) {
+        error = unavailableTexts().join(QStringLiteral("; "));
+        return true;
+    }
+    if (command == QLatin1String("click") || command == QLatin1String("waitbutton")) {
+        QAbstractButton* button = buttonOf(windowOf(first), second);
+        if (command == QLatin1String("waitbutton")) {
+            if (!button && !waited(kWaitMs))
+                return false;
+            if (!button)
+                error = QStringLiteral("no button %1 in %2").arg(second, first);
+            return true;
+        }
+        if (!button || !button->isEnabled()) {
+            error = QStringLiteral("no enabled button %1 in %2").arg(second, first);
+            return true;
+        }
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+        return true;
+    }
+    if (command == QLatin1String("invoke")) {
+        // invoke <class> <slot> [one argument: true/false, a number or a word]
+        QWidget* window = windowOf(first);
+        const QStringList words = second.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QByteArray slot = words.value(0).toLatin1();
+        bool called = false;
+        if (window && words.size() == 1) {
+            called = QMetaObject::invokeMethod(window, slot.constData(), Qt::QueuedConnection);
+        } else if (window && words.size() == 2) {
+            const QString value = words[1];
+            bool isNumber = false;
+            const int number = value.toInt(&isNumber);
+            if (value == QLatin1String("true") || value == QLatin1String("false"))
+                called = QMetaObject::invokeMethod(window, slot.constData(), Qt::QueuedConnection,
+                                                  Q_ARG(bool, value == QLatin1String("true")));
+            else if (isNumber)
+                called = QMetaObject::invokeMethod(window, slot.constData(), Qt::QueuedConnection, Q_ARG(int, number));
+            else
+                called = QMetaObject::invokeMethod(window, slot.constData(), Qt::QueuedConnection,
+                                                  Q_ARG(QString, value));
+        }
+        if (!called)
+            error = QStringLiteral("cannot call %1 of %2").arg(second, first);
+        return true;
+    }
+    if (command == QLatin1String("closewin")) {
+        const QByteArray className = first.toLatin1();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->inherits(className.constData()))
+                top->close();
+        }
+        return true;
+    }
+    if (command == QLatin1String("search")) {
+        main->searchBar()->setText(rest);
+        return true;
+    }
+    if (command == QLatin1String("contextmenu")) {
+        CCommonList* list = nullptr;
+        CCommonListItem* row = nullptr;
+        if (first == QLatin1String("search")) {
+            list = main->searchResultsList();
+            row = list->count() > second.toInt() ? list->item(second.toInt()) : nullptr;
+        } else if (first == QLatin1String("member") && currentChat()) {
+            list = currentChat()->memberList();
+            row = list->itemById(second);
+        }
+        if (!row || !list->isVisible()) {
+            // Search results arrive from the server.
+            if (!waited(kWaitMs))
+                return false;
+            error = QStringLiteral("no shown row %1 of %2").arg(second, first);
+            return true;
+        }
+        list->scrollToItem(row->listItem());
+        rightClickLater(list->viewport(), list->visualItemRect(row->listItem()).center());
+        return true;
+    }
+    if (command == QLatin1String("menu")) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (!waited(10000))
+                return false;
+            error = QStringLiteral("no menu is open");
+            return true;
+        }
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == rest) {
+                // After the menu has closed, as a click on the entry does.
+                menu->close();
+                QTimer::singleShot(0, action, &QAction::trigger);
+                return true;
+            }
+            entries << action->text();
+        }
+        menu->close();
+        error = QStringLiteral("no menu entry %1 in [%2]").arg(rest, entries.join(QLatin1Char(',')));
+        return true;
+    }
+    if (command == QLatin1String("openpicture")) {
+        CSessionWin* chat = currentChat();
+        const QList<CSessionImageItem*> pictures = chat ? chat->findChildren<CSessionImageItem*>() : QList<CSessionImageItem*>();
+        if (pictures.isEmpty()) {
+            error = QStringLiteral("no picture in the open conversation");
+            return true;
+        }
+        const QString id = pictures.last()->id();
+        QTimer::singleShot(0, chat, [chat, id] { emit chat->messageView()->itemClicked(id); });
+        return true;
+    }
+    if (command == QLatin1String("acceptfriend")) {
+        for (CNewFriendShowBox* pane : main->findChildren<CNewFriendShowBox*>()) {
+            for (int i = 0; pane->isVisible() && i < pane->list()->count(); ++i) {
+                auto* row = qobject_cast<CSimpleHeadItem*>(pane->list()->item(i));
+                if (row && row->acceptButton()->isVisible() && row->acceptButton()->isEnabled()) {
+                    row->acceptButton()->click();
+                    return true;
+                }
+            }
+        }
+        error = QStringLiteral("no friend request to accept");
+        return true;
+    }
+    known = false;
     return true;
 }

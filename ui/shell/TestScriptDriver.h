@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -40,6 +42,28 @@ class CZUMainWin;
 //   shotchat <png>            a picture of the open conversation's window
 //   chattext <file>           the texts and pictures the open conversation shows
 //   quit                      quits the program as the tray menu does
+//
+// The tour of the windows. <class> is a window class (CSessionWin,
+// CGroupSettingsBox...), "main" the main window, "chat" the open conversation's
+// window; a button is named by its object name or its text. What a click
+// opens runs after the line has been answered, so a modal dialog it opens
+// leaves the driver working.
+//   waitwin <class> <png>     waits (20 s at most) for a shown window of the class and
+//                             checks it: wholly on its screen and with a title; writes
+//                             the picture of that part of the screen
+//   nobadtext                 no shown window, menu or tip says "该功能暂不可用" or "尚不可用"
+//   click <class> <button>    clicks the shown button of that window
+//   waitbutton <class> <text> waits (20 s at most) for a shown button with the text
+//   invoke <class> <slot> [arg] calls the window's slot (one argument: true/false, a
+//                             number or a word), as its own button or key would
+//   closewin <class>          closes the shown windows of the class
+//   search <key>              types the key into the main window's search bar
+//   contextmenu search <n>    right-clicks row n of the main window's search results
+//                             (waits 20 s at most for it)
+//   contextmenu member <id>   right-clicks that member of the open group chat window
+//   menu <text>               picks the entry of the open menu (waits 10 s at most)
+//   openpicture               clicks the newest picture of the open conversation
+//   acceptfriend              the first "接受" button of the friend requests shown
 class CTestScriptDriver : public QObject
 {
     Q_OBJECT
@@ -57,6 +81,10 @@ private:
     CZUMainWin* mainWin() const;
     CSessionWin* currentChat() const;
     void answer(const QString& text);
+    // The tour's commands; false while the line waits.
+    bool runTourLine(const QString& command, const QString& rest, QString& error, bool& known);
+    QWidget* windowOf(const QString& name) const;
+    bool waited(int ms) const { return m_lineClock.isValid() && m_lineClock.elapsed() > ms; }
 
     QString m_path;
     qint64 m_offset = 0;
@@ -66,4 +94,8 @@ private:
     QString m_current;
     QFile m_out;
     QTimer m_timer;
+    QElapsedTimer m_lineClock;
+    // The window waitwin saw, and since when: it is pictured once settled.
+    QPointer<QWidget> m_seenWindow;
+    QElapsedTimer m_seenClock;
 };
