@@ -30,7 +30,9 @@ bool read_whole_file(const char* file_name, std::vector<unsigned char>& content)
 {
     if (file_name == nullptr)
         return false;
-    const int fd = ::open(file_name, O_RDONLY | O_CLOEXEC);
+    // Opening never waits: a FIFO or a device would block the open until a
+    // writer came; they are refused below, as is anything but a regular file.
+    const int fd = ::open(file_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -54,6 +56,8 @@ bool read_whole_file(const char* file_name, std::vector<unsigned char>& content)
 
 bool pem_to_der(std::vector<unsigned char>& buffer)
 {
+    if (buffer.empty())
+        return true; // no text, no PEM
     // Read as a text up to its first zero byte, as the marker search does.
     const auto* begin = reinterpret_cast<const char*>(buffer.data());
     const size_t text_length = strnlen(begin, buffer.size());

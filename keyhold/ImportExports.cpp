@@ -145,7 +145,7 @@ KEYHOLD_API int32_t x509_import_certificate_data(int32_t token_index, const char
     token_context token;
     if (!connected_token(token_index, token))
         return 1;
-    if (data == nullptr)
+    if (data == nullptr || length == 0)
         return 3;
     std::vector<unsigned char> buffer(data, data + length);
     // A PEM text that does not decode stays as it is and is no certificate.

@@ -125,8 +125,11 @@ std::string certificate_label(const certificate_info& certificate)
 
 // Updates the certificate object found by its first five attributes, or
 // creates it.
+// The certificate object of a container; with replace, an existing one of
+// the container takes the new values, else a new object is made beside it.
 CK_RV store_certificate(const token_context& token, const std::string& name, uint32_t key_spec,
-                        const certificate_info& certificate, const std::vector<unsigned char>& id)
+                        const certificate_info& certificate, const std::vector<unsigned char>& id,
+                        bool replace = true)
 {
     const std::string label = certificate_label(certificate);
     attribute_template object;
@@ -143,12 +146,14 @@ CK_RV store_certificate(const token_context& token, const std::string& name, uin
     if (token.extension != nullptr)
         object.add_ulong(CKA_VALUE_LEN, certificate.der.size());
 
-    attribute_template search;
-    search.add_bytes(CKA_ID, id).add_ulong(CKA_CLASS, CKO_CERTIFICATE).add_bool(CKA_TOKEN, true);
-    add_owner(search, token, name, key_spec, false);
-    const CK_OBJECT_HANDLE existing = find_first_object(token, search);
-    if (existing != 0)
-        return token.functions->C_SetAttributeValue(token.session, existing, object.data(), object.size());
+    if (replace) {
+        attribute_template search;
+        search.add_bytes(CKA_ID, id).add_ulong(CKA_CLASS, CKO_CERTIFICATE).add_bool(CKA_TOKEN, true);
+        add_owner(search, token, name, key_spec, false);
+        const CK_OBJECT_HANDLE existing = find_first_object(token, search);
+        if (existing != 0)
+            return token.functions->C_SetAttributeValue(token.session, existing, object.data(), object.size());
+    }
     CK_OBJECT_HANDLE created = 0;
     return token.functions->C_CreateObject(token.session, object.data(), object.size(), &created);
 }
@@ -232,7 +237,7 @@ CK_RV store_certificate_for_key(const token_context& token, const std::string& n
     certificate_info certificate;
     if (!parse_certificate(der, der_length, certificate))
         return CKR_ARGUMENTS_BAD;
-    return store_certificate(token, name, key_spec, certificate, key_id);
+    return store_certificate(token, name, key_spec, certificate, key_id, false);
 }
 
 CK_RV import_x509_to_container(const token_context& token, const std::string& name, const unsigned char* der,

@@ -27,7 +27,8 @@ CK_RV import_cert_to_container(const token_context& token, const std::string& na
                                size_t der_length, uint32_t key_spec);
 
 // Stores a certificate for the key objects of the given CKA_ID, without
-// comparing keys (the caller has just written them).
+// comparing keys (the caller has just written them), as a new object: an
+// earlier certificate of the container stays until the caller removes it.
 CK_RV store_certificate_for_key(const token_context& token, const std::string& name, const unsigned char* der,
                                 size_t der_length, uint32_t key_spec, const std::vector<unsigned char>& key_id);
 

@@ -20,6 +20,14 @@ namespace {
 constexpr CK_ULONG kMaxSlots = 256;
 constexpr CK_ULONG kMaxCertificates = 256;
 
+// Every token object of a key container: its key pair and certificate.
+std::vector<CK_OBJECT_HANDLE> container_objects(const token_context& token, const std::vector<unsigned char>& id)
+{
+    attribute_template search;
+    search.add_bytes(CKA_ID, id).add_bool(CKA_TOKEN, true);
+    return find_objects(token, search, kMaxCertificates);
+}
+
 std::string trimmed(const unsigned char* text, size_t length)
 {
     std::string value(reinterpret_cast<const char*>(text), length);
@@ -181,17 +189,27 @@ int32_t import_into_provider(const char* provider, const char* pin, const char* 
     const uint32_t spec = key_spec == 2 ? 2 : 1;
     const std::vector<unsigned char> id = provider_key_id(container, spec);
 
-    // The container's earlier key of that spec (and its certificate) goes.
-    attribute_template search;
-    search.add_bytes(CKA_ID, id).add_bool(CKA_TOKEN, true);
-    for (CK_OBJECT_HANDLE object : find_objects(token, search, kMaxCertificates))
-        token.functions->C_DestroyObject(token.session, object);
-
+    // The container's earlier key pair of that spec and its certificate stay
+    // until the new ones are on the token: an import that fails leaves the
+    // container as it was.
+    const std::vector<CK_OBJECT_HANDLE> earlier = container_objects(token, id);
+    const auto destroy_all_but = [&token, &id](const std::vector<CK_OBJECT_HANDLE>& kept) {
+        for (CK_OBJECT_HANDLE object : container_objects(token, id)) {
+            if (std::find(kept.begin(), kept.end(), object) == kept.end())
+                token.functions->C_DestroyObject(token.session, object);
+        }
+    };
     if (import_private_key(token, container, spec, id.data(), id.size(), copy.bytes.data(), copy.bytes.size())
-        != CKR_OK)
+        != CKR_OK) {
+        destroy_all_but(earlier);
         return KEYHOLD_E_BAD_KEY;
-    if (store_certificate_for_key(token, container, der.data(), der.size(), spec, id) != CKR_OK)
+    }
+    if (store_certificate_for_key(token, container, der.data(), der.size(), spec, id) != CKR_OK) {
+        destroy_all_but(earlier);
         return KEYHOLD_E_BAD_DATA;
+    }
+    for (CK_OBJECT_HANDLE object : earlier)
+        token.functions->C_DestroyObject(token.session, object);
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -249,6 +251,27 @@ TEST_F(CertImportTest, X509BytesInDerAndPem)
               3);
     EXPECT_EQ(x509_import_certificate_data(0, "Bad", 1, der.data(), 20), 3) << "a cut certificate";
     EXPECT_EQ(x509_import_certificate_data(9, "Bad", 1, der.data(), static_cast<uint32_t>(der.size())), 1);
+    // No bytes at all, with and without a buffer, is no certificate.
+    EXPECT_EQ(x509_import_certificate_data(0, "Bad", 1, der.data(), 0), 3);
+    EXPECT_EQ(x509_import_certificate_data(0, "Bad", 1, nullptr, 0), 3);
+    EXPECT_TRUE(certificateOf("Bad", 1).empty());
+}
+
+TEST_F(CertImportTest, OnlyRegularFilesAreRead)
+{
+    // An empty file is read as nothing and is no certificate.
+    ASSERT_NO_FATAL_FAILURE(writeFile(material().path("empty.der"), QByteArray()));
+    EXPECT_EQ(x509_import_certificate(0, "Empty", 1, material().file("empty.der").c_str()), 3);
+
+    // A FIFO without a writer would block its opening for ever, a folder has
+    // no content: both are refused at once (a hang here fails by time-out).
+    const std::string fifo = material().file("pipe.p12");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    uint32_t count = 0;
+    EXPECT_EQ(pkcs12_file_parse(fifo.c_str(), "secret", &count), 1);
+    EXPECT_EQ(x509_import_certificate(0, "Fifo", 1, fifo.c_str()), 2);
+    EXPECT_EQ(pkcs12_file_parse(material().dir.path().toStdString().c_str(), "secret", &count), 1);
+    EXPECT_TRUE(certificateOf("Fifo", 1).empty());
 }
 
 } // namespace

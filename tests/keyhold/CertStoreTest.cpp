@@ -83,12 +83,13 @@ protected:
     }
 
     // A PFX of the leaf and its key, parsed into the library's list.
-    void parseLeafPfx()
+    void parseLeafPfx() { parsePfx(key.get(), leaf); }
+    void parsePfx(EVP_PKEY* pfxKey, const Bytes& der)
     {
         std::unique_ptr<X509, decltype(&X509_free)> x(nullptr, X509_free);
-        const unsigned char* cursor = leaf.data();
-        x.reset(d2i_X509(nullptr, &cursor, static_cast<long>(leaf.size())));
-        PKCS12* p12 = PKCS12_create("pfx", nullptr, key.get(), x.get(), nullptr, 0, 0, 0, 0, 0);
+        const unsigned char* cursor = der.data();
+        x.reset(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())));
+        PKCS12* p12 = PKCS12_create("pfx", nullptr, pfxKey, x.get(), nullptr, 0, 0, 0, 0, 0);
         ASSERT_NE(p12, nullptr);
         const std::string path = data.filePath("leaf.p12").toStdString();
         FILE* out = std::fopen(path.c_str(), "wb");
@@ -295,6 +296,47 @@ TEST_F(CertStoreTest, ProviderImportLeavesTheParsedEntryAsItWas)
     EXPECT_EQ(container_get_cert(0, "After", 1, der.data(), &length), 0);
     der.resize(length);
     EXPECT_EQ(der, leaf);
+}
+
+TEST_F(CertStoreTest, ProviderImportKeepsTheEarlierKeyUntilTheNewOneIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(registerProvider(QString("module=%1\n").arg(TestModule::path())));
+    ASSERT_NO_FATAL_FAILURE(parseLeafPfx());
+    ASSERT_EQ(pkcs12_import_certificate_csp(kProvider, kUserPin, "Csp", 2, 0), 0);
+
+    // The key a request of the container is made with.
+    const auto requestKeyIs = [this](EVP_PKEY* expected) {
+        int32_t status = 0;
+        const QByteArray der = QByteArray::fromBase64(QByteArray::fromStdString(csr(kUserPin, "Csp", 2, "CN=R", &status)));
+        if (status != 0)
+            return false;
+        const auto* cursor = reinterpret_cast<const unsigned char*>(der.constData());
+        std::unique_ptr<X509_REQ, decltype(&X509_REQ_free)> request(d2i_X509_REQ(nullptr, &cursor, der.size()),
+                                                                     X509_REQ_free);
+        return request && EVP_PKEY_eq(X509_REQ_get0_pubkey(request.get()), expected) == 1;
+    };
+    ASSERT_TRUE(requestKeyIs(key.get()));
+
+    // A new key the token refuses: the container keeps its key and certificate.
+    const Pkey newKey = generateRsa(1024);
+    const Bytes newLeaf = certificate(newKey.get(), {0x02}, "20260301200000Z", "20270615150000Z", "Keyhold Renewed",
+                                      "Keyhold Issuing CA");
+    ASSERT_NO_FATAL_FAILURE(parsePfx(newKey.get(), newLeaf));
+    module().set("refuse_private_key", 1);
+    EXPECT_EQ(pkcs12_import_certificate_csp(kProvider, kUserPin, "Csp", 2, 0), KEYHOLD_E_BAD_KEY);
+    module().set("refuse_private_key", 0);
+    EXPECT_TRUE(requestKeyIs(key.get())) << "the earlier key is still there";
+    ASSERT_EQ(token_add_allcerts_to_msstore(kProvider), 0);
+    EXPECT_EQ(storedCount("MY"), 1);
+    EXPECT_EQ(helper_find_cert_in_store("MY", L"Keyhold Leaf", L"Keyhold Issuing CA"), 1);
+    ASSERT_EQ(token_remove_allcerts_from_msstore(kProvider), 0);
+
+    // Stored: the new key and certificate replace the earlier ones, one of each.
+    ASSERT_EQ(pkcs12_import_certificate_csp(kProvider, kUserPin, "Csp", 2, 0), 0);
+    EXPECT_TRUE(requestKeyIs(newKey.get()));
+    ASSERT_EQ(token_add_allcerts_to_msstore(kProvider), 0);
+    EXPECT_EQ(storedCount("MY"), 1);
+    EXPECT_EQ(helper_find_cert_in_store("MY", L"Keyhold Renewed", L"Keyhold Issuing CA"), 1);
 }
 
 TEST_F(CertStoreTest, ProviderNeedsAnAbsoluteModulePath)

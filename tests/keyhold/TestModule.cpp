@@ -10,7 +10,8 @@
 // "generate_bits" (the modulus size the token really generates, whatever was
 // asked), "max_tries" (PIN tries before a PIN locks, default 6),
 // "cmap_entry" (the table offers build_cmap_files), "fail_format",
-// "reload_result", "uninitialised" (tokens report themselves not initialised).
+// "reload_result", "uninitialised" (tokens report themselves not initialised),
+// "refuse_private_key" (creating a private key fails as a full token would).
 // Recorded: "label_set" (1 once a label was set), "format_calls",
 // "token_info_calls", "unlock_calls", "cmap_slot", "cmap_flag",
 // "write_file_0..3", "read_file_0..4", "write_sectors_0..2",
@@ -277,6 +278,8 @@ CK_RV test_create_object(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR attributes,
         return CKR_ATTRIBUTE_VALUE_INVALID;
     if ((t.has_container || t.has_key_spec) && !t.has_id)
         return CKR_TEMPLATE_INCOMPLETE;
+    if (t.object_class == CKO_PRIVATE_KEY && value("refuse_private_key") != 0)
+        return CKR_DEVICE_MEMORY;
     // The vendor's module takes a generic secret for any cipher; SoftHSM2
     // needs the cipher's key type, so AES-sized secrets become AES keys.
     static const CK_KEY_TYPE aes = CKK_AES;
