@@ -4,10 +4,11 @@
 
 namespace {
 
-// Key names whose JSON values never go to a log.
+// Key names whose JSON values never go to a log. "mac" is the device
+// identity that signs a request together with the ticket.
 const char kJsonKeys[] =
     "password|ticket|key|accessToken|access_token|token|id_token|refresh_token|"
-    "NNHelpAuthCode|nnspw|[A-Za-z0-9_]*password";
+    "NNHelpAuthCode|nnspw|mac|[A-Za-z0-9_]*password";
 
 // Parameter names whose URL or form values never go to a log.
 // "mac" is the device identity that signs a request together with the ticket.
@@ -16,7 +17,8 @@ const char kUrlKeys[] =
     "NNHelpAuthCode|nnspw|mac";
 
 // Every secret name contains one of "password", "ticket", "key", "token",
-// "authcode", "nnspw" or "mac=" (in any case); texts without any of them are
+// "authcode" or "nnspw", or is "mac" followed by "=", a quote or the
+// backslash of an escaped quote (in any case); texts without any of them are
 // returned as they are without running the expressions. The check is one
 // pass over the text: a trigger's first letter picks the words to compare.
 template <typename Unit>
@@ -73,8 +75,11 @@ bool mayHoldSecretIn(const Unit* text, size_t size)
                 return true;
             break;
         case 'm':
-            if (matchesAt(text + i, left, "mac=", 4))
-                return true;
+            if (matchesAt(text + i, left, "mac", 3) && left > 3) {
+                const unsigned next = lowerAscii(text[i + 3]);
+                if (next == '=' || next == '"' || next == '\\')
+                    return true;
+            }
             break;
         default:
             break;

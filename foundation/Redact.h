@@ -5,7 +5,8 @@
 
 // Blanks secrets in a text before it reaches a log: the values of secret JSON
 // keys (password, ticket, key, accessToken, access_token, token, id_token,
-// refresh_token, NNHelpAuthCode, nnspw and any key ending in "password"),
+// refresh_token, NNHelpAuthCode, nnspw, the device identity mac and any key
+// ending in "password"),
 // also inside JSON that travels escaped in another JSON string, and the values
 // of secret URL or form parameters (ticket, mac, accessToken, token and the
 // other token names). Key names match without regard to case. Everything else is

@@ -33,6 +33,12 @@ TEST(Redact, SecretJsonValuesAreBlanked)
         {R"({"TICKET":"t","KEY":"k","NNSPW":"n","ACCESS_TOKEN":"a","NNHELPAUTHCODE":"c","PASSWORD":"p","tick":"x"})",
          R"({"TICKET":"","KEY":"","NNSPW":"","ACCESS_TOKEN":"","NNHELPAUTHCODE":"","PASSWORD":"","tick":"x"})"},
         {"pass word ticke toke ke y", "pass word ticke toke ke y"},
+        // The device identity signs requests beside the ticket; keys that
+        // only contain "mac" stay.
+        {R"({"type":"getUser","mac":"00-1A-2B","MAC" : 7,"macType":"x","imac":"y"})",
+         R"({"type":"getUser","mac":"","MAC" : "","macType":"x","imac":"y"})"},
+        {R"({"msg":"{\"mac\":\"00-1A\",\"a\":1}"})", R"({"msg":"{\"mac\":\"\",\"a\":1}"})"},
+        {"mac and macs here", "mac and macs here"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(redactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
