@@ -42,13 +42,38 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 # Another install may hold the package manager's locks: wait for it (up to
-# VELTA_APT_WAIT seconds, default 900) instead of failing.
+# VELTA_APT_WAIT seconds, default 900) instead of failing, and say what holds them.
 wait_seconds=${VELTA_APT_WAIT:-900}
+
+# lock_holder: "pid N: command line" of a process that has one of the locks open.
+lock_holder() {
+  local fd pid
+  fd=$(find /proc/[0-9]*/fd -maxdepth 1 \( -lname /var/lib/dpkg/lock-frontend -o -lname /var/lib/dpkg/lock \
+    -o -lname /var/lib/apt/lists/lock -o -lname /var/cache/apt/archives/lock \) -print -quit 2>/dev/null) || true
+  [ -n "$fd" ] || return 1
+  pid=${fd#/proc/}; pid=${pid%%/*}
+  echo "pid $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-100))"
+}
+
 apt_waiting() { # apt-get arguments...
-  local deadline=$((SECONDS + wait_seconds)) log
+  local deadline=$((SECONDS + wait_seconds)) log holder said=""
   log=$(mktemp)
   while true; do
-    if $SUDO apt-get -o DPkg::Lock::Timeout="$wait_seconds" "$@" 2>"$log"; then
+    if holder=$(lock_holder); then
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        echo "install-deps: gave up after ${wait_seconds} s waiting for the package manager's lock ($holder)" >&2
+        rm -f "$log"
+        return 1
+      fi
+      if [ "$holder" != "$said" ]; then
+        echo "install-deps: waiting for another package install to finish before apt-get $1:" \
+          "$holder holds the package manager's lock (waiting up to $((deadline - SECONDS)) s more; VELTA_APT_WAIT sets the limit)"
+        said=$holder
+      fi
+      sleep 5
+      continue
+    fi
+    if $SUDO apt-get -o DPkg::Lock::Timeout=30 "$@" 2>"$log"; then
       rm -f "$log"
       return 0
     fi
@@ -57,7 +82,7 @@ apt_waiting() { # apt-get arguments...
       rm -f "$log"
       return 1
     fi
-    echo "install-deps: waiting for another package install to finish"
+    echo "install-deps: waiting for another package install to release the package manager's lock"
     sleep 5
   done
 }

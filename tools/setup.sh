@@ -12,7 +12,11 @@
 #   VELTA_JOBS=N                    parallel build jobs (default: the number of cores)
 #
 # Needs Debian 12, root or sudo for the packages and a reachable package
-# mirror (the first time only). Stopping the client leaves the server running.
+# mirror (the first time only), and a display: the client is a desktop
+# program (without one, try it on a virtual display: xvfb-run -a tools/setup.sh).
+# The terminal stays with the client until it quits. Stopping the client
+# leaves the server running; a client that could not start stops the server
+# this command started for it.
 set -euo pipefail
 source "$(dirname "$0")/build-common.sh"
 cd "$velta_root"
@@ -29,6 +33,31 @@ for arg in "$@"; do
   esac
 done
 
+# The client needs a display; say so before anything is built.
+velta_display_missing() {
+  [ -n "${QT_QPA_PLATFORM:-}" ] && return 1
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "no display: DISPLAY is not set"
+    return 0
+  fi
+  # A local display (":0", ":1.0") has its X server's socket in /tmp/.X11-unix
+  # (a file, or the same name in the abstract namespace).
+  if [[ "$DISPLAY" =~ ^:([0-9]+)(\.[0-9]+)?$ ]] && [ ! -S "/tmp/.X11-unix/X${BASH_REMATCH[1]}" ] \
+      && ! grep -q "@/tmp/.X11-unix/X${BASH_REMATCH[1]}\$" /proc/net/unix 2>/dev/null; then
+    echo "no display: no X server answers at DISPLAY=$DISPLAY"
+    return 0
+  fi
+  return 1
+}
+if reason=$(velta_display_missing); then
+  cat >&2 <<EOF
+setup: $reason. The client is a desktop program and needs one.
+setup: run this command from a desktop session (or set DISPLAY to a running
+setup: X server), or try it on a virtual display: xvfb-run -a tools/setup.sh
+EOF
+  exit 1
+fi
+
 bash tools/install-deps.sh
 velta_configure_normal
 cmake --build build -j "$velta_jobs" --target velta
@@ -44,7 +73,9 @@ if [ "$mode" = second ]; then
   login=demo2
 fi
 
+started_server=""
 if [ "$mode" != plain ]; then
+  "${server[@]}" status >/dev/null 2>&1 || started_server=1
   "${server[@]}" start >/dev/null || { echo "setup: the local server did not start" >&2; exit 1; }
   "${server[@]}" status
   # The settings a user would edit: host, port and CA file in config.txt.
@@ -52,4 +83,12 @@ if [ "$mode" != plain ]; then
   echo "setup: log in as $login (password listed above); stop the server with: tools/setup.sh --stop-server"
 fi
 
-XDG_DATA_HOME="$data_home" exec ./build/ui/shell/velta ${client_args[@]+"${client_args[@]}"}
+status=0
+XDG_DATA_HOME="$data_home" ./build/ui/shell/velta ${client_args[@]+"${client_args[@]}"} || status=$?
+if [ "$status" -ne 0 ] && [ -n "$started_server" ] && ! pgrep -x velta >/dev/null; then
+  # The client could not start (or failed): leave nothing behind that this
+  # command started for it.
+  echo "setup: the client exited with status $status; stopping the local server started for it" >&2
+  "${server[@]}" stop >&2 || true
+fi
+exit "$status"
