@@ -19,6 +19,9 @@ namespace {
 
 const QString kLogTag = QStringLiteral("global settings");
 
+// The largest day limit of the log the settings may ask for (1 TiB).
+constexpr int kMaxLogDayLimitMiB = 1024 * 1024;
+
 // Files written before this version may name an old port; it is reset to 443.
 const wchar_t* const kPortResetVersion = L"3.0.3.2";
 
@@ -109,6 +112,17 @@ void CGlobalConfig::load(const std::wstring& path)
         else if (!cloudScheme.isEmpty())
             writeErrorLogQ(kLogTag, QStringLiteral("cloudDiskScheme \"%1\" is neither http nor https; kept %2")
                                         .arg(cloudScheme, text(m_values.cloudDiskScheme)));
+        // User-editable keys: how large a day's log files may grow, and
+        // whether standard error shows every log line or only errors.
+        const QJsonValue logLimit = object.value(QLatin1String("logDayLimitMiB"));
+        if (logLimit.isDouble() && logLimit.toDouble() >= 1 && logLimit.toDouble() <= kMaxLogDayLimitMiB)
+            m_values.logDayLimitMiB = logLimit.toInt();
+        else if (!logLimit.isUndefined())
+            writeErrorLogQ(kLogTag, QStringLiteral("logDayLimitMiB in %1 is no number from 1 to %2; kept %3")
+                                        .arg(text(path)).arg(kMaxLogDayLimitMiB).arg(m_values.logDayLimitMiB));
+        const QJsonValue verbose = object.value(QLatin1String("logVerbose"));
+        if (verbose.isBool())
+            m_values.logVerbose = verbose.toBool();
         const QString version = object.value(QLatin1String("backVersion")).toString();
         if (!version.isEmpty())
             m_values.backVersion = version.toStdWString();
@@ -184,6 +198,10 @@ bool CGlobalConfig::saveLocked()
         object.insert(QLatin1String("staticMapUrl"), text(m_values.staticMapUrl));
     if (m_values.cloudDiskScheme != L"http")
         object.insert(QLatin1String("cloudDiskScheme"), text(m_values.cloudDiskScheme));
+    if (m_values.logDayLimitMiB != CGlobalConfigValues().logDayLimitMiB)
+        object.insert(QLatin1String("logDayLimitMiB"), m_values.logDayLimitMiB);
+    if (m_values.logVerbose)
+        object.insert(QLatin1String("logVerbose"), true);
     object.insert(QLatin1String("backVersion"), text(m_values.backVersion));
     object.insert(QLatin1String("users"), users);
     if (!writeTextFile(m_path, jsonToWString(object))) {

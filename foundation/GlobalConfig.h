@@ -27,6 +27,8 @@ struct CGlobalConfigValues
     std::wstring caFile;               // PEM bundle trusted for the server's HTTPS; empty = system store
     std::wstring staticMapUrl;         // the static-map picture service (scheme, host, path); empty = none
     std::wstring cloudDiskScheme = L"http"; // the cloud disk's REST service: "http" or "https"
+    int logDayLimitMiB = 64;           // the most a day's log files grow to ("logDayLimitMiB")
+    bool logVerbose = false;           // every log line on standard error too ("logVerbose")
     std::list<CRememberedUser> users;  // most recently added first
 };
 

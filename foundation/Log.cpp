@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Redact.h"
+#include "foundation/StringUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,9 @@ QString withSlash(QString dir)
 // down with the other static objects, and another thread logging through it
 // at that moment would crash the process on its way out.
 std::atomic<bool> g_debugOutputClosed{false};
+
+// The most the level files of one day folder grow to.
+std::atomic<std::uint64_t> g_logDayLimit{kDefaultLogDayLimitBytes};
 
 // Marks the start of the exit for the simple debug log, which may be used
 // without the level log (whose writer marks it too). Registered at its first
@@ -415,6 +419,7 @@ private:
         const std::int64_t now = monotonicSeconds();
         const std::vector<Entry>& entries = batch.entries;
         size_t runStart = 0; // offset of the first entry of the current run
+        size_t runFirst = 0; // and its index
         bool inRun = false;  // the entry before goes to the same file
         for (size_t i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries[i];
@@ -424,16 +429,79 @@ private:
                 inRun = false;
                 continue;
             }
-            if (!inRun)
+            if (!inRun) {
                 runStart = entry.offset;
+                runFirst = i;
+            }
             inRun = i + 1 < entries.size() && entries[i + 1].file == entry.file
                 && entries[i + 1].dayDir == entry.dayDir;
             if (inRun)
                 continue;
+            DayBudget& day = budgetFor(entry.dayDir);
+            if (day.full)
+                continue;
             const int fd = fileFor(entry.dayDir, entry.file, now);
-            if (fd >= 0)
-                writeAllTo(fd, batch.bytes.data() + runStart, entry.offset + entry.size - runStart);
+            if (fd < 0)
+                continue;
+            const size_t runBytes = entry.offset + entry.size - runStart;
+            const std::uint64_t limit = g_logDayLimit.load(std::memory_order_relaxed);
+            if (day.used + runBytes <= limit) {
+                writeAllTo(fd, batch.bytes.data() + runStart, runBytes);
+                day.used += runBytes;
+                continue;
+            }
+            // The run does not fit: its entries that do are written, then
+            // the line that says the day's files are full.
+            size_t fits = runStart;
+            size_t k = runFirst;
+            for (; k <= i && day.used + (entries[k].offset + entries[k].size - runStart) <= limit; ++k)
+                fits = entries[k].offset + entries[k].size;
+            writeAllTo(fd, batch.bytes.data() + runStart, fits - runStart);
+            day.used += fits - runStart;
+            const std::string notice = dayFullNotice(batch.bytes.data() + entries[k].offset, entries[k].size, limit);
+            writeAllTo(fd, notice.data(), notice.size());
+            day.used += notice.size();
+            day.full = true;
         }
+    }
+
+    // What the day's files of one day folder hold, as far as this writer knows.
+    struct DayBudget
+    {
+        std::uint64_t used = 0;
+        bool full = false; // the notice is written; nothing more goes in
+    };
+
+    // The budget of a day folder, counting what its level files already
+    // hold when the folder is first seen (an earlier run of the same day).
+    DayBudget& budgetFor(const QString& dayDir)
+    {
+        auto it = m_days.find(dayDir);
+        if (it != m_days.end())
+            return *it;
+        DayBudget budget;
+        for (LogLevel level : {LogLevel::Debug, LogLevel::Warning, LogLevel::Error, LogLevel::Fail, LogLevel::Info}) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(dayDir + QLatin1String(levelFile(level))).constData(), &st) == 0
+                && S_ISREG(st.st_mode))
+                budget.used += static_cast<std::uint64_t>(st.st_size);
+        }
+        budget.full = budget.used >= g_logDayLimit.load(std::memory_order_relaxed);
+        // A day left behind needs no budget any more.
+        if (m_days.size() >= kMaxOpenFiles)
+            m_days.clear();
+        return *m_days.insert(dayDir, budget);
+    }
+
+    // The last line of a full day: stamped like the entry that did not fit.
+    static std::string dayFullNotice(const char* entry, size_t size, std::uint64_t limit)
+    {
+        const char* tag = static_cast<const char*>(memmem(entry, size, " [", 2));
+        std::string notice(entry, tag ? static_cast<size_t>(tag - entry) : 0);
+        notice += " [ERROR] - log:this day's log files reached their limit of ";
+        notice += std::to_string(limit / (1024 * 1024)) + " MiB (" + std::to_string(limit)
+            + " bytes); later entries of the day are not written\r\n";
+        return notice;
     }
 
     std::mutex m_mutex;
@@ -454,6 +522,7 @@ private:
     // The writer thread's files; after the stop, the callers' (one at a time).
     std::mutex m_fileMutex;
     QHash<QString, OpenFile> m_files;
+    QHash<QString, DayBudget> m_days; // by day folder; under m_fileMutex
 };
 
 // Local time stamps of one second: "yyyy/MM/dd hh:mm:ss" and the day folder
@@ -573,70 +642,42 @@ QString dayDirFor(const QString& root, const Stamp& stamp)
     return cache->dayDir;
 }
 
-// Whether the bytes are valid UTF-8 (ASCII runs are skipped quickly).
-bool isValidUtf8(const char* data, size_t size)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    size_t i = 0;
-    while (i < size) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        int more;
-        std::uint32_t cp;
-        if ((p[i] & 0xE0) == 0xC0) {
-            more = 1;
-            cp = p[i] & 0x1F;
-        } else if ((p[i] & 0xF0) == 0xE0) {
-            more = 2;
-            cp = p[i] & 0x0F;
-        } else if ((p[i] & 0xF8) == 0xF0) {
-            more = 3;
-            cp = p[i] & 0x07;
-        } else {
-            return false;
-        }
-        if (static_cast<size_t>(more) >= size - i)
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            if ((p[i + static_cast<size_t>(k)] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + static_cast<size_t>(k)] & 0x3F);
-        }
-        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += static_cast<size_t>(more) + 1;
-    }
-    return true;
-}
+// Whether log lines below error also go to the debug output.
+std::atomic<bool> g_verboseDebugOutput{false};
 
-// One piece of debug output, as qDebug("%s", piece) gives it (the text ends
-// at a NUL byte), without formatting: the text is converted once.
-void debugOutputPiece(const char* data, size_t size)
+// One piece of debug output, as qDebug("%s", piece) (or qWarning) gives it
+// (the text ends at a NUL byte), without formatting: the text is converted
+// once.
+void debugOutputPiece(QtMsgType type, const char* data, size_t size)
 {
     if (const void* zero = std::memchr(data, 0, size))
         size = static_cast<size_t>(static_cast<const char*>(zero) - data);
     static const QMessageLogContext context(nullptr, 0, nullptr, "default");
-    qt_message_output(QtDebugMsg, context, QString::fromUtf8(data, static_cast<int>(size)));
+    qt_message_output(type, context, QString::fromUtf8(data, static_cast<int>(size)));
 }
 
-void toDebugOutput(const std::string& line, size_t textBytes)
+// Errors go out as warnings (Qt's default output shows them, and a filter
+// that hides debug messages keeps them); the other lines as debug messages,
+// and only when asked for (setVerboseDebugOutput).
+void toDebugOutput(LogLevel level, const std::string& line, size_t textBytes)
 {
+    const bool error = level == LogLevel::Error;
+    if (!error && !g_verboseDebugOutput.load(std::memory_order_relaxed))
+        return;
     if (g_debugOutputClosed.load(std::memory_order_acquire))
         return;
     // Qt's default category is gone once the static objects go away at
     // exit; the message output then prints without asking it.
     const QLoggingCategory* category = QLoggingCategory::defaultCategory();
-    if (category && !category->isDebugEnabled())
+    if (category && !(error ? category->isWarningEnabled() : category->isDebugEnabled()))
         return;
+    const QtMsgType type = error ? QtWarningMsg : QtDebugMsg;
     if (textBytes <= kDebugOutputPieceBytes) {
-        debugOutputPiece(line.data(), line.size());
+        debugOutputPiece(type, line.data(), line.size());
         return;
     }
     for (size_t at = 0; at < line.size(); at += kDebugOutputPieceBytes)
-        debugOutputPiece(line.data() + at, std::min(kDebugOutputPieceBytes, line.size() - at));
+        debugOutputPiece(type, line.data() + at, std::min(kDebugOutputPieceBytes, line.size() - at));
 }
 
 void writeRedactedFrontEnd(LogLevel level, const std::string& tag, const std::string& text)
@@ -645,7 +686,7 @@ void writeRedactedFrontEnd(LogLevel level, const std::string& tag, const std::st
     std::string line;
     line.reserve(tag.size() + text.size() + 3);
     line.append(tag).append(":").append(text).append("\r\n");
-    toDebugOutput(line, textBytes);
+    toDebugOutput(level, line, textBytes);
     processLevelLog().writeRedactedUtf8(level == LogLevel::Error ? LogLevel::Error : LogLevel::Info, line);
 }
 
@@ -698,11 +739,11 @@ void CLevelLog::writeRedactedUtf8(LogLevel level, const std::string& text)
 {
     // Entries are UTF-8: bytes that are not (a peer's) go through the same
     // replacement a wide text would have had.
-    if (isValidUtf8(text.data(), text.size())) {
+    if (isValidUtf8(text)) {
         queueEntry(level, text.data(), text.size());
     } else {
-        const QByteArray utf8 = QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8();
-        queueEntry(level, utf8.constData(), static_cast<size_t>(utf8.size()));
+        const std::string utf8 = toValidUtf8(text);
+        queueEntry(level, utf8.data(), utf8.size());
     }
 }
 
@@ -948,4 +989,80 @@ std::string peerLineForLog(const std::string& line, size_t maxBytes)
     if (keep < size)
         out.append("…(" + std::to_string(fullLength) + " bytes)");
     return out;
+}
+
+void setLogDayLimit(std::uint64_t bytes)
+{
+    g_logDayLimit.store(bytes > 0 ? bytes : kDefaultLogDayLimitBytes, std::memory_order_relaxed);
+}
+
+std::uint64_t logDayLimit()
+{
+    return g_logDayLimit.load(std::memory_order_relaxed);
+}
+
+void setVerboseDebugOutput(bool on)
+{
+    g_verboseDebugOutput.store(on, std::memory_order_relaxed);
+    // Qt's own debug and info messages follow the same choice (the
+    // environment's QT_LOGGING_RULES still overrides it).
+    QLoggingCategory::setFilterRules(on ? QString() : QStringLiteral("*.debug=false\n*.info=false"));
+}
+
+bool verboseDebugOutput()
+{
+    return g_verboseDebugOutput.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+CLogTally::CLogTally(std::string tag, std::string what, unsigned fullPerPeriod, std::int64_t periodMs)
+    : m_tag(std::move(tag))
+    , m_what(std::move(what))
+    , m_fullPerPeriod(fullPerPeriod)
+    , m_periodMs(periodMs)
+{
+}
+
+bool CLogTally::count(std::uint64_t n)
+{
+    QMutexLocker lock(&m_mutex);
+    const std::int64_t now = steadyMs();
+    if (m_periodStart < 0) {
+        m_periodStart = now;
+    } else if (now - m_periodStart >= m_periodMs) {
+        writeLocked(now);
+        m_periodStart = now;
+        m_full = 0;
+    }
+    if (n == 1 && m_full < m_fullPerPeriod) {
+        ++m_full;
+        return true;
+    }
+    m_counted += n;
+    return false;
+}
+
+void CLogTally::flush()
+{
+    QMutexLocker lock(&m_mutex);
+    writeLocked(steadyMs());
+}
+
+void CLogTally::writeLocked(std::int64_t now)
+{
+    if (m_counted == 0)
+        return;
+    const std::int64_t seconds = m_periodStart >= 0 ? std::max<std::int64_t>(0, (now - m_periodStart) / 1000) : 0;
+    writeLogUtf8Redacted(m_tag, std::to_string(m_counted) + " " + m_what + " in " + std::to_string(seconds) + " s");
+    m_counted = 0;
 }

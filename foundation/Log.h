@@ -2,6 +2,8 @@
 
 #include <QMutex>
 #include <QString>
+
+#include <cstdint>
 #include <string>
 
 class IClock;
@@ -55,6 +57,20 @@ private:
 // file. Call it before reading a log file; it also runs at exit.
 void flushLogs();
 
+// The most the level files of one day folder grow to, together (what an
+// earlier run of the day left there counts). The entry that would pass the
+// limit is not written; in its place one line says the day is full, and
+// nothing more is written to that folder. The settings may change it.
+constexpr std::uint64_t kDefaultLogDayLimitBytes = 64ull * 1024 * 1024;
+void setLogDayLimit(std::uint64_t bytes);
+std::uint64_t logDayLimit();
+
+// Whether the front ends below also show every line on the debug output
+// (standard error) or, as by default, only errors (shown as warnings).
+// The program's --verbose and its settings turn it on.
+void setVerboseDebugOutput(bool on);
+bool verboseDebugOutput();
+
 // The process-wide level log the front ends write to. It always exists; the
 // start-up gives it its root (the log folder of the data root).
 CLevelLog& processLevelLog();
@@ -70,6 +86,37 @@ void writeLogQ(const QString& tag, const QString& text);
 void writeErrorLogUtf8(const std::string& tag, const std::string& text);
 void writeErrorLog(const std::wstring& tag, const std::wstring& text);
 void writeErrorLogQ(const QString& tag, const QString& text);
+
+// A tally of a frequent, dull event (keep-alive lines, dropped lines): the
+// events are counted, and one info line "<tag>:<count> <what>" sums them up
+// at most once a period (a minute), when the next one is counted after the
+// period or at flush. The first fullPerPeriod events of each period are left
+// to the caller to log one by one. Any thread.
+class CLogTally
+{
+public:
+    CLogTally(std::string tag, std::string what, unsigned fullPerPeriod = 0, std::int64_t periodMs = 60000);
+    CLogTally(const CLogTally&) = delete;
+    CLogTally& operator=(const CLogTally&) = delete;
+
+    // Counts n events. True when the caller logs them itself (n is 1 and
+    // the period still allows one in full); they are then not in the sum.
+    bool count(std::uint64_t n = 1);
+    // Writes the sum of the events not yet in a line, if there are any.
+    void flush();
+
+private:
+    void writeLocked(std::int64_t now);
+
+    const std::string m_tag;
+    const std::string m_what;
+    const unsigned m_fullPerPeriod;
+    const std::int64_t m_periodMs;
+    QMutex m_mutex;
+    std::int64_t m_periodStart = -1; // ms of a steady clock; -1 before the first
+    std::uint64_t m_counted = 0;     // events of this period not logged in full
+    unsigned m_full = 0;             // events of this period logged in full
+};
 
 // A line received from a peer, made fit for the log: trailing control bytes
 // (line end, cipher padding) dropped, secrets blanked, cut after maxBytes

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -46,6 +47,53 @@ int wstringToInt(const std::wstring& text)
     bool ok = false;
     const int value = QString::fromStdWString(text).toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        std::uint32_t cp;
+        if ((p[i] & 0xE0) == 0xC0) {
+            more = 1;
+            cp = p[i] & 0x1F;
+        } else if ((p[i] & 0xF0) == 0xE0) {
+            more = 2;
+            cp = p[i] & 0x0F;
+        } else if ((p[i] & 0xF8) == 0xF0) {
+            more = 3;
+            cp = p[i] & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<size_t>(more) >= size - i)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[i + static_cast<size_t>(k)] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + static_cast<size_t>(k)] & 0x3F);
+        }
+        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF
+            || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
+
+std::string toValidUtf8(std::string_view text)
+{
+    if (isValidUtf8(text))
+        return std::string(text);
+    const QByteArray bytes = QString::fromUtf8(text.data(), static_cast<int>(text.size())).toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 std::string toUpperUtf8(const std::string& text)

@@ -20,6 +20,13 @@ std::wstring int64ToWString(qint64 value);
 // Base-10 value of the whole text; 0 when it is no number or out of range.
 int wstringToInt(const std::wstring& text);
 
+// Whether the bytes are well-formed UTF-8: no stray continuation byte, cut
+// sequence, overlong form, surrogate or value past U+10FFFF.
+bool isValidUtf8(std::string_view text);
+// The bytes with every ill-formed sequence replaced by U+FFFD, as the
+// conversions above replace them; well-formed text comes back unchanged.
+std::string toValidUtf8(std::string_view text);
+
 // Unicode upper case of the text as a whole.
 std::string toUpperUtf8(const std::string& text);
 std::wstring toUpperW(const std::wstring& text);

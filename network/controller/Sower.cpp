@@ -68,6 +68,10 @@ bool CSower::init(const CSowerOptions& options)
     m_data->installModelContext();
     const CLocalPaths paths = m_data->localEnvironment().paths();
     processLevelLog().setLogDir(paths.logDir);
+    const CGlobalConfigValues settings = m_data->localEnvironment().globalConfig().values();
+    setLogDayLimit(static_cast<std::uint64_t>(settings.logDayLimitMiB) * 1024 * 1024);
+    if (settings.logVerbose)
+        setVerboseDebugOutput(true);
     setTempDirPath(paths.tempDir);
     m_data->setStoreProblemHandler([](const QString& message) {
         if (CUIObserverManager* ui = CUIObserverManager::current())

@@ -116,6 +116,32 @@ TEST_F(GlobalConfigTest, TheCaFileSettingIsReadAndKeptBySaves)
     EXPECT_FALSE(fileObject().contains("caFile")) << "absent stays absent";
 }
 
+TEST_F(GlobalConfigTest, LogSettingsAreReadCheckedAndKeptBySaves)
+{
+    const struct {
+        const char* file;
+        int limitMiB;
+        bool verbose;
+    } cases[] = {
+        {R"({"host":"h"})", 64, false},
+        {R"({"logDayLimitMiB":8,"logVerbose":true})", 8, true},
+        {R"({"logDayLimitMiB":0})", 64, false},
+        {R"({"logDayLimitMiB":-5})", 64, false},
+        {R"({"logDayLimitMiB":"big"})", 64, false},
+        {R"({"logDayLimitMiB":99999999999})", 64, false},
+        {R"({"logVerbose":"yes"})", 64, false},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.file);
+        auto config = reload();
+        EXPECT_EQ(config->values().logDayLimitMiB, c.limitMiB) << c.file;
+        EXPECT_EQ(config->values().logVerbose, c.verbose) << c.file;
+        ASSERT_TRUE(config->setServer(L"h", 443));
+        EXPECT_EQ(reload()->values().logDayLimitMiB, c.limitMiB) << "kept by a save: " << c.file;
+        EXPECT_EQ(reload()->values().logVerbose, c.verbose) << "kept by a save: " << c.file;
+    }
+}
+
 TEST_F(GlobalConfigTest, CloudDiskSchemeIsHttpUnlessTheFileSaysHttps)
 {
     const struct {

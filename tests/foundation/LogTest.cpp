@@ -145,6 +145,7 @@ TEST_F(LogTest, EntriesLandInTheFolderOfTheirDay)
 
 TEST_F(LogTest, LongTextsReachTheDebugOutputInPiecesAndTheFileWhole)
 {
+    setVerboseDebugOutput(true);
     const std::string text(20000, 'a');
     {
         DebugCapture capture;
@@ -162,9 +163,103 @@ TEST_F(LogTest, LongTextsReachTheDebugOutputInPiecesAndTheFileWhole)
         ASSERT_EQ(DebugCapture::messages().size(), 1);
         EXPECT_EQ(DebugCapture::messages()[0].size(), 9000 + 6);
     }
+    setVerboseDebugOutput(false);
     const QByteArray file = readBytes(dayFile("2024-05-15", "info.log"));
     EXPECT_TRUE(file.contains("[INFO] - t:" + QByteArray(20000, 'a') + "\r\n\r\n"));
     EXPECT_TRUE(file.contains("[INFO] - tag:" + QByteArray(9000, 'b') + "\r\n\r\n"));
+}
+
+// Standard error shows errors (as warnings) unless every line is asked for;
+// the files get every line either way.
+TEST_F(LogTest, TheDebugOutputShowsErrorsUnlessVerbose)
+{
+    struct Captured
+    {
+        static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+        {
+            lines().append(QStringLiteral("%1 %2").arg(type == QtWarningMsg ? "warning" : type == QtDebugMsg ? "debug" : "other", text.trimmed()));
+        }
+        static QStringList& lines()
+        {
+            static QStringList list;
+            return list;
+        }
+    };
+    for (const bool verbose : {false, true}) {
+        Captured::lines().clear();
+        setVerboseDebugOutput(verbose);
+        EXPECT_EQ(verboseDebugOutput(), verbose);
+        const QtMessageHandler previous = qInstallMessageHandler(&Captured::handler);
+        writeLogUtf8("接收", "line");
+        writeErrorLogUtf8("加密", "failed");
+        qDebug("qt's own");
+        qInstallMessageHandler(previous);
+        const QStringList expected = verbose
+            ? QStringList{"debug 接收:line", "warning 加密:failed", "debug qt's own"}
+            : QStringList{"warning 加密:failed"};
+        EXPECT_EQ(Captured::lines(), expected) << "verbose " << verbose;
+    }
+    setVerboseDebugOutput(false);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(readBytes(dayFile("2024-05-15", "info.log")).contains("接收:line"));
+    EXPECT_TRUE(readBytes(dayFile("2024-05-15", "error.log")).contains("加密:failed"));
+}
+
+// A day's files stop at the limit with one line that says so; what an
+// earlier run of the day wrote counts, and the next day starts afresh.
+TEST_F(LogTest, ADaysFilesStopGrowingAtTheLimit)
+{
+    const QString day = root + "2024-05-15/";
+    ASSERT_TRUE(QDir().mkpath(day));
+    {
+        QFile earlier(day + "error.log");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write(QByteArray(1000, 'e'));
+    }
+    setLogDayLimit(4000);
+    EXPECT_EQ(logDayLimit(), 4000u);
+    const std::string text(100, 'x');
+    for (int i = 0; i < 40; ++i)
+        writeLogUtf8("t" + std::to_string(i), text);
+    writeErrorLogUtf8("late", "error");
+    const QByteArray info = readBytes(day + "info.log");
+    const QByteArray errors = readBytes(day + "error.log");
+    EXPECT_LE(info.size() + errors.size(), 4000 + 200);
+    EXPECT_GT(info.size() + errors.size(), 4000 - 200);
+    EXPECT_EQ(info.count("reached their limit"), 1);
+    EXPECT_TRUE(info.endsWith(" [ERROR] - log:this day's log files reached their limit of 0 MiB (4000 bytes); "
+                              "later entries of the day are not written\r\n"))
+        << info.right(200).toStdString();
+    EXPECT_TRUE(info.startsWith("2024/05/15 09:30:05 [INFO] - t0:"));
+    EXPECT_FALSE(info.contains("t39:"));
+    EXPECT_FALSE(errors.contains("late:"));
+
+    clock.set(localAt(2024, 5, 16, 0, 0, 1));
+    writeLogUtf8("next", "day");
+    EXPECT_TRUE(readBytes(dayFile("2024-05-16", "info.log")).contains("next:day"));
+    setLogDayLimit(0); // the default again
+    EXPECT_EQ(logDayLimit(), kDefaultLogDayLimitBytes);
+}
+
+TEST_F(LogTest, ATallySumsUpWhatItDoesNotLeaveToTheCaller)
+{
+    CLogTally tally("心跳", "keep-alive lines", 2, 200);
+    EXPECT_TRUE(tally.count());
+    EXPECT_TRUE(tally.count());
+    EXPECT_FALSE(tally.count());
+    EXPECT_FALSE(tally.count(5));
+    EXPECT_FALSE(readBytes(dayFile("2024-05-15", "info.log")).contains("心跳"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // The first event of the next period writes the last period's sum.
+    EXPECT_TRUE(tally.count());
+    EXPECT_TRUE(readBytes(dayFile("2024-05-15", "info.log")).contains("心跳:6 keep-alive lines in 0 s"));
+    tally.count(3); // not among the first two: counted
+    tally.count();
+    tally.flush();
+    tally.flush(); // nothing left: no second line
+    const QByteArray info = readBytes(dayFile("2024-05-15", "info.log"));
+    EXPECT_EQ(info.count("心跳:"), 2) << info.toStdString();
+    EXPECT_TRUE(info.contains("心跳:3 keep-alive lines"));
 }
 
 TEST_F(LogTest, ManyThreadsWriteWholeEntries)

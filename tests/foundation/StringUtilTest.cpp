@@ -115,3 +115,30 @@ TEST(Conversions, RoundTripAndInvalidUtf8)
     EXPECT_EQ(toUtf8String(wide), wstringToUtf8(wide));
     EXPECT_EQ(utf8ToWString("a\xFF" "b"), L"a\uFFFDb");
 }
+
+TEST(Conversions, WellFormedUtf8AndItsRepair)
+{
+    const struct {
+        const char* bytes;
+        bool valid;
+        const char* repaired;
+    } cases[] = {
+        {"plain ascii", true, "plain ascii"},
+        {"中文 😀", true, "中文 😀"},
+        {"a\x80" "b", false, "a\xEF\xBF\xBD" "b"},         // stray continuation byte
+        {"a\xE4\xB8", false, "a\xEF\xBF\xBD"},             // cut at the end
+        {"\xC0\xAF", false, nullptr},                      // overlong "/"
+        {"\xED\xA0\x80", false, nullptr},                  // surrogate
+        {"\xF4\x90\x80\x80", false, nullptr},              // past U+10FFFF
+        {"\xFF\xFE", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+        const std::string repaired = toValidUtf8(c.bytes);
+        EXPECT_TRUE(isValidUtf8(repaired)) << c.bytes;
+        if (c.repaired)
+            EXPECT_EQ(repaired, c.repaired);
+        else
+            EXPECT_NE(repaired.find("\xEF\xBF\xBD"), std::string::npos) << c.bytes;
+    }
+}

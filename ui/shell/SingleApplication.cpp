@@ -140,7 +140,7 @@ void CSingleApplication::startServer()
     m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_localServer, &QLocalServer::newConnection, this, &CSingleApplication::onNewConnection);
     if (m_localServer->listen(m_serverName)) {
-        m_listenResult = QStringLiteral("QLocalServer start success");
+        m_listenResult = QLatin1String(kListenSuccess);
         return;
     }
     if (m_localServer->serverError() == QAbstractSocket::AddressInUseError) {

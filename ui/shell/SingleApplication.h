@@ -29,6 +29,8 @@ public:
     static constexpr int kWaitMs = 3000;
     // A message longer than this is cut off; a start's arguments are short.
     static constexpr int kMaxMessageBytes = 64 * 1024;
+    // The listen result when the channel is up.
+    static constexpr const char* kListenSuccess = "QLocalServer start success";
 
     CSingleApplication(int& argc, char** argv);
     ~CSingleApplication() override;

@@ -109,5 +109,7 @@ void CZUApplication::onListenErr(const QString& text)
     }
     CLevelLog log;
     log.setLogDir(QDir(m_uiLogDir).filePath(QStringLiteral("UI")).toStdWString());
-    log.error(text.toStdWString());
+    // Success is no error.
+    log.write(text == QLatin1String(CSingleApplication::kListenSuccess) ? LogLevel::Info : LogLevel::Error,
+              text.toStdWString());
 }

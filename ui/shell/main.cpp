@@ -9,6 +9,8 @@
 #include "ui/shell/ZUApplication.h"
 #include "ui/kit/UserMenu.h"
 
+#include "foundation/Log.h"
+
 #include <QTextStream>
 #include <QWidget>
 
@@ -25,6 +27,22 @@ bool hasArgument(int argc, char** argv, const char* wanted)
     return false;
 }
 
+// Takes every "wanted" out of the arguments; true when there was one.
+bool takeArgument(int& argc, char** argv, const char* wanted)
+{
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], wanted) == 0)
+            found = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,6 +52,10 @@ int main(int argc, char** argv)
         QTextStream(stdout) << "velta " << VELTA_VERSION << '\n';
         return 0;
     }
+    // Standard error shows warnings and errors; --verbose (or the setting
+    // "logVerbose") every log line as well. The start command that follows
+    // is read without it.
+    setVerboseDebugOutput(takeArgument(argc, argv, "--verbose"));
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // The web engine of the OpenID Connect login shares its GL contexts.
