@@ -10,6 +10,7 @@
 #include "foundation/StringUtil.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -119,6 +120,12 @@ void CCommunication::post(const QJsonObject& object, int kind)
 
 void CCommunication::onState(int state)
 {
+    // What the ended connection still had to count goes to the log now.
+    if (state != SocketState::Connected) {
+        m_keepAlives.flush();
+        m_acks.flush();
+        m_droppedLines.flush();
+    }
     // The dispatcher may hand a notice on after a later connection began:
     // the notice names its connection, so a late "lost" of an old one is
     // not taken for the new one.
@@ -163,35 +170,86 @@ void CCommunication::handleLine(const std::string& line)
 
 void CCommunication::handleLineInChunk(const std::string& line)
 {
-    ReceivedLine received = decodeReceivedLine(line, *sessionCipher());
-    switch (received.kind) {
-    case ReceivedLine::Kind::KeepAlive: {
-        std::string wire;
-        if (prepareLine(std::string(), wire))
-            m_answers += wire;
+    // A keep-alive is answered with a bare CR LF; counted, not logged one
+    // by one (a flood of them must cost little).
+    if (line.size() == 2 && line[0] == '\r' && line[1] == '\n') {
+        m_answers += "\r\n";
+        ++m_keepAlivesInChunk;
         return;
     }
+    // No line of the protocol holds a zero byte: such a line is dropped,
+    // and the lines around it are read as usual.
+    if (std::memchr(line.data(), 0, line.size())) {
+        dropLine("无法读取", line, std::string(), "a line holding a zero byte");
+        return;
+    }
+    ReceivedLine received = decodeReceivedLine(line, *sessionCipher());
+    switch (received.kind) {
+    case ReceivedLine::Kind::KeepAlive:
+        m_answers += "\r\n";
+        ++m_keepAlivesInChunk;
+        return;
     case ReceivedLine::Kind::Undecipherable:
-        writeLogUtf8Redacted("无法解密", peerLineForLog(line, kLoggedGarbageBytes));
+        dropLine("无法解密", line, std::string(), std::string());
         return;
     case ReceivedLine::Kind::Envelope:
         break;
     }
+    if (received.object.isEmpty()) {
+        dropLine("无法读取", line, received.text, "no JSON object");
+        return;
+    }
     // Cut and escaped: a peer must not be able to fill the disk or write
     // raw control bytes into the log.
     writeLogUtf8Redacted("接收", peerLineForLog(received.text));
+    if (received.repaired)
+        writeLogUtf8Redacted("接收", "not well-formed UTF-8, read with replacement characters: id "
+                                        + peerLineForLog(envelopeIdInText(received.text), 64));
+    // The acknowledgement follows from the line logged above: it is
+    // counted, not logged one by one.
     const std::string ack = ackForServerRequest(received.object);
     std::string wire;
-    if (!ack.empty() && prepareLine(ack, wire))
+    if (!ack.empty() && prepareLine(ack, wire, false)) {
         m_answers += wire;
+        ++m_acksInChunk;
+    }
     m_received.push_back(std::move(received.object));
+}
+
+void CCommunication::dropLine(const char* tag, const std::string& line, const std::string& text,
+                              const std::string& reason)
+{
+    // A line that names an id may be a lost request of the server: that is
+    // an error. A flood of bad lines is logged in full only at its start.
+    const std::string id = envelopeIdInText(text.empty() ? line : text);
+    if (!m_droppedLines.count())
+        return;
+    const std::string what = peerLineForLog(text.empty() ? line : text, kLoggedGarbageBytes);
+    if (!id.empty()) {
+        writeErrorLogUtf8(tag, "dropped the line of id " + peerLineForLog(id, 64) + (reason.empty() ? "" : " (")
+                                   + reason + (reason.empty() ? "" : ")") + ": " + what);
+    } else if (reason.empty()) {
+        writeLogUtf8Redacted(tag, what);
+    } else {
+        writeLogUtf8Redacted(tag, "dropped " + reason + ": " + what);
+    }
 }
 
 void CCommunication::finishChunk()
 {
+    if (m_keepAlivesInChunk > 0) {
+        m_keepAlives.count(m_keepAlivesInChunk);
+        m_keepAlivesInChunk = 0;
+    }
     if (!m_answers.empty()) {
-        write(m_answers);
+        if (!write(m_answers) && m_acksInChunk > 0)
+            writeErrorLogUtf8("发送", std::to_string(m_acksInChunk)
+                                         + " acknowledgements of the lines received last could not be written");
         m_answers.clear();
+    }
+    if (m_acksInChunk > 0) {
+        m_acks.count(m_acksInChunk);
+        m_acksInChunk = 0;
     }
     if (m_received.empty())
         return;
@@ -210,12 +268,19 @@ bool CCommunication::send(const std::wstring& text)
     return sendUtf8(wstringToUtf8(text));
 }
 
-bool CCommunication::prepareLine(const std::string& utf8, std::string& wire)
+bool CCommunication::prepareLine(const std::string& utf8, std::string& wire, bool logged)
 {
-    const std::string shown = redactSecretsUtf8(utf8);
-    writeLogUtf8Redacted("发送", shown);
+    if (utf8.empty()) {
+        // A keep-alive answer: counted, not logged one by one.
+        m_keepAlives.count();
+        wire = "\r\n";
+        return true;
+    }
+    const std::string shown = logged ? redactSecretsUtf8(utf8) : std::string();
+    if (logged)
+        writeLogUtf8Redacted("发送", shown);
     const std::shared_ptr<const CDesCipher> cipher = sessionCipher();
-    if (utf8.empty() || !cipher->hasKey()) {
+    if (!cipher->hasKey()) {
         wire = utf8 + "\r\n";
         return true;
     }
@@ -231,9 +296,9 @@ bool CCommunication::prepareLine(const std::string& utf8, std::string& wire)
     // The cipher text of a line that carried a secret is that secret
     // under a key that crossed the wire in the clear: log its size only.
     // Base64 holds neither quotes nor separators: nothing in it to blank.
-    if (shown != utf8)
+    if (logged && shown != utf8)
         writeLogUtf8Redacted("加密", std::to_string(wire.size()) + " bytes");
-    else
+    else if (logged)
         writeLogUtf8Redacted("加密", wire);
     wire += "\r\n";
     return true;

@@ -4,6 +4,8 @@
 #include "network/LineSender.h"
 #include "network/SocketClient.h"
 
+#include "foundation/Log.h"
+
 #include <QJsonObject>
 
 #include <atomic>
@@ -90,11 +92,14 @@ private:
     std::shared_ptr<const CDesCipher> sessionCipher() const;
     CBusinessObserverManager* bus() const;
     void post(const QJsonObject& object, int kind);
-    // Logs the line as sent and makes its wire bytes (enciphered, CR LF);
-    // false when it must not go out.
-    bool prepareLine(const std::string& utf8, std::string& wire);
+    // Logs the line as sent (unless logged is false: the line is counted
+    // by the caller) and makes its wire bytes (enciphered, CR LF); false
+    // when it must not go out.
+    bool prepareLine(const std::string& utf8, std::string& wire, bool logged = true);
     bool sendUtf8(const std::string& utf8);
     void handleLineInChunk(const std::string& line);
+    // Logs a line that is dropped (text: its deciphered text, when any).
+    void dropLine(const char* tag, const std::string& line, const std::string& text, const std::string& reason);
     // Writes the chunk's answers, then posts its objects.
     void finishChunk();
 
@@ -110,6 +115,15 @@ private:
     bool m_inChunk = false;
     std::string m_answers;
     std::vector<QJsonObject> m_received;
+    std::uint64_t m_keepAlivesInChunk = 0;
+    std::uint64_t m_acksInChunk = 0;
+    // Keep-alive lines, answered and sent, and the acknowledgements of the
+    // server's requests (each follows from its logged line) are summed up
+    // once a minute; of the dropped lines the first ones of a minute are
+    // logged in full.
+    CLogTally m_keepAlives{"心跳", "keep-alive lines exchanged"};
+    CLogTally m_acks{"确认", "acknowledgements sent"};
+    CLogTally m_droppedLines{"无法读取", "more unreadable lines dropped, not logged one by one", 20};
     std::atomic<size_t> m_maxLine{CLineFramer::kDefaultMaxLineBytes};
 
     mutable std::mutex m_sideMutex;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -151,14 +152,14 @@ void CSocketClient::readLoop()
             m_socket.clearWake();
         }
         if (n > 0) {
-            // Only the bytes before a zero byte count; a chunk that starts
-            // with one counts as nothing, not even as a sign of life.
-            const void* zero = std::memchr(buffer.data(), 0, static_cast<size_t>(n));
-            const size_t count = zero ? static_cast<size_t>(static_cast<const char*>(zero) - buffer.data())
-                                      : static_cast<size_t>(n);
-            if (count > 0) {
+            // Every byte goes on to the framing, zero bytes included: a zero
+            // byte spoils only the line it is in, never the lines after it.
+            // Zero bytes alone are no sign of life.
+            const size_t count = static_cast<size_t>(n);
+            onData(buffer.data(), count);
+            if (std::find_if(buffer.data(), buffer.data() + count, [](char c) { return c != 0; })
+                != buffer.data() + count) {
                 silence.restart();
-                onData(buffer.data(), count);
                 continue;
             }
         }

@@ -70,7 +70,8 @@ protected:
     virtual void onState(int state) = 0;
     // The connection the reader serves (see connectGeneration).
     std::uint64_t readerGeneration() const { return m_readerGeneration.load(); }
-    // Called on the reader thread for every chunk of received bytes.
+    // Called on the reader thread for every chunk of received bytes, zero
+    // bytes included.
     virtual void onData(const char* data, size_t size) = 0;
     // Called on the reader thread before each new connection attempt.
     virtual void onConnectionStarting();

@@ -5,12 +5,30 @@
 
 #include "foundation/StringUtil.h"
 
+#include <algorithm>
+
 ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyUtf8)
 {
     if (keyUtf8.empty())
         return decodeReceivedLine(line, CDesCipher());
     return decodeReceivedLine(line, CDesCipher(keyUtf8));
 }
+
+namespace {
+
+// The object in the received text. A text that is no well-formed UTF-8 is
+// replaced by its repaired form first: the JSON reader would refuse some of
+// it and take other bytes for Latin-1 letters.
+QJsonObject readObject(std::string& text, bool& repaired)
+{
+    if (!isValidUtf8(text)) {
+        text = toValidUtf8(text);
+        repaired = true;
+    }
+    return parseJsonObjectUtf8(text);
+}
+
+} // namespace
 
 ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& cipher)
 {
@@ -26,10 +44,13 @@ ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& ciphe
         const size_t bom = line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         const size_t first = line.find_first_not_of(" \t\r\n", bom);
         if (first != std::string::npos && line[first] == '{') {
-            QJsonObject plain = parseJsonObjectUtf8(line);
+            std::string text = line;
+            bool repaired = false;
+            QJsonObject plain = readObject(text, repaired);
             if (!plain.isEmpty()) {
-                result.text = line;
+                result.text = std::move(text);
                 result.object = std::move(plain);
+                result.repaired = repaired;
                 return result;
             }
         }
@@ -41,8 +62,33 @@ ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& ciphe
     } else {
         result.text = line;
     }
-    result.object = parseJsonObjectUtf8(result.text);
+    result.object = readObject(result.text, result.repaired);
     return result;
+}
+
+std::string envelopeIdInText(const std::string& text)
+{
+    constexpr size_t kMaxIdBytes = 64;
+    size_t at = 0;
+    while ((at = text.find("\"id\"", at)) != std::string::npos) {
+        size_t i = at + 4;
+        at = i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i >= text.size() || text[i] != ':')
+            continue;
+        ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i >= text.size() || text[i] != '"')
+            continue;
+        const size_t start = i + 1;
+        const size_t end = text.find('"', start);
+        if (end == std::string::npos)
+            return std::string();
+        return text.substr(start, std::min(end - start, kMaxIdBytes));
+    }
+    return std::string();
 }
 
 std::string ackForServerRequest(const QJsonObject& object)

@@ -21,6 +21,9 @@ struct ReceivedLine
     std::string text;
     // The line read as a JSON object; empty when it holds none.
     QJsonObject object;
+    // The text was no well-formed UTF-8: it has been read, and text holds,
+    // with U+FFFD in place of every ill-formed sequence.
+    bool repaired = false;
 };
 
 // With a session key set, a line that already is a JSON object with members
@@ -28,9 +31,16 @@ struct ReceivedLine
 // read up to the text's last "}" (parseJsonObjectUtf8), so the sender's
 // cipher padding after it does no harm; a text with a duplicate member name
 // counts as no object (see hasDuplicateJsonKeys in foundation/StringUtil.h).
+// A text that is no well-formed UTF-8 is read with replacement characters
+// (repaired).
 ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyUtf8);
 // The same with a connection's cipher (its key schedule made once).
 ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& cipher);
+
+// The value of the first "id" member written as a text in a JSON text that
+// may not be readable as a whole (for the log of a line that is dropped):
+// at most 64 bytes; empty when none is found.
+std::string envelopeIdInText(const std::string& text);
 
 // The acknowledgement the client writes at once for a server request: an
 // object whose "id" and "type" are non-empty texts and whose "action" is

@@ -120,11 +120,46 @@ TEST(WireCodecTest, ReceivedLinesWithAndWithoutAKey)
     ReceivedLine wrongKey = decodeReceivedLine(enciphered, "otherKey");
     EXPECT_TRUE(wrongKey.kind == ReceivedLine::Kind::Undecipherable || wrongKey.object.isEmpty());
 
-    // Without a key, anything that is no object reaches the bus as {}.
+    // Without a key, anything that is no object gives {} (the connection drops it).
     ReceivedLine garbage = decodeReceivedLine("not json at all\r\n", "");
     EXPECT_EQ(garbage.kind, ReceivedLine::Kind::Envelope);
     EXPECT_TRUE(garbage.object.isEmpty());
     EXPECT_TRUE(decodeReceivedLine(enciphered, "").object.isEmpty());
+}
+
+TEST(WireCodecTest, AnIllFormedUtf8TextIsReadWithReplacementCharacters)
+{
+    // A stray continuation byte and a byte that is never UTF-8: the JSON
+    // reader alone would take both for Latin-1 letters.
+    const std::string bad = R"({"action":"request","id":"u1","type":"message","data":{"txt":"a)" "\x80|\xFF" R"("}})";
+    for (const std::string& line : {desEncryptBase64(bad, kKey) + "\r\n", bad + "\r\n"}) {
+        const ReceivedLine received = decodeReceivedLine(line, kKey);
+        EXPECT_TRUE(received.repaired);
+        EXPECT_EQ(received.object.value("id").toString(), QStringLiteral("u1"));
+        EXPECT_EQ(received.object.value("data").toObject().value("txt").toString(), QStringLiteral("a\uFFFD|\uFFFD"));
+        EXPECT_TRUE(isValidUtf8(received.text));
+    }
+    // Well-formed text is taken as it is; an unusable one stays no object.
+    EXPECT_FALSE(decodeReceivedLine(R"({"id":"好"})" "\r\n", kKey).repaired);
+    const ReceivedLine cut = decodeReceivedLine(desEncryptBase64(R"({"id":"u2","txt":")" "\xFF", kKey), kKey);
+    EXPECT_TRUE(cut.object.isEmpty());
+}
+
+TEST(WireCodecTest, TheIdOfALineThatIsNoObject)
+{
+    const struct {
+        const char* text;
+        const char* id;
+    } cases[] = {
+        {R"({"action":"request","id":"m-1","data":{"txt":"cut)", "m-1"},
+        {R"({"data":{"fileid":"f"},"id" : "m-2")", "m-2"},
+        {R"({"idx":"no","id":7,"id":"m-3"})", "m-3"},
+        {R"({"id":"unended)", ""},
+        {"no id here", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(envelopeIdInText(c.text), c.id) << c.text;
+    EXPECT_EQ(envelopeIdInText(R"({"id":")" + std::string(100, 'x') + "\"}").size(), 64u);
 }
 
 TEST(WireCodecTest, AcknowledgementTable)

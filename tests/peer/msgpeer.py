@@ -47,7 +47,8 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
   {"cmd":"push","envelope":E,"plain":b}
       Send E to the connected client (enciphered once the key is active).
   {"cmd":"raw","text":S} / {"cmd":"raw","base64":B}
-      Send exactly these bytes (nothing added, nothing enciphered).
+      Send exactly these bytes (nothing added, nothing enciphered); with
+      "repeat": n, n copies of them in one write.
   {"cmd":"enciphered","text":S}
       Send S enciphered with the active key, then CR LF.
   {"cmd":"burst","count":N,"envelope":E}
@@ -71,6 +72,10 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
   {"cmd":"waitConnections","count":n,"timeoutMs":t}
       Answer once n connections have been accepted since start.
   {"cmd":"records","since":k}     the records from seq k on
+  {"cmd":"countKeepalives","on":true}
+      bare CR LF lines from the client are counted instead of recorded
+      (a flood of them would fill the record); false resumes
+  {"cmd":"keepalives"}            {"ok":true,"count":n}: the bare CR LF lines counted so far
   {"cmd":"ignore","on":true}      read lines and drop them, neither recorded
                                   nor answered (for benchmarks); false resumes
   {"cmd":"quit"}
@@ -99,6 +104,8 @@ STATE = {
     "connections": [],
     "accepted": 0,
     "ignore": False,
+    "countKeepalives": False,
+    "keepalives": 0,    # bare CR LF lines counted while countKeepalives is on
     "keepaliveSent": None,      # monotonic time of a timed keep-alive
     "keepaliveAnswered": None,  # monotonic time its answer was read
     "outbox": {},       # id -> compact envelope text, waiting for its acknowledgement
@@ -269,6 +276,12 @@ def serve_connection(conn):
             continue
         lines = buffer.split(b"\r\n")
         buffer = lines.pop()
+        if STATE["countKeepalives"]:
+            kept = [line for line in lines if line]
+            with LOCK:
+                STATE["keepalives"] += len(lines) - len(kept)
+                LOCK.notify_all()
+            lines = kept
         for line in lines:
             if STATE["ignore"]:
                 if line == b"" and STATE["keepaliveSent"] is not None and STATE["keepaliveAnswered"] is None:
@@ -341,6 +354,7 @@ def command(cmd):
         return {"ok": any(sent), "connections": len(conns)}
     elif name == "raw":
         data = base64.b64decode(cmd["base64"]) if "base64" in cmd else cmd["text"].encode("utf-8")
+        data *= int(cmd.get("repeat", 1))
         sent = [c.send_bytes(data) for c in conns]
         return {"ok": any(sent), "connections": len(conns)}
     elif name == "enciphered":
@@ -417,6 +431,12 @@ def command(cmd):
         since = int(cmd.get("since", 0))
         with LOCK:
             return {"ok": True, "records": STATE["records"][since:]}
+    elif name == "countKeepalives":
+        with LOCK:
+            STATE["countKeepalives"] = bool(cmd.get("on", True))
+    elif name == "keepalives":
+        with LOCK:
+            return {"ok": True, "count": STATE["keepalives"]}
     elif name == "ignore":
         with LOCK:
             STATE["ignore"] = bool(cmd.get("on", True))

@@ -17,7 +17,9 @@ def compact(obj):
 
 
 def encipher(text, key):
-    raw = text.encode("utf-8")
+    """The enciphered line of a text, or of bytes as they are (a test may
+    send bytes that are no UTF-8)."""
+    raw = text if isinstance(text, bytes) else text.encode("utf-8")
     pad = 8 - len(raw) % 8
     raw += bytes([pad]) * pad
     des = DES.new(key.encode("utf-8")[:8], DES.MODE_ECB)
