@@ -329,9 +329,9 @@ BENCHMARK(BM_RequestRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->
 
 int main(int argc, char** argv)
 {
-    // Every received line is logged, as in the client; the debug output is
-    // silenced here so the terminal is not the bottleneck.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // The program's own log settings: every received line goes to the log
+    // folder, and standard error is left as the program leaves it (errors
+    // only, no handler of the benchmark's own).
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
