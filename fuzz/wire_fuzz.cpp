@@ -44,6 +44,13 @@ void handleLine(const std::string& line, const std::string& key)
     const std::string ack = ackForServerRequest(object);
     if (!ack.empty() && decodeReceivedLine(ack + "\r\n", std::string()).object.isEmpty())
         __builtin_trap(); // an acknowledgement must itself be a readable envelope
+    // The reader acknowledges from the head alone: for every text the
+    // dispatcher reads as an object, that is the object's own acknowledgement.
+    const ReceivedLine head = readReceivedLine(line, key.empty() ? CDesCipher() : CDesCipher(key));
+    if (!received.object.isEmpty() && head.text != received.text)
+        __builtin_trap();
+    if (!object.isEmpty() && (!head.head.object || (head.head.plain && ackForEnvelopeHead(head.head) != ack)))
+        __builtin_trap();
     (void)actionFromName(object.value(QLatin1String("type")).toString());
     (void)actionWordCode(object.value(QLatin1String("action")).toString());
     (void)resultCodeFromText(object.value(QLatin1String("code")).toString());

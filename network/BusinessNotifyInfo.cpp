@@ -14,5 +14,6 @@ void BusinessNotifyInfo::copy(const CBasicData& other)
     if (const auto* info = dynamic_cast<const BusinessNotifyInfo*>(&other)) {
         kind = info->kind;
         object = info->object;
+        text = info->text;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QJsonObject>
 
+#include <string>
+
 // One queued business notification: a JSON object and its kind
 // (BusinessNotifyKind). id, name and extra stay empty.
 class BusinessNotifyInfo : public CBasicData
@@ -17,4 +19,7 @@ public:
 
     int kind = 0;
     QJsonObject object;
+    // A received object not read yet: its JSON text, which the dispatcher
+    // reads into object before anybody sees the notification.
+    std::string text;
 };

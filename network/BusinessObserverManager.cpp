@@ -5,6 +5,8 @@
 #include "network/MessageQueue.h"
 #include "network/WireCodec.h"
 
+#include "foundation/StringUtil.h"
+
 #include <algorithm>
 
 namespace {
@@ -109,6 +111,47 @@ void CBusinessObserverManager::postAll(std::vector<QJsonObject>& objects, int ki
     objects.clear();
 }
 
+void CBusinessObserverManager::postReceived(std::vector<Received>& received)
+{
+    if (received.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        for (Received& one : received) {
+            BusinessNotifyInfo info(BusinessNotifyKind::Received, std::move(one.object));
+            info.text = std::move(one.text);
+            m_queue.push_back(std::move(info));
+        }
+    }
+    start();
+    received.clear();
+}
+
+bool CBusinessObserverManager::readFirst(std::unique_lock<std::mutex>& lock) const
+{
+    for (;;) {
+        if (m_queue.empty())
+            return false;
+        if (m_queue.front().text.empty())
+            return true;
+        const std::string text = std::move(m_queue.front().text);
+        m_queue.front().text.clear();
+        lock.unlock();
+        QJsonObject object = parseJsonObjectUtf8(text);
+        if (object.isEmpty() && m_unreadable.count()) {
+            const std::string id = envelopeIdInText(text);
+            writeErrorLogUtf8("无法读取", "dropped the line of id " + peerLineForLog(id.empty() ? "(none)" : id, 64)
+                                             + " (no JSON object): " + peerLineForLog(text, 512));
+        }
+        lock.lock();
+        if (!object.isEmpty()) {
+            m_queue.front().object = std::move(object);
+            return true;
+        }
+        m_queue.pop_front();
+    }
+}
+
 int CBusinessObserverManager::pendingCount() const
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -117,8 +160,8 @@ int CBusinessObserverManager::pendingCount() const
 
 bool CBusinessObserverManager::peekNext(QJsonObject& object, int& kind) const
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (m_queue.empty())
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    if (!readFirst(lock))
         return false;
     object = m_queue.front().object;
     kind = m_queue.front().kind;
@@ -154,7 +197,7 @@ void CBusinessObserverManager::dispatch(const QJsonObject& object, int kind, CBu
 bool CBusinessObserverManager::takeNext(BusinessNotifyInfo& out)
 {
     std::vector<QJsonObject> release; // released after the lock
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::unique_lock<std::mutex> lock(m_queueMutex);
     // The record handled last: a received object waits for its poster to
     // release it (see m_spent).
     if (out.kind == BusinessNotifyKind::Received && m_spent.size() < kMaxSpent && !out.object.isEmpty())
@@ -162,7 +205,7 @@ bool CBusinessObserverManager::takeNext(BusinessNotifyInfo& out)
     else if (m_spent.size() >= kMaxSpent)
         release.swap(m_spent);
     out.object = QJsonObject();
-    if (m_queue.empty())
+    if (!readFirst(lock))
         return false;
     BusinessNotifyInfo& first = m_queue.front();
     first.taken = 1;

@@ -3,11 +3,14 @@
 #include "network/BusinessNotifyInfo.h"
 #include "network/CThread.h"
 
+#include "foundation/Log.h"
+
 #include <QJsonObject>
 
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +52,19 @@ public:
     // objects are moved out; objects is empty on return.
     void postAll(std::vector<QJsonObject>& objects, int kind);
 
+    // A received object for postReceived: read already, or still its JSON
+    // text (the reader hands the reading to the dispatcher).
+    struct Received
+    {
+        QJsonObject object;
+        std::string text; // not empty: object is read from it
+    };
+    // Queues the received objects, in order, as Received notifications with
+    // one hand-off. The dispatcher reads each text before the notification
+    // is offered (or peeked at); a text that is no object is logged with its
+    // id and dropped. The vector is empty on return.
+    void postReceived(std::vector<Received>& received);
+
     // Offers one notification to one observer by the dispatch rule.
     static void dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer);
 
@@ -64,6 +80,11 @@ protected:
 
 private:
     bool takeNext(BusinessNotifyInfo& out);
+    // With the queue lock held: reads the first notification's text, if it
+    // has one, dropping those that hold no object; false when none waits.
+    // Only the dispatcher takes from the queue, so the first stays the same
+    // while the lock is let go for the reading.
+    bool readFirst(std::unique_lock<std::mutex>& lock) const;
     bool insideWalk() const;
     void retireRequest(const QJsonObject& object);
 
@@ -73,7 +94,11 @@ private:
     std::atomic<std::thread::id> m_walker{};
 
     mutable std::mutex m_queueMutex;
-    std::deque<BusinessNotifyInfo> m_queue;
+    // Mutable: a peek reads the first text in place.
+    mutable std::deque<BusinessNotifyInfo> m_queue;
+    // Received texts that hold no object: the first of a minute are logged
+    // in full.
+    mutable CLogTally m_unreadable{"无法读取", "more unreadable objects dropped, not logged one by one", 20};
     // Objects of handled received notifications, released by the thread
     // that posts the next batch: the memory goes back to the thread that
     // made it, so the transport's allocations never wait for the

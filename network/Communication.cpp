@@ -150,10 +150,13 @@ void CCommunication::onState(int state)
 
 void CCommunication::onData(const char* data, size_t size)
 {
+    // One look at the key for the whole chunk.
+    m_chunkCipher = sessionCipher();
     m_inChunk = true;
     const CLineFramer::Result result =
         m_framer.feed(data, size, [this](const std::string& line) { handleLineInChunk(line); });
     m_inChunk = false;
+    m_chunkCipher.reset();
     finishChunk();
     if (result == CLineFramer::Result::Overflow) {
         writeErrorLogUtf8("接收", "一行超过" + std::to_string(m_framer.maxLineBytes()) + "字节仍无行尾，关闭连接");
@@ -163,9 +166,14 @@ void CCommunication::onData(const char* data, size_t size)
 
 void CCommunication::handleLine(const std::string& line)
 {
+    if (m_inChunk) {
+        handleLineInChunk(line);
+        return;
+    }
+    m_chunkCipher = sessionCipher();
     handleLineInChunk(line);
-    if (!m_inChunk)
-        finishChunk();
+    m_chunkCipher.reset();
+    finishChunk();
 }
 
 void CCommunication::handleLineInChunk(const std::string& line)
@@ -183,7 +191,7 @@ void CCommunication::handleLineInChunk(const std::string& line)
         dropLine("无法读取", line, std::string(), "a line holding a zero byte");
         return;
     }
-    ReceivedLine received = decodeReceivedLine(line, *sessionCipher());
+    ReceivedLine received = readReceivedLine(line, *m_chunkCipher);
     switch (received.kind) {
     case ReceivedLine::Kind::KeepAlive:
         m_answers += "\r\n";
@@ -195,7 +203,7 @@ void CCommunication::handleLineInChunk(const std::string& line)
     case ReceivedLine::Kind::Envelope:
         break;
     }
-    if (received.object.isEmpty()) {
+    if (!received.head.object) {
         dropLine("无法读取", line, received.text, "no JSON object");
         return;
     }
@@ -205,15 +213,30 @@ void CCommunication::handleLineInChunk(const std::string& line)
     if (received.repaired)
         writeLogUtf8Redacted("接收", "not well-formed UTF-8, read with replacement characters: id "
                                         + peerLineForLog(envelopeIdInText(received.text), 64));
+    // The reader only deciphers and acknowledges: the dispatcher reads the
+    // object. A head it cannot read as it stands (escapes, a name twice) is
+    // read here, so the acknowledgement is always the object's own.
+    std::string ack;
+    CBusinessObserverManager::Received item;
+    if (received.head.plain) {
+        ack = ackForEnvelopeHead(received.head);
+        item.text = std::move(received.text);
+    } else {
+        item.object = parseJsonObjectUtf8(received.text);
+        if (item.object.isEmpty()) {
+            dropLine("无法读取", line, received.text, "no JSON object");
+            return;
+        }
+        ack = ackForServerRequest(item.object);
+    }
     // The acknowledgement follows from the line logged above: it is
     // counted, not logged one by one.
-    const std::string ack = ackForServerRequest(received.object);
     std::string wire;
     if (!ack.empty() && prepareLine(ack, wire, false)) {
         m_answers += wire;
         ++m_acksInChunk;
     }
-    m_received.push_back(std::move(received.object));
+    m_received.push_back(std::move(item));
 }
 
 void CCommunication::dropLine(const char* tag, const std::string& line, const std::string& text,
@@ -254,7 +277,7 @@ void CCommunication::finishChunk()
     if (m_received.empty())
         return;
     if (CBusinessObserverManager* b = bus())
-        b->postAll(m_received, BusinessNotifyKind::Received);
+        b->postReceived(m_received);
     m_received.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/BusinessObserverManager.h"
 #include "network/LineFramer.h"
 #include "network/LineSender.h"
 #include "network/SocketClient.h"
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class CBusinessObserverManager;
 class CDesCipher;
 
 // The messaging connection: CR LF framing of received bytes, deciphering
@@ -114,7 +114,9 @@ private:
     // The chunk being handled (reader thread only).
     bool m_inChunk = false;
     std::string m_answers;
-    std::vector<QJsonObject> m_received;
+    std::vector<CBusinessObserverManager::Received> m_received;
+    // The session key's cipher while a chunk is handled.
+    std::shared_ptr<const CDesCipher> m_chunkCipher;
     std::uint64_t m_keepAlivesInChunk = 0;
     std::uint64_t m_acksInChunk = 0;
     // Keep-alive lines, answered and sent, and the acknowledgements of the

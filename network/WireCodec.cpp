@@ -66,6 +66,197 @@ ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& ciphe
     return result;
 }
 
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Leaves i after the closing quote of the string whose opening quote was
+// just passed; false when the text ends first.
+bool skipString(const std::string& text, size_t end, size_t& i)
+{
+    while (i < end) {
+        const char c = text[i++];
+        if (c == '"')
+            return true;
+        if (c == '\\')
+            ++i;
+    }
+    return false;
+}
+
+// Reads the string whose opening quote was just passed as it stands; false
+// (and plain cleared) when it holds an escape or a control byte.
+bool readPlainString(const std::string& text, size_t end, size_t& i, std::string& out, bool& plain)
+{
+    const size_t from = i;
+    while (i < end) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"') {
+            out.assign(text, from, i - from);
+            ++i;
+            return true;
+        }
+        if (c == '\\' || c < 0x20) {
+            plain = false;
+            return skipString(text, end, i);
+        }
+        ++i;
+    }
+    return false;
+}
+
+} // namespace
+
+EnvelopeHead scanEnvelopeHead(const std::string& text)
+{
+    EnvelopeHead head;
+    const size_t last = text.rfind('}');
+    if (last == std::string::npos)
+        return head;
+    const size_t end = last + 1;
+    size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < end && isBlank(text[i]))
+        ++i;
+    if (i >= end || text[i] != '{')
+        return head;
+    ++i;
+    int depth = 1;
+    bool expectName = true; // at depth 1: the next string is a member name
+    bool seenId = false, seenType = false, seenAction = false;
+    while (i < end) {
+        const char c = text[i++];
+        switch (c) {
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (--depth == 0) {
+                // The first object must end at the last "}".
+                head.object = i == end && c == '}';
+                return head;
+            }
+            break;
+        case ',':
+            if (depth == 1)
+                expectName = true;
+            break;
+        case '"': {
+            if (depth != 1 || !expectName) {
+                if (!skipString(text, end, i))
+                    return head;
+                break;
+            }
+            expectName = false;
+            std::string name;
+            bool plainName = true;
+            if (!readPlainString(text, end, i, name, plainName))
+                return head;
+            if (!plainName) {
+                head.plain = false;
+                break;
+            }
+            std::string* value = nullptr;
+            bool* isText = nullptr;
+            bool* seen = nullptr;
+            if (name == "id") {
+                value = &head.id;
+                isText = &head.idIsText;
+                seen = &seenId;
+            } else if (name == "type") {
+                value = &head.type;
+                isText = &head.typeIsText;
+                seen = &seenType;
+            } else if (name == "action") {
+                value = &head.action;
+                isText = &head.actionIsText;
+                seen = &seenAction;
+            } else {
+                break;
+            }
+            if (*seen)
+                head.plain = false;
+            *seen = true;
+            // The value: a text is read here; anything else is left to the
+            // walk (its braces count).
+            while (i < end && (isBlank(text[i]) || text[i] == ':'))
+                ++i;
+            if (i < end && text[i] == '"') {
+                ++i;
+                bool plainValue = true;
+                std::string read;
+                if (!readPlainString(text, end, i, read, plainValue))
+                    return head;
+                if (!plainValue)
+                    head.plain = false;
+                *value = std::move(read);
+                *isText = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return head;
+}
+
+ReceivedLine readReceivedLine(const std::string& line, const CDesCipher& cipher)
+{
+    ReceivedLine result;
+    if (line == "\r\n") {
+        result.kind = ReceivedLine::Kind::KeepAlive;
+        return result;
+    }
+    if (cipher.hasKey()) {
+        EnvelopeHead plain = scanEnvelopeHead(line);
+        if (plain.object) {
+            result.text = line;
+            if (!isValidUtf8(result.text)) {
+                result.text = toValidUtf8(result.text);
+                result.repaired = true;
+                plain = scanEnvelopeHead(result.text);
+            }
+            result.head = std::move(plain);
+            return result;
+        }
+        result.text = cipher.decryptBase64(line.data(), line.size());
+        if (result.text.empty()) {
+            result.kind = ReceivedLine::Kind::Undecipherable;
+            return result;
+        }
+    } else {
+        result.text = line;
+    }
+    if (!isValidUtf8(result.text)) {
+        result.text = toValidUtf8(result.text);
+        result.repaired = true;
+    }
+    result.head = scanEnvelopeHead(result.text);
+    return result;
+}
+
+std::string ackForEnvelopeHead(const EnvelopeHead& head)
+{
+    if (!head.object || !head.plain || !head.actionIsText || head.action != "request" || !head.idIsText
+        || head.id.empty() || !head.typeIsText || head.type.empty())
+        return std::string();
+    // The members in the order the JSON writer sorts them; the texts need
+    // no escape (a plain head holds none).
+    std::string ack;
+    ack.reserve(64 + head.id.size() + head.type.size());
+    ack += "{\"action\":\"response\",\"code\":\"0000\",\"id\":\"";
+    ack += head.id;
+    ack += "\",\"type\":\"";
+    ack += head.type;
+    ack += "\"}";
+    return ack;
+}
+
 std::string envelopeIdInText(const std::string& text)
 {
     constexpr size_t kMaxIdBytes = 64;

@@ -8,6 +8,23 @@ class CDesCipher;
 // The pieces of the line protocol that need no socket: reading one received
 // line into an envelope and writing the acknowledgement of a server request.
 
+// What the reader needs of a received object before the dispatcher reads it
+// whole (scanEnvelopeHead): whether the text is shaped like one object, and
+// its top-level "id", "type" and "action" when they are texts.
+struct EnvelopeHead
+{
+    // The text starts with "{" (after a byte order mark and blanks) and that
+    // brace closes at the text's last "}", outside every string.
+    bool object = false;
+    // The three members were read as they stand: none of them, nor any
+    // top-level name, is written with an escape or a control byte, and none
+    // is named twice. Otherwise only a full reading tells what they are.
+    bool plain = true;
+    bool idIsText = false, typeIsText = false, actionIsText = false;
+    std::string id, type, action;
+};
+EnvelopeHead scanEnvelopeHead(const std::string& text);
+
 // What one received line (CR LF included) turned out to be.
 struct ReceivedLine
 {
@@ -24,6 +41,8 @@ struct ReceivedLine
     // The text was no well-formed UTF-8: it has been read, and text holds,
     // with U+FFFD in place of every ill-formed sequence.
     bool repaired = false;
+    // Set by readReceivedLine only.
+    EnvelopeHead head;
 };
 
 // With a session key set, a line that already is a JSON object with members
@@ -36,6 +55,16 @@ struct ReceivedLine
 ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyUtf8);
 // The same with a connection's cipher (its key schedule made once).
 ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& cipher);
+
+// The reader's part of decodeReceivedLine: the line deciphered and repaired
+// like there, and its head scanned instead of the object being read (object
+// stays empty; the dispatcher reads it). With a key set, a line shaped like
+// an object is taken as a plain one.
+ReceivedLine readReceivedLine(const std::string& line, const CDesCipher& cipher);
+
+// The acknowledgement for a plain head: the same bytes as ackForServerRequest
+// gives for the object once read. Empty when it needs none.
+std::string ackForEnvelopeHead(const EnvelopeHead& head);
 
 // The value of the first "id" member written as a text in a JSON text that
 // may not be readable as a whole (for the log of a line that is dropped):

@@ -293,6 +293,22 @@ void BM_FrameDecipherParseInProcess(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same without the JSON reading: framing and deciphering alone.
+void BM_FrameDecipherInProcess(benchmark::State& state)
+{
+    const std::string key = MessagingPeer::defaultKey().toStdString();
+    const std::string text = burstText(key);
+    const CDesCipher cipher(key);
+    for (auto _ : state) {
+        CLineFramer framer;
+        size_t bytes = 0;
+        framer.feed(text.data(), text.size(),
+                    [&](const std::string& line) { bytes += cipher.decryptBase64(line.data(), line.size()).size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
 void BM_RequestRoundTrip(benchmark::State& state)
 {
     Wire& w = wire();
@@ -324,6 +340,7 @@ void BM_RequestRoundTrip(benchmark::State& state)
 
 BENCHMARK(BM_PushedMessagesThroughTransport)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrameDecipherParseInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameDecipherInProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeepAliveBehindBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RequestRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 

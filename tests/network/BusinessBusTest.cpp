@@ -284,3 +284,51 @@ TEST_F(BusinessBusTest, DuplicateIdsAreFoundAndRemovedOldestFirst)
     queue.removeRequest(L"dup"); // nothing left: no effect
     EXPECT_EQ(queue.inFlightCount(), 0);
 }
+
+// The reader hands received texts over unread: the dispatcher reads each one
+// before it is offered or peeked at, and drops one that holds no object.
+TEST_F(BusinessBusTest, ReceivedTextsAreReadByTheDispatcherInOrder)
+{
+    // Notes each request and what a peek shows behind it.
+    class Peeking : public CBusinessBase
+    {
+    public:
+        Peeking(CBusinessObserverManager* bus, Journal& journal)
+            : CBusinessBase(bus)
+            , m_bus(bus)
+            , m_journal(journal)
+        {
+        }
+        ~Peeking() override { leaveBus(); }
+        bool onRequest(const QJsonObject& request) override
+        {
+            QJsonObject next;
+            int kind = 0;
+            const bool peeked = m_bus->peekNext(next, kind);
+            m_journal.add(request.value("id").toString().toStdString() + " then "
+                          + (peeked && kind == BusinessNotifyKind::Received ? next.value("id").toString().toStdString()
+                                                                           : std::string("-")));
+            return true;
+        }
+        bool onState(int, const QJsonObject&) override
+        {
+            m_journal.add("state 11");
+            return true;
+        }
+
+    private:
+        CBusinessObserverManager* m_bus;
+        Journal& m_journal;
+    };
+    Peeking service(&bus, journal);
+    std::vector<CBusinessObserverManager::Received> received(5);
+    received[0].text = std::string(R"({"action":"request","id":"t1","type":"kick"})") + "\x03\x03\x03";
+    received[1].object = json(R"({"action":"request","id":"o2","type":"kick"})");
+    received[2].text = R"({"action":"request","id":"bad3","type":"kick",)";
+    received[3].text = R"({"action":"request","id":"bad4","id":"twice"})";
+    received[4].text = R"({"action":"request","id":"t5","type":"kick","data":{"id":"inner"}})";
+    bus.postReceived(received);
+    EXPECT_TRUE(received.empty());
+    drain(bus, journal, 1);
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"t1 then o2", "o2 then t5", "t5 then -", "state 11"}));
+}

@@ -145,6 +145,50 @@ TEST(WireCodecTest, AnIllFormedUtf8TextIsReadWithReplacementCharacters)
     EXPECT_TRUE(cut.object.isEmpty());
 }
 
+// The reader acknowledges from the head alone; for every text the JSON
+// reader takes, a plain head gives exactly the object's acknowledgement.
+TEST(WireCodecTest, TheHeadOfAnEnvelopeAndItsAcknowledgement)
+{
+    const struct {
+        std::string text;
+        bool object;
+        bool plain;
+        const char* id;
+    } cases[] = {
+        {R"({"action":"request","id":"a1","type":"kick"})", true, true, "a1"},
+        {"\xEF\xBB\xBF \r\n{\"type\":\"message\",\"data\":{\"id\":\"inner\",\"action\":\"x\"},\"id\":\"m1\",\"action\":\"request\"}"
+         "\x03\x03\x03",
+         true, true, "m1"},
+        {R"({"s":"}{\"","id":"中文","type":"t","action":"request","n":[{"id":"no"}]})", true, true, "中文"},
+        {R"({"id":7,"type":"t","action":"request"})", true, true, ""},
+        {R"({"id":"a\"b","type":"t","action":"request"})", true, false, ""},
+        {R"({"id":"a","type":"t","action":"requ\u0065st"})", true, false, "a"},
+        {R"({"id":"a","id":"b","type":"t","action":"request"})", true, false, "a"},
+        {R"({"i\u0064":"a","type":"t","action":"request"})", true, false, ""},
+        {R"({"a":1}})", false, true, ""},
+        {R"({"a":1} {"b":2})", false, true, ""},
+        {R"([{"id":"x"}])", false, true, ""},
+        {R"({"id":"open)", false, true, ""},
+        {"no object", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        const EnvelopeHead head = scanEnvelopeHead(c.text);
+        EXPECT_EQ(head.object, c.object) << c.text;
+        if (!c.object)
+            continue;
+        EXPECT_EQ(head.plain, c.plain) << c.text;
+        if (c.plain) {
+            EXPECT_EQ(head.id, c.id) << c.text;
+        }
+        const QJsonObject object = parseJsonObjectUtf8(c.text);
+        if (head.plain && !object.isEmpty()) {
+            EXPECT_EQ(ackForEnvelopeHead(head), ackForServerRequest(object)) << c.text;
+        }
+    }
+    EXPECT_EQ(ackForEnvelopeHead(scanEnvelopeHead(R"({"action":"request","id":"a1","type":"kick"})")),
+              R"({"action":"response","code":"0000","id":"a1","type":"kick"})");
+}
+
 TEST(WireCodecTest, TheIdOfALineThatIsNoObject)
 {
     const struct {
