@@ -12,7 +12,8 @@ channel, files, avatars) and the messaging socket, with a sample organisation.
 Options: --data DIR (default: $XDG_DATA_HOME/velta-localserver), --port N
 (HTTPS, default 18443), --socket-port N (default 18900), --org FILE (the
 sample organisation used when the state is first made). Port 0 picks a free
-port; the ports in use are in DIR/ports.json.
+port; the ports in use are in DIR/ports.json. Tests add --control-stdin to
+play a hostile server (testcontrol.py).
 
 Needs Debian's /usr/bin/python3 with python3-pycryptodome (and python3-pil
 for the avatars). The state lives in DIR/state.db, the CA the client must
@@ -130,6 +131,9 @@ def run(args):
     app.handlers = Handlers(state, messaging, app.https_port)
     messaging.handlers = app.handlers
     messaging.start()
+    if getattr(args, "control_stdin", False):
+        from testcontrol import TestControl
+        TestControl(state, messaging).start()
 
     ports = {"https": app.https_port, "socket": app.socket_port, "pid": os.getpid(),
              "ca": os.path.join(tls, "ca.pem")}
@@ -276,6 +280,8 @@ def main(argv=None):
     parser.add_argument("--org", default=os.path.join(HERE, "sample_org.json"))
     parser.add_argument("--client-data")
     parser.add_argument("--login")
+    parser.add_argument("--control-stdin", action="store_true",
+                        help="tests only: read control commands from standard input (see testcontrol.py)")
     args = parser.parse_args(argv)
     if args.command == "configure-client" and not args.client_data:
         parser.error("configure-client needs --client-data")

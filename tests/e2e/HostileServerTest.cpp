@@ -1,0 +1,201 @@
+// The real client against a hostile server: the local server, driven through
+// its test control, sends a logged-in demo2 zero bytes and a spoiled line
+// between good messages, a message that is no well-formed UTF-8, 20 MB of
+// bare CR LF and a burst of 10,000 messages. Every well-formed message is
+// acknowledged and stored once, and the log grows by little.
+#include "tests/e2e/E2eClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kDemo1 = QStringLiteral("u014");
+const QString kDemo2 = QStringLiteral("u015");
+
+qint64 folderBytes(const QString& path)
+{
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        total += QFileInfo(it.next()).size();
+    return total;
+}
+
+QString filesText(const QString& path, const QString& name)
+{
+    QString text;
+    QDirIterator it(path, {name}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+QJsonObject message(const QString& text)
+{
+    return QJsonObject{{"message", QJsonObject{{"from", kDemo1}, {"text", text}}}};
+}
+
+class HostileServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.setProgram(QStringLiteral("/usr/bin/python3"));
+        server.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("run"),
+            QStringLiteral("--data"), serverDir.path(), QStringLiteral("--port"), QStringLiteral("0"),
+            QStringLiteral("--socket-port"), QStringLiteral("0"), QStringLiteral("--control-stdin")});
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start();
+        ASSERT_TRUE(server.waitForStarted(10000));
+        const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
+        int httpsPort = 0;
+        while (httpsPort == 0 && server.waitForReadyRead(60000)) {
+            serverOutput += QString::fromUtf8(server.readAll());
+            const QRegularExpressionMatch match = ready.match(serverOutput);
+            if (match.hasMatch())
+                httpsPort = match.captured(1).toInt();
+        }
+        ASSERT_NE(httpsPort, 0) << serverOutput.toStdString();
+        serverOutput.clear();
+        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), httpsPort, serverDir.filePath("tls/ca.pem"));
+        ASSERT_TRUE(demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass")));
+        ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (demo2)
+            demo2->stop();
+        demo2.reset();
+        server.closeWriteChannel();
+        server.terminate();
+        if (!server.waitForFinished(10000))
+            server.kill();
+        server.waitForFinished(5000);
+    }
+
+    // One control command and its answer.
+    QJsonObject control(const QJsonObject& command, int timeoutMs = 120000)
+    {
+        server.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const int at = serverOutput.indexOf(QStringLiteral("CONTROL "));
+            const int end = at < 0 ? -1 : serverOutput.indexOf(QLatin1Char('\n'), at);
+            if (end >= 0) {
+                const QString line = serverOutput.mid(at + 8, end - at - 8);
+                serverOutput.remove(0, end + 1);
+                return QJsonDocument::fromJson(line.toUtf8()).object();
+            }
+            if (timer.elapsed() > timeoutMs || !server.waitForReadyRead(1000)) {
+                if (timer.elapsed() > timeoutMs)
+                    return QJsonObject{{"ok", false}, {"error", "no answer"}};
+                continue;
+            }
+            serverOutput += QString::fromUtf8(server.readAll());
+        }
+    }
+
+    int unacked()
+    {
+        const QJsonObject answer = control({{"cmd", "unacked"}, {"user", kDemo2}});
+        return answer.value("ok").toBool() ? answer.value("unacked").toInt() : -1;
+    }
+
+    QTemporaryDir serverDir;
+    QProcess server;
+    QString serverOutput;
+    std::unique_ptr<E2eClient> demo2;
+};
+
+TEST_F(HostileServerTest, EveryWellFormedMessageIsStoredOnceAndTheLogStaysSmall)
+{
+    // The client is connected once the server answers for its connection.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control({{"cmd", "unacked"}, {"user", kDemo2}}).value("connections").toInt() > 0; }, 30000));
+    const QString logDir = demo2->dataRoot() + QStringLiteral("/log");
+    const qint64 logBefore = folderBytes(logDir);
+
+    // One write: good messages around zero bytes and a spoiled line, and a
+    // message whose text is no well-formed UTF-8.
+    const QJsonArray parts{message(QStringLiteral("敌意测试之一")),
+                           QJsonObject{{"raw", QString::fromLatin1(QByteArray("\0\0\0\r\n", 5).toBase64())}},
+                           QJsonObject{{"spoiled", QStringLiteral("不该存下的坏行")}},
+                           QJsonObject{{"message", QJsonObject{{"from", kDemo1}, {"text", QStringLiteral("坏字节☃☃之后")}}},
+                                       {"corrupt", QStringLiteral("☃☃")}},
+                           message(QStringLiteral("敌意测试之三"))};
+    QJsonObject answer = control({{"cmd", "send"}, {"user", kDemo2}, {"parts", parts}});
+    ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
+
+    // 20 MB of bare CR LF, then a burst of 10,000 messages.
+    constexpr int kFlood = 10 * 1000 * 1000;
+    constexpr int kBurst = 10000;
+    answer = control({{"cmd", "send"}, {"user", kDemo2},
+                      {"parts", QJsonArray{QJsonObject{{"raw", QString::fromLatin1(QByteArray("\r\n").toBase64())},
+                                                       {"repeat", kFlood}}}}});
+    ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
+    answer = control({{"cmd", "burst"}, {"user", kDemo2}, {"from", kDemo1}, {"count", kBurst},
+                      {"text", QStringLiteral("批量")}});
+    ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
+
+    // Every push acknowledged, every message stored once.
+    int left = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (left = unacked()) == 0; }, 180000)) << left << " not acknowledged";
+    int stored = 0;
+    QSet<QString> burst;
+    std::vector<E2eClient::Row> rows;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        rows = demo2->rows();
+        burst.clear();
+        stored = 0;
+        for (const E2eClient::Row& row : rows) {
+            if (row.message.contains(QStringLiteral("批量 "))) {
+                ++stored;
+                burst.insert(row.message);
+            }
+        }
+        return stored >= kBurst;
+    }, 180000)) << stored << " of the burst stored";
+    EXPECT_EQ(stored, kBurst);
+    EXPECT_EQ(burst.size(), kBurst);
+    const auto count = [&rows](const QString& text) {
+        return std::count_if(rows.begin(), rows.end(), [&](const E2eClient::Row& row) { return row.message.contains(text); });
+    };
+    EXPECT_EQ(count(QStringLiteral("敌意测试之一")), 1);
+    EXPECT_EQ(count(QStringLiteral("敌意测试之三")), 1);
+    EXPECT_EQ(count(QStringLiteral("坏字节\uFFFD\uFFFD之后")), 1) << demo2->dumpRows().left(2000).toStdString();
+    EXPECT_EQ(count(QStringLiteral("不该存下的坏行")), 0);
+
+    // The flood and the burst are in the log as sums, not line by line.
+    const qint64 growth = folderBytes(logDir) - logBefore;
+    std::printf("log growth of the hostile run: %lld bytes (%d messages, %d keep-alive lines)\n",
+                static_cast<long long>(growth), kBurst + 3, kFlood);
+    // Each received line is logged once (cut at 4 KiB): about 3.8 MB for
+    // this run; the flood alone grew the log by hundreds of MB before.
+    EXPECT_LT(growth, 6 * 1024 * 1024);
+    EXPECT_TRUE(filesText(logDir, QStringLiteral("info.log")).contains(QStringLiteral("dropped a line holding a zero byte")));
+
+    // The single-instance channel's start is news, not an error.
+    const QString uiLog = logDir + QStringLiteral("/UI");
+    EXPECT_TRUE(filesText(uiLog, QStringLiteral("info.log")).contains(QStringLiteral("QLocalServer start success")));
+    EXPECT_FALSE(filesText(uiLog, QStringLiteral("error.log")).contains(QStringLiteral("QLocalServer start success")));
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+"""Test-only control of the local server, read from its standard input when
+it runs with --control-stdin: one JSON command per line, one answer per line
+on standard output as "CONTROL " and a JSON object ({"ok": true, ...} or
+{"ok": false, "error": ...}). With it a test plays a broken or hostile
+server towards a logged-in client. Without the option nothing here runs.
+
+  {"cmd":"send","user":U,"parts":[P,...]}
+      Writes the parts to every connection of U in one write, in order.
+      A part is one of
+        {"message":{"from":F,"text":T}}    a text message from F to U, stored
+                                           as if F had sent it; its push goes
+                                           out enciphered, then CR LF
+        ... "corrupt":M                    the same, with the UTF-8 bytes of M
+                                           in the push replaced by FF FE before
+                                           enciphering (ill-formed UTF-8)
+        {"raw":B64,"repeat":n}             bytes as they are (n copies)
+        {"spoiled":T}                      a push of text T, not stored, with a
+                                           zero byte in its cipher text
+      Answers {"ok":true,"ids":[ids of the stored messages],"bytes":n}.
+  {"cmd":"burst","user":U,"from":F,"count":N,"text":T}
+      N text messages from F to U ("T 0" ... "T N-1"), stored, pushed in one
+      write. Answers {"ok":true,"ids":N,"bytes":n}.
+  {"cmd":"unacked","user":U}
+      {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
+      yet acknowledged.
+"""
+
+import base64
+import json
+import sys
+import threading
+import uuid
+
+from state import now_ms
+from wirecodec import compact, encipher
+
+OUT_LOCK = threading.Lock()
+
+
+def answer(obj):
+    with OUT_LOCK:
+        sys.stdout.write("CONTROL " + json.dumps(obj, ensure_ascii=False) + "\n")
+        sys.stdout.flush()
+
+
+class TestControl:
+    def __init__(self, state, messaging):
+        self.state = state
+        self.messaging = messaging
+
+    def start(self):
+        threading.Thread(target=self.read_loop, daemon=True).start()
+
+    def read_loop(self):
+        for line in sys.stdin:
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                reply = self.command(json.loads(line))
+            except Exception as e:  # a bad command must not end the server
+                reply = {"ok": False, "error": "%s: %s" % (type(e).__name__, e)}
+            answer(reply)
+
+    def connections(self, user):
+        conns = self.messaging.online(user)
+        if not conns:
+            raise ValueError("%s is not connected" % user)
+        return conns
+
+    def store(self, sender, receiver, text):
+        return self.store_many(sender, receiver, [text])[0]
+
+    def store_many(self, sender, receiver, texts):
+        """Text messages from sender to receiver, stored in one transaction
+        (a burst must not wait for one disk flush per message); their ids and
+        wire forms."""
+        ids = [uuid.uuid4().hex.upper() for _ in texts]
+        with self.state.lock:
+            self.state.db.execute("BEGIN")
+            try:
+                for message_id, text in zip(ids, texts):
+                    self.state._store_message(message_id, "user", sender, receiver, 2, "0", {"txt": text},
+                                              now_ms())
+                self.state.db.execute("COMMIT")
+            except Exception:
+                self.state.db.execute("ROLLBACK")
+                raise
+        return [(message_id, self.state.message(message_id, receiver)) for message_id in ids]
+
+    @staticmethod
+    def push_text(message_id, data):
+        return compact({"type": "message", "action": "request", "id": message_id, "data": data})
+
+    @staticmethod
+    def wire(conn, text_bytes):
+        """The line of a push: the bytes (UTF-8 or not) enciphered, CR LF."""
+        return encipher(text_bytes, conn.key).encode("ascii") + b"\r\n"
+
+    def command(self, cmd):
+        name = cmd.get("cmd")
+        if name == "send":
+            user = cmd["user"]
+            conns = self.connections(user)
+            ids = []
+            stored = []
+            for part in cmd["parts"]:
+                if "message" in part:
+                    message_id, data = self.store(part["message"]["from"], user, part["message"]["text"])
+                    ids.append(message_id)
+                    stored.append((message_id, data, part.get("corrupt")))
+                else:
+                    stored.append((None, None, None))
+            total = 0
+            for conn in conns:
+                chunk = b""
+                for part, (message_id, data, corrupt) in zip(cmd["parts"], stored):
+                    if message_id:
+                        text = self.push_text(message_id, data).encode("utf-8")
+                        if corrupt:
+                            text = text.replace(corrupt.encode("utf-8"), b"\xff\xfe")
+                        with conn.write_lock:
+                            conn.unacked[message_id] = "message"
+                        chunk += self.wire(conn, text)
+                    elif "raw" in part:
+                        chunk += base64.b64decode(part["raw"]) * int(part.get("repeat", 1))
+                    elif "spoiled" in part:
+                        line = self.wire(conn, self.push_text(uuid.uuid4().hex.upper(),
+                                                              {"msgType": 2, "message": {"txt": part["spoiled"]}})
+                                         .encode("utf-8"))
+                        middle = len(line) // 2
+                        chunk += line[:middle] + b"\0" + line[middle + 1:]
+                conn.send_bytes(chunk)
+                total += len(chunk)
+            return {"ok": True, "ids": ids, "bytes": total}
+        if name == "burst":
+            user = cmd["user"]
+            conns = self.connections(user)
+            pushes = self.store_many(cmd["from"], user, ["%s %d" % (cmd["text"], i) for i in range(int(cmd["count"]))])
+            total = 0
+            for conn in conns:
+                lines = []
+                for message_id, data in pushes:
+                    with conn.write_lock:
+                        conn.unacked[message_id] = "message"
+                    lines.append(self.wire(conn, self.push_text(message_id, data).encode("utf-8")))
+                chunk = b"".join(lines)
+                conn.send_bytes(chunk)
+                total += len(chunk)
+            return {"ok": True, "ids": len(pushes), "bytes": total}
+        if name == "unacked":
+            conns = self.messaging.online(cmd["user"])
+            unacked = 0
+            for conn in conns:
+                with conn.write_lock:
+                    unacked += len(conn.unacked)
+            return {"ok": True, "unacked": unacked, "connections": len(conns)}
+        return {"ok": False, "error": "unknown command %r" % name}
+
