@@ -16,16 +16,31 @@ ReceivedLine decodeReceivedLine(const std::string& line, const std::string& keyU
 
 namespace {
 
-// The object in the received text. A text that is no well-formed UTF-8 is
-// replaced by its repaired form first: the JSON reader would refuse some of
-// it and take other bytes for Latin-1 letters.
-QJsonObject readObject(std::string& text, bool& repaired)
+// The plain text of a received line, in result.text: the line itself
+// without a key, or with a key when plainObject says it is a plain object;
+// else deciphered. Ill-formed UTF-8 is repaired. False (and the kind set)
+// for a keep-alive and an undecipherable line.
+template <typename PlainObject>
+bool takeLineText(const std::string& line, const CDesCipher& cipher, PlainObject plainObject, ReceivedLine& result)
 {
-    if (!isValidUtf8(text)) {
-        text = toValidUtf8(text);
-        repaired = true;
+    if (line == "\r\n") {
+        result.kind = ReceivedLine::Kind::KeepAlive;
+        return false;
     }
-    return parseJsonObjectUtf8(text);
+    if (!cipher.hasKey() || plainObject(line)) {
+        result.text = line;
+    } else {
+        result.text = cipher.decryptBase64(line.data(), line.size());
+        if (result.text.empty()) {
+            result.kind = ReceivedLine::Kind::Undecipherable;
+            return false;
+        }
+    }
+    if (!isValidUtf8(result.text)) {
+        result.text = toValidUtf8(result.text);
+        result.repaired = true;
+    }
+    return true;
 }
 
 } // namespace
@@ -33,36 +48,18 @@ QJsonObject readObject(std::string& text, bool& repaired)
 ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& cipher)
 {
     ReceivedLine result;
-    if (line == "\r\n") {
-        result.kind = ReceivedLine::Kind::KeepAlive;
-        return result;
-    }
-    if (cipher.hasKey()) {
-        // A plain object needs a '{' at its start (after a byte order mark
-        // and blanks, which the JSON reader skips); anything else is cipher
-        // text, and the JSON reader is not asked first.
-        const size_t bom = line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        const size_t first = line.find_first_not_of(" \t\r\n", bom);
-        if (first != std::string::npos && line[first] == '{') {
-            std::string text = line;
-            bool repaired = false;
-            QJsonObject plain = readObject(text, repaired);
-            if (!plain.isEmpty()) {
-                result.text = std::move(text);
-                result.object = std::move(plain);
-                result.repaired = repaired;
-                return result;
-            }
-        }
-        result.text = cipher.decryptBase64(line.data(), line.size());
-        if (result.text.empty()) {
-            result.kind = ReceivedLine::Kind::Undecipherable;
-            return result;
-        }
-    } else {
-        result.text = line;
-    }
-    result.object = readObject(result.text, result.repaired);
+    // With a key, a plain object needs a '{' at its start (after a byte
+    // order mark and blanks, which the JSON reader skips); anything else is
+    // cipher text, and the JSON reader is not asked first.
+    const auto plainObject = [](const std::string& text) {
+        const size_t bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const size_t first = text.find_first_not_of(" \t\r\n", bom);
+        if (first == std::string::npos || text[first] != '{')
+            return false;
+        return !parseJsonObjectUtf8(toValidUtf8(text)).isEmpty();
+    };
+    if (takeLineText(line, cipher, plainObject, result))
+        result.object = parseJsonObjectUtf8(result.text);
     return result;
 }
 
@@ -208,35 +205,9 @@ EnvelopeHead scanEnvelopeHead(const std::string& text)
 ReceivedLine readReceivedLine(const std::string& line, const CDesCipher& cipher)
 {
     ReceivedLine result;
-    if (line == "\r\n") {
-        result.kind = ReceivedLine::Kind::KeepAlive;
-        return result;
-    }
-    if (cipher.hasKey()) {
-        EnvelopeHead plain = scanEnvelopeHead(line);
-        if (plain.object) {
-            result.text = line;
-            if (!isValidUtf8(result.text)) {
-                result.text = toValidUtf8(result.text);
-                result.repaired = true;
-                plain = scanEnvelopeHead(result.text);
-            }
-            result.head = std::move(plain);
-            return result;
-        }
-        result.text = cipher.decryptBase64(line.data(), line.size());
-        if (result.text.empty()) {
-            result.kind = ReceivedLine::Kind::Undecipherable;
-            return result;
-        }
-    } else {
-        result.text = line;
-    }
-    if (!isValidUtf8(result.text)) {
-        result.text = toValidUtf8(result.text);
-        result.repaired = true;
-    }
-    result.head = scanEnvelopeHead(result.text);
+    const auto plainObject = [](const std::string& text) { return scanEnvelopeHead(text).object; };
+    if (takeLineText(line, cipher, plainObject, result))
+        result.head = scanEnvelopeHead(result.text);
     return result;
 }
 

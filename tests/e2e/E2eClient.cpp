@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -249,12 +250,12 @@ E2eServer::~E2eServer()
     m_process.waitForFinished(5000);
 }
 
-bool E2eServer::start()
+bool E2eServer::start(const QStringList& extraArguments)
 {
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-    m_process.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("run"),
-        QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"), QStringLiteral("0"),
-        QStringLiteral("--socket-port"), QStringLiteral("0")});
+    m_process.setArguments(QStringList{QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"),
+        QStringLiteral("run"), QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"), QStringLiteral("0"),
+        QStringLiteral("--socket-port"), QStringLiteral("0")} + extraArguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(10000))
@@ -270,4 +271,24 @@ bool E2eServer::start()
         }
     }
     return m_httpsPort != 0;
+}
+
+QJsonObject E2eServer::control(const QJsonObject& command, int timeoutMs)
+{
+    m_process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int at = m_output.indexOf(QStringLiteral("CONTROL "));
+        const int end = at < 0 ? -1 : m_output.indexOf(QLatin1Char('\n'), at);
+        if (end >= 0) {
+            const QString line = m_output.mid(at + 8, end - at - 8);
+            m_output.remove(0, end + 1);
+            return QJsonDocument::fromJson(line.toUtf8()).object();
+        }
+        if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+            return QJsonObject{{"ok", false}, {"error", "no answer"}};
+        if (m_process.waitForReadyRead(1000))
+            m_output += QString::fromUtf8(m_process.readAll());
+    }
 }

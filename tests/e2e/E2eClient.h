@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -80,8 +81,13 @@ class E2eServer
 public:
     E2eServer() = default;
     ~E2eServer();
-    // Starts it; true once it said which ports it listens on.
-    bool start();
+    // Starts it (with the extra arguments, such as "--control-stdin"); true
+    // once it said which ports it listens on.
+    bool start(const QStringList& extraArguments = {});
+    // One command of the server's test control (tools/localserver/
+    // testcontrol.py; the server started with "--control-stdin") and its
+    // answer; {"ok": false, "error": ...} when none came in time.
+    QJsonObject control(const QJsonObject& command, int timeoutMs = 120000);
     int httpsPort() const { return m_httpsPort; }
     int socketPort() const { return m_socketPort; }
     QString dataDir() const { return m_dir.path(); }
@@ -90,6 +96,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
+    QString m_output; // what it printed after its ports
     int m_httpsPort = 0;
     int m_socketPort = 0;
 };

@@ -8,14 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -57,24 +54,8 @@ class HostileServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server.setProgram(QStringLiteral("/usr/bin/python3"));
-        server.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("run"),
-            QStringLiteral("--data"), serverDir.path(), QStringLiteral("--port"), QStringLiteral("0"),
-            QStringLiteral("--socket-port"), QStringLiteral("0"), QStringLiteral("--control-stdin")});
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start();
-        ASSERT_TRUE(server.waitForStarted(10000));
-        const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
-        int httpsPort = 0;
-        while (httpsPort == 0 && server.waitForReadyRead(60000)) {
-            serverOutput += QString::fromUtf8(server.readAll());
-            const QRegularExpressionMatch match = ready.match(serverOutput);
-            if (match.hasMatch())
-                httpsPort = match.captured(1).toInt();
-        }
-        ASSERT_NE(httpsPort, 0) << serverOutput.toStdString();
-        serverOutput.clear();
-        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), httpsPort, serverDir.filePath("tls/ca.pem"));
+        ASSERT_TRUE(server.start({QStringLiteral("--control-stdin")}));
+        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), server.httpsPort(), server.caFile());
         ASSERT_TRUE(demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass")));
         ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
     }
@@ -84,35 +65,9 @@ protected:
         if (demo2)
             demo2->stop();
         demo2.reset();
-        server.closeWriteChannel();
-        server.terminate();
-        if (!server.waitForFinished(10000))
-            server.kill();
-        server.waitForFinished(5000);
     }
 
-    // One control command and its answer.
-    QJsonObject control(const QJsonObject& command, int timeoutMs = 120000)
-    {
-        server.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            const int at = serverOutput.indexOf(QStringLiteral("CONTROL "));
-            const int end = at < 0 ? -1 : serverOutput.indexOf(QLatin1Char('\n'), at);
-            if (end >= 0) {
-                const QString line = serverOutput.mid(at + 8, end - at - 8);
-                serverOutput.remove(0, end + 1);
-                return QJsonDocument::fromJson(line.toUtf8()).object();
-            }
-            if (timer.elapsed() > timeoutMs || !server.waitForReadyRead(1000)) {
-                if (timer.elapsed() > timeoutMs)
-                    return QJsonObject{{"ok", false}, {"error", "no answer"}};
-                continue;
-            }
-            serverOutput += QString::fromUtf8(server.readAll());
-        }
-    }
+    QJsonObject control(const QJsonObject& command) { return server.control(command); }
 
     int unacked()
     {
@@ -120,9 +75,7 @@ protected:
         return answer.value("ok").toBool() ? answer.value("unacked").toInt() : -1;
     }
 
-    QTemporaryDir serverDir;
-    QProcess server;
-    QString serverOutput;
+    E2eServer server;
     std::unique_ptr<E2eClient> demo2;
 };
 
