@@ -9,6 +9,9 @@
 #include "model/SessionType.h"
 
 #include <QCursor>
+#include <algorithm>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QMutexLocker>
 #include <QVariant>
 
@@ -220,8 +223,19 @@ bool CMsgShowWinManager::setWinSplit(CMsgShowWin* win, bool split)
             m_host->showWinById(static_cast<IMsgShowWinHost::Pane>(pane), QStringLiteral("logo"));
         win->setParent(nullptr, Qt::WindowFlags(CFrame::kFrameFlags));
         win->resetSize();
+        // At the cursor, but wholly on the cursor's screen.
         const QPoint cursor = QCursor::pos();
-        win->move(cursor.x() - win->width() / 2, cursor.y());
+        // Its layout may still grow it to its minimum when it first shows.
+        const QSize size = win->size().expandedTo(win->minimumSizeHint()).expandedTo(win->minimumSize());
+        QRect placed(QPoint(cursor.x() - size.width() / 2, cursor.y()), size);
+        if (QScreen* screen = QGuiApplication::screenAt(cursor)) {
+            const QRect area = screen->availableGeometry();
+            placed.moveRight(std::min(placed.right(), area.right()));
+            placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+            placed.moveLeft(std::max(placed.left(), area.left()));
+            placed.moveTop(std::max(placed.top(), area.top()));
+        }
+        win->move(placed.topLeft());
         win->setSplit(true);
     } else {
         win->setSplit(false);

@@ -9,6 +9,9 @@
 #include "ui/kit/BoxLayout.h"
 
 #include <QCursor>
+#include <algorithm>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 
 namespace {
@@ -75,6 +78,8 @@ TEST_F(MsgShowWinManagerTest, SplitOutAndBack)
     CMsgShowWin* win = manager.showWin(QStringLiteral("u1"), SessionUser, false);
     QSignalSpy spy(&manager, &CMsgShowWinManager::splitStateChange);
 
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(screen.center() - QPoint(0, 200));
     manager.showWin(QStringLiteral("u1"), SessionUser, true);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("u1"));
@@ -82,17 +87,27 @@ TEST_F(MsgShowWinManagerTest, SplitOutAndBack)
     EXPECT_EQ(win->parentWidget(), nullptr);
     EXPECT_TRUE(win->isSplit());
     EXPECT_TRUE(logo()->isVisible()) << "the pane shows its placeholder";
+    // At the cursor, moved up only as far as the screen's bottom needs.
     EXPECT_EQ(win->x(), QCursor::pos().x() - win->width() / 2);
-    EXPECT_EQ(win->y(), QCursor::pos().y());
+    EXPECT_EQ(win->y(), std::max(screen.top(), std::min(QCursor::pos().y(), screen.bottom() - win->height() + 1)));
     EXPECT_TRUE(win->isVisible());
     EXPECT_TRUE(manager.isWinSplit(QStringLiteral("u1")));
 
     EXPECT_FALSE(manager.setWinSplit(win, true)) << "same state: nothing";
     EXPECT_EQ(spy.count(), 1);
 
+    // Near the screen's corner it is still wholly on the screen.
     manager.showWin(QStringLiteral("u1"), SessionUser, false);
-    ASSERT_EQ(spy.count(), 2);
-    EXPECT_FALSE(spy.at(1).at(1).toBool());
+    QCursor::setPos(screen.bottomRight() - QPoint(5, 5));
+    manager.showWin(QStringLiteral("u1"), SessionUser, true);
+    EXPECT_TRUE(screen.contains(win->frameGeometry()) || win->geometry().topLeft() == screen.topLeft())
+        << win->x() << "," << win->y();
+    EXPECT_LE(win->x() + win->width() - 1, screen.right());
+    ASSERT_EQ(spy.count(), 3);
+
+    manager.showWin(QStringLiteral("u1"), SessionUser, false);
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_FALSE(spy.at(3).at(1).toBool());
     EXPECT_EQ(win->parentWidget(), &pane);
     EXPECT_TRUE(win->isVisible());
     EXPECT_FALSE(logo()->isVisible());
