@@ -317,6 +317,8 @@ CPersonalDataWinEx* CPersonalDataWinEx::showFor(const QString& userId, QWidget* 
     if (userId.isEmpty() || findChildWindow(name))
         return nullptr;
     auto* card = new CPersonalDataWinEx(parent);
+    // A closed card goes, so the next request for the person opens one again.
+    card->setAttribute(Qt::WA_DeleteOnClose);
     card->setAccessibleName(name);
     card->setUser(userId, nullptr);
     card->show();

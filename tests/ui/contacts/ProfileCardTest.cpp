@@ -159,6 +159,12 @@ TEST_F(ProfileCardFixture, AnUnknownUserFillsFromTheReplyAndOneCardPerUser)
     guard = first;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(CPersonalDataWinEx::showFor("u1", nullptr), nullptr);
+    // Once closed, the person's card opens again.
+    first->close();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return guard.isNull(); }, 5000));
+    CPersonalDataWinEx* again = CPersonalDataWinEx::showFor("u1", nullptr);
+    guard = again;
+    EXPECT_NE(again, nullptr);
 }
 
 TEST_F(ProfileCardFixture, TheCardClosesOnceTheCursorHasLeftIt)
