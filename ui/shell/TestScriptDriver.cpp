@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -483,10 +484,11 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         // The person looks at it: the mouse rests on it (a card closes once
         // the mouse has left it).
         QCursor::setPos(window->frameGeometry().center());
-        // Pictured once it has been on the screen for a moment (painted).
+        // Pictured once it has been on top of the screen for a moment (painted).
         if (m_seenWindow != window) {
             m_seenWindow = window;
             m_seenClock.start();
+            window->raise();
         }
         if (m_seenClock.elapsed() < 600)
             return false;
@@ -595,9 +597,9 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         QStringList entries;
         for (QAction* action : menu->actions()) {
             if (action->text() == rest) {
-                // After the menu has closed, as a click on the entry does.
-                menu->close();
-                QTimer::singleShot(0, action, &QAction::trigger);
+                // As the keyboard picks it: the menu triggers it and closes.
+                menu->setActiveAction(action);
+                QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
                 return true;
             }
             entries << action->text();
