@@ -379,7 +379,7 @@ void lastContactsFromJson(const QJsonObject& json, CSession* session)
     session->name = message.sessionName();
     session->time = message.time;
     session->belong = message.belong;
-    session->unread = int32(json, "unread");
+    session->unread = JsonRead::count(json, "unread");
     session->top = boolean(json, "top") ? 1 : 0;
     if (session->belong == SessionGroup)
         session->disturb = int32(json, "disturb") == 1 ? 1 : 0;

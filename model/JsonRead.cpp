@@ -47,6 +47,17 @@ std::int32_t int32(const QJsonObject& json, const char* key)
     return v.isDouble() ? wholeInt32(v.toDouble()) : 0;
 }
 
+std::int32_t count(const QJsonObject& json, const char* key)
+{
+    const QJsonValue v = value(json, key);
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (!(d > 0) || std::floor(d) != d)
+        return 0;
+    return d >= kMaxCount ? kMaxCount : static_cast<std::int32_t>(d);
+}
+
 bool boolean(const QJsonObject& json, const char* key)
 {
     const QJsonValue v = value(json, key);

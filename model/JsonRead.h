@@ -15,6 +15,11 @@ namespace JsonRead {
 std::wstring text(const QJsonObject& json, const char* key);
 // A number that is whole and fits 32 bits; 0 otherwise.
 std::int32_t int32(const QJsonObject& json, const char* key);
+// A count (unread messages and the like): a whole number held to 0 ...
+// kMaxCount (0 for anything else), so a peer's 2147483647 cannot overflow
+// the sums and the "+ 1" made with it.
+constexpr std::int32_t kMaxCount = 9999999;
+std::int32_t count(const QJsonObject& json, const char* key);
 // true or false.
 bool boolean(const QJsonObject& json, const char* key);
 // A number truncated toward zero to 64 bits; 0 when it does not fit.

@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 QJsonObject sessionToJson(const CSession& session)
@@ -31,7 +34,7 @@ void sessionFromJson(const QJsonObject& json, CSession& session)
     session.id = JsonRead::text(json, "id");
     session.name = JsonRead::text(json, "name");
     session.belong = sessionTypeFromName(JsonRead::text(json, "belong"));
-    session.unread = JsonRead::int32(json, "unread");
+    session.unread = JsonRead::count(json, "unread");
     session.disturb = JsonRead::boolean(json, "disturb") ? 1 : 0;
     session.top = JsonRead::boolean(json, "top") ? 1 : 0;
     session.desc = JsonRead::text(json, "desc");
@@ -334,7 +337,7 @@ std::int32_t CRecentSessionList::unreadTotal() const
         if (session->disturb == 1)
             total += session->unread;
     }
-    return static_cast<std::int32_t>(total);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
 }
 
 void CRecentSessionList::copySessions(std::list<CSession*>& out) const

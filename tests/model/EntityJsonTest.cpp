@@ -3,6 +3,7 @@
 
 #include "model/EntityJson.h"
 #include "model/Entities.h"
+#include "model/JsonRead.h"
 #include "tests/model/EntityDump.h"
 #include "tests/model/GoldenFiles.h"
 #include "tests/model/ModelFakes.h"
@@ -235,5 +236,22 @@ TEST(GroupFromJson, AbsentVersionKeysKeepTheStoredPartsAndFillANewGroup)
         EXPECT_EQ(group.memberMd5, c.memberMd5) << c.what;
         EXPECT_EQ(group.members.size(), c.members) << c.what;
         EXPECT_EQ(group.heads.size(), c.heads) << c.what;
+    }
+}
+
+// A peer's count is held to a range that sums and "+ 1" cannot overflow.
+TEST(EntityJson, UnreadCountsAreHeldToTheirRange)
+{
+    const struct {
+        QJsonValue sent;
+        int read;
+    } cases[] = {
+        {3, 3}, {0, 0}, {-5, 0}, {2.5, 0}, {"7", 0}, {2147483647.0, JsonRead::kMaxCount},
+        {1e300, JsonRead::kMaxCount}, {JsonRead::kMaxCount, JsonRead::kMaxCount},
+    };
+    for (const auto& c : cases) {
+        CSession session;
+        lastContactsFromJson(QJsonObject{{"unread", c.sent}}, &session);
+        EXPECT_EQ(session.unread, c.read) << c.sent.toVariant().toString().toStdString();
     }
 }
