@@ -1,16 +1,24 @@
 #!/usr/bin/python3
 """Drives the local server (tools/localserver) over loopback as the client
 does: key exchange, login, relaying with acknowledgements, the offline
-message through the history pull, a restart, uploads and bad input."""
+message through the history pull, a restart, uploads and bad input; and the
+demo's services: group notifications, web applications, circle and password
+pages, cloud disk, update offers, the remote-assistance help server, partner
+organisations, quick replies, friend requests and the client's settings."""
 
+import configparser
 import json
 import os
+import socket
+import sqlite3
+import stat
 import ssl
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.error
 import urllib.parse
 import urllib.request
 import uuid
@@ -36,8 +44,8 @@ class LocalServerTest(unittest.TestCase):
 
     def start(self):
         self.process = subprocess.Popen(["/usr/bin/python3", SERVER, "run", "--data", self.folder, "--port", "0",
-                                         "--socket-port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        text=True)
+                                         "--socket-port", "0", "--help-port", "0"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
         for line in self.process.stdout:
             if line.startswith("READY"):
                 fields = dict(part.split("=") for part in line.split()[1:])
@@ -63,10 +71,18 @@ class LocalServerTest(unittest.TestCase):
             self.assertEqual(reply["code"], "0000", reply)
         return c
 
-    def https(self, path, params):
+    def https(self, path, params, body=None):
         url = "https://127.0.0.1:%d/%s?%s" % (self.https_port, path, urllib.parse.urlencode(params))
-        with urllib.request.urlopen(url, context=self.tls, timeout=10) as response:
+        request = urllib.request.Request(url, data=body, headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, context=self.tls, timeout=10) as response:
             return response.read()
+
+    def https_json(self, path, params, body=None):
+        return json.loads(self.https(path, params, body))
+
+    def ports(self):
+        with open(os.path.join(self.folder, "ports.json")) as f:
+            return json.load(f)
 
     def ask(self, envelope, ticket="", mac="mac-1"):
         return json.loads(self.https("base/ask.do", {"ticket": ticket, "mac": mac, "param": compact(envelope)}))
@@ -281,6 +297,286 @@ class LocalServerTest(unittest.TestCase):
         with self.assertRaises(Exception):
             urllib.request.urlopen("https://127.0.0.1:%d/base/ask.do" % self.https_port, context=untrusting,
                                    timeout=5)
+
+    # ---- the demo's services ----------------------------------------------------
+
+    def test_group_notifications_are_on_until_a_member_mutes_the_group_for_himself(self):
+        a = self.client("demo1", "demo1pass")
+        b = self.client("demo2", "demo2pass")
+        self.assertEqual({g["disturb"] for g in a.request("listGroup", {"md5": ""})["data"]["list"]}, {1})
+        made = a.request("createGroup", {"name": "新群", "userIds": "u015"})["data"]
+        self.assertEqual(made["disturb"], 1)
+        reply = a.request("setGroup", {"groupId": "g-launch", "fixed": True, "disturb": 0, "top": True,
+                                       "showName": True})
+        self.assertEqual(reply["code"], "0000")
+
+        def launch(c):
+            return c.request("queryGroup", {"groupId": "g-launch"})["data"]
+
+        def contact(c):
+            entries = c.request("listLastContact", {"fromTime": 0})["data"]["list"]
+            return next(e for e in entries if e["lastMessage"]["targetId"] == "g-launch")
+
+        self.assertEqual((launch(a)["disturb"], launch(a)["top"]), (0, True))
+        self.assertEqual(contact(a)["disturb"], 0)
+        self.assertEqual((launch(b)["disturb"], contact(b)["disturb"]), (1, 1))
+        self.assertEqual(a.request("setGroup", {"groupId": "g-launch", "disturb": "0"})["code"], "0001")
+        self.stop()
+        self.start()
+        again = self.client("demo1", "demo1pass")
+        self.assertEqual(launch(again)["disturb"], 0)
+
+    def test_login_reply_names_the_web_services_and_the_help_server(self):
+        c = self.client()
+        data = c.login("demo1", "demo1pass")["data"]
+        self.assertEqual(data["appUrl"], "https://127.0.0.1:%d/" % self.https_port)
+        self.assertEqual((data["CIFSServer"], data["CIFSPort"]), ("127.0.0.1", str(self.https_port)))
+        self.assertEqual(data["DEDezaVazara"], "127.0.0.1:%d" % self.ports()["help"])
+        self.assertGreaterEqual(len(data["NNHelpAuthCode"]), 16)
+
+    def test_applications_list_pages_and_unread_counts(self):
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        session = {"ticket": ticket, "mac": "mac-1"}
+        listing = self.https_json("api/v2/company_app/list_apps_by_category",
+                                  dict(session, **{"from": "pc", "refDeptId": "c-velta"}))
+        self.assertEqual(listing["code"], "0000")
+        apps = {a["appId"]: a for c in listing["data"]["companyApp"] for a in c["appList"]}
+        self.assertEqual(set(apps), {"notice", "approval", "schedule"})
+        notice = apps["notice"]
+
+        def expand(url):
+            return url.replace("${ticket}", ticket).replace("${mac}", "mac-1")
+
+        def get(url):
+            path, _, query = expand(url).partition("?")
+            return self.https(path, dict(urllib.parse.parse_qsl(query)))
+
+        unread = json.loads(get(notice["unreadUrl"]))["data"]
+        self.assertEqual((unread["success"], unread["result"]), (True, 3))
+        page = get(notice["appHomeUrl"]).decode("utf-8")
+        self.assertIn("公告通知", page)
+        self.assertIn("朱明", page)
+        clean = json.loads(expand(notice["extalConfig"]))["clean_unread_url"]
+        self.assertEqual(json.loads(get(clean))["data"]["result"], 0)
+        self.assertEqual(json.loads(get(notice["unreadUrl"]))["data"]["result"], 0)
+        # Another user's counts are his own.
+        other = self.fresh_ticket("demo2", "demo2pass", mac="mac-2")
+        self.assertEqual(self.https_json("api/apps/notice/unread", {"ticket": other, "mac": "mac-2"})
+                         ["data"]["result"], 3)
+        icon = self.https(notice["fileUrl"], {})
+        self.assertTrue(icon.startswith(b"\x89PNG"))
+        self.assertEqual(notice["fileMd5"], __import__("hashlib").md5(icon).hexdigest())
+        refused = self.https_json("api/v2/company_app/list_apps_by_category", {"ticket": "bogus", "mac": "mac-1"})
+        self.assertEqual(refused["code"], "0402")
+        with self.assertRaises(urllib.error.HTTPError) as denied:
+            self.https("apps/notice/", {"ticket": "bogus"})
+        self.assertEqual(denied.exception.code, 403)
+
+    def test_circle_page_and_its_counters(self):
+        c = self.client("demo1", "demo1pass")
+        before = c.request("circle")["data"]
+        self.assertTrue(before["update"])
+        self.assertGreater(before["news"], 0)
+        self.assertIn(b"/api/circle/posts", self.https("pc-app/v1.0/prod/circle/", {}))
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        posts = self.https_json("api/circle/posts", {"ticket": ticket, "mac": "mac-1"})["data"]["posts"]
+        self.assertEqual(len(posts), before["news"])
+        self.assertEqual(c.request("circle")["data"], {"update": False, "news": 0, "message": 0})
+
+    def test_password_page_changes_the_password_only_with_the_old_one(self):
+        self.assertIn(b"update-password", self.https("ticket-signin.html", {}))
+        ticket = self.fresh_ticket("demo2", "demo2pass")
+        cases = [({"oldPassword": "wrong", "newPassword": "newpass2"}, "0001", "原密码错误"),
+                 ({"oldPassword": "demo2pass", "newPassword": "abc"}, "0001", "长度"),
+                 ({"oldPassword": "demo2pass"}, "0001", "请填写"),
+                 ({"oldPassword": "demo2pass", "newPassword": "newpass2", "ticket": "bogus"}, "0402", "")]
+        for form, code, text in cases:
+            body = dict({"ticket": ticket, "mac": "mac-1"}, **form)
+            reply = self.https_json("api/password/update", {}, json.dumps(body).encode())
+            self.assertEqual(reply["code"], code, form)
+            self.assertIn(text, reply["msg"])
+        self.assertEqual(self.client().login("demo2", "demo2pass")["code"], "0000")
+        reply = self.https_json("api/password/update", {}, json.dumps(
+            {"ticket": ticket, "mac": "mac-1", "oldPassword": "demo2pass", "newPassword": "newpass2"}).encode())
+        self.assertEqual(reply["code"], "0000")
+        self.assertEqual(self.client().login("demo2", "demo2pass")["code"], "0001")
+        self.assertEqual(self.client().login("demo2", "newpass2")["code"], "0000")
+
+    def test_cloud_disk_sign_in_rights_and_search(self):
+        def sign_in(login_id, password):
+            ticket = self.fresh_ticket(login_id, password)
+            reply = self.https_json("api/v2/auth/sign_in", {"ticket": ticket, "mac": "mac-1", "from": "pc",
+                                                           "refDeptId": ""})
+            self.assertEqual(reply["code"], "0000")
+            return reply["data"]["accessToken"]
+
+        token = sign_in("demo1", "demo1pass")
+
+        def call(route, token=token, **params):
+            return self.https_json(route, dict(params, accessToken=token))
+
+        listed = call("base/authorize.do", action="list", path="/项目资料", roleId="pan_category_member")["data"]
+        self.assertEqual((listed["right"], listed["manager"], listed["member"], listed["observer"]),
+                         (True, "1", "2", "1"))
+        self.assertEqual({m["identityType"] for m in listed["members"]}, {"user", "department"})
+        self.assertIn("服务端组/高超", [m["identityName"] for m in listed["members"]])
+        self.assertEqual(call("base/authorize.do", action="add", path="/项目资料", roleId="pan_category_observer",
+                              userIds="u030", departmentIds="")["code"], "0000")
+        observers = call("base/authorize.do", action="list", path="/项目资料",
+                         roleId="pan_category_observer")["data"]["members"]
+        added = next(m for m in observers if m["identityId"] == "u030")
+        # demo2 is a member, not a manager: he may look but not change.
+        other = sign_in("demo2", "demo2pass")
+        self.assertFalse(call("base/authorize.do", token=other, action="list", path="/项目资料",
+                              roleId="pan_category_member")["data"]["right"])
+        self.assertEqual(call("base/authorize.do", token=other, action="del", ids=added["id"])["code"], "0006")
+        self.assertEqual(call("base/authorize.do", action="del", ids=added["id"])["code"], "0000")
+        self.assertEqual(call("base/authorize.do", action="del", ids=added["id"])["code"], "0005")
+        hits = call("base/search.do", path="/", search="发布", content="true", start="0")["data"]["file"]
+        self.assertEqual([h["path"] for h in hits], ["/项目资料/新版本发布计划.docx", "/制度/报销制度.pdf"])
+        self.assertIn("<em>发布</em>", hits[0]["hint"])
+        self.assertEqual(hits[0]["creator"], "朱明")
+        inside = call("base/search.do", path="/项目资料", search="发布", content="true", start="0")["data"]["file"]
+        self.assertEqual(len(inside), 1)
+        self.assertEqual(call("base/search.do", token="bogus", path="/", search="x")["code"], "0002")
+        # Rights are kept across a restart.
+        self.stop()
+        self.start()
+        token = sign_in("demo1", "demo1pass")
+        kept = call("base/authorize.do", token=token, action="list", path="/项目资料", roleId="pan_category_member")
+        self.assertEqual(kept["data"]["member"], "2")
+
+    def test_update_offers_one_package_that_verifies_and_one_that_does_not(self):
+        pins = self.ports()["update"]
+        serial = subprocess.run(["openssl", "x509", "-in", pins["caFile"], "-noout", "-serial"], check=True,
+                                capture_output=True, text=True).stdout.strip().split("=")[1].lower()
+        self.assertEqual(serial, pins["signerSerial"])
+        for login_id, password, version, verifies in (("demo1", "demo1pass", "9.0.0.1", True),
+                                                      ("demo2", "demo2pass", "9.0.0.2", False)):
+            c = self.client(login_id, password)
+            offer = c.request("newest", {"deviceType": "pc-windows"})["data"]
+            self.assertEqual(offer, {"newest": version, "url": ""})
+            notes = self.https_json("client/description.do", {"type": "pc-windows", "version": version})
+            self.assertTrue(notes["description"])
+            ticket = self.fresh_ticket(login_id, password)
+            package = self.https("client/download.do", {"ticket": ticket, "mac": "mac-1", "type": "pc-windows",
+                                                        "version": version})
+            path = os.path.join(self.folder, version + ".exe")
+            with open(path, "wb") as f:
+                f.write(package)
+            checked = subprocess.run(["osslsigncode", "verify", "-in", path, "-CAfile", pins["caFile"]],
+                                     capture_output=True)
+            self.assertEqual(checked.returncode == 0, verifies, checked.stdout[-300:])
+        with self.assertRaises(urllib.error.HTTPError):
+            self.https("client/download.do", {"ticket": "bogus", "mac": "mac-1", "version": "9.0.0.1"})
+        # The signer is made once: a restart keeps the pins a client holds.
+        self.stop()
+        self.start()
+        self.assertEqual(self.ports()["update"], pins)
+
+    def test_help_server_pairs_two_clients_with_the_code_of_the_login_reply(self):
+        data = self.client().login("demo1", "demo1pass")["data"]
+        host, port = data["DEDezaVazara"].split(":")
+
+        def helper(code, password):
+            sock = socket.create_connection((host, int(port)), timeout=10)
+            self.addCleanup(sock.close)
+            reader = sock.makefile("r", encoding="utf-8")
+            sock.sendall(("LOGIN %s %s\n" % (code, password)).encode())
+            return sock, reader, reader.readline().strip()
+
+        _, _, denied = helper("wrong", "pw")
+        self.assertEqual(denied, "DENIED")
+        _, shared_reader, shared = helper(data["NNHelpAuthCode"], "pw1")
+        controller, controller_reader, answer = helper(data["NNHelpAuthCode"], "pw2")
+        self.assertTrue(shared.startswith("OK ") and answer.startswith("OK "))
+        controller.sendall(("CONNECT %s pw1\n" % shared.split()[1]).encode())
+        self.assertEqual(controller_reader.readline().strip(), "CONNECTED")
+        self.assertEqual(shared_reader.readline().strip(), "CONNECTED")
+
+    def test_partners_quick_replies_and_pending_friend_requests(self):
+        c = self.client("demo1", "demo1pass")
+        requests = [c.push_of("addFriend", userId=u)["data"] for u in ("u020", "u031")]
+        self.assertTrue(all(r["message"] for r in requests))
+        accepted = c.request("acceptFriend", {"id": requests[0]["id"]})
+        self.assertEqual(accepted["data"]["userId"], "u020")
+        self.assertIn("u020", {f["userId"] for f in c.request("listFriend", {"md5": ""})["data"]["list"]})
+        corps = c.request("socialCorp", {"corpId": "c-velta"})["data"]["list"]
+        self.assertEqual([p["corpId"] for p in corps], ["c-hexin", "c-lanshan"])
+        people = c.request("socialUser", {"corpId": "c-velta", "id": "c-hexin"})["data"]["list"]
+        self.assertEqual(len(people), 3)
+        self.assertEqual(people[0]["position"][0]["corpName"], "禾信物流")
+        self.assertEqual(c.request("socialUser", {"corpId": "c-velta", "id": "c-velta"})["code"], "0001")
+        replies = c.request("quickReply", {"md5": ""})["data"]
+        self.assertTrue(replies["md5"])
+        self.assertGreaterEqual(len(replies["values"].split("|")), 3)
+        # The organisation tree holds no partner; the login of a partner's person works.
+        tree = c.request("listUser", {"md5": "_0101010101_buffer_md5", "departmentId": "c-velta", "level": 1})
+        self.assertEqual(tree["data"]["userCount"], 40)
+        self.assertEqual(self.client().login("hexin.zhou", "hexin101")["data"]["entrance"][0]["corpId"], "c-hexin")
+        # The other pending request is pushed again at the next login; the settled one is not.
+        c.close()
+        again = self.client("demo1", "demo1pass")
+        self.assertEqual(again.push_of("addFriend")["data"]["userId"], "u031")
+        self.assertFalse([p for p in again.pushes if p["type"] == "addFriend"])
+
+    def test_a_state_of_an_older_server_gains_the_demo_extras_once(self):
+        self.stop()
+        db = sqlite3.connect(os.path.join(self.folder, "state.db"))
+        with db:
+            db.execute("DELETE FROM partners")
+            db.execute("DELETE FROM departments WHERE id IN ('c-hexin', 'c-lanshan')")
+            db.execute("DELETE FROM users WHERE id LIKE 'p%'")
+            db.execute("DELETE FROM meta WHERE key='seedVersion'")
+        db.close()
+        self.start()
+        c = self.client("demo1", "demo1pass")
+        self.assertEqual(len(c.request("socialCorp", {"corpId": "c-velta"})["data"]["list"]), 2)
+        db = sqlite3.connect(os.path.join(self.folder, "state.db"))
+        self.assertEqual(db.execute("SELECT COUNT(*) FROM friend_requests WHERE toId='u014'").fetchone()[0], 2)
+        db.close()
+
+    def test_history_pages_are_capped_at_1000(self):
+        c = self.client("demo1", "demo1pass")
+        for n in range(1005):
+            c.send({"action": "request", "id": "m%04d" % n, "type": "message",
+                    "data": {"targetId": "u040", "msgType": 1, "type": "user", "callback": "0",
+                             "message": {"txt": str(n)}}})
+        c.wait(lambda: "m1004" in c.replies, timeout=60)
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        page = self.ask({"action": "request", "id": "h", "type": "listMessage",
+                         "data": {"id": "u040", "type": "user", "limit": "5000"}}, ticket=ticket)
+        self.assertEqual(len(page["data"]["list"]), 1000)
+        self.assertEqual(page["data"]["list"][0]["id"], "m1004")
+
+    def test_configure_client_writes_settings_deployment_and_trusts_the_ca_for_the_web_view(self):
+        client_data = os.path.join(self.folder, "client", "velta")
+        home = os.path.join(self.folder, "home")
+        result = subprocess.run(["/usr/bin/python3", SERVER, "configure-client", "--data", self.folder,
+                                 "--client-data", client_data, "--home", home, "--login", "demo1"],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(client_data, "config.txt")) as f:
+            settings = json.load(f)
+        self.assertEqual((settings["port"], settings["cloudDiskScheme"]), (self.https_port, "https"))
+        path = os.path.join(client_data, "deployment.ini")
+        self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+        ini = configparser.ConfigParser(interpolation=None)
+        ini.optionxform = str
+        ini.read(path)
+        pins = self.ports()["update"]
+        self.assertEqual(dict(ini["update"]), pins)
+        self.assertEqual(ini["support"]["windowsShare"], "1")
+        listed = subprocess.run(["certutil", "-L", "-d", "sql:" + os.path.join(home, ".pki", "nssdb")],
+                                capture_output=True, text=True)
+        self.assertIn("Velta Local Server CA", listed.stdout)
+        # Again: the sections a deployment already had stay.
+        with open(path, "a") as f:
+            f.write("[sso]\npassword=kept\n")
+        subprocess.run(["/usr/bin/python3", SERVER, "configure-client", "--data", self.folder, "--client-data",
+                        client_data, "--home", home], check=True, capture_output=True)
+        ini.read(path)
+        self.assertEqual(ini["sso"]["password"], "kept")
 
 
 if __name__ == "__main__":

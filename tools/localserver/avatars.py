@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the sample organisation's avatars: a coloured disc with the first
-character of the person's name (needs python3-pil and a CJK font).
+character of the person's name (needs python3-pil and a CJK font); and the
+web applications' icons, a rounded square with one character.
 
     avatars.py ORG_JSON OUT_DIR        writes OUT_DIR/<userId>.png
 """
@@ -17,14 +18,17 @@ COLOURS = [(0x3b, 0x82, 0xf6), (0x10, 0xb9, 0x81), (0xf5, 0x9e, 0x0b), (0xef, 0x
            (0x8b, 0x5c, 0xf6), (0x06, 0xb6, 0xd4), (0xec, 0x48, 0x99), (0x64, 0x74, 0x8b)]
 
 
-def draw(name, path, size=140):
+def draw(name, path, size=140, square=False):
     from PIL import Image, ImageDraw, ImageFont
     colour = COLOURS[int(hashlib.md5(name.encode("utf-8")).hexdigest(), 16) % len(COLOURS)]
     scale = 4  # drawn large and scaled down for smooth edges
     big = size * scale
     image = Image.new("RGBA", (big, big), (0, 0, 0, 0))
     pen = ImageDraw.Draw(image)
-    pen.ellipse((0, 0, big - 1, big - 1), fill=colour + (255,))
+    if square:
+        pen.rounded_rectangle((0, 0, big - 1, big - 1), radius=big // 5, fill=colour + (255,))
+    else:
+        pen.ellipse((0, 0, big - 1, big - 1), fill=colour + (255,))
     font = None
     for candidate in FONTS:
         if os.path.isfile(candidate):
@@ -41,9 +45,15 @@ def draw(name, path, size=140):
 
 
 def draw_all(org, folder):
+    """Every person's avatar that is not drawn yet (partner organisations' too)."""
     os.makedirs(folder, exist_ok=True)
-    for person in org["users"]:
-        draw(person["name"], os.path.join(folder, person["id"] + ".png"))
+    people = list(org["users"])
+    for partner in org.get("partners", []):
+        people.extend(partner.get("users", []))
+    for person in people:
+        path = os.path.join(folder, person["id"] + ".png")
+        if not os.path.isfile(path):
+            draw(person["name"], path)
 
 
 def main():

@@ -36,6 +36,12 @@ class Handlers:
         self.server = server
         self.https_port = https_port_ref
         self.presence = {}  # user id -> last change, ms
+        # Set by the server at start: the remote-assistance help server
+        # ("host:port") and its code, the update offers, the web services.
+        self.help_server = ""
+        self.help_code = ""
+        self.updates = None
+        self.web = None
 
     # ---- dispatch --------------------------------------------------------------
 
@@ -74,8 +80,12 @@ class Handlers:
         conn.user_id = user_id
         conn.mac = mac
         reply = self.state.user(user_id)
-        reply.update({"ticket": ticket, "friendMode": "1", "groupMode": "1", "maxLength": 5000, "appUrl": "",
-                      "CIFSServer": "", "CIFSPort": "0", "DEDezaVazara": "", "NNHelpAuthCode": ""})
+        # The web applications, the circle and the password page live under
+        # appUrl; the cloud disk's REST service on the same HTTPS port.
+        reply.update({"ticket": ticket, "friendMode": "1", "groupMode": "1", "maxLength": 5000,
+                      "appUrl": "https://127.0.0.1:%d/" % self.https_port,
+                      "CIFSServer": "127.0.0.1", "CIFSPort": str(self.https_port),
+                      "DEDezaVazara": self.help_server, "NNHelpAuthCode": self.help_code})
         conn.reply(request, data=reply)
         self.set_presence(user_id, "online")
         for pending in self.state.pending_friend_requests(user_id):
@@ -111,7 +121,12 @@ class Handlers:
         return None
 
     def on_circle(self, conn, data, request):
-        return {"update": False, "news": 0, "message": 0}
+        return self.web.circle_counters(conn.user_id) if self.web else {"update": False, "news": 0, "message": 0}
+
+    def on_newest(self, conn, data, request):
+        device = text(data, "deviceType", required=False, limit=64) or "pc-windows"
+        offer = self.updates.offer_for(conn.user_id, device) if self.updates else None
+        return offer or {"newest": "", "url": ""}
 
     # ---- organisation, users, presence ------------------------------------------
 
@@ -167,10 +182,13 @@ class Handlers:
         return {}
 
     def on_socialcorp(self, conn, data, request):
-        return {"list": []}
+        return {"list": self.state.partners()}
 
     def on_socialuser(self, conn, data, request):
-        return {"list": []}
+        people = self.state.partner_people(text(data, "id", limit=128))
+        if people is None:
+            raise ClientError("没有这个友好企业")
+        return {"list": people}
 
     # ---- friends ---------------------------------------------------------------
 
@@ -257,7 +275,12 @@ class Handlers:
 
     def on_setgroup(self, conn, data, request):
         group_id, _ = self.member_group(conn, data)
-        return {"groupId": group_id}
+        disturb = data.get("disturb", 1)
+        if isinstance(disturb, bool) or not isinstance(disturb, int):
+            raise ClientError("disturb 应为数字")
+        mine = self.state.set_group_settings(group_id, conn.user_id, disturb != 0, bool(data.get("top")),
+                                             data.get("showName", True) is not False)
+        return dict(mine, groupId=group_id)
 
     def on_removegroup(self, conn, data, request):
         group_id, role = self.member_group(conn, data)

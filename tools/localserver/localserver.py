@@ -10,20 +10,26 @@ channel, files, avatars) and the messaging socket, with a sample organisation.
                                         point a client's settings at this server
 
 Options: --data DIR (default: $XDG_DATA_HOME/velta-localserver), --port N
-(HTTPS, default 18443), --socket-port N (default 18900), --org FILE (the
-sample organisation used when the state is first made). Port 0 picks a free
-port; the ports in use are in DIR/ports.json. Tests add --control-stdin to
-play a hostile server (testcontrol.py).
+(HTTPS, default 18443), --socket-port N (default 18900), --help-port N (the
+remote-assistance help server, default 18901), --org FILE (the sample
+organisation used when the state is first made). Port 0 picks a free port;
+the ports in use are in DIR/ports.json. configure-client also takes --home
+DIR (default $HOME): the CA goes into DIR/.pki/nssdb for the web view.
+Tests add --control-stdin to play a hostile server (testcontrol.py).
 
 Needs Debian's /usr/bin/python3 with python3-pycryptodome (and python3-pil
-for the avatars). The state lives in DIR/state.db, the CA the client must
-trust in DIR/tls/ca.pem.
+for the avatars), openssl, osslsigncode and certutil. The state lives in
+DIR/state.db, the CA the client must trust in DIR/tls/ca.pem, the update
+packages and the pins of their signer in DIR/update/.
 """
 
 import argparse
 import json
 import os
+import secrets
+import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -36,10 +42,14 @@ from handlers import Handlers  # noqa: E402
 from messaging import MessagingServer, log  # noqa: E402
 from state import open_state  # noqa: E402
 from tlsfiles import make_ca, make_server_certificate  # noqa: E402
+from updates import Updates  # noqa: E402
+from webapps import WebServices  # noqa: E402
 from webserver import start_https  # noqa: E402
 
 DEFAULT_HTTPS_PORT = 18443
 DEFAULT_SOCKET_PORT = 18900
+DEFAULT_HELP_PORT = 18901
+CA_NICKNAME = "Velta Local Server CA"
 CA_DAYS = 3650
 
 
@@ -56,6 +66,7 @@ class App:
         self.https_port = 0
         self.socket_port = 0
         self.handlers = None
+        self.web = None
 
     def file_path(self, file_id):
         return os.path.join(self.folder, "files", file_id)
@@ -112,31 +123,41 @@ def run(args):
     os.makedirs(os.path.join(folder, "files"), mode=0o700, exist_ok=True)
     state = open_state(folder)
     state.folder = folder
+    org = load_org(args.org)
     if not state.is_seeded():
-        org = load_org(args.org)
         state.seed(org)
         with open(os.path.join(folder, "org.json"), "w", encoding="utf-8") as f:
             json.dump(org, f, ensure_ascii=False, indent=1)
-        try:
-            from avatars import draw_all
-            draw_all(org, os.path.join(folder, "avatars"))
-        except ImportError as e:
-            log("avatars not drawn (%s); install python3-pil" % e)
+    elif state.upgrade(org):
+        log("the state gained the sample organisation's partners, friend requests and quick replies")
+    try:
+        from avatars import draw_all
+        draw_all(org, os.path.join(folder, "avatars"))
+    except ImportError as e:
+        log("avatars not drawn (%s); install python3-pil" % e)
     tls = ensure_tls(folder)
+    updates = Updates(folder, org["update"], CA_DAYS)
     app = App(folder, state)
+    app.web = WebServices(app, folder, updates)
+    help_code = secrets.token_hex(8)
+    help_port = start_help_server(args.help_port, help_code)
     messaging = MessagingServer(state, port=args.socket_port)
     app.socket_port = messaging.port
     https = start_https(app, args.port, tls)
     app.https_port = https.server_address[1]
     app.handlers = Handlers(state, messaging, app.https_port)
+    app.handlers.help_server = "127.0.0.1:%d" % help_port
+    app.handlers.help_code = help_code
+    app.handlers.updates = updates
+    app.handlers.web = app.web
     messaging.handlers = app.handlers
     messaging.start()
     if getattr(args, "control_stdin", False):
         from testcontrol import TestControl
         TestControl(state, messaging).start()
 
-    ports = {"https": app.https_port, "socket": app.socket_port, "pid": os.getpid(),
-             "ca": os.path.join(tls, "ca.pem")}
+    ports = {"https": app.https_port, "socket": app.socket_port, "help": help_port, "pid": os.getpid(),
+             "ca": os.path.join(tls, "ca.pem"), "update": updates.pins}
     tmp = os.path.join(folder, "ports.json.tmp")
     with open(tmp, "w") as f:
         json.dump(ports, f)
@@ -166,6 +187,32 @@ def run(args):
     return 0
 
 
+def start_help_server(port, code):
+    """The remote-assistance help server the screen-sharing stand-in logs in
+    to (the protocol of tests/peer/screenpeer.py), on loopback; its port."""
+    import screenpeer
+    settings = argparse.Namespace(code=code, max=64)
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        server.bind(("127.0.0.1", port))
+    except OSError:
+        # Taken (another server, a test): the login reply names the port.
+        server.bind(("127.0.0.1", 0))
+    server.listen(16)
+
+    def accept_loop():
+        while True:
+            try:
+                sock, _ = server.accept()
+            except OSError:
+                return
+            threading.Thread(target=screenpeer.serve, args=(screenpeer.Client(sock), settings), daemon=True).start()
+
+    threading.Thread(target=accept_loop, daemon=True).start()
+    return server.getsockname()[1]
+
+
 def running_pid(folder):
     """The pid of a local server serving folder, or None."""
     try:
@@ -189,7 +236,8 @@ def start(args):
     os.makedirs(folder, mode=0o700, exist_ok=True)
     log_path = os.path.join(folder, "server.log")
     command = [sys.executable, os.path.abspath(__file__), "run", "--data", folder, "--port", str(args.port),
-               "--socket-port", str(args.socket_port), "--org", os.path.abspath(args.org)]
+               "--socket-port", str(args.socket_port), "--help-port", str(args.help_port),
+               "--org", os.path.abspath(args.org)]
     with open(log_path, "ab") as log_file:
         child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log_file, stderr=log_file,
                                  start_new_session=True, close_fds=True)
@@ -230,8 +278,8 @@ def status(args):
         return 3
     with open(os.path.join(folder, "ports.json")) as f:
         ports = json.load(f)
-    print("Local server pid %d: https 127.0.0.1:%d, socket 127.0.0.1:%d, CA %s"
-          % (pid, ports["https"], ports["socket"], ports["ca"]))
+    print("Local server pid %d: https 127.0.0.1:%d, socket 127.0.0.1:%d, remote-assistance help server "
+          "127.0.0.1:%d, CA %s" % (pid, ports["https"], ports["socket"], ports.get("help", 0), ports["ca"]))
     state = open_state(folder)
     state.folder = folder
     print_accounts(state)
@@ -259,6 +307,8 @@ def configure_client(args):
     settings["host"] = "127.0.0.1"
     settings["port"] = ports["https"]
     settings["caFile"] = ports["ca"]
+    # The cloud disk's REST service is on the same HTTPS port.
+    settings["cloudDiskScheme"] = "https"
     if args.login:
         users = [u for u in settings.get("users", []) if isinstance(u, dict) and u.get("n") != args.login]
         users.insert(0, {"n": args.login, "p": "", "auto": False, "uid": ""})
@@ -268,7 +318,62 @@ def configure_client(args):
         f.write(json.dumps(settings, ensure_ascii=False, indent=4) + "\n")
     os.replace(tmp, path)
     print("Client settings %s now point at 127.0.0.1:%d" % (path, ports["https"]))
+    write_deployment(client_root, ports["update"])
+    trust_ca_in_nssdb(os.path.join(os.path.abspath(args.home), ".pki", "nssdb"), ports["ca"])
     return 0
+
+
+def write_deployment(client_root, pins):
+    """Switches the cloud disk's network location on and pins the signer of
+    this server's update packages in the client's deployment.ini (private to
+    its owner, as the client requires), keeping its other sections."""
+    import configparser
+    path = os.path.join(client_root, "deployment.ini")
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.optionxform = str
+    try:
+        ini.read(path, encoding="utf-8")
+    except configparser.Error:
+        ini = configparser.ConfigParser(interpolation=None)
+        ini.optionxform = str
+    for section, values in (("support", {"windowsShare": "1"}),
+                            ("update", {"signerSerial": pins["signerSerial"], "signerSha256": pins["signerSha256"],
+                                        "caFile": pins["caFile"]})):
+        if not ini.has_section(section):
+            ini.add_section(section)
+        for key, value in values.items():
+            ini.set(section, key, value)
+    tmp = path + ".tmp"
+    descriptor = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(descriptor, "w", encoding="utf-8") as f:
+        ini.write(f)
+    os.chmod(tmp, 0o600)
+    os.replace(tmp, path)
+    print("Client deployment %s: cloud disk location on, update signer pinned" % path)
+
+
+def trust_ca_in_nssdb(nssdb, ca_file):
+    """The application pages open in the web view, which trusts the NSS
+    database of the user, not the settings' CA file: the CA goes there."""
+    certutil = shutil.which("certutil")
+    if certutil is None:
+        print("certutil is missing (libnss3-tools): the application pages will refuse the server", file=sys.stderr)
+        return
+    os.makedirs(nssdb, mode=0o700, exist_ok=True)
+    database = "sql:" + nssdb
+    if not os.path.isfile(os.path.join(nssdb, "cert9.db")):
+        subprocess.run([certutil, "-N", "-d", database, "--empty-password"], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A CA made anew (another server folder) replaces the one of the same name.
+    subprocess.run([certutil, "-D", "-d", database, "-n", CA_NICKNAME], check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    result = subprocess.run([certutil, "-A", "-d", database, "-n", CA_NICKNAME, "-t", "C,,", "-i", ca_file],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if result.returncode != 0:
+        print("could not add the CA to %s: %s" % (nssdb, result.stdout.decode("utf-8", "replace").strip()),
+              file=sys.stderr)
+        return
+    print("The web view trusts the server's CA (NSS database %s)" % nssdb)
 
 
 def main(argv=None):
@@ -277,6 +382,8 @@ def main(argv=None):
     parser.add_argument("--data", default=default_folder())
     parser.add_argument("--port", type=int, default=DEFAULT_HTTPS_PORT)
     parser.add_argument("--socket-port", type=int, default=DEFAULT_SOCKET_PORT)
+    parser.add_argument("--help-port", type=int, default=DEFAULT_HELP_PORT)
+    parser.add_argument("--home", default=os.path.expanduser("~"))
     parser.add_argument("--org", default=os.path.join(HERE, "sample_org.json"))
     parser.add_argument("--client-data")
     parser.add_argument("--login")

@@ -33,7 +33,15 @@ CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, md5 TEXT, length INTEGER,
     kind TEXT, targetId TEXT, ownerId TEXT, complete INTEGER DEFAULT 0);
 CREATE TABLE IF NOT EXISTS shared_files (id TEXT, groupId TEXT, ownerId TEXT, fileName TEXT, createTime INTEGER,
     PRIMARY KEY (id, groupId));
+CREATE TABLE IF NOT EXISTS group_settings (groupId TEXT, userId TEXT, disturb INTEGER, top INTEGER, topTime INTEGER,
+    showName INTEGER, PRIMARY KEY (groupId, userId));
+CREATE TABLE IF NOT EXISTS partners (corpId TEXT PRIMARY KEY, name TEXT, sn INTEGER);
 """
+
+# What a state made by an older server lacks is added once: 2 brought the
+# partner organisations, the pending friend requests and the quick replies.
+SEED_VERSION = 2
+DEFAULT_QUICK_REPLIES = "好的，收到|稍等，我马上处理|我在开会，稍后回复你|谢谢！"
 
 USER_FIELDS = ("mobile", "telephone", "email", "signature", "qq", "weiXin", "room")
 
@@ -94,14 +102,7 @@ class State:
                     self.db.execute("INSERT INTO departments VALUES (?, ?, ?, ?, ?)",
                                     (dept["id"], dept["name"], dept.get("parentId") or corp["id"], corp["id"], sn))
                 for sn, person in enumerate(org["users"], 1):
-                    profile = {k: person.get(k, "") for k in USER_FIELDS}
-                    profile["name"] = person["name"]
-                    profile["sex"] = person.get("sex", 0)
-                    profile["position"] = person.get("position", "")
-                    salt = uuid.uuid4().hex
-                    self.db.execute("INSERT INTO users VALUES (?, ?, ?, ?, ?, ?)",
-                                    (person["id"], person["loginId"], salt + "$" + hash_password(person["password"], salt),
-                                     json.dumps(profile, ensure_ascii=False), person["departmentId"], sn))
+                    self._insert_user(person, sn)
                 for a, b in org.get("friends", []):
                     self._befriend(a, b)
                 base = now_ms() - 86400000
@@ -118,16 +119,72 @@ class State:
                     kind = entry.get("type", "user")
                     self._store_message(entry.get("id") or uuid.uuid4().hex, kind, entry["from"], entry["to"],
                                         2, "0", {"txt": entry["text"]}, base + 60000 * (i + 1), unread=False)
+                self._seed_extras(org)
                 self.db.execute("INSERT INTO meta VALUES ('seeded', '1')")
                 self.db.execute("COMMIT")
             except Exception:
                 self.db.execute("ROLLBACK")
                 raise
 
+    def upgrade(self, org):
+        """Adds to a state seeded by an older server what the sample
+        organisation has since gained; nothing for a current one."""
+        with self.lock:
+            row = self._one("SELECT value FROM meta WHERE key='seedVersion'")
+            if row is not None and int(row["value"]) >= SEED_VERSION:
+                return False
+            self.db.execute("BEGIN")
+            try:
+                self._seed_extras(org)
+                self.db.execute("COMMIT")
+            except Exception:
+                self.db.execute("ROLLBACK")
+                raise
+            return True
+
+    def _seed_extras(self, org):
+        corp_id = org["corp"]["id"]
+        for sn, partner in enumerate(org.get("partners", []), 1):
+            if self._one("SELECT 1 FROM partners WHERE corpId=?", partner["corpId"]) is not None:
+                continue
+            self.db.execute("INSERT INTO partners VALUES (?, ?, ?)", (partner["corpId"], partner["name"], sn))
+            # A partner is an organisation of its own: a root department
+            # outside this one's tree, its people directly in it.
+            self.db.execute("INSERT INTO departments VALUES (?, ?, '', ?, 0)",
+                            (partner["corpId"], partner["name"], partner["corpId"]))
+            base = self._one("SELECT COALESCE(MAX(sn), 0) FROM users")[0]
+            for n, person in enumerate(partner.get("users", []), 1):
+                self._insert_user(dict(person, departmentId=partner["corpId"]), base + n)
+        stamp = now_ms() - 3600000
+        for n, wish in enumerate(org.get("friendRequests", [])):
+            if self.are_friends(wish["from"], wish["to"]) or self._one(
+                    "SELECT 1 FROM friend_requests WHERE fromId=? AND toId=?", wish["from"], wish["to"]):
+                continue
+            self.db.execute("INSERT INTO friend_requests VALUES (?, ?, ?, ?, ?, 0)",
+                            (uuid.uuid4().hex, wish["from"], wish["to"], wish.get("message", ""), stamp + n * 60000))
+        replies = org.get("quickReplies", DEFAULT_QUICK_REPLIES)
+        for row in self._all("SELECT u.id AS id FROM users u JOIN departments d ON d.id=u.departmentId WHERE d.corpId=?",
+                             corp_id):
+            self.db.execute('INSERT OR IGNORE INTO quick_replies VALUES (?, ?, ?)',
+                            (row["id"], hashlib.md5(replies.encode("utf-8")).hexdigest(), replies))
+        self.db.execute("INSERT OR REPLACE INTO meta VALUES ('seedVersion', ?)", (str(SEED_VERSION),))
+
+    def _insert_user(self, person, sn):
+        profile = {k: person.get(k, "") for k in USER_FIELDS}
+        profile["name"] = person["name"]
+        profile["sex"] = person.get("sex", 0)
+        profile["position"] = person.get("position", "")
+        salt = uuid.uuid4().hex
+        self.db.execute("INSERT INTO users VALUES (?, ?, ?, ?, ?, ?)",
+                        (person["id"], person["loginId"], salt + "$" + hash_password(person["password"], salt),
+                         json.dumps(profile, ensure_ascii=False), person["departmentId"], sn))
+
     def demo_accounts(self):
         with self.lock:
+            corp_id = self.corp()[0]
             return [(r["loginId"], r["id"], json.loads(r["json"])["name"])
-                    for r in self._all("SELECT * FROM users ORDER BY sn")]
+                    for r in self._all("SELECT u.* FROM users u JOIN departments d ON d.id=u.departmentId "
+                                       "WHERE d.corpId=? ORDER BY u.sn", corp_id)]
 
     def corp(self):
         with self.lock:
@@ -172,8 +229,11 @@ class State:
             row = self._one("SELECT * FROM users WHERE id=?", user_id)
             if row is None:
                 return None
-            corp_id, corp_name = self.corp()
             dept = self._one("SELECT * FROM departments WHERE id=?", row["departmentId"])
+            corp_id, corp_name = self.corp()
+            if dept is not None and dept["corpId"] != corp_id:  # a partner organisation's person
+                corp_id = dept["corpId"]
+                corp_name = self._one("SELECT name FROM departments WHERE id=?", corp_id)["name"]
         profile = json.loads(row["json"])
         obj = {"userId": row["id"], "name": profile["name"], "headImg": "avatar-" + row["id"],
                "sex": profile.get("sex", 0), "top": False, "topTime": 0, "idNumber": "",
@@ -259,6 +319,30 @@ class State:
         with self.lock:
             return [r["id"] for r in self._all("SELECT id FROM users ORDER BY sn")]
 
+    def partners(self):
+        with self.lock:
+            return [{"corpId": r["corpId"], "name": r["name"]}
+                    for r in self._all("SELECT * FROM partners ORDER BY sn")]
+
+    def partner_people(self, corp_id):
+        """The people of a partner organisation; None for no partner."""
+        with self.lock:
+            if self._one("SELECT 1 FROM partners WHERE corpId=?", corp_id) is None:
+                return None
+            rows = self._all("SELECT id FROM users WHERE departmentId=? ORDER BY sn", corp_id)
+        return [self.user(r["id"]) for r in rows]
+
+    def set_password(self, user_id, password):
+        salt = uuid.uuid4().hex
+        with self.lock:
+            self.db.execute("UPDATE users SET password=? WHERE id=?",
+                            (salt + "$" + hash_password(password, salt), user_id))
+
+    def login_id_of(self, user_id):
+        with self.lock:
+            row = self._one("SELECT loginId FROM users WHERE id=?", user_id)
+        return row["loginId"] if row else None
+
     # ---- friends -----------------------------------------------------------
 
     def _befriend(self, a, b):
@@ -318,8 +402,10 @@ class State:
         listed = [{"userId": m["userId"], "name": self.name_of(m["userId"]), "role": str(m["role"])}
                   for m in members]
         join_time = next((m["joinTime"] for m in members if m["userId"] == viewer), row["createTime"])
+        mine = self.group_settings(group_id, viewer)
         obj = {"groupId": row["id"], "name": row["name"], "intro": row["intro"], "ownerId": row["ownerId"],
-               "disturb": 0, "top": False, "topTime": 0, "showName": True, "joinTime": join_time // 1000,
+               "disturb": mine["disturb"], "top": mine["top"], "topTime": mine["topTime"],
+               "showName": mine["showName"], "joinTime": join_time // 1000,
                "createTime": row["createTime"] // 1000, "system": bool(row["system"]), "fixed": bool(row["fixed"]),
                "count": len(listed), "members": listed,
                "heads": [{"userId": m["userId"], "name": m["name"]} for m in listed[:4]]}
@@ -327,6 +413,24 @@ class State:
         obj["headMd5"] = md5_of(obj["heads"])
         obj["md5"] = md5_of([row["name"], row["intro"], row["ownerId"], bool(row["system"])])
         return obj
+
+    def group_settings(self, group_id, user_id):
+        """A member's own settings of a group; notifications are on (disturb
+        1) until the member mutes the group."""
+        with self.lock:
+            row = self._one("SELECT * FROM group_settings WHERE groupId=? AND userId=?", group_id, user_id)
+        if row is None:
+            return {"disturb": 1, "top": False, "topTime": 0, "showName": True}
+        return {"disturb": row["disturb"], "top": bool(row["top"]), "topTime": row["topTime"],
+                "showName": bool(row["showName"])}
+
+    def set_group_settings(self, group_id, user_id, disturb, top, show_name):
+        with self.lock:
+            before = self.group_settings(group_id, user_id)
+            top_time = (before["topTime"] or now_ms()) if top else 0
+            self.db.execute("INSERT OR REPLACE INTO group_settings VALUES (?, ?, ?, ?, ?, ?)",
+                            (group_id, user_id, 1 if disturb else 0, 1 if top else 0, top_time, 1 if show_name else 0))
+        return self.group_settings(group_id, user_id)
 
     def groups_of(self, user_id):
         with self.lock:
@@ -404,6 +508,7 @@ class State:
 
     def remove_group(self, group_id):
         with self.lock:
+            self.db.execute("DELETE FROM group_settings WHERE groupId=?", (group_id,))
             self.db.execute("DELETE FROM group_members WHERE groupId=?", (group_id,))
             self.db.execute("DELETE FROM groups_ WHERE id=?", (group_id,))
 
@@ -482,8 +587,11 @@ class State:
                 if last is None or last["time"] <= from_time:
                     continue
                 unread = self._one("SELECT COUNT(*) FROM unread WHERE userId=? AND conv=?", user_id, conv)[0]
+                disturb = 1
+                if conv.startswith("group:"):
+                    disturb = self.group_settings(conv[len("group:"):], user_id)["disturb"]
                 result.append({"lastMessage": self._wire(last, user_id), "unread": unread, "top": False,
-                               "disturb": 0, "biz": "message"})
+                               "disturb": disturb, "biz": "message"})
             result.sort(key=lambda e: e["lastMessage"]["time"], reverse=True)
             return result
 

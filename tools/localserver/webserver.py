@@ -1,6 +1,8 @@
 """The local server's HTTPS side: the server list, the side channel
 (history pages and user search), file upload with resume, download and
-avatars. Everything but the server list needs a valid ticket and mac."""
+avatars, and the web services of webapps.py. Everything but the server list,
+the static pages and the application icons needs a valid ticket and mac (or
+the cloud disk's access token)."""
 
 import json
 import os
@@ -73,6 +75,8 @@ class Handler(BaseHTTPRequestHandler):
         path, values = self.query()
         if path == "base/ask.do":
             return self.ask(values)
+        if self.app.web is not None and self.app.web.handle_get(self, path, values):
+            return None
         user_id = self.user(values)
         if user_id is None:
             return self.reply(403, "登录已失效", "text/plain; charset=utf-8")
@@ -166,9 +170,16 @@ class Handler(BaseHTTPRequestHandler):
     def do_POST(self):
         try:
             path, _ = self.query()
-            if path != "base/upload/breakpoint.do":
-                return self.reply(404, "not found", "text/plain")
-            self.breakpoint()
+            if path == "base/upload/breakpoint.do":
+                return self.breakpoint()
+            if self.app.web is not None:
+                try:
+                    length = int(self.headers.get("Content-Length", "0") or 0)
+                except ValueError:
+                    length = -1
+                if 0 <= length <= MAX_PARAM and self.app.web.handle_post(self, path, self.rfile.read(length)):
+                    return None
+            return self.reply(404, "not found", "text/plain")
         except (ConnectionError, ssl.SSLError):
             pass
         except Exception as e:
