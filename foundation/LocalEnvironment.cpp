@@ -101,6 +101,12 @@ void CLocalEnvironment::setRemoteControl(bool available)
     m_support.remoteControl = available;
 }
 
+void CLocalEnvironment::setWindowsShare(bool on)
+{
+    Guard guard(*m_lock);
+    m_support.windowsShare = on;
+}
+
 void CLocalEnvironment::setEditPasswordLoginId(const std::wstring& loginId)
 {
     Guard guard(*m_lock);

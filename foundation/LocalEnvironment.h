@@ -67,6 +67,9 @@ public:
 
     // After each login: whether the login reply offered remote assistance.
     void setRemoteControl(bool available);
+    // The deployment's choice of the cloud disk's network location, over the
+    // built-in configuration's.
+    void setWindowsShare(bool on);
     // After each login: "{loginId}" of the change-password template replaced
     // by the login id (percent-encoded), always from the built-in template.
     void setEditPasswordLoginId(const std::wstring& loginId);

@@ -36,5 +36,10 @@ bool CDeploymentSettings::load(const QString& path)
     m_openId.clientSecret = settings.value(QStringLiteral("oidc/clientSecret")).toString();
     m_openId.remoteDebugPort = settings.value(QStringLiteral("oidc/remoteDebugPort"), 0).toInt();
     m_openId.tokenInQuery = settings.value(QStringLiteral("oidc/tokenInQuery"), false).toBool();
+    m_overrides.signerSerial = settings.value(QStringLiteral("update/signerSerial")).toString().trimmed();
+    m_overrides.signerSha256 = settings.value(QStringLiteral("update/signerSha256")).toString().trimmed();
+    m_overrides.caFile = settings.value(QStringLiteral("update/caFile")).toString().trimmed();
+    if (settings.contains(QStringLiteral("support/windowsShare")))
+        m_overrides.windowsShare = settings.value(QStringLiteral("support/windowsShare")).toBool() ? 1 : 0;
     return true;
 }

@@ -14,6 +14,16 @@ struct CDeploymentOpenId
     bool tokenInQuery = false; // tokenInQuery: token parameters in the address (old providers)
 };
 
+// [update]: the signer pins of the organisation's installers, and [support]
+// windowsShare. Each set value replaces the built-in configuration's.
+struct CDeploymentOverrides
+{
+    QString signerSerial; // update/signerSerial
+    QString signerSha256; // update/signerSha256
+    QString caFile;       // update/caFile
+    int windowsShare = -1; // support/windowsShare: -1 unset, else 0 or 1
+};
+
 // Settings of a deployment that must not be compiled in: the single-sign-on
 // password and the OpenID Connect client secret of the "Tervan" project, the PKCS#11 module of the USB key and
 // the desktop token service. They live in an INI file that only its owner
@@ -37,10 +47,13 @@ public:
     CDesktopTokenService desktopTokenService() const { return m_desktopToken; }
     // [oidc] providerHost, redirectHost, clientSecret, remoteDebugPort, tokenInQuery
     CDeploymentOpenId openId() const { return m_openId; }
+    // [update] signerSerial, signerSha256, caFile; [support] windowsShare
+    CDeploymentOverrides overrides() const { return m_overrides; }
 
 private:
     QString m_ssoPassword;
     QString m_tokenModule;
     CDesktopTokenService m_desktopToken;
     CDeploymentOpenId m_openId;
+    CDeploymentOverrides m_overrides;
 };

@@ -2,6 +2,7 @@
 // the end of the program.
 #include "network/controller/Sower.h"
 
+#include "extras/UpdateVersion.h"
 #include "files/BusFile.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
@@ -92,11 +93,32 @@ bool CSower::init(const CSowerOptions& options)
     m_ui = new CUIObserverManager;
     m_transfers = new CTransferObserverManager;
     m_facade = new CBusFacade(CFacadeParts{m_bus, m_connection, m_queue});
+    applyDeploymentOverrides();
 
     m_facade->login->setGuardDirectory(QString::fromStdWString(paths.rootDir));
     m_facade->login->setDesktopTokenSource(
         std::make_unique<CDBusDesktopTokenSource>(m_deployment.desktopTokenService()));
     return true;
+}
+
+void CSower::applyDeploymentOverrides()
+{
+    const CDeploymentOverrides overrides = m_deployment.overrides();
+    if (overrides.windowsShare >= 0)
+        m_data->localEnvironment().setWindowsShare(overrides.windowsShare == 1);
+    if (!m_facade->updateVersion)
+        return;
+    CUpdateSettings update = m_facade->updateVersion->settings();
+    const bool pinned = !overrides.signerSerial.isEmpty() || !overrides.signerSha256.isEmpty();
+    if (pinned) {
+        // The pins name one certificate: both come from the same place.
+        update.signerSerial = overrides.signerSerial;
+        update.signerSha256 = overrides.signerSha256;
+    }
+    if (!overrides.caFile.isEmpty())
+        update.caFile = overrides.caFile;
+    if (pinned || !overrides.caFile.isEmpty())
+        m_facade->updateVersion->setSettings(update);
 }
 
 void CSower::shutdown()

@@ -263,6 +263,9 @@ protected:
     void run() override;
 
 private:
+    // The deployment file's [support] windowsShare and [update] pins over the
+    // built-in configuration (init, once the facade exists).
+    void applyDeploymentOverrides();
     void runCommand(const QJsonObject& command);
     void runSearch(const RequestMessageInfo& request);
     void destroyCore();

@@ -4,6 +4,7 @@
 
 #include "network/controller/Sower.h"
 
+#include "extras/UpdateVersion.h"
 #include "model/App.h"
 #include "model/CircleMessage.h"
 #include "model/DataList.h"
@@ -244,6 +245,36 @@ TEST_F(SowerTest, TervanSignOnTakesItsPasswordFromThePrivateDeploymentFile)
     EXPECT_EQ(data().loginName(), L"bob");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Failed, 30000));
     EXPECT_FALSE(logText().contains("c2VjcmV0LXNzby1wYXNzd29yZC0wMTIzNDU2Nzg5"));
+}
+
+TEST_F(SowerTest, DeploymentFileSwitchesTheCloudDiskLocationAndPinsTheUpdateSigner)
+{
+    writeConfigIni("Solvane");
+    const QString deployment = root.filePath("deployment.ini");
+    QFile file(deployment);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[support]\nwindowsShare=1\n[update]\nsignerSerial=7D:03:DE\n"
+               "signerSha256=ab12cd\ncaFile=/srv/pins/signer.pem\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    initCore();
+    EXPECT_TRUE(sower.localEnvironment()->supportConfig().windowsShare);
+    const CUpdateSettings update = sower.facade()->updateVersion->settings();
+    EXPECT_EQ(update.normalisedSerial(), "7d03de");
+    EXPECT_EQ(update.normalisedSha256(), "ab12cd");
+    EXPECT_EQ(update.caFile, "/srv/pins/signer.pem");
+    // The device type the check asks for stays the built-in one.
+    EXPECT_EQ(update.deviceType, CUpdateSettings::load(options.environment.configIniPath).deviceType);
+}
+
+TEST_F(SowerTest, WithoutADeploymentFileTheBuiltInSwitchesAndPinsHold)
+{
+    writeConfigIni("Solvane");
+    initCore();
+    EXPECT_FALSE(sower.localEnvironment()->supportConfig().windowsShare);
+    const CUpdateSettings update = sower.facade()->updateVersion->settings();
+    EXPECT_TRUE(update.signerSerial.isEmpty());
+    EXPECT_TRUE(update.signerSha256.isEmpty());
 }
 
 TEST_F(SowerTest, SetUnreadMarksOnlyListedConversations)
