@@ -43,7 +43,7 @@ APP_ITEMS = {
 
 CIRCLE_POSTS = [
     {"author": "u001", "text": "欢迎新同事加入研发中心！周五下午茶在 5 楼。", "minutesAgo": 35},
-    {"author": "u022", "text": "华东区本季度签约目标提前完成，感谢各位支持 🎉", "minutesAgo": 180},
+    {"author": "u022", "text": "华东区本季度签约目标提前完成，感谢各位支持！", "minutesAgo": 180},
     {"author": "u006", "text": "客户端新版本的界面预览已上传到企业微盘“项目资料”文件夹，欢迎提意见。", "minutesAgo": 1440},
 ]
 
