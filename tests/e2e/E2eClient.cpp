@@ -253,9 +253,13 @@ E2eServer::~E2eServer()
 bool E2eServer::start(const QStringList& extraArguments)
 {
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+    // The help server on a free port; no update offers unless asked for
+    // (later arguments win, so extraArguments may also switch them on).
     m_process.setArguments(QStringList{QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"),
         QStringLiteral("run"), QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"), QStringLiteral("0"),
-        QStringLiteral("--socket-port"), QStringLiteral("0")} + extraArguments);
+        QStringLiteral("--socket-port"), QStringLiteral("0"), QStringLiteral("--help-port"), QStringLiteral("0"),
+        QStringLiteral("--update-offers"), m_updateOffers ? QStringLiteral("on") : QStringLiteral("off")}
+        + extraArguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(10000))

@@ -92,11 +92,18 @@ public:
     int socketPort() const { return m_socketPort; }
     QString dataDir() const { return m_dir.path(); }
     QString caFile() const { return m_dir.filePath(QStringLiteral("tls/ca.pem")); }
+    // The server's folder (its "--data"), for "localserver.py configure-client --data".
+    QString folder() const { return m_dir.path(); }
+    // Before start: whether the server offers its newer versions. Off by
+    // default here: a client without the pins of the server's signer (see
+    // configure-client) refuses the package with a modal message.
+    void setUpdateOffers(bool on) { m_updateOffers = on; }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_output; // what it printed after its ports
+    bool m_updateOffers = false;
     int m_httpsPort = 0;
     int m_socketPort = 0;
 };

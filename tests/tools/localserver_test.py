@@ -42,9 +42,9 @@ class LocalServerTest(unittest.TestCase):
         self.stop()
         subprocess.run(["rm", "-rf", self.folder])
 
-    def start(self):
+    def start(self, *extra):
         self.process = subprocess.Popen(["/usr/bin/python3", SERVER, "run", "--data", self.folder, "--port", "0",
-                                         "--socket-port", "0", "--help-port", "0"], stdout=subprocess.PIPE,
+                                         "--socket-port", "0", "--help-port", "0", *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True)
         for line in self.process.stdout:
             if line.startswith("READY"):
@@ -471,8 +471,11 @@ class LocalServerTest(unittest.TestCase):
             self.https("client/download.do", {"ticket": "bogus", "mac": "mac-1", "version": "9.0.0.1"})
         # The signer is made once: a restart keeps the pins a client holds.
         self.stop()
-        self.start()
+        self.start("--update-offers", "off")
         self.assertEqual(self.ports()["update"], pins)
+        # Offers switched off: no version is newer.
+        quiet = self.client("demo1", "demo1pass")
+        self.assertEqual(quiet.request("newest", {"deviceType": "pc-windows"})["data"]["newest"], "")
 
     def test_help_server_pairs_two_clients_with_the_code_of_the_login_reply(self):
         data = self.client().login("demo1", "demo1pass")["data"]

@@ -13,7 +13,9 @@ Options: --data DIR (default: $XDG_DATA_HOME/velta-localserver), --port N
 (HTTPS, default 18443), --socket-port N (default 18900), --help-port N (the
 remote-assistance help server, default 18901), --org FILE (the sample
 organisation used when the state is first made). Port 0 picks a free port;
-the ports in use are in DIR/ports.json. configure-client also takes --home
+the ports in use are in DIR/ports.json. --update-offers off: the newest
+version is never newer (tests that must not meet the update check's
+windows). configure-client also takes --home
 DIR (default $HOME): the CA goes into DIR/.pki/nssdb for the web view.
 Tests add --control-stdin to play a hostile server (testcontrol.py).
 
@@ -148,7 +150,7 @@ def run(args):
     app.handlers = Handlers(state, messaging, app.https_port)
     app.handlers.help_server = "127.0.0.1:%d" % help_port
     app.handlers.help_code = help_code
-    app.handlers.updates = updates
+    app.handlers.updates = updates if args.update_offers == "on" else None
     app.handlers.web = app.web
     messaging.handlers = app.handlers
     messaging.start()
@@ -237,6 +239,7 @@ def start(args):
     log_path = os.path.join(folder, "server.log")
     command = [sys.executable, os.path.abspath(__file__), "run", "--data", folder, "--port", str(args.port),
                "--socket-port", str(args.socket_port), "--help-port", str(args.help_port),
+               "--update-offers", args.update_offers,
                "--org", os.path.abspath(args.org)]
     with open(log_path, "ab") as log_file:
         child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log_file, stderr=log_file,
@@ -383,6 +386,7 @@ def main(argv=None):
     parser.add_argument("--port", type=int, default=DEFAULT_HTTPS_PORT)
     parser.add_argument("--socket-port", type=int, default=DEFAULT_SOCKET_PORT)
     parser.add_argument("--help-port", type=int, default=DEFAULT_HELP_PORT)
+    parser.add_argument("--update-offers", choices=["on", "off"], default="on")
     parser.add_argument("--home", default=os.path.expanduser("~"))
     parser.add_argument("--org", default=os.path.join(HERE, "sample_org.json"))
     parser.add_argument("--client-data")

@@ -25,7 +25,7 @@ CLOUD_ROLES = ("pan_category_manager", "pan_category_member", "pan_category_obse
 # most it shows.
 APPS = [
     {"appId": "notice", "appName": "公告通知", "appType": "办公", "char": "公",
-     "appDesc": "公司公告与部门通知", "unread": 3, "every": 45, "cap": 9},
+     "appDesc": "公司公告与部门通知", "unread": 3, "every": 60, "cap": 9},
     {"appId": "approval", "appName": "审批", "appType": "办公", "char": "批",
      "appDesc": "请假、报销与采购审批", "unread": 1, "every": 120, "cap": 5},
     {"appId": "schedule", "appName": "日程", "appType": "工具", "char": "日",
