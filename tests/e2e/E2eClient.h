@@ -92,8 +92,6 @@ public:
     int socketPort() const { return m_socketPort; }
     QString dataDir() const { return m_dir.path(); }
     QString caFile() const { return m_dir.filePath(QStringLiteral("tls/ca.pem")); }
-    // The server's folder (its "--data"), for "localserver.py configure-client --data".
-    QString folder() const { return m_dir.path(); }
     // Before start: whether the server offers its newer versions. Off by
     // default here: a client without the pins of the server's signer (see
     // configure-client) refuses the package with a modal message.
