@@ -102,6 +102,19 @@ def serve(client, args):
         pass
 
 
+def serve_clients(server, args):
+    """Serves each client that connects to the listening socket on a thread of its own."""
+    def accept_loop():
+        while True:
+            try:
+                sock, _ = server.accept()
+            except OSError:
+                return
+            threading.Thread(target=serve, args=(Client(sock), args), daemon=True).start()
+
+    threading.Thread(target=accept_loop, daemon=True).start()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--code", default="")
@@ -112,16 +125,7 @@ def main():
     server.bind(("127.0.0.1", 0))
     server.listen(16)
     print("PORT %d" % server.getsockname()[1], flush=True)
-
-    def accept_loop():
-        while True:
-            try:
-                sock, _ = server.accept()
-            except OSError:
-                return
-            threading.Thread(target=serve, args=(Client(sock), args), daemon=True).start()
-
-    threading.Thread(target=accept_loop, daemon=True).start()
+    serve_clients(server, args)
     for line in sys.stdin:
         try:
             cmd = json.loads(line)

@@ -202,16 +202,7 @@ def start_help_server(port, code):
         # Taken (another server, a test): the login reply names the port.
         server.bind(("127.0.0.1", 0))
     server.listen(16)
-
-    def accept_loop():
-        while True:
-            try:
-                sock, _ = server.accept()
-            except OSError:
-                return
-            threading.Thread(target=screenpeer.serve, args=(screenpeer.Client(sock), settings), daemon=True).start()
-
-    threading.Thread(target=accept_loop, daemon=True).start()
+    screenpeer.serve_clients(server, settings)
     return server.getsockname()[1]
 
 

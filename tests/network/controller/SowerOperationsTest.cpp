@@ -57,6 +57,18 @@ protected:
         options.environment.configIniPath = path;
     }
 
+    // deployment.ini in the data root, private to its owner; its path.
+    QString writeDeployment(const QByteArray& text)
+    {
+        const QString path = root.filePath("deployment.ini");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        return path;
+    }
+
     void storeMessage(const std::wstring& conv, const std::wstring& id, qint64 time, int kind = SessionUser)
     {
         CMessage message;
@@ -215,13 +227,10 @@ TEST_F(SowerTest, SingleSignOnFollowsTheProject)
 TEST_F(SowerTest, TervanSignOnTakesItsPasswordFromThePrivateDeploymentFile)
 {
     writeConfigIni("Tervan");
-    const QString deployment = root.filePath("deployment.ini");
+    const QString deployment = writeDeployment("[sso]\npassword=c2VjcmV0LXNzby1wYXNzd29yZC0wMTIzNDU2Nzg5\n"
+                                               "[oidc]\nproviderHost=idp.example.cn:8443\nredirectHost=sso.example.cn\n"
+                                               "clientSecret=Q7wErTy2uIoP4aSdFgH6jKlZ8xCvBnM0qWeRtY1u\n");
     QFile file(deployment);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[sso]\npassword=c2VjcmV0LXNzby1wYXNzd29yZC0wMTIzNDU2Nzg5\n"
-               "[oidc]\nproviderHost=idp.example.cn:8443\nredirectHost=sso.example.cn\n"
-               "clientSecret=Q7wErTy2uIoP4aSdFgH6jKlZ8xCvBnM0qWeRtY1u\n");
-    file.close();
 
     // Readable by others: refused.
     ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
@@ -250,13 +259,8 @@ TEST_F(SowerTest, TervanSignOnTakesItsPasswordFromThePrivateDeploymentFile)
 TEST_F(SowerTest, DeploymentFileSwitchesTheCloudDiskLocationAndPinsTheUpdateSigner)
 {
     writeConfigIni("Solvane");
-    const QString deployment = root.filePath("deployment.ini");
-    QFile file(deployment);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[support]\nwindowsShare=1\n[update]\nsignerSerial=7D:03:DE\n"
-               "signerSha256=ab12cd\ncaFile=/srv/pins/signer.pem\n");
-    file.close();
-    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    writeDeployment("[support]\nwindowsShare=1\n[update]\nsignerSerial=7D:03:DE\n"
+                    "signerSha256=ab12cd\ncaFile=/srv/pins/signer.pem\n");
     initCore();
     EXPECT_TRUE(sower.localEnvironment()->supportConfig().windowsShare);
     const CUpdateSettings update = sower.facade()->updateVersion->settings();
