@@ -580,6 +580,15 @@ class LocalServerTest(unittest.TestCase):
                         client_data, "--home", home], check=True, capture_output=True)
         ini.read(path)
         self.assertEqual(ini["sso"]["password"], "kept")
+        # A server of an older version (no pins in its ports) still gets the settings written.
+        ports = self.ports()
+        del ports["update"]
+        with open(os.path.join(self.folder, "ports.json"), "w") as f:
+            json.dump(ports, f)
+        older = subprocess.run(["/usr/bin/python3", SERVER, "configure-client", "--data", self.folder,
+                                "--client-data", client_data, "--home", home], capture_output=True, text=True)
+        self.assertEqual(older.returncode, 0, older.stderr)
+        self.assertIn("stop it", older.stderr)
 
 
 if __name__ == "__main__":

@@ -312,7 +312,11 @@ def configure_client(args):
         f.write(json.dumps(settings, ensure_ascii=False, indent=4) + "\n")
     os.replace(tmp, path)
     print("Client settings %s now point at 127.0.0.1:%d" % (path, ports["https"]))
-    write_deployment(client_root, ports["update"])
+    if "update" in ports:
+        write_deployment(client_root, ports["update"])
+    else:
+        print("The running local server is older than this one: stop it (tools/setup.sh --stop-server) and start "
+              "again for the cloud disk and the update check", file=sys.stderr)
     trust_ca_in_nssdb(os.path.join(os.path.abspath(args.home), ".pki", "nssdb"), ports["ca"])
     return 0
 
