@@ -35,6 +35,8 @@ public:
     // The most unread messages of a conversation a pull after login asks
     // for at once (a server's count is clamped to it).
     static constexpr int kMostUnreadAsked = 9900;
+    // The page size when a gap is filled as a conversation opens.
+    static constexpr int kGapPage = 500;
     // A forwarded message at least this old (8 days) is uploaded again.
     static constexpr qint64 kForwardReuploadMs = 691200000;
     // Longest side of an image thumbnail.
@@ -147,6 +149,11 @@ private:
     void retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error);
     std::wstring syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
         int limit, CDataList& list, bool* added = nullptr);
+    // Pulls pages of the messages after fromId (all when empty) and before
+    // the message before (the newest when empty), each page below the last,
+    // until one comes back empty (without fromId: until limit messages).
+    std::wstring pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
+        CDataList& list, bool* added);
     // What one pulled page held: its elements, the id of the oldest, and
     // how many messages the pull had not met before.
     struct PulledPage

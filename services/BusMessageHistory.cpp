@@ -151,30 +151,7 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
     CDataList list;
     conversation.unread = 0;
     added = false;
-    // Pages go back from the newest message until one comes back empty: a
-    // server caps its pages, so a short one does not tell that fromId was
-    // reached. Without fromId nothing is held: limit messages are enough,
-    // older ones come when scrolling back.
-    CDataCenter* data = dataCenter();
-    std::set<std::wstring> seen;
-    std::wstring before;
-    int pulled = 0;
-    std::wstring error;
-    for (;;) {
-        PulledPage page;
-        error = pullPage(conversation, fromId, before, limit, false, list, &added, page, &seen);
-        if (!error.empty())
-            break;
-        // A page of nothing but what this pull had already (a server that
-        // ignores toId) ends it; its oldest message keeps its gap mark.
-        const bool progressed = page.elements == 0 || page.fresh > 0;
-        if (!before.empty() && progressed && data)
-            data->updateContinuity(conversation.id, before, true);
-        pulled += page.fresh;
-        if (page.elements == 0 || !progressed || page.oldestId.empty() || (fromId.empty() && pulled >= limit))
-            break;
-        before = page.oldestId;
-    }
+    const std::wstring error = pullBetween(conversation, fromId, std::wstring(), limit, list, &added);
     cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
     if (cancelled)
         return error;
@@ -184,6 +161,33 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
     }
     postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &list);
     return std::wstring();
+}
+
+std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before,
+    int limit, CDataList& list, bool* added)
+{
+    // Pages go back until one comes back empty: a server caps its pages, so
+    // a short one does not tell that fromId was reached. Without fromId
+    // nothing is held: limit messages are enough, older ones come when
+    // scrolling back.
+    CDataCenter* data = dataCenter();
+    std::set<std::wstring> seen;
+    int pulled = 0;
+    for (;;) {
+        PulledPage page;
+        const std::wstring error = pullPage(conversation, fromId, before, limit, false, list, added, page, &seen);
+        if (!error.empty())
+            return error;
+        // A page of nothing but what this pull had already (a server that
+        // ignores toId) ends it; its oldest message keeps its gap mark.
+        const bool progressed = page.elements == 0 || page.fresh > 0;
+        if (!before.empty() && progressed && data)
+            data->updateContinuity(conversation.id, before, true);
+        pulled += page.fresh;
+        if (page.elements == 0 || !progressed || page.oldestId.empty() || (fromId.empty() && pulled >= limit))
+            return std::wstring();
+        before = page.oldestId;
+    }
 }
 
 void CBusMessage::retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error)
@@ -396,28 +400,40 @@ void CBusMessage::loadHistory(const std::wstring& conversationId, int conversati
     CSession conversation;
     conversation.id = conversationId;
     conversation.belong = conversationKind;
-    std::list<CMessage*> local;
     CDataCenter* data = dataCenter();
+    // Opening the conversation fills the gap a pull after login could not:
+    // from the newest message below it up to the message above it. The page
+    // shown follows whether that worked or not (a gap left is filled when
+    // scrolling back, or at the next login).
+    CMessage gap;
+    CMessage below;
+    if (fromMessageId.empty() && data && data->getInnerGap(conversationId, conversationKind, gap, below)) {
+        CDataList filled;
+        const std::wstring error = pullBetween(conversation, below.id, gap.id, kGapPage, filled, nullptr);
+        if (!error.empty())
+            writeErrorLog(L"补齐历史消息失败", conversationId + L"，" + error);
+    }
+    std::list<CMessage*> local;
     if (data)
         data->getMessagesBefore(conversationId, fromMessageId, conversationKind, kHistoryPage, local);
     // The first message not marked as following its predecessor without a
     // gap: the server holds messages the store lacks before it.
-    const CMessage* gap = nullptr;
+    const CMessage* marked = nullptr;
     for (const CMessage* message : local) {
         if (message->isContinuity != 1) {
-            gap = message;
+            marked = message;
             break;
         }
     }
     CDataList list;
-    if (!gap && !local.empty()) {
+    if (!marked && !local.empty()) {
         for (const CMessage* message : local)
             list.add(message);
         freeMessageList(local);
         postUi(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, conversationId, std::wstring(), &list);
         return;
     }
-    const std::wstring anchor = gap ? gap->id : fromMessageId;
+    const std::wstring anchor = marked ? marked->id : fromMessageId;
     const std::wstring error = syncHistory(conversation, std::wstring(), anchor, kHistoryPage, list);
     bool reached = false;
     for (const CMessage* message : local) {

@@ -222,6 +222,10 @@ public:
     // such a gap was stored without what precedes it), else the newest
     // acknowledged message. False when the conversation holds none.
     bool getResumeMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // That newest gap: the acknowledged message marked as not following its
+    // predecessor, and the newest acknowledged message below it. False when
+    // there is no such gap.
+    bool getInnerGap(const std::wstring& conv, std::int32_t kind, CMessage& gap, CMessage& below);
     bool getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
         const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
     bool getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

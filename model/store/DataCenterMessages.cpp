@@ -62,6 +62,12 @@ bool CDataCenter::getResumeMessage(const std::wstring& conv, std::int32_t kind, 
            || m_store->messages.selectLastServerMessage(conv, kind, out);
 }
 
+bool CDataCenter::getInnerGap(const std::wstring& conv, std::int32_t kind, CMessage& gap, CMessage& below)
+{
+    return m_store->messages.selectServerMessageBelowGap(conv, kind, below)
+           && m_store->messages.selectNewestGap(conv, kind, gap);
+}
+
 bool CDataCenter::getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter)
 {

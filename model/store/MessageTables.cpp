@@ -750,6 +750,16 @@ bool CMessageTables::selectServerMessageBelowGap(const std::wstring& conv, std::
     return readOneMessage(st, conv, kind, out);
 }
 
+bool CMessageTables::selectNewestGap(const std::wstring& conv, std::int32_t kind, CMessage& out)
+{
+    CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)
+        + QStringLiteral(" where isContinuity=0 and isLocal=0 and (status=:status1 or status=:status2)"
+                         " order by time desc, rowid desc LIMIT 1"));
+    st.bindInt("status1", MessageAcked);
+    st.bindInt("status2", MessageRead);
+    return readOneMessage(st, conv, kind, out);
+}
+
 bool CMessageTables::selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
     bool previous, CMessage& out)
 {

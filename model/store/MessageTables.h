@@ -51,6 +51,8 @@ public:
     // The newest acknowledged message older than the newest acknowledged
     // one marked as not following its predecessor; false when there is none.
     bool selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // The newest acknowledged message marked as not following its predecessor.
+    bool selectNewestGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
     bool selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,
         bool previous, CMessage& out);
     bool selectMessagesAfter(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,

@@ -62,6 +62,39 @@ protected:
         return filePeer.setConfig(QJsonObject{{"ask", QJsonObject{{"status", 200}, {"body", serverList()}}},
             {"askReplies", QJsonObject{{"listMessage:u9", held}}}});
     }
+    // OLD-1 is held; the pull after login gets the newest page above it
+    // (NA4..NA1), then fails on the page below.
+    void recordAGapAfterAFailedPage()
+    {
+        ASSERT_TRUE(loginAndSettle());
+        ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+        ASSERT_TRUE(waitStored(L"u7", 1));
+        ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+            QJsonArray{ok(QJsonObject{{"list", page("NA", 4, "u7", 5000)}}), refused("0500", "服务忙")}}}));
+        ASSERT_TRUE(msgPeer.reply("listLastContact",
+            ok(QJsonObject{{"list", QJsonArray{contact(textFrom("NA4", "u7", "m4", 5000), 7)}}})));
+        const size_t from = ui->events.size();
+        messages().requestLastContacts(0);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, 20000, from));
+        EXPECT_EQ(continuityOf(L"NA1"), 0);
+        EXPECT_EQ(continuityOf(L"NA4"), 1);
+        CMessage resume;
+        ASSERT_TRUE(data().getResumeMessage(L"u7", SessionUser, resume));
+        EXPECT_EQ(resume.id, L"OLD-1");
+    }
+    int continuityOf(const wchar_t* id)
+    {
+        CMessage message;
+        return data().getMessage(L"u7", id, SessionUser, message) ? message.isContinuity : -1;
+    }
+    // OLD-1, NB1..NB3 and NA1..NA4, none marked as following a gap.
+    void expectWholeHistoryOfU7()
+    {
+        const std::vector<CMessage> rows = stored(L"u7");
+        EXPECT_EQ(rows.size(), 8u);
+        for (const CMessage& row : rows)
+            EXPECT_EQ(row.isContinuity, 1) << QString::fromStdWString(row.id).toStdString();
+    }
     // Once a pull is held by the server, shutting down does not wait for it.
     void expectShutdownDoesNotWaitForThePull(int readyBefore)
     {
@@ -345,30 +378,13 @@ TEST_F(HistorySyncTest, ThePullAfterLoginPagesPastCappedPagesUntilAnEmptyOne)
 }
 
 // A page that fails halfway leaves the pulled part marked as following a
-// gap; the next login resumes below that gap, not from the newest message.
+// gap: the next login resumes below that gap, not from the newest message,
+// and opening the conversation before then fills it.
 TEST_F(HistorySyncTest, AFailedPageLeavesAGapThatTheNextLoginFills)
 {
     sower.facade()->login->setReconnectIntervalMs(20);
     messages().setPullRetry(200, 200);
-    ASSERT_TRUE(loginAndSettle());
-    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
-    ASSERT_TRUE(waitStored(L"u7", 1));
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
-        QJsonArray{ok(QJsonObject{{"list", page("NA", 4, "u7", 5000)}}), refused("0500", "服务忙")}}}));
-    ASSERT_TRUE(msgPeer.reply("listLastContact",
-        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("NA4", "u7", "m4", 5000), 7)}}})));
-    size_t from = ui->events.size();
-    messages().requestLastContacts(0);
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, 20000, from));
-    const auto continuity = [&](const wchar_t* id) {
-        CMessage message;
-        return data().getMessage(L"u7", id, SessionUser, message) ? message.isContinuity : -1;
-    };
-    EXPECT_EQ(continuity(L"NA1"), 0);
-    EXPECT_EQ(continuity(L"NA4"), 1);
-    CMessage resume;
-    ASSERT_TRUE(data().getResumeMessage(L"u7", SessionUser, resume));
-    EXPECT_EQ(resume.id, L"OLD-1");
+    ASSERT_NO_FATAL_FAILURE(recordAGapAfterAFailedPage());
 
     // The server recovers before the next login.
     const int before = pulls().size();
@@ -380,9 +396,31 @@ TEST_F(HistorySyncTest, AFailedPageLeavesAGapThatTheNextLoginFills)
     ASSERT_GE(asked.size(), before + 3);
     EXPECT_EQ(asked[before].value("data").toObject().value("fromId").toString(), "OLD-1");
     EXPECT_EQ(asked[before].value("data").toObject().value("toId").toString(), "");
-    ASSERT_EQ(stored(L"u7").size(), 8u);
-    for (const CMessage& row : stored(L"u7"))
-        EXPECT_EQ(row.isContinuity, 1) << QString::fromStdWString(row.id).toStdString();
+    expectWholeHistoryOfU7();
+}
+
+TEST_F(HistorySyncTest, AFailedPageLeavesAGapThatOpeningTheConversationFills)
+{
+    // No new login comes meanwhile.
+    messages().setPullRetry(120000, 120000);
+    ASSERT_NO_FATAL_FAILURE(recordAGapAfterAFailedPage());
+
+    const int before = pulls().size();
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", page("NB", 3, "u7", 4000)}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(L"u7", L"", SessionUser));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::HistoryPage, UiNotifyResult::Succeeded, 20000, from));
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_EQ(asked.size(), before + 2);
+    EXPECT_EQ(asked[before].value("data").toObject(),
+        (QJsonObject{{"id", "u7"}, {"type", "user"}, {"fromId", "OLD-1"}, {"toId", "NA1"}, {"order", "desc"},
+            {"both", true}, {"limit", "500"}}));
+    EXPECT_EQ(asked[before + 1].value("data").toObject().value("toId").toString(), "NB1");
+    expectWholeHistoryOfU7();
+    const auto* shown = dynamic_cast<const CDataList*>(ui->of(UiNotifyModule::HistoryPage).back().payload.get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size(), 8u);
 }
 
 // On a new connection, messages pushed before its pull after login are
@@ -393,8 +431,7 @@ TEST_F(HistorySyncTest, PushesBeforeThePullOnANewConnectionDoNotMoveItsStart)
     sower.facade()->login->setReconnectIntervalMs(20);
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
-    ASSERT_TRUE(waitStored(L"u7", 1));
-    EXPECT_EQ(data().recentSessions().lastTime(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1000; }, 10000));
 
     // The server's history: what went into the dropped connection (N1, N2)
     // and what the new one pushes before answering "listLastContact" (P1, P2).
@@ -409,7 +446,9 @@ TEST_F(HistorySyncTest, PushesBeforeThePullOnANewConnectionDoNotMoveItsStart)
     ASSERT_TRUE(waitSent("listLastContact", 2, 30000));
     ASSERT_TRUE(pushMessage(history.at(1).toObject()));
     ASSERT_TRUE(pushMessage(history.at(0).toObject()));
-    ASSERT_TRUE(waitStored(L"u7", 3, 20000));
+    // Announced once the last time would have moved.
+    ASSERT_TRUE(ui->waitFor(
+        [](const UiEvent& e) { return e.module == UiNotifyModule::MessageReceived && e.text == L"P2"; }, 20000));
     EXPECT_EQ(data().recentSessions().lastTime(), 1000);
 
     ASSERT_TRUE(waitSent("ready", 2, 30000));

@@ -608,7 +608,8 @@ TEST_F(MessageTableTest, PagesNameThePeerAsStoredNow)
 }
 
 // Where the history pull after login resumes: below the newest gap mark that
-// has held messages under it, else at the newest acknowledged message.
+// has held messages under it (the gap opening a conversation fills), else at
+// the newest acknowledged message.
 TEST_F(MessageTableTest, ResumeMessageIsTheNewestBelowTheNewestInnerGap)
 {
     struct Row
@@ -623,17 +624,18 @@ TEST_F(MessageTableTest, ResumeMessageIsTheNewestBelowTheNewestInnerGap)
         const char* name;
         std::vector<Row> rows;
         const wchar_t* resume; // null: none
+        const wchar_t* gap;    // null: none
     };
     const std::vector<Case> cases{
-        {"nothing held", {}, nullptr},
-        {"no gap", {{L"a", 100, 1, false}, {L"b", 200, 1, false}}, L"b"},
-        {"the oldest marked only", {{L"a", 100, 0, false}, {L"b", 200, 1, false}}, L"b"},
-        {"one gap", {{L"a", 100, 1, false}, {L"b", 200, 0, false}, {L"c", 300, 1, false}}, L"a"},
+        {"nothing held", {}, nullptr, nullptr},
+        {"no gap", {{L"a", 100, 1, false}, {L"b", 200, 1, false}}, L"b", nullptr},
+        {"the oldest marked only", {{L"a", 100, 0, false}, {L"b", 200, 1, false}}, L"b", nullptr},
+        {"one gap", {{L"a", 100, 1, false}, {L"b", 200, 0, false}, {L"c", 300, 1, false}}, L"a", L"b"},
         {"two gaps", {{L"a", 100, 1, false}, {L"b", 200, 0, false}, {L"c", 300, 1, false}, {L"d", 400, 0, false},
                          {L"e", 500, 1, false}},
-            L"c"},
+            L"c", L"d"},
         {"unsent rows neither resume nor mark", {{L"a", 100, 1, false}, {L"l1", 150, 0, true}, {L"l2", 600, 1, true}},
-            L"a"},
+            L"a", nullptr},
     };
     for (const Case& c : cases) {
         const std::wstring conv = L"resume-" + std::to_wstring(&c - cases.data());
@@ -651,6 +653,14 @@ TEST_F(MessageTableTest, ResumeMessageIsTheNewestBelowTheNewestInnerGap)
         EXPECT_EQ(found, c.resume != nullptr) << c.name;
         if (found && c.resume) {
             EXPECT_EQ(resume.id, c.resume) << c.name;
+        }
+        CMessage gap;
+        CMessage below;
+        const bool inner = center->getInnerGap(conv, SessionUser, gap, below);
+        EXPECT_EQ(inner, c.gap != nullptr) << c.name;
+        if (inner && c.gap) {
+            EXPECT_EQ(gap.id, c.gap) << c.name;
+            EXPECT_EQ(below.id, c.resume) << c.name;
         }
     }
 }
