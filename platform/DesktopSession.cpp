@@ -47,3 +47,10 @@ bool isWindowManagerRunning()
     // A manager that died leaves the property behind: its window must name itself.
     return announced != XCB_WINDOW_NONE && windowProperty(connection, announced, check) == announced;
 }
+
+bool isCompositorRunning()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QX11Info::isPlatformX11())
+        return true;
+    return QX11Info::isCompositingManagerRunning();
+}

@@ -8,3 +8,8 @@
 // back. Other platforms (Wayland, offscreen) are taken to manage their
 // windows.
 bool isWindowManagerRunning();
+
+// Whether the desktop blends windows together, so that a window's
+// transparent pixels show what lies beneath: on X11, whether a compositing
+// manager runs. Other platforms (Wayland, offscreen) always blend.
+bool isCompositorRunning();

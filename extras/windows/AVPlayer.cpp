@@ -71,6 +71,7 @@ CAVPlayer::CAVPlayer(std::unique_ptr<IMediaBackend> backend, QWidget* parent)
     , m_backend(backend ? std::move(backend) : std::make_unique<CQtMediaBackend>())
 {
     initPlayerResources();
+    setWindowTitle(QStringLiteral("播放器"));
     resize(800, 800);
     m_clickTimer.setSingleShot(true);
     connect(&m_clickTimer, &QTimer::timeout, this, &CAVPlayer::onClickTimeout);

@@ -44,16 +44,28 @@ int centerWindow(QWidget* widget, QWidget* parent)
     if (!widget) {
         return 0;
     }
+    const QScreen* screen = nullptr;
     int x = 0;
     int y = 0;
     if (parent) {
         const QPoint origin = parent->isWindow() ? parent->pos() : parent->mapToGlobal(QPoint(0, 0));
         x = origin.x() + (parent->width() - widget->width()) / 2;
         y = origin.y() + (parent->height() - widget->height()) / 2;
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        screen = QGuiApplication::screenAt(origin + QPoint(parent->width() / 2, parent->height() / 2));
+    }
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        // Kept inside the work area, so the title bar and its buttons stay
+        // reachable when the window is taller or wider than its parent.
         const QRect area = screen->availableGeometry();
-        x = area.left() + (area.width() - widget->width()) / 2;
-        y = area.top() + (area.height() - widget->height()) / 2;
+        if (!parent) {
+            x = area.left() + (area.width() - widget->width()) / 2;
+            y = area.top() + (area.height() - widget->height()) / 2;
+        }
+        x = std::max(area.left(), std::min(x, area.left() + area.width() - widget->width()));
+        y = std::max(area.top(), std::min(y, area.top() + area.height() - widget->height()));
     }
     widget->move(std::max(0, x), std::max(0, y));
     return 0;

@@ -14,7 +14,9 @@ QSize fitSize(int w, int h, int maxW, int maxH);
 // pass the right or bottom edge of the primary screen (never below 0).
 QRect popupRectAt(const QPoint& at, const QSize& size);
 // Centres the widget on its parent, or on the primary screen's available area
-// without one; coordinates below 0 become 0. Always answers 0.
+// without one, then moves it as far as needed to lie inside the work area of
+// the screen it is on (its top-left corner first when it is bigger);
+// coordinates below 0 become 0. Always answers 0.
 int centerWindow(QWidget* widget, QWidget* parent = nullptr);
 // Whether a screen point lies in the widget's rectangle on screen.
 bool isPointInWidget(const QWidget* widget, const QPoint& screenPoint);

@@ -15,6 +15,7 @@
 CBaseQuickReplySetWin::CBaseQuickReplySetWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
     setObjectName(QStringLiteral("CBaseQuickReplySetWin"));
+    setWindowTitle(QStringLiteral("设置快捷回复"));
     setResizeDisabled(true);
     setFixedSize(450, 265);
     setDragRect(QRect(0, 0, 450, 35));

@@ -13,6 +13,7 @@
 CBaseRelayWin::CBaseRelayWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
     setObjectName(QStringLiteral("CBaseRelayWin"));
+    setWindowTitle(QStringLiteral("转发"));
     setFixedSize(WinWidth, WinHeight);
     setResizeDisabled(true);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SupportConfig.h"
+#include "foundation/gui/WindowHelpers.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
 #include "model/Message.h"
@@ -602,7 +603,7 @@ void CSessionWin::onBtnGroupShareClicked(bool)
             return;
         win->setAccessibleName(name);
         win->setAttribute(Qt::WA_DeleteOnClose);
-        win->move(frameGeometry().center() - win->rect().center());
+        centerWindow(win, this);
     }
     win->show();
     win->raise();

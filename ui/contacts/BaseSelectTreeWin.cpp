@@ -38,6 +38,7 @@ bool isDepartmentRow(CCommonListItem* item)
 CBaseSelectTreeWin::CBaseSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
     : CFrame(parent, flags)
 {
+    setWindowTitle(QStringLiteral("选择联系人"));
     setFixedSize(584, 500);
     auto* outer = new QHBoxLayout(this);
     outer->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "ui/contacts/ClearCacheWin.h"
 
+#include "foundation/gui/WindowHelpers.h"
 #include "ui/contacts/CardParts.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/kit/CheckBox.h"
@@ -135,7 +136,7 @@ CClearCacheWin* CClearCacheWin::showSingle(QWidget* over)
         win->setAccessibleName(QStringLiteral("CClearCacheWin"));
         win->setAttribute(Qt::WA_DeleteOnClose);
         if (over)
-            win->move(over->geometry().center() - win->rect().center());
+            centerWindow(win, over);
     }
     win->showAndActive();
     return win;

@@ -42,6 +42,7 @@ constexpr int kNameTexts = 9;
 CCreateGroupBox::CCreateGroupBox(QWidget* parent)
     : CBaseCreateGroupBox(parent)
 {
+    setWindowTitle(QStringLiteral("发起群聊"));
     setRadius(3);
     setResizeDisabled(true);
     applyMenuConfig();

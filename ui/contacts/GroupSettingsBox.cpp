@@ -222,6 +222,7 @@ void CGroupSettingsBox::addMembersClicked()
     for (const CGroupMember* member : m_group->members)
         members.append(q(member->id));
     CCreateGroupBox dialog(this);
+    dialog.setWindowTitle(QStringLiteral("添加成员"));
     dialog.setMemberIds(members);
     dialog.showCenter();
     dialog.exec();

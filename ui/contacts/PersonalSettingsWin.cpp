@@ -127,6 +127,8 @@ CMyHeadWidge::CMyHeadWidge(QWidget* parent)
     if (auto* buttons = qobject_cast<CCustomTitleBar*>(bar)) {
         buttons->setMinBtnVisible(false);
         buttons->setMaxBtnVisible(false);
+        // It sits on the avatar picture.
+        buttons->setLightGlyphs(true);
     }
     top->addWidget(bar);
     column->addLayout(top);
@@ -188,10 +190,18 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
     setRoundMask(true);
     if (CSkinManager* skins = CSkinManager::instance())
         setWindowIcon(QIcon(skins->logoIconPath()));
-    auto* column = new QVBoxLayout(this);
+    // Everything sits on one body, which carries the page's look and the
+    // shadow; the frame around it is transparent.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("PersonalSettingsBody"));
+    frame->addWidget(m_body);
+    auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
-    m_head = new CMyHeadWidge(this);
+    m_head = new CMyHeadWidge(m_body);
     m_head->setFixedSize(336, 336);
     setTitleBar(m_head->titleBar());
     column->addWidget(m_head);
@@ -201,7 +211,7 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
         const QString key = QString::fromLatin1(spec.key);
         QWidget* rowWidget = nullptr;
         if (key == QLatin1String("Sex")) {
-            auto* sex = new CHBoxLayout(this);
+            auto* sex = new CHBoxLayout(m_body);
             sex->setFixedHeight(26);
             sex->addSpacing(30);
             auto* caption = new QLabel(QStringLiteral("性别"), sex);
@@ -221,11 +231,11 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
             m_sexRow = sex;
             rowWidget = sex;
         } else if (key == QLatin1String("Entrances")) {
-            m_tabs = new CTabWidget(this);
+            m_tabs = new CTabWidget(m_body);
             m_tabs->setFixedHeight(30);
             rowWidget = m_tabs;
         } else {
-            auto* row = new PersonalSetItem(1, this);
+            auto* row = new PersonalSetItem(1, m_body);
             row->caption()->setText(QString::fromUtf8(spec.caption));
             if (spec.rule) {
                 row->edit()->setValidator(
@@ -238,7 +248,7 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
         Field field;
         field.row = rowWidget;
         if (spec.separator) {
-            field.separator = new PersonalSetItem(2, this);
+            field.separator = new PersonalSetItem(2, m_body);
             column->addWidget(field.separator);
         }
         m_fields.insert(key.toLower(), field);
@@ -246,7 +256,7 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
             rowWidget->hide();
     }
     column->addSpacing(5);
-    column->addLayout(CardParts::makeButtonPair(this, m_saveBtn, QStringLiteral("保存"), m_closeBtn,
+    column->addLayout(CardParts::makeButtonPair(m_body, m_saveBtn, QStringLiteral("保存"), m_closeBtn,
                                                 QStringLiteral("关闭"), QSize(70, 25), 15));
     column->addStretch();
     m_saveBtn->hide();
@@ -258,7 +268,7 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
     connect(m_closeBtn, &QPushButton::clicked, this, [this] { onBtnclose(); });
     connect(m_tabs, qOverload<const QString&>(&CTabWidget::buttonClicked), this,
             [this](const QString& id) { onCorpTabClicked(id); });
-    initShadow(m_head);
+    initShadow(m_body);
 }
 
 PersonalSetItem* CBasePersonalSettingsWin::row(const QString& key) const
@@ -420,7 +430,7 @@ CPersonalSettingsWin* CPersonalSettingsWin::showSingle(QWidget* over)
         page = new CPersonalSettingsWin;
         page->setAccessibleName(QStringLiteral("CPersonalSettingsWin"));
         if (over)
-            page->move(over->geometry().center() - page->rect().center());
+            centerWindow(page, over);
     }
     page->showAndActive();
     return page;

@@ -99,6 +99,7 @@ protected:
         PersonalSetItem* separator = nullptr;
     };
     QHash<QString, Field> m_fields; // lower-case key
+    QWidget* m_body = nullptr;
     CMyHeadWidge* m_head = nullptr;
     QWidget* m_sexRow = nullptr;
     QRadioButton* m_male = nullptr;

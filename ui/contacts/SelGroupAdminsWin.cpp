@@ -30,6 +30,7 @@ CBaseSelGroupAdminsWin::CBaseSelGroupAdminsWin(QWidget* parent, Qt::WindowFlags 
     : CFrame(parent, flags)
 {
     initContactsResources();
+    setWindowTitle(QStringLiteral("设置管理员"));
     resize(488, 488);
     setFixedSize(488, 488);
     setResizeDisabled(true);

@@ -15,6 +15,16 @@
 #include <QScreen>
 #include <QToolButton>
 
+namespace {
+
+// Pop-ups and tool tips are placed by whoever opens them.
+bool isSelfPlacedType(Qt::WindowType type)
+{
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen;
+}
+
+} // namespace
+
 CFrame::CFrame(QWidget* parent, Qt::WindowFlags flags) : QFrame(parent, flags)
 {
     setObjectName(QStringLiteral("MainFrame"));
@@ -399,8 +409,46 @@ void CFrame::showEvent(QShowEvent* event)
         onFirstShow();
         loadSkin();
         m_firstShown = true;
+        fitMinimumToScreen();
+        placeUnplacedWindow();
     }
     QFrame::showEvent(event);
+}
+
+void CFrame::fitMinimumToScreen()
+{
+    // A window the user can resize never asks for more than the screen's
+    // work area (at a large scale factor its logical minimum can exceed the
+    // screen), so it can be made to fit.
+    if (!isWindow() || (minimumWidth() == maximumWidth() && minimumHeight() == maximumHeight())) {
+        return;
+    }
+    const QScreen* onScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!onScreen) {
+        return;
+    }
+    const QSize area = onScreen->availableGeometry().size();
+    const QSize least = minimumSize().boundedTo(area);
+    if (least != minimumSize()) {
+        setMinimumSize(least);
+        resize(size().boundedTo(area));
+    }
+}
+
+void CFrame::placeUnplacedWindow()
+{
+    // A window nobody placed would land wherever the desktop puts it: at the
+    // screen's corner without a window manager. It opens centred on the
+    // window it belongs to (its parent's, else the active one), or on the
+    // screen.
+    if (!isWindow() || testAttribute(Qt::WA_Moved) || isSelfPlacedType(windowType())) {
+        return;
+    }
+    QWidget* opener = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (opener == this || (opener && !opener->isVisible())) {
+        opener = nullptr;
+    }
+    centerWindow(this, opener);
 }
 
 bool CFrame::eventFilter(QObject* watched, QEvent* event)

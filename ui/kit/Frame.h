@@ -110,6 +110,8 @@ protected:
 private:
     bool isInDragRect(const QPoint& p) const;
     void placeWindow();
+    void placeUnplacedWindow();
+    void fitMinimumToScreen();
     void updateTitleButtons();
     void updateShadowForState();
 

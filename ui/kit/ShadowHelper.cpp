@@ -1,5 +1,6 @@
 #include "ui/kit/ShadowHelper.h"
 
+#include "platform/DesktopSession.h"
 #include "ui/kit/CustomWidget.h"
 
 #include <QApplication>
@@ -19,6 +20,11 @@ int clampSize(int value)
 void CShadowHelper::init(QWidget* inner)
 {
     if (qApp && qApp->devicePixelRatio() > 1.0) {
+        return;
+    }
+    // Without a compositor the transparent band around the content would be
+    // drawn black: the window goes without its shadow there.
+    if (!m_inner && !isCompositorRunning()) {
         return;
     }
     if (m_inner) {

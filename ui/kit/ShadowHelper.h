@@ -12,7 +12,8 @@ public:
     static constexpr int kMargin = 8;
 
     // Sets the shadow up around `inner` (its parent is the window), or turns
-    // a known shadow back on. Nothing on a high-DPI screen.
+    // a known shadow back on. Nothing on a high-DPI screen, nor on a desktop
+    // without a compositor.
     void init(QWidget* inner);
     // Moves the window's margins when the shadow is turned on or off.
     void setShown(bool shown);

@@ -43,6 +43,14 @@ TEST(WindowHelpers, CenterWindowOnParentClampsToZero)
     EXPECT_EQ(dialog.pos(), QPoint(std::max(0, area.left() + (area.width() - 400) / 2),
                                    std::max(0, area.top() + (area.height() - 300) / 2)));
     EXPECT_EQ(centerWindow(nullptr, &parent), 0);
+
+    // A window taller than its parent near the screen's bottom stays inside
+    // the work area, so its title bar can be reached.
+    parent.setGeometry(area.left() + 50, area.bottom() - 150, 300, 100);
+    dialog.resize(200, std::min(area.height(), 500));
+    centerWindow(&dialog, &parent);
+    EXPECT_TRUE(area.contains(QRect(dialog.pos(), dialog.size()))) << dialog.pos().y();
+    EXPECT_EQ(dialog.pos().x(), parent.pos().x() + 50);
 }
 
 TEST(WindowHelpers, PointInWidgetIncludesEdges)

@@ -282,6 +282,25 @@ TEST(Frame, ShadowGrowsTheWindowAndGoesWhenMaximised)
     EXPECT_EQ(window.contentsMargins(), QMargins(0, 0, 0, 0));
 }
 
+TEST(Frame, AResizableWindowsMinimumFitsTheScreen)
+{
+    // At a large scale factor a window's minimum can exceed the screen.
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    CTestWindow big;
+    big.setMinimumSize(area.width() + 130, area.height() + 100);
+    big.resize(big.minimumSize());
+    big.show();
+    EXPECT_LE(big.minimumWidth(), area.width());
+    EXPECT_LE(big.minimumHeight(), area.height());
+    EXPECT_LE(big.width(), area.width());
+    EXPECT_LE(big.height(), area.height());
+
+    CTestWindow fixed;
+    fixed.setFixedSize(area.width() + 10, 100);
+    fixed.show();
+    EXPECT_EQ(fixed.minimumWidth(), area.width() + 10) << "a fixed-size window keeps its size";
+}
+
 TEST(Frame, FindChildWindowByAccessibleName)
 {
     auto* player = new CTestWindow;

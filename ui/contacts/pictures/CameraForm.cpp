@@ -92,6 +92,7 @@ CCameraForm::CCameraForm(QWidget* parent, Qt::WindowFlags flags)
 {
     initPicturesResources();
     setObjectName(QStringLiteral("CameraForm"));
+    setWindowTitle(QStringLiteral("视频截图"));
     setFixedSize(400, 450);
 
     auto* box = new QVBoxLayout(this);
