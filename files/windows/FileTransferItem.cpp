@@ -40,6 +40,8 @@ CFileTransferItem::CFileTransferItem(QWidget* parent)
     m_nameLabel = new CLabel(this);
     m_nameLabel->setMaximumWidth(145);
     m_nameLabel->setElideMode(Qt::ElideMiddle);
+    // At least 145 px, and as wide as the panel lets it be.
+    m_nameLabel->setElideToWidth(true);
     {
         CStyleManager look(m_nameLabel);
         look.setFontFamily(kFont);

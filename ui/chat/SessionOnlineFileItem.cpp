@@ -110,7 +110,19 @@ void CSessionOnlineFileItem::setFileText(const QString& text)
     m_fileText = text;
     m_nameLabel->setToolTip(QFileInfo(text).fileName());
     const QFontMetrics metrics(m_nameLabel->font());
-    m_nameLabel->setText(metrics.elidedText(text, Qt::ElideMiddle, m_nameLabel->maximumWidth()));
+    const int width = m_nameLabel->maximumWidth();
+    // The text is the name followed by "(size)": only the name is cut, in
+    // its middle, so the size always stays readable.
+    const int open = text.lastIndexOf(QLatin1Char('('));
+    if (open > 0 && text.endsWith(QLatin1Char(')')) && metrics.horizontalAdvance(text) > width) {
+        const QString size = text.mid(open);
+        const int room = width - metrics.horizontalAdvance(size);
+        if (room > metrics.horizontalAdvance(QStringLiteral("…")) * 3) {
+            m_nameLabel->setText(metrics.elidedText(text.left(open), Qt::ElideMiddle, room) + size);
+            return;
+        }
+    }
+    m_nameLabel->setText(metrics.elidedText(text, Qt::ElideMiddle, width));
 }
 
 QString CSessionOnlineFileItem::shownFileText() const

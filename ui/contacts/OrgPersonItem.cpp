@@ -20,6 +20,11 @@ void COrgPersonItem::setOnline(bool online)
 void COrgPersonItem::buildContent()
 {
     CComplexHeadItem::buildContent();
+    // A 30 px avatar in a 50 px row: name and state beside it, centred,
+    // with nothing cut at the bottom.
+    if (m_headWidget)
+        m_headWidget->setHeadSize(30, 30);
+    setVerticalMargins(0, 4);
     applyGray();
 }
 

@@ -47,6 +47,9 @@ void CComplexHeadItem::buildContent()
     m_subLabel->setOpenExternalLinks(false);
     m_subLabel->setTextFormat(Qt::RichText);
     m_subLabel->setFixedHeight(17);
+    // The last message is cut with an ellipsis where the state icons begin.
+    m_subLabel->setElideMode(Qt::ElideRight);
+    m_subLabel->setElideToWidth(true);
     m_timeLabel = new CLabelEx(0);
     m_noDisturbIcon = new CPushButton(this);
     m_topIcon = new CPushButton(this);
@@ -66,6 +69,7 @@ void CComplexHeadItem::buildContent()
     }
 
     auto* mainRow = new CHBoxLayout;
+    m_mainRowBox = mainRow;
     mainRow->boxLayout()->setContentsMargins(0, 5, 5, 5);
     m_badge->setParent(mainRow);
     m_gapWidget = new QWidget;
@@ -76,7 +80,7 @@ void CComplexHeadItem::buildContent()
     top->addStretch();
     top->addWidget(m_timeLabel, 0, Qt::AlignRight);
     auto* bottom = new CHBoxLayout;
-    bottom->addWidget(m_subLabel);
+    bottom->addWidget(m_subLabel, 1);
     bottom->addStretch();
     auto* icons = new CHBoxLayout;
     icons->addWidget(m_noDisturbIcon, 0, Qt::AlignRight);
@@ -90,6 +94,7 @@ void CComplexHeadItem::buildContent()
     mainRow->addWidget(m_gapWidget);
     mainRow->addWidget(right, 1);
     auto* outer = new CVBoxLayout;
+    m_outerBox = outer;
     outer->boxLayout()->setContentsMargins(0, 5, 5, 5);
     outer->addStretch(1);
     outer->addWidget(mainRow);
@@ -118,6 +123,16 @@ void CComplexHeadItem::buildContent()
     m_noDisturbIcon->setVisible(property("NoDisturb").toBool());
     setUnreadCount(m_unread);
     applyHeadState();
+}
+
+void CComplexHeadItem::setVerticalMargins(int outer, int inner)
+{
+    for (const auto& [box, margin] : {std::pair<QWidget*, int>{m_outerBox, outer}, {m_mainRowBox, inner}}) {
+        if (auto* layout = box ? qobject_cast<QBoxLayout*>(box->layout()) : nullptr) {
+            const QMargins m = layout->contentsMargins();
+            layout->setContentsMargins(m.left(), margin, m.right(), margin);
+        }
+    }
 }
 
 void CComplexHeadItem::loadSkin()

@@ -48,8 +48,14 @@ public:
 protected:
     void buildContent() override;
     bool hasNameLabel() const override { return true; }
+    // Rows lower than the 60 px of the conversation list (a smaller avatar)
+    // take the vertical margins of the row's two boxes in: top and bottom
+    // of the outer column, top and bottom of the avatar row.
+    void setVerticalMargins(int outer, int inner);
 
 private:
+    QWidget* m_outerBox = nullptr;
+    QWidget* m_mainRowBox = nullptr;
     CLabelEx* m_subLabel = nullptr;
     CLabelEx* m_timeLabel = nullptr;
     CPushButton* m_noDisturbIcon = nullptr;

@@ -11,7 +11,12 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 QString plainToolTip(const QString& text)
 {
@@ -42,7 +47,47 @@ void CLabel::onLinkActivated(const QString& link)
     }
 }
 
-QFontMetrics CLabel::labelFontMetrics()
+QString elideRichText(const QString& html, const QFont& font, int width)
+{
+    const auto document = [&](QTextDocument& doc) {
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font);
+        doc.setHtml(html);
+    };
+    QTextDocument whole;
+    document(whole);
+    if (whole.idealWidth() <= width) {
+        return html;
+    }
+    // The longest start of the text that fits with the ellipsis behind it,
+    // cut in the document so markup and pictures stay whole.
+    const QString ellipsis(QChar(0x2026));
+    const auto cutAt = [&](int keep, QTextDocument& doc) {
+        document(doc);
+        QTextCursor cursor(&doc);
+        cursor.setPosition(keep);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.insertText(ellipsis);
+    };
+    int low = 0;
+    int high = std::max(0, whole.characterCount() - 1);
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        QTextDocument doc;
+        cutAt(middle, doc);
+        if (doc.idealWidth() <= width) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    QTextDocument result;
+    cutAt(low, result);
+    return result.toHtml();
+}
+
+QFont CLabel::labelFont()
 {
     ensurePolished();
     QFont measured = font();
@@ -57,7 +102,72 @@ QFontMetrics CLabel::labelFontMetrics()
     if (style.fontSize() > 0) {
         measured.setPixelSize(style.fontSize());
     }
-    return QFontMetrics(measured);
+    return measured;
+}
+
+QFontMetrics CLabel::labelFontMetrics()
+{
+    return QFontMetrics(labelFont());
+}
+
+void CLabel::setElideToWidth(bool on)
+{
+    m_elideToWidth = on;
+    updateGeometry();
+    if (on && m_elideMode != Qt::ElideNone) {
+        showElidedToWidth();
+    }
+}
+
+int CLabel::fullTextWidth() const
+{
+    auto* self = const_cast<CLabel*>(this);
+    if (m_fullTextRich) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(self->labelFont());
+        doc.setHtml(m_fullText);
+        return static_cast<int>(std::ceil(doc.idealWidth()));
+    }
+    return self->labelFontMetrics().horizontalAdvance(m_fullText);
+}
+
+void CLabel::showElidedToWidth()
+{
+    if (m_eliding) {
+        return;
+    }
+    m_eliding = true;
+    const int available = std::max(0, contentsRect().width() - 2 * margin());
+    if (m_fullTextRich) {
+        setTextFormat(Qt::RichText);
+        QLabel::setText(elideRichText(m_fullText, labelFont(), available));
+    } else {
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(labelFontMetrics().elidedText(m_fullText, m_elideMode, available, 0));
+    }
+    m_eliding = false;
+}
+
+QSize CLabel::sizeHint() const
+{
+    QSize hint = QLabel::sizeHint();
+    if (m_elideToWidth && m_elideMode != Qt::ElideNone && !m_fullText.isEmpty()) {
+        const QMargins m = contentsMargins();
+        hint.setWidth(fullTextWidth() + m.left() + m.right() + 2 * margin());
+    }
+    return hint;
+}
+
+QSize CLabel::minimumSizeHint() const
+{
+    QSize least = QLabel::minimumSizeHint();
+    if (m_elideToWidth && m_elideMode != Qt::ElideNone) {
+        const QMargins m = contentsMargins();
+        const int ellipsis = const_cast<CLabel*>(this)->labelFontMetrics().horizontalAdvance(QChar(0x2026));
+        least.setWidth(std::min(sizeHint().width(), ellipsis + m.left() + m.right() + 2 * margin()));
+    }
+    return least;
 }
 
 void CLabel::setText(const QString& text)
@@ -87,6 +197,12 @@ void CLabel::showText(const QString& text, bool rich)
         }
     }
 
+    if (m_elideMode != Qt::ElideNone && m_elideToWidth) {
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        updateGeometry();
+        showElidedToWidth();
+        return;
+    }
     if (m_elideMode != Qt::ElideNone) {
         const QString shown = elidedText();
         setMaximumWidth(QWIDGETSIZE_MAX);
@@ -121,6 +237,12 @@ QString CLabel::elidedText()
 
 void CLabel::setElideMode(Qt::TextElideMode mode)
 {
+    if (mode != Qt::ElideNone && m_elideToWidth) {
+        m_elideMode = mode;
+        updateGeometry();
+        showElidedToWidth();
+        return;
+    }
     if (mode != Qt::ElideNone) {
         m_elideMode = mode;
         setTextFormat(Qt::PlainText);
@@ -171,9 +293,22 @@ void CLabel::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void CLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && m_elideToWidth
+        && m_elideMode != Qt::ElideNone) {
+        updateGeometry();
+        showElidedToWidth();
+    }
+}
+
 void CLabel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_elideToWidth && m_elideMode != Qt::ElideNone && event->oldSize().width() != event->size().width()) {
+        showElidedToWidth();
+    }
     if (m_autoWrap && maximumWidth() != QWIDGETSIZE_MAX && width() >= maximumWidth()) {
         setWordWrap(true);
         setMinimumWidth(maximumWidth());

@@ -10,6 +10,10 @@ class CMenu;
 // whenever a text looks like it, so a name or message from another user that
 // does is wrapped as escaped rich text; other texts are returned unchanged.
 QString plainToolTip(const QString& text);
+// Rich text cut at its end to fit `width` pixels in `font`, with an ellipsis:
+// the markup and pictures of the part kept stay as they are. A text that
+// fits comes back unchanged.
+QString elideRichText(const QString& html, const QFont& font, int width);
 
 // The text label of every window: fits its width to the text up to its
 // maximum, wraps there on request, elides while keeping the full text, turns
@@ -35,6 +39,14 @@ public:
     bool autoWrap() const { return m_autoWrap; }
     void setElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode elideMode() const { return m_elideMode; }
+    // While eliding, follow the label's own width: the text is elided again
+    // whenever the label is resized or its font changes, the label asks its
+    // layout for the whole text's width and can shrink down to an ellipsis.
+    // Rich text (setRichText) is elided too, markup and pictures kept.
+    void setElideToWidth(bool on);
+    bool elideToWidth() const { return m_elideToWidth; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // The text last given, before eliding and linking.
     QString fullText() const { return m_fullText; }
 
@@ -61,11 +73,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void showText(const QString& text, bool rich);
     QString elidedText();
+    QFont labelFont();
+    // Shows the full text elided to the label's width (elide-to-width mode).
+    void showElidedToWidth();
+    int fullTextWidth() const;
     void onLinkActivated(const QString& link);
 
     bool m_autoFitWidth = true;
@@ -74,4 +91,6 @@ private:
     QString m_fullText;
     bool m_fullTextRich = false;
     bool m_openLinks = true;
+    bool m_elideToWidth = false;
+    bool m_eliding = false;
 };

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <algorithm>
+
 CProgressBar::CProgressBar(QWidget* parent) : CHBoxLayout(parent)
 {
     m_bar = new CHBoxLayout(this);
@@ -51,8 +53,17 @@ void CProgressBar::setValue(int value)
 void CProgressBar::placeBar()
 {
     m_label->ensurePolished();
-    const int textWidth = QFontMetrics(m_label->font()).horizontalAdvance(m_label->text());
-    m_bar->setFixedWidth(static_cast<int>(m_value / 100.0 * (width() - textWidth)));
+    // The room the blue part and the grey rest share: the width less what
+    // the percentage's column and the gaps take, so the three never need
+    // more than the bar has and nothing runs past its end.
+    QWidget* column = m_label->parentWidget();
+    const int textWidth = column && column != this
+        ? column->sizeHint().width()
+        : QFontMetrics(m_label->font()).horizontalAdvance(m_label->text());
+    const QMargins margins = boxLayout()->contentsMargins();
+    const int room = std::max(0, contentsRect().width() - margins.left() - margins.right() - textWidth
+                                     - 2 * std::max(0, boxLayout()->spacing()));
+    m_bar->setFixedWidth(static_cast<int>(m_value / 100.0 * room));
     // Lay the line out again now: this runs inside resize events, after the
     // layout has placed the old width, and a row's layout may not be asked
     // again, which left the text and the grey rest over the blue part.

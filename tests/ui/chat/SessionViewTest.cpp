@@ -408,6 +408,11 @@ TEST_F(SessionViewTest, FileCardButtonsByStateTable)
     EXPECT_TRUE(row.shownFileText().contains(QChar(0x2026))) << "elided in the middle";
     EXPECT_TRUE(row.shownFileText().endsWith(QStringLiteral(".docx")));
     EXPECT_EQ(row.fileText(), longName);
+    // With its size behind it, only the name is cut: the size stays whole.
+    row.setFileText(QStringLiteral("测试文档-季度汇总报告-第三季度-财务部门最终版本.docx(95.76K)"));
+    EXPECT_TRUE(row.shownFileText().contains(QChar(0x2026)));
+    EXPECT_TRUE(row.shownFileText().endsWith(QStringLiteral(".docx(95.76K)"))) << row.shownFileText().toStdString();
+    EXPECT_TRUE(row.shownFileText().startsWith(QStringLiteral("测试")));
     QSignalSpy receive(&view, &CSessionView::receiveFile);
     row.onReceiveBtnClicked();
     EXPECT_EQ(receive.size(), 1);

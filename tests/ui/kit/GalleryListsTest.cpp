@@ -80,7 +80,7 @@ TEST(GalleryLists, ConversationList)
     CListWidget::setItemHotBkColor(list, QColor("#fff2f2f2"));
     list->addItem(conversation("g1", "产品研发部", "周会改到下午三点", "10:24", 2, false, false, 1));
     list->addItem(conversation("u1", "张三", "好的，收到", "09:58", 0, false, false, 0));
-    list->addItem(conversation("g2", "全体员工通知群", "[文件] 年度报告.pdf", "昨天", 7, true, false, 1));
+    list->addItem(conversation("g2", "全体员工通知群", "[文件] 年度报告-全体员工版-最终定稿.pdf", "昨天", 7, true, false, 1));
     list->addItem(conversation("u2", "李四", "明天见", "星期一", 120, false, false, 0));
     list->addItem(conversation("u3", "王五的名字特别特别长需要省略", "谢谢", "12/01", 0, false, false, 0));
     CCommonListItem* pinned = conversation("u4", "赵六", "文档已更新", "10:30", 1, false, true, 0);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QMovie>
@@ -109,6 +110,63 @@ TEST_F(LabelTest, ElidesLongTextAndKeepsTheFullText)
 
     label.setElideMode(Qt::ElideNone);
     EXPECT_EQ(label.text(), longText);
+}
+
+TEST(LabelElideToWidth, FollowsTheWidthTheLayoutGivesWithAnEllipsis)
+{
+    // A row as the lists build them: the label, a stretch, a 20 px icon.
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new CLabel;
+    label->setFixedHeight(17);
+    label->setElideMode(Qt::ElideRight);
+    label->setElideToWidth(true);
+    layout->addWidget(label, 1);
+    layout->addStretch();
+    auto* icon = new QWidget;
+    icon->setFixedSize(20, 17);
+    layout->addWidget(icon);
+    const QString text = QStringLiteral("一条很长的最后消息，").repeated(6);
+    label->setText(text);
+    const auto shows = [&](int width) {
+        row.resize(width, 17);
+        row.show();
+        QApplication::processEvents();
+        return label->text();
+    };
+    const QString narrow = shows(200);
+    EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << narrow.toStdString();
+    EXPECT_LE(label->geometry().right(), icon->geometry().left()) << "never under the icon";
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(narrow), label->width());
+    EXPECT_EQ(label->height(), 17);
+    EXPECT_EQ(label->fullText(), text);
+    const QString wide = shows(1200);
+    EXPECT_EQ(wide, text) << "room enough: the whole text";
+    EXPECT_EQ(shows(200), narrow) << "narrowing again elides to the same text";
+
+    // Rich text keeps its markup and pictures and is cut with an ellipsis.
+    const QString picture = QStringLiteral("<img src=\"x.png\" width=\"16\" height=\"16\">");
+    label->setRichText(picture + QStringLiteral("你好").repeated(40));
+    shows(200);
+    EXPECT_EQ(label->textFormat(), Qt::RichText);
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    EXPECT_TRUE(shown.toPlainText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(label->text().contains(QStringLiteral("x.png")));
+    EXPECT_LT(shown.toPlainText().size(), 81);
+}
+
+TEST(LabelElideToWidth, RichTextThatFitsIsLeftAlone)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QString html = QStringLiteral("<b>短</b>");
+    EXPECT_EQ(elideRichText(html, font, 200), html);
+    QTextDocument cut;
+    cut.setHtml(elideRichText(QStringLiteral("<b>%1</b>").arg(QString(100, QLatin1Char('x'))), font, 60));
+    EXPECT_TRUE(cut.toPlainText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(cut.toHtml().contains(QStringLiteral("font-weight:"))) << "the bold markup is kept";
 }
 
 TEST_F(LabelTest, PeerTextIsPlainAndOnlyAddressesBecomeLinks)

@@ -193,9 +193,18 @@ TEST(ProgressBar, ValueTable)
     }
     bar.setValue(150);
     EXPECT_EQ(bar.label()->text(), "100%");
+    // Blue part, percentage and grey rest share the width: at 100% nothing
+    // runs past the bar's end, at 50% the blue part takes half the room.
+    bar.show();
+    QWidget* column = bar.label()->parentWidget();
+    bar.setValue(100);
+    QApplication::processEvents();
+    EXPECT_LE(bar.minimumSizeHint().width(), 200);
+    EXPECT_LE(column->geometry().right(), 199);
+    EXPECT_LE(bar.bar()->geometry().right(), column->geometry().left());
     bar.setValue(50);
-    const int textWidth = QFontMetrics(bar.label()->font()).horizontalAdvance("50%");
-    EXPECT_EQ(bar.bar()->width(), static_cast<int>(0.5 * (200 - textWidth)));
+    QApplication::processEvents();
+    EXPECT_NEAR(bar.bar()->width(), (200 - column->width()) / 2, 4);
     bar.setBarHeight(4);
     EXPECT_EQ(bar.height(), 16);
     EXPECT_EQ(bar.track()->height(), 4);
