@@ -112,6 +112,7 @@ CBaseApplicationWin::CBaseApplicationWin(QWidget* parent, const QString& channel
     m_list->hide();
     m_appTree = new CCommonTree(panel);
     m_appTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_appTree->setEmptyText(QStringLiteral("暂无应用"));
     connect(m_appTree, &CCommonTree::itemContextMenu, this, &CBaseApplicationWin::onItemContexMenu);
     panel->addWidget(m_list, 1);
     panel->addWidget(m_appTree, 1);

@@ -9,6 +9,7 @@ CBaseFriendCorpShowBox::CBaseFriendCorpShowBox(QWidget* parent, Qt::WindowFlags 
 {
     setTitle(QStringLiteral("友好企业"));
     m_tree = new CCommonTree;
+    m_tree->setEmptyText(QStringLiteral("暂无友好企业"));
     setContentWidget(m_tree);
     connect(m_tree, qOverload<CCommonListItem*>(&CCommonTree::itemClicked), this,
             qOverload<CCommonListItem*>(&CBaseFriendCorpShowBox::onItemClicked));

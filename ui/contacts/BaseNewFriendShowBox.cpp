@@ -10,6 +10,7 @@ CBaseNewFriendShowBox::CBaseNewFriendShowBox(QWidget* parent, Qt::WindowFlags fl
 {
     setTitle(QStringLiteral("新的好友"));
     m_list = new CNewFriendList;
+    m_list->setEmptyText(QStringLiteral("暂无好友请求"));
     setContentWidget(m_list);
     connect(m_list, qOverload<const QString&>(&CCommonList::itemClicked), this,
             qOverload<const QString&>(&CBaseNewFriendShowBox::onItemClicked));

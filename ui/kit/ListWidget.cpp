@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
@@ -234,4 +235,26 @@ void CListWidget::scrollContentsBy(int dx, int dy)
 {
     QListWidget::scrollContentsBy(dx, dy);
     placeVisibleRows();
+}
+
+void CListWidget::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void CListWidget::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (m_emptyText.isEmpty() || count() > 0) {
+        return;
+    }
+    QPainter painter(viewport());
+    QFont font = this->font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(QColor(0x99, 0x9a, 0x9e));
+    const QRect line(0, 30, viewport()->width(), painter.fontMetrics().height() + 4);
+    painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(m_emptyText, Qt::ElideRight, qMax(0, line.width() - 20)));
 }

@@ -43,6 +43,11 @@ public:
     // Puts the widgets of the rows in view (and a page around) on their rows.
     void placeVisibleRows();
 
+    // One line of grey text centred near the top while the list has no
+    // row, so an empty pane says so; empty (the default) draws nothing.
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return m_emptyText; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -50,6 +55,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
 
     // Row bookkeeping shared by the list and the tree: the widget is kept
     // hidden in the list until its row is placed.
@@ -66,4 +72,5 @@ protected:
 private:
     int m_listType = ListTypeOther;
     QHash<QListWidgetItem*, bool> m_unplaced;
+    QString m_emptyText;
 };

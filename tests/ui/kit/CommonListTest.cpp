@@ -232,6 +232,29 @@ public:
     }
 };
 
+TEST(CommonList, AnEmptyListSaysSoUntilItHasARow)
+{
+    CCommonList list;
+    list.resize(240, 200);
+    list.setStyleSheet(QStringLiteral("QListWidget{background:#ffffff;border:none;}"));
+    list.show();
+    // Whether anything but the background is drawn in the band of the text.
+    const auto drawsText = [&] {
+        QApplication::processEvents();
+        const QImage image = list.viewport()->grab().toImage();
+        for (int y = 28; y < 52; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)).lightness() < 200)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(drawsText()) << "no text set: nothing drawn";
+    list.setEmptyText(QStringLiteral("暂无好友请求"));
+    EXPECT_TRUE(drawsText());
+    list.addItem(makeRow(QStringLiteral("a"), 20));
+    EXPECT_FALSE(drawsText()) << "a list with a row does not say it is empty";
+}
+
 } // namespace
 
 TEST(CommonList, DragStartsPastTenPixelsAndDropsPastOneFifty)
