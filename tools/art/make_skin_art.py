@@ -192,6 +192,13 @@ def file_icon(rel, label, colour, size=32):
                (5 * SS, 30 * SS)], fill=WHITE, outline=(180, 180, 180, 255))
     d.polygon([((27 - fold) * SS, 2 * SS), ((27 - fold) * SS, (2 + fold) * SS), (27 * SS, (2 + fold) * SS)],
               fill=(210, 210, 210, 255))
+    if not label:
+        # A file of no known kind: a plain page with lines of text, no mark.
+        for y in (13, 18, 23):
+            line(d, [(9, y), (23, y)], colour, 1.6)
+        img = img.resize((size, size), Image.LANCZOS)
+        img.save(out(rel))
+        return
     rect(d, (2, 16, 24, 26), fill=colour, radius=2)
     img = img.resize((size, size), Image.LANCZOS)
     # Tiny label drawn at full size with Pillow's built-in bitmap font.
@@ -248,6 +255,12 @@ def main():
     title_button(p + "btn_top_right_lmax.png", "restore", GREY)
     title_button(p + "btn_top_right_maxl_hover.png", "restore", DARK, HOVER_BG)
     title_button(p + "btn_top_right_maxl_focus.png", "restore", DARK, PRESS_BG)
+    # Light glyphs for title bars on a dark or coloured band (the main window).
+    LIGHT = (255, 255, 255, 235)
+    title_button(p + "btn_top_right_colse_w.png", "close", LIGHT)
+    title_button(p + "btn_top_right_max_w.png", "max", LIGHT)
+    title_button(p + "btn_top_right_mix_w.png", "min", LIGHT)
+    title_button(p + "btn_top_right_lmax_w.png", "restore", LIGHT)
     title_button(p + "btn_setTop_n.png", "pin", GREY)
     title_button(p + "btn_setTop_h.png", "pin", DARK, HOVER_BG)
     title_button(p + "btn_setTop_p.png", "pin", BLUE, PRESS_BG)
@@ -281,7 +294,7 @@ def main():
         ("txt", "txt", (110, 110, 110, 255)), ("zip", "zip", (160, 120, 40, 255)),
         ("rar", "rar", (120, 60, 140, 255)), ("exe", "exe", (60, 60, 60, 255)),
         ("htm", "htm", (230, 120, 20, 255)), ("xml", "xml", (20, 140, 160, 255)),
-        ("img", "img", (40, 160, 90, 255)), ("unknow", "?", (150, 150, 150, 255)),
+        ("img", "img", (40, 160, 90, 255)), ("unknow", "", (170, 170, 170, 255)),
     ):
         file_icon(p + "fileext/" + name + ".png", label, colour)
 

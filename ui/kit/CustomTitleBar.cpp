@@ -37,6 +37,20 @@ QToolButton* CCustomTitleBar::makeButton(QWidget* parent, const QString& name, c
     return button;
 }
 
+void CCustomTitleBar::setLightGlyphs(bool on)
+{
+    m_lightGlyphs = on;
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {m_closeBtn, "/public/btn_top_right_colse"}, {m_maxBtn, "/public/btn_top_right_max"},
+        {m_minBtn, "/public/btn_top_right_mix"}, {m_restoreBtn, "/public/btn_top_right_lmax"}};
+    for (const auto& [button, base] : buttons) {
+        if (button) {
+            const QString name = QLatin1String(base) + (on ? QStringLiteral("_w.png") : QStringLiteral(".png"));
+            CStyleManager(button).setBackgroundImage(imagePath(name), true, true, QSize());
+        }
+    }
+}
+
 QToolButton* CCustomTitleBar::createCloseBtn(QWidget* parent)
 {
     m_closeBtn = makeButton(parent, QStringLiteral("closeBtn"), QStringLiteral("/public/btn_top_right_colse.png"),

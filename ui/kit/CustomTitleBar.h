@@ -40,6 +40,11 @@ public:
 
     // Sets the visibility and disables the button: callers remove it for good
     // and the frame then leaves it alone.
+    // White glyphs for a title bar on a dark or coloured band: the normal
+    // images of close, maximise, minimise and restore (hover and pressed
+    // stay, they bring their own background).
+    void setLightGlyphs(bool on);
+    bool lightGlyphs() const { return m_lightGlyphs; }
     void setMaxBtnVisible(bool visible);
     void setMinBtnVisible(bool visible);
     void setTopBtnVisible(bool visible);
@@ -67,5 +72,6 @@ private:
     QLabel* m_titleLabel = nullptr;
     bool m_firstShown = false;
     bool m_pinned = false;
+    bool m_lightGlyphs = false;
     Qt::WindowFlags m_savedFlags;
 };

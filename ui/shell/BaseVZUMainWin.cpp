@@ -237,6 +237,8 @@ QWidget* CBaseVZUMainWin::buildToolBar()
     restore->hide();
     titleRow->addWidget(restore);
     titleRow->addWidget(title->createCloseBtn(titleRow));
+    // The buttons sit on the blue tool-bar band: white glyphs.
+    title->setLightGlyphs(true);
     auto* titleBox = new QHBoxLayout(title);
     titleBox->setContentsMargins(0, 0, 0, 0);
     titleBox->addWidget(titleRow);
