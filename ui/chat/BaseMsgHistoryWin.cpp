@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +53,39 @@ CCalendarWidget::CCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     connect(this, &QCalendarWidget::clicked, this, &CCalendarWidget::OnClicked);
+    // In the client's look and language whatever the system's: Chinese day
+    // and month names, weeks from Monday, the blue of the skin.
+    setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    setFirstDayOfWeek(Qt::Monday);
+    setGridVisible(false);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(0xf0, 0x5a, 0x4a));
+    setWeekdayTextFormat(Qt::Saturday, weekend);
+    setWeekdayTextFormat(Qt::Sunday, weekend);
+    const QString blue = QStringLiteral("#ff2ba9f7");
+    setStyleSheet(QStringLiteral(
+        "QCalendarWidget{border:1px solid %2;background:#ffffffff;}"
+        "QCalendarWidget QWidget#qt_calendar_navigationbar{background:%1;min-height:30px;}"
+        "QCalendarWidget QToolButton{color:#ffffffff;background:transparent;border:none;"
+        "font-family:\"Microsoft YaHei\";font-size:13px;padding:2px 6px;}"
+        "QCalendarWidget QToolButton:hover{background:rgba(255,255,255,40);border-radius:3px;}"
+        "QCalendarWidget QToolButton::menu-indicator{image:none;}"
+        "QCalendarWidget QMenu{background:#ffffffff;color:#ff292929;}"
+        "QCalendarWidget QSpinBox{color:#ff292929;background:#ffffffff;selection-background-color:%1;}"
+        "QCalendarWidget QAbstractItemView{font-family:\"Microsoft YaHei\";font-size:12px;color:#ff292929;"
+        "background:#ffffffff;selection-background-color:%1;selection-color:#ffffffff;outline:0;}"
+        "QCalendarWidget QAbstractItemView:disabled{color:#ffc0c0c0;}")
+                      .arg(blue, publicColour(QStringLiteral("SubWindowBorderColor"), QStringLiteral("#ffc0c1c2"))));
+    for (const auto& [name, text] : {std::pair<const char*, const char*>{"qt_calendar_prevmonth", "<"},
+                                      std::pair<const char*, const char*>{"qt_calendar_nextmonth", ">"}}) {
+        if (auto* arrow = findChild<QToolButton*>(QLatin1String(name))) {
+            arrow->setIcon(QIcon());
+            arrow->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            arrow->setText(QLatin1String(text));
+        }
+    }
 }
 
 void CCalendarWidget::OnClicked(const QDate&)
@@ -212,6 +247,8 @@ CBaseMsgHistoryShowBox::CBaseMsgHistoryShowBox(QWidget* parent) : CFrame(parent)
     m_searchBox->setToolTip(QStringLiteral("请输入搜索关键字"));
     m_searchBox->setPlaceholderText(QString());
     m_searchBox->setContentsMargins(5, 0, 3, 0);
+    // As high as the frame holds (20 less its border), so typed text is not cut.
+    m_searchBox->setFixedHeight(18);
     m_searchBox->setLineVisible(false);
     m_searchBox->setBackgroundColor(QColor(Qt::white));
     m_searchBox->setFocusBackgroundColor(QColor(Qt::white));
@@ -393,10 +430,10 @@ void CBaseMsgHistoryShowBox::setShowState(int state)
     case ShowList: {
         const int tab = selectedTab();
         m_pages->showWidgetById(QString::number(tab < 0 ? 0 : tab));
-        if (tab <= 0) {
-            m_messageView->show();
-            m_searchView->hide();
-        }
+        // The message page shows its list again whichever tab is current,
+        // so coming back to it never shows the hits of a search left.
+        m_messageView->show();
+        m_searchView->hide();
         break;
     }
     case ShowLoading:

@@ -169,6 +169,10 @@ void CBaseSessionWin::buildTopBar(CVBoxLayout* top)
         CTabItem* item = m_tabWidget->addItem(QString::fromUtf8(tab.text), tab.id);
         item->setToolTip(QString::fromUtf8(tab.tip));
         item->setContentsMargins(0, 0, 0, 0);
+        // A tab's text is not for selecting: no caret, no copy menu.
+        item->setTextInteractionFlags(Qt::LinksAccessibleByMouse); // a plain label's
+        item->setTextContextMenuPolicy(Qt::NoContextMenu);
+        item->setCheckHoverEnabled(true);
         item->setShowUnderLineOnlyChecked(true);
         item->setUnderLineColor(QColor(0x00, 0xa9, 0xfe));
         item->setCheckedTextColor(QColor(0x29, 0x29, 0x29));
@@ -1002,15 +1006,13 @@ bool CBaseSessionWin::eventFilter(QObject* watched, QEvent* event)
             onEditFocusOut(static_cast<QFocusEvent*>(event));
         break;
     case QEvent::Enter:
-        if (watched == m_titleLabel && !m_titleLabel->text().startsWith(QStringLiteral("<u>")))
-            m_titleLabel->setText(QStringLiteral("<u>") + m_titleLabel->text() + QStringLiteral("</u>"));
-        break;
     case QEvent::Leave:
+        // The title is plain text (a name may hold anything), so the hover
+        // underline is the font's, not markup.
         if (watched == m_titleLabel) {
-            QString text = m_titleLabel->text();
-            text.remove(QStringLiteral("<u>"));
-            text.remove(QStringLiteral("</u>"));
-            m_titleLabel->setText(text);
+            QFont font = m_titleLabel->font();
+            font.setUnderline(event->type() == QEvent::Enter);
+            m_titleLabel->setFont(font);
         }
         break;
     default:

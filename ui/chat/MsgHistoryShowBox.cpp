@@ -332,6 +332,13 @@ void CMsgHistoryShowBox::onClickedDate(const QDate& date)
 
 void CMsgHistoryShowBox::onTabSelChanged(int, int)
 {
+    // The search belongs to the message tab: another tab leaves it.
+    if (selectedTab() != 0 && (showState() == ShowSearch || !searchText().isEmpty())) {
+        m_searchKeyword.clear();
+        clearSearchText();
+        if (showState() == ShowSearch)
+            setShowState(ShowList);
+    }
     CHistoryView* view = currentView();
     if (!view)
         return;

@@ -106,6 +106,7 @@ CSessionItem* CShowMessage::createItem(const CMessage& message, bool atEnd)
     // The time row goes in first only once there is a row to head; a
     // message that builds no row leaves no stray time row.
     const int countBefore = m_view->count();
+    const qint64 bottomTimeBefore = m_bottomTime;
     CSessionTimeItem* timeRow = addTimeItem(message, atEnd, force);
     CSessionItem* row = nullptr;
     if (isBurnPlaceholder(message)) {
@@ -148,10 +149,16 @@ CSessionItem* CShowMessage::createItem(const CMessage& message, bool atEnd)
             break;
         }
     }
-    if (!row && timeRow && m_view->count() == countBefore + 1) {
+    // A time row heads the row made after it. When no row was made, or the
+    // row went elsewhere (a recall takes the recalled message's place), a
+    // time row made for it would stand alone: it goes again.
+    // (At the top a time row heads the newer rows below it, so only a
+    // missing row counts there.)
+    const bool strayAtEnd = atEnd && row && m_view->rowOfItem(row) != m_view->rowOfItem(timeRow) + 1;
+    if (timeRow && m_view->count() > countBefore && (!row || strayAtEnd)) {
         m_view->deleteItemWidget(timeRow);
         if (atEnd)
-            m_bottomTime = 0;
+            m_bottomTime = bottomTimeBefore;
     }
     if (!atEnd)
         return row;
@@ -169,6 +176,13 @@ CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd,
     const qint64 t = message.time;
     if (atEnd) {
         if (qAbs(secsBetween(m_bottomTime, t)) > 300 || force) {
+            // A time row that already ends the list (its message was
+            // deleted) takes the new time instead of a second one below it.
+            if (auto* last = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(m_view->count() - 1))) {
+                last->setText(chatDateTimeText(t));
+                m_bottomTime = t;
+                return nullptr;
+            }
             auto* row = new CSessionTimeItem;
             row->setText(chatDateTimeText(t));
             m_view->addItemWidget(row, true);
@@ -543,7 +557,16 @@ bool CShowMessage::deleteItem(CSessionItem* item)
     if (!item || !m_view)
         return false;
     const bool deleted = m_control && m_control->deleteMessage(sessionId(), item->id());
+    // The time row above goes too when it headed only this row.
+    const int at = m_view->rowOfItem(item);
+    auto* above = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(at - 1));
+    CSessionItem* below = m_view->itemAtRow(at + 1);
     m_view->deleteItemById(item->id());
+    if (above && (!below || qobject_cast<CSessionTimeItem*>(below))) {
+        if (m_view->rowOfItem(above) == m_view->count() - 1)
+            m_bottomTime = 0;
+        m_view->deleteItemWidget(above);
+    }
     return deleted;
 }
 

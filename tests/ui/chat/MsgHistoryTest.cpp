@@ -681,6 +681,37 @@ TEST_F(MsgHistoryTest, TabsKeepTheirOwnPagesAndFilters)
     EXPECT_EQ(shownIds(p.messageView()).size(), 3 + 3 + 1) << "the message page was kept";
 }
 
+TEST_F(MsgHistoryTest, AnotherTabOrADayLeavesTheSearch)
+{
+    storeTexts(5);
+    select();
+    CMsgHistoryShowBox& p = panel();
+    const auto search = [&] {
+        p.searchBox()->setText(QStringLiteral("第3条"));
+        p.onSearchBtnClicked();
+        bus.deliver();
+        settle();
+        ASSERT_EQ(shownIds(p.searchView()), QStringList{"m03"});
+    };
+    search();
+    p.selectTab(1);
+    settle();
+    p.selectTab(0);
+    settle();
+    EXPECT_NE(p.showState(), CBaseMsgHistoryShowBox::ShowSearch);
+    EXPECT_TRUE(p.searchText().isEmpty());
+    EXPECT_TRUE(p.searchView()->isHidden()) << "the hit is not shown again on the message tab";
+    EXPECT_FALSE(p.messageView()->isHidden());
+    EXPECT_EQ(shownIds(p.messageView()).size(), 5);
+
+    search();
+    p.onClickedDate(kDay1.date());
+    settle();
+    EXPECT_EQ(p.showState(), CBaseMsgHistoryShowBox::ShowList);
+    EXPECT_TRUE(p.searchView()->isHidden());
+    EXPECT_EQ(shownIds(p.messageView()).size(), 5) << "the day's messages, not the hit";
+}
+
 TEST(MsgHistoryTree, ModesOrderAndSelection)
 {
     FakeWindowControls controls;

@@ -478,6 +478,14 @@ TEST_F(SessionWinTest, GroupSetupAndMemberFilter)
 {
     auto win = open(QStringLiteral("grp"));
     EXPECT_EQ(win->titleLabel()->text(), QStringLiteral("项目组(3)"));
+    // The pointer over the title underlines it; its text never shows markup.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(win->titleLabel(), &enter);
+    EXPECT_EQ(win->titleLabel()->text(), QStringLiteral("项目组(3)"));
+    EXPECT_TRUE(win->titleLabel()->font().underline());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(win->titleLabel(), &leave);
+    EXPECT_FALSE(win->titleLabel()->font().underline());
     EXPECT_EQ(win->memberCountLabel()->text(), QStringLiteral("群成员(3)"));
     EXPECT_EQ(win->memberList()->count(), 3);
     EXPECT_FALSE(win->shakeButton()->isVisible());

@@ -246,6 +246,27 @@ TEST_F(ShowMessageTest, RecallReplacesTheRowInPlace)
     EXPECT_EQ(view.itemById("r2")->text(), QStringLiteral("\"张三\" 已撤回一条消息"));
 }
 
+TEST_F(ShowMessageTest, TimeRowsNeverStandAlone)
+{
+    show.createItem(makeMessage("a", MsgText, true, kStart, "a"), true);
+    show.createItem(makeMessage("b", MsgText, false, kStart + kMinute, "b"), true);
+    // A recall ten minutes later takes the recalled row's place: the time
+    // row its notice would have had at the bottom is not left behind.
+    CMessage recall = makeMessage("r", MsgRecall, false, kStart + 10 * kMinute);
+    static_cast<CMsgTurnback*>(recall.attachment)->recallId = L"b";
+    show.createItem(recall, true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:a", "CSessionTipBoxItem:r"}));
+    show.createItem(makeMessage("c", MsgText, true, kStart + 11 * kMinute, "c"), true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:a", "CSessionTipBoxItem:r", "time", "CSessionTextItem:c"}));
+    // Deleting the only message under a time row takes the time row too,
+    // and the next message gets one heading, not a second one below it.
+    control.messages.insert("c", CMessage());
+    show.deleteItemById("c");
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:a", "CSessionTipBoxItem:r"}));
+    show.createItem(makeMessage("d", MsgText, true, kStart + 12 * kMinute, "d"), true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:a", "CSessionTipBoxItem:r", "time", "CSessionTextItem:d"}));
+}
+
 TEST_F(ShowMessageTest, RemoteControlTipsTable)
 {
     const QStringList own = {"未知的远程控制请求", "您向对方发起远程控制请求", "您已接受对方的远程控制请求",
