@@ -84,7 +84,7 @@ def close_button(rel, state, size=30):
     save(img, size, size, rel)
 
 
-def bar_background(rel, w=280, h=48):
+def bar_background(rel, w=280, h=40):
     img, d = canvas(w, h)
     d.rounded_rectangle((0, 0, w * SS - 1, h * SS - 1), radius=6 * SS, fill=(40, 44, 52, 210))
     save(img, w, h, rel)

@@ -116,13 +116,14 @@ TEST(GrabLabel, SizeTipMovesDownNearTheTop)
     label.setSizeTip(true);
     const QRgb tip = qRgb(0x80, 0x80, 0x80);
     // The tip sits 21 rows above the selection's top, or 25 rows lower
-    // when that would leave the picture.
+    // when that would leave the picture; on a denser screen in as many more
+    // device rows, so it looks the same.
     struct Case
     {
         int top;
         int tipRow;
     };
-    for (const Case& c : {Case{0, 5}, Case{150, 150 * e - 20}}) {
+    for (const Case& c : {Case{0, 4 * e + 1}, Case{150, 150 * e - 20}}) {
         label.setImage(white, 0, 0, QRect(100, c.top, 200, 200));
         const QImage shown = label.pixmap(Qt::ReturnByValue).toImage();
         EXPECT_EQ(shown.pixel(100 * e + 3, c.tipRow), tip) << c.top;

@@ -129,6 +129,9 @@ TEST(GrabGeometry, BoxesBarsAndArrows)
     EXPECT_EQ(infoBoxOrigin({900, 100}, picture), QPoint(720, 100));
     EXPECT_EQ(infoBoxOrigin({100, 700}, picture), QPoint(100, 560));
     EXPECT_EQ(infoBoxOrigin({900, 700}, picture), QPoint(720, 560));
+    // At twice the scale the box is twice as big, so it flips sooner.
+    EXPECT_EQ(infoBoxOrigin({600, 400}, picture, 2), QPoint(600, 400));
+    EXPECT_EQ(infoBoxOrigin({700, 600}, picture, 2), QPoint(340, 320));
 
     const QSize bar(300, 30);
     const QSize screen(1000, 800);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -36,8 +37,15 @@ TEST_F(PhotoViewFixture, FitsAStillPictureAndCentresIt)
     EXPECT_EQ(win.displayArea(), area);
     EXPECT_EQ(win.size(), area + QSize(2, 72));
     EXPECT_EQ(win.pictureLabel()->size(), QSize(300, 200).boundedTo(area));
+    // Between the close button's 30 px row and the button bar, never under
+    // the close button.
     EXPECT_EQ(win.pictureLabel()->pos(), QPoint((area.width() - win.pictureLabel()->width()) / 2 + 1,
-                                                (area.height() - win.pictureLabel()->height()) / 2 + 1));
+                                                (area.height() - win.pictureLabel()->height()) / 2 + 1 + 30));
+    QWidget* close = win.findChild<QWidget*>(QStringLiteral("closeBtn"));
+    ASSERT_NE(close, nullptr);
+    win.show();
+    EXPECT_FALSE(win.pictureLabel()->geometry().intersects(close->geometry()));
+    win.hide();
     EXPECT_EQ(win.zoomSize(), win.pictureLabel()->size());
     EXPECT_EQ(win.pictureSize(), QSize(300, 200));
 
@@ -51,6 +59,22 @@ TEST_F(PhotoViewFixture, FitsAStillPictureAndCentresIt)
     EXPECT_LE(shown.height(), large.height());
     EXPECT_NEAR(double(shown.width()) / shown.height(), 4.0 / 3.0, 0.01);
     EXPECT_EQ(win.zoomSize(), shown);
+}
+
+TEST_F(PhotoViewFixture, PagingInAShownWindowKeepsItsSizeAndEscapeCloses)
+{
+    ASSERT_TRUE(win.showPicture(writePicture(dir, QStringLiteral("wide.png"), 1600, 600)));
+    win.show();
+    const QRect before = win.geometry();
+    ASSERT_TRUE(win.showPicture(writePicture(dir, QStringLiteral("small.png"), 120, 90)));
+    EXPECT_EQ(win.geometry(), before) << "the window does not jump while paging";
+    EXPECT_EQ(win.pictureLabel()->size(), QSize(120, 90));
+    ASSERT_TRUE(win.showPicture(writePicture(dir, QStringLiteral("tall.png"), 500, 1500)));
+    EXPECT_EQ(win.geometry(), before);
+    EXPECT_LE(win.pictureLabel()->height(), win.displayArea().height());
+
+    QTest::keyClick(&win, Qt::Key_Escape);
+    EXPECT_FALSE(win.isVisible());
 }
 
 TEST_F(PhotoViewFixture, AnimationsAndUnreadableFiles)

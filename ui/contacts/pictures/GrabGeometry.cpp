@@ -185,15 +185,16 @@ Qt::CursorShape cursorAt(const QRect& selection, const QPoint& p, int radius, bo
     }
 }
 
-QPoint infoBoxOrigin(const QPoint& devicePoint, const QSize& picture)
+QPoint infoBoxOrigin(const QPoint& devicePoint, const QSize& picture, int scale)
 {
+    const int k = std::max(1, scale);
     int bx = devicePoint.x();
     int by = devicePoint.y();
-    if (bx + 10 > picture.width() - 170) {
-        bx -= 180;
+    if (bx + 10 * k > picture.width() - 170 * k) {
+        bx -= 180 * k;
     }
-    if (by + 10 > picture.height() - 130) {
-        by -= 140;
+    if (by + 10 * k > picture.height() - 130 * k) {
+        by -= 140 * k;
     }
     return {bx, by};
 }

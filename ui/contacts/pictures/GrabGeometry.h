@@ -72,7 +72,7 @@ Qt::CursorShape cursorAt(const QRect& selection, const QPoint& point, int radius
 // The top-left of the magnifier box for a pointer at `devicePoint` on a
 // picture of `picture` size: right of and below the pointer, flipped near
 // the right and bottom edges.
-QPoint infoBoxOrigin(const QPoint& devicePoint, const QSize& picture);
+QPoint infoBoxOrigin(const QPoint& devicePoint, const QSize& picture, int scale = 1);
 
 // Where the tool bar of `bar` size goes for a selection on a screen of
 // `screen` size: under the selection, right-aligned 260 px from its right

@@ -155,7 +155,9 @@ void CGrabLabel::render(int x, int y)
         painter.drawPixmap(device.topLeft(), bright);
     }
 
-    const QPoint box = grab::infoBoxOrigin(QPoint(e * x, e * y), QSize(m_width, m_height));
+    // The canvas is in device pixels: the magnifier and the size tip are
+    // drawn e times their size, so they look the same at every scale.
+    const QPoint box = grab::infoBoxOrigin(QPoint(e * x, e * y), QSize(m_width, m_height), e);
     const int bx = box.x();
     const int by = box.y();
     const int state = m_state;
@@ -163,41 +165,41 @@ void CGrabLabel::render(int x, int y)
         if (12 < x && x < m_width - 12 && 12 < y && y < m_height - 12) {
             const QPixmap source = m_picture.copy(e * (x - 16), e * (y - 8), e * 32, e * 16)
                                        .scaled(e * 160, e * 80, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            painter.drawPixmap(QRect(bx + 10, by + 10, 160, 80), source);
+            painter.drawPixmap(QRect(bx + 10 * e, by + 10 * e, 160 * e, 80 * e), source);
         }
-        painter.setPen(squarePen(QColor(0xc0, 0xc0, 0xc0), 2));
-        painter.drawRect(QRect(QPoint(bx + 10, by + 10), QPoint(bx + 170, by + 90)));
-        painter.drawLine(bx + 90, by + 10, bx + 90, by + 90);
-        painter.drawLine(bx + 10, by + 50, bx + 170, by + 50);
-        painter.fillRect(QRect(bx + 10, by + 90, 160, 40), Qt::black);
+        painter.setPen(squarePen(QColor(0xc0, 0xc0, 0xc0), 2 * e));
+        painter.drawRect(QRect(QPoint(bx + 10 * e, by + 10 * e), QPoint(bx + 170 * e, by + 90 * e)));
+        painter.drawLine(bx + 90 * e, by + 10 * e, bx + 90 * e, by + 90 * e);
+        painter.drawLine(bx + 10 * e, by + 50 * e, bx + 170 * e, by + 50 * e);
+        painter.fillRect(QRect(bx + 10 * e, by + 90 * e, 160 * e, 40 * e), Qt::black);
         // Sized in pixels, so both lines fit the 40-pixel box on any screen.
         QFont font = painter.font();
-        font.setPixelSize(15);
+        font.setPixelSize(15 * e);
         painter.setFont(font);
-        painter.setPen(squarePen(Qt::white, 2));
-        painter.drawText(bx + 12, by + 109, sizeText(m_selection));
+        painter.setPen(squarePen(Qt::white, 2 * e));
+        painter.drawText(bx + 12 * e, by + 109 * e, sizeText(m_selection));
         const QPoint under(e * x, e * y);
         if (QRect(0, 0, m_width, m_height).contains(under)) {
             const QColor c = m_picture.copy(QRect(under, QSize(1, 1))).toImage().pixelColor(0, 0);
-            painter.drawText(bx + 12, by + 126,
+            painter.drawText(bx + 12 * e, by + 126 * e,
                              QStringLiteral("RBG(%1,%2,%3)").arg(c.red()).arg(c.blue()).arg(c.green()));
         }
     }
 
     if (m_sizeTip && state != 0) {
         int t = device.y();
-        if (t < 25) {
-            t += 25;
+        if (t < 25 * e) {
+            t += 25 * e;
         }
         painter.setPen(squarePen(QColor(0x80, 0x80, 0x80), 1));
         painter.setBrush(QColor(0x80, 0x80, 0x80));
-        painter.drawRect(device.x(), t - 21, 80, 20);
+        painter.drawRect(device.x(), t - 21 * e, 80 * e, 20 * e);
         painter.setBrush(Qt::NoBrush);
         QFont font = painter.font();
-        font.setPointSize(12);
+        font.setPixelSize(16 * e);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(device.x() + 5, t - 3, sizeText(device));
+        painter.drawText(device.x() + 5 * e, t - 3 * e, sizeText(device));
     }
 
     if (!device.isEmpty()) {

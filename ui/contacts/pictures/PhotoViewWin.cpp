@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
@@ -29,6 +30,9 @@ namespace {
 
 const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 constexpr int kBorder = 1;
+// The rows above and below the picture: the close button's row on top, the
+// button bar below. The picture lies between them, never under the close button.
+constexpr int kTopBand = 30;
 constexpr int kBars = 70;
 constexpr int kDragBand = 40;
 constexpr int kPanBand = 20;
@@ -213,10 +217,12 @@ bool CPhotoViewWin::showPicture(const QString& path)
     m_player->stop(true);
     m_pictureLabel->show();
     m_picture = QPixmap();
-    return fitPicture();
+    // Paging through pictures in a window on screen keeps the window where
+    // and as big as it is.
+    return fitPicture(isVisible() && !isMaxOrFullScreen(this));
 }
 
-bool CPhotoViewWin::fitPicture()
+bool CPhotoViewWin::fitPicture(bool keepWindow)
 {
     // Every fit starts from the file as it is: unturned, and with the space
     // this screen gives a picture of its shape.
@@ -244,11 +250,15 @@ bool CPhotoViewWin::fitPicture()
     // On a screen smaller than the least area the window can take, the
     // area stays what the screen can show.
     const QSize screenArea = photo::screenDisplayArea(desktop.size());
-    const QSize area = photo::displayAreaFor(pictureSize, screenArea).boundedTo(screenArea);
+    const QSize area = keepWindow
+        ? QSize(std::max(1, width() - 2 * kBorder), std::max(1, height() - kBars - 2 * kBorder))
+        : photo::displayAreaFor(pictureSize, screenArea).boundedTo(screenArea);
     m_areaWidth = area.width();
     m_areaHeight = area.height();
-    setFixedSize(std::min(m_areaWidth + 2 * kBorder, desktop.width()),
-                 std::min(m_areaHeight + kBars + 2 * kBorder, desktop.height()));
+    if (!keepWindow) {
+        setFixedSize(std::min(m_areaWidth + 2 * kBorder, desktop.width()),
+                     std::min(m_areaHeight + kBars + 2 * kBorder, desktop.height()));
+    }
 
     const QSize shown = photo::fittedSize(pictureSize, area);
     m_viewRect = QRect(QPoint(0, 0), pictureSize);
@@ -257,7 +267,7 @@ bool CPhotoViewWin::fitPicture()
         ? m_picture
         : m_picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     showOnLabel(pixmap, photo::centredPosition(area, shown, kBorder));
-    if (outer) {
+    if (outer && !keepWindow) {
         centreOnDesktop();
     }
     m_fitting = !outer;
@@ -268,7 +278,7 @@ void CPhotoViewWin::showOnLabel(const QPixmap& pixmap, const QPoint& at)
 {
     m_pictureLabel->setPixmap(pixmap);
     m_pictureLabel->setFixedSize(pixmap.size());
-    m_pictureLabel->move(at);
+    m_pictureLabel->move(at + QPoint(0, kTopBand));
 }
 
 void CPhotoViewWin::setLoadState(int state)
@@ -315,6 +325,16 @@ void CPhotoViewWin::resetSize()
 void CPhotoViewWin::form_close()
 {
     close();
+}
+
+void CPhotoViewWin::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    CFrame::keyPressEvent(event);
 }
 
 void CPhotoViewWin::Btn11_click()
@@ -457,7 +477,7 @@ void CPhotoViewWin::resizeEvent(QResizeEvent* event)
     }
     if (isMaxOrFullScreen(this)) {
         const QSize shown = m_pictureLabel->size();
-        m_pictureLabel->move((width() - shown.width()) / 2, (height() - shown.height() - kBars) / 2);
+        m_pictureLabel->move((width() - shown.width()) / 2, kTopBand + (height() - shown.height() - kBars) / 2);
         m_areaWidth = width();
         m_areaHeight = height() - kBars;
         return;

@@ -74,14 +74,16 @@ public slots:
 
 protected:
     // Reads the file again and fits it into the display area; false when it
-    // cannot be read.
-    bool fitPicture();
+    // cannot be read. With keepWindow the window keeps its size and the
+    // area is what it holds (paging in a window on screen).
+    bool fitPicture(bool keepWindow = false);
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The screen the window is on (the primary one before it is shown).
