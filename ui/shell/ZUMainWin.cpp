@@ -26,6 +26,7 @@
 #include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "extras/windows/AppUrlPolicy.h"
 #include "extras/windows/ApplicationWin.h"
 #include "extras/windows/ZUBrowserManager.h"
 #include "ui/chat/NewMsgPreviewWin.h"
@@ -243,6 +244,13 @@ void CZUMainWin::applyModuleConfig()
             button->setVisible(item.visible);
         }
         ++index;
+    }
+    // The work circle is a web page of the server: without a web address
+    // for it there is nothing to show, so its button goes, as for a module
+    // the server does not offer.
+    if (QAbstractButton* circle = menuButtonByKey(QStringLiteral("CorpCircle"))) {
+        if (!isWebAppUrl(QString::fromStdWString(windowControls().extras().circleUrl())))
+            circle->hide();
     }
 }
 

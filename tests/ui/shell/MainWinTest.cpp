@@ -76,6 +76,8 @@ protected:
     {
         ShellWindowTest::SetUp();
         environment();
+        // A server that gives the work circle a web address.
+        controls.extrasFake.answers["circleUrl"] = QStringLiteral("https://apps.example.com/circle/#auth?ticket=t");
         CZUMainWin::setMessagePresenter([this](const QString& title, const QString& text, bool withCancel) {
             messages.push_back({title, text});
             askedCancel = withCancel;
@@ -169,6 +171,37 @@ TEST_F(MainWinTest, ModuleConfigOrdersShowsAndNamesTheNavigation)
     EXPECT_TRUE(win.conversationBox()->isVisibleTo(&win));
     EXPECT_EQ(win.menuButtonByKey(QStringLiteral("Other")), nullptr);
 }
+
+// The circle's button shows only when the circle has a web address.
+struct CircleCase
+{
+    const char* url;
+    bool shown;
+};
+
+class MainWinCircleTest : public MainWinTest, public ::testing::WithParamInterface<CircleCase>
+{
+};
+
+TEST_P(MainWinCircleTest, CircleButtonNeedsAWebAddress)
+{
+    ModuleConfigInfo info = environment().moduleConfig().get();
+    info.homeViewTab.clear();
+    CModuleItem circle;
+    circle.key = L"CorpCircle";
+    circle.text = L"圈子";
+    circle.visible = true;
+    info.homeViewTab.append(circle);
+    environment().moduleConfig().set(info);
+    controls.extrasFake.answers["circleUrl"] = QString::fromUtf8(GetParam().url);
+    CZUMainWin& win = open();
+    EXPECT_EQ(win.menuButtonByKey(QStringLiteral("CorpCircle"))->isVisibleTo(&win), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, MainWinCircleTest,
+                         ::testing::Values(CircleCase{"https://apps.example.com/circle/#auth?ticket=t", true},
+                                           CircleCase{"pc-app/v1.0/prod/circle/#auth?ticket=t", false},
+                                           CircleCase{"", false}));
 
 TEST_F(MainWinTest, NotificationsSetBadgesSoundsAndLogOutOnLostLogin)
 {
