@@ -186,8 +186,16 @@ void CCommunication::handleLineInChunk(const std::string& line)
         return;
     }
     // No line of the protocol holds a zero byte: such a line is dropped,
-    // and the lines around it are read as usual.
-    if (std::memchr(line.data(), 0, line.size())) {
+    // and the lines around it are read as usual. Zero bytes before a line's
+    // first byte (after the CR LF of the one before, or a read of zero bytes
+    // alone) belong to no line and are skipped; only zero bytes and CR LF
+    // make no keep-alive.
+    if (const void* zero = std::memchr(line.data(), 0, line.size())) {
+        const size_t start = line.find_first_not_of('\0');
+        if (zero == line.data() && start != std::string::npos && line.compare(start, std::string::npos, "\r\n") != 0) {
+            handleLineInChunk(line.substr(start));
+            return;
+        }
         dropLine("无法读取", line, std::string(), "a line holding a zero byte");
         return;
     }

@@ -101,6 +101,26 @@ TEST_F(TransportFixture, AZeroByteOrABadLineCostsOnlyItsOwnLine)
     EXPECT_TRUE(errors.contains(QStringLiteral("dropped the line of id z4 (no JSON object)"))) << errors.toStdString();
 }
 
+TEST_F(TransportFixture, ZeroBytesBetweenLinesSpoilNoLine)
+{
+    connectAndExchangeKey();
+    // Zero bytes after a line's CR LF, and a read of zero bytes alone: they
+    // belong to no line, so the push that follows them is read as usual.
+    ASSERT_TRUE(peer.sendRaw(QByteArray::fromStdString(enciphered(push("b1", "first")) + std::string("\0\0", 2)
+                                                       + enciphered(push("b2", "second")))));
+    ASSERT_TRUE(service.waitForRequest("b2"));
+    ASSERT_TRUE(peer.sendRaw(QByteArray("\0", 1)));
+    ASSERT_TRUE(peer.sendRaw(QByteArray::fromStdString(enciphered(push("b3", "third")))));
+    ASSERT_TRUE(service.waitForRequest("b3"));
+    drainBus();
+    for (const char* id : {"b1", "b2", "b3"})
+        EXPECT_EQ(service.count(Event::Request, id), 1) << id;
+    ASSERT_TRUE(peer.waitForLines(1 + 3));
+    const std::set<QString> acks = acknowledged(peer);
+    for (const char* id : {"b1", "b2", "b3"})
+        EXPECT_TRUE(acks.count(id)) << id;
+}
+
 TEST_F(TransportFixture, AnIllFormedUtf8PushIsReadWithReplacementCharactersAndAcknowledged)
 {
     connectAndExchangeKey();
