@@ -138,10 +138,14 @@ bool CBusinessObserverManager::readFirst(std::unique_lock<std::mutex>& lock) con
         m_queue.front().text.clear();
         lock.unlock();
         QJsonObject object = parseJsonObjectUtf8(text);
-        if (object.isEmpty() && m_unreadable.count()) {
+        if (object.isEmpty()) {
+            // Its acknowledgement may have gone out already: a text that
+            // names an id is always an error; the others are summed up once
+            // the first of a minute are logged.
             const std::string id = envelopeIdInText(text);
-            writeErrorLogUtf8("无法读取", "dropped the line of id " + peerLineForLog(id.empty() ? "(none)" : id, 64)
-                                             + " (no JSON object): " + peerLineForLog(text, 512));
+            if (!id.empty() || m_unreadable.count())
+                writeErrorLogUtf8("无法读取", "dropped the line of id " + peerLineForLog(id.empty() ? "(none)" : id, 64)
+                                                 + " (no JSON object): " + peerLineForLog(text, 512));
         }
         lock.lock();
         if (!object.isEmpty()) {

@@ -251,9 +251,10 @@ void CCommunication::dropLine(const char* tag, const std::string& line, const st
                               const std::string& reason)
 {
     // A line that names an id may be a lost request of the server: that is
-    // an error. A flood of bad lines is logged in full only at its start.
+    // an error, always written. A flood of other bad lines is logged in full
+    // only at its start, then summed up.
     const std::string id = envelopeIdInText(text.empty() ? line : text);
-    if (!m_droppedLines.count())
+    if (id.empty() && !m_droppedLines.count())
         return;
     const std::string what = peerLineForLog(text.empty() ? line : text, kLoggedGarbageBytes);
     if (!id.empty()) {

@@ -121,6 +121,31 @@ TEST_F(TransportFixture, ZeroBytesBetweenLinesSpoilNoLine)
         EXPECT_TRUE(acks.count(id)) << id;
 }
 
+TEST_F(TransportFixture, EveryDroppedLineThatNamesAnIdIsAnError)
+{
+    connectAndExchangeKey();
+    // More bad lines than are logged in full in a minute: the garbage is
+    // summed up, but each line that names an id keeps its own error line.
+    std::string chunk;
+    for (int i = 0; i < 30; ++i)
+        chunk += "!!garbage " + std::to_string(i) + "!!\r\n";
+    for (int i = 0; i < 5; ++i)
+        chunk += enciphered(R"({"action":"request","id":"bad)" + std::to_string(i) + R"(","type":"message","data":{)");
+    // Heads that read well, bodies that do not: acknowledged, then
+    // dropped by the dispatcher, each with its id.
+    for (int i = 0; i < 25; ++i)
+        chunk += enciphered(R"({"action":"request","id":"head)" + std::to_string(i) + R"(","type":"message","data" 1})");
+    chunk += enciphered(push("last", "good"));
+    ASSERT_TRUE(peer.sendRaw(QByteArray::fromStdString(chunk)));
+    ASSERT_TRUE(service.waitForRequest("last"));
+    drainBus();
+    const QString errors = logText(QStringLiteral("error.log"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(errors.contains(QStringLiteral("dropped the line of id bad%1 ").arg(i))) << i << errors.toStdString();
+    for (int i = 0; i < 25; ++i)
+        EXPECT_TRUE(errors.contains(QStringLiteral("dropped the line of id head%1 ").arg(i))) << i << errors.toStdString();
+}
+
 TEST_F(TransportFixture, AnIllFormedUtf8PushIsReadWithReplacementCharactersAndAcknowledged)
 {
     connectAndExchangeKey();
