@@ -126,7 +126,7 @@ TEST(Conversions, WellFormedUtf8AndItsRepair)
         {"plain ascii", true, "plain ascii"},
         {"中文 😀", true, "中文 😀"},
         {"a\x80" "b", false, "a\xEF\xBF\xBD" "b"},         // stray continuation byte
-        {"a\xE4\xB8", false, "a\xEF\xBF\xBD"},             // cut at the end
+        {"a\xE4\xB8", false, "a\xEF\xBF\xBD\xEF\xBF\xBD"}, // cut at the end: one per byte, as Qt does
         {"\xC0\xAF", false, nullptr},                      // overlong "/"
         {"\xED\xA0\x80", false, nullptr},                  // surrogate
         {"\xF4\x90\x80\x80", false, nullptr},              // past U+10FFFF
