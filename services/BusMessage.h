@@ -37,6 +37,9 @@ public:
     static constexpr int kMostUnreadAsked = 9900;
     // The page size when a gap is filled as a conversation opens.
     static constexpr int kGapPage = 500;
+    // The most pages one pull goes back through before it leaves the rest
+    // as a recorded gap.
+    static constexpr int kMostPagesPerPull = 100;
     // A forwarded message at least this old (8 days) is uploaded again.
     static constexpr qint64 kForwardReuploadMs = 691200000;
     // Longest side of an image thumbnail.

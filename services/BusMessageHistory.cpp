@@ -173,7 +173,15 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     CDataCenter* data = dataCenter();
     std::set<std::wstring> seen;
     int pulled = 0;
-    for (;;) {
+    for (int pages = 0;; ++pages) {
+        // A server that keeps bringing new messages below each page (or
+        // ignores fromId) is not followed for ever: the oldest message of
+        // the last page keeps its gap mark, so the next login or the next
+        // open of the conversation goes on from there.
+        if (pages == kMostPagesPerPull) {
+            writeErrorLog(L"同步消息页数过多", conversation.id);
+            return std::wstring();
+        }
         PulledPage page;
         const std::wstring error = pullPage(conversation, fromId, before, limit, false, list, added, page, &seen);
         if (!error.empty())

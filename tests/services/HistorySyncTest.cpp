@@ -377,6 +377,36 @@ TEST_F(HistorySyncTest, ThePullAfterLoginPagesPastCappedPagesUntilAnEmptyOne)
     EXPECT_EQ(entry.time, 5000);
 }
 
+// A server that brings new messages below every page is not followed for
+// ever: the pull ends after its most pages, and what it could not reach is
+// left as a gap the next login resumes below.
+TEST_F(HistorySyncTest, ThePullAfterLoginEndsAfterItsMostPagesWithTheGapRecorded)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    const int most = CBusMessage::kMostPagesPerPull;
+    QJsonArray pages;
+    for (int i = 0; i <= most; ++i) {
+        pages.append(ok(QJsonObject{{"list", QJsonArray{textFrom("P" + QString::number(i), "u7",
+                                                   "p" + QString::number(i), 200000 - i)}}}));
+    }
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", pages}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("P0", "u7", "p0", 200000), 1)}}})));
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", 2, 120000));
+
+    EXPECT_EQ(pulls().size(), most);
+    const QString oldest = "P" + QString::number(most - 1);
+    CMessage message;
+    ASSERT_TRUE(data().getMessage(L"u7", oldest.toStdWString(), SessionUser, message));
+    EXPECT_EQ(message.isContinuity, 0);
+    CMessage resume;
+    ASSERT_TRUE(data().getResumeMessage(L"u7", SessionUser, resume));
+    EXPECT_EQ(resume.id, L"OLD-1");
+}
+
 // A page that fails halfway leaves the pulled part marked as following a
 // gap: the next login resumes below that gap, not from the newest message,
 // and opening the conversation before then fills it.
