@@ -59,6 +59,7 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     : CFrame(parent)
 {
     initContactsResources();
+    setWindowTitle(QStringLiteral("个人资料"));
     setFixedSize(230, 500);
     setResizeDisabled(true);
     setRoundMask(true);
@@ -91,6 +92,8 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     m_signature = new CLabelEx(1);
     m_signature->setMinimumWidth(10);
     m_signature->setElideMode(Qt::ElideRight);
+    // Cut where the buttons beside it begin, not under them.
+    m_signature->setElideToWidth(true);
     m_signature->setStyleSheet(QStringLiteral("color:#ffd0d0d0;background:transparent;font-size:14px;"));
     second->addWidget(m_signature, 1);
     m_addBtn = new CPushButton(QStringLiteral("加为好友"), strip);
