@@ -591,5 +591,54 @@ class LocalServerTest(unittest.TestCase):
         self.assertIn("stop it", older.stderr)
 
 
+
+class DeploymentFileTest(unittest.TestCase):
+    """configure-client's edit of a deployment file the user already has."""
+
+    PINS = {"signerSerial": "5a01", "signerSha256": "ab" * 32, "caFile": "/srv/local/update/signer.pem"}
+
+    def test_the_pins_are_set_and_every_other_line_stays(self):
+        sys.path.insert(0, os.path.join(ROOT, "tools", "localserver"))
+        import localserver
+        cases = [
+            # (what the file held, lines that must stay)
+            ("", []),
+            ("[sso]\npassword=kept\n", ["password=kept"]),
+            # QSettings reads these; a strict INI parser refuses them.
+            ("module=/usr/lib/p11.so\n[sso]\npassword=kept\n", ["module=/usr/lib/p11.so", "password=kept"]),
+            ("[sso]\npassword=kept\npassword=kept2\n", ["password=kept", "password=kept2"]),
+            ("; the customer's settings\n[update]\ncaFile=/old.pem\nsignerSerial=00\n# pinned 2024\n"
+             "[sso]\npassword=kept", ["; the customer's settings", "# pinned 2024", "password=kept"]),
+        ]
+        for held, kept in cases:
+            with self.subTest(held=held), tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "deployment.ini")
+                if held:
+                    with open(path, "w") as f:
+                        f.write(held)
+                    os.chmod(path, 0o600)
+                for _ in range(2):  # run twice: nothing doubles
+                    localserver.write_deployment(folder, self.PINS)
+                self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+                with open(path) as f:
+                    lines = [line if line.startswith((";", "#")) else "=".join(p.strip() for p in line.split("=", 1))
+                             for line in f.read().splitlines()]
+                for line in kept:
+                    self.assertIn(line, lines)
+                for key, value in self.PINS.items():
+                    self.assertEqual(lines.count("%s=%s" % (key, value)), 1, lines)
+                self.assertNotIn("caFile=/old.pem", lines)
+                self.assertEqual(lines.count("windowsShare=1"), 1)
+                # The pins sit in [update], the switch in [support].
+                section = {}
+                current = None
+                for line in lines:
+                    if line.startswith("["):
+                        current = line
+                    elif "=" in line and not line.startswith((";", "#")):
+                        section[line.split("=")[0]] = current
+                self.assertEqual((section["signerSerial"], section["caFile"], section["windowsShare"]),
+                                 ("[update]", "[update]", "[support]"))
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

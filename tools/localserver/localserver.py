@@ -321,30 +321,60 @@ def configure_client(args):
     return 0
 
 
+def set_ini_values(text, section, values):
+    """text with key=value set in [section]: keys found there are replaced in
+    place, the others added at the section's end (a new section at the end of
+    the file). Every other line, comments and lines a strict INI parser would
+    refuse included, stays as it was: the file holds a deployment's secrets."""
+    lines = text.splitlines()
+    header = "[%s]" % section
+    current = None
+    last_in_section = None
+    missing = dict(values)
+    for n, line in enumerate(lines):
+        stripped = line.strip()
+        if stripped.startswith("["):
+            current = stripped
+            if current == header and last_in_section is None:
+                last_in_section = n
+            continue
+        if current != header:
+            continue
+        if stripped and not stripped.startswith((";", "#")):
+            last_in_section = n
+        key = stripped.split("=", 1)[0].strip() if "=" in stripped else None
+        if key in values:
+            lines[n] = "%s=%s" % (key, values[key])
+            missing.pop(key, None)
+    added = ["%s=%s" % item for item in missing.items()]
+    if last_in_section is None:
+        if lines and lines[-1].strip():
+            lines.append("")
+        lines += [header] + added
+    else:
+        lines[last_in_section + 1:last_in_section + 1] = added
+    return "\n".join(lines) + "\n"
+
+
 def write_deployment(client_root, pins):
     """Switches the cloud disk's network location on and pins the signer of
     this server's update packages in the client's deployment.ini (private to
-    its owner, as the client requires), keeping its other sections."""
-    import configparser
+    its owner, as the client requires), keeping everything else it holds."""
     path = os.path.join(client_root, "deployment.ini")
-    ini = configparser.ConfigParser(interpolation=None)
-    ini.optionxform = str
     try:
-        ini.read(path, encoding="utf-8")
-    except configparser.Error:
-        ini = configparser.ConfigParser(interpolation=None)
-        ini.optionxform = str
-    for section, values in (("support", {"windowsShare": "1"}),
-                            ("update", {"signerSerial": pins["signerSerial"], "signerSha256": pins["signerSha256"],
-                                        "caFile": pins["caFile"]})):
-        if not ini.has_section(section):
-            ini.add_section(section)
-        for key, value in values.items():
-            ini.set(section, key, value)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except FileNotFoundError:
+        text = ""
+    text = set_ini_values(text, "support", {"windowsShare": "1"})
+    text = set_ini_values(text, "update", {"signerSerial": pins["signerSerial"], "signerSha256": pins["signerSha256"],
+                                           "caFile": pins["caFile"]})
     tmp = path + ".tmp"
-    descriptor = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    if os.path.lexists(tmp):
+        os.remove(tmp)
+    descriptor = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
     with os.fdopen(descriptor, "w", encoding="utf-8") as f:
-        ini.write(f)
+        f.write(text)
     os.chmod(tmp, 0o600)
     os.replace(tmp, path)
     print("Client deployment %s: cloud disk location on, update signer pinned" % path)
