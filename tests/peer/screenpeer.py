@@ -28,6 +28,7 @@ LOCK = threading.Lock()
 CLIENTS = {}   # session id -> client
 PAIRS = []
 NEXT_ID = [100000001]
+MAX_LINE = 4096
 
 
 class Client:
@@ -49,7 +50,12 @@ class Client:
 def serve(client, args):
     reader = client.sock.makefile("r", encoding="utf-8", newline="\n")
     try:
-        for line in reader:
+        while True:
+            # A line longer than any command ends the connection rather than
+            # growing without end.
+            line = reader.readline(MAX_LINE + 1)
+            if not line or len(line) > MAX_LINE:
+                break
             words = line.strip().split(" ")
             if words[0] == "LOGIN" and client.sid is None:
                 with LOCK:

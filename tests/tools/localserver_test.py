@@ -496,6 +496,14 @@ class LocalServerTest(unittest.TestCase):
         controller.sendall(("CONNECT %s pw1\n" % shared.split()[1]).encode())
         self.assertEqual(controller_reader.readline().strip(), "CONNECTED")
         self.assertEqual(shared_reader.readline().strip(), "CONNECTED")
+        # A line without end is cut off, not read on and on.
+        endless = socket.create_connection((host, int(port)), timeout=10)
+        self.addCleanup(endless.close)
+        endless.sendall(b"LOGIN " + b"x" * 8192)
+        try:
+            self.assertEqual(endless.recv(64), b"")
+        except ConnectionResetError:
+            pass
 
     def test_partners_quick_replies_and_pending_friend_requests(self):
         c = self.client("demo1", "demo1pass")
