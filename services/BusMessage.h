@@ -157,12 +157,15 @@ private:
     // until one comes back empty (without fromId: until limit messages).
     std::wstring pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
         CDataList& list, bool* added);
-    // What one pulled page held: its elements, the id of the oldest, and
-    // how many messages the pull had not met before.
+    // What one pulled page held: its elements, the id of the oldest, the
+    // message it left marked as following a gap (the oldest stored, which a
+    // notice below it may make differ from the oldest), and how many
+    // messages the pull had not met before.
     struct PulledPage
     {
         int elements = 0;
         std::wstring oldestId;
+        std::wstring markedId;
         int fresh = 0;
     };
     // Pulls and stores one page. The oldest message of the page keeps a gap

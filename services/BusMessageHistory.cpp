@@ -173,6 +173,8 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     CDataCenter* data = dataCenter();
     std::set<std::wstring> seen;
     int pulled = 0;
+    // The message marked as following a gap until the page below is stored.
+    std::wstring marked = before;
     for (int pages = 0;; ++pages) {
         // A server that keeps bringing new messages below each page (or
         // ignores fromId) is not followed for ever: the oldest message of
@@ -189,8 +191,9 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         // A page of nothing but what this pull had already (a server that
         // ignores toId) ends it; its oldest message keeps its gap mark.
         const bool progressed = page.elements == 0 || page.fresh > 0;
-        if (!before.empty() && progressed && data)
-            data->updateContinuity(conversation.id, before, true);
+        if (!marked.empty() && progressed && data)
+            data->updateContinuity(conversation.id, marked, true);
+        marked = page.markedId;
         pulled += page.fresh;
         if (page.elements == 0 || !progressed || page.oldestId.empty() || (fromId.empty() && pulled >= limit))
             return std::wstring();
@@ -311,6 +314,8 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
             CMessage held;
             const bool wasHeld = data->getMessage(message.sessionId(), message.id, message.belong, held);
             message.isContinuity = reachedFirst || (wasHeld && held.isContinuity == 1) ? 1 : 0;
+            if (message.isContinuity != 1)
+                page.markedId = message.id;
         }
         if (!storeReceived(message, &after))
             stored = false;

@@ -377,6 +377,28 @@ TEST_F(HistorySyncTest, ThePullAfterLoginPagesPastCappedPagesUntilAnEmptyOne)
     EXPECT_EQ(entry.time, 5000);
 }
 
+// A page whose oldest element is a notice, not a message: the gap mark sits
+// on the oldest message and is cleared once the page below is stored.
+TEST_F(HistorySyncTest, AGapMarkAboveANoticeIsClearedByThePageBelow)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(waitStored(L"u7", 1));
+    QJsonArray newest = page("NA", 4, "u7", 5000);
+    newest.append(QJsonObject{{"biz", "somethingElse"}, {"id", "X-1"}, {"time", 4500.0}});
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", newest}}), ok(QJsonObject{{"list", page("NB", 3, "u7", 4000)}}),
+            ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("NA4", "u7", "m4", 5000), 7)}}})));
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+
+    ASSERT_EQ(pulls().size(), 3);
+    EXPECT_EQ(pulls()[1].value("data").toObject().value("toId").toString(), "X-1");
+    expectWholeHistoryOfU7();
+}
+
 // A server that brings new messages below every page is not followed for
 // ever: the pull ends after its most pages, and what it could not reach is
 // left as a gap the next login resumes below.
