@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -129,7 +130,7 @@ int CLabel::fullTextWidth() const
         doc.setHtml(m_fullText);
         return static_cast<int>(std::ceil(doc.idealWidth()));
     }
-    return self->labelFontMetrics().horizontalAdvance(m_fullText);
+    return static_cast<int>(std::ceil(QFontMetricsF(self->labelFont()).horizontalAdvance(m_fullText)));
 }
 
 void CLabel::showElidedToWidth()
@@ -144,7 +145,12 @@ void CLabel::showElidedToWidth()
         QLabel::setText(elideRichText(m_fullText, labelFont(), available));
     } else {
         setTextFormat(Qt::PlainText);
-        QLabel::setText(labelFontMetrics().elidedText(m_fullText, m_elideMode, available, 0));
+        // Measured to the fraction of a pixel: a text as wide as the label
+        // (its width rounded up) is shown whole.
+        const QFont font = labelFont();
+        QLabel::setText(QFontMetricsF(font).horizontalAdvance(m_fullText) <= available
+                            ? m_fullText
+                            : QFontMetrics(font).elidedText(m_fullText, m_elideMode, available, 0));
     }
     m_eliding = false;
 }
