@@ -94,6 +94,8 @@ CMsgShowWin* CMsgShowWinManager::showWin(const QString& id, int kind, bool split
         setWinSplit(win, split);
         if (split) {
             win->showAndActive();
+            // Its layout may have grown it when it showed.
+            keepOnScreen(win, win->frameGeometry().topLeft());
             if (wasEmbedded)
                 sessionShown(QString(), SessionUnset, nullptr);
         } else {
@@ -144,6 +146,7 @@ CMsgShowWin* CMsgShowWinManager::createSessionWin(const QString& id, int kind, b
         setWinSplit(win, true);
         win->showAndActive();
         win->updateViewGeometry();
+        keepOnScreen(win, win->frameGeometry().topLeft());
     } else {
         m_host->embedWin(IMsgShowWinHost::ChatPane, win);
         m_host->showWinById(IMsgShowWinHost::ChatPane, id);
@@ -213,6 +216,20 @@ CMsgShowWin* CMsgShowWinManager::focusedSessionWin() const
     return nullptr;
 }
 
+void CMsgShowWinManager::keepOnScreen(QWidget* win, const QPoint& on)
+{
+    QScreen* screen = QGuiApplication::screenAt(on);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect placed = win->frameGeometry();
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    win->move(placed.topLeft());
+}
+
 bool CMsgShowWinManager::setWinSplit(CMsgShowWin* win, bool split)
 {
     if (!win || win->isSplit() == split)
@@ -225,17 +242,8 @@ bool CMsgShowWinManager::setWinSplit(CMsgShowWin* win, bool split)
         win->resetSize();
         // At the cursor, but wholly on the cursor's screen.
         const QPoint cursor = QCursor::pos();
-        // Its layout may still grow it to its minimum when it first shows.
-        const QSize size = win->size().expandedTo(win->minimumSizeHint()).expandedTo(win->minimumSize());
-        QRect placed(QPoint(cursor.x() - size.width() / 2, cursor.y()), size);
-        if (QScreen* screen = QGuiApplication::screenAt(cursor)) {
-            const QRect area = screen->availableGeometry();
-            placed.moveRight(std::min(placed.right(), area.right()));
-            placed.moveBottom(std::min(placed.bottom(), area.bottom()));
-            placed.moveLeft(std::max(placed.left(), area.left()));
-            placed.moveTop(std::max(placed.top(), area.top()));
-        }
-        win->move(placed.topLeft());
+        win->move(cursor.x() - win->width() / 2, cursor.y());
+        keepOnScreen(win, cursor);
         win->setSplit(true);
     } else {
         win->setSplit(false);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -82,6 +83,8 @@ signals:
     void splitStateChange(const QString& id, bool split);
 
 private:
+    // Moves the window to lie wholly on the screen at that point, when it can.
+    static void keepOnScreen(QWidget* win, const QPoint& on);
     void forget(QObject* win);
     void sessionShown(const QString& id, int kind, CMsgShowWin* win);
 
