@@ -629,6 +629,9 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
                 }
             }
         }
+        // The requests arrive from the server after the login.
+        if (!waited(kWaitMs))
+            return false;
         error = QStringLiteral("no friend request to accept");
         return true;
     }

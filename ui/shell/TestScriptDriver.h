@@ -64,6 +64,7 @@ class CZUMainWin;
 //   menu <text>               picks the entry of the open menu (waits 10 s at most)
 //   openpicture               clicks the newest picture of the open conversation
 //   acceptfriend              the first "接受" button of the friend requests shown
+//                             (waits 20 s at most for one)
 class CTestScriptDriver : public QObject
 {
     Q_OBJECT
