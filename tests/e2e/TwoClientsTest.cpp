@@ -3,7 +3,7 @@
 // stores them and answers; a group text and picture reach both; demo2
 // restarts and still shows the history; a file goes from demo1 to demo2's
 // download folder. The windows are written to e2e/ in the build folder.
-#include "tests/e2e/E2eClient.h"
+#include "tests/e2e/E2eTwoClients.h"
 
 #include <gtest/gtest.h>
 
@@ -49,37 +49,11 @@ bool drawPicture(const QString& path, const QColor& sky, const QColor& sun)
     return image.save(path);
 }
 
-class TwoClientsTest : public ::testing::Test
+class TwoClientsTest : public E2eTwoClients
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<E2eServer>();
-        if (!server->start())
-            return;
-        demo1 = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
-        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), server->httpsPort(), server->caFile());
-        demo1->start(QStringLiteral("demo1"), QStringLiteral("demo1pass"));
-        demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass"));
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (demo1)
-            demo1->stop();
-        if (demo2)
-            demo2->stop();
-        demo1.reset();
-        demo2.reset();
-        server.reset();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(demo1 && demo2) << "the local server did not start";
-        ASSERT_EQ(demo1->run(QStringLiteral("waitmain"), 90000), QString()) << demo1->output().toStdString();
-        ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
-    }
+    static void SetUpTestSuite() { startBoth(false); }
+    static void TearDownTestSuite() { stopBoth(); }
 
     // Waits until the open conversation of the client shows every text, none
     // of the absent ones, and at least that many pictures.
@@ -105,14 +79,8 @@ protected:
         }, 30000);
     }
 
-    static std::unique_ptr<E2eServer> server;
-    static std::unique_ptr<E2eClient> demo1;
-    static std::unique_ptr<E2eClient> demo2;
 };
 
-std::unique_ptr<E2eServer> TwoClientsTest::server;
-std::unique_ptr<E2eClient> TwoClientsTest::demo1;
-std::unique_ptr<E2eClient> TwoClientsTest::demo2;
 
 TEST_F(TwoClientsTest, TextEmoticonAndPictureArriveShownAndStored)
 {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "tests/e2e/E2eClient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A suite of tests on two real clients, demo1 and demo2, logged in to one
+// local server for the whole suite.
+class E2eTwoClients : public ::testing::Test
+{
+protected:
+    // Starts the server and both clients; with allFeatures the clients are
+    // first pointed at every feature the server serves (its
+    // "configure-client": cloud disk, update pins, the CA of its web pages).
+    static void startBoth(bool allFeatures)
+    {
+        server = std::make_unique<E2eServer>();
+        server->setUpdateOffers(allFeatures);
+        if (!server->start())
+            return;
+        demo1 = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
+        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), server->httpsPort(), server->caFile());
+        if (allFeatures)
+            configured = demo1->configure(*server, QStringLiteral("demo1"))
+                + demo2->configure(*server, QStringLiteral("demo2"));
+        demo1->start(QStringLiteral("demo1"), QStringLiteral("demo1pass"));
+        demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass"));
+    }
+
+    static void stopBoth()
+    {
+        if (demo1)
+            demo1->stop();
+        if (demo2)
+            demo2->stop();
+        demo1.reset();
+        demo2.reset();
+        server.reset();
+    }
+
+    // Both main windows exist.
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo1 && demo2) << "the local server did not start";
+        ASSERT_EQ(configured.toStdString(), "");
+        ASSERT_EQ(demo1->run(QStringLiteral("waitmain"), 90000).toStdString(), "") << demo1->output().toStdString();
+        ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000).toStdString(), "") << demo2->output().toStdString();
+    }
+
+    inline static std::unique_ptr<E2eServer> server;
+    inline static std::unique_ptr<E2eClient> demo1;
+    inline static std::unique_ptr<E2eClient> demo2;
+    inline static QString configured;
+};

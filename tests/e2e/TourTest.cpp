@@ -1,0 +1,192 @@
+// A tour of every window a person can reach in the real program: two clients
+// (demo1 and demo2) on the local server with every feature it serves, each
+// window opened through the program's own buttons, menus, hooks and start
+// commands. For each window: it opens, it lies wholly on the screen, it has a
+// title, and no shown text says a feature is not available; its picture goes
+// to e2e/tour/ in the build folder.
+#include "tests/e2e/E2eTwoClients.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDemo1 = QStringLiteral("u014");
+const QString kDemo2 = QStringLiteral("u015");
+const QString kGroup = QStringLiteral("g-launch"); // both demo accounts are members
+const QString kStranger = QStringLiteral("林秀英");  // in the organisation, not demo1's friend
+
+QString tourPath(const QString& name)
+{
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("e2e/tour"));
+    return dir.filePath(QStringLiteral("e2e/tour/") + name);
+}
+
+class TourTest : public E2eTwoClients
+{
+protected:
+    static void SetUpTestSuite() { startBoth(true); }
+    static void TearDownTestSuite() { stopBoth(); }
+
+    // Runs the lines that open a window, then checks the window of that
+    // class and every shown text, and writes its picture.
+    static void visit(E2eClient& client, const QStringList& lines, const QString& windowClass, const QString& picture)
+    {
+        for (const QString& line : lines)
+            ASSERT_EQ(client.run(line).toStdString(), "") << line.toStdString();
+        EXPECT_EQ(client.run(QStringLiteral("waitwin %1 %2").arg(windowClass, tourPath(picture))).toStdString(), "")
+            << picture.toStdString();
+        EXPECT_EQ(client.run(QStringLiteral("nobadtext")).toStdString(), "") << picture.toStdString();
+    }
+
+    static void close(E2eClient& client, const QString& windowClass)
+    {
+        EXPECT_EQ(client.run(QStringLiteral("closewin ") + windowClass).toStdString(), "");
+    }
+
+};
+
+
+} // namespace
+
+TEST_F(TourTest, LaterStartsReachTheRunningClient)
+{
+    // Both clients were started with "singleAuth": with the cloud disk on,
+    // their main windows hid and the network location opened instead. A
+    // plain later start, as from the application menu, brings the running
+    // client forward and opens no second login window.
+    QString printed;
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        EXPECT_EQ(client->startAgain({}, &printed), 0) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("already running"))) << printed.toStdString();
+    }
+    visit(*demo1, {}, QStringLiteral("main"), QStringLiteral("main_window.png"));
+    visit(*demo2, {}, QStringLiteral("main"), QStringLiteral("main_window_demo2.png"));
+
+    // The cloud disk's two windows, asked for by the desktop through a start
+    // of the program while the client runs (single-instance switch off).
+    EXPECT_EQ(demo1->startAgain({QStringLiteral("auth"), QStringLiteral("//127.0.0.1/$TOKEN0/项目资料")}, &printed), 0)
+        << printed.toStdString();
+    visit(*demo1, {}, QStringLiteral("CAuthorizationWin"), QStringLiteral("cloud_disk_authorization.png"));
+    close(*demo1, QStringLiteral("CAuthorizationWin"));
+    EXPECT_EQ(demo1->startAgain({QStringLiteral("CloudDiskSearch"), QStringLiteral("//127.0.0.1/$TOKEN0/")}, &printed), 0)
+        << printed.toStdString();
+    visit(*demo1, {}, QStringLiteral("CFullTextSearchWin"), QStringLiteral("cloud_disk_search.png"));
+    close(*demo1, QStringLiteral("CFullTextSearchWin"));
+}
+
+TEST_F(TourTest, ChatWindowsAndWhatTheirTitlesOpen)
+{
+    // One to one, split out: the title opens the profile card, the title
+    // panel's "+" the group creation with both preset.
+    visit(*demo1, {QStringLiteral("open %1 0 split").arg(kDemo2)}, QStringLiteral("chat"),
+        QStringLiteral("chat_one_to_one.png"));
+    visit(*demo1, {QStringLiteral("invoke chat onTitleClicked 0")}, QStringLiteral("CPersonalDataWinEx"),
+        QStringLiteral("profile_card.png"));
+    close(*demo1, QStringLiteral("CPersonalDataWinEx"));
+    visit(*demo1, {QStringLiteral("invoke chat onAddMemberBtnClicked false")}, QStringLiteral("CCreateGroupBox"),
+        QStringLiteral("create_group_from_chat.png"));
+    close(*demo1, QStringLiteral("CCreateGroupBox"));
+
+    // A picture sent in it opens in the picture browser.
+    const QString picture = tourPath(QStringLiteral("sent_picture.png"));
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(90, 150, 220));
+    QPainter painter(&image);
+    painter.setBrush(QColor(250, 210, 60));
+    painter.drawEllipse(QPoint(160, 120), 60, 60);
+    painter.end();
+    ASSERT_TRUE(image.save(picture));
+    ASSERT_EQ(demo1->run(QStringLiteral("image ") + picture).toStdString(), "");
+    visit(*demo1, {QStringLiteral("openpicture")}, QStringLiteral("CPhotoBrowser"), QStringLiteral("picture_browser.png"));
+    close(*demo1, QStringLiteral("CPhotoBrowser"));
+
+    // The group: the member menu, the title's group settings and its pickers.
+    visit(*demo1, {QStringLiteral("open %1 1 split").arg(kGroup)}, QStringLiteral("chat"),
+        QStringLiteral("chat_group.png"));
+    visit(*demo1, {QStringLiteral("contextmenu member %1").arg(kDemo2), QStringLiteral("menu 查看资料")},
+        QStringLiteral("CPersonalDataWinEx"), QStringLiteral("profile_card_from_member_menu.png"));
+    close(*demo1, QStringLiteral("CPersonalDataWinEx"));
+    ASSERT_EQ(demo1->run(QStringLiteral("contextmenu member %1").arg(kDemo2)).toStdString(), "");
+    ASSERT_EQ(demo1->run(QStringLiteral("menu 发送消息")).toStdString(), "");
+    visit(*demo1, {QStringLiteral("invoke chat onTitleClicked 0")}, QStringLiteral("CGroupSettingsBox"),
+        QStringLiteral("group_settings.png"));
+    visit(*demo1, {QStringLiteral("invoke CGroupSettingsBox onShowMembers"), QStringLiteral("invoke CGroupSettingsBox onAddbtn")},
+        QStringLiteral("CCreateGroupBox"), QStringLiteral("member_picker.png"));
+    close(*demo1, QStringLiteral("CCreateGroupBox"));
+    visit(*demo1, {QStringLiteral("invoke CGroupSettingsBox onShowAdmins"), QStringLiteral("invoke CGroupSettingsBox onAddbtn")},
+        QStringLiteral("CSelGroupAdminsWin"), QStringLiteral("admin_picker.png"));
+    close(*demo1, QStringLiteral("CSelGroupAdminsWin"));
+    close(*demo1, QStringLiteral("CGroupSettingsBox"));
+}
+
+TEST_F(TourTest, MainWindowToolsAndMenus)
+{
+    visit(*demo1, {QStringLiteral("invoke main onAddGroupBtnClicked")}, QStringLiteral("CCreateGroupBox"),
+        QStringLiteral("create_group.png"));
+    close(*demo1, QStringLiteral("CCreateGroupBox"));
+
+    // A found person's context menu offers the add-friend dialog.
+    ASSERT_EQ(demo1->run(QStringLiteral("search ") + kStranger).toStdString(), "");
+    visit(*demo1, {QStringLiteral("contextmenu search 1"), QStringLiteral("menu 加为好友")},
+        QStringLiteral("CAddNewFriendWin"), QStringLiteral("add_friend.png"));
+    close(*demo1, QStringLiteral("CAddNewFriendWin"));
+    ASSERT_EQ(demo1->run(QStringLiteral("search")).toStdString(), "");
+
+    visit(*demo1, {QStringLiteral("invoke main onMyHeadBtnClicked me")}, QStringLiteral("CPersonalSettingsWin"),
+        QStringLiteral("personal_settings.png"));
+    close(*demo1, QStringLiteral("CPersonalSettingsWin"));
+    visit(*demo1, {QStringLiteral("invoke main onSysConfigBtnClicked false")}, QStringLiteral("CSystemSettingsWin"),
+        QStringLiteral("system_settings.png"));
+    // The settings page's own update check: the server offers a newer version.
+    visit(*demo1, {QStringLiteral("click CSystemSettingsWin 升级最新版")}, QStringLiteral("CNewVersionWin"),
+        QStringLiteral("new_version.png"));
+    close(*demo1, QStringLiteral("CNewVersionWin"));
+    close(*demo1, QStringLiteral("CSystemSettingsWin"));
+    visit(*demo1, {QStringLiteral("invoke main onMsgManagerBtnClicked")}, QStringLiteral("CMsgHistoryWin"),
+        QStringLiteral("message_manager.png"));
+    close(*demo1, QStringLiteral("CMsgHistoryWin"));
+    // No tray on this display: the main menu offers about and quit.
+    visit(*demo1, {QStringLiteral("invoke main onSysMenuBtnClicked"), QStringLiteral("menu 关于")},
+        QStringLiteral("CBaseAboutWin"), QStringLiteral("about.png"));
+    close(*demo1, QStringLiteral("CBaseAboutWin"));
+
+    // The application centre with an application's page open.
+    ASSERT_EQ(demo1->run(QStringLiteral("invoke main onLeftMenuButtonClicked 3")).toStdString(), "");
+    QTest::qWait(5000);
+    visit(*demo1, {}, QStringLiteral("main"), QStringLiteral("application_centre.png"));
+    ASSERT_EQ(demo1->run(QStringLiteral("page 0")).toStdString(), "");
+}
+
+TEST_F(TourTest, RemoteAssistanceBetweenTheTwo)
+{
+    visit(*demo1, {QStringLiteral("open %1 0 split").arg(kDemo2), QStringLiteral("click chat btnRemote")},
+        QStringLiteral("chat"), QStringLiteral("remote_asked_demo1.png"));
+    visit(*demo2, {QStringLiteral("open %1 0 split").arg(kDemo1), QStringLiteral("waitbutton chat 接受")},
+        QStringLiteral("chat"), QStringLiteral("remote_offered_demo2.png"));
+    visit(*demo2, {QStringLiteral("click chat 接受")}, QStringLiteral("chat"), QStringLiteral("remote_accepted_demo2.png"));
+    QTest::qWait(3000);
+    visit(*demo1, {}, QStringLiteral("chat"), QStringLiteral("remote_running_demo1.png"));
+    visit(*demo2, {}, QStringLiteral("chat"), QStringLiteral("remote_running_demo2.png"));
+}
+
+TEST_F(TourTest, FriendRequestIsAccepted)
+{
+    // demo2's main window, hidden by its "singleAuth" start, comes forward.
+    QString printed;
+    EXPECT_EQ(demo2->startAgain({}, &printed), 0) << printed.toStdString();
+    visit(*demo2, {QStringLiteral("page 1"), QStringLiteral("entry NewFriend")}, QStringLiteral("main"),
+        QStringLiteral("friend_requests.png"));
+    ASSERT_EQ(demo2->run(QStringLiteral("acceptfriend")).toStdString(), "");
+    // The server confirms and the requester becomes a friend; the row's
+    // "已验证" is not checked here (it does not follow yet, see the notes).
+    QTest::qWait(2000);
+    visit(*demo2, {}, QStringLiteral("main"), QStringLiteral("friend_request_accepted.png"));
+}
