@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 // Hands files to the desktop: open with the default application, or show
 // selected in the file manager. The platform layer installs the real one
 // (CXdgDesktopShell, never through a shell command line); until then every
@@ -30,3 +32,17 @@ bool openFile(const QString& path, bool select);
 bool openFileUrl(const QString& path, bool folder);
 // With select: the file shown selected in its folder; without: path opened.
 bool showInExplorer(const QString& path, bool select);
+
+// An http or https address with a host.
+bool isWebAddress(const QUrl& url);
+
+// Opens an http(s) address that carries a secret (a session ticket) in the
+// default browser without putting the address on a command line, where
+// every process on the machine can read it: the address goes into a small
+// page that sends the browser on, written readable by the user only into a
+// new private folder (createTempDir), and only the page's path is handed to
+// the desktop. The folder is removed two minutes later (the browser has
+// read the page by then), or with the temporary folder at the next start.
+// False when the address is no http(s) one, or the page could not be
+// written or opened.
+bool openSecretWebAddress(const QUrl& url);

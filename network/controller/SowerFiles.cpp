@@ -7,6 +7,7 @@
 #include "extras/UpdateVersion.h"
 #include "files/BusCloudDisk.h"
 #include "files/BusFile.h"
+#include "foundation/DesktopShell.h"
 #include "foundation/IdUtil.h"
 #include "foundation/LocalEnvironment.h"
 #include "model/FileInfo.h"
@@ -15,6 +16,8 @@
 #include "network/controller/BusFacade.h"
 #include "network/controller/EntityLists.h"
 #include "network/http/TransferManager.h"
+
+#include <QUrl>
 
 // ---- transfers ----------------------------------------------------------------------
 
@@ -144,7 +147,12 @@ std::wstring CSower::editPasswordUrl()
     if (!m_data)
         return std::wstring();
     const std::wstring setting = m_data->localEnvironment().clientConfig().editPasswordUrl;
-    return setting.empty() ? std::wstring() : appUrl(setting, std::wstring());
+    if (setting.empty())
+        return std::wstring();
+    // The page lives on the application server the login reply named; a
+    // relative page without that address has no host and is no page.
+    const std::wstring url = appUrl(setting, std::wstring());
+    return isWebAddress(QUrl(QString::fromStdWString(url))) ? url : std::wstring();
 }
 
 // ---- updates and remote assistance ------------------------------------------------------

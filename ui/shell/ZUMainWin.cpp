@@ -5,6 +5,7 @@
 #include "extras/windows/VideoPlayer.h"
 #include "files/windows/AuthorizationWin.h"
 #include "files/windows/FullTextSearchWin.h"
+#include "foundation/DesktopShell.h"
 #include "foundation/DeviceIdentity.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -62,7 +63,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
-#include <QDesktopServices>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
@@ -83,12 +83,6 @@ CZUMainWin::ProcessLauncher& processLauncher()
 {
     static CZUMainWin::ProcessLauncher launcher;
     return launcher;
-}
-
-CZUMainWin::UrlOpener& urlOpener()
-{
-    static CZUMainWin::UrlOpener opener;
-    return opener;
 }
 
 int& updatePromptDelay()
@@ -124,11 +118,6 @@ void CZUMainWin::setMessagePresenter(MessagePresenter presenter)
 void CZUMainWin::setProcessLauncher(ProcessLauncher launcher)
 {
     processLauncher() = std::move(launcher);
-}
-
-void CZUMainWin::setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
 }
 
 void CZUMainWin::setSoundHook(std::function<void(bool)> hook)
@@ -764,15 +753,14 @@ void CZUMainWin::showPhotoBrowser(const CMessage& message)
 void CZUMainWin::onModefyPsdTrayMenuClicked()
 {
     const QUrl url(QString::fromStdWString(windowControls().account().serverAppUrl()));
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!isWebAddress(url)) {
         writeLogQ(QString::fromLatin1(kTag), QStringLiteral("change-password address refused: not http(s)"));
         return;
     }
-    if (urlOpener())
-        urlOpener()(url);
-    else
-        QDesktopServices::openUrl(url);
+    // The address carries the session ticket: it never goes on a browser's
+    // command line.
+    if (!openSecretWebAddress(url))
+        showMessage(QStringLiteral("提示："), QStringLiteral("无法打开修改密码页面"), false);
 }
 
 void CZUMainWin::onMyHeadBtnClicked(const QString&)

@@ -41,15 +41,12 @@ public:
     using MessagePresenter = std::function<bool(const QString& title, const QString& text, bool withCancel)>;
     // Starts a detached process (program, arguments); false when it failed.
     using ProcessLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
-    // Opens an address in the desktop's browser.
-    using UrlOpener = std::function<void(const QUrl& url)>;
 
     explicit CZUMainWin(QWidget* parent = nullptr);
     ~CZUMainWin() override;
 
     static void setMessagePresenter(MessagePresenter presenter);
     static void setProcessLauncher(ProcessLauncher launcher);
-    static void setUrlOpener(UrlOpener opener);
     // Replaces the speakers (shake true for the nudge sound); null restores them.
     static void setSoundHook(std::function<void(bool shake)> hook);
 

@@ -33,11 +33,15 @@
 #include "extras/windows/RemoteDesktopPanel.h"
 #include "ui/kit/PushButton.h"
 #include "ui/shell/RtcRemoteSide.h"
+#include "foundation/DesktopShell.h"
 #include "foundation/DeviceIdentity.h"
+#include "foundation/FileUtil.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/kit/FrameHelpers.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QLabel>
@@ -506,18 +510,44 @@ TEST_F(MainWinTest, LogoutClearsTheAutomaticLoginBeforeTheRelaunch)
     EXPECT_TRUE(win.isQuitting());
 }
 
-TEST_F(MainWinTest, ChangePasswordOpensOnlyWebAddresses)
+TEST_F(MainWinTest, ChangePasswordOpensOnlyWebAddressesAndKeepsTheTicketOffCommandLines)
 {
-    std::vector<QUrl> opened;
-    CZUMainWin::setUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    struct PathShell final : public IDesktopShell
+    {
+        bool openLocalPath(const QString& path) override
+        {
+            opened << path;
+            return true;
+        }
+        bool showInFileManager(const QString&) override { return false; }
+        QStringList opened;
+    } shell;
+    setDesktopShell(&shell);
+    ASSERT_TRUE(QDir().mkpath(root.filePath("temp")));
+    setTempDirPath(root.filePath("temp/").toStdWString());
     CZUMainWin& win = open();
-    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "https://pw.example/change"}) {
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "http:///pw.html#/T-secret",
+                                "https://pw.example/p.html#/update/T-secret/m'1?a=<b>&c=\"d\""}) {
         controls.accountFake.answers["serverAppUrl"] = QString::fromLatin1(address);
         win.onModefyPsdTrayMenuClicked();
     }
-    CZUMainWin::setUrlOpener(nullptr);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].toString(), QStringLiteral("https://pw.example/change"));
+    setDesktopShell(nullptr);
+    setTempDirPath(std::wstring());
+
+    // Only the web address with a host is opened, as a private page whose
+    // path names no secret; the page sends the browser on.
+    ASSERT_EQ(shell.opened.size(), 1);
+    const QString page = shell.opened[0];
+    EXPECT_TRUE(page.startsWith(root.filePath("temp/"))) << page.toStdString();
+    EXPECT_FALSE(page.contains("secret"));
+    EXPECT_EQ(QFileInfo(page).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(html.contains("<meta http-equiv=\"refresh\" content=\"0;url=https://pw.example/p.html#/update/"
+                              "T-secret/m%271?a=%3Cb%3E&amp;c=%22d%22\">"))
+        << html.toStdString();
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
