@@ -54,6 +54,22 @@ void StartParam::parseArguments(int argc, char** argv)
         text += word;
     }
     m_text = text;
+    if (m_command == StartSingleAuth)
+        eraseArguments(argc, argv, 3);
+}
+
+void StartParam::eraseArguments(int argc, char** argv, int first)
+{
+    // The process's argument memory is what /proc/<pid>/cmdline shows to the
+    // user's other processes; the password is blanked there, byte by byte,
+    // keeping the length of the area. volatile: the stores are not dropped
+    // as dead.
+    for (int i = first; i < argc; ++i) {
+        if (argv[i] == nullptr)
+            continue;
+        for (volatile char* c = argv[i]; *c != '\0'; ++c)
+            *c = '\0';
+    }
 }
 
 void StartParam::clear()

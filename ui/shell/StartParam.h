@@ -23,6 +23,8 @@ class StartParam
 public:
     StartParam();
     // The process arguments after the program's name (local 8-bit text).
+    // The password of a "singleAuth" start is then blanked in argv, so it is
+    // no longer readable from outside the process.
     StartParam(int argc, char** argv);
     // A joined text, as a later start of the program sends it.
     explicit StartParam(const QString& text);
@@ -45,6 +47,7 @@ private:
     void initCommandTable();
     int commandOf(const QString& word, int defaultCode = StartNone) const;
     void parseArguments(int argc, char** argv);
+    static void eraseArguments(int argc, char** argv, int first);
 
     QString m_text;
     int m_command = StartNone;

@@ -20,14 +20,20 @@ struct ArgvRow
     int parts; // pieces of parts(); 1 for an empty text
 };
 
-StartParam fromArgs(const std::vector<std::string>& args)
+// An argv over the strings' own bytes, as a process gets it.
+StartParam fromStorage(std::vector<std::string>& storage)
 {
-    std::vector<std::string> storage{"velta"};
-    storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : storage)
         argv.push_back(s.data());
     return StartParam(static_cast<int>(argv.size()), argv.data());
+}
+
+StartParam fromArgs(const std::vector<std::string>& args)
+{
+    std::vector<std::string> storage{"velta"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    return fromStorage(storage);
 }
 
 } // namespace
@@ -56,6 +62,21 @@ TEST(StartParamTest, CommandLineTable)
         EXPECT_EQ(param.argument(), row.argument);
         EXPECT_EQ(param.parts().size(), row.parts);
     }
+}
+
+TEST(StartParamTest, SingleAuthPasswordIsBlankedInTheArguments)
+{
+    std::vector<std::string> storage{"velta", "singleAuth", "alice", "pw-1", "$#$more"};
+    const StartParam param = fromStorage(storage);
+    EXPECT_EQ(param.text(), "singleAuth$#$alice$#$pw-1$#$$#$more");
+    EXPECT_EQ(storage[2], "alice");
+    EXPECT_EQ(storage[3], std::string(4, '\0'));
+    EXPECT_EQ(storage[4], std::string(7, '\0'));
+
+    // Other commands keep their arguments.
+    std::vector<std::string> other{"velta", "auth", "/share", "x"};
+    EXPECT_EQ(fromStorage(other).text(), "auth$#$/share$#$x");
+    EXPECT_EQ(other[3], "x");
 }
 
 TEST(StartParamTest, TextOfALaterStart)
