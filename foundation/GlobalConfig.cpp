@@ -226,6 +226,12 @@ bool CGlobalConfig::migrate(std::wstring loadedVersion)
     return saveLocked();
 }
 
+bool CGlobalConfig::canRememberPasswords() const
+{
+    const std::shared_ptr<ISecretStore> store = secretStore();
+    return store && store->isAvailable();
+}
+
 bool CGlobalConfig::storePassword(const std::wstring& name, const std::wstring& password)
 {
     const std::shared_ptr<ISecretStore> store = secretStore();

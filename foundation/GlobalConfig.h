@@ -89,6 +89,10 @@ public:
     // Sets the server and saves.
     bool setServer(const std::wstring& host, int port);
 
+    // Whether a password can be remembered: a secret store is set and
+    // reachable. Without one only the account name is remembered.
+    bool canRememberPasswords() const;
+
     bool isAutoStart() const;
     // Writes or removes the autostart entry, then saves the file. True when
     // the entry is now in the asked state.

@@ -22,6 +22,9 @@ public:
     virtual Result readSecret(const QString& key, QString& secret) = 0;
     // Removing a key that holds nothing is success.
     virtual Result deleteSecret(const QString& key) = 0;
+    // Whether secrets can be kept at all, asked before offering to remember
+    // one. A store that cannot tell in advance answers true.
+    virtual bool isAvailable() { return true; }
 };
 
 // For log lines: what a result means.

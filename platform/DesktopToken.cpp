@@ -1,6 +1,7 @@
 #include "platform/DesktopToken.h"
 
 #include "foundation/Log.h"
+#include "platform/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -44,6 +45,10 @@ std::wstring CDBusDesktopTokenSource::fetchToken()
 {
     if (!isBusName(m_service.service) || !isObjectPath(m_service.path) || !isInterfaceName(m_service.interface)) {
         writeLogQ(QStringLiteral("desktopToken"), QStringLiteral("未配置桌面令牌服务"));
+        return std::wstring();
+    }
+    if (!sessionBusConfigured()) {
+        writeLogQ(QStringLiteral("desktopToken"), QStringLiteral("no session bus (DBUS_SESSION_BUS_ADDRESS is not set)"));
         return std::wstring();
     }
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,6 +1,7 @@
 #include "platform/KeychainSecretStore.h"
 
 #include "foundation/Log.h"
+#include "platform/SessionBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -40,8 +41,12 @@ Result resultOf(QKeychain::Error error)
 // Whether a Secret Service runs on (or can be started by) the session bus.
 // Without one, QtKeychain's backends fail with assorted errors; asking first
 // lets every such desktop answer the same: Unavailable.
+// Without a session bus address nothing is asked: a bus launched for us
+// would start a keyring daemon on it, and both would outlive the client.
 bool secretServiceReachable()
 {
+    if (!sessionBusConfigured())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
@@ -118,6 +123,11 @@ ISecretStore::Result CKeychainSecretStore::deleteSecret(const QString& key)
         return job;
     }, nullptr);
     return result == Result::NotFound ? Result::Ok : result;
+}
+
+bool CKeychainSecretStore::isAvailable()
+{
+    return QCoreApplication::instance() && secretServiceReachable();
 }
 
 ISecretStore::Result CKeychainSecretStore::run(const JobFactory& makeJob, QString* secret)

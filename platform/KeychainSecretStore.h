@@ -24,6 +24,8 @@ public:
     Result writeSecret(const QString& key, const QString& secret) override;
     Result readSecret(const QString& key, QString& secret) override;
     Result deleteSecret(const QString& key) override;
+    // False without a session bus address or a Secret Service on that bus.
+    bool isAvailable() override;
 
 private:
     using JobFactory = std::function<QKeychain::Job*()>;

@@ -1,5 +1,7 @@
 #include "platform/XdgDesktopShell.h"
 
+#include "platform/SessionBus.h"
+
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
@@ -26,6 +28,8 @@ bool CXdgDesktopShell::showInFileManager(const QString& absolutePath)
     QString uri = QString::fromUtf8(QUrl::fromLocalFile(absolutePath).toEncoded());
     uri.replace(QLatin1Char(','), QLatin1String("%2C"));
     const QString folder = QFileInfo(absolutePath).absolutePath();
+    if (!sessionBusConfigured())
+        return startDetached(QStringLiteral("xdg-open"), {folder});
     auto* process = new QProcess;
     process->setProgram(QStringLiteral("dbus-send"));
     process->setArguments({QStringLiteral("--session"), QStringLiteral("--print-reply"),

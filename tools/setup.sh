@@ -70,6 +70,7 @@ login=demo1
 if [ "$mode" = second ]; then
   # Another data folder, so the second client has its own settings and account.
   data_home="$data_home/velta-second"
+  install -d -m 0700 "$data_home"
   login=demo2
 fi
 

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -117,6 +118,9 @@ bool CLoginGuard::acquire()
         writeErrorLogQ(QStringLiteral("登录锁"), QStringLiteral("无法创建登录锁: ") + lockPathLocked(m_key));
         return true;
     }
+    // The lock file is made with the process's umask (often 0644); under
+    // the data folder it is private like every other file there.
+    QFile::setPermissions(lockPathLocked(m_key), QFile::ReadOwner | QFile::WriteOwner);
     m_lock = std::move(taken);
     m_heldKey = m_key;
     return true;

@@ -1,5 +1,7 @@
 #include "tests/e2e/E2eClient.h"
 
+#include "tests/support/ProcessScan.h"
+
 #include <sqlite3.h>
 
 #include <QDateTime>
@@ -40,8 +42,10 @@ QProcessEnvironment E2eClient::environment() const
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
-    // No Secret Service: the client remembers the name only.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_home.filePath("no-bus"));
+    // No session bus, so no Secret Service: the client remembers the name
+    // only and launches no bus of its own. The marker finds what it started.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("VELTA_TEST_MARKER"), m_marker);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("VELTA_TEST_SCRIPT"));
     return env;
@@ -94,6 +98,16 @@ int E2eClient::startAgain(const QStringList& arguments, QString* printed, int ti
     if (printed)
         *printed = QString::fromUtf8(later.readAll());
     return ended && later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+}
+
+QByteArray E2eClient::commandLine() const
+{
+    return processCommandLine(m_process.processId());
+}
+
+QStringList E2eClient::helpers() const
+{
+    return processesCarrying("VELTA_TEST_MARKER=" + m_marker.toUtf8(), m_process.processId());
 }
 
 bool E2eClient::stop()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <vector>
 
@@ -58,6 +59,12 @@ public:
     // downloaded to; empty when it has no row.
     QString sharedFilePath(const QString& fileName) const;
 
+    // The program's arguments as other processes read them.
+    QByteArray commandLine() const;
+    // The processes the program started that are still there (besides
+    // itself), as "pid name".
+    QStringList helpers() const;
+
     QString output();
     QString dataRoot() const { return m_home.filePath(QStringLiteral("data/velta")); }
     // The program's home folder (HOME).
@@ -71,6 +78,7 @@ private:
     QProcess m_process;
     QString m_output;
     QString m_script;
+    const QString m_marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
     int m_lines = 0;
 };
 

@@ -243,8 +243,13 @@ TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
 TEST_F(TwoClientsTest, ReceiverRestartsAndStillShowsTheHistory)
 {
     ASSERT_TRUE(demo2->stop());
+    // Nothing the client started (a session bus, a keyring) outlives it.
+    EXPECT_EQ(demo2->helpers(), QStringList());
     ASSERT_TRUE(demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass")));
     ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
+    // The start's password is gone from the arguments others can read.
+    EXPECT_TRUE(demo2->commandLine().contains(QByteArray("singleAuth\0demo2\0", 17)));
+    EXPECT_FALSE(demo2->commandLine().contains("demo2pass"));
     EXPECT_TRUE(demo2->findRow(kText));
     ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
     QString shown;

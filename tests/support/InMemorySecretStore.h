@@ -44,6 +44,8 @@ public:
         return Result::Ok;
     }
 
+    bool isAvailable() override { return available; }
+
     bool contains(const QString& key) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -23,6 +23,8 @@
 namespace {
 
 const char kTag[] = "LoginWin";
+const char kCannotRememberText[] =
+    "无法记住密码：本机没有可用的密钥服务（Secret Service）。只会记住账号，每次登录需要输入密码。";
 
 IAccountControl& account()
 {
@@ -76,6 +78,16 @@ CLoginWin::CLoginWin(bool logoutMode, const QString& startText, QWidget* parent,
     }
     CBaseLoginWnd::setLoginState(false);
     hideLinksForUrls(false);
+    // Automatic login keeps the password in the desktop's secret store; when
+    // there is none the user is told at once instead of finding the password
+    // forgotten at the next start.
+    connect(autoLoginBox(), &QCheckBox::clicked, this, [this](bool checked) {
+        CLocalEnvironment* environment = account().localEnvironment();
+        if (!checked || !environment || environment->globalConfig().canRememberPasswords())
+            return;
+        setAutoLogin(false);
+        showMessage(QStringLiteral("自动登录"), QString::fromUtf8(kCannotRememberText), this);
+    });
 }
 
 CLoginWin::~CLoginWin() = default;

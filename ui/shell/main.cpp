@@ -3,6 +3,8 @@
 // the program in a fixed order.
 #include "network/controller/Sower.h"
 #include "network/http/ZUHttpTransfer.h"
+#include "platform/DisplayCheck.h"
+#include "platform/SessionBus.h"
 #include "ui/shell/ShellStartup.h"
 #include "ui/shell/TestScriptDriver.h"
 #include "ui/shell/oidc/LoginWinTRVN.h"
@@ -14,6 +16,7 @@
 #include <QTextStream>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -56,6 +59,14 @@ int main(int argc, char** argv)
     // "logVerbose") every log line as well. The start command that follows
     // is read without it.
     setVerboseDebugOutput(takeArgument(argc, argv, "--verbose"));
+    // Without a display Qt would abort; say what is missing instead.
+    if (const std::string problem = displayProblem(argc, argv); !problem.empty()) {
+        std::fprintf(stderr, "velta: %s\n", problem.c_str());
+        return 1;
+    }
+    // Before the first bus connection (Qt's own, for the tray and the
+    // accessibility bridge, come with the application object).
+    preventSessionBusLaunch();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // The web engine of the OpenID Connect login shares its GL contexts.

@@ -18,9 +18,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTcpServer>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <set>
@@ -117,7 +120,10 @@ protected:
     {
         const QString logs = logText();
         ASSERT_FALSE(logs.isEmpty());
-        for (const QString& secret : {kPassword, kTicket, kAuthCode, MessagingPeer::defaultKey()})
+        // "mac", the device identity, signs requests together with the ticket.
+        const QString device = QString::fromStdWString(data().deviceIdentifier());
+        ASSERT_FALSE(device.isEmpty());
+        for (const QString& secret : {kPassword, kTicket, kAuthCode, MessagingPeer::defaultKey(), device})
             EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
     }
 
@@ -175,6 +181,9 @@ TEST_F(LoginTest, PasswordLoginFromNothing)
     EXPECT_EQ(login().state(), LoginLoggedIn);
     EXPECT_TRUE(login().isReconnecting());
     EXPECT_TRUE(login().guard().isHeld());
+    EXPECT_TRUE(QString::fromStdWString(sower.serverAppUrl())
+                    .startsWith("http://127.0.0.1:8080/app/ticket-signin.html#/company-panel/update-password.html/"))
+        << QString::fromStdWString(sower.serverAppUrl()).toStdString();
 
     // The password is remembered now that the server accepted it.
     const std::list<CRememberedUser> users = environment.globalConfig().users();
@@ -216,6 +225,18 @@ TEST_F(LoginTest, ModesAreReadFromTextsAndRemoteAssistanceNeedsBothOfItsValues)
     EXPECT_EQ(data().loginSettings().groupMode, 2);
     EXPECT_EQ(data().loginSettings().DEDezaVazara, L"dz.example");
     EXPECT_FALSE(data().localEnvironment().supportConfig().remoteControl);
+}
+
+TEST_F(LoginTest, NoChangePasswordAddressWithoutTheServersApplicationAddress)
+{
+    QJsonObject reply = loginReply();
+    QJsonObject fields = reply.value("data").toObject();
+    fields.remove("appUrl");
+    reply.insert("data", fields);
+    ASSERT_TRUE(msgPeer.reply("login", reply));
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    EXPECT_EQ(QString::fromStdWString(sower.serverAppUrl()), "") << "no address without a host";
 }
 
 TEST_F(LoginTest, WrongPasswordIsShownWithTheServersTextAndNothingIsKept)
@@ -554,6 +575,12 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
         CLoginGuard other(root.path());
         other.setKey(CLoginGuard::makeKey("alice", "127.0.0.1", filePeer.port() + 1));
         EXPECT_FALSE(other.isTaken());
+        // Its lock file is the user's alone, whatever the umask.
+        const mode_t mask = ::umask(022);
+        ASSERT_TRUE(other.acquire());
+        ::umask(mask);
+        EXPECT_EQ(QFileInfo(other.lockPath(other.key())).permissions(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
 
     // A crashed holder leaves a stale lock that the next login takes over.

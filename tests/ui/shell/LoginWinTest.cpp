@@ -314,6 +314,29 @@ TEST_F(LoginWinTest, FirstShowLogsInTheNewestAutomaticAccountFromTheSecretStore)
     EXPECT_EQ(controls.accountFake.count("login"), 1);
 }
 
+TEST_F(LoginWinTest, AutomaticLoginWithoutASecretStoreSaysItCannotRememberThePassword)
+{
+    secrets->available = false;
+    auto window = makeWindow();
+    window->show();
+    // Set by the program (a remembered account): no message.
+    window->setAutoLogin(true);
+    window->setAutoLogin(false);
+    EXPECT_TRUE(shownMessages().empty());
+
+    QTest::mouseClick(window->autoLoginBox(), Qt::LeftButton);
+    EXPECT_FALSE(window->isAutoLogin());
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].title, "自动登录");
+    EXPECT_TRUE(shownMessages()[0].text.contains("无法记住密码")) << shownMessages()[0].text.toStdString();
+
+    // With a store the box simply checks.
+    secrets->available = true;
+    QTest::mouseClick(window->autoLoginBox(), Qt::LeftButton);
+    EXPECT_TRUE(window->isAutoLogin());
+    EXPECT_EQ(shownMessages().size(), 1u);
+}
+
 TEST_F(LoginWinTest, ALoginStartedByTheStartParameterIsNotCancelledByTheFirstShow)
 {
     environment().globalConfig().addUser(L"alice", L"remembered-pw", true);

@@ -4,6 +4,7 @@
 // text in the skinned message box. Screenshots of both go to gallery/.
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/support/MessagingPeer.h"
+#include "tests/support/ProcessScan.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -73,8 +75,10 @@ protected:
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-        // No Secret Service here: the client remembers the name only.
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+        // No session bus, hence no Secret Service: the client remembers the
+        // name only, and must not launch a bus of its own.
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.insert("VELTA_TEST_MARKER", marker);
         env.remove("QT_QPA_PLATFORM");
         velta.setProcessEnvironment(env);
         velta.setProcessChannelMode(QProcess::MergedChannels);
@@ -117,6 +121,13 @@ protected:
         return text;
     }
 
+    // The processes other than the client that carry its environment: the
+    // helpers it started.
+    QStringList helpersOfTheClient() const
+    {
+        return processesCarrying("VELTA_TEST_MARKER=" + marker.toUtf8(), velta.processId());
+    }
+
     QList<QJsonObject> loginLines()
     {
         QList<QJsonObject> found;
@@ -129,6 +140,7 @@ protected:
     }
 
     QTemporaryDir home;
+    const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString dataRoot;
     FilePeer filePeer;
     MessagingPeer msgPeer;
@@ -150,6 +162,10 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
     const QJsonObject data = loginLines().front().value("data").toObject();
     EXPECT_EQ(data.value("loginId").toString(), "alice");
     EXPECT_EQ(data.value("password").toString(), "pw-Secret-77");
+    // The password is no longer in the arguments other processes can read.
+    const QByteArray arguments = processCommandLine(velta.processId());
+    EXPECT_TRUE(arguments.contains(QByteArray("singleAuth\0alice\0", 17))) << arguments.toStdString();
+    EXPECT_FALSE(arguments.contains("pw-Secret-77"));
 
     // The main window follows.
     ASSERT_TRUE(waitForWindow("Velta")) << windowNames().toStdString() << velta.readAll().toStdString();
@@ -165,6 +181,13 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "request"}, {"id", "p1"}, {"data", text}}));
     QTest::qWait(2000);
     screenshot("shell_velta_pushed_text.png");
+
+    // Without a session bus nothing was launched beside the client, and
+    // nothing stays once it is gone.
+    EXPECT_EQ(helpersOfTheClient(), QStringList());
+    velta.terminate();
+    ASSERT_TRUE(velta.waitForFinished(10000));
+    EXPECT_EQ(helpersOfTheClient(), QStringList());
 }
 
 TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
@@ -176,4 +199,35 @@ TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
     EXPECT_TRUE(windowNames().contains("\"Velta-登录\"")) << "the login window stays";
     EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("用户名或密码错误"); }, 5000));
     screenshot("shell_velta_wrong_password.png");
+}
+
+TEST(VeltaDisplayTest, WithoutADisplayTheProgramSaysSoAndExits)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // Unset, and set to a display nobody serves.
+    for (const char* display : {"", ":4093"}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        if (*display == '\0')
+            env.remove("DISPLAY");
+        else
+            env.insert("DISPLAY", display);
+        QProcess velta;
+        velta.setProcessEnvironment(env);
+        velta.start(QStringLiteral(VELTA_EXECUTABLE), {"singleAuth", "alice", "pw"});
+        ASSERT_TRUE(velta.waitForFinished(20000));
+        SCOPED_TRACE(display);
+        EXPECT_EQ(velta.exitStatus(), QProcess::NormalExit) << "no abort";
+        EXPECT_EQ(velta.exitCode(), 1);
+        const QString errors = QString::fromUtf8(velta.readAllStandardError());
+        EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith("velta: no display")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("xvfb-run -a")) << errors.toStdString();
+        EXPECT_FALSE(QDir(home.filePath("data")).exists()) << "nothing was made";
+    }
 }
