@@ -121,7 +121,7 @@ protected:
         const QString logs = logText();
         ASSERT_FALSE(logs.isEmpty());
         // "mac", the device identity, signs requests together with the ticket.
-        const QString device = QString::fromStdWString(data().deviceIdentifier());
+        const QString device = QString::fromStdWString(data().localEnvironment().deviceInfo().deviceId);
         ASSERT_FALSE(device.isEmpty());
         for (const QString& secret : {kPassword, kTicket, kAuthCode, MessagingPeer::defaultKey(), device})
             EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
