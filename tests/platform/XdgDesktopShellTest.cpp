@@ -61,9 +61,18 @@ TEST(XdgDesktopShell, PassesPathsAsSingleArguments)
     EXPECT_TRUE(openFile(hostile, false));
     EXPECT_EQ(waitForFile(record), hostile.toUtf8() + "\n<end>\n");
 
+    // Without a session bus the folder is opened at once, with no dbus-send
+    // (which would launch a bus).
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QFile::remove(record);
     const QString comma = tmp.filePath("x,y.txt");
     writeFile(comma, "x");
+    EXPECT_TRUE(openFile(comma, true));
+    EXPECT_EQ(waitForFile(record), QFile::encodeName(tmp.path()) + "\n<end>\n");
+
+    QFile::remove(record);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(tmp.filePath("bus")));
     EXPECT_TRUE(openFile(comma, true));
     QByteArray seen;
     QElapsedTimer timer;
@@ -76,6 +85,7 @@ TEST(XdgDesktopShell, PassesPathsAsSingleArguments)
             seen = f.readAll();
     }
     qputenv("PATH", oldPath);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
     const QList<QByteArray> lines = seen.split('\n');
     EXPECT_TRUE(lines.contains("org.freedesktop.FileManager1.ShowItems")) << seen.toStdString();
     EXPECT_TRUE(lines.contains("array:string:" + QUrl::fromLocalFile(tmp.path()).toEncoded() + "/x%2Cy.txt"))
