@@ -17,8 +17,10 @@ if(VELTA_SANITIZER_FLAGS)
 endif()
 
 # velta_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# One static library per source folder; the folder's parent is the include root,
+# One library per source folder; the folder's parent is the include root,
 # so code includes "foundation/StringUtil.h", "model/User.h" and so on.
+# Shared (VELTA_SHARED_LIBS, the default), so the many test programs load
+# each library instead of holding a copy of it each; static otherwise.
 function(velta_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -28,7 +30,11 @@ function(velta_library name)
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LIBS})
     return()
   endif()
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(VELTA_SHARED_LIBS)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELTA_WARNINGS})
   target_compile_definitions(${name} PUBLIC

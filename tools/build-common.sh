@@ -3,6 +3,7 @@
 # the run command built instead of compiling it again.
 #
 #   VELTA_JOBS=N    parallel build and test jobs (default: the number of cores)
+#   VELTA_BENCH=1   build the benchmarks (bench/) too; they are left out by default
 
 velta_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 velta_jobs=${VELTA_JOBS:-$(nproc)}
@@ -15,8 +16,12 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # RelWithDebInfo with warnings as errors; other flavours add their flags.
 velta_configure() {
   local dir=$1; shift
+  local bench=()
+  if [ -n "${VELTA_BENCH:-}" ]; then
+    bench=(-DVELTA_BENCH="$([ "$VELTA_BENCH" = 0 ] && echo OFF || echo ON)")
+  fi
   cmake -S "$velta_root" -B "$velta_root/$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DVELTA_WERROR=ON "$@" >/dev/null
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DVELTA_WERROR=ON ${bench[@]+"${bench[@]}"} "$@" >/dev/null
 }
 
 velta_configure_normal() {

@@ -7,6 +7,7 @@
 #   VELTA_SKIP_SANITIZE=1 ...     skip the sanitizer pass
 #   VELTA_SKIP_FUZZ=1 ...         skip the fuzz pass
 #   VELTA_JOBS=N ...              parallel build and test jobs (default: the number of cores)
+#   VELTA_BENCH=1 ...             build the benchmarks too (left out by default)
 #
 # The normal build uses the run command's build folder and flags
 # (tools/build-common.sh), so what tools/setup.sh built is not compiled again.
@@ -48,7 +49,9 @@ run_ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ -z "${VELTA_SKIP_SANITIZE:-}" ]; then
   echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI libraries)"
-  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTA_SANITIZE=ON -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF
+  # Line tables are all a sanitizer report needs.
+  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELTA_SANITIZE=ON \
+    -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
@@ -56,7 +59,9 @@ fi
 
 if [ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets (bounded)"
-  CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTA_FUZZ=ON \
+  # Only the fuzz targets and the libraries they hold are built (statically).
+  CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVELTA_FUZZ=ON -DVELTA_SHARED_LIBS=OFF \
     -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF -DVELTA_WERROR=OFF
   cmake --build build-fuzz -j "$jobs" --target velta_fuzz_all
   bash fuzz/run.sh build-fuzz "${VELTA_FUZZ_SECONDS:-60}"
