@@ -51,7 +51,7 @@ if [ -z "${VELTA_SKIP_SANITIZE:-}" ]; then
   echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI libraries)"
   # Line tables are all a sanitizer report needs.
   configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELTA_SANITIZE=ON \
-    -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF
+    -DVELTA_SHARED_LIBS=OFF -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
