@@ -38,13 +38,13 @@ public:
     QLabel* titleLabel() const { return m_titleLabel; }
     bool isPinned() const { return m_pinned; }
 
-    // Sets the visibility and disables the button: callers remove it for good
-    // and the frame then leaves it alone.
     // White glyphs for a title bar on a dark or coloured band: the normal
     // images of close, maximise, minimise and restore (hover and pressed
     // stay, they bring their own background).
     void setLightGlyphs(bool on);
     bool lightGlyphs() const { return m_lightGlyphs; }
+    // Sets the visibility and disables the button: callers remove it for good
+    // and the frame then leaves it alone.
     void setMaxBtnVisible(bool visible);
     void setMinBtnVisible(bool visible);
     void setTopBtnVisible(bool visible);
