@@ -44,7 +44,7 @@ void CBaseAboutWin::fillFromSkin(const QString& runningVersion, QWidget* anchor)
     setTitle(QStringLiteral("关于") + project);
     if (skins) {
         setLogo(skins->logoIconPath());
-        setOrganisationText(skins->companyName() + QStringLiteral(" 版权所有"));
+        setCompanyText(skins->companyName() + QStringLiteral(" 版权所有"));
         setCopyright(skins->copyRight());
     }
     setNameText(project + runningVersion);
@@ -71,7 +71,7 @@ void CBaseAboutWin::setNameText(const QString& text)
         m_nameLabel->setText(text);
 }
 
-void CBaseAboutWin::setOrganisationText(const QString& text)
+void CBaseAboutWin::setCompanyText(const QString& text)
 {
     if (m_organisationLabel)
         m_organisationLabel->setText(text);

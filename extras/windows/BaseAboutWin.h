@@ -27,7 +27,7 @@ public:
     void setTitle(const QString& text);
     void setLogo(const QString& imagePath);
     void setNameText(const QString& text);
-    void setOrganisationText(const QString& text);
+    void setCompanyText(const QString& text);
     void setCopyright(const QString& text);
 
     void loadSkin() override;

@@ -191,9 +191,12 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
 
     connect(m_searchBar, &CEditBox::textChanged, this, &CBaseGroupShareWin::onSearInputChanged);
     connect(m_uploadButton, &QPushButton::clicked, this, [this] { onbtnUpload(); });
-    connect(m_list, &CFileShareList::sigBtnFileDown, this, &CBaseGroupShareWin::onbtnDownload);
-    connect(m_list, &CFileShareList::sigBtnFileLook, this, &CBaseGroupShareWin::onbtnLook);
-    connect(m_list, &CFileShareList::sigBtnFilePause, this, &CBaseGroupShareWin::onbtnPause);
+    connect(m_list, &CFileShareList::sigBtnFileDown, this,
+        qOverload<const QString&>(&CBaseGroupShareWin::onbtnDownload));
+    connect(m_list, &CFileShareList::sigBtnFileLook, this,
+        qOverload<const QString&>(&CBaseGroupShareWin::onbtnLook));
+    connect(m_list, &CFileShareList::sigBtnFilePause, this,
+        qOverload<const QString&>(&CBaseGroupShareWin::onbtnPause));
     connect(m_list, &CFileShareList::sigBtnFileContinue, this, &CBaseGroupShareWin::onbtnContinue);
     connect(m_list, &CCommonList::sigItemCountChanged, this, &CBaseGroupShareWin::onItemCount);
     connect(m_list, qOverload<const QString&>(&CCommonList::itemDoubleClicked), this,
@@ -269,6 +272,9 @@ void CBaseGroupShareWin::onbtnDownload(const QString&) {}
 void CBaseGroupShareWin::onbtnLook(const QString&) {}
 void CBaseGroupShareWin::onbtnPause(const QString&) {}
 void CBaseGroupShareWin::onbtnContinue(const QString&) {}
+void CBaseGroupShareWin::onbtnDownload(CCommonListItem*) {}
+void CBaseGroupShareWin::onbtnLook(CCommonListItem*) {}
+void CBaseGroupShareWin::onbtnPause(CCommonListItem*) {}
 void CBaseGroupShareWin::onRemoveItem(bool) {}
 void CBaseGroupShareWin::onOpenFolder(bool) {}
 void CBaseGroupShareWin::onSaveTo(bool) {}

@@ -271,6 +271,12 @@ CSessionItem* CShowMessage::createPromptItem(const CMessage& message, bool atEnd
     return row;
 }
 
+void CShowMessage::applyTextState(CSessionTextItem* row, const CMessage& message)
+{
+    if (row && !message.des)
+        applySendState(row, message.status);
+}
+
 CSessionItem* CShowMessage::createTextItem(const CMessage& message, bool atEnd)
 {
     if (!m_view || !message.attachment)
@@ -283,8 +289,7 @@ CSessionItem* CShowMessage::createTextItem(const CMessage& message, bool atEnd)
     else
         CFaceManager::escapeHtml(html);
     row->setMessageHtml(html);
-    if (!message.des)
-        applySendState(row, message.status);
+    applyTextState(row, message);
     m_view->addItemWidget(row, atEnd);
     return row;
 }

@@ -12,6 +12,8 @@ class CSessionOnlineFileItem;
 class CSessionRichItem;
 class CSessionTimeItem;
 class CSessionView;
+class CSessionTextItem;
+class CFileTransferPanel;
 class IChatRowControl;
 
 // Transfer states as the controller reports them.
@@ -35,6 +37,9 @@ public:
     virtual ~CShowMessage();
 
     void init(CSessionView* view, const CSession& session);
+    // The chat window's transfer list (none for the work assistant).
+    void setTransferPanel(CFileTransferPanel* panel) { m_transferPanel = panel; }
+    CFileTransferPanel* transferPanel() const { return m_transferPanel; }
     CSessionView* view() const { return m_view; }
     const CSession& session() const { return m_session; }
     QString sessionId() const;
@@ -86,9 +91,12 @@ private:
     void fillItemHeader(CSessionRichItem* row, const CMessage& message, bool burnFlag = true);
     void setItemHead(CSessionRichItem* row);
     void applySendState(CSessionRichItem* row, int status);
+    // A text row's send state: own messages follow their status, received ones keep none.
+    void applyTextState(CSessionTextItem* row, const CMessage& message);
 
     IChatRowControl* m_control = nullptr;
     CSessionView* m_view = nullptr;
+    CFileTransferPanel* m_transferPanel = nullptr;
     qint64 m_topTime = 0;
     qint64 m_bottomTime = 0;
     CSession m_session;

@@ -8,7 +8,7 @@ CCheckBox::CCheckBox(QWidget* parent) : QCheckBox(parent)
 void CCheckBox::mousePressEvent(QMouseEvent* event)
 {
     QCheckBox::mousePressEvent(event);
-    if (!isKeepClicks()) {
+    if (!isKeepMousePress()) {
         QWidget::mousePressEvent(event);
     }
 }
@@ -16,7 +16,7 @@ void CCheckBox::mousePressEvent(QMouseEvent* event)
 void CCheckBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QCheckBox::mouseReleaseEvent(event);
-    if (!isKeepClicks()) {
+    if (!isKeepMousePress()) {
         QWidget::mouseReleaseEvent(event);
     }
 }

@@ -70,7 +70,7 @@ int leftMenuPageOfKey(const QString& key)
     return PageNone;
 }
 
-CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CFrame(parent)
+CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseZUMainWin(parent)
 {
     setObjectName(QStringLiteral("CBaseVZUMainWin"));
     resize(930, 600);

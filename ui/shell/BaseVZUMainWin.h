@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/Frame.h"
+#include "ui/shell/BaseZUMainWin.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -38,7 +38,7 @@ int leftMenuPageOfKey(const QString& key);
 // badges, menu and window buttons) over the content area, which holds one
 // page per navigation button and the floating search results panel. Closing
 // it hides it until the program quits.
-class CBaseVZUMainWin : public CFrame
+class CBaseVZUMainWin : public CBaseZUMainWin
 {
     Q_OBJECT
 

@@ -228,7 +228,7 @@ TEST(SimpleHeadItem, BadgeDeleteAndAccept)
     list.addItem(inList);
     QSignalSpy deletes(&list, &CCommonList::itemDelBtnClicked);
     inList->showDelBtn(true, false);
-    EXPECT_FALSE(inList->delButton()->isKeepClicks());
+    EXPECT_FALSE(inList->delButton()->isKeepMousePress());
     inList->delButton()->click();
     ASSERT_EQ(deletes.count(), 1);
     EXPECT_EQ(deletes.at(0).at(0).toString(), "u9");
