@@ -190,6 +190,9 @@ CAVPlayer::CAVPlayer(std::unique_ptr<IMediaBackend> backend, QWidget* parent)
     connect(m_backend.get(), &IMediaBackend::paused, this, &CAVPlayer::onPaused);
     connect(m_backend.get(), &IMediaBackend::positionChanged, this, &CAVPlayer::onPositionChange);
     connect(m_backend.get(), &IMediaBackend::durationChanged, this, &CAVPlayer::onDurationChange);
+    connect(m_backend.get(), &IMediaBackend::bufferProgressChanged, this, &CAVPlayer::onBufferProgress);
+    connect(m_backend.get(), &IMediaBackend::speedChanged, this, &CAVPlayer::onSpeedChange);
+    connect(m_backend.get(), &IMediaBackend::imageCaptured, this, &CAVPlayer::onImageCaptured);
     connect(m_backend.get(), &IMediaBackend::seekableChanged, m_timeSlider, &QWidget::setEnabled);
     connect(m_playBtn, &QPushButton::clicked, this, &CAVPlayer::togglePlayPause);
     connect(m_timeSlider, &QSlider::sliderMoved, this, QOverload<int>::of(&CAVPlayer::seek));
@@ -344,6 +347,7 @@ void CAVPlayer::onStartPlay()
     m_playArea->setEnabled(true);
     setPlayerState(Playing);
     m_firstPicture = QImage();
+    m_captureAsked = false;
 }
 
 void CAVPlayer::onPaused(bool paused)
@@ -375,6 +379,12 @@ void CAVPlayer::onPositionChange(qint64 ms)
         m_timeSlider->setValue(static_cast<int>(ms));
     setCurtTimeText(ms);
     m_remainingLabel->setText(QStringLiteral("-") + timeText(duration - ms));
+    // "AutoGetStartImage": the first frame shown once the seconds field is
+    // no longer zero becomes the first picture.
+    if (property("AutoGetStartImage").toBool() && ms / 1000 % 60 != 0 && m_firstPicture.isNull() && !m_captureAsked) {
+        m_captureAsked = true;
+        m_backend->captureFrame();
+    }
     if (duration > 0 && ms / 1000 >= duration / 1000 && m_state == Playing) {
         m_playArea->show();
         setPlayerState(Stopped);
@@ -397,6 +407,22 @@ void CAVPlayer::onMediaStatusChanged(int status)
         onStopPlay();
     if (status == IMediaBackend::InvalidMedia)
         setPlayerState(Invalid);
+}
+
+void CAVPlayer::onBufferProgress(qreal)
+{
+}
+
+void CAVPlayer::onSpeedChange(qreal speed)
+{
+    // No speed label is shown; the text is kept for the log.
+    qDebug() << "speed" << QStringLiteral("%1").arg(speed, 4, 'f', 2, QLatin1Char('0'));
+}
+
+void CAVPlayer::onImageCaptured(const QImage& image)
+{
+    if (m_firstPicture.isNull())
+        m_firstPicture = image;
 }
 
 void CAVPlayer::handleError(const QString& text)

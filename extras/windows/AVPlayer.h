@@ -80,13 +80,16 @@ public slots:
     void stopUnload();
     void onSeekFinished(qint64 requested, qint64 reached);
     void onMediaStatusChanged(int status);
+    void onBufferProgress(qreal progress);
     void handleError(const QString& text);
     void onStopPlay();
     void onStartPlay();
     void onPaused(bool paused);
+    void onSpeedChange(qreal speed);
     void onPositionChange(qint64 ms);
     void onDurationChange(qint64 ms);
     void tryShowControlBar();
+    void onImageCaptured(const QImage& image);
     void setCurtTimeText(qint64 ms);
     void setEndTimeText(qint64 ms);
 
@@ -121,5 +124,7 @@ private:
     // Set by the mute button; a new file keeps the sound off.
     bool m_muted = false;
     QImage m_firstPicture;
+    // A first-picture capture was asked of the engine for this file.
+    bool m_captureAsked = false;
     QTimer m_clickTimer;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -51,6 +52,9 @@ public:
     virtual qreal volume() const = 0;
     virtual void setVolume(qreal volume) = 0;
 
+    // Asks for the next frame the engine shows, reported by imageCaptured.
+    virtual void captureFrame() = 0;
+
 signals:
     void started();
     void stopped();
@@ -61,4 +65,7 @@ signals:
     void mediaStatusChanged(int status);
     void seekFinished(qint64 requested, qint64 reached);
     void error(const QString& text);
+    void bufferProgressChanged(qreal progress);
+    void speedChanged(qreal speed);
+    void imageCaptured(const QImage& image);
 };

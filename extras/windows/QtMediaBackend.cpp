@@ -1,6 +1,8 @@
 #include "extras/windows/QtMediaBackend.h"
 
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoProbe>
 #include <QVideoWidget>
 #include <QtMath>
 
@@ -8,6 +10,7 @@ CQtMediaBackend::CQtMediaBackend(QObject* parent)
     : IMediaBackend(parent)
     , m_player(new QMediaPlayer(this, QMediaPlayer::VideoSurface))
     , m_video(new QVideoWidget)
+    , m_probe(new QVideoProbe(this))
 {
     m_video->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_player->setVideoOutput(m_video);
@@ -21,6 +24,22 @@ CQtMediaBackend::CQtMediaBackend(QObject* parent)
         emit positionChanged(ms);
     });
     connect(m_player, &QMediaPlayer::durationChanged, this, &IMediaBackend::durationChanged);
+    connect(m_player, &QMediaPlayer::bufferStatusChanged, this,
+        [this](int percent) { emit bufferProgressChanged(percent / 100.0); });
+    connect(m_player, &QMediaPlayer::playbackRateChanged, this, &IMediaBackend::speedChanged);
+    // A frame is converted only when one was asked for; an engine without
+    // probes never answers, and the window keeps no first picture.
+    if (m_probe->setSource(m_player)) {
+        connect(m_probe, &QVideoProbe::videoFrameProbed, this, [this](const QVideoFrame& frame) {
+            if (!m_captureWanted)
+                return;
+            const QImage image = frame.image();
+            if (image.isNull())
+                return;
+            m_captureWanted = false;
+            emit imageCaptured(image);
+        });
+    }
     connect(m_player, &QMediaPlayer::seekableChanged, this, &IMediaBackend::seekableChanged);
     connect(m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
         [this](QMediaPlayer::Error) { emit error(m_player->errorString()); });
@@ -45,6 +64,11 @@ void CQtMediaBackend::play(const QString& file)
     m_file = file;
     m_player->setMedia(QUrl::fromLocalFile(file));
     m_player->play();
+}
+
+void CQtMediaBackend::captureFrame()
+{
+    m_captureWanted = true;
 }
 
 void CQtMediaBackend::play()

@@ -4,6 +4,7 @@
 
 #include <QMediaPlayer>
 
+class QVideoProbe;
 class QVideoWidget;
 
 // The media engine on Qt Multimedia (GStreamer on Linux).
@@ -29,6 +30,7 @@ public:
     qint64 duration() const override;
     qreal volume() const override { return m_volume; }
     void setVolume(qreal volume) override;
+    void captureFrame() override;
 
 private:
     void onState(QMediaPlayer::State state);
@@ -36,6 +38,8 @@ private:
 
     QMediaPlayer* m_player;
     QVideoWidget* m_video;
+    QVideoProbe* m_probe;
+    bool m_captureWanted = false;
     QString m_file;
     qreal m_volume = 1.0;
     QMediaPlayer::State m_state = QMediaPlayer::StoppedState;

@@ -164,6 +164,48 @@ TEST(Player, PositionUpdatesTheTimesAndTheEndStops)
     EXPECT_EQ(p.window->elapsedLabel()->text(), "00:00");
 }
 
+TEST(Player, FirstPictureIsCapturedOnceWhenAsked)
+{
+    struct Case
+    {
+        bool asked;
+        QList<qint64> positions;
+        int captures;
+    };
+    // Asked once the seconds field is no longer zero, and only once a file.
+    const Case cases[] = {
+        {false, {0, 1000, 2000}, 0},
+        {true, {0, 400, 999}, 0},
+        {true, {0, 1000, 1500, 2000}, 1},
+    };
+    for (const Case& c : cases) {
+        Player p;
+        if (c.asked)
+            p.window->setProperty("AutoGetStartImage", true);
+        p.window->play("/v/clip.mp4");
+        for (qint64 ms : c.positions)
+            emit p.engine->positionChanged(ms);
+        EXPECT_EQ(p.engine->calls.count("capture"), c.captures);
+    }
+
+    Player p;
+    p.window->setProperty("AutoGetStartImage", true);
+    p.window->play("/v/clip.mp4");
+    emit p.engine->positionChanged(1200);
+    QImage first(4, 4, QImage::Format_RGB32);
+    first.fill(Qt::red);
+    QImage later(4, 4, QImage::Format_RGB32);
+    later.fill(Qt::blue);
+    emit p.engine->imageCaptured(first);
+    emit p.engine->imageCaptured(later);
+    EXPECT_EQ(p.window->firstPicture(), first);
+    // A new file starts without a picture and asks again.
+    p.window->play("/v/other.mp4");
+    EXPECT_TRUE(p.window->firstPicture().isNull());
+    emit p.engine->positionChanged(1200);
+    EXPECT_EQ(p.engine->calls.count("capture"), 2);
+}
+
 TEST(Player, MuteRemembersAndRestoresTheVolume)
 {
     Player p;

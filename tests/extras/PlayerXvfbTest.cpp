@@ -28,6 +28,7 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
 
     CVideoPlayer player;
+    player.setProperty("AutoGetStartImage", true);
     player.resize(640, 520);
     player.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, 10000));
@@ -55,4 +56,6 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, 30000))
         << "state " << player.playerState() << " position " << player.backend()->position();
     EXPECT_FALSE(player.overlay()->isHidden());
+    // The first picture is a frame of the clip, taken after its first second.
+    EXPECT_EQ(player.firstPicture().size(), QSize(320, 240));
 }

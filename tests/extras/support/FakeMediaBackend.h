@@ -68,6 +68,8 @@ public:
         m_volume = v;
     }
 
+    void captureFrame() override { calls << "capture"; }
+
     QStringList calls;
     qint64 durationMs = 90000;
 
