@@ -14,9 +14,7 @@ bool changeCounters(const std::function<void(CCircleMessage&)>& change)
     CDataCenter* store = dataCenter();
     if (!store)
         return false;
-    CCircleMessage counters = store->circleMessage();
-    change(counters);
-    store->setCircleMessage(counters);
+    store->changeCircleMessage(change);
     return true;
 }
 

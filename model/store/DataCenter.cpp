@@ -181,6 +181,13 @@ void CDataCenter::setCircleMessage(const CCircleMessage& counters)
     m_circleMessage.copy(counters);
 }
 
+CCircleMessage CDataCenter::changeCircleMessage(const std::function<void(CCircleMessage&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    change(m_circleMessage);
+    return m_circleMessage;
+}
+
 // ---- store connection --------------------------------------------------------
 
 namespace {

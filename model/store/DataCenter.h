@@ -110,6 +110,9 @@ public:
     void setSsoIdentity(const QString& identity);
     CCircleMessage circleMessage() const;
     void setCircleMessage(const CCircleMessage& counters);
+    // Changes the counters in one step under the data centre's lock, so a
+    // push and a clear never lose each other's change; the counters after it.
+    CCircleMessage changeCircleMessage(const std::function<void(CCircleMessage&)>& change);
 
     CRecentSessionList& recentSessions() { return m_recentSessions; }
     CLocalEnvironment& localEnvironment() { return *m_environment; }

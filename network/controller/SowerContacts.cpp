@@ -233,11 +233,11 @@ void CSower::clearCircleUnread()
 {
     if (!m_data)
         return;
-    CCircleMessage counters = m_data->circleMessage();
-    counters.update = 0;
-    counters.news = 0;
-    counters.message = 0;
-    m_data->setCircleMessage(counters);
+    const CCircleMessage counters = m_data->changeCircleMessage([](CCircleMessage& circle) {
+        circle.update = 0;
+        circle.news = 0;
+        circle.message = 0;
+    });
     if (m_ui)
         m_ui->notify(UiNotifyModule::CircleCounters, UiNotifyResult::Succeeded, std::wstring(), std::wstring(),
             &counters);

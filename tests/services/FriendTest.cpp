@@ -223,3 +223,40 @@ TEST_F(FriendTest, FriendAndGroupObjectsMoveTheLastEventTimeForwardOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FriendTest, CircleCountersFollowPushesAndKeepThemOnARefusedReply)
+{
+    ASSERT_TRUE(loginAndSettle());
+    auto counters = [&] { return data().circleMessage(); };
+    auto posts = [&] { return ui->of(UiNotifyModule::CircleCounters).size(); };
+
+    size_t before = posts();
+    ASSERT_TRUE(push("circleNews", QJsonObject()));
+    ASSERT_TRUE(push("circleMyNews", QJsonObject{{"unread", 5}}));
+    ASSERT_TRUE(push("circleMyMessage", QJsonObject{{"unread", 2}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts() >= before + 3; }, 10000));
+    EXPECT_EQ(counters().update, 1);
+    EXPECT_EQ(counters().news, 5);
+    EXPECT_EQ(counters().message, 2);
+
+    // A refused reply changes nothing and announces nothing; the push after
+    // it is handled after it, so its post shows the reply was passed by.
+    const int asked = sent("circle").size();
+    ASSERT_TRUE(msgPeer.reply("circle", refused("1001", "busy")));
+    sower.requestCircle();
+    ASSERT_TRUE(waitSent("circle", asked + 1));
+    before = posts();
+    ASSERT_TRUE(push("circleMyNews", QJsonObject{{"unread", 6}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts() >= before + 1; }, 10000));
+    EXPECT_EQ(posts(), before + 1);
+    EXPECT_EQ(counters().update, 1);
+    EXPECT_EQ(counters().news, 6);
+    EXPECT_EQ(counters().message, 2);
+
+    sower.clearCircleUnread();
+    EXPECT_EQ(counters().update + counters().news + counters().message, 0);
+}
+
+} // namespace
