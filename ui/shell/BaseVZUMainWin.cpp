@@ -369,10 +369,16 @@ void CBaseVZUMainWin::onQuitTrayMenuClicked()
 void CBaseVZUMainWin::closeAllWindows()
 {
     m_quitting = true;
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget* widget : widgets) {
-        if (widget != this && widget->isWindow() && widget->isVisible())
-            widget->close();
+    // Hidden windows too (a hidden chat window keeps its draft until its
+    // close); a window's close may delete another, so each is guarded.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget != this && widget->isWindow())
+            windows << widget;
+    }
+    for (const QPointer<QWidget>& window : windows) {
+        if (window)
+            window->close();
     }
     close();
 }

@@ -39,6 +39,7 @@
 #include "ui/chat/ChatHooks.h"
 #include "ui/kit/FrameHelpers.h"
 
+#include <QCloseEvent>
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
@@ -457,10 +458,25 @@ TEST_F(MainWinTest, CloseHidesUntilQuitAndTransfersAskFirst)
 
     controls.filesFake.answers["hasFileTransfers"] = false;
     messages.clear();
+    // Quitting closes every window, hidden ones too.
+    struct CountingWindow : QWidget
+    {
+        int closes = 0;
+        void closeEvent(QCloseEvent* event) override
+        {
+            ++closes;
+            QWidget::closeEvent(event);
+        }
+    };
+    CountingWindow shown;
+    shown.show();
+    CountingWindow hidden;
     win.onQuitTrayMenuClicked();
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(win.isQuitting());
     EXPECT_TRUE(launches.empty());
+    EXPECT_EQ(shown.closes, 1);
+    EXPECT_EQ(hidden.closes, 1);
 }
 
 TEST_F(MainWinTest, WithoutATrayTheMainMenuOffersAboutAndQuitAndClosingQuits)
