@@ -24,6 +24,15 @@ QColor colour(const QString& group, const QString& key, const QString& fallback)
     return QColor(skins->value(key, fallback));
 }
 
+int number(const QString& group, const QString& key, int fallback)
+{
+    CSkinManager* skins = CSkinManager::instance();
+    if (!skins)
+        return fallback;
+    skins->setGroup(group);
+    return skins->intValue(key, fallback);
+}
+
 void styleListFromSkin(QAbstractItemView* list, const QString& group, const QString& prefix)
 {
     if (!list || !CSkinManager::instance())

@@ -14,6 +14,8 @@ namespace ContactsSkin {
 // The colour of a key of a skin.ini section; the fallback without a skin or
 // without the key.
 QColor colour(const QString& group, const QString& key, const QString& fallback = QString());
+// A whole number of a skin.ini section; the fallback without a skin or key.
+int number(const QString& group, const QString& key, int fallback);
 
 // A list's background and row colours from the keys prefix + "BkColor",
 // "ItemNorBkColor", "ItemHotBkColor" and "ItemSelectBkColor" of the section.

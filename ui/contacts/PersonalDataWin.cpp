@@ -157,7 +157,7 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     m_fields.insert(QStringLiteral("entrances"), Field{m_tabs, nullptr, nullptr});
 
     auto* detail = new QHBoxLayout;
-    detail->setSpacing(6);
+    detail->setSpacing(5);
     auto* captions = new QVBoxLayout;
     auto* values = new QVBoxLayout;
     const QList<QPair<QString, QString>> details = {
@@ -169,10 +169,10 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     valueBox->setLayout(values);
     for (const auto& entry : details) {
         QLabel* caption = newCaption(entry.second);
-        caption->setFixedHeight(19);
+        caption->setMinimumHeight(20);
         captions->addWidget(caption);
         CLabelEx* value = newValue(entry.first == QLatin1String("Telephone") ? 0 : 160);
-        value->setFixedHeight(19);
+        value->setMinimumHeight(20);
         values->addWidget(value);
         if (entry.first == QLatin1String("Company")) {
             caption->hide();
@@ -271,7 +271,7 @@ void CPersonalDataWin::loadSkin()
     frame.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
                                               QStringLiteral("#ffc0c1c2")));
     frame.setBorderSize(1);
-    frame.setRadius(3);
+    frame.setRadius(ContactsSkin::number(QStringLiteral("public"), QStringLiteral("WinBorderRound"), 3));
     const QColor down = ContactsSkin::colour(kSection, QStringLiteral("DownWindowColor"), QStringLiteral("#fffafafa"));
     const QColor split =
         ContactsSkin::colour(kSection, QStringLiteral("SplitcolumnColor"), QStringLiteral("#ffe0e0e0"));
@@ -298,7 +298,7 @@ void CPersonalDataWin::loadSkin()
     send.setHoverBackgroundColor(ContactsSkin::colour(QStringLiteral("ButtonCommonAttribute"),
                                                       QStringLiteral("HotBkcolor_Confirm"), QStringLiteral("#ff62c0ff")));
     send.setBorderSize(0);
-    send.setRadius(3);
+    send.setRadius(ContactsSkin::number(QStringLiteral("ButtonCommonAttribute"), QStringLiteral("BorderRound"), 3));
 }
 
 // ---- behaviour ------------------------------------------------------------------------------
