@@ -102,7 +102,10 @@ void CBusOfflineFileTransfer::upload(const CFileInfo& record)
         m_failed.erase(record.id);
         m_awaitingReply.erase(record.id);
     }
-    m_manager->addUpload(this, record.id, std::wstring(), record.targetId, kUploadOffline, record.localPath);
+    // The record id doubles as the resume key: the file server answers the
+    // status query of an id it never saw with nothing held, and the upload
+    // registers the file afresh.
+    m_manager->addUpload(this, record.id, record.id, record.targetId, kUploadOffline, record.localPath);
 }
 
 void CBusOfflineFileTransfer::cancelUpload(const CFileInfo& record)
