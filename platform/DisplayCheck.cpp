@@ -4,8 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -32,13 +36,23 @@ std::string chosenPlatform(int argc, char** argv)
     return platform.empty() ? std::string("xcb") : platform;
 }
 
-bool x11DisplayAnswers(const std::string& display)
+// The connection is tried on a thread of its own: a server that accepts
+// but never answers (stopped, or a forwarded display whose far end is gone)
+// would keep xcb_connect waiting for ever. After the wait the thread is left
+// to itself; the process ends right after a failed probe.
+bool x11DisplayAnswers(const std::string& display, int answerTimeoutMs)
 {
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const bool ok = connection != nullptr && xcb_connection_has_error(connection) == 0;
-    if (connection != nullptr)
-        xcb_disconnect(connection);
-    return ok;
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    std::thread([display, answer] {
+        xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+        const bool ok = connection != nullptr && xcb_connection_has_error(connection) == 0;
+        if (connection != nullptr)
+            xcb_disconnect(connection);
+        answer->set_value(ok);
+    }).detach();
+    return answered.wait_for(std::chrono::milliseconds(answerTimeoutMs)) == std::future_status::ready
+        && answered.get();
 }
 
 bool waylandSocketThere()
@@ -56,7 +70,7 @@ bool waylandSocketThere()
 
 } // namespace
 
-std::string displayProblem(int argc, char** argv)
+std::string displayProblem(int argc, char** argv, int answerTimeoutMs)
 {
     const std::string platform = chosenPlatform(argc, argv);
     if (platform == "xcb") {
@@ -64,7 +78,7 @@ std::string displayProblem(int argc, char** argv)
         if (display.empty())
             return "no display: DISPLAY is not set; start the client in a desktop session, "
                    "or under a virtual display with \"xvfb-run -a\"";
-        if (!x11DisplayAnswers(display))
+        if (!x11DisplayAnswers(display, answerTimeoutMs))
             return "no display: the X server at DISPLAY=" + display
                 + " does not answer; start the client in a desktop session, "
                   "or under a virtual display with \"xvfb-run -a\"";

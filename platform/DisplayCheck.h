@@ -8,5 +8,6 @@
 // else QT_QPA_PLATFORM, else X11: X11 needs DISPLAY and a server answering
 // there, Wayland needs WAYLAND_DISPLAY or the compositor's default socket;
 // other platforms (offscreen, ...) are left to Qt. Empty when a display is
-// there, else one line that says what is missing and what to do.
-std::string displayProblem(int argc, char** argv);
+// there, else one line that says what is missing and what to do. An X server
+// that does not answer within answerTimeoutMs counts as missing.
+std::string displayProblem(int argc, char** argv, int answerTimeoutMs = 5000);
