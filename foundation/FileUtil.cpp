@@ -1,5 +1,7 @@
 #include "foundation/FileUtil.h"
 
+#include "foundation/SafePath.h"
+
 #include "foundation/IdUtil.h"
 
 #include <QDir>
@@ -8,7 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QDebug>
 #include <QTextStream>
 
 #include <cerrno>
@@ -262,56 +264,16 @@ bool readTextFile(const std::wstring& path, std::wstring& text)
 
 bool writeTextFile(const std::wstring& path, const std::wstring& text)
 {
-    QSaveFile file(fromWide(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // Settings and records of the user: the new file takes the place of the
-    // old one with these permissions, never those of the umask.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
+    // old one, 0600 whatever the umask, and a link planted in its place or
+    // in its folders under the data root is never followed.
     QByteArray bytes = fromWide(text).toUtf8();
     bytes.append('\n');
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-bool makePrivateDirUnder(const QString& base, const QString& path)
-{
-    const QString cleanBase = QDir::cleanPath(base);
-    const QString relative = QDir(cleanBase).relativeFilePath(QDir::cleanPath(path));
-    if (cleanBase.isEmpty() || relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
-        return false;
-    int dirFd = ::open(QFile::encodeName(cleanBase).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;
-    bool ok = true;
-    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        const QByteArray name = QFile::encodeName(part);
-        // mkdirat never follows a link in the last place, dangling or not:
-        // such a name exists, and the open below refuses it.
-        if (::mkdirat(dirFd, name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-            ok = false;
-            break;
-        }
-        const int next = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 || ::fchmod(next, S_IRWXU) != 0) {
-            if (next >= 0)
-                ::close(next);
-            ok = false;
-            break;
-        }
-        ::close(dirFd);
-        dirFd = next;
-    }
-    ::close(dirFd);
-    return ok;
+    QString error;
+    if (SafePath::replaceFile(fromWide(path), bytes, &error))
+        return true;
+    qWarning().noquote() << "cannot write" << error;
+    return false;
 }
 
 bool makePrivateFile(const QString& path, bool create)

@@ -49,15 +49,10 @@ bool readFileBytes(const QString& path, QByteArray& bytes);
 bool readTextFile(const std::wstring& path, std::wstring& text);
 // Replaces the file with the text and a line end, in UTF-8, atomically: a
 // crash leaves the old file or the new one, never a half-written file. The
-// file is readable by its owner only (0600), whatever the umask.
+// file is readable by its owner only (0600), whatever the umask. Written
+// through SafePath: no link below the data root is followed.
 bool writeTextFile(const std::wstring& path, const std::wstring& text);
 
-// Makes the folder path and every missing folder between base (which must
-// exist) and it, each private (0700) whatever the umask; folders that exist
-// are set to 0700 too. No symbolic link below base is followed: a link
-// anywhere in the way (a dangling one included) gives false, and nothing is
-// made behind it. A path outside base gives false.
-bool makePrivateDirUnder(const QString& base, const QString& path);
 // Makes the file empty when it is missing, else keeps it, and sets it to
 // 0600. False when it is a symbolic link or no regular file (nothing is
 // made behind a link). With create false a missing file is fine (true).

@@ -3,6 +3,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/SafeFileName.h"
+#include "foundation/SafePath.h"
 
 #include <QDebug>
 #include <QDir>
@@ -25,10 +26,10 @@ QString withSlash(QString dir)
 // link planted inside the root.
 bool makeDir(const std::wstring& root, const std::wstring& dir)
 {
-    const QString path = QString::fromStdWString(dir);
-    if (makePrivateDirUnder(QString::fromStdWString(root), path))
+    QString error;
+    if (SafePath::makeDir(QString::fromStdWString(root), QString::fromStdWString(dir), &error))
         return true;
-    writeErrorLogQ(kLogTag, QStringLiteral("cannot create %1 (missing, not a folder, or a link)").arg(path));
+    writeErrorLogQ(kLogTag, QStringLiteral("cannot create the folder: ") + error);
     return false;
 }
 
@@ -49,6 +50,8 @@ CLocalPaths::CLocalPaths(const QString& root)
     if (QDir().mkpath(dir)) {
         // Settings, history and logs of the user: nobody else reads them.
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Every writer below it follows no link from here on.
+        SafePath::setDataRoot(dir);
     } else {
         writeErrorLogQ(kLogTag, QStringLiteral("cannot create %1").arg(dir));
     }

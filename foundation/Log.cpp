@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Redact.h"
+#include "foundation/SafePath.h"
 #include "foundation/StringUtil.h"
 
 #include <QDir>
@@ -111,19 +112,13 @@ bool appendPrivate(const char* native, const char* bytes, size_t size)
     return ok;
 }
 
-// Makes dir and its missing parents; folders made here are private (0700).
-// A link in dir's own place (the day folder) is refused, never followed:
-// a dangling one would otherwise make its target.
+// Makes dir and its missing parents, one level at a time, each private
+// (0700): a link in the way below the data root (the log folder, the UI
+// folder, the day folder) is refused, never followed: a dangling one would
+// otherwise make its target.
 bool makePrivatePath(const QString& dir)
 {
-    struct stat st;
-    // Without its trailing "/", which would make lstat follow a link.
-    if (::lstat(QFile::encodeName(QDir::cleanPath(dir)).constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    if (!QDir().mkpath(dir))
-        return false;
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
+    return SafePath::makeDir(dir);
 }
 
 QString withSlash(QString dir)
@@ -396,12 +391,14 @@ private:
             ::close(it->fd);
             m_files.erase(it);
         }
-        if (!makePrivatePath(dayDir))
-            return -1;
+        // Opened from the data root down, no link followed on the way.
+        const int fd = SafePath::openFile(path, O_APPEND);
         struct stat st;
-        const int fd = openPrivate(QFile::encodeName(path).constData(), &st);
-        if (fd < 0)
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
             return -1;
+        }
         if (static_cast<int>(m_files.size()) >= kMaxOpenFiles)
             closeAll();
         OpenFile& open = m_files[path];

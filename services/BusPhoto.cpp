@@ -1,8 +1,10 @@
 #include "services/BusPhoto.h"
 
+#include "foundation/FileUtil.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
 #include "foundation/SafeFileName.h"
+#include "foundation/SafePath.h"
 #include "foundation/StringUtil.h"
 #include "model/App.h"
 #include "model/Group.h"
@@ -16,7 +18,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QDir>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -313,16 +316,28 @@ void CBusPhoto::runTask(const CPhotoTask& task)
 
 int CBusPhoto::download(const std::wstring& url, const std::wstring& loggedUrl, const std::wstring& path)
 {
-    // A piece left by an earlier try may belong to an older picture: start
-    // afresh rather than resume it.
-    QFile::remove(QString::fromStdWString(path) + QLatin1String(CHttpClient::kTempSuffix));
     if (m_cancelled.load())
         return CHttpClient::kNoHandle;
+    // Fetched into a private folder of its own, then moved into the photo
+    // folder found from the data root down: a link planted there (the
+    // account's folder, photo/, or the picture's own name) is never
+    // followed.
+    const QString scratch = createTempDir();
+    if (scratch.isEmpty())
+        return CHttpClient::kNoHandle;
+    const QString fetched = scratch + QStringLiteral("photo");
     CHttpClient client;
     client.setLoggedUrl(loggedUrl);
     client.setCancelToken(&m_cancelled);
     qint64 offset = 0;
-    return client.download(url, path, offset);
+    int status = client.download(url, fetched.toStdWString(), offset);
+    QString error;
+    if ((status == 200 || status == 206) && !SafePath::moveInto(fetched, QString::fromStdWString(path), &error)) {
+        writeErrorLog(L"头像", L"保存头像失败: " + error.toStdWString());
+        status = CHttpClient::kNoHandle;
+    }
+    QDir(scratch).removeRecursively();
+    return status;
 }
 
 void CBusPhoto::downloadUserHead(const std::wstring& id)
@@ -409,9 +424,12 @@ void CBusPhoto::makeGroupHead(const std::wstring& id)
     const std::wstring target = folder + photoFileName(id);
     // Written aside and renamed into place: windows read this file from
     // other threads and must never find half of it.
-    QSaveFile file(QString::fromStdWString(target));
-    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG", 60) || !file.commit()) {
-        writeErrorLog(L"群头像", L"保存群头像失败");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QString error;
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG", 60)
+        || !SafePath::replaceFile(QString::fromStdWString(target), bytes, &error)) {
+        writeErrorLog(L"群头像", L"保存群头像失败 " + error.toStdWString());
         return;
     }
     CPhoto photo;
