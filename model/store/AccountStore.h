@@ -3,6 +3,7 @@
 #include "model/store/ContactTables.h"
 #include "model/store/GroupTable.h"
 #include "model/store/LocalDatabase.h"
+#include "model/store/LocalSchema.h"
 #include "model/store/MessageTables.h"
 #include "model/store/RecordTables.h"
 
@@ -20,6 +21,18 @@ struct CAccountStore {
         , messages(db, contacts, std::move(currentUser))
         , records(db)
     {
+    }
+
+    // Makes every fixed table and index that is missing. Run at each open:
+    // a new account's first statements (a delete before a save, a read of a
+    // list) then find their tables as on any older account.
+    bool createTables()
+    {
+        for (int i = 0; i < LocalSchema::kAccountTableCount; ++i) {
+            if (!db.exec(LocalSchema::kAccountTables[i]))
+                return false;
+        }
+        return true;
     }
 
     CLocalDatabase db;

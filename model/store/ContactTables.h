@@ -16,7 +16,8 @@ class CUser;
 
 // The tables of users ("Users"), friends ("UserRelation") and the
 // organisation tree ("Departments", "DepartmentUser") of the account
-// database. Each is made by its first write. Runs on the connection it is
+// database. Each is made when the file is opened (and again by a write that
+// finds it gone). Runs on the connection it is
 // given; see CLocalDatabase for the threads.
 class CContactTables {
 public:

@@ -207,24 +207,6 @@ QString canonicalUnderRoot(const QString& path, const QString& root)
     return canonicalRoot + cleanPath.mid(cleanRoot.size());
 }
 
-// Moves the damaged file (and its -wal/-shm) aside under a dated name; the
-// name of the moved file, or "" when it could not be moved.
-QString moveAside(const QString& path)
-{
-    const QString stamp = processClock().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, aside))
-        return QString();
-    for (const char* side : {"-wal", "-shm"}) {
-        const QString from = path + QLatin1String(side);
-        if (QFileInfo::exists(from))
-            QFile::rename(from, aside + QLatin1String(side));
-    }
-    return aside;
-}
-
 } // namespace
 
 bool CDataCenter::openDatabase(const std::wstring& path)
@@ -236,7 +218,7 @@ bool CDataCenter::openDatabase(const std::wstring& path)
     if (!opened && m_store->db.openFailure() == CLocalDatabase::OpenFailure::Damaged) {
         // Unreadable history must not cost every later message of the
         // account: keep the damaged file for rescue and start a fresh one.
-        const QString aside = moveAside(file);
+        const QString aside = m_store->db.damagedAside();
         if (!aside.isEmpty()) {
             processLevelLog().error((QStringLiteral("damaged database moved aside - ") + aside).toStdWString());
             opened = m_store->db.open(file);
@@ -246,6 +228,17 @@ bool CDataCenter::openDatabase(const std::wstring& path)
                              .arg(QFileInfo(aside).fileName());
             }
         }
+    }
+    // A file without tables is new: it is made in the current form and has
+    // nothing to upgrade.
+    m_newDatabaseFile = opened && m_store->db.tableNames().isEmpty();
+    if (opened && !m_store->createTables()) {
+        // A file that takes no table is of no use for the session either.
+        reportStoreProblem(QCoreApplication::translate("CDataCenter",
+            "本地数据库无法使用（%1），本次登录的聊天记录将不会保存。")
+                               .arg(m_store->db.lastError()));
+        m_store->db.close();
+        return false;
     }
     if (opened) {
         {
@@ -306,7 +299,8 @@ SchemaUpgradeResult CDataCenter::openAccountDatabase(const std::wstring& path,
     const std::wstring& storedVersion, const std::wstring& clientVersion)
 {
     closeDatabase();
-    openDatabase(path);
+    if (openDatabase(path) && m_newDatabaseFile)
+        return SchemaUpgradeResult();
     return upgradeLocalSchema(storedVersion, clientVersion);
 }
 

@@ -305,6 +305,8 @@ private:
     mutable std::mutex m_problemMutex;
     std::function<void(const QString&)> m_problemHandler;
     QString m_storeProblem;
+    // The file of the last open had no tables (a new account's).
+    bool m_newDatabaseFile = false;
 };
 
 // The process-wide data centre: made once by the controller's start-up and

@@ -13,7 +13,7 @@ class CSqlQuery;
 
 // The "Groups" table of the account database: one row per chat group, its
 // members and heads as escaped list texts, and the sort value of the group
-// list. Made by its first write. Runs on the connection it is given; see
+// list. Made when the file is opened. Runs on the connection it is given; see
 // CLocalDatabase for the threads.
 class CGroupTable {
 public:

@@ -1,14 +1,20 @@
 #include "model/store/LocalDatabase.h"
 
+#include "foundation/Clock.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
+#include "foundation/SafePath.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,6 +25,12 @@ constexpr std::size_t kStatementCacheLimit = 256;
 QString driverText(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
+}
+
+// A file that is there but holds no usable database.
+bool isDamage(int rc)
+{
+    return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
 }
 
 } // namespace
@@ -39,13 +51,41 @@ bool CLocalDatabase::open(const QString& path)
     m_openError.clear();
     m_openFailure = OpenFailure::None;
 
+    m_damagedAside.clear();
     const int rc = openFile(path);
     if (rc == SQLITE_OK)
         return true;
-    m_openFailure = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT ? OpenFailure::Damaged
-                                                                                : OpenFailure::Unusable;
+    m_openFailure = isDamage(rc) ? OpenFailure::Damaged : OpenFailure::Unusable;
     processLevelLog().error((QStringLiteral("打开数据失败 - ") + m_openError + QStringLiteral(" - ") + path).toStdWString());
+    if (m_openFailure == OpenFailure::Damaged && m_damagedAside.isEmpty())
+        m_damagedAside = setAside(path); // a folder in its place: no connection was made
+    if (!m_damagedAside.isEmpty())
+        processLevelLog().error((QStringLiteral("damaged database moved aside - ") + m_damagedAside).toStdWString());
     return false;
+}
+
+QString CLocalDatabase::damagedAside() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_damagedAside;
+}
+
+QString CLocalDatabase::setAside(const QString& path)
+{
+    const QString stamp = processClock().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    // rename() moves a link or a folder as it is, never what it points to.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return QString();
+    // The log and index of the damaged file belong to it: a new file must
+    // not pick them up.
+    for (const char* side : {"-wal", "-shm"}) {
+        const QString from = path + QLatin1String(side);
+        ::rename(QFile::encodeName(from).constData(), QFile::encodeName(aside + QLatin1String(side)).constData());
+    }
+    return aside;
 }
 
 int CLocalDatabase::openFile(const QString& path)
@@ -57,16 +97,29 @@ int CLocalDatabase::openFile(const QString& path)
     // A missing "db/" folder would otherwise lose the account's history for
     // the whole session. The history is the user's alone: folder 0700, the
     // file and its -wal/-shm (which take the file's mode) 0600.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Nothing is made or opened through a symbolic link: a link planted in
     // the folder's path or in the file's place would send the account's
-    // tables into another file (and a dangling one would create it).
+    // tables into another file (and a dangling one would create it). The
+    // folders are made one level at a time from the data root, each refused
+    // when it is a link.
+    const QString folder = QFileInfo(path).absolutePath();
+    QString folderError;
+    if (!SafePath::makeDir(folder, &folderError)) {
+        m_openError = folderError;
+        return SQLITE_CANTOPEN;
+    }
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || canonical != QDir::cleanPath(folder)) {
         m_openError = QStringLiteral("the folder is missing or reached through a symbolic link");
         return SQLITE_CANTOPEN;
+    }
+    // A folder (or any other non-file) where the database belongs can never
+    // become one: told apart from a link, so that it is set aside like a
+    // damaged file instead of costing the account its history for good.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        m_openError = QStringLiteral("%1 is no regular file").arg(QFileInfo(path).fileName());
+        return SQLITE_NOTADB;
     }
     for (const QString& file : {path, path + QLatin1String("-wal"), path + QLatin1String("-shm")}) {
         if (!makePrivateFile(file, file == path)) {
@@ -85,6 +138,8 @@ int CLocalDatabase::openFile(const QString& path)
         // later statement.
         rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     }
+    if (rc == SQLITE_OK)
+        rc = checkIntegrity(db);
     if (rc == SQLITE_OK) {
         // Crash-safe and far cheaper per received message than a rollback
         // journal with a sync on every statement.
@@ -96,12 +151,105 @@ int CLocalDatabase::openFile(const QString& path)
         m_db = db;
         return SQLITE_OK;
     }
-    m_openError = db ? driverText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (m_openError.isEmpty())
+        m_openError = db ? driverText(db) : QString::fromUtf8(sqlite3_errstr(rc));
     if (db) {
-        rc = sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : rc;
+        if (!isDamage(rc) && sqlite3_extended_errcode(db))
+            rc = sqlite3_extended_errcode(db);
+        // A damaged file is set aside while the connection still holds it:
+        // closing it would delete its -wal and -shm, and with them the
+        // last writes that never reached the file.
+        if (isDamage(rc))
+            m_damagedAside = setAside(path);
         sqlite3_close_v2(db);
     }
     return rc;
+}
+
+namespace {
+
+// Interrupts the statements of a connection once a time is up, from a
+// thread of its own (the check's page walk is one step of its statement: a
+// progress handler is not called while it runs).
+class InterruptWatch {
+public:
+    InterruptWatch(sqlite3* db, std::chrono::milliseconds budget)
+        : m_thread([this, db, budget] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_wake.wait_for(lock, budget, [this] { return m_done; })) {
+                m_fired = true;
+                sqlite3_interrupt(db);
+            }
+        })
+    {
+    }
+    ~InterruptWatch() { stop(); }
+    // Stops the watch; whether it had fired.
+    bool stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+int CLocalDatabase::checkIntegrity(sqlite3* db)
+{
+    // An intact header says nothing about the pages behind it: a file damaged
+    // further in opens, and then every statement that touches the damage
+    // fails as "malformed" for the whole session. The quick check reads
+    // every page once; on a very large file it is cut short at its budget
+    // and the file is taken as it is.
+    QString verdict;
+    int rc = SQLITE_OK;
+    bool cutShort = m_integrityBudget.count() <= 0;
+    if (!cutShort) {
+        InterruptWatch watch(db, m_integrityBudget);
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(stmt);
+        cutShort = watch.stop() && (rc != SQLITE_OK || verdict == QLatin1String("interrupted"));
+    }
+    if (cutShort || (rc & 0xff) == SQLITE_INTERRUPT) {
+        processLevelLog().info(L"数据库完整性检查超时，未检查完 - " + m_path.toStdWString());
+        return SQLITE_OK;
+    }
+    if (rc == SQLITE_OK && verdict == QLatin1String("ok"))
+        return SQLITE_OK;
+    if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+        m_openError = QStringLiteral("integrity check: ") + verdict;
+        return SQLITE_CORRUPT;
+    }
+    // The check itself could not read the file (damaged, or no database).
+    m_openError = driverText(db);
+    return (rc & 0xff) == SQLITE_NOTADB ? SQLITE_NOTADB : (rc & 0xff) == SQLITE_CORRUPT ? SQLITE_CORRUPT : rc;
+}
+
+void CLocalDatabase::setIntegrityCheckBudget(std::chrono::milliseconds budget)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_integrityBudget = budget;
 }
 
 void CLocalDatabase::close()

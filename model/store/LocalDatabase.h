@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -60,10 +61,20 @@ public:
     // folder (0700). Closes the previous file. The file and its -wal/-shm
     // are set to 0600. Neither the folder's path nor the file may hold a
     // symbolic link (pass a path whose folder is in canonical form). A file
-    // that cannot be opened or is no SQLite database gives false, one
-    // "打开数据失败 - " error log line, and openError() and openFailure()
-    // say why.
+    // that cannot be opened gives false, one "打开数据失败 - " error log
+    // line, and openError() and openFailure() say why. Damaged: no SQLite
+    // database, a folder or other non-file in its place, or a file that fails
+    // the quick integrity check run at every open (within its budget; a
+    // check cut short by the budget takes the file as it is). A damaged
+    // file is moved aside (see damagedAside) so that the next open makes a
+    // new one.
     bool open(const QString& path);
+    // Where the last open set a damaged file aside, with its -wal and -shm
+    // ("<file>.damaged-<date>-<time>"); empty when it did not.
+    QString damagedAside() const;
+    // How long the integrity check at open may take (default 3 s); past it
+    // the check is interrupted. Zero or less: no check.
+    void setIntegrityCheckBudget(std::chrono::milliseconds budget);
     // Closes the connection; the path stays until the next open.
     void close();
     bool isOpen() const;
@@ -140,6 +151,12 @@ private:
 
     // Opens path into m_db; the SQLite result code (extended when known).
     int openFile(const QString& path);
+    // PRAGMA quick_check within the budget: SQLITE_OK, or the damage's code
+    // with m_openError set.
+    int checkIntegrity(sqlite3* db);
+    // Renames the file and its -wal/-shm to a dated name beside them; the
+    // new name, or "" when the file could not be moved.
+    static QString setAside(const QString& path);
     CachedStatement acquire(const std::string& sql);
     void release(CachedStatement statement);
     bool bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement, bool copyTexts);
@@ -152,10 +169,12 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_openError;
+    QString m_damagedAside;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_lastError;
     std::uint64_t m_failures = 0;
     std::uint64_t m_generation = 1;
+    std::chrono::milliseconds m_integrityBudget{3000};
     std::function<void(const QString&, const QString&)> m_failureObserver;
     StatementCache m_cache;
     // The open batch: its thread and nesting depth (guarded by m_mutex,

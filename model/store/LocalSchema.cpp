@@ -45,7 +45,7 @@ const char* const kCreateApp =
     "create table IF NOT EXISTS App (id TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
     "name TEXT,appType TEXT,desc TEXT,url TEXT,configUrl TEXT,iconUrl TEXT,iconMd5 TEXT,"
     "iconSize INTEGER DEFAULT 0,iconId TEXT,status INTEGER DEFAULT 1,isVisible INTEGER DEFAULT 1,"
-    "iconExt TEXT,md5 TEXT)";
+    "iconExt TEXT,md5 TEXT,unreadUrl TEXT)";
 
 const char* const kCreateFiles =
     "create table IF NOT EXISTS Files (fileId TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
@@ -60,6 +60,21 @@ const char* const kCreateHello =
 const char* const kCreateSessions =
     "create table IF NOT EXISTS Sessions (_id TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
     "_content TEXT)";
+
+const char* const kAccountTables[] = {
+    kCreateUsers,
+    kCreateUserRelation,
+    kCreateDepartments,
+    kCreateDepartmentsParentIndex,
+    kCreateDepartmentUser,
+    kCreateDepartmentUserIndex,
+    kCreateGroups,
+    kCreateApp,
+    kCreateFiles,
+    kCreateHello,
+    kCreateSessions,
+};
+const int kAccountTableCount = static_cast<int>(sizeof(kAccountTables) / sizeof(kAccountTables[0]));
 
 const char* const kSessionsRowId = "785182";
 

@@ -22,6 +22,11 @@ extern const char* const kCreateFiles;
 extern const char* const kCreateHello;
 extern const char* const kCreateSessions;
 
+// Every fixed table of the account database with its indexes, in the order
+// they are made when the file is opened: the statements above.
+extern const char* const kAccountTables[];
+extern const int kAccountTableCount;
+
 // The key of the one row of Sessions.
 extern const char* const kSessionsRowId;
 

@@ -485,6 +485,26 @@ bool CMessageTables::createChatTable(const QString& table)
     return ok;
 }
 
+bool CMessageTables::chatTableExists(const QString& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    if (m_chatTablesGeneration != m_db.generation()) {
+        m_chatTables.clear();
+        m_chatTablesGeneration = m_db.generation();
+    }
+    if (m_chatTables.count(table))
+        return true;
+    CSqlStatement st("select count(*) from sqlite_master where type='table' and name=:name");
+    st.bindText("name", table);
+    CSqlQuery query(m_db);
+    if (!m_db.exec(st, &query) || !query.next())
+        return true; // cannot tell: the statement runs and says what is wrong
+    if (query.int64(0) == 0)
+        return false;
+    m_chatTables.insert(table);
+    return true;
+}
+
 // ---- writers -------------------------------------------------------------------------------
 
 bool CMessageTables::insertMessage(const CMessage& message)
@@ -526,6 +546,8 @@ bool CMessageTables::insertMessage(const CMessage& message)
 
 bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId)
 {
+    if (!chatTableExists(chatTableName(conv)))
+        return true;
     CSqlStatement st(QStringLiteral("delete from ") + chatTableName(conv) + QStringLiteral(" where mesSvrId=:mesSvrId"));
     st.bindText("mesSvrId", mesSvrId);
     return m_db.exec(st);
@@ -534,6 +556,8 @@ bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstri
 bool CMessageTables::renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
     std::int64_t time, std::int32_t status)
 {
+    if (!chatTableExists(chatTableName(conv)))
+        return true;
     QString text = QStringLiteral("update ") + chatTableName(conv) + QStringLiteral(" set mesSvrId=:newId,time=:time,status=:status");
     if (status == MessageAcked)
         text += QStringLiteral(",isLocal=0");
@@ -548,6 +572,8 @@ bool CMessageTables::renameMessage(const std::wstring& conv, const std::wstring&
 
 bool CMessageTables::setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path)
 {
+    if (!chatTableExists(chatTableName(conv)))
+        return true;
     CSqlStatement st(QStringLiteral("update ") + chatTableName(conv)
         + QStringLiteral(" set attachPath=:attachPath where mesSvrId=:mesSvrId"));
     st.bindText("attachPath", path);
@@ -557,6 +583,8 @@ bool CMessageTables::setAttachPath(const std::wstring& conv, const std::wstring&
 
 bool CMessageTables::setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag)
 {
+    if (!chatTableExists(chatTableName(conv)))
+        return true;
     CSqlStatement st(QStringLiteral("update ") + chatTableName(conv)
         + QStringLiteral(" set isContinuity=:isContinuity where mesSvrId=:mesSvrId"));
     st.bindInt("isContinuity", flag ? 1 : 0);
@@ -566,6 +594,8 @@ bool CMessageTables::setContinuity(const std::wstring& conv, const std::wstring&
 
 bool CMessageTables::setMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status)
 {
+    if (!chatTableExists(chatTableName(conv)))
+        return true;
     QString text = QStringLiteral("update ") + chatTableName(conv) + QStringLiteral(" set status=:status");
     if (status == MessageAcked)
         text += QStringLiteral(",isLocal=0");
@@ -662,7 +692,7 @@ bool CMessageTables::runMessageQuery(std::list<CMessage*>& list, std::int32_t ki
     const CSqlStatement& statement, bool atFront, const std::wstring& conv)
 {
     std::list<CMessage*> rows;
-    {
+    if (chatTableExists(chatTableName(conv))) {
         CSqlQuery query(m_db);
         if (m_db.exec(statement, &query)) {
             bool first = true;
@@ -710,7 +740,8 @@ bool CMessageTables::readOneMessage(const CSqlStatement& statement, const std::w
 
 bool CMessageTables::selectMessageExists(const std::wstring& conv, const std::wstring& mesSvrId)
 {
-    return readFirstRow(m_db, messageById(chatTableName(conv), mesSvrId), [](const CSqlQuery&) {});
+    return chatTableExists(chatTableName(conv))
+        && readFirstRow(m_db, messageById(chatTableName(conv), mesSvrId), [](const CSqlQuery&) {});
 }
 
 bool CMessageTables::selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

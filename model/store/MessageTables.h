@@ -35,6 +35,10 @@ public:
 
     static QString chatTableName(const std::wstring& conversationId);
     bool createChatTable(const QString& table);
+    // Whether the conversation's table is there. A conversation that never
+    // stored a message has none: its reads find no row and its updates
+    // change none, without running (and failing) a statement.
+    bool chatTableExists(const QString& table);
 
     bool insertMessage(const CMessage& message);
     bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId);

@@ -14,7 +14,8 @@ class CSqlQuery;
 
 // The tables of company applications ("App"), group cloud files ("Files"),
 // friend requests ("Hello") and the recent list's one row ("Sessions") of
-// the account database. Each is made by its first write. Runs on the
+// the account database. Each is made when the file is opened (and again by a
+// write that finds it gone). Runs on the
 // connection it is given; see CLocalDatabase for the threads.
 class CRecordTables {
 public:

@@ -215,9 +215,12 @@ TEST_F(DataCenterTest, DatabaseThatCannotBeOpenedIsReported)
 {
     QStringList problems;
     center->setStoreProblemHandler([&problems](const QString& message) { problems << message; });
-    // The database path is taken by a folder.
-    const QString blocked = dir.filePath(QStringLiteral("blocked/ZU.db"));
-    ASSERT_TRUE(QDir().mkpath(blocked));
+    // The database's folder cannot be made: a file has its name.
+    const QString blocked = dir.filePath(QStringLiteral("blocked/db/ZU.db"));
+    QFile blocker(dir.filePath(QStringLiteral("blocked/db")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("blocked"))));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     const SchemaUpgradeResult result = center->openAccountDatabase(blocked.toStdWString(), L"", L"3.0.7.1");
     EXPECT_EQ(result.status, SchemaUpgradeResult::Status::NotOpen);
     EXPECT_FALSE(result.advanceVersion());

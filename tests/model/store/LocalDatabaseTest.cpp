@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,34 @@ TEST_F(LocalDatabaseTest, AFileThatIsNoDatabaseIsReportedAtOpen)
     // Statements on a closed connection fail cleanly.
     EXPECT_FALSE(other.exec("select 1"));
     EXPECT_EQ(other.lastError(), QStringLiteral("database not open"));
+}
+
+TEST_F(LocalDatabaseTest, DamageBehindAnIntactHeaderIsFoundAtOpenWithinTheChecksBudget)
+{
+    ASSERT_TRUE(db.exec("create table Kept (id INTEGER PRIMARY KEY, body TEXT)"));
+    ASSERT_TRUE(db.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
+                        " insert into Kept select i, hex(randomblob(60)) from n"));
+    db.close();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(4096));
+        file.write(QByteArray(4096 * 8, '\xab'));
+    }
+
+    EXPECT_FALSE(db.open(path));
+    EXPECT_EQ(db.openFailure(), CLocalDatabase::OpenFailure::Damaged);
+    EXPECT_TRUE(db.openError().startsWith(QStringLiteral("integrity check: "))) << db.openError().toStdString();
+    const QString aside = db.damagedAside();
+    ASSERT_FALSE(aside.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Without a budget for the check the file is taken as it is (as when
+    // the check of a large history is cut short).
+    db.setIntegrityCheckBudget(std::chrono::milliseconds(0));
+    EXPECT_TRUE(db.open(aside));
+    EXPECT_EQ(db.openFailure(), CLocalDatabase::OpenFailure::None);
+    EXPECT_TRUE(db.damagedAside().isEmpty());
 }
 
 TEST_F(LocalDatabaseTest, ReopeningSwitchesFilesAndTablesAreListed)

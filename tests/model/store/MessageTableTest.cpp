@@ -401,12 +401,12 @@ TEST_F(MessageTableTest, ImageNeighboursSkipOtherKinds)
     EXPECT_FALSE(center->getNeighbourImage(kPeer, L"absent", SessionUser, false, image));
 }
 
-TEST_F(MessageTableTest, QueriesOnAConversationNeverStoredFailOnce)
+TEST_F(MessageTableTest, QueriesOnAConversationNeverStoredFindNothingWithoutFailing)
 {
     std::list<CMessage*> list;
     EXPECT_FALSE(center->getMessagePage(list, L"stranger", SessionUser, L"", false, 20, 0));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     CMessage out;
     out.id = L"untouched";
     EXPECT_FALSE(center->getLastMessage(L"stranger", SessionUser, out));

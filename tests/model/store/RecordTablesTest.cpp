@@ -90,8 +90,8 @@ TEST_F(RecordTablesTest, FriendRequestsOnePerUserNewestFirst)
 
 TEST_F(RecordTablesTest, RecentRowIsOneTextReplacedWhole)
 {
-    EXPECT_EQ(center->selectSessions(), QString()); // before the first write: no table
-    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(center->selectSessions(), QString()); // before the first write: no row
+    EXPECT_TRUE(failures.isEmpty());
     const QString json = QStringLiteral("{\"lasttime\":5,\"list\":[{\"id\":\"it's\"}]}");
     ASSERT_TRUE(center->writeSessions(json));
     EXPECT_EQ(center->selectSessions(), json);

@@ -24,6 +24,17 @@ QString readFile(const QString& path)
 
 class SchemaTest : public StoreTest {
 protected:
+    // A file as an older client left it: its tables were made by their
+    // first writes, so an empty one has none. The tests load such files
+    // onto the bare connection.
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        center->closeDatabase();
+        ASSERT_TRUE(QFile::remove(dbPath()));
+        ASSERT_TRUE(center->store().db.open(dbPath()));
+    }
+
     // What "sqlite3 ZU.db .schema" prints for the account database.
     QString schemaText()
     {
@@ -93,6 +104,14 @@ protected:
 
 TEST_F(SchemaTest, NewAccountHasTheTablesAndColumnsOfTheStoredFormat)
 {
+    // Every fixed table is there when the new account's file is opened.
+    center->closeDatabase();
+    ASSERT_TRUE(QFile::remove(dbPath()));
+    const SchemaUpgradeResult result = center->openAccountDatabase(dbPath().toStdWString(), L"", L"3.0.7.1");
+    EXPECT_EQ(result.status, SchemaUpgradeResult::Status::Upgraded);
+    EXPECT_EQ(center->store().db.tableNames(),
+        QStringList({"Users", "UserRelation", "Departments", "DepartmentUser", "Groups", "App", "Files", "Hello",
+            "Sessions"}));
     storeOneOfEverything();
     EXPECT_EQ(schemaText(), readFile(kFixtures + QStringLiteral("account-schema.golden")));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();

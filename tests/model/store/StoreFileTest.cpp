@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+#include <vector>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -112,6 +115,96 @@ TEST_F(StoreFileTest, ADamagedFileIsMovedAsideAndAFreshOneMade)
     EXPECT_TRUE(center->saveMessage(makeMessage(L"peer", L"m1", 1, textAttach(L"x"))));
     CMessage read;
     EXPECT_TRUE(center->getMessage(L"peer", L"m1", SessionUser, read));
+}
+
+// A real database of some pages, written and closed.
+void writeDatabase(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create table Kept (id INTEGER PRIMARY KEY, body TEXT);"
+                               "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
+                               " insert into Kept select i, hex(randomblob(60)) from n;",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+}
+
+void overwrite(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TEST_F(StoreFileTest, EachKindOfDamageIsSetAsideWithItsJournalsAndToldOnce)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool folder;
+    };
+    const std::vector<Damage> damages = {
+        {"damaged header",
+            [](const QString& path) {
+                writeDatabase(path);
+                overwrite(path, 0, QByteArray(16, 'x'));
+            },
+            false},
+        {"intact header, damaged later pages",
+            [](const QString& path) {
+                writeDatabase(path);
+                overwrite(path, 4096, QByteArray(4096 * 8, '\xab'));
+            },
+            false},
+        {"a folder named ZU.db",
+            [](const QString& path) {
+                ASSERT_TRUE(QDir().mkpath(path));
+                writeBytes(path + "/inside", "kept");
+            },
+            true},
+    };
+    int account = 0;
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        told.clear();
+        const QString db = dir.filePath(QStringLiteral("Users/a%1/db/ZU.db").arg(++account));
+        damage.make(db);
+        writeBytes(db + "-wal", "old log");
+        writeBytes(db + "-shm", "old index");
+
+        ASSERT_TRUE(center->openDatabase(db.toStdWString()));
+        EXPECT_TRUE(center->storeProblem().isEmpty()) << "the store is usable";
+        ASSERT_EQ(told.size(), 1) << "told once";
+
+        const QDir folder(QFileInfo(db).absolutePath());
+        const QStringList aside = folder.entryList({QStringLiteral("ZU.db.damaged-*")},
+            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        ASSERT_EQ(aside.size(), 3) << aside.join(' ').toStdString() << " | "
+                                   << folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden).join(' ').toStdString();
+        const QString kept = folder.filePath(aside.first());
+        EXPECT_TRUE(told.first().contains(aside.first())) << told.first().toStdString();
+        EXPECT_EQ(QFileInfo(kept).isDir(), damage.folder);
+        if (damage.folder) {
+            EXPECT_EQ(bytesOf(kept + "/inside"), QByteArray("kept"));
+        }
+        EXPECT_EQ(bytesOf(kept + "-wal"), QByteArray("old log")) << "the journals go with it";
+        EXPECT_TRUE(QFileInfo::exists(kept + "-shm")); // an index SQLite rebuilds: its bytes are not kept
+
+        // A new database in its place that works, and no second notice at
+        // the next open.
+        EXPECT_TRUE(QFileInfo(db).isFile());
+        EXPECT_TRUE(center->saveMessage(makeMessage(L"peer", L"m1", 1, textAttach(L"x"))));
+        CMessage read;
+        EXPECT_TRUE(center->getMessage(L"peer", L"m1", SessionUser, read));
+        center->closeDatabase();
+        ASSERT_TRUE(center->openDatabase(db.toStdWString()));
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_TRUE(center->getMessage(L"peer", L"m1", SessionUser, read));
+        center->closeDatabase();
+    }
 }
 
 TEST_F(StoreFileTest, ALockedFileIsNotTakenForADamagedOne)
