@@ -76,6 +76,9 @@ enum Code : int {
     MessageSearch = 63,
     // The organisation's users that match a key typed in a search box.
     LocalUserSearch = 64,
+    // The account's database could not be used as it was (set aside as
+    // damaged, or not opened): told once, by whichever window is up.
+    StoreNotice = 65,
 };
 } // namespace UiNotifyModule
 

@@ -127,6 +127,7 @@ std::vector<UiNotifyContract> buildTable()
         // 18: a text to show; the second text is shown in a message box.
         bare(M::Tip, kOk, "a title, or a conversation id", "the text to show"),
         bare(M::Tip, kFailed, "a title, or empty", "the text to show"),
+        bare(M::StoreNotice, kFailed, "the title", "the text to show"),
         // ---- work circle, applications, updates ----
         with(M::CircleCounters, kOk, kRequired, KindCircleMessage, "empty", "empty"),
         bare(M::Update, kOk, "empty", "empty"),

@@ -76,7 +76,8 @@ bool CSower::init(const CSowerOptions& options)
     setTempDirPath(paths.tempDir);
     m_data->setStoreProblemHandler([](const QString& message) {
         if (CUIObserverManager* ui = CUIObserverManager::current())
-            ui->notify(UiNotifyModule::Tip, UiNotifyResult::Failed, std::wstring(), message.toStdWString(), nullptr);
+            ui->notify(UiNotifyModule::StoreNotice, UiNotifyResult::Failed, L"本地聊天记录", message.toStdWString(),
+                nullptr);
     });
     m_deployment.load(options.deploymentFile.isEmpty()
             ? QDir(QString::fromStdWString(paths.rootDir)).filePath(QLatin1String(CDeploymentSettings::kFileName))

@@ -372,6 +372,13 @@ void CLoginWin::onUserNameIconClicked()
 
 void CLoginWin::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2, CDataBase*)
 {
+    if (module == UiNotifyModule::StoreNotice) {
+        // The account's database is opened while this window is still up:
+        // the notice is shown here, before the main window comes.
+        if (!text2.empty())
+            showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), this);
+        return;
+    }
     if (module != UiNotifyModule::Login)
         return;
     if (subCode == UiNotifyResult::Failed) {

@@ -13,10 +13,13 @@
 #include "ui/contacts/NewFriendShowBox.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/FileShareItemEx.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/shell/panes/BaseAddressBox.h"
 
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/FaceManager.h"
+#include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionImageItem.h"
@@ -143,6 +146,32 @@ QString shareContent(CGroupShareWin* win)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+// The shown message box, if any.
+CMessageBox* shownMessageBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<CMessageBox*>(top); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// The shown message manager, if any.
+CMsgHistoryWin* openHistoryWin()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* win = qobject_cast<CMsgHistoryWin*>(top); win && win->isVisible())
+            return win;
+    }
+    return nullptr;
+}
+
+bool writeText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+
 } // namespace
 
 CTestScriptDriver::CTestScriptDriver(const QString& scriptPath, QObject* parent)
@@ -217,6 +246,23 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
     CZUMainWin* main = mainWin();
     if (command.isEmpty())
         return true;
+    // The message boxes come before the main window too (a notice at login).
+    if (command == QLatin1String("boxtext") || command == QLatin1String("boxshot") || command == QLatin1String("boxok")) {
+        CMessageBox* box = shownMessageBox();
+        if (command == QLatin1String("boxtext")) {
+            if (!writeText(rest, box ? QStringLiteral("box: %1 | %2\n").arg(box->titleLabel()->text(), box->textLabel()->text())
+                                     : QString()))
+                error = QStringLiteral("cannot write ") + rest;
+        } else if (!box) {
+            error = QStringLiteral("no message box is shown");
+        } else if (command == QLatin1String("boxshot")) {
+            if (!grabTo(box, rest))
+                error = QStringLiteral("cannot write ") + rest;
+        } else {
+            box->okButton()->click();
+        }
+        return true;
+    }
     if (!main)
         return false;
     if (command == QLatin1String("waitmain"))
@@ -272,12 +318,50 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
                         lines << QStringLiteral("tree: ") + row->text();
                 }
             }
+            // The flat lists (the groups), "list: <text>" each.
+            for (CCommonList* list : page->findChildren<CCommonList*>()) {
+                for (int i = 0; list->isVisible() && i < list->count(); ++i) {
+                    CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
+                    if (row)
+                        lines << QStringLiteral("list: ") + row->text();
+                }
+            }
         }
         QFile file(rest);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             error = QStringLiteral("cannot write ") + rest;
         else
             file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        return true;
+    }
+    if (command == QLatin1String("history") || command == QLatin1String("historytext")
+        || command == QLatin1String("historyshot")) {
+        CMsgHistoryWin* history = command == QLatin1String("history") ? showMsgHistoryWin(main) : openHistoryWin();
+        if (!history) {
+            error = QStringLiteral("no message manager is open");
+        } else if (command == QLatin1String("history")) {
+            // Opens the tree's row as a click on it does (its rows are read then).
+            CCommonTree* tree = history->conversationTree();
+            if (CCommonListItem* row = tree->itemById(rest)) {
+                tree->setGroupOpen(row, true);
+                history->onItemClicked(row);
+            } else {
+                error = QStringLiteral("no row ") + rest;
+            }
+        } else if (command == QLatin1String("historyshot")) {
+            if (!grabTo(history, rest))
+                error = QStringLiteral("cannot write ") + rest;
+        } else {
+            QStringList lines;
+            CCommonTree* tree = history->conversationTree();
+            for (int i = 0; i < tree->count(); ++i) {
+                CCommonListItem* row = tree->item(i)->isHidden() ? nullptr : tree->itemOf(tree->item(i));
+                if (row)
+                    lines << QStringLiteral("tree: ") + row->text();
+            }
+            if (!writeText(rest, lines.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+                error = QStringLiteral("cannot write ") + rest;
+        }
         return true;
     }
     if (command == QLatin1String("quit")) {

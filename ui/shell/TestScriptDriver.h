@@ -37,10 +37,19 @@ class CZUMainWin;
 //   shareshot <png>           a picture of that window
 //   page <n>                  shows the main window's page n (1 the address book)
 //   entry <key>               clicks the address book's entry, e.g. CorpAddBook
-//   booktext <file>           the rows the page's shown tree lists, one "tree: <text>" each
+//   booktext <file>           the rows the page's shown trees list, one "tree: <text>" each,
+//                             and those of its shown flat lists, "list: <text>" each
 //   shot <png>                a picture of the main window
 //   shotchat <png>            a picture of the open conversation's window
 //   chattext <file>           the texts and pictures the open conversation shows
+//   history <row id>          opens the message manager and that row of its tree
+//                             (0 the organisation, 1 the groups, 2 the friends)
+//   historytext <file>        the rows its tree lists, one "tree: <text>" each
+//   historyshot <png>         a picture of the message manager
+//   boxtext <file>            the shown message box, "box: <title> | <text>", or
+//                             nothing (also before the main window exists)
+//   boxshot <png>             a picture of the shown message box
+//   boxok                     presses its OK button
 //   quit                      quits the program as the tray menu does
 //
 // The tour of the windows. <class> is a window class (CSessionWin,

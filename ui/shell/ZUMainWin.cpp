@@ -410,6 +410,7 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         logout();
         break;
     case UiNotifyModule::Tip:
+    case UiNotifyModule::StoreNotice:
         if (!text2.empty())
             showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), false);
         break;

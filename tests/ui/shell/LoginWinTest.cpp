@@ -248,6 +248,16 @@ TEST_F(LoginWinTest, NotifyTable)
     EXPECT_EQ(controls.accountFake.count("logout"), 1);
     EXPECT_EQ(shownMessages().size(), 2u);
 
+    // The account's database was set aside while logging in: told here,
+    // and the login goes on.
+    window->clickLogin();
+    ASSERT_TRUE(window->isLoggingIn());
+    window->notify(UiNotifyModule::StoreNotice, UiNotifyResult::Failed, L"本地聊天记录", L"数据库已损坏", nullptr);
+    ASSERT_EQ(shownMessages().size(), 3u);
+    EXPECT_EQ(shownMessages()[2].title, "本地聊天记录");
+    EXPECT_EQ(shownMessages()[2].text, "数据库已损坏");
+    EXPECT_TRUE(window->isLoggingIn());
+
     window->notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L"", nullptr);
     EXPECT_TRUE(window->isClosed());
     EXPECT_TRUE(window->isSucceeded());

@@ -8,12 +8,14 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
 
 #include "tests/ui/kit/GallerySnapshot.h"
 
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -45,6 +47,23 @@ TEST_F(ShellGalleryTest, LoginFaces)
     EXPECT_EQ(window.configFace()->geometry().topLeft(), QPoint(0, 0));
 }
 
+TEST_F(ShellGalleryTest, StoreNoticeOverTheLoginWindow)
+{
+    // The notice a login shows when the account's database was damaged and
+    // set aside (the text the data centre sends).
+    environment();
+    CLoginWin window(false, QString());
+    window.show();
+    CMessageBox box(&window);
+    box.prepare(QStringLiteral("本地聊天记录"),
+        QStringLiteral("本地聊天记录数据库已损坏，已另存为“ZU.db.damaged-20261215-061522”并新建了数据库，"
+                       "此前的聊天记录不会显示。"),
+        true, false, true, QString(), QString());
+    box.show();
+    QTest::qWait(50);
+    snapshot(&box, "shell_store_notice.png");
+    EXPECT_TRUE(box.okButton()->isVisible());
+}
 
 TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
 {
