@@ -225,21 +225,33 @@ int openFile(const QString& base, const QString& path, int flags, QString* error
     return fd;
 }
 
-bool replaceFile(const QString& base, const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+// The existing folder of a file about to be replaced, found from base; -1
+// with error set when it cannot be had or a link has the file's name.
+int openTargetFolder(const QString& base, const QString& path, QByteArray& name, QString* error)
 {
     QString folder;
-    QByteArray name;
     if (!splitFile(path, folder, name)) {
         setError(error, path + QStringLiteral(" names no file"));
-        return false;
+        return -1;
     }
     const int dirFd = openDir(base, folder, false, error);
+    if (dirFd >= 0 && linkInPlace(dirFd, name, path, error)) {
+        ::close(dirFd);
+        return -1;
+    }
+    return dirFd;
+}
+
+} // namespace
+
+bool replaceFile(const QString& base, const QString& path, const QByteArray& bytes, QString* error)
+{
+    QByteArray name;
+    const int dirFd = openTargetFolder(base, path, name, error);
     if (dirFd < 0)
         return false;
-    if (linkInPlace(dirFd, name, path, error)) {
-        ::close(dirFd);
-        return false;
-    }
     const QByteArray temp = name + ".tmp-" + QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
     const int fd = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
         S_IRUSR | S_IWUSR);
@@ -276,19 +288,10 @@ bool replaceFile(const QString& base, const QString& path, const QByteArray& byt
 
 bool moveInto(const QString& base, const QString& source, const QString& target, QString* error)
 {
-    QString folder;
     QByteArray name;
-    if (!splitFile(target, folder, name)) {
-        setError(error, target + QStringLiteral(" names no file"));
-        return false;
-    }
-    const int dirFd = openDir(base, folder, false, error);
+    const int dirFd = openTargetFolder(base, target, name, error);
     if (dirFd < 0)
         return false;
-    if (linkInPlace(dirFd, name, target, error)) {
-        ::close(dirFd);
-        return false;
-    }
     const bool ok = ::renameat(AT_FDCWD, QFile::encodeName(source).constData(), dirFd, name.constData()) == 0;
     if (!ok)
         setError(error, target + QStringLiteral(": ") + systemText(errno));

@@ -469,14 +469,20 @@ QString CMessageTables::chatTableName(const std::wstring& conversationId)
     return LocalSchema::chatTableName(conversationId);
 }
 
-bool CMessageTables::createChatTable(const QString& table)
+bool CMessageTables::isKnownChatTable(const QString& table)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    // The names known on another connection say nothing about this one.
     if (m_chatTablesGeneration != m_db.generation()) {
         m_chatTables.clear();
         m_chatTablesGeneration = m_db.generation();
     }
-    if (m_chatTables.count(table))
+    return m_chatTables.count(table) != 0;
+}
+
+bool CMessageTables::createChatTable(const QString& table)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
+    if (isKnownChatTable(table))
         return true;
     const bool ok = m_db.exec(CSqlStatement(LocalSchema::createChatTableSql(table)))
         && m_db.exec(CSqlStatement(LocalSchema::createChatTimeIndexSql(table)));
@@ -488,11 +494,7 @@ bool CMessageTables::createChatTable(const QString& table)
 bool CMessageTables::chatTableExists(const QString& table)
 {
     std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
-    if (m_chatTablesGeneration != m_db.generation()) {
-        m_chatTables.clear();
-        m_chatTablesGeneration = m_db.generation();
-    }
-    if (m_chatTables.count(table))
+    if (isKnownChatTable(table))
         return true;
     CSqlStatement st("select count(*) from sqlite_master where type='table' and name=:name");
     st.bindText("name", table);

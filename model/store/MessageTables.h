@@ -39,6 +39,8 @@ public:
     // stored a message has none: its reads find no row and its updates
     // change none, without running (and failing) a statement.
     bool chatTableExists(const QString& table);
+    // Whether this connection made or found the table (with its lock held).
+    bool isKnownChatTable(const QString& table);
 
     bool insertMessage(const CMessage& message);
     bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId);

@@ -15,8 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -113,44 +111,18 @@ class FreshAccountTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        serverDir = std::make_unique<QTemporaryDir>();
-        server = std::make_unique<QProcess>();
-        server->setProgram(QStringLiteral("/usr/bin/python3"));
-        server->setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("run"),
-            QStringLiteral("--data"), serverDir->path(), QStringLiteral("--port"), QStringLiteral("0"),
-            QStringLiteral("--socket-port"), QStringLiteral("0")});
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start();
-        if (!server->waitForStarted(10000))
-            return;
-        const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
-        QString output;
-        while (httpsPort == 0 && server->waitForReadyRead(60000)) {
-            output += QString::fromUtf8(server->readAll());
-            const QRegularExpressionMatch match = ready.match(output);
-            if (match.hasMatch())
-                httpsPort = match.captured(1).toInt();
-        }
+        server = std::make_unique<E2eServer>();
+        if (!server->start())
+            server.reset();
     }
 
-    static void TearDownTestSuite()
-    {
-        if (server) {
-            server->terminate();
-            if (!server->waitForFinished(10000))
-                server->kill();
-            server->waitForFinished(5000);
-        }
-        server.reset();
-        serverDir.reset();
-    }
+    static void TearDownTestSuite() { server.reset(); }
 
-    void SetUp() override { ASSERT_NE(httpsPort, 0) << "the local server did not start"; }
+    void SetUp() override { ASSERT_TRUE(server) << "the local server did not start"; }
 
     std::unique_ptr<E2eClient> newClient()
     {
-        return std::make_unique<E2eClient>(QStringLiteral("demo1"), httpsPort,
-            serverDir->filePath(QStringLiteral("tls/ca.pem")));
+        return std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
     }
 
     // Waits until the listing the command writes holds every name.
@@ -169,14 +141,10 @@ protected:
         }, 30000);
     }
 
-    static std::unique_ptr<QTemporaryDir> serverDir;
-    static std::unique_ptr<QProcess> server;
-    static int httpsPort;
+    static std::unique_ptr<E2eServer> server;
 };
 
-std::unique_ptr<QTemporaryDir> FreshAccountTest::serverDir;
-std::unique_ptr<QProcess> FreshAccountTest::server;
-int FreshAccountTest::httpsPort = 0;
+std::unique_ptr<E2eServer> FreshAccountTest::server;
 
 } // namespace
 

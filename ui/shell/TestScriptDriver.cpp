@@ -301,9 +301,11 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
     if (command == QLatin1String("entry")) {
         auto* book = qobject_cast<CBaseAddressBox*>(main->currentPageWidget());
         CCommonListItem* row = book ? book->entryItem(rest) : nullptr;
-        if (row)
+        if (row) {
+            // Picked as a click picks it: the entry shows as the current one.
+            book->getMainList()->setCurrentItem(row);
             book->onItemClicked(row);
-        else
+        } else
             error = QStringLiteral("no address-book entry ") + rest;
         return true;
     }

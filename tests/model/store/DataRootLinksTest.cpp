@@ -66,6 +66,14 @@ bool logOnce(const QString& dir)
     return false;
 }
 
+// The login's steps for the account: its folders and settings, its database.
+bool openAccountAndDatabase(Writers& w)
+{
+    CLocalDatabase db;
+    const bool opened = db.open(w.root + "/Users/u1/db/ZU.db");
+    return w.environment.openAccount(L"u1") || opened;
+}
+
 const std::vector<PlantedLink>& plantedLinks()
 {
     static const std::vector<PlantedLink> links = {
@@ -74,18 +82,10 @@ const std::vector<PlantedLink>& plantedLinks()
         {"the UI log folder", "log/UI", false, [](Writers& w) { return logOnce(w.root + "/log/UI/"); },
             "log/UI/2024-01-01/error.log"},
         {"Users", "Users", false,
-            [](Writers& w) {
-                CLocalDatabase db;
-                const bool opened = db.open(w.root + "/Users/u1/db/ZU.db");
-                return w.environment.openAccount(L"u1") || opened;
-            },
+            openAccountAndDatabase,
             "Users/u1/config.txt"},
         {"the account folder", "Users/u1", false,
-            [](Writers& w) {
-                CLocalDatabase db;
-                const bool opened = db.open(w.root + "/Users/u1/db/ZU.db");
-                return w.environment.openAccount(L"u1") || opened;
-            },
+            openAccountAndDatabase,
             "Users/u1/config.txt"},
         {"the photo folder", "Users/u1/photo", false,
             [](Writers& w) {
