@@ -343,7 +343,8 @@ void CPersonalDataWinEx::setUser(const QString& userId, const CUser* record)
     windowControls().account().getCurrentUser(self);
     const bool own = !m_userId.isEmpty() && m_userId == q(self.id);
     IContactsControl& contacts = windowControls().contacts();
-    m_addBtn->setVisible(!(contacts.isFriend(m_userId.toStdWString()) || own || !contacts.userTalkFlag(&user)));
+    m_mayAdd = !own && contacts.userTalkFlag(&user);
+    updateAddButton();
     m_sendBtn->setVisible(!own);
     CSession session;
     const bool pinned = windowControls().chat().getSession(m_userId.toStdWString(), session) && session.top;
@@ -455,9 +456,25 @@ void CPersonalDataWinEx::onTopClicked()
         windowControls().contacts().setUser(id, !session.top);
 }
 
+void CPersonalDataWinEx::updateAddButton()
+{
+    // A fresh account has no friend list stored until something asks for
+    // it: asking here fetches it, and the card follows when it arrives, so a
+    // friend is never offered "加为好友".
+    IContactsControl& contacts = windowControls().contacts();
+    EntityList<CUser> stored;
+    contacts.getFriends(stored, false);
+    m_addBtn->setVisible(m_mayAdd && !contacts.isFriend(m_userId.toStdWString()));
+}
+
 void CPersonalDataWinEx::notify(int module, int subCode, const std::wstring& text, const std::wstring&,
                                 CDataBase* payload)
 {
+    if (subCode == UiNotifyResult::Succeeded && !m_userId.isEmpty()
+        && (module == UiNotifyModule::FriendsLoaded || module == UiNotifyModule::FriendRemoved)) {
+        updateAddButton();
+        return;
+    }
     if (subCode != UiNotifyResult::Succeeded || q(text) != m_userId || m_userId.isEmpty())
         return;
     if (module == UiNotifyModule::UserChanged) {

@@ -99,4 +99,9 @@ public slots:
     void onSendClicked();
     void onTopClicked();
     void onAddClicked();
+
+private:
+    // "加为好友" for someone who may be added and is not a friend yet.
+    void updateAddButton();
+    bool m_mayAdd = false;
 };

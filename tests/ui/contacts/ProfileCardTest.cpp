@@ -125,6 +125,23 @@ TEST_F(ProfileCardFixture, TheServersFieldTableHidesRowsAndShortensTheCard)
     EXPECT_EQ(card->caption("qq")->text(), "扣扣");
 }
 
+TEST_F(ProfileCardFixture, AFriendListArrivingLaterTakesAddAsFriendAway)
+{
+    // A fresh account: no friend list stored yet. The card asks for it
+    // (without forcing a refresh) and follows the list when it arrives.
+    controls.contactsFake.answers["userTalkFlag"] = true;
+    CPersonalDataWinEx* card = open("u1");
+    EXPECT_EQ(controls.contactsFake.lastArgs("getFriends"), QStringList{"false"});
+    EXPECT_FALSE(card->addButton()->isHidden());
+    controls.contactsFake.friends = {makeUser(L"u1", L"张三")};
+    card->notify(M::FriendsLoaded, kOk, L"", L"", nullptr);
+    EXPECT_TRUE(card->addButton()->isHidden());
+    // Removed again: offered again.
+    controls.contactsFake.friends.clear();
+    card->notify(M::FriendRemoved, kOk, L"u1", L"", nullptr);
+    EXPECT_FALSE(card->addButton()->isHidden());
+}
+
 TEST_F(ProfileCardFixture, TabsShowEachUnitsPostsAndPinningNeedsAConversation)
 {
     CPersonalDataWinEx* card = open("u1");
