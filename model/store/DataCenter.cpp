@@ -320,6 +320,10 @@ void CDataCenter::reportStoreProblem(const QString& message)
 {
     {
         std::lock_guard<std::mutex> lock(m_problemMutex);
+        // Every reconnect opens the account again: a problem that stays
+        // is told once, not in a new message box each time.
+        if (m_storeProblem == message)
+            return;
         m_storeProblem = message;
     }
     reportStoreNotice(message);

@@ -228,12 +228,18 @@ TEST_F(DataCenterTest, DatabaseThatCannotBeOpenedIsReported)
     EXPECT_FALSE(center->storeProblem().isEmpty());
     // Later statements fail cleanly.
     EXPECT_FALSE(center->saveMessage(makeMessage(L"peer", L"m", 1, textAttach(L"x"))));
+    // Every reconnect opens the account again: the same problem is told once.
+    center->openAccountDatabase(blocked.toStdWString(), L"", L"3.0.7.1");
+    EXPECT_EQ(problems.size(), 1);
 
     // A usable file clears the report.
     const SchemaUpgradeResult ok = center->openAccountDatabase(dbPath().toStdWString(), L"", L"3.0.7.1");
     EXPECT_TRUE(ok.advanceVersion());
     EXPECT_TRUE(center->storeProblem().isEmpty());
     EXPECT_TRUE(center->saveMessage(makeMessage(L"peer", L"m", 1, textAttach(L"x"))));
+    // ... so that the problem, if it comes back, is told again.
+    center->openAccountDatabase(blocked.toStdWString(), L"", L"3.0.7.1");
+    EXPECT_EQ(problems.size(), 2);
 }
 
 TEST_F(DataCenterTest, ModelContextReachesTheDataCentre)

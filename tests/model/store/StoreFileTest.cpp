@@ -93,7 +93,9 @@ TEST_F(StoreFileTest, LinksPlantedUnderTheRootAreNotFollowed)
     EXPECT_FALSE(center->openDatabase(thirdDb.toStdWString()));
     EXPECT_FALSE(QFileInfo::exists(outside + "/ZU.db"));
 
-    EXPECT_EQ(told.size(), 3) << "each refusal is told";
+    // The link and the dangling link in ZU.db's place are the same refusal
+    // of the same file: told once, like a problem met again at a reconnect.
+    EXPECT_EQ(told.size(), 2) << "each refusal is told once";
     EXPECT_FALSE(center->storeProblem().isEmpty());
 }
 
