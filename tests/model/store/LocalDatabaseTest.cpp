@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <vector>
 
@@ -242,6 +243,26 @@ TEST_F(LocalDatabaseTest, DamageBehindAnIntactHeaderIsFoundAtOpenWithinTheChecks
     EXPECT_TRUE(db.open(aside));
     EXPECT_EQ(db.openFailure(), CLocalDatabase::OpenFailure::None);
     EXPECT_TRUE(db.damagedAside().isEmpty());
+}
+
+TEST_F(LocalDatabaseTest, AGoodFileWhoseCheckIsCutShortIsKept)
+{
+    // Large enough that the check's page walk outlasts the budgets below.
+    ASSERT_TRUE(db.exec("create table Kept (id INTEGER PRIMARY KEY, body TEXT)"));
+    ASSERT_TRUE(db.exec("create index KeptBody on Kept (body)"));
+    ASSERT_TRUE(db.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000)"
+                        " insert into Kept select i, hex(randomblob(200)) from n"));
+    db.close();
+
+    for (const int budget : {1, 2, 5, 10, 20}) {
+        db.setIntegrityCheckBudget(std::chrono::milliseconds(budget));
+        EXPECT_TRUE(db.open(path)) << budget << " ms: " << db.openError().toStdString();
+        EXPECT_EQ(db.openFailure(), CLocalDatabase::OpenFailure::None) << budget << " ms";
+        EXPECT_TRUE(db.damagedAside().isEmpty()) << budget << " ms";
+        ASSERT_TRUE(QFileInfo::exists(path)) << budget << " ms";
+        EXPECT_EQ(count("select count(*) from Kept"), 60000);
+        db.close();
+    }
 }
 
 TEST_F(LocalDatabaseTest, ReopeningSwitchesFilesAndTablesAreListed)
