@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <limits>
 #include <vector>
@@ -263,6 +265,27 @@ TEST_F(LocalDatabaseTest, AGoodFileWhoseCheckIsCutShortIsKept)
         EXPECT_EQ(count("select count(*) from Kept"), 60000);
         db.close();
     }
+}
+
+TEST_F(LocalDatabaseTest, AFileLockedByAnotherConnectionIsNotTakenForDamage)
+{
+    ASSERT_TRUE(db.exec("create table Kept (id INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(db.exec("insert into Kept values (1)"));
+    db.close();
+    // Another process holds the file for itself.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; insert into Kept values (2)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+
+    EXPECT_FALSE(db.open(path));
+    EXPECT_EQ(db.openFailure(), CLocalDatabase::OpenFailure::Unusable) << db.openError().toStdString();
+    EXPECT_TRUE(db.damagedAside().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    sqlite3_close_v2(holder);
+    EXPECT_TRUE(db.open(path));
+    EXPECT_EQ(count("select count(*) from Kept"), 2);
 }
 
 TEST_F(LocalDatabaseTest, ReopeningSwitchesFilesAndTablesAreListed)
