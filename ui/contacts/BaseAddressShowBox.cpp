@@ -1,6 +1,7 @@
 #include "ui/contacts/BaseAddressShowBox.h"
 
 #include "ui/shell/panes/LogoWin.h"
+#include "foundation/Log.h"
 #include "ui/kit/BorderSize.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
@@ -46,6 +47,8 @@ CBaseAddressShowBox::CBaseAddressShowBox(QWidget* parent, Qt::WindowFlags flags)
     m_listBox->addWidget(titleRow);
 
     m_contentArea = new CVBoxLayout(m_listBox);
+    // Stands in until the derived pane sets its list or tree.
+    m_contentArea->addWidget(new QLabel(QStringLiteral("here add a addressTress"), m_contentArea), 1);
     m_listBox->addWidget(m_contentArea, 1);
 
     m_cardColumn = new CVBoxLayout(this);
@@ -92,7 +95,10 @@ void CBaseAddressShowBox::addToContent(QWidget* widget)
 
 void CBaseAddressShowBox::styleItem(CCommonListItem* /*item*/) {}
 
-void CBaseAddressShowBox::showListMenu() {}
+void CBaseAddressShowBox::showListMenu()
+{
+    writeDebugLog(QStringLiteral("showListMenu"));
+}
 
 void CBaseAddressShowBox::onItemClicked(CCommonListItem* /*item*/) {}
 

@@ -1,5 +1,6 @@
 #include "ui/contacts/GroupPreViewWin.h"
 
+#include "foundation/Log.h"
 #include "ui/contacts/CardParts.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/Label.h"
@@ -117,6 +118,7 @@ void CGroupPreViewWin::setAvatarImage(const QString& path, bool masked)
 
 void CGroupPreViewWin::Clicked()
 {
+    writeDebugLog(QStringLiteral("--CGroupPreViewWin::Clicked()"));
     emit SendClicked();
 }
 

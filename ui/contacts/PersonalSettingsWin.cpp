@@ -146,7 +146,7 @@ CMyHeadWidge::CMyHeadWidge(QWidget* parent)
     band->addWidget(m_name, 0, Qt::AlignVCenter);
     band->addSpacing(5);
     m_pen = new CPushButton(band);
-    const QPixmap pen(imagePath(QStringLiteral("/public/DataeditBtn.png")));
+    const QPixmap pen(imagePath(QStringLiteral("/PersonalSettingsWin/DataeditBtn.png")));
     m_pen->setIcon(QIcon(pen));
     m_pen->setIconSize(pen.isNull() ? QSize(16, 16) : pen.size());
     m_pen->setFixedSize(pen.isNull() ? QSize(16, 16) : pen.size());
