@@ -2,14 +2,17 @@
 #include "ui/contacts/BaseCreateGroupBox.h"
 
 #include "ui/contacts/BaseCreateGroupTreeShowBox.h"
+#include "ui/contacts/ContactsSkin.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/ListHeadItem.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/Radius.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
+#include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 
 #include <QLayout>
@@ -220,6 +223,19 @@ void CBaseCreateGroupBox::loadSkin()
     CBaseContentBox::loadSkin();
     CSkinManager* skins = CSkinManager::instance();
     if (skins) {
+        // The dialog's frame, and its left-hand corners on the left column.
+        const int round = skins->winBorderRound();
+        setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
+                                            QStringLiteral("#ffc0c1c2")));
+        setRadius(round);
+        for (const char* name : {"m_leftVLayout", "m_mainListWg"}) {
+            if (auto* part = findChild<QWidget*>(QLatin1String(name)))
+                CStyleManager(part).setCornerRadius(CRadius(round, 0, 0, round));
+        }
+        if (auto* listArea = findChild<QWidget*>(QStringLiteral("m_mainListWg"))) {
+            if (listArea->layout())
+                listArea->layout()->setContentsMargins(0, 0, 0, 0);
+        }
         const QStringList pictures = {QStringLiteral("addressTree.png"), QStringLiteral("friendCorps.png")};
         for (int index = 0; index < pictures.size(); ++index) {
             if (CSimpleHeadItem* row = m_entries.value(index))

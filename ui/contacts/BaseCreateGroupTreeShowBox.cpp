@@ -8,6 +8,7 @@
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/Radius.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
@@ -35,6 +36,11 @@ QColor skinColour(const QString& section, const QString& key, const QString& fal
 CBaseCreateGroupTreeShowBox::CBaseCreateGroupTreeShowBox(QWidget* parent)
     : CBaseAddressShowBox(parent)
 {
+    // The dialog's right-hand corners are the show box's.
+    if (CSkinManager* skins = CSkinManager::instance()) {
+        const int round = skins->winBorderRound();
+        setCornerRadius(CRadius(0, round, round, 0));
+    }
     m_okBtn = new CPushButton(QStringLiteral("确定"));
     m_okBtn->setFixedSize(70, 30);
     m_cancelBtn = new CPushButton(QStringLiteral("取消"));
@@ -208,6 +214,14 @@ void CBaseCreateGroupTreeShowBox::loadSkin()
     CSkinManager* skins = CSkinManager::instance();
     if (!skins)
         return;
+    // The trees stand between the two other columns, a line on either side.
+    if (auto* listBox = findChild<CVBoxLayout*>(QStringLiteral("listBox"))) {
+        const QColor line = ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("BorderColorBetweenControl"),
+                                                 QStringLiteral("#ffe0e0e0"));
+        CStyleManager look(listBox);
+        look.setBorderColor(line);
+        look.setBorderSizes(CBorderSize(1, 0, 1, 0));
+    }
     skins->setGroup(QStringLiteral("CBaseCreateGroupBox"));
     CListWidget::setItemBkColor(m_orgTree, QColor(skins->value(QStringLiteral("AddressTreeItemNorBkColor"))));
     CListWidget::setItemHotBkColor(m_orgTree, QColor(skins->value(QStringLiteral("AddressTreeItemHotBkColor"))));
