@@ -76,14 +76,27 @@ QSize scaledToFit(int w, int h, int maxW, int maxH)
     return fitSize(w, h, maxW, maxH);
 }
 
-bool saveScaledImage(const std::wstring& source, const std::wstring& target, int maxW, int maxH)
+bool loadImageFile(QImage* image, const QString& path)
 {
-    QFile file(QString::fromStdWString(source));
+    if (!image) {
+        return false;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QImage image = QImage::fromData(file.readAll());
-    if (image.isNull()) {
+    return image->loadFromData(file.readAll());
+}
+
+bool loadImageFileW(QImage* image, const std::wstring& path)
+{
+    return loadImageFile(image, QString::fromStdWString(path));
+}
+
+bool saveScaledImage(const std::wstring& source, const std::wstring& target, int maxW, int maxH)
+{
+    QImage image;
+    if (!loadImageFileW(&image, source)) {
         return false;
     }
     const QString targetPath = QString::fromStdWString(target);

@@ -8,6 +8,12 @@
 class QIODevice;
 class QPixmap;
 
+// Decodes a picture file by its content, whatever its suffix says (a PNG
+// named .jpg loads). False for a null out image, a file that cannot be
+// read, or bytes no decoder takes.
+bool loadImageFile(QImage* image, const QString& path);
+bool loadImageFileW(QImage* image, const std::wstring& path);
+
 // A grey copy: an 8-bit indexed picture whose palette entry i is the grey
 // int(i * factor), with index (11R + 16G + 5B) >> 5. A 16-bit RGB picture
 // stays 16-bit with every pixel grey; other formats are converted first, so

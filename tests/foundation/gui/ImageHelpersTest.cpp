@@ -163,6 +163,16 @@ TEST_F(ImageHelpersTest, SaveScaledImageDecodesByContent)
     junk.write("not a picture");
     junk.close();
     EXPECT_FALSE(saveScaledImage(junk.fileName().toStdWString(), target.toStdWString(), 10, 10));
+
+    // The loader behind it: a PNG named .jpg loads by its content.
+    const QString misnamed = dir.filePath("photo.jpg");
+    ASSERT_TRUE(QFile::copy(source, misnamed));
+    QImage loaded;
+    EXPECT_TRUE(loadImageFileW(&loaded, misnamed.toStdWString()));
+    EXPECT_EQ(loaded.size(), QSize(800, 600));
+    EXPECT_FALSE(loadImageFile(nullptr, misnamed));
+    EXPECT_FALSE(loadImageFile(&loaded, junk.fileName()));
+    EXPECT_FALSE(loadImageFile(&loaded, dir.filePath("missing.png")));
 }
 
 TEST_F(ImageHelpersTest, CacheServesCopiesAndLoaderFillsIt)
