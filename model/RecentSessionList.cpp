@@ -151,13 +151,13 @@ CRecentSessionList::~CRecentSessionList()
 
 void CRecentSessionList::setRowStore(IRecentRowStore* store)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     store_ = store;
 }
 
-CSession* CRecentSessionList::findLocked(const std::wstring& id) const
+CSession* CRecentSessionList::find(const std::wstring& id) const
 {
-    for (CSession* session : sessions_) {
+    for (CSession* session : sessions) {
         if (session->id == id)
             return session;
     }
@@ -166,18 +166,18 @@ CSession* CRecentSessionList::findLocked(const std::wstring& id) const
 
 void CRecentSessionList::clearLocked()
 {
-    freeOwned(sessions_);
+    freeOwned(sessions);
 }
 
 std::string CRecentSessionList::storedUtf8Locked() const
 {
     std::string out;
-    out.reserve(64 + sessions_.size() * 192);
+    out.reserve(64 + sessions.size() * 192);
     out.append("{\"lasttime\":");
-    bool written = appendJsonInteger(out, lasttime_);
+    bool written = appendJsonInteger(out, lasttime);
     out.append(",\"list\":[");
     bool first = true;
-    for (auto it = sessions_.begin(); written && it != sessions_.end(); ++it) {
+    for (auto it = sessions.begin(); written && it != sessions.end(); ++it) {
         if (!first)
             out.push_back(',');
         first = false;
@@ -193,28 +193,28 @@ std::string CRecentSessionList::storedUtf8Locked() const
 
 std::string CRecentSessionList::storedUtf8() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     return storedUtf8Locked();
 }
 
 std::wstring CRecentSessionList::storedTextLocked() const
 {
     QJsonArray list;
-    for (const CSession* session : sessions_)
+    for (const CSession* session : sessions)
         list.append(sessionToJson(*session));
     QJsonObject root;
     root.insert(QStringLiteral("list"), list);
-    root.insert(QStringLiteral("lasttime"), static_cast<qint64>(lasttime_));
+    root.insert(QStringLiteral("lasttime"), static_cast<qint64>(lasttime));
     return jsonToWString(root);
 }
 
 std::wstring CRecentSessionList::storedText() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     return storedTextLocked();
 }
 
-void CRecentSessionList::saveLocked()
+void CRecentSessionList::save()
 {
     if (!store_)
         return;
@@ -229,52 +229,52 @@ void CRecentSessionList::saveLocked()
 
 void CRecentSessionList::holdSaves()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     ++saveHolds_;
 }
 
 void CRecentSessionList::releaseSaves()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     if (saveHolds_ > 0)
         --saveHolds_;
     if (saveHolds_ == 0 && unsaved_)
-        saveLocked();
+        save();
 }
 
 void CRecentSessionList::addSession(const CSession& session)
 {
     auto* entry = new CSession(session);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
         if ((*it)->id == entry->id) {
             delete *it;
-            sessions_.erase(it);
+            sessions.erase(it);
             break;
         }
     }
-    sessions_.push_front(entry);
-    saveLocked();
+    sessions.push_front(entry);
+    save();
 }
 
 void CRecentSessionList::updateSession(const CSession& session)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    CSession* entry = findLocked(session.id);
+    std::lock_guard<std::mutex> lock(mutex);
+    CSession* entry = find(session.id);
     if (!entry)
         return;
     entry->copy(session);
-    saveLocked();
+    save();
 }
 
 bool CRecentSessionList::removeSession(const std::wstring& id)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
         if ((*it)->id == id) {
             delete *it;
-            sessions_.erase(it);
-            saveLocked();
+            sessions.erase(it);
+            save();
             return true;
         }
     }
@@ -283,8 +283,8 @@ bool CRecentSessionList::removeSession(const std::wstring& id)
 
 bool CRecentSessionList::getSession(const std::wstring& id, CSession& out) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const CSession* entry = findLocked(id);
+    std::lock_guard<std::mutex> lock(mutex);
+    const CSession* entry = find(id);
     if (!entry)
         return false;
     out.copy(*entry);
@@ -293,12 +293,12 @@ bool CRecentSessionList::getSession(const std::wstring& id, CSession& out) const
 
 bool CRecentSessionList::setUnread(const std::wstring& id, std::int32_t count, CSession& out)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    CSession* entry = findLocked(id);
+    std::lock_guard<std::mutex> lock(mutex);
+    CSession* entry = find(id);
     if (!entry)
         return false;
     entry->unread = count;
-    saveLocked();
+    save();
     out.copy(*entry);
     return true;
 }
@@ -308,21 +308,21 @@ bool CRecentSessionList::setTopDisturb(const std::wstring& id, bool top, std::in
 {
     // One locked step, so that a change made between reading and writing
     // the entry on another thread is not overwritten with old values.
-    std::lock_guard<std::mutex> lock(mutex_);
-    CSession* entry = findLocked(id);
+    std::lock_guard<std::mutex> lock(mutex);
+    CSession* entry = find(id);
     if (!entry)
         return false;
     entry->top = top ? 1 : 0;
     entry->disturb = disturb != 0 ? 1 : 0;
-    saveLocked();
+    save();
     out.copy(*entry);
     return true;
 }
 
 bool CRecentSessionList::search(const std::wstring& keyword, std::list<CSession*>& out) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const CSession* session : sessions_) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const CSession* session : sessions) {
         if (session->name.find(keyword) != std::wstring::npos)
             out.push_back(new CSession(*session));
     }
@@ -331,9 +331,9 @@ bool CRecentSessionList::search(const std::wstring& keyword, std::list<CSession*
 
 std::int32_t CRecentSessionList::unreadTotal() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     std::int64_t total = 0;
-    for (const CSession* session : sessions_) {
+    for (const CSession* session : sessions) {
         if (session->disturb == 1)
             total += session->unread;
     }
@@ -342,27 +342,27 @@ std::int32_t CRecentSessionList::unreadTotal() const
 
 void CRecentSessionList::copySessions(std::list<CSession*>& out) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    appendCopies(out, sessions_);
+    std::lock_guard<std::mutex> lock(mutex);
+    appendCopies(out, sessions);
 }
 
 std::size_t CRecentSessionList::size() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sessions_.size();
+    std::lock_guard<std::mutex> lock(mutex);
+    return sessions.size();
 }
 
 std::int64_t CRecentSessionList::lastTime() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lasttime_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return lasttime;
 }
 
 void CRecentSessionList::setLastTime(std::int64_t time)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lasttime_ = time;
-    saveLocked();
+    std::lock_guard<std::mutex> lock(mutex);
+    lasttime = time;
+    save();
 }
 
 void CRecentSessionList::assign(const CRecentSessionList& other)
@@ -371,28 +371,28 @@ void CRecentSessionList::assign(const CRecentSessionList& other)
         return;
     std::list<CSession*> copies;
     other.copySessions(copies);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     clearLocked();
-    sessions_.splice(sessions_.end(), copies);
+    sessions.splice(sessions.end(), copies);
 }
 
 void CRecentSessionList::clear()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     clearLocked();
     // A held save of the list being dropped must not write over the stored
     // row later.
     unsaved_ = false;
 }
 
-void CRecentSessionList::load(const std::wstring& path)
+void CRecentSessionList::load(const std::wstring& rowPath)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     clearLocked();
     unsaved_ = false;
-    path_ = path;
+    path = rowPath;
     const QJsonObject root = store_ ? parseJsonObjectQ(store_->selectSessions()) : QJsonObject();
-    lasttime_ = JsonRead::int64(root, "lasttime");
+    lasttime = JsonRead::int64(root, "lasttime");
     const QJsonValue listValue = root.value(QStringLiteral("list"));
     const QJsonArray list = listValue.isArray() ? listValue.toArray() : QJsonArray();
     int counted = 0;
@@ -405,6 +405,6 @@ void CRecentSessionList::load(const std::wstring& path)
             break;
         auto* session = new CSession();
         sessionFromJson(json, *session);
-        sessions_.push_back(session);
+        sessions.push_back(session);
     }
 }

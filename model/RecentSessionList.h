@@ -73,16 +73,16 @@ public:
     static constexpr int kLoadLimit = 99;
 
 private:
-    CSession* findLocked(const std::wstring& id) const;
+    CSession* find(const std::wstring& id) const;
     void clearLocked();
-    void saveLocked();
+    void save();
     std::wstring storedTextLocked() const;
     std::string storedUtf8Locked() const;
 
-    mutable std::mutex mutex_;
-    std::list<CSession*> sessions_;
-    std::int64_t lasttime_ = 0;
-    std::wstring path_;
+    mutable std::mutex mutex;
+    std::list<CSession*> sessions;
+    std::int64_t lasttime = 0;
+    std::wstring path;
     IRecentRowStore* store_ = nullptr;
     int saveHolds_ = 0;
     bool unsaved_ = false;

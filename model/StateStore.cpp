@@ -10,10 +10,10 @@ CStateStore::~CStateStore()
 
 void CStateStore::removeLocked(const std::wstring& userId)
 {
-    for (auto it = states_.begin(); it != states_.end(); ++it) {
+    for (auto it = states.begin(); it != states.end(); ++it) {
         if ((*it)->id == userId) {
             delete *it;
-            states_.erase(it);
+            states.erase(it);
             return;
         }
     }
@@ -23,12 +23,12 @@ void CStateStore::update(const CState& state)
 {
     // Look-up, removal and append happen under one lock, so two threads
     // applying records of one user never leave two records behind.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     if (state.status == PresenceOffline) {
         removeLocked(state.id);
         return;
     }
-    for (const CState* stored : states_) {
+    for (const CState* stored : states) {
         if (stored->id == state.id) {
             // A late or repeated record never overwrites a newer state.
             if (stored->time >= state.time)
@@ -37,13 +37,13 @@ void CStateStore::update(const CState& state)
         }
     }
     removeLocked(state.id);
-    states_.push_back(new CState(state));
+    states.push_back(new CState(state));
 }
 
 bool CStateStore::find(const std::wstring& userId, CState& out) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const CState* stored : states_) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const CState* stored : states) {
         if (stored->id == userId) {
             out.copy(*stored);
             return true;
@@ -54,21 +54,21 @@ bool CStateStore::find(const std::wstring& userId, CState& out) const
 
 void CStateStore::remove(const std::wstring& userId)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     removeLocked(userId);
 }
 
 void CStateStore::clear()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    freeOwned(states_);
+    std::lock_guard<std::mutex> lock(mutex);
+    freeOwned(states);
 }
 
 std::int32_t CStateStore::countOnlineIn(const std::wstring& departmentId) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     std::int32_t count = 0;
-    for (const CState* state : states_) {
+    for (const CState* state : states) {
         if (state->status == PresenceOffline)
             continue;
         bool below = false;
@@ -95,6 +95,6 @@ std::int32_t CStateStore::countOnlineIn(const std::wstring& departmentId) const
 
 std::size_t CStateStore::size() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return states_.size();
+    std::lock_guard<std::mutex> lock(mutex);
+    return states.size();
 }

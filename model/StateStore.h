@@ -29,6 +29,6 @@ public:
 private:
     void removeLocked(const std::wstring& userId);
 
-    mutable std::mutex mutex_;
-    std::list<CState*> states_;
+    mutable std::mutex mutex;
+    std::list<CState*> states;
 };
