@@ -541,6 +541,7 @@ void CBaseGroupSettingsBox::loadSkin()
     frame.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
                                               QStringLiteral("#ffc0c1c2")));
     frame.setBorderSize(1);
+    frame.setRadius(skins->winBorderRound());
     frame.setBackgroundColor(listBk);
     CStyleManager(m_header).setBackgroundColor(barBk);
     QFont titleFont(kFont);
