@@ -40,6 +40,8 @@ CBaseSelectTreeWin::CBaseSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
 {
     setWindowTitle(QStringLiteral("选择联系人"));
     setFixedSize(584, 500);
+    const int round = CSkinManager::instance() ? CSkinManager::instance()->winBorderRound() : 0;
+    setRadius(round);
     auto* outer = new QHBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +67,9 @@ CBaseSelectTreeWin::CBaseSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
     m_searchList = new CCommonList(left);
     m_searchList->hide();
     left->addWidget(m_searchList, 1);
+    // The lists round their corners like the window.
+    for (QWidget* list : {static_cast<QWidget*>(m_tree), static_cast<QWidget*>(m_searchList)})
+        CStyleManager(list).setRadius(round);
     m_statusBox = new CVBoxLayout(left);
     m_statusBox->addStretch();
     m_loading = new CGifControl(m_statusBox);
