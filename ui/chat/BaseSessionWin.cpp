@@ -139,7 +139,7 @@ void CBaseSessionWin::buildTopBar(CVBoxLayout* top)
     m_titleLabel->setObjectName(QStringLiteral("sessionTitle"));
     m_titleLabel->setCursor(Qt::PointingHandCursor);
     m_titleLabel->setContextMenuPolicy(Qt::NoContextMenu);
-    m_titleLabel->setKeepMousePress(true);
+    m_titleLabel->setKeepClicks(true);
     ChatLook::setFont(m_titleLabel, 16, QColor(0x29, 0x29, 0x29));
     m_topBar->addWidget(m_titleLabel, 0, Qt::AlignCenter);
     connect(m_titleLabel, qOverload<int>(&CLabel::clicked), this, &CBaseSessionWin::onTitleClicked);
@@ -320,7 +320,7 @@ void CBaseSessionWin::buildInputArea(CVBoxLayout* column)
     m_sendBtn = new CPushButton(QStringLiteral("发送(S)"), m_sendRow);
     m_sendBtn->setObjectName(QStringLiteral("sendBtn"));
     m_sendBtn->setFixedSize(87, 30);
-    m_sendBtn->setKeepMousePress(true);
+    m_sendBtn->setKeepClicks(true);
     m_sendRow->addWidget(m_sendBtn);
     m_sendRow->addSpacing(5);
     column->addWidget(m_sendRow);

@@ -33,7 +33,7 @@ CSessionNewMsgTip::CSessionNewMsgTip(QWidget* view)
     addWidget(separator);
     addSpacing(5);
     auto* close = new CPushButton(this);
-    close->setKeepMousePress(true);
+    close->setKeepClicks(true);
     const QPixmap picture(ChatLook::imageRoot() + QStringLiteral("/SessionView/new_msg_close.png"));
     close->setIcon(picture);
     close->setIconSize(picture.size());

@@ -24,7 +24,7 @@ CSessionOperTip::CSessionOperTip(QWidget* parent)
     auto* closeBox = new CHBoxLayout(this);
     closeBox->setFixedWidth(20);
     auto* close = new CPushButton(closeBox);
-    close->setKeepMousePress(true);
+    close->setKeepClicks(true);
     const QString root = ChatLook::imageRoot() + QStringLiteral("/SessionView/");
     const QPixmap normal(root + QStringLiteral("tip_close_n.png"));
     close->setFixedSize(normal.size());

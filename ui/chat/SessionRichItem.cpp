@@ -131,7 +131,7 @@ void CSessionRichItem::setSendState(int state)
         if (!m_errorButton) {
             const QString path = ChatLook::imageRoot() + QStringLiteral("/SessionView/error.png");
             m_errorButton = new CPushButton(this);
-            m_errorButton->setKeepMousePress(true);
+            m_errorButton->setKeepClicks(true);
             const QPixmap picture(path);
             m_errorButton->setFixedSize(picture.size());
             m_errorButton->setIcon(picture);

@@ -20,7 +20,7 @@ CSessionTipBoxItem::CSessionTipBoxItem(QWidget* parent)
     m_label->setTextFormat(Qt::PlainText);
     ChatLook::setFont(m_label, 12);
     m_reedit = new CPushButton(tr("重新编辑"), box);
-    m_reedit->setKeepMousePress(true);
+    m_reedit->setKeepClicks(true);
     m_reedit->setFlat(true);
     m_reedit->setStyleSheet(QStringLiteral("border:0px;background:transparent;"));
     ChatLook::setFont(m_reedit, 12, QColor(0x2c, 0x90, 0xff));

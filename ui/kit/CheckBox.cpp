@@ -8,7 +8,7 @@ CCheckBox::CCheckBox(QWidget* parent) : QCheckBox(parent)
 void CCheckBox::mousePressEvent(QMouseEvent* event)
 {
     QCheckBox::mousePressEvent(event);
-    if (!isKeepMousePress()) {
+    if (!isKeepClicks()) {
         QWidget::mousePressEvent(event);
     }
 }
@@ -16,7 +16,7 @@ void CCheckBox::mousePressEvent(QMouseEvent* event)
 void CCheckBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QCheckBox::mouseReleaseEvent(event);
-    if (!isKeepMousePress()) {
+    if (!isKeepClicks()) {
         QWidget::mouseReleaseEvent(event);
     }
 }

@@ -19,8 +19,8 @@ public:
 
     // When on, kit buttons keep their presses and releases instead of passing
     // them on to the parent (a list row, say).
-    void setKeepMousePress(bool keep) { m_keepMousePress = keep; }
-    bool isKeepMousePress() const { return m_keepMousePress; }
+    void setKeepClicks(bool keep) { m_keepClicks = keep; }
+    bool isKeepClicks() const { return m_keepClicks; }
 
     // Turning the mask off clears it at once; turning it on builds it at the
     // next paint.
@@ -33,7 +33,7 @@ public:
     bool inheritsClassOf(const QObject* sample) const;
 
 private:
-    bool m_keepMousePress = false;
+    bool m_keepClicks = false;
     QWidget* m_widget = nullptr;
     bool m_roundMask = false;
 };

@@ -277,7 +277,7 @@ void CLabel::selectAll()
 
 void CLabel::mousePressEvent(QMouseEvent* event)
 {
-    if (isKeepMousePress()) {
+    if (isKeepClicks()) {
         event->accept();
         return;
     }

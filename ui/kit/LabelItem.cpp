@@ -46,7 +46,7 @@ void CLabelItem::buildContent()
     m_checkBox->setFixedSize(21, 21);
     m_checkBox->setFocusPolicy(Qt::NoFocus);
     m_checkBox->setCursor(Qt::PointingHandCursor);
-    m_checkBox->setKeepMousePress(true);
+    m_checkBox->setKeepClicks(true);
     row->addWidget(m_checkBox, 0, Qt::AlignRight);
     m_checkBox->installEventFilter(this);
     connect(m_checkBox, &QCheckBox::stateChanged, this, &CLabelItem::onCheckBoxChanged);

@@ -17,7 +17,7 @@ CPushButton::CPushButton(const QString& text, QWidget* parent) : QPushButton(tex
 void CPushButton::mousePressEvent(QMouseEvent* event)
 {
     QPushButton::mousePressEvent(event);
-    if (!isKeepMousePress()) {
+    if (!isKeepClicks()) {
         QWidget::mousePressEvent(event);
     }
 }
@@ -25,7 +25,7 @@ void CPushButton::mousePressEvent(QMouseEvent* event)
 void CPushButton::mouseReleaseEvent(QMouseEvent* event)
 {
     QPushButton::mouseReleaseEvent(event);
-    if (!isKeepMousePress()) {
+    if (!isKeepClicks()) {
         QWidget::mouseReleaseEvent(event);
     }
 }

@@ -7,7 +7,7 @@ CRadioButton::CRadioButton(QWidget* parent) : QRadioButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setWidget(this);
-    setKeepMousePress(true);
+    setKeepClicks(true);
 }
 
 void CRadioButton::setRedDotVisible(bool visible)
@@ -26,7 +26,7 @@ void CRadioButton::setRedDotVisible(bool visible)
 void CRadioButton::mousePressEvent(QMouseEvent* event)
 {
     QRadioButton::mousePressEvent(event);
-    if (!isKeepMousePress()) {
+    if (!isKeepClicks()) {
         QWidget::mousePressEvent(event);
     }
 }
@@ -34,7 +34,7 @@ void CRadioButton::mousePressEvent(QMouseEvent* event)
 void CRadioButton::mouseReleaseEvent(QMouseEvent* event)
 {
     QRadioButton::mouseReleaseEvent(event);
-    if (!isKeepMousePress()) {
+    if (!isKeepClicks()) {
         QWidget::mouseReleaseEvent(event);
     }
 }

@@ -69,14 +69,14 @@ void CSimpleHeadItem::buildContent()
     m_checkBox->setFixedSize(21, 21);
     m_checkBox->setFocusPolicy(Qt::NoFocus);
     m_checkBox->setCursor(Qt::PointingHandCursor);
-    m_checkBox->setKeepMousePress(true);
+    m_checkBox->setKeepClicks(true);
     row->addWidget(m_checkBox, 0, Qt::AlignRight);
     connect(m_checkBox, &QCheckBox::clicked, this, &CSimpleHeadItem::onCheBoxClicked);
     connect(m_checkBox, &QCheckBox::stateChanged, this, &CSimpleHeadItem::onCheckBoxChanged);
 
     m_delButton = new CPushButton(this);
     m_delButton->hide();
-    m_delButton->setKeepMousePress(true);
+    m_delButton->setKeepClicks(true);
     row->addWidget(m_delButton, 0, Qt::AlignRight);
     connect(m_delButton, &QPushButton::clicked, this, &CSimpleHeadItem::onDelBtnClicked);
 
@@ -91,7 +91,7 @@ void CSimpleHeadItem::buildContent()
     }
     m_acceptButton->hide();
     m_acceptButton->setFixedSize(50, 30);
-    m_acceptButton->setKeepMousePress(true);
+    m_acceptButton->setKeepClicks(true);
     row->addWidget(m_acceptButton, 0, Qt::AlignRight);
     connect(m_acceptButton, &QPushButton::clicked, this, &CSimpleHeadItem::onAccpetBtnClicked);
     row->addSpacing(10);
@@ -200,7 +200,7 @@ void CSimpleHeadItem::showDelBtn(bool visible, bool keepClicks)
 {
     ensureContent();
     m_delButton->setVisible(visible);
-    m_delButton->setKeepMousePress(keepClicks);
+    m_delButton->setKeepClicks(keepClicks);
 }
 
 bool CSimpleHeadItem::isChecked()

@@ -55,7 +55,7 @@ TEST(Buttons, ClicksReachTheRowUnlessTheButtonKeepsThem)
     EXPECT_TRUE(radio->isChecked());
     EXPECT_EQ(row.presses, 1);
 
-    push->setKeepMousePress(true);
+    push->setKeepClicks(true);
     QTest::mouseClick(push, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(pushed.count(), 2);
     EXPECT_EQ(row.presses, 1);
