@@ -1,6 +1,7 @@
 #include "ui/kit/FileShareItemEx.h"
 
 #include "ui/kit/HBoxLayout.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/ProgressBar.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
@@ -45,6 +46,10 @@ void CFileShareItemEx::buildContent()
     m_timeLabel->setFixedWidth(130);
     m_ownerLabel = new QLabel;
     m_ownerLabel->setFixedWidth(60);
+    // File and owner names come from other members: never read them as markup.
+    for (QLabel* label : {m_nameLabel, m_sizeLabel, m_timeLabel, m_ownerLabel}) {
+        label->setTextFormat(Qt::PlainText);
+    }
     const auto makeButton = [this](const QString& text, bool shown) {
         auto* button = new CPushButton(text, this);
         button->setFixedSize(60, 22);
@@ -143,7 +148,7 @@ void CFileShareItemEx::setFileIcon(const QString& path)
 void CFileShareItemEx::setFileName(const QString& name)
 {
     m_nameLabel->setText(name);
-    setToolTip(name);
+    setToolTip(plainToolTip(name));
 }
 
 void CFileShareItemEx::setFileSize(const QString& text)

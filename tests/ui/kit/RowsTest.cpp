@@ -228,7 +228,7 @@ TEST(SimpleHeadItem, BadgeDeleteAndAccept)
     list.addItem(inList);
     QSignalSpy deletes(&list, &CCommonList::itemDelBtnClicked);
     inList->showDelBtn(true, false);
-    EXPECT_FALSE(inList->delButton()->isKeepMousePress());
+    EXPECT_FALSE(inList->delButton()->isKeepClicks());
     inList->delButton()->click();
     ASSERT_EQ(deletes.count(), 1);
     EXPECT_EQ(deletes.at(0).at(0).toString(), "u9");
@@ -425,6 +425,11 @@ TEST(FileShareItemEx, WorkStateTable)
     EXPECT_FALSE(pausing.isWorking());
     pausing.setFileName("a very long report name.docx");
     EXPECT_EQ(pausing.toolTip(), "a very long report name.docx");
+    // A name another member chose is shown as it stands, never as markup.
+    pausing.setFileName("<img src=\"/etc/x.png\">report.txt");
+    pausing.setOwnerName("<b>bob</b>");
+    EXPECT_EQ(pausing.fileNameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(pausing.toolTip().contains("&lt;img")) << pausing.toolTip().toStdString();
 
     pausing.setId("f1");
     QSignalSpy looks(&pausing, &CFileShareItemEx::sigBtnFileLook);
