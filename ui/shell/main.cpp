@@ -13,11 +13,14 @@
 
 #include "foundation/Log.h"
 
+#include <QPointer>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -46,6 +49,52 @@ bool takeArgument(int& argc, char** argv, const char* wanted)
     return found;
 }
 
+const char kUsage[] =
+    "Usage: velta [option] [command]\n"
+    "Options:\n"
+    "  --help                    print this and exit\n"
+    "  --version                 print the version and exit\n"
+    "  --verbose                 every log line on standard error too\n"
+    "  --quit-after-first-paint  quit once the first window (the login window) has\n"
+    "                            been painted; prints \"first-paint <microseconds>\"\n"
+    "                            (the system's monotonic clock) first. For start-up\n"
+    "                            measurements.\n"
+    "Commands:\n"
+    "  singleAuth <login> <password>  log in at once\n"
+    "  logout                         start at the login window after a logout\n"
+    "  auth <folder>                  the cloud disk's rights of the folder\n"
+    "  CloudDiskSearch <folder>       the cloud disk's search window\n";
+
+// Closes the first window that is painted, once its paint is done, and says
+// when that was: the start of the program is then over.
+class FirstPaintQuit : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_done || !watched->isWidgetType())
+            return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!window->isVisible())
+            return false;
+        m_done = true;
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+        std::fflush(stdout);
+        // Queued: the paint and its flush to the screen finish first.
+        QPointer<QWidget> guard(window);
+        QTimer::singleShot(0, this, [guard] {
+            if (guard)
+                guard->close();
+        });
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,6 +104,11 @@ int main(int argc, char** argv)
         QTextStream(stdout) << "velta " << VELTA_VERSION << '\n';
         return 0;
     }
+    if (hasArgument(argc, argv, "--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const bool quitAfterFirstPaint = takeArgument(argc, argv, "--quit-after-first-paint");
     // Standard error shows warnings and errors; --verbose (or the setting
     // "logVerbose") every log line as well. The start command that follows
     // is read without it.
@@ -76,6 +130,10 @@ int main(int argc, char** argv)
     CZUApplication app(argc, argv);
     // The desktop's menu entry ("velta.desktop") and its icon belong to our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("velta"));
+
+    FirstPaintQuit firstPaintQuit;
+    if (quitAfterFirstPaint)
+        app.installEventFilter(&firstPaintQuit);
 
     CSower* controller = sower();
     // Read when the login window is made, after the controller loaded the

@@ -1,0 +1,67 @@
+// The baseline of the start-up benchmarks: a bare Qt Widgets window, as
+// small as a program with a window gets. With --quit-after-first-paint it
+// prints "first-paint <microseconds>" (the monotonic clock) once its window
+// has been painted and quits, as velta does with the same option; without it
+// the window stays until the program is ended.
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+class FirstPaintQuit : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_done || !watched->isWidgetType())
+            return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!window->isVisible())
+            return false;
+        m_done = true;
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+        std::fflush(stdout);
+        QPointer<QWidget> guard(window);
+        QTimer::singleShot(0, this, [guard] {
+            if (guard)
+                guard->close();
+        });
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool quitAfterFirstPaint = false;
+    for (int i = 1; i < argc; ++i) {
+        // As velta: answered before anything else (the loader's figures).
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("bare_window");
+            return 0;
+        }
+        quitAfterFirstPaint |= std::strcmp(argv[i], "--quit-after-first-paint") == 0;
+    }
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    FirstPaintQuit firstPaintQuit;
+    if (quitAfterFirstPaint)
+        app.installEventFilter(&firstPaintQuit);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare window"));
+    window.resize(430, 330);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,130 @@
+// Start-up of the real program beside a bare Qt Widgets window, in one run:
+// both are started with --quit-after-first-paint, alternately (the program
+// first in even rounds, the bare window first in odd ones), on the same
+// virtual display with the same private home. Per round and as median and
+// range: the time from starting the process to its first painted window,
+// the ratio of the two, and each one's peak RSS. Once with the system's GL
+// (software rendering on a virtual display) and once with
+// QT_XCB_GL_INTEGRATION=none for both. Then the program's shared libraries
+// (ldd) and the dynamic loader's relocations (LD_DEBUG=statistics).
+//   startup_bench [rounds, default 11]
+#include "BenchProcess.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kVelta = VELTA_EXECUTABLE;
+const std::string kBare = BARE_WINDOW_EXECUTABLE;
+
+double ms(const ChildRun& run)
+{
+    return (run.firstPaintUs - run.startUs) / 1000.0;
+}
+
+double mib(long kib)
+{
+    return kib / 1024.0;
+}
+
+void printSpread(const char* what, const std::vector<double>& values, const char* unit)
+{
+    const Spread spread = spreadOf(values);
+    std::printf("  %-22s median %8.2f %s   range %.2f – %.2f\n", what, spread.median, unit, spread.min, spread.max);
+}
+
+// The loader's statistics of one start of the program with --version.
+void printLoaderFigures()
+{
+    const std::string ldd = commandOutput("ldd '" + kVelta + "'");
+    int lines = 0;
+    int own = 0;
+    std::istringstream in(ldd);
+    for (std::string line; std::getline(in, line);) {
+        ++lines;
+        if (line.find(".so") != std::string::npos && line.find("/usr/") == std::string::npos
+            && line.find("/lib/") == std::string::npos && line.find("linux-vdso") == std::string::npos)
+            ++own;
+    }
+    std::printf("ldd velta: %d lines (%d of them the project's own libraries)\n", lines, own);
+    std::printf("ldd bare_window: %s lines\n",
+        commandOutput("ldd '" + kBare + "' | wc -l | tr -d '\\n'").c_str());
+    for (const std::string& program : {kVelta, kBare}) {
+        const std::string stats = commandOutput("LD_DEBUG=statistics '" + program + "' --version </dev/null");
+        std::istringstream lines2(stats);
+        std::printf("LD_DEBUG=statistics %s --version:\n", program == kVelta ? "velta" : "bare_window");
+        for (std::string line; std::getline(lines2, line);) {
+            if (line.find("number of relocations") != std::string::npos
+                || line.find("relative relocations") != std::string::npos
+                || line.find("total startup time") != std::string::npos
+                || line.find("objects loaded") != std::string::npos) {
+                const size_t colon = line.find(':');
+                std::printf("  %s\n", line.substr(colon == std::string::npos ? 0 : colon + 1).c_str());
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    VirtualDisplay display;
+    if (!display.ensure())
+        return 1;
+    PrivateHome home;
+    struct Mode
+    {
+        const char* name;
+        std::vector<std::string> environment;
+    };
+    const Mode modes[] = {{"software GL (default)", {}}, {"QT_XCB_GL_INTEGRATION=none", {"QT_XCB_GL_INTEGRATION=none"}}};
+    for (const Mode& mode : modes) {
+        std::vector<std::string> environment = home.environment();
+        environment.insert(environment.end(), mode.environment.begin(), mode.environment.end());
+        // One start of each first: the program makes its folders, the font cache fills.
+        runChild({kVelta, "--quit-after-first-paint"}, environment);
+        runChild({kBare, "--quit-after-first-paint"}, environment);
+        std::printf("== %s, %d rounds (DISPLAY=%s)\n", mode.name, rounds, std::getenv("DISPLAY"));
+        std::printf("%5s %12s %12s %7s %14s %14s\n", "round", "velta ms", "bare ms", "ratio", "velta RSS MiB",
+            "bare RSS MiB");
+        std::vector<double> veltaMs, bareMs, ratios, veltaRss, bareRss;
+        for (int round = 0; round < rounds; ++round) {
+            ChildRun velta, bare;
+            if (round % 2 == 0) {
+                velta = runChild({kVelta, "--quit-after-first-paint"}, environment);
+                bare = runChild({kBare, "--quit-after-first-paint"}, environment);
+            } else {
+                bare = runChild({kBare, "--quit-after-first-paint"}, environment);
+                velta = runChild({kVelta, "--quit-after-first-paint"}, environment);
+            }
+            if (!velta.ok || !bare.ok) {
+                std::printf("%5d failed: velta %s (exit %d), bare window %s (exit %d)\n", round,
+                    velta.ok ? "painted" : "never painted", velta.exitStatus, bare.ok ? "painted" : "never painted",
+                    bare.exitStatus);
+                continue;
+            }
+            veltaMs.push_back(ms(velta));
+            bareMs.push_back(ms(bare));
+            ratios.push_back(ms(velta) / ms(bare));
+            veltaRss.push_back(mib(velta.maxRssKiB));
+            bareRss.push_back(mib(bare.maxRssKiB));
+            std::printf("%5d %12.2f %12.2f %7.2f %14.1f %14.1f\n", round, veltaMs.back(), bareMs.back(),
+                ratios.back(), veltaRss.back(), bareRss.back());
+        }
+        std::printf("summary (%zu good rounds):\n", ratios.size());
+        printSpread("velta to first paint", veltaMs, "ms");
+        printSpread("bare to first paint", bareMs, "ms");
+        printSpread("ratio", ratios, "x");
+        printSpread("velta peak RSS", veltaRss, "MiB");
+        printSpread("bare peak RSS", bareRss, "MiB");
+    }
+    printLoaderFigures();
+    return 0;
+}
