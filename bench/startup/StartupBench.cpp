@@ -64,7 +64,9 @@ void printLoaderFigures()
                 || line.find("total startup time") != std::string::npos
                 || line.find("objects loaded") != std::string::npos) {
                 const size_t colon = line.find(':');
-                std::printf("  %s\n", line.substr(colon == std::string::npos ? 0 : colon + 1).c_str());
+                std::string figure = line.substr(colon == std::string::npos ? 0 : colon + 1);
+                figure.erase(0, figure.find_first_not_of(" \t"));
+                std::printf("  %s\n", figure.c_str());
             }
         }
     }
