@@ -33,6 +33,8 @@ public:
     void setCheckHoverEnabled(bool enabled);
     CLabel* textLabel() const { return m_label; }
     QRadioButton* radioButton() const { return m_radio; }
+    // The checked or unchecked colour on the text; an unset colour leaves it.
+    void updateTextColor(bool checked);
 
 public slots:
     void onGroupClicked(int id);
@@ -41,8 +43,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void updateTextColor(bool checked);
-
     QString m_checkedColor;
     QString m_uncheckedColor;
     CLabel* m_label = nullptr;

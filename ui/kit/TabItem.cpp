@@ -114,8 +114,7 @@ void CTabItem::refreshCheckedStyle(bool checked)
     if (colour.isValid()) {
         CStyleManager(m_line).setBackgroundColor(colour);
     }
-    CStyleManager text(m_radioLabel->textLabel());
-    text.setTextColor(checked ? m_radioLabel->checkedColor() : m_radioLabel->uncheckedColor());
+    m_radioLabel->updateTextColor(checked);
     if (property("ShowUnderLineOnlyChecked").toBool()) {
         m_line->setVisible(checked);
     }
