@@ -12,6 +12,7 @@
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/HeadWidget.h"
+#include "ui/kit/ListWidget.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
@@ -491,6 +492,10 @@ void CBaseSessionWin::loadSkin()
     if (QWidget* separator = findChild<QWidget*>(QStringLiteral("noticeSeparator")))
         setRowBackground(separator, between);
     m_memberSearchBar->setStyleSheet(QStringLiteral("background: #fff5f5f5;"));
+    CListWidget::setWidgetBkColor(m_memberList, QColor(kWhite));
+    CListWidget::setItemBkColor(m_memberList, QColor(kWhite));
+    CListWidget::setItemHotBkColor(m_memberList, QColor(0xea, 0xed, 0xf2));
+    CListWidget::setItemSelectBkColor(m_memberList, QColor(0xff, 0xf1, 0xbd));
     m_noticeEdit->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
 
     m_titleArrow->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 11px; height: 7px; }"

@@ -3,6 +3,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SupportConfig.h"
 #include "foundation/gui/WindowHelpers.h"
+#include "model/FileInfo.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
 #include "model/Message.h"
@@ -498,6 +499,17 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
         }
         return;
     }
+    case M::FileOffered:
+    case M::FileAccepted:
+    case M::FileCancelled:
+    case M::FileGoesOffline: {
+        // The rows themselves follow these on the transfer side; an offer
+        // that comes while the person looks at this window counts as read.
+        auto* record = uiPayload<CFileInfo>(module, subCode, payload);
+        if (record && record->des && isActiveAndVisible())
+            markRead(true);
+        return;
+    }
     case M::MembersAdded:
     case M::MembersRemoved:
         if (subCode == 2 && text == id)
@@ -562,6 +574,9 @@ void CSessionWin::openGroupSettings()
     m_groupSettingsWin->show();
     m_groupSettingsWin->activateWindow();
     setTitleArrowEnabled(false);
+    // Over the window it was asked from: the chat window when split, the
+    // main window when embedded.
+    centerWindow(m_groupSettingsWin, window());
 }
 
 void CSessionWin::onCloseGroupSet(QWidget*)

@@ -255,7 +255,9 @@ QString CSessionWin::draftText() const
     freeContentList(list);
     if (text.isEmpty())
         return QString();
-    faces->faceTextToHtml(text, 16, 16, false);
+    // The summary is shown as rich text: what was typed stays text ("<b>"
+    // shows as typed), only the faces become pictures.
+    faces->faceTextToHtml(text, 16, 16, true);
     return draftLabelHtml() + text;
 }
 

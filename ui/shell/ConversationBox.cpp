@@ -185,7 +185,7 @@ void CConversationBox::onCurrentItemChanged(const QString& current, const QStrin
         return;
     const QString draft = window->draftText();
     if (!draft.isEmpty()) {
-        row->setSubText(descriptionHtml(draft));
+        row->setSubText(draft);
         if (row->property(kOldIndex).toInt() <= 0)
             row->setProperty(kOldIndex, getMainList()->row(row));
         m_draftRow = row;

@@ -5,6 +5,7 @@
 
 #include "foundation/LocalEnvironment.h"
 #include "model/DataList.h"
+#include "model/FileInfo.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
 #include "network/UiNotify.h"
@@ -339,6 +340,28 @@ TEST_F(SessionWinTest, FocusInTheEditorMarksAnUnreadConversationReadOnce)
     EXPECT_EQ(chat().count("setUnread"), 1) << "nothing unread: no second mark";
 }
 
+TEST_F(SessionWinTest, AnIncomingFileOfferMarksAnActiveWindowRead)
+{
+    struct Case {
+        bool active;
+        bool incoming;
+        bool marksRead;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        auto win = open(QStringLiteral("peer"));
+        win->active = c.active;
+        chat().clear();
+        CFileInfo offer;
+        offer.id = L"f-1";
+        offer.name = L"a.txt";
+        offer.sourceId = L"peer";
+        offer.targetId = L"me";
+        offer.des = c.incoming ? 1 : 0;
+        win->notify(UiNotifyModule::FileOffered, 2, L"f-1", L"", &offer);
+        EXPECT_EQ(chat().count("setUnread"), c.marksRead ? 1 : 0) << c.active << c.incoming;
+    }
+}
+
 TEST_F(SessionWinTest, HistoryPagesOfNineAndTenMessages)
 {
     auto win = open(QStringLiteral("peer"));
@@ -539,12 +562,13 @@ TEST_F(SessionWinTest, DraftSummaryAndTitle)
     EXPECT_EQ(win->draftText(), QString());
     QString face = QStringLiteral("[微笑]");
     CFaceManager::instance()->faceTextToHtml(face, 24, 24, false);
-    win->msgEdit()->insertPlainText(QStringLiteral("w "));
+    win->msgEdit()->insertPlainText(QStringLiteral("<b>w "));
     win->msgEdit()->insertHtml(face);
     win->msgEdit()->insertPlainText(QStringLiteral(" "));
     win->msgEdit()->insertImage(image);
     const QString draft = win->draftText();
-    EXPECT_TRUE(draft.startsWith(QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>w<img"))) << draft.toStdString();
+    EXPECT_TRUE(draft.startsWith(QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>&lt;b&gt;w<img")))
+        << "typed text stays text, faces become pictures: " << draft.toStdString();
     EXPECT_TRUE(draft.endsWith(QStringLiteral("[图片]"))) << draft.toStdString();
     EXPECT_TRUE(draft.contains(QStringLiteral("width=\"16\""))) << draft.toStdString();
 

@@ -341,9 +341,10 @@ TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
 
     box->onItemClicked(list->itemById("c"));
     ASSERT_TRUE(wins.count("c"));
-    wins["c"]->draft = QStringLiteral("unsent words");
+    // The window's draft summary is already rich text: the pane shows it as given.
+    wins["c"]->draft = QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>unsent words");
     list->setCurrentItemById("a");
-    EXPECT_EQ(list->itemById("c")->subText(), CConversationBox::descriptionHtml(QStringLiteral("unsent words")));
+    EXPECT_EQ(list->itemById("c")->subText(), wins["c"]->draft);
     EXPECT_EQ(box->pendingDraftRow(), list->itemById("c"));
     box->onItemClicked(list->itemById("a"));
     EXPECT_EQ(rowIds(), (QStringList{"c", "a", "b"}));
