@@ -108,11 +108,11 @@ std::wstring CBusCloudDisk::toSharePath(const std::wstring& uncPath)
 std::wstring CBusCloudDisk::shareRoleKey(int role)
 {
     switch (role) {
-    case 0:
+    case Manager:
         return L"pan_category_manager";
-    case 1:
+    case Member:
         return L"pan_category_member";
-    case 2:
+    case Observer:
         return L"pan_category_observer";
     default:
         return std::wstring();

@@ -81,14 +81,20 @@ void CBusOnlineTransfer::receive(const CFileInfo& record)
 {
     if (!m_list)
         return;
-    auto* online = new COnlineFile(bus(), record.id, record.sourceId, this, turnSettings());
-    online->setMessageQueue(messageQueue());
+    COnlineFile* online = createOnlineFile(record);
     online->setLocalPath(record.localPath);
     online->setReceiving(true);
     CFileInfo updated(record);
     updated.onlineFile = online;
     m_list->put(updated);
     sendFileAction(record.id, record.sourceId, L"receive");
+}
+
+COnlineFile* CBusOnlineTransfer::createOnlineFile(const CFileInfo& record)
+{
+    auto* online = new COnlineFile(bus(), record.id, record.sourceId, this, turnSettings());
+    online->setMessageQueue(messageQueue());
+    return online;
 }
 
 void CBusOnlineTransfer::sendChange(const CFileInfo& record)
@@ -170,10 +176,15 @@ bool CBusOnlineTransfer::onRequest(const QJsonObject& push)
     if (actionFromName(push.value(QStringLiteral("type")).toString()) != ActionCode::file)
         return true;
     const QJsonValue data = push.value(QStringLiteral("data"));
-    if (!data.isObject())
-        return true;
+    if (data.isObject())
+        onPeerFile(data.toObject());
+    return true;
+}
+
+void CBusOnlineTransfer::onPeerFile(const QJsonObject& data)
+{
     CFileInfo record;
-    fileInfoFromJson(data.toObject(), &record);
+    fileInfoFromJson(data, &record);
     switch (record.action) {
     case TransferRequest:
         onPeerOffer(record);
@@ -193,7 +204,6 @@ bool CBusOnlineTransfer::onRequest(const QJsonObject& push)
     default:
         break;
     }
-    return true;
 }
 
 bool CBusOnlineTransfer::listedFromPeer(const CFileInfo& pushed, CFileInfo& out)

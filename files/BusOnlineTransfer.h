@@ -69,12 +69,17 @@ protected:
 private:
     void onTurnServer(const QJsonObject& reply);
     void onFileReply(const QJsonObject& reply);
+    // A "file" push from a peer, by its action word.
+    void onPeerFile(const QJsonObject& data);
     void onPeerOffer(CFileInfo& record);
     void onPeerAccepted(const CFileInfo& pushed);
     void onPeerCancelled(const CFileInfo& pushed);
     void onPeerChanged(const CFileInfo& pushed);
     void onPeerNotP2P(const CFileInfo& pushed);
     void declineOffer(const CFileInfo& record);
+    // The online transfer of an accepted offer, reporting to this service
+    // with the relay settings at hand; the caller hands it to the record.
+    COnlineFile* createOnlineFile(const CFileInfo& record);
     void sendFileAction(const std::wstring& fileId, const std::wstring& targetId, const wchar_t* action);
     void reportFailure(const CFileInfo& record, const std::wstring& reason);
     void queueRelease(const std::wstring& id);

@@ -98,6 +98,11 @@ public:
     // A page of history older than the message (the newest page when the id
     // is empty); posts module 10. Runs on the controller's history worker.
     void loadHistory(const std::wstring& conversationId, int conversationKind, const std::wstring& fromMessageId);
+    // Appends the stored page older than the message (the newest when the
+    // id is empty), newest first, at most limit, to list (the caller frees
+    // it); answers the first of them that may follow a gap, or null.
+    const CMessage* loadLocalPage(const std::wstring& conversationId, int conversationKind,
+        const std::wstring& fromMessageId, int limit, std::list<CMessage*>& list);
     // Sends "listLastContact" {fromTime}.
     void requestLastContacts(double fromTime);
 
@@ -142,6 +147,8 @@ private:
     void onReadPush(const QJsonObject& push);
 
     void onLoginReply(const QJsonObject& reply);
+    // The reply to "ready" has no effect.
+    void onReadyReply(const QJsonObject&) {}
     void onLastContactsReply(const QJsonObject& reply);
     // added: whether the pull stored any message. Empty on success, else why
     // it failed; a pull cancelled by shutdown fails without a reason.

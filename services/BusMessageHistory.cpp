@@ -407,6 +407,23 @@ bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list, Af
     return true;
 }
 
+const CMessage* CBusMessage::loadLocalPage(const std::wstring& conversationId, int conversationKind,
+    const std::wstring& fromMessageId, int limit, std::list<CMessage*>& list)
+{
+    std::list<CMessage*> page;
+    if (CDataCenter* data = dataCenter())
+        data->getMessagesBefore(conversationId, fromMessageId, conversationKind, limit, page);
+    const CMessage* marked = nullptr;
+    for (CMessage* message : page) {
+        list.push_back(message);
+        // The first message not marked as following its predecessor without
+        // a gap: the server holds messages the store lacks before it.
+        if (!marked && message->isContinuity != 1)
+            marked = message;
+    }
+    return marked;
+}
+
 void CBusMessage::loadHistory(const std::wstring& conversationId, int conversationKind,
     const std::wstring& fromMessageId)
 {
@@ -427,17 +444,7 @@ void CBusMessage::loadHistory(const std::wstring& conversationId, int conversati
             writeErrorLog(L"补齐历史消息失败", conversationId + L"，" + error);
     }
     std::list<CMessage*> local;
-    if (data)
-        data->getMessagesBefore(conversationId, fromMessageId, conversationKind, kHistoryPage, local);
-    // The first message not marked as following its predecessor without a
-    // gap: the server holds messages the store lacks before it.
-    const CMessage* marked = nullptr;
-    for (const CMessage* message : local) {
-        if (message->isContinuity != 1) {
-            marked = message;
-            break;
-        }
-    }
+    const CMessage* marked = loadLocalPage(conversationId, conversationKind, fromMessageId, kHistoryPage, local);
     CDataList list;
     if (!marked && !local.empty()) {
         for (const CMessage* message : local)

@@ -34,7 +34,7 @@ bool CBusMessage::onResponse(const QJsonObject& reply)
         onLoginReply(reply);
         break;
     case ActionCode::ready:
-        // The reply to "ready" has no effect.
+        onReadyReply(reply);
         break;
     case ActionCode::message:
         onMessageAck(reply);

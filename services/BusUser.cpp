@@ -212,7 +212,7 @@ void CBusUser::onSetUser(const QJsonObject& reply)
     const bool top = asked.value(QStringLiteral("top")).toBool();
     const ReplyCheck check = checkedReply(reply);
     if (!check) {
-        postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Failed, userId, check.error);
+        postUi(UiNotifyModule::UserPinned, UiNotifyResult::Failed, userId, check.error);
         return;
     }
     if (CDataCenter* store = check.store) {
@@ -225,7 +225,7 @@ void CBusUser::onSetUser(const QJsonObject& reply)
         if (store->recentSessions().setTopDisturb(userId, top, 1, conversation))
             postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, userId, std::wstring(), &conversation);
     }
-    postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Succeeded, userId, std::wstring());
+    postUi(UiNotifyModule::UserPinned, UiNotifyResult::Succeeded, userId, std::wstring());
 }
 
 void CBusUser::onSetUserPush(const QJsonObject& push)

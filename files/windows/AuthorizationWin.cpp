@@ -74,7 +74,12 @@ void CAuthorizationWin::onTabSelected(int id)
         setLoadState(state.first, state.second);
         return;
     }
-    requestRights(id);
+    loadCurrentTab();
+}
+
+void CAuthorizationWin::loadCurrentTab()
+{
+    requestRights(currentRole());
 }
 
 void CAuthorizationWin::saveState(CAuthorizationList* rights, int state, const QString& text)

@@ -36,6 +36,8 @@ public:
     QString sharePath() const { return property("SharePath").toString(); }
     // Asks for a role's rights (nothing without a path); shows Loading.
     void requestRights(int role);
+    // Requests the rights of the role of the tab shown.
+    void loadCurrentTab();
 
     bool isCommitting() const { return m_committing; }
     int expectedRequests() const { return m_expected; }

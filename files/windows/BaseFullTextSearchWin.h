@@ -48,7 +48,7 @@ public slots:
     virtual void onOpenFolder(const QString& path);
     virtual void onOpenFile(const QString& path);
     // Widens the search to the parent folder; the root stays. Searches nothing.
-    void onBtnBackClicked();
+    virtual void onBtnBackClicked();
 
 protected:
     QString m_searchPath;

@@ -7,6 +7,7 @@
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/LabelEx.h"
+#include "ui/kit/ListWidget.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
@@ -28,6 +29,7 @@ namespace {
 
 const QString kFont = QStringLiteral("Microsoft YaHei");
 constexpr int kOwnWindowWidth = 640;
+constexpr int kOwnWindowBorder = 1;
 
 QString skinValue(const char* key, const char* section = "CBaseGroupShareWin")
 {
@@ -81,6 +83,8 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
     titleLine->addStretch();
     titleLine->addWidget(m_titleBar->createCloseBtn(titleLine));
     titleLine->addSpacing(10);
+    // As wide as the window border's right side.
+    titleLine->addSpacing(ownWindow ? kOwnWindowBorder : 0);
     auto* titleBox = new QVBoxLayout(m_titleBar);
     titleBox->setContentsMargins(0, 0, 0, 0);
     titleBox->addWidget(titleLine);
@@ -155,6 +159,9 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
         CStyleManager look(m_list);
         look.setBackgroundColor(QColor(skinValue("NorBkcolor")));
     }
+    CListWidget::setItemBkColor(m_list, QColor(skinValue("NorBkcolor")));
+    CListWidget::setItemHotBkColor(m_list, QColor(skinValue("ItemHotBkColor")));
+    CListWidget::setItemSelectBkColor(m_list, QColor(skinValue("ItemSelectBkColor")));
     m_list->installEventFilter(this);
     m_list->hide();
     auto* loadingBox = new CHBoxLayout(body);
@@ -211,8 +218,10 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
         // Wide enough for the shared-file row's columns and its button.
         setFixedSize(kOwnWindowWidth, 486);
         CStyleManager::setRadius(4);
-        CStyleManager::setBorderSize(1);
+        CStyleManager::setBorderSize(kOwnWindowBorder);
         CStyleManager::setBorderColor(QColor(skinValue("SubWindowBorderColor", "public")));
+        setRoundMask(true);
+        initShadow(body);
     }
 }
 

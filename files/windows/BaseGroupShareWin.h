@@ -51,10 +51,11 @@ public slots:
     virtual void onbtnLook(const QString& id);
     virtual void onbtnPause(const QString& id);
     virtual void onbtnContinue(const QString& id);
-    // The row forms answer nothing: the list reports its buttons by row id.
-    void onbtnDownload(CCommonListItem* row);
-    void onbtnLook(CCommonListItem* row);
-    void onbtnPause(CCommonListItem* row);
+    // The row forms answer nothing here: the list reports its buttons by
+    // row id.
+    virtual void onbtnDownload(CCommonListItem* row);
+    virtual void onbtnLook(CCommonListItem* row);
+    virtual void onbtnPause(CCommonListItem* row);
     virtual void onRemoveItem(bool checked = false);
     virtual void onOpenFolder(bool checked = false);
     virtual void onSaveTo(bool checked = false);
