@@ -244,12 +244,11 @@ void CUpdateVersion::run()
     downloadPackage(version, address, installerPath, deviceType);
 }
 
-void CUpdateVersion::downloadPackage(const QString& version, const QString& address, const QString& installerPath,
-    const QString& deviceType)
+QString CUpdateVersion::packageUrl(const QString& version, const QString& address, const QString& deviceType) const
 {
     CDataCenter* data = dataCenter();
     if (!data)
-        return;
+        return QString();
     const QString fallback = QString::fromStdWString(data->resourceUrl(L"client/download.do", true)) + QStringLiteral("&type=")
         + percentEncodeQ(deviceType) + QStringLiteral("&version=") + percentEncodeQ(version);
     MirrorDraw draw;
@@ -257,7 +256,15 @@ void CUpdateVersion::downloadPackage(const QString& version, const QString& addr
         std::lock_guard<std::mutex> lock(m_lock);
         draw = m_draw;
     }
-    const QString url = packageAddress(address, fallback, draw);
+    return packageAddress(address, fallback, draw);
+}
+
+void CUpdateVersion::downloadPackage(const QString& version, const QString& address, const QString& installerPath,
+    const QString& deviceType)
+{
+    const QString url = packageUrl(version, address, deviceType);
+    if (url.isEmpty())
+        return;
     // The log redacts the ticket of the address.
     writeLogQ(QStringLiteral("下载更新包"), url);
 

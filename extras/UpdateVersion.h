@@ -59,6 +59,9 @@ private:
     void sendNewestRequest();
     // The release notes, or empty when they cannot be had.
     QString fetchNotes(const QString& version, const QString& deviceType);
+    // The installer's address: a mirror drawn from the answer's range, the
+    // answer's address, or the resource server's client/download.do.
+    QString packageUrl(const QString& version, const QString& address, const QString& deviceType) const;
     void downloadPackage(const QString& version, const QString& address, const QString& installerPath,
         const QString& deviceType);
     std::shared_ptr<const IPackageVerifier> verifier() const;

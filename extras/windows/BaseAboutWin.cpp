@@ -47,7 +47,7 @@ void CBaseAboutWin::fillFromSkin(const QString& runningVersion, QWidget* anchor)
         setCompanyText(skins->companyName() + QStringLiteral(" 版权所有"));
         setCopyright(skins->copyRight());
     }
-    setNameText(project + runningVersion);
+    setVersionText(project + runningVersion);
     if (anchor)
         centerWindow(this, anchor);
 }

@@ -26,8 +26,13 @@ public:
 
     void setTitle(const QString& text);
     void setLogo(const QString& imagePath);
+    // The product line; setVersionText is the same line under the name the
+    // main window uses for it.
     void setNameText(const QString& text);
+    void setVersionText(const QString& text) { setNameText(text); }
+    // The organisation line; setOrganisationText is the same line.
     void setCompanyText(const QString& text);
+    void setOrganisationText(const QString& text) { setCompanyText(text); }
     void setCopyright(const QString& text);
 
     void loadSkin() override;

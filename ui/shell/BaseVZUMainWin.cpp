@@ -5,6 +5,7 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CustomTitleBar.h"
+#include "ui/kit/FrameHelpers.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/HRadioGroupBar.h"
 #include "ui/kit/HeadWidget.h"
@@ -403,7 +404,7 @@ void CBaseVZUMainWin::onTrayIconActive(QSystemTrayIcon::ActivationReason reason)
     if (!isActiveWindow()) {
         if (windowState() & Qt::WindowMinimized) {
             if (windowState() & Qt::WindowMaximized)
-                showMaximized();
+                showMaximizedToDesktop(this);
             else
                 showNormal();
         }

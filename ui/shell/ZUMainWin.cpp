@@ -48,6 +48,7 @@
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/RedDot.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UserUIConfig.h"
@@ -84,6 +85,9 @@ CZUMainWin::ProcessLauncher& processLauncher()
     static CZUMainWin::ProcessLauncher launcher;
     return launcher;
 }
+
+// The left padding of the kit menu's entries.
+constexpr int kSystemMenuItemPaddingLeft = 32;
 
 int& updatePromptDelay()
 {
@@ -191,8 +195,6 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
 CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
-    if (shareDiskLocationOn())
-        deleteNetworkLocation();
     chatHooks().showVideoPlayer = nullptr;
     chatHooks().showPhotoBrowser = nullptr;
     chatHooks().showMessageHistory = nullptr;
@@ -210,6 +212,8 @@ CZUMainWin::~CZUMainWin()
     CSkinManager* skins = CSkinManager::instance();
     if (skins && skins->userUIConfig())
         skins->userUIConfig()->save();
+    if (shareDiskLocationOn())
+        deleteNetworkLocation();
     m_soundPlayer.reset();
     if (mainWinControl() == this)
         setMainWinControl(nullptr);
@@ -328,7 +332,7 @@ bool CZUMainWin::showMessage(const QString& title, const QString& text, bool wit
 void CZUMainWin::flashWindow()
 {
     // The window manager's urgency hint stands for the flashing task-bar button.
-    QApplication::alert(this);
+    ::flashWindow(this);
 }
 
 // ---- notifications -----------------------------------------------------------------
@@ -349,7 +353,9 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         const int total = controls.chat().unreadTotal();
         setConversationUnreadCount(total);
         CMsgShowWinManager* manager = CMsgShowWinManager::instance();
-        if (total >= 1 && !(manager && manager->isWinSplit(QString::fromStdWString(text))))
+        if (total < 1)
+            stopFlashWindow(this);
+        else if (!(manager && manager->isWinSplit(QString::fromStdWString(text))))
             flashWindow();
         break;
     }
@@ -472,8 +478,16 @@ QString CZUMainWin::openFirstUnreadSession()
         if (!session || session->unread < 1 || !session->disturb)
             continue;
         opened = QString::fromStdWString(session->id);
+        CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+        const bool existed = manager && manager->findWin(opened);
         const bool split = isSplitScreen(session->belong);
         openSession(opened, session->belong, split);
+        // A window of its own opens in the middle of the desktop; one that
+        // was already open stays where the user put it.
+        if (split && !existed && manager) {
+            if (QWidget* win = manager->findWin(opened))
+                centerWindow(win, nullptr);
+        }
         break;
     }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -764,22 +778,42 @@ void CZUMainWin::onModefyPsdTrayMenuClicked()
         showMessage(QStringLiteral("提示："), QStringLiteral("无法打开修改密码页面"), false);
 }
 
-void CZUMainWin::onMyHeadBtnClicked(const QString&)
+void CZUMainWin::showPersonalSettingsWin()
 {
     CPersonalSettingsWin::showSingle(this);
 }
 
-void CZUMainWin::onSysConfigBtnClicked(bool)
+void CZUMainWin::showSystemSettingsWin()
 {
     CSystemSettingsWin::showSingle();
 }
 
+void CZUMainWin::showMsgHistoryWin()
+{
+    ::showMsgHistoryWin(this);
+}
+
+void CZUMainWin::onMyHeadBtnClicked(const QString&)
+{
+    showPersonalSettingsWin();
+}
+
+void CZUMainWin::onSysConfigBtnClicked(bool)
+{
+    showSystemSettingsWin();
+}
+
 void CZUMainWin::onMsgManagerBtnClicked()
 {
-    showMsgHistoryWin(this);
+    showMsgHistoryWin();
 }
 
 void CZUMainWin::onSysMenuBtnClicked()
+{
+    showSystemMenu();
+}
+
+void CZUMainWin::showSystemMenu()
 {
     CMenu menu;
     menu.setFixedWidth(110);
@@ -794,6 +828,13 @@ void CZUMainWin::onSysMenuBtnClicked()
         connect(menu.addAction(QStringLiteral("关于")), &QAction::triggered, this, [this] { onAboutTrayMenuClicked(); });
         connect(menu.addAction(QStringLiteral("退出")), &QAction::triggered, this, [this] { onQuitTrayMenuClicked(); },
                 Qt::QueuedConnection);
+    }
+    if (isMenuRedDotVisible()) {
+        // An update waits: the dot follows onto the menu, just before the
+        // first entry's text (at the padding itself it would cover the first glyph).
+        menu.ensurePolished();
+        auto* dot = new CRedDot(&menu);
+        dot->move(kSystemMenuItemPaddingLeft - dot->width() - 4, menu.fontInfo().pixelSize() + 2);
     }
     const QPoint origin = contentWidget()->mapToGlobal(QPoint(0, 0));
     menu.exec(origin + QPoint(contentWidget()->width() - menu.width() - 4, 2));
@@ -820,8 +861,8 @@ bool CZUMainWin::onLeftMenuButtonClicked(int id)
             // The work circle is a web page shown in the centre without its list.
             m_appWin->listPanel()->hide();
             BrowserAppInfo circle;
-            circle.id = QStringLiteral("circle");
-            circle.appName = QStringLiteral("工作圈");
+            circle.id = QStringLiteral("MyCircleWin");
+            circle.appName = QStringLiteral("圈子");
             circle.mainWinTitle = windowTitle();
             circle.url = QString::fromStdWString(windowControls().extras().circleUrl());
             m_appWin->openBrowserApp(circle, false);
@@ -867,7 +908,8 @@ void CZUMainWin::showPersonalDataWin(const QString& userId, QWidget* parent)
 
 bool CZUMainWin::eventFilter(QObject* watched, QEvent* event)
 {
-    // The urgency hint ends by itself once the window is active.
+    if (watched == this && event->type() == QEvent::WindowActivate)
+        stopFlashWindow(this);
     return CBaseVZUMainWin::eventFilter(watched, event);
 }
 

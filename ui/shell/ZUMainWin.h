@@ -75,6 +75,12 @@ public:
     // version is the one the user ignores.
     void showNewVersionWin(int delayMs) override;
     void showAboutWin();
+    // The single personal settings, system settings and message manager windows.
+    void showPersonalSettingsWin();
+    void showSystemSettingsWin();
+    void showMsgHistoryWin();
+    // The main menu at the top right of the content: settings and the message manager.
+    void showSystemMenu();
     // The cloud disk's windows for a start command; each empties the start
     // parameter (the command is done).
     void showAuthorizationWin(const QString& sharePath);

@@ -17,6 +17,8 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 namespace {
 
@@ -110,6 +112,19 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
         window.trayMenu()->popup(QPoint(100, 100));
         snapshot(window.trayMenu(), "shell_tray_menu.png");
         window.trayMenu()->hide();
+
+        // The main menu while an update waits: its red dot follows onto the menu.
+        window.setMenuRedDotVisible(true);
+        bool menuShown = false;
+        QTimer::singleShot(200, [&menuShown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                snapshot(popup, "shell_system_menu.png");
+                popup->close();
+            }
+        });
+        window.showSystemMenu();
+        EXPECT_TRUE(menuShown);
         window.closeAllWindows();
     }
     CMsgShowWinManager::setInstance(nullptr);
