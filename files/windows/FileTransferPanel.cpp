@@ -4,6 +4,7 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/ListWidget.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
@@ -51,6 +52,9 @@ CFileTransferPanel::CFileTransferPanel(QWidget* parent)
         CStyleManager look(m_list);
         look.setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
     }
+    CListWidget::setItemBkColor(m_list, QColor(QStringLiteral("#ffffffff")));
+    CListWidget::setItemHotBkColor(m_list, QColor(QStringLiteral("#ffeaedf2")));
+    CListWidget::setItemSelectBkColor(m_list, QColor(QStringLiteral("#fffff1bd")));
 
     // The header with the close-all button exists but stays hidden: closing
     // every transfer goes through the side panel's tab.
