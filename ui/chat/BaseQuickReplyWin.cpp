@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QDebug>
 
 CBaseQuickReplyWin::CBaseQuickReplyWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
@@ -92,6 +93,12 @@ int CBaseQuickReplyWin::rowCount() const
     return m_list->count();
 }
 
-void CBaseQuickReplyWin::onBtnSetQuick() {}
+void CBaseQuickReplyWin::onBtnSetQuick()
+{
+    qDebug() << "onBtnSetQuick--";
+}
 
-void CBaseQuickReplyWin::onClickItem(const QString&) {}
+void CBaseQuickReplyWin::onClickItem(const QString& text)
+{
+    qDebug() << "onClickItem--" << text;
+}

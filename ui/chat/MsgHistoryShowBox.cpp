@@ -1,5 +1,7 @@
 #include "ui/chat/MsgHistoryShowBox.h"
 
+#include "ui/chat/SafeOpen.h"
+
 #include "foundation/DesktopShell.h"
 #include "foundation/FileUtil.h"
 #include "foundation/SafeFileName.h"
@@ -777,8 +779,10 @@ void CMsgHistoryShowBox::onItemClicked(const QString& id)
     }
     case MsgFile: {
         const QString path = q(message.attachLocalPath(false));
+        // As in the chat window: a document opens with its program; a
+        // program, script or launcher is only shown in its folder.
         if (!path.isEmpty() && fileExists(path))
-            openFile(path, false);
+            openFile(path, fileMayRunCode(path));
         else
             tell(this, QStringLiteral("提示"), QStringLiteral("文件尚未下载！"));
         break;

@@ -216,6 +216,24 @@ void CMsgHistoryWin::addFriends()
     }
 }
 
+void CMsgHistoryWin::getSortedSessions(EntityList<CSession>& sessions)
+{
+    EntityList<CSession> recent;
+    windowControls().chat().getSessions(recent);
+    std::deque<std::unique_ptr<CSession>> sorted;
+    for (auto& session : recent) {
+        if (!session)
+            continue;
+        if (session->top)
+            sorted.push_front(std::move(session));
+        else
+            sorted.push_back(std::move(session));
+    }
+    sessions.clear();
+    for (auto& session : sorted)
+        sessions.push_back(std::move(session));
+}
+
 CCommonListItem* CMsgHistoryWin::loadConversations(const CSession* conversation, CCommonListItem* row)
 {
     CCommonTree* tree = conversationTree();
@@ -224,16 +242,9 @@ CCommonListItem* CMsgHistoryWin::loadConversations(const CSession* conversation,
         m_organisation = m_groups = m_friends = nullptr;
         m_conversationMode = true;
         EntityList<CSession> sessions;
-        windowControls().chat().getSessions(sessions);
-        std::deque<const CSession*> sorted;
-        for (const auto& session : sessions) {
-            if (session->top)
-                sorted.push_front(session.get());
-            else
-                sorted.push_back(session.get());
-        }
-        for (const CSession* session : sorted)
-            loadConversations(session, nullptr);
+        getSortedSessions(sessions);
+        for (const auto& session : sessions)
+            loadConversations(session.get(), nullptr);
         return nullptr;
     }
     const QString id = q(conversation->id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/UIObserverManager.h"
+#include "network/controller/api/WindowTypes.h"
 #include "ui/chat/BaseMsgHistoryWin.h"
 
 class CDepartment;
@@ -29,6 +30,9 @@ public:
     // Without a conversation: switches the tree to conversation mode. With
     // one: adds or updates its row and returns it.
     CCommonListItem* loadConversations(const CSession* conversation = nullptr, CCommonListItem* row = nullptr);
+    // The recent conversations with the pinned ones first (in reverse
+    // order of the recent list), then the others in list order.
+    static void getSortedSessions(EntityList<CSession>& sessions);
     void addDepartment(const CDepartment* department);
     void addGroups();
     void addFriends();

@@ -547,6 +547,11 @@ TEST_F(MsgHistoryTest, RowMenusFollowTheKindAndTheLocalFile)
     EXPECT_TRUE(shell.calls.isEmpty());
     p.onItemClicked(QStringLiteral("f1"));
     EXPECT_EQ(shell.calls, QStringList{QStringLiteral("open ") + filePath});
+    // A file that may run code is only shown in its folder, never started.
+    QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    shell.calls.clear();
+    p.onItemClicked(QStringLiteral("f1"));
+    EXPECT_EQ(shell.calls, QStringList{QStringLiteral("show ") + filePath});
 }
 
 TEST_F(MsgHistoryTest, SaveAsSuggestsTheNameAndSaysWhenItFails)
