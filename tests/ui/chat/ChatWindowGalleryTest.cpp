@@ -22,6 +22,8 @@
 #include "ui/chat/ShowBurnMsgWin.h"
 #include "ui/chat/ShowMessage.h"
 #include "ui/chat/WorkAssistantWin.h"
+#include "ui/chat/FaceManager.h"
+#include "ui/kit/ComplexHeadItem.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Menu.h"
@@ -34,6 +36,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -165,6 +168,24 @@ TEST_F(ChatWindowGalleryTest, EmbeddedAndSplitWindows)
     manager.showWin(QStringLiteral("peer"), SessionUser, true);
     user->resize(710, 600);
     snapshot(user, QStringLiteral("chatwin_split_user.png"));
+}
+
+TEST_F(ChatWindowGalleryTest, DraftSummaryAsThePaneShowsIt)
+{
+    auto* win = static_cast<CSessionWin*>(manager.showWin(QStringLiteral("peer"), SessionUser, false));
+    ASSERT_NE(win, nullptr);
+    win->msgEdit()->setPlainText(QStringLiteral("明天见 <b>好 "));
+    QString face = QStringLiteral("[微笑]");
+    CFaceManager::instance()->faceTextToHtml(face, 24, 24, false);
+    win->msgEdit()->moveCursor(QTextCursor::End);
+    win->msgEdit()->insertHtml(face);
+    CComplexHeadItem row;
+    row.setFixedWidth(260);
+    row.setText(QStringLiteral("张三"));
+    row.setSubText(win->draftText());
+    row.setTimeText(QStringLiteral("16:34"));
+    row.show();
+    snapshot(&row, QStringLiteral("chat_draft_row.png"));
 }
 
 TEST_F(ChatWindowGalleryTest, QuickRepliesAndWorkAssistant)
