@@ -98,7 +98,8 @@ void CBaseQuickReplySetWin::loadSkin()
                        "#quickReplyEditBox { border: 1px solid %6; border-radius: 2px; }"
                        "#quickReplyEdit { font: 13px \"%3\"; border: 1px solid %1; border-radius: 2px; }"
                        "QPushButton { font: 13px \"%3\"; color: %1; background: %7; border: none; border-radius: 3px; }"
-                       "QPushButton:hover { background: %8; }")
+                       "QPushButton:hover { background: %8; }"
+                       "QPushButton:pressed { background: %7; }")
             .arg(value("WinBkColor", "#ffffffff"), border, font, value("BarLabelFontColor", "#ff292929"),
                  value("ComboboxColor", "#ffe3e3e3"), value("TextEditColor", "#ffd3d3d3"),
                  value("BtnBkColor", "#ff159deb"), value("BtnHotBkColor", "#ff1aabe2")));
