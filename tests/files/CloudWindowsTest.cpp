@@ -16,9 +16,12 @@
 #include "model/DataList.h"
 #include "network/UiNotify.h"
 #include "platform/NetworkLocation.h"
+#include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
 
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 #include <QPushButton>
 
 namespace {
@@ -332,6 +335,55 @@ TEST_F(AuthorizationWinTest, Picture)
     deliverRights(2, {{"u4", "赵六", "r4"}});
     win->onTabSelected(0);
     snapshot(win.get(), QStringLiteral("authorization_win.png"));
+}
+
+// The list in icon mode: member tiles go before the add and delete tiles,
+// which neither count nor clear as members; the delete tile toggles the
+// flags, a flag removes its member, and a press elsewhere ends the mode.
+TEST(AuthorizationIconList, TilesStayLastAndDeleteModeFollowsPresses)
+{
+    CAuthorizationList list(nullptr, CAuthorizationList::IconView);
+    list.resize(300, 160);
+    list.show();
+    ASSERT_TRUE(list.addTile() && list.deleteTile());
+    EXPECT_EQ(list.memberCount(), 0);
+
+    list.addRow("u2", "李四", "研发", false, "r1");
+    list.addRow("d9", "平台部<b>", "", true, "r5");
+    ASSERT_EQ(list.count(), 4);
+    EXPECT_EQ(list.item(2), list.addTile());
+    EXPECT_EQ(list.item(3), list.deleteTile());
+    EXPECT_EQ(list.memberCount(), 2);
+    EXPECT_EQ(list.memberIds(), QStringList({"u2", "d9"}));
+    EXPECT_EQ(list.memberIds(CAuthorizationList::DepartmentsOnly), QStringList({"d9"}));
+    ASSERT_TRUE(list.tile("d9"));
+    EXPECT_TRUE(list.tile("d9")->toolTip().contains("平台部&lt;b&gt;")) << "the tooltip follows the text, as text";
+    EXPECT_EQ(list.tile("u2")->size(), QSize(60, 65));
+    EXPECT_EQ(list.deleteTile()->height(), 65);
+
+    QSignalSpy adds(&list, &CAuthorizationList::addItemClicked);
+    list.addTile()->button()->click();
+    EXPECT_EQ(adds.count(), 1);
+
+    list.deleteTile()->button()->click();
+    EXPECT_TRUE(list.isDelMode());
+    EXPECT_TRUE(list.tile("u2")->isDelBtnVisible());
+    snapshot(&list, QStringLiteral("authorization_icon_list.png"));
+    QSignalSpy deletes(&list, &CCommonList::itemDelBtnClicked);
+    list.tile("u2")->button()->click();
+    ASSERT_EQ(deletes.count(), 1);
+    EXPECT_EQ(deletes.at(0).at(0).toString(), "u2");
+
+    // A press on the list's empty part ends the delete mode.
+    QTest::mousePress(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(290, 150));
+    EXPECT_FALSE(list.isDelMode());
+    EXPECT_FALSE(list.tile("u2")->isDelBtnVisible());
+
+    list.clearMembers();
+    EXPECT_EQ(list.memberCount(), 0);
+    EXPECT_EQ(list.count(), 2) << "the add and delete tiles stay";
+    list.addRow("u4", "赵六", "", false, "r4");
+    EXPECT_EQ(list.item(0)->id(), "u4");
 }
 
 // ---- full-text search ---------------------------------------------------------------------

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Draws the pictures of the file transfer windows: the transfer panel's
 arrow and close-all mark, the shared-files window's loading animation and the
-full-text search window's back arrow.
+full-text search window's back arrow, and the add, delete and delete-flag
+tiles of the folder authorisation list in icon mode.
 
     /usr/bin/python3 tools/art/make_files_art.py
 It rewrites resources/skin/sessionWin/onlineFile_*.png and
-resources/skin/public/gif/twoBubble.gif and resources/skin/public/back.png in
-place; the output is committed.
+resources/skin/public/gif/twoBubble.gif, resources/skin/public/back.png and
+resources/skin/AuthorizationWin/*.png in place; the output is committed.
 """
 import math
 
@@ -68,11 +69,41 @@ def back_arrow(rel, size=16):
     save(img, size, size, rel)
 
 
+def user_tile(rel, sign, hover, size=40):
+    # A rounded square with a person and a plus or minus: add or remove holders.
+    img, d = canvas(size, size)
+    w = size * SS
+    line = BLUE if hover else GREY
+    d.rounded_rectangle((w * 0.04, w * 0.04, w * 0.96, w * 0.96), radius=w * 0.12,
+                        fill=(232, 241, 252, 255) if hover else (245, 246, 247, 255), outline=line, width=int(1.2 * SS))
+    d.ellipse((w * 0.26, w * 0.20, w * 0.50, w * 0.44), fill=line)
+    d.pieslice((w * 0.16, w * 0.48, w * 0.60, w * 0.92), 180, 360, fill=line)
+    cx, cy, r = w * 0.72, w * 0.66, w * 0.15
+    d.line([(cx - r, cy), (cx + r, cy)], fill=line, width=int(2.4 * SS))
+    if sign == "+":
+        d.line([(cx, cy - r), (cx, cy + r)], fill=line, width=int(2.4 * SS))
+    save(img, size, size, rel)
+
+
+def del_flag(rel, size=14):
+    # A red disc with a white bar: remove this holder.
+    img, d = canvas(size, size)
+    w = size * SS
+    d.ellipse((0, 0, w - 1, w - 1), fill=(232, 72, 72, 255))
+    d.line([(w * 0.26, w * 0.5), (w * 0.74, w * 0.5)], fill=(255, 255, 255, 255), width=int(2 * SS))
+    save(img, size, size, rel)
+
+
 def main():
     transfer_arrow("sessionWin/onlineFile_arrow.png")
     close_all("sessionWin/onlineFile_close.png")
     two_bubbles("public/gif/twoBubble.gif")
     back_arrow("public/back.png")
+    user_tile("AuthorizationWin/add_user_normal.png", "+", False)
+    user_tile("AuthorizationWin/add_user_hover.png", "+", True)
+    user_tile("AuthorizationWin/del_user_normal.png", "-", False)
+    user_tile("AuthorizationWin/del_user_hover.png", "-", True)
+    del_flag("AuthorizationWin/delFlag.png")
 
 
 if __name__ == "__main__":
