@@ -150,7 +150,7 @@ void Layer_NewestPage(benchmark::State& state)
         CSqlQuery q(a.center->store().db);
         CSqlStatement st(sql);
         st.bindInt("count", kPage);
-        a.center->store().db.exec(st, &q);
+        a.center->store().db.execSql(st, &q);
         benchmark::DoNotOptimize(readRowsLayer(q));
     }
 }
@@ -199,7 +199,7 @@ void Layer_OlderPage(benchmark::State& state)
         CSqlStatement st(sql);
         st.bindText("mesSvrId", anchor);
         st.bindInt("count", kPage);
-        a.center->store().db.exec(st, &q);
+        a.center->store().db.execSql(st, &q);
         anchor = readRowsLayer(q);
         if (anchor.isEmpty())
             anchor = QStringLiteral("m0999999");
@@ -273,7 +273,7 @@ void Layer_InsertBurst(benchmark::State& state)
             st.bindInt("isContinuity", 0);
             st.bindInt("isLocal", 0);
             st.bindInt("callback", 0);
-            a.center->store().db.exec(st);
+            a.center->store().db.execSql(st);
         }
         batch.commit();
     }
@@ -336,7 +336,7 @@ void Layer_Search(benchmark::State& state, const char* keyword)
         st.bindText("text", text);
         st.bindText("title", title);
         st.bindInt("limit", 50);
-        a.center->store().db.exec(st, &q);
+        a.center->store().db.execSql(st, &q);
         benchmark::DoNotOptimize(readRowsLayer(q));
     }
 }

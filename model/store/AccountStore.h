@@ -29,7 +29,7 @@ struct CAccountStore {
     bool createTables()
     {
         for (int i = 0; i < LocalSchema::kAccountTableCount; ++i) {
-            if (!db.exec(LocalSchema::kAccountTables[i]))
+            if (!db.execSql(LocalSchema::kAccountTables[i]))
                 return false;
         }
         return true;

@@ -214,7 +214,7 @@ bool CContactTables::setUserHeadImg(const std::wstring& id, const std::wstring& 
     CSqlStatement st("update Users set headImg=:headImg where id=:id");
     st.bindText("headImg", value);
     st.bindText("id", id);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CContactTables::setUserHeadImg2(const std::wstring& id, const std::wstring& value)
@@ -222,7 +222,7 @@ bool CContactTables::setUserHeadImg2(const std::wstring& id, const std::wstring&
     CSqlStatement st("update Users set headImg2=:headImg2 where id=:id");
     st.bindText("headImg2", value);
     st.bindText("id", id);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 // ---- friends -------------------------------------------------------------------
@@ -230,20 +230,20 @@ bool CContactTables::setUserHeadImg2(const std::wstring& id, const std::wstring&
 bool CContactTables::insertFriend(const std::wstring& userId)
 {
     createUserRelationTable();
-    return m_db.exec(keyedStatement("replace into UserRelation (userId,relation) values (:userId,1)", "userId", userId));
+    return m_db.execSql(keyedStatement("replace into UserRelation (userId,relation) values (:userId,1)", "userId", userId));
 }
 
 bool CContactTables::removeFriendRow(const std::wstring& userId)
 {
     // A fresh account has no relation table yet: nothing to delete is no failure.
     createUserRelationTable();
-    return m_db.exec(keyedStatement("delete from UserRelation where userId=:userId and relation=1", "userId", userId));
+    return m_db.execSql(keyedStatement("delete from UserRelation where userId=:userId and relation=1", "userId", userId));
 }
 
 bool CContactTables::deleteFriends()
 {
     createUserRelationTable();
-    return m_db.exec(CSqlStatement("delete from UserRelation where relation=1"));
+    return m_db.execSql(CSqlStatement("delete from UserRelation where relation=1"));
 }
 
 bool CContactTables::selectFriends(std::list<CUser*>& list)
@@ -269,7 +269,7 @@ bool CContactTables::insertDepartment(const CDepartment& department)
     st.bindText("md5", std::wstring());
     st.bindInt("userCount", department.userCount);
     st.bindInt("sort", department.sort);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CContactTables::replaceDepartment(const CDepartment& department)
@@ -297,7 +297,7 @@ bool CContactTables::setDepartmentMd5(const std::wstring& departmentId, const st
     CSqlStatement st("update Departments set md5=:md5 where id=:id");
     st.bindText("md5", md5);
     st.bindText("id", departmentId);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CContactTables::replaceDepartmentTree(const CDepartment& department)
@@ -316,11 +316,11 @@ bool CContactTables::replaceDepartmentTree(const CDepartment& department)
 
     CSqlStatement deleteChildren("delete from Departments where parentId=:parentId");
     deleteChildren.bindText("parentId", department.id);
-    ok = m_db.exec(deleteChildren) && ok;
+    ok = m_db.execSql(deleteChildren) && ok;
 
     CSqlStatement deleteMembers("delete from DepartmentUser where departmentId=:departmentId");
     deleteMembers.bindText("departmentId", department.id);
-    ok = m_db.exec(deleteMembers) && ok;
+    ok = m_db.execSql(deleteMembers) && ok;
 
     CSqlRowStatement childRow(m_db, kWriteChild);
     for (const CDepartment* child : department.children) {
@@ -406,7 +406,7 @@ bool CContactTables::replaceRootDepartments(const std::list<CDataBase*>& corpora
     std::list<CDepartment*> stored;
     selectRootDepartments(stored);
 
-    m_db.exec(CSqlStatement("delete from Departments where parentId=''"));
+    m_db.execSql(CSqlStatement("delete from Departments where parentId=''"));
 
     std::int32_t sort = 0;
     for (const CDataBase* entry : corporations) {
@@ -524,22 +524,22 @@ CContactTables::CContactTables(CLocalDatabase& db, CGroupTable& groups)
 
 bool CContactTables::createUsersTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateUsers));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateUsers));
 }
 
 bool CContactTables::createUserRelationTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateUserRelation));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateUserRelation));
 }
 
 bool CContactTables::createDepartmentsTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartments))
-        && m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentsParentIndex));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateDepartments))
+        && m_db.execSql(CSqlStatement(LocalSchema::kCreateDepartmentsParentIndex));
 }
 
 bool CContactTables::createDepartmentUserTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentUser))
-        && m_db.exec(CSqlStatement(LocalSchema::kCreateDepartmentUserIndex));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateDepartmentUser))
+        && m_db.execSql(CSqlStatement(LocalSchema::kCreateDepartmentUserIndex));
 }

@@ -267,12 +267,12 @@ bool CDataCenter::databaseOpen() const
 
 bool CDataCenter::beginTransaction()
 {
-    return m_store->db.beginTransaction();
+    return m_store->db.dbTransaction();
 }
 
 bool CDataCenter::commitTransaction()
 {
-    return m_store->db.commit();
+    return m_store->db.dbCommit();
 }
 
 bool CDataCenter::rollbackTransaction()

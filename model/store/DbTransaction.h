@@ -11,7 +11,7 @@ class CDbTransaction {
 public:
     explicit CDbTransaction(CLocalDatabase& db)
         : m_db(db)
-        , m_active(db.beginTransaction())
+        , m_active(db.dbTransaction())
     {
     }
     ~CDbTransaction()
@@ -30,7 +30,7 @@ public:
         if (!m_active)
             return false;
         m_active = false;
-        return m_db.commit();
+        return m_db.dbCommit();
     }
 
     bool rollback()

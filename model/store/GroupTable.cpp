@@ -70,7 +70,7 @@ bool CGroupTable::insertGroup(const CGroup& group, std::int32_t sort)
     st.bindText("heads", headsText(group.heads));
     if (sort != kNoSort)
         st.bindInt("sort", sort);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 void CGroupTable::readGroupMembers(const std::wstring& text, std::list<CGroupMember*>& list)
@@ -162,12 +162,12 @@ bool CGroupTable::selectGroupsByName(const std::wstring& keyword, std::list<CGro
 
 bool CGroupTable::removeGroupRow(const std::wstring& id)
 {
-    return m_db.exec(keyedStatement("DELETE from Groups where id=:id", "id", id));
+    return m_db.execSql(keyedStatement("DELETE from Groups where id=:id", "id", id));
 }
 
 bool CGroupTable::deleteFixedGroups()
 {
-    return m_db.exec(CSqlStatement("delete from Groups where fixed=1"));
+    return m_db.execSql(CSqlStatement("delete from Groups where fixed=1"));
 }
 
 
@@ -178,5 +178,5 @@ CGroupTable::CGroupTable(CLocalDatabase& db)
 
 bool CGroupTable::createGroupsTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateGroups));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateGroups));
 }

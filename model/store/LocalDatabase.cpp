@@ -415,12 +415,12 @@ void CLocalDatabase::reportFailure(const std::string& sql)
         m_failureObserver(m_lastError, text);
 }
 
-bool CLocalDatabase::exec(const char* sql)
+bool CLocalDatabase::execSql(const char* sql)
 {
-    return exec(CSqlStatement(sql));
+    return execSql(CSqlStatement(sql));
 }
 
-bool CLocalDatabase::exec(const CSqlStatement& statement, CSqlQuery* query)
+bool CLocalDatabase::execSql(const CSqlStatement& statement, CSqlQuery* query)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (query)
@@ -463,7 +463,7 @@ bool CLocalDatabase::exec(const CSqlStatement& statement, CSqlQuery* query)
     return ok;
 }
 
-bool CLocalDatabase::beginTransaction()
+bool CLocalDatabase::dbTransaction()
 {
     // Held until the batch ends: other threads' statements wait for it.
     m_mutex.lock();
@@ -471,7 +471,7 @@ bool CLocalDatabase::beginTransaction()
         ++m_transactionDepth;
         return true;
     }
-    if (!exec("BEGIN")) {
+    if (!execSql("BEGIN")) {
         m_mutex.unlock();
         return false;
     }
@@ -487,12 +487,12 @@ bool CLocalDatabase::endTransaction(bool keep)
         return false; // nothing open, or another thread's batch: not ours to end
     bool ok = true;
     if (m_transactionDepth == 1) {
-        ok = exec(keep ? "COMMIT" : "ROLLBACK");
+        ok = execSql(keep ? "COMMIT" : "ROLLBACK");
         if (!ok && keep) {
             // A batch that cannot be committed must not stay open and
             // swallow every later statement of the session.
             if (m_db && !sqlite3_get_autocommit(m_db))
-                exec("ROLLBACK");
+                execSql("ROLLBACK");
         }
         m_transactionOwner = std::thread::id();
     }
@@ -501,7 +501,7 @@ bool CLocalDatabase::endTransaction(bool keep)
     return ok;
 }
 
-bool CLocalDatabase::commit()
+bool CLocalDatabase::dbCommit()
 {
     return endTransaction(true);
 }
@@ -521,7 +521,7 @@ QStringList CLocalDatabase::tableNames()
 {
     QStringList names;
     CSqlQuery query(*this);
-    if (!exec(CSqlStatement("select name from sqlite_master where type='table' "
+    if (!execSql(CSqlStatement("select name from sqlite_master where type='table' "
                             "and name not like 'sqlite\\_%' escape '\\' order by rowid"),
             &query))
         return names;

@@ -24,13 +24,13 @@ class CSqlQuery;
 //
 // Threads: the business dispatcher, the controller's history worker, the
 // transfer threads and the GUI thread all run statements here. Every use of
-// the connection happens with mutex() held: exec() holds it while it
+// the connection happens with mutex() held: execSql() holds it while it
 // prepares, binds and runs a statement, and a reader (CSqlQuery) holds it
 // from its construction until it is destroyed, so no other thread prepares,
 // runs or reads on the connection while a reader walks its rows. The reader
-// and exec() take the lock on the same thread, hence a recursive mutex.
+// and execSql() take the lock on the same thread, hence a recursive mutex.
 //
-// A batch (beginTransaction ... commit/rollback) holds the same lock from
+// A batch (dbTransaction ... dbCommit/rollback) holds the same lock from
 // its BEGIN to its end. A single statement or reader of another thread
 // therefore waits until the batch is over: it never becomes part of another
 // thread's batch (a rolled-back batch never takes it along) and never reads
@@ -90,16 +90,17 @@ public:
     // query); without one, the statement runs to its end here. A failure
     // gives false and one "sql错误-" error log line with the driver's text
     // and the statement text; nothing is retried.
-    bool exec(const CSqlStatement& statement, CSqlQuery* query = nullptr);
-    bool exec(const char* sql);
+    bool execSql(const CSqlStatement& statement, CSqlQuery* query = nullptr);
+    bool execSql(const char* sql);
 
-    // Transactions. begin takes the connection lock and keeps it until the
-    // matching commit or rollback on the same thread; nested begins on the
-    // holding thread only count. Only the thread that began a batch ends it. commit ends the batch whatever its
-    // statements gave (a writer that wants the successful part kept relies on
-    // it) and falls back to a rollback when the commit itself fails.
-    bool beginTransaction();
-    bool commit();
+    // Transactions. dbTransaction takes the connection lock and keeps it
+    // until the matching dbCommit or rollback on the same thread; nested
+    // begins on the holding thread only count. Only the thread that began a
+    // batch ends it. dbCommit ends the batch whatever its statements gave (a
+    // writer that wants the successful part kept relies on it) and falls back
+    // to a rollback when the commit itself fails.
+    bool dbTransaction();
+    bool dbCommit();
     bool rollback();
     bool inTransaction() const;
 
@@ -185,7 +186,7 @@ private:
 
 // A reader's hold on the connection: takes the statement lock when it is
 // made and keeps it until it is destroyed, so the rows it reads are those of
-// its own statement. Hand it to CLocalDatabase::exec, then walk next().
+// its own statement. Hand it to CLocalDatabase::execSql, then walk next().
 class CSqlQuery {
 public:
     explicit CSqlQuery(CLocalDatabase& db);
@@ -240,7 +241,7 @@ private:
 // cache) once, its values bound by position ("?1", "?2" ... in the text)
 // and stepped to its end by run(). It holds the connection lock from its
 // construction until it is destroyed, like a reader, so make it inside the
-// batch that writes the rows. A failed run is logged like exec() and gives
+// batch that writes the rows. A failed run is logged like execSql() and gives
 // false; the next row may run again.
 class CSqlRowStatement {
 public:

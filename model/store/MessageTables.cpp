@@ -484,8 +484,8 @@ bool CMessageTables::createChatTable(const QString& table)
     std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
     if (isKnownChatTable(table))
         return true;
-    const bool ok = m_db.exec(CSqlStatement(LocalSchema::createChatTableSql(table)))
-        && m_db.exec(CSqlStatement(LocalSchema::createChatTimeIndexSql(table)));
+    const bool ok = m_db.execSql(CSqlStatement(LocalSchema::createChatTableSql(table)))
+        && m_db.execSql(CSqlStatement(LocalSchema::createChatTimeIndexSql(table)));
     if (ok)
         m_chatTables.insert(table);
     return ok;
@@ -499,7 +499,7 @@ bool CMessageTables::chatTableExists(const QString& table)
     CSqlStatement st("select count(*) from sqlite_master where type='table' and name=:name");
     st.bindText("name", table);
     CSqlQuery query(m_db);
-    if (!m_db.exec(st, &query) || !query.next())
+    if (!m_db.execSql(st, &query) || !query.next())
         return true; // cannot tell: the statement runs and says what is wrong
     if (query.int64(0) == 0)
         return false;
@@ -535,7 +535,7 @@ bool CMessageTables::insertMessage(const CMessage& message)
     st.bindInt("callback", message.callback);
 
     std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
-    if (m_db.exec(st))
+    if (m_db.execSql(st))
         return true;
     // The table may have gone behind our back (a cleared history): make it
     // again once.
@@ -543,7 +543,7 @@ bool CMessageTables::insertMessage(const CMessage& message)
         return false;
     m_chatTables.erase(table);
     createChatTable(table);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId)
@@ -552,7 +552,7 @@ bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstri
         return true;
     CSqlStatement st(QStringLiteral("delete from ") + chatTableName(conv) + QStringLiteral(" where mesSvrId=:mesSvrId"));
     st.bindText("mesSvrId", mesSvrId);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CMessageTables::renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
@@ -569,7 +569,7 @@ bool CMessageTables::renameMessage(const std::wstring& conv, const std::wstring&
     st.bindInt64("time", time);
     st.bindInt("status", status);
     st.bindText("sourceId", localId);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CMessageTables::setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path)
@@ -580,7 +580,7 @@ bool CMessageTables::setAttachPath(const std::wstring& conv, const std::wstring&
         + QStringLiteral(" set attachPath=:attachPath where mesSvrId=:mesSvrId"));
     st.bindText("attachPath", path);
     st.bindText("mesSvrId", mesSvrId);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CMessageTables::setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag)
@@ -591,7 +591,7 @@ bool CMessageTables::setContinuity(const std::wstring& conv, const std::wstring&
         + QStringLiteral(" set isContinuity=:isContinuity where mesSvrId=:mesSvrId"));
     st.bindInt("isContinuity", flag ? 1 : 0);
     st.bindText("mesSvrId", mesSvrId);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CMessageTables::setMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status)
@@ -605,7 +605,7 @@ bool CMessageTables::setMessageStatus(const std::wstring& conv, const std::wstri
     CSqlStatement st(text);
     st.bindInt("status", status);
     st.bindText("msgId", msgId);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 // ---- reading ------------------------------------------------------------------------------
@@ -696,7 +696,7 @@ bool CMessageTables::runMessageQuery(std::list<CMessage*>& list, std::int32_t ki
     std::list<CMessage*> rows;
     if (chatTableExists(chatTableName(conv))) {
         CSqlQuery query(m_db);
-        if (m_db.exec(statement, &query)) {
+        if (m_db.execSql(statement, &query)) {
             bool first = true;
             std::wstring peerName;
             Self me;

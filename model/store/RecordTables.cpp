@@ -35,7 +35,7 @@ bool CRecordTables::insertApp(const CApp& app)
     st.bindInt("isVisible", app.isVisible == 1 ? 1 : 0);
     st.bindText("iconExt", app.iconExt);
     st.bindText("md5", app.md5);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 void CRecordTables::readApp(const CSqlQuery& query, CApp& app)
@@ -77,7 +77,7 @@ bool CRecordTables::insertFile(const CCloudFile& file)
     st.bindInt64("time", file.createTime);
     st.bindText("md5", file.md5);
     st.bindText("path", file.path);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 void CRecordTables::readFile(const CSqlQuery& query, CCloudFile& file)
@@ -114,7 +114,7 @@ bool CRecordTables::insertHello(const CHello& hello)
     st.bindInt64("time", hello.time);
     st.bindText("message", hello.message);
     st.bindInt("des", hello.des ? 1 : 0);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 void CRecordTables::readHello(const CSqlQuery& query, CHello& hello)
@@ -142,7 +142,7 @@ bool CRecordTables::setHelloStatus(const std::wstring& targetId, std::int32_t st
     CSqlStatement st("update Hello set status=:status where targetId=:targetId");
     st.bindInt("status", status);
     st.bindText("targetId", targetId);
-    return m_db.exec(st);
+    return m_db.execSql(st);
 }
 
 bool CRecordTables::selectHellos(std::list<CHello*>& list)
@@ -171,12 +171,12 @@ bool CRecordTables::writeSessionsUtf8(const std::string& json)
         m_sessionsTableGeneration = m_db.generation();
     CSqlStatement st("replace into Sessions (_id,_content) values ('785182',:content)");
     st.bindText("content", json);
-    if (m_db.exec(st))
+    if (m_db.execSql(st))
         return true;
     if (!m_db.lastError().startsWith(QLatin1String("no such table")))
         return false;
     m_sessionsTableGeneration = 0;
-    return createSessionsTable() && m_db.exec(st);
+    return createSessionsTable() && m_db.execSql(st);
 }
 
 QString CRecordTables::selectSessions()
@@ -196,20 +196,20 @@ CRecordTables::CRecordTables(CLocalDatabase& db)
 
 bool CRecordTables::createAppTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateApp));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateApp));
 }
 
 bool CRecordTables::createFilesTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateFiles));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateFiles));
 }
 
 bool CRecordTables::createHelloTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateHello));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateHello));
 }
 
 bool CRecordTables::createSessionsTable()
 {
-    return m_db.exec(CSqlStatement(LocalSchema::kCreateSessions));
+    return m_db.execSql(CSqlStatement(LocalSchema::kCreateSessions));
 }

@@ -30,7 +30,7 @@ CSchemaUpgrade::CSchemaUpgrade(CLocalDatabase& db)
 bool CSchemaUpgrade::execUpgradeStatement(const QString& sql)
 {
     m_executed << sql;
-    if (m_db.exec(CSqlStatement(sql)))
+    if (m_db.execSql(CSqlStatement(sql)))
         return true;
     const QString error = m_db.lastError();
     if (!isHarmlessFailure(error)) {
@@ -47,7 +47,7 @@ bool CSchemaUpgrade::hasTable(const char* name)
     CSqlStatement statement("select count(*) from sqlite_master where name=:name");
     statement.bindText("name", std::string(name));
     CSqlQuery query(m_db);
-    return m_db.exec(statement, &query) && query.next() && query.int32(0) > 0;
+    return m_db.execSql(statement, &query) && query.next() && query.int32(0) > 0;
 }
 
 QStringList CSchemaUpgrade::messageTables()

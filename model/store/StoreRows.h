@@ -23,7 +23,7 @@ template <typename Read>
 bool readFirstRow(CLocalDatabase& db, const CSqlStatement& statement, Read&& read)
 {
     CSqlQuery query(db);
-    if (!db.exec(statement, &query) || !query.next())
+    if (!db.execSql(statement, &query) || !query.next())
         return false;
     read(query);
     return true;
@@ -36,7 +36,7 @@ template <typename T, typename Read>
 bool appendRows(CLocalDatabase& db, const CSqlStatement& statement, std::list<T*>& list, Read&& read)
 {
     CSqlQuery query(db);
-    if (db.exec(statement, &query)) {
+    if (db.execSql(statement, &query)) {
         while (query.next()) {
             auto* item = new T;
             if (read(query, *item))

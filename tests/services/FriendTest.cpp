@@ -96,8 +96,8 @@ TEST_F(FriendTest, ListThatCannotBeStoredKeepsTheOldMd5)
     ASSERT_TRUE(loginAndSettle());
     data().localEnvironment().userConfig().update([](CUserSettings& s) { s.friendsMd5 = L"f0"; });
     // A relation table that refuses writes.
-    ASSERT_TRUE(data().store().db.exec(CSqlStatement("drop table if exists UserRelation")));
-    ASSERT_TRUE(data().store().db.exec(
+    ASSERT_TRUE(data().store().db.execSql(CSqlStatement("drop table if exists UserRelation")));
+    ASSERT_TRUE(data().store().db.execSql(
         CSqlStatement("create view UserRelation as select '' as userId, 0 as relation where 0")));
     ASSERT_TRUE(msgPeer.reply("listFriend", ok(QJsonObject{{"md5", "f9"}, {"list", QJsonArray{person("u7", "G")}}})));
     friends().listFriend(L"f0");

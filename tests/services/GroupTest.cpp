@@ -197,7 +197,7 @@ TEST_F(GroupTest, AListThatCannotBeStoredChangesNeitherTheRowsNorTheCache)
     storeGroup(L"g1", L"One", true);
     storeGroup(L"gold", L"Old", true);
     // Writing the second listed group fails: the whole list is taken back.
-    ASSERT_TRUE(data().store().db.exec(CSqlStatement(
+    ASSERT_TRUE(data().store().db.execSql(CSqlStatement(
         "create trigger refuse before insert on Groups when new.id='gbad' begin select raise(abort,'refused'); end")));
     const QJsonObject list{{"md5", "L2"}, {"list", QJsonArray{groupJson("g1", "Renamed", true, "d9"), groupJson("gbad", "Bad")}}};
     ASSERT_TRUE(msgPeer.reply("listGroup", ok(list), 1));
@@ -216,7 +216,7 @@ TEST_F(GroupTest, AListThatCannotBeStoredChangesNeitherTheRowsNorTheCache)
     EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:3", L"gold:3"}));
 
     // Once the rows can be written the same list is stored.
-    ASSERT_TRUE(data().store().db.exec(CSqlStatement("drop trigger refuse")));
+    ASSERT_TRUE(data().store().db.execSql(CSqlStatement("drop trigger refuse")));
     ASSERT_TRUE(msgPeer.reply("listGroup", ok(list), 1));
     groups().listGroup(L"L0");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));

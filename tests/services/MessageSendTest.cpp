@@ -339,7 +339,7 @@ TEST_F(MessageSendTest, BurnReceiptDeletesTheRowAndItsFiles)
             {"message", QJsonObject{{"id", "BURN-1"}}}}));
     EXPECT_TRUE(stored(L"u9").empty());
     // Nothing of the burnt text is left in the database file.
-    ASSERT_TRUE(data().store().db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(data().store().db.execSql("PRAGMA wal_checkpoint(TRUNCATE)"));
     for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
         QFile db(QString::fromStdWString(data().localEnvironment().paths().accountDbPath) + suffix);
         if (db.open(QIODevice::ReadOnly)) {

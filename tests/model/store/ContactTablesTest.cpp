@@ -156,7 +156,7 @@ TEST_F(ContactTablesTest, DepartmentTreeIsStoredWithItsMarkerLast)
 
     // Stored again with one member whose row cannot be written: the rest is
     // kept, the marker stays empty so the tree is asked for again.
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement(
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement(
         "create trigger refuse before insert on Users when new.id='u1' begin select raise(abort,'refused'); end")));
     EXPECT_FALSE(center->saveDepartmentTree(d));
     EXPECT_FALSE(center->store().db.inTransaction());
@@ -190,9 +190,9 @@ TEST_F(ContactTablesTest, LargeTreesKeepOrderAndEveryGoodRowWhenOneFails)
     EXPECT_EQ(text(QStringLiteral("select name from Users where id='m2'")), QStringLiteral("Member two again"));
 
     // A user inside the first rows cannot be written: every other row is.
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement(
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement(
         "create trigger refuse before insert on Users when new.id='m3' begin select raise(abort,'refused'); end")));
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("delete from Users")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("delete from Users")));
     EXPECT_FALSE(center->saveDepartmentTree(d));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Users")), 10);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from DepartmentUser where departmentId='big'")), 12);
@@ -200,8 +200,8 @@ TEST_F(ContactTablesTest, LargeTreesKeepOrderAndEveryGoodRowWhenOneFails)
 
     // The same with a membership row (its table has no key, so a row
     // written twice would show): the others once each, in their places.
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("drop trigger refuse")));
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create trigger refuse before insert on DepartmentUser "
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("drop trigger refuse")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create trigger refuse before insert on DepartmentUser "
                                                       "when new.userId='m3' begin select raise(abort,'refused'); end")));
     EXPECT_FALSE(center->saveDepartmentTree(d));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Users")), 11);

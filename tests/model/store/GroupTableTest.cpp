@@ -83,7 +83,7 @@ TEST_F(GroupTableTest, ListsAndSearchFollowFixedFlagSortAndCount)
     ASSERT_TRUE(center->saveGroup(makeGroup(L"g3", L"alpha_x", false), 0));
     ASSERT_TRUE(center->saveGroup(makeGroup(L"g4", L"a_b", true), 3));
     // A row with an empty name is never returned.
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("insert into Groups (id,name,fixed,sort) values ('g5','',1,99)")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("insert into Groups (id,name,fixed,sort) values ('g5','',1,99)")));
 
     std::list<CGroup*> list;
     EXPECT_TRUE(center->getGroups(list, false));
@@ -135,7 +135,7 @@ TEST_F(GroupTableTest, CacheAnswersUntilLogoutAndFollowsDeletes)
     EXPECT_FALSE(center->getGroup(L"g1", read));
 
     ASSERT_TRUE(center->saveGroup(makeGroup(L"g2", L"Two", false), 1));
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("update Groups set name='Renamed' where id='g2'")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("update Groups set name='Renamed' where id='g2'")));
     EXPECT_TRUE(center->getGroup(L"g2", read));
     EXPECT_EQ(read.name, L"Two"); // from the cache
     ASSERT_TRUE(center->deleteGroup(L"g2"));

@@ -34,7 +34,7 @@ protected:
     int count(const char* sql)
     {
         CSqlQuery q(db);
-        if (!db.exec(CSqlStatement(sql), &q) || !q.next())
+        if (!db.execSql(CSqlStatement(sql), &q) || !q.next())
             return -1;
         return q.int32(0);
     }
@@ -64,17 +64,17 @@ TEST(LikePatternTest, WildcardsMatchThemselves)
 TEST_F(LocalDatabaseTest, OpensInAMissingFolderAndStoresBoundTextUnchanged)
 {
     EXPECT_TRUE(QFile::exists(path));
-    ASSERT_TRUE(db.exec("create table t (a TEXT, n INTEGER)"));
+    ASSERT_TRUE(db.execSql("create table t (a TEXT, n INTEGER)"));
     const QString tricky = QStringLiteral("it's; a@b \"q\" ') drop table t; --");
     CSqlStatement insert("insert into t (a, n) values (:a, :n)");
     insert.bindText("a", tricky);
     insert.bindInt64("n", 5000000000LL);
-    ASSERT_TRUE(db.exec(insert));
+    ASSERT_TRUE(db.execSql(insert));
 
     CSqlQuery q(db);
     CSqlStatement select("select * from t where a=:a");
     select.bindText("a", tricky);
-    ASSERT_TRUE(db.exec(select, &q));
+    ASSERT_TRUE(db.execSql(select, &q));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text("a"), tricky);
     EXPECT_EQ(q.int64("N"), 5000000000LL); // names match without regard to case
@@ -86,7 +86,7 @@ TEST_F(LocalDatabaseTest, OpensInAMissingFolderAndStoresBoundTextUnchanged)
 
 TEST_F(LocalDatabaseTest, OneStatementReboundForEveryRowStoresEachRowsWideText)
 {
-    ASSERT_TRUE(db.exec("create table w (k INTEGER, a TEXT, b TEXT)"));
+    ASSERT_TRUE(db.execSql("create table w (k INTEGER, a TEXT, b TEXT)"));
     // One, two, three and four UTF-8 bytes per character, and code points
     // that are no characters (a lone surrogate, past U+10FFFF).
     const std::vector<std::wstring> texts{L"plain", L"é", L"张伟", std::wstring(1, wchar_t(0x1F600)),
@@ -108,10 +108,10 @@ TEST_F(LocalDatabaseTest, OneStatementReboundForEveryRowStoresEachRowsWideText)
             insert.bindText("a", texts[i]);
             insert.bindText("b", texts[texts.size() - 1 - i]);
         }
-        ASSERT_TRUE(db.exec(insert)) << i;
+        ASSERT_TRUE(db.execSql(insert)) << i;
     }
     CSqlQuery q(db);
-    ASSERT_TRUE(db.exec(CSqlStatement("select * from w order by k"), &q));
+    ASSERT_TRUE(db.execSql(CSqlStatement("select * from w order by k"), &q));
     for (std::size_t i = 0; i < texts.size(); ++i) {
         ASSERT_TRUE(q.next()) << i;
         EXPECT_EQ(q.wtext("a"), stored(texts[i])) << i;
@@ -124,7 +124,7 @@ TEST_F(LocalDatabaseTest, RealsReadAsIntegersStayInRange)
 {
     // 64-bit columns are read as numbers; a damaged file may hold any real.
     CSqlQuery q(db);
-    ASSERT_TRUE(db.exec(CSqlStatement("select 1e300, -1e300, 12345.9, -7.5"), &q));
+    ASSERT_TRUE(db.execSql(CSqlStatement("select 1e300, -1e300, 12345.9, -7.5"), &q));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.int64(0), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(q.int64(1), std::numeric_limits<std::int64_t>::min());
@@ -136,7 +136,7 @@ TEST_F(LocalDatabaseTest, RealsReadAsIntegersStayInRange)
 TEST_F(LocalDatabaseTest, ReadOfATableNeverWrittenFailsOnceWithoutRows)
 {
     CSqlQuery q(db);
-    EXPECT_FALSE(db.exec(CSqlStatement("select * from Absent"), &q));
+    EXPECT_FALSE(db.execSql(CSqlStatement("select * from Absent"), &q));
     EXPECT_FALSE(q.next());
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("no such table: Absent | select * from Absent")))
@@ -146,19 +146,19 @@ TEST_F(LocalDatabaseTest, ReadOfATableNeverWrittenFailsOnceWithoutRows)
 
 TEST_F(LocalDatabaseTest, ReaderMayRunStatementsWhileWalkingItsRows)
 {
-    ASSERT_TRUE(db.exec("create table t (a INTEGER)"));
+    ASSERT_TRUE(db.execSql("create table t (a INTEGER)"));
     for (int i = 0; i < 3; ++i) {
         CSqlStatement st("insert into t (a) values (:a)");
         st.bindInt("a", i);
-        ASSERT_TRUE(db.exec(st));
+        ASSERT_TRUE(db.execSql(st));
     }
     CSqlQuery outer(db);
-    ASSERT_TRUE(db.exec(CSqlStatement("select a from t order by a"), &outer));
+    ASSERT_TRUE(db.execSql(CSqlStatement("select a from t order by a"), &outer));
     int rows = 0;
     while (outer.next()) {
         // The same text again, on the same thread, while the outer walk is open.
         CSqlQuery inner(db);
-        ASSERT_TRUE(db.exec(CSqlStatement("select a from t order by a"), &inner));
+        ASSERT_TRUE(db.execSql(CSqlStatement("select a from t order by a"), &inner));
         int innerRows = 0;
         while (inner.next())
             ++innerRows;
@@ -171,11 +171,11 @@ TEST_F(LocalDatabaseTest, ReaderMayRunStatementsWhileWalkingItsRows)
 
 TEST_F(LocalDatabaseTest, TransactionGuardRollsBackWhatWasNotCommitted)
 {
-    ASSERT_TRUE(db.exec("create table t (a INTEGER)"));
+    ASSERT_TRUE(db.execSql("create table t (a INTEGER)"));
     {
         CDbTransaction batch(db);
         ASSERT_TRUE(batch.isActive());
-        EXPECT_TRUE(db.exec("insert into t values (1)"));
+        EXPECT_TRUE(db.execSql("insert into t values (1)"));
         EXPECT_TRUE(db.inTransaction());
     } // left without commit
     EXPECT_FALSE(db.inTransaction());
@@ -183,22 +183,22 @@ TEST_F(LocalDatabaseTest, TransactionGuardRollsBackWhatWasNotCommitted)
 
     {
         CDbTransaction batch(db);
-        EXPECT_TRUE(db.exec("insert into t values (2)"));
+        EXPECT_TRUE(db.execSql("insert into t values (2)"));
         // A failing statement inside the batch does not undo what succeeded.
-        EXPECT_FALSE(db.exec("insert into missing values (3)"));
+        EXPECT_FALSE(db.execSql("insert into missing values (3)"));
         EXPECT_TRUE(batch.commit());
     }
     EXPECT_EQ(count("select count(*) from t"), 1);
 
     // Nested batches on one thread end with the outermost one.
-    ASSERT_TRUE(db.beginTransaction());
-    ASSERT_TRUE(db.beginTransaction());
-    EXPECT_TRUE(db.exec("insert into t values (4)"));
-    EXPECT_TRUE(db.commit());
+    ASSERT_TRUE(db.dbTransaction());
+    ASSERT_TRUE(db.dbTransaction());
+    EXPECT_TRUE(db.execSql("insert into t values (4)"));
+    EXPECT_TRUE(db.dbCommit());
     EXPECT_TRUE(db.inTransaction());
-    EXPECT_TRUE(db.commit());
+    EXPECT_TRUE(db.dbCommit());
     EXPECT_FALSE(db.inTransaction());
-    EXPECT_FALSE(db.commit()); // nothing open
+    EXPECT_FALSE(db.dbCommit()); // nothing open
     EXPECT_EQ(count("select count(*) from t"), 2);
 }
 
@@ -215,14 +215,14 @@ TEST_F(LocalDatabaseTest, AFileThatIsNoDatabaseIsReportedAtOpen)
     EXPECT_FALSE(other.isOpen());
     EXPECT_FALSE(other.openError().isEmpty());
     // Statements on a closed connection fail cleanly.
-    EXPECT_FALSE(other.exec("select 1"));
+    EXPECT_FALSE(other.execSql("select 1"));
     EXPECT_EQ(other.lastError(), QStringLiteral("database not open"));
 }
 
 TEST_F(LocalDatabaseTest, DamageBehindAnIntactHeaderIsFoundAtOpenWithinTheChecksBudget)
 {
-    ASSERT_TRUE(db.exec("create table Kept (id INTEGER PRIMARY KEY, body TEXT)"));
-    ASSERT_TRUE(db.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
+    ASSERT_TRUE(db.execSql("create table Kept (id INTEGER PRIMARY KEY, body TEXT)"));
+    ASSERT_TRUE(db.execSql("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
                         " insert into Kept select i, hex(randomblob(60)) from n"));
     db.close();
     {
@@ -250,9 +250,9 @@ TEST_F(LocalDatabaseTest, DamageBehindAnIntactHeaderIsFoundAtOpenWithinTheChecks
 TEST_F(LocalDatabaseTest, AGoodFileWhoseCheckIsCutShortIsKept)
 {
     // Large enough that the check's page walk outlasts the budgets below.
-    ASSERT_TRUE(db.exec("create table Kept (id INTEGER PRIMARY KEY, body TEXT)"));
-    ASSERT_TRUE(db.exec("create index KeptBody on Kept (body)"));
-    ASSERT_TRUE(db.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000)"
+    ASSERT_TRUE(db.execSql("create table Kept (id INTEGER PRIMARY KEY, body TEXT)"));
+    ASSERT_TRUE(db.execSql("create index KeptBody on Kept (body)"));
+    ASSERT_TRUE(db.execSql("with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000)"
                         " insert into Kept select i, hex(randomblob(200)) from n"));
     db.close();
 
@@ -269,8 +269,8 @@ TEST_F(LocalDatabaseTest, AGoodFileWhoseCheckIsCutShortIsKept)
 
 TEST_F(LocalDatabaseTest, AFileLockedByAnotherConnectionIsNotTakenForDamage)
 {
-    ASSERT_TRUE(db.exec("create table Kept (id INTEGER PRIMARY KEY)"));
-    ASSERT_TRUE(db.exec("insert into Kept values (1)"));
+    ASSERT_TRUE(db.execSql("create table Kept (id INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(db.execSql("insert into Kept values (1)"));
     db.close();
     // Another process holds the file for itself.
     sqlite3* holder = nullptr;
@@ -290,9 +290,9 @@ TEST_F(LocalDatabaseTest, AFileLockedByAnotherConnectionIsNotTakenForDamage)
 
 TEST_F(LocalDatabaseTest, ReopeningSwitchesFilesAndTablesAreListed)
 {
-    ASSERT_TRUE(db.exec("create table Chat_a (x)"));
-    ASSERT_TRUE(db.exec("create table b (x)"));
-    ASSERT_TRUE(db.exec("create view v as select * from b"));
+    ASSERT_TRUE(db.execSql("create table Chat_a (x)"));
+    ASSERT_TRUE(db.execSql("create table b (x)"));
+    ASSERT_TRUE(db.execSql("create view v as select * from b"));
     EXPECT_EQ(db.tableNames(), (QStringList { QStringLiteral("Chat_a"), QStringLiteral("b") }));
 
     const auto before = db.generation();

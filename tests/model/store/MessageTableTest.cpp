@@ -448,7 +448,7 @@ TEST_F(MessageTableTest, StoredTextsReadBackAsTheJsonReaderReadsThem)
         st.bindText("id", "s" + std::to_string(i));
         st.bindInt64("time", 100 + i++);
         st.bindText("message", text);
-        ASSERT_TRUE(center->store().db.exec(st));
+        ASSERT_TRUE(center->store().db.execSql(st));
     }
     std::list<CMessage*> page;
     center->getMessagePage(page, kPeer, SessionUser, L"", false, 50, 0);
@@ -515,7 +515,7 @@ TEST_F(MessageTableTest, StoredAttachmentsReadBackAsTheJsonReaderReadsThem)
         st.bindInt64("time", 100 + i++);
         st.bindText("message", row.text);
         st.bindInt("type", row.type);
-        ASSERT_TRUE(center->store().db.exec(st));
+        ASSERT_TRUE(center->store().db.execSql(st));
     }
     std::list<CMessage*> page;
     center->getMessagePage(page, kPeer, SessionUser, L"", false, 50, 0);
@@ -590,7 +590,7 @@ TEST_F(MessageTableTest, PagesNameThePeerAsStoredNow)
         CSqlStatement st("update Users set name=:name where id=:id");
         st.bindText("name", std::wstring(L"Peer Elsewhere"));
         st.bindText("id", kPeer);
-        ASSERT_TRUE(other.exec(st));
+        ASSERT_TRUE(other.execSql(st));
     }
     EXPECT_EQ(peerNameOnPage(), L"Peer Elsewhere");
 
@@ -603,7 +603,7 @@ TEST_F(MessageTableTest, PagesNameThePeerAsStoredNow)
     EXPECT_EQ(peerNameOnPage(), L"Peer Elsewhere");
 
     // Gone from the users: the conversation reads as a group's.
-    ASSERT_TRUE(center->store().db.exec("delete from Users"));
+    ASSERT_TRUE(center->store().db.execSql("delete from Users"));
     EXPECT_EQ(peerNameOnPage(), L"");
 }
 

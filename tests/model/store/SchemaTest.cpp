@@ -48,7 +48,7 @@ protected:
         // Without the shell: the same statements straight from the schema.
         QString text;
         CSqlQuery q(center->store().db);
-        center->store().db.exec(CSqlStatement("select sql from sqlite_master where sql is not null order by rowid"), &q);
+        center->store().db.execSql(CSqlStatement("select sql from sqlite_master where sql is not null order by rowid"), &q);
         while (q.next())
             text += q.text(0) + QStringLiteral(";\n");
         return text;
@@ -58,7 +58,7 @@ protected:
     {
         QStringList names;
         CSqlQuery q(center->store().db);
-        center->store().db.exec(CSqlStatement(QStringLiteral("pragma table_info(\"%1\")").arg(table)), &q);
+        center->store().db.execSql(CSqlStatement(QStringLiteral("pragma table_info(\"%1\")").arg(table)), &q);
         while (q.next())
             names << q.text("name");
         return names;
@@ -135,9 +135,9 @@ TEST_F(SchemaTest, UpgradeRunsTheStepsNewerThanTheStoredVersion)
         std::wstring stored;
         QStringList firstWords; // the first statement of each step that ran
     };
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Users (id TEXT)")));
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Departments (id TEXT, md5 TEXT)")));
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table App (id TEXT)")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create table Users (id TEXT)")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create table Departments (id TEXT, md5 TEXT)")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create table App (id TEXT)")));
     const std::vector<Case> cases = {
         { L"2.0.1.7", { QStringLiteral("alter table App add unreadUrl TEXT") } },
         { L"2.0.1.10", { QStringLiteral("alter table App add unreadUrl TEXT") } },
@@ -211,7 +211,7 @@ TEST_F(SchemaTest, FirstColumnOfTheChainDecidesTheRest)
         EXPECT_TRUE(upgrade.executedStatements().isEmpty());
     }
     // qq left by a pass that was cut short: the chain goes on and finishes.
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Users (id TEXT, qq TEXT)")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create table Users (id TEXT, qq TEXT)")));
     CSchemaUpgrade upgrade(center->store().db);
     EXPECT_TRUE(upgrade.upgradeTo2012());
     EXPECT_EQ(upgrade.executedStatements(),
@@ -224,8 +224,8 @@ TEST_F(SchemaTest, FirstColumnOfTheChainDecidesTheRest)
 TEST_F(SchemaTest, AStepThatReallyFailsKeepsTheVersionForTheNextLogin)
 {
     // A view where the table should be: the column cannot be added.
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table Other (id TEXT)")));
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create view App as select * from Other")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create table Other (id TEXT)")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create view App as select * from Other")));
     const SchemaUpgradeResult result = center->upgradeLocalSchema(L"3.0.0.0", L"3.0.7.1");
     EXPECT_EQ(result.status, SchemaUpgradeResult::Status::Failed);
     EXPECT_FALSE(result.advanceVersion());

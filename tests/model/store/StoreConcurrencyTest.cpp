@@ -108,7 +108,7 @@ TEST_F(StoreConcurrencyTest, WritersReadersAndLoginStateShareTheConnection)
 
 TEST_F(StoreConcurrencyTest, BatchesOfTwoThreadsNeverMix)
 {
-    ASSERT_TRUE(center->store().db.exec(CSqlStatement("create table t (who TEXT, n INTEGER)")));
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("create table t (who TEXT, n INTEGER)")));
     constexpr int kRows = 200;
     auto batch = [this](const char* who, bool keep) {
         CDbTransaction transaction(center->store().db);
@@ -116,7 +116,7 @@ TEST_F(StoreConcurrencyTest, BatchesOfTwoThreadsNeverMix)
             CSqlStatement st("insert into t values (:who, :n)");
             st.bindText("who", QString::fromLatin1(who));
             st.bindInt("n", i);
-            center->store().db.exec(st);
+            center->store().db.execSql(st);
         }
         if (keep)
             transaction.commit();

@@ -42,7 +42,7 @@ void StoreTest::TearDown()
 long long StoreTest::scalar(const QString& sql)
 {
     CSqlQuery q(center->store().db);
-    if (!center->store().db.exec(CSqlStatement(sql), &q) || !q.next())
+    if (!center->store().db.execSql(CSqlStatement(sql), &q) || !q.next())
         return -1;
     return q.int64(0);
 }
@@ -50,7 +50,7 @@ long long StoreTest::scalar(const QString& sql)
 QString StoreTest::text(const QString& sql)
 {
     CSqlQuery q(center->store().db);
-    if (!center->store().db.exec(CSqlStatement(sql), &q) || !q.next())
+    if (!center->store().db.execSql(CSqlStatement(sql), &q) || !q.next())
         return QStringLiteral("<none>");
     return q.text(0);
 }
