@@ -22,7 +22,7 @@ CBusinessBase::~CBusinessBase()
     leaveBus();
 }
 
-QJsonObject CBusinessBase::makeEnvelope(ActionCode code, EnvelopeAction action)
+MessageEnvelope CBusinessBase::makeEnvelope(ActionCode code, EnvelopeAction action)
 {
     QJsonObject envelope;
     envelope.insert(QLatin1String("type"), actionNameQ(code));

@@ -11,6 +11,11 @@
 
 class CMessageQueue;
 
+// The JSON object of one socket line: "type" (an action name), "action"
+// ("request" or "response"), "id" and "data"; replies add "code" and "msg".
+// Written on the wire compact, keys in ascending order, as UTF-8.
+using MessageEnvelope = QJsonObject;
+
 // The base of every service: registers it with the business observer bus and
 // offers the operations that build requests and judge replies.
 class CBusinessBase : public CBusinessObserver
@@ -24,7 +29,7 @@ public:
 
     // {"type": name of the code, "action": the word, "id": a new request id}.
     // The caller adds "data" and pushes the object on the send queue.
-    static QJsonObject makeEnvelope(ActionCode code, EnvelopeAction action = EnvelopeAction::request);
+    static MessageEnvelope makeEnvelope(ActionCode code, EnvelopeAction action = EnvelopeAction::request);
     // "q" followed by the 32 upper-case hex digits of a random UUID.
     static std::wstring newRequestId();
 

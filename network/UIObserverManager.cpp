@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -34,15 +35,13 @@ CUIObserverManager::CUIObserverManager(QObject* parent)
 {
     CUIObserverManager* expected = nullptr;
     g_current.compare_exchange_strong(expected, this);
-    m_timer.setTimerType(Qt::CoarseTimer);
-    m_timer.setInterval(kIntervalMs);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { deliver(); });
-    m_timer.start();
+    m_timerId = startTimer(kIntervalMs, Qt::CoarseTimer);
 }
 
 CUIObserverManager::~CUIObserverManager()
 {
-    m_timer.stop();
+    if (m_timerId != 0)
+        killTimer(m_timerId);
     // Receivers that outlive the manager must not reach back into it.
     for (CUIObservable* observer : m_observers)
         observer->m_manager = nullptr;
@@ -107,6 +106,15 @@ bool CUIObserverManager::takeNext(UINotifyInfo& out)
     out = std::move(m_queue.front());
     m_queue.pop_front();
     return true;
+}
+
+void CUIObserverManager::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    deliver();
 }
 
 void CUIObserverManager::deliver()

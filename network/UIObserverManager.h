@@ -69,12 +69,16 @@ public:
     int observerCount() const { return static_cast<int>(m_observers.size()); }
     int pendingCount() const;
 
+protected:
+    // The 100 ms coarse timer: a delivery, unless one is already running.
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     bool takeNext(UINotifyInfo& out);
     bool isRegistered(const CUIObservable* observer) const;
     void deliverAll();
 
-    QTimer m_timer;
+    int m_timerId = 0;
     bool m_delivering = false;
     std::vector<CUIObservable*> m_observers; // GUI thread only
     mutable std::mutex m_queueMutex;

@@ -17,7 +17,7 @@ public:
     {
         std::lock_guard<std::mutex> g(m_lock);
         if (!append) {
-            if (T* listed = findLocked(record.id)) {
+            if (T* listed = findById(record.id)) {
                 *listed = record;
                 return;
             }
@@ -43,7 +43,7 @@ public:
     bool contains(const std::wstring& id)
     {
         std::lock_guard<std::mutex> g(m_lock);
-        return findLocked(id) != nullptr;
+        return findById(id) != nullptr;
     }
 
     void remove(const std::wstring& id)
@@ -83,7 +83,7 @@ public:
     void updateById(const std::wstring& id, const T& record)
     {
         std::lock_guard<std::mutex> g(m_lock);
-        if (T* listed = findLocked(id))
+        if (T* listed = findById(id))
             *listed = record;
     }
 
@@ -93,7 +93,7 @@ public:
     bool modifyById(const std::wstring& id, F fn)
     {
         std::lock_guard<std::mutex> g(m_lock);
-        T* listed = findLocked(id);
+        T* listed = findById(id);
         if (!listed)
             return false;
         fn(*listed);
@@ -121,7 +121,9 @@ public:
     }
 
 private:
-    T* findLocked(const std::wstring& id)
+    // The first record with that id (never one with an empty id); the
+    // caller holds the lock.
+    T* findById(const std::wstring& id)
     {
         if (id.empty())
             return nullptr;
