@@ -54,30 +54,30 @@ std::wstring CDataCenterEndpoint::deviceId() const
     return data ? data->localEnvironment().deviceInfo().deviceId : std::wstring();
 }
 
-CAttachmentTransfers::CAttachmentTransfers(IZUHttpTransfer* owner)
+CBusAttach::CBusAttach(IZUHttpTransfer* owner)
     : m_owner(owner)
     , m_manager(std::make_unique<CZUHttpTransferMamager>(&m_endpoint))
 {
 }
 
-CAttachmentTransfers::~CAttachmentTransfers()
+CBusAttach::~CBusAttach()
 {
     m_manager->shutdown();
 }
 
-void CAttachmentTransfers::upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
+void CBusAttach::upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
     const std::wstring& targetId)
 {
     m_manager->addUpload(this, transferId, std::wstring(), targetId, uploadType, localPath);
 }
 
-void CAttachmentTransfers::uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
+void CBusAttach::uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
     const std::wstring& targetId, int uploadType, const std::wstring& localPath)
 {
     m_manager->addUpload(this, transferId, serverFileId, targetId, uploadType, localPath);
 }
 
-void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode)
+void CBusAttach::downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode)
 {
     if (!message.attachment)
         return;
@@ -93,7 +93,7 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
             onFinished(message.id, 200, std::wstring());
             return;
         }
-        m_manager->addImageDownload(this, transferId, url, localPath);
+        downloadImage(transferId, url, localPath);
         return;
     }
     case MsgPosition: {
@@ -105,7 +105,7 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
             onFinished(message.id, 200, std::wstring());
             return;
         }
-        m_manager->addImageDownload(this, message.id, url, localPath);
+        downloadImage(message.id, url, localPath);
         return;
     }
     case MsgFile: {
@@ -138,7 +138,7 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
         // entry of an earlier, failed try gives way, so a success records
         // where this download wrote.
         m_attachTasks.add(task, false);
-        if (!m_manager->addDownload(this, message.id, message.attachment->attachId, target)) {
+        if (!startDownload(message.id, message.attachment->attachId, target)) {
             m_attachTasks.remove(message.id);
             dropClaimedTarget(target);
         }
@@ -149,7 +149,7 @@ void CAttachmentTransfers::downloadAttachment(const CMessage& message, const std
     }
 }
 
-std::wstring CAttachmentTransfers::downloadUrl(const CMessage& message, bool thumbnail, std::wstring& url,
+std::wstring CBusAttach::downloadUrl(const CMessage& message, bool thumbnail, std::wstring& url,
     std::wstring& localPath)
 {
     if (!message.attachment)
@@ -160,7 +160,7 @@ std::wstring CAttachmentTransfers::downloadUrl(const CMessage& message, bool thu
     return thumbnail ? L"thumbnail_" + message.id : message.id;
 }
 
-std::wstring CAttachmentTransfers::mapPictureUrl(const CMessage& message)
+std::wstring CBusAttach::mapPictureUrl(const CMessage& message)
 {
     const auto* position = message.attachment ? dynamic_cast<const CMsgPosition*>(message.attachment) : nullptr;
     if (!position)
@@ -191,7 +191,7 @@ std::wstring CAttachmentTransfers::mapPictureUrl(const CMessage& message)
         .toStdWString();
 }
 
-std::wstring CAttachmentTransfers::receivedFilePath(const std::wstring& folder, const std::wstring& title)
+std::wstring CBusAttach::receivedFilePath(const std::wstring& folder, const std::wstring& title)
 {
     if (folder.empty())
         return std::wstring();
@@ -208,13 +208,13 @@ std::wstring CAttachmentTransfers::receivedFilePath(const std::wstring& folder, 
     }
 }
 
-void CAttachmentTransfers::onImageSize(const std::wstring& id, int width, int height)
+void CBusAttach::onImageSize(const std::wstring& id, int width, int height)
 {
     if (m_owner)
         m_owner->onImageSize(id, width, height);
 }
 
-void CAttachmentTransfers::onProgress(const std::wstring& id, int percent)
+void CBusAttach::onProgress(const std::wstring& id, int percent)
 {
     if (m_owner)
         m_owner->onProgress(id, percent);
@@ -222,7 +222,7 @@ void CAttachmentTransfers::onProgress(const std::wstring& id, int percent)
         bus->postProgress(id, percent);
 }
 
-void CAttachmentTransfers::onText(const std::wstring& id, const std::wstring& text)
+void CBusAttach::onText(const std::wstring& id, const std::wstring& text)
 {
     if (m_owner)
         m_owner->onText(id, text);
@@ -230,7 +230,7 @@ void CAttachmentTransfers::onText(const std::wstring& id, const std::wstring& te
         bus->postText(id, text);
 }
 
-void CAttachmentTransfers::onFinished(const std::wstring& id, int status, const std::wstring& text)
+void CBusAttach::onFinished(const std::wstring& id, int status, const std::wstring& text)
 {
     const bool success = status == 200 || status == 206;
     CAttachInfo task;
@@ -256,7 +256,7 @@ void CAttachmentTransfers::onFinished(const std::wstring& id, int status, const 
         bus->postFinished(id, status);
 }
 
-void CAttachmentTransfers::downloadCloudFile(const CCloudFile& file)
+void CBusAttach::downloadCloudFile(const CCloudFile& file)
 {
     // A second download of a file still running is refused; the first keeps
     // its entry and target.
@@ -265,21 +265,33 @@ void CAttachmentTransfers::downloadCloudFile(const CCloudFile& file)
     // Listed before the download starts, so that its end finds it and the
     // Files table learns where the copy is.
     m_cloudFiles.add(file, false);
-    if (!m_manager->addDownload(this, file.id, file.id, file.path))
+    if (!startDownload(file.id, file.id, file.path))
         m_cloudFiles.remove(file.id);
 }
 
-int CAttachmentTransfers::transferState(const std::wstring& transferId)
+bool CBusAttach::downloadImage(const std::wstring& transferId, const std::wstring& url,
+    const std::wstring& localPath)
+{
+    return m_manager->addImageDownload(this, transferId, url, localPath);
+}
+
+bool CBusAttach::startDownload(const std::wstring& transferId, const std::wstring& serverFileId,
+    const std::wstring& localPath)
+{
+    return m_manager->addDownload(this, transferId, serverFileId, localPath);
+}
+
+int CBusAttach::transferState(const std::wstring& transferId)
 {
     return m_manager->taskState(transferId);
 }
 
-void CAttachmentTransfers::cancelTransfer(const std::wstring& transferId)
+void CBusAttach::cancelTransfer(const std::wstring& transferId)
 {
     m_manager->cancelTask(transferId);
 }
 
-void CAttachmentTransfers::shutdown()
+void CBusAttach::shutdown()
 {
     m_manager->shutdown();
 }

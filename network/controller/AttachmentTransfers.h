@@ -55,12 +55,12 @@ struct CAttachInfo : public CBasicData
 // passed on to the message service. Map pictures of positions come from the
 // static-map service named in the settings ("staticMapUrl"); without one
 // they are not fetched.
-class CAttachmentTransfers : public IAttachmentTransfers, public IZUHttpTransfer
+class CBusAttach : public IAttachmentTransfers, public IZUHttpTransfer
 {
 public:
     // owner: the message service, to which every transfer reports.
-    explicit CAttachmentTransfers(IZUHttpTransfer* owner);
-    ~CAttachmentTransfers() override;
+    explicit CBusAttach(IZUHttpTransfer* owner);
+    ~CBusAttach() override;
 
     void upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
         const std::wstring& targetId) override;
@@ -71,6 +71,14 @@ public:
     int transferState(const std::wstring& transferId) override;
     void cancelTransfer(const std::wstring& transferId) override;
     void shutdown() override;
+
+    // An image fetched from the address into localPath (a picture re-saved
+    // at quality 60); false when a transfer with that id already runs.
+    bool downloadImage(const std::wstring& transferId, const std::wstring& url, const std::wstring& localPath);
+    // A stored file fetched by its file-server id into localPath; false when
+    // a transfer with that id already runs.
+    bool startDownload(const std::wstring& transferId, const std::wstring& serverFileId,
+        const std::wstring& localPath);
 
     // The transfer id and address of an image or video picture download;
     // the local path it goes to.

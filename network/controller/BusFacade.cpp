@@ -151,7 +151,7 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     state = enlist(new CBusState(bus));
     partner = enlist(new CBusPartner(bus));
     photo = enlist(new CBusPhoto(bus));
-    attach = new CAttachmentTransfers(message);
+    attach = new CBusAttach(message);
     message->setConnection(parts.connection);
     user->setConnection(parts.connection);
     user->setPhotoService(photo);
@@ -263,79 +263,189 @@ bool CBusFacade::execute(const QJsonObject& command)
         loginCommand(command);
         break;
     case FacadeCommand::logout:
-        login->logout();
+        logout(command);
         break;
     case FacadeCommand::subscribeState:
-        state->listOnline();
+        subscribeState(command);
         break;
     case FacadeCommand::cancelSubscribe:
-        state->unsubscribe();
+        cancelSubscribe(command);
         break;
     case FacadeCommand::createGroup:
-        group->createGroup(textOf(command, "name"), usersOf(command));
+        createGroup(command);
         break;
     case FacadeCommand::modifyGroup:
-        group->modGroup(textOf(command, "id"), textOf(command, "name"), textOf(command, "intro"));
+        modifyGroup(command);
         break;
     case FacadeCommand::setGroup:
-        group->setGroup(textOf(command, "id"), flagOf(command, "fixed"), flagOf(command, "disturb"),
-            flagOf(command, "top"), flagOf(command, "showName"));
+        setGroup(command);
         break;
     case FacadeCommand::delGroup:
-        group->removeGroup(textOf(command, "id"));
+        delGroup(command);
         break;
     case FacadeCommand::quitGroup:
-        group->quitGroup(textOf(command, "id"));
+        quitGroup(command);
         break;
     case FacadeCommand::addGroupMember:
-        group->addGroupMember(textOf(command, "id"), usersOf(command));
+        addGroupMember(command);
         break;
     case FacadeCommand::removeGroupMember:
-        group->removeGroupMember(textOf(command, "id"), usersOf(command));
+        removeGroupMember(command);
         break;
     case FacadeCommand::addGroupAdmin:
-        group->addGroupAdmin(textOf(command, "id"), usersOf(command));
+        addGroupAdmin(command);
         break;
     case FacadeCommand::delGroupAdmin:
-        group->removeGroupAdmin(textOf(command, "id"), usersOf(command));
+        delGroupAdmin(command);
         break;
     case FacadeCommand::searchGroupMember:
-        searchGroupMember->search(textOf(command, "id"), textOf(command, "key"));
+        searchGroupMemberCommand(command);
         break;
     case FacadeCommand::addFriend:
-        friends->addFriend(textOf(command, "userId"), textOf(command, "userName"), textOf(command, "msg"));
+        addFriend(command);
         break;
     case FacadeCommand::acceptFriend:
-        friends->acceptFriend(textOf(command, "msgId"));
+        acceptFriend(command);
         break;
     case FacadeCommand::getPartners:
-        partner->socialCorp();
+        getPartners(command);
         break;
     case FacadeCommand::getPartnerUsers:
-        partner->socialUser(textOf(command, "id"));
+        getPartnerUsers(command);
         break;
     case FacadeCommand::searchUser:
-        user->searchUser(textOf(command, "key"));
+        searchUser(command);
         break;
     case FacadeCommand::setUser:
-        user->setUser(textOf(command, "id"), flagOf(command, "top"));
+        setUser(command);
         break;
     case FacadeCommand::getGroupFiles:
-        cloudFile->listGroupFiles(textOf(command, "id"));
+        getGroupFiles(command);
         break;
     case FacadeCommand::setQuickReply:
-        setQuickReplyCommand(command);
+        setQuickReply(command);
         break;
     case FacadeCommand::delFriend:
-        friends->removeFriend(textOf(command, "userId"));
+        delFriend(command);
         break;
     case FacadeCommand::delFile:
-        cloudFile->removeFile(textOf(command, "id"));
+        delFile(command);
         break;
     case FacadeCommand::none:
         break;
     }
     return true;
+}
+
+void CBusFacade::logout(const QJsonObject&)
+{
+    login->logout();
+}
+
+void CBusFacade::subscribeState(const QJsonObject&)
+{
+    state->listOnline();
+}
+
+void CBusFacade::cancelSubscribe(const QJsonObject&)
+{
+    state->unsubscribe();
+}
+
+void CBusFacade::createGroup(const QJsonObject& command)
+{
+    group->createGroup(textOf(command, "name"), usersOf(command));
+}
+
+void CBusFacade::modifyGroup(const QJsonObject& command)
+{
+    group->modGroup(textOf(command, "id"), textOf(command, "name"), textOf(command, "intro"));
+}
+
+void CBusFacade::setGroup(const QJsonObject& command)
+{
+    group->setGroup(textOf(command, "id"), flagOf(command, "fixed"), flagOf(command, "disturb"),
+        flagOf(command, "top"), flagOf(command, "showName"));
+}
+
+void CBusFacade::delGroup(const QJsonObject& command)
+{
+    group->removeGroup(textOf(command, "id"));
+}
+
+void CBusFacade::quitGroup(const QJsonObject& command)
+{
+    group->quitGroup(textOf(command, "id"));
+}
+
+void CBusFacade::addGroupMember(const QJsonObject& command)
+{
+    group->addGroupMember(textOf(command, "id"), usersOf(command));
+}
+
+void CBusFacade::removeGroupMember(const QJsonObject& command)
+{
+    group->removeGroupMember(textOf(command, "id"), usersOf(command));
+}
+
+void CBusFacade::addGroupAdmin(const QJsonObject& command)
+{
+    group->addGroupAdmin(textOf(command, "id"), usersOf(command));
+}
+
+void CBusFacade::delGroupAdmin(const QJsonObject& command)
+{
+    group->removeGroupAdmin(textOf(command, "id"), usersOf(command));
+}
+
+void CBusFacade::searchGroupMemberCommand(const QJsonObject& command)
+{
+    searchGroupMember->search(textOf(command, "id"), textOf(command, "key"));
+}
+
+void CBusFacade::addFriend(const QJsonObject& command)
+{
+    friends->addFriend(textOf(command, "userId"), textOf(command, "userName"), textOf(command, "msg"));
+}
+
+void CBusFacade::acceptFriend(const QJsonObject& command)
+{
+    friends->acceptFriend(textOf(command, "msgId"));
+}
+
+void CBusFacade::getPartners(const QJsonObject&)
+{
+    partner->socialCorp();
+}
+
+void CBusFacade::getPartnerUsers(const QJsonObject& command)
+{
+    partner->socialUser(textOf(command, "id"));
+}
+
+void CBusFacade::searchUser(const QJsonObject& command)
+{
+    user->searchUser(textOf(command, "key"));
+}
+
+void CBusFacade::setUser(const QJsonObject& command)
+{
+    user->setUser(textOf(command, "id"), flagOf(command, "top"));
+}
+
+void CBusFacade::getGroupFiles(const QJsonObject& command)
+{
+    cloudFile->listGroupFiles(textOf(command, "id"));
+}
+
+void CBusFacade::delFriend(const QJsonObject& command)
+{
+    friends->removeFriend(textOf(command, "userId"));
+}
+
+void CBusFacade::delFile(const QJsonObject& command)
+{
+    cloudFile->removeFile(textOf(command, "id"));
 }
 
 void CBusFacade::loginCommand(const QJsonObject& command)
@@ -357,7 +467,7 @@ void CBusFacade::loginCommand(const QJsonObject& command)
         global.addUser(name, std::wstring(), false);
 }
 
-void CBusFacade::setQuickReplyCommand(const QJsonObject& command)
+void CBusFacade::setQuickReply(const QJsonObject& command)
 {
     // Split at every "|", empty pieces kept; no text at all is no phrase.
     const QString values = command.value(QStringLiteral("values")).toString();

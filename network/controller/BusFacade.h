@@ -140,8 +140,33 @@ public:
     CBusCloudDisk* cloudDisk = nullptr;
 
 private:
+    // One handler per command, named after it and called only by execute.
+    // Two commands share their name with a service member ("login",
+    // "searchGroupMember"): their handlers carry "Command" after it.
     void loginCommand(const QJsonObject& command);
-    void setQuickReplyCommand(const QJsonObject& command);
+    void logout(const QJsonObject& command);
+    void subscribeState(const QJsonObject& command);
+    void cancelSubscribe(const QJsonObject& command);
+    void createGroup(const QJsonObject& command);
+    void modifyGroup(const QJsonObject& command);
+    void setGroup(const QJsonObject& command);
+    void delGroup(const QJsonObject& command);
+    void quitGroup(const QJsonObject& command);
+    void addGroupMember(const QJsonObject& command);
+    void removeGroupMember(const QJsonObject& command);
+    void addGroupAdmin(const QJsonObject& command);
+    void delGroupAdmin(const QJsonObject& command);
+    void searchGroupMemberCommand(const QJsonObject& command);
+    void addFriend(const QJsonObject& command);
+    void acceptFriend(const QJsonObject& command);
+    void getPartners(const QJsonObject& command);
+    void getPartnerUsers(const QJsonObject& command);
+    void searchUser(const QJsonObject& command);
+    void setUser(const QJsonObject& command);
+    void getGroupFiles(const QJsonObject& command);
+    void setQuickReply(const QJsonObject& command);
+    void delFriend(const QJsonObject& command);
+    void delFile(const QJsonObject& command);
 
     std::vector<CBusinessBase*> m_businessServices;
 };

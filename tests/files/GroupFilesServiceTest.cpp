@@ -247,11 +247,11 @@ TEST(ReceivedFileNames, EachChoiceTakesANameOfItsOwn)
 {
     QTemporaryDir dir;
     const std::wstring folder = dir.path().toStdWString();
-    const std::wstring first = CAttachmentTransfers::receivedFilePath(folder, L"../季度报告.txt");
-    const std::wstring second = CAttachmentTransfers::receivedFilePath(folder, L"季度报告.txt");
+    const std::wstring first = CBusAttach::receivedFilePath(folder, L"../季度报告.txt");
+    const std::wstring second = CBusAttach::receivedFilePath(folder, L"季度报告.txt");
     EXPECT_EQ(QString::fromStdWString(first), dir.filePath("季度报告.txt"));
     EXPECT_EQ(QString::fromStdWString(second), dir.filePath("(1)季度报告.txt"));
-    EXPECT_TRUE(CAttachmentTransfers::receivedFilePath(folder + L"/missing", L"a.txt").empty());
+    EXPECT_TRUE(CBusAttach::receivedFilePath(folder + L"/missing", L"a.txt").empty());
 }
 
 TEST(GroupFilesPaths, PreviewNamesStayInsideTheThumbnailFolder)
