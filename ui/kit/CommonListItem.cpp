@@ -44,6 +44,8 @@ void CCommonListItem::ensureContent()
         return;
     }
     m_building = true;
+    // The parts' sheets reach them once, after the whole row is styled.
+    CStyleBatch sheets;
     m_rowLayout = new QHBoxLayout(this);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "ui/kit/HeadButton.h"
 
 #include "foundation/gui/ImageLoader.h"
+#include "foundation/gui/MaskedImageCache.h"
 #include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/PushButton.h"
 
@@ -133,7 +134,10 @@ void CHeadButton::setHead(const QString& imagePath, const QString& maskPath, con
     m_maskPath = maskPath;
     CImageLoader loader;
     loader.setUseCache(false);
-    const QImage picture = loader.loadMaskedImage(imagePath, maskPath, size, m_gray);
+    QImage picture;
+    if (loader.loadImage(&picture, imagePath)) {
+        picture = CMaskedImageCache::masked(picture, maskPath, size, m_gray);
+    }
     m_button->setIcon(QIcon(QPixmap::fromImage(picture)));
     setIconSize(size);
 }

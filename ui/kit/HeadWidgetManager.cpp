@@ -1,6 +1,6 @@
 #include "ui/kit/HeadWidgetManager.h"
 
-#include "foundation/gui/ImageLoader.h"
+#include "foundation/gui/MaskedImageCache.h"
 #include "ui/kit/HeadButton.h"
 
 #include <QMutexLocker>
@@ -67,11 +67,9 @@ void CHeadWidgetManager::setHeadImage(const QString& id, const QImage& image)
     if (buttons.isEmpty()) {
         return;
     }
-    CImageLoader loader;
-    loader.setUseCache(false);
     const QString mask = QString::fromLatin1(kMaskPath);
-    const QImage normal = loader.maskImageKeepSize(image, mask, false);
-    const QImage grey = loader.maskImageKeepSize(image, mask, true);
+    const QImage normal = CMaskedImageCache::maskedKeepSize(image, mask, false);
+    const QImage grey = CMaskedImageCache::maskedKeepSize(image, mask, true);
     for (CHeadButton* button : buttons) {
         button->setImage(button->isGray() ? grey : normal, QString());
     }

@@ -1,6 +1,6 @@
 #include "ui/kit/HeadWidgetManagerEx.h"
 
-#include "foundation/gui/ImageLoader.h"
+#include "foundation/gui/MaskedImageCache.h"
 #include "model/Group.h"
 #include "model/Photo.h"
 #include "model/Session.h"
@@ -10,6 +10,8 @@
 #include "ui/kit/HeadButton.h"
 #include "ui/kit/SkinImageRoot.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QMutexLocker>
 
 namespace {
@@ -35,6 +37,20 @@ QString defaultHeadPath(int kind)
     }
 }
 
+// The skin's default pictures, decoded once per path: every row without a
+// picture of its own shows one of them.
+QImage defaultHeadImage(const QString& path)
+{
+    static QMutex mutex;
+    static QHash<QString, QImage> decoded;
+    QMutexLocker lock(&mutex);
+    auto it = decoded.find(path);
+    if (it == decoded.end()) {
+        it = decoded.insert(path, QImage(path));
+    }
+    return it.value();
+}
+
 } // namespace
 
 CHeadWidgetManagerEx::CHeadWidgetManagerEx(HeadPhotoRequest request) : m_request(std::move(request))
@@ -56,9 +72,7 @@ CHeadWidgetManagerEx* CHeadWidgetManagerEx::instanceEx()
 
 void CHeadWidgetManagerEx::maskImage(QImage& image, bool gray)
 {
-    CImageLoader loader;
-    loader.setUseCache(false);
-    image = loader.maskImageKeepSize(image, QString::fromLatin1(kMaskPath), gray);
+    image = CMaskedImageCache::maskedKeepSize(image, QString::fromLatin1(kMaskPath), gray);
 }
 
 void CHeadWidgetManagerEx::loadHeadPhoto(const QString& id, int kind, CPhoto* out)
@@ -75,7 +89,7 @@ void CHeadWidgetManagerEx::loadHeadPhoto(const QString& id, int kind, CPhoto* ou
     // file) the kind's default picture shows, never an empty space.
     if (qvariant_cast<QImage>(out->image).isNull()) {
         const QString path = defaultHeadPath(kind);
-        QImage image(path);
+        const QImage image = defaultHeadImage(path);
         if (!image.isNull()) {
             out->path = path.toStdWString();
             out->image = QVariant::fromValue(image);

@@ -4,7 +4,9 @@
 #include "ui/kit/Widget.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QUuid>
+#include <QVector>
 #include <QWidget>
 
 namespace {
@@ -13,7 +15,60 @@ const char* const kStyleManagerProperty = "StyleManager";
 
 const int kRegistered = qRegisterMetaType<CStyleManager>("CStyleManager");
 
+void setSheet(QWidget* widget, const QString& sheet)
+{
+    if (auto* kitWidget = qobject_cast<CWidget*>(widget)) {
+        kitWidget->setStyleSheet(sheet);
+    } else {
+        widget->setStyleSheet(sheet);
+    }
+}
+
+struct HeldSheets
+{
+    int depth = 0;
+    // In the order first applied; a later sheet for the same widget replaces
+    // the earlier one in its place.
+    QVector<QPair<QPointer<QWidget>, QString>> sheets;
+};
+
+thread_local HeldSheets t_held;
+
+bool holdSheet(QWidget* widget, const QString& sheet)
+{
+    if (t_held.depth == 0) {
+        return false;
+    }
+    for (auto& held : t_held.sheets) {
+        if (held.first == widget) {
+            held.second = sheet;
+            return true;
+        }
+    }
+    t_held.sheets.append({QPointer<QWidget>(widget), sheet});
+    return true;
+}
+
 } // namespace
+
+CStyleBatch::CStyleBatch()
+{
+    ++t_held.depth;
+}
+
+CStyleBatch::~CStyleBatch()
+{
+    if (--t_held.depth > 0) {
+        return;
+    }
+    const auto sheets = std::move(t_held.sheets);
+    t_held.sheets = {};
+    for (const auto& held : sheets) {
+        if (held.first) {
+            setSheet(held.first, held.second);
+        }
+    }
+}
 
 CStyleManager::CStyleManager(QWidget* owner)
 {
@@ -161,10 +216,8 @@ void CStyleManager::apply(const QString& sheet)
         return;
     }
     m_widget->setProperty(kStyleManagerProperty, QVariant::fromValue(CStyleManager(*this)));
-    if (auto* kitWidget = qobject_cast<CWidget*>(m_widget)) {
-        kitWidget->setStyleSheet(sheet);
-    } else {
-        m_widget->setStyleSheet(sheet);
+    if (!holdSheet(m_widget, sheet)) {
+        setSheet(m_widget, sheet);
     }
 }
 

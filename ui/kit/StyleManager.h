@@ -16,6 +16,21 @@
 
 class QWidget;
 
+// While one is alive on the current thread, the sheets that managers apply
+// are held back and each widget receives only its last sheet when the
+// outermost batch ends. A row built from several styled parts, each styled
+// by a few setters, then has each part's sheet parsed once instead of once
+// per setter. The managers' state is stored on the widgets at once, so a
+// manager attached inside the batch continues from it as usual.
+class CStyleBatch
+{
+public:
+    CStyleBatch();
+    ~CStyleBatch();
+    CStyleBatch(const CStyleBatch&) = delete;
+    CStyleBatch& operator=(const CStyleBatch&) = delete;
+};
+
 // Builds one widget's whole style sheet from typed per-state properties and
 // applies it. A copy of the manager travels with the widget in its
 // "StyleManager" property, so the next manager attached to the same widget
