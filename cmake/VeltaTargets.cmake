@@ -41,3 +41,24 @@ function(velta_library name)
     VELTA_VERSION="${PROJECT_VERSION}")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
+
+# velta_plugin(<name> SOURCES ... LIBS ...): a part of the program that only
+# some windows use, built as the plug-in lib<name>.so beside the program,
+# which loads it when first needed (foundation/PluginLoader.h). Its sources
+# export "velta_plugin_init". With static libraries a plug-in would hold
+# copies of what the program holds, so the program links LIBS instead and
+# puts the factories in place at start (VELTA_LINKED_PLUGINS).
+function(velta_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(VELTA_SHARED_LIBS)
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${VELTA_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
+      LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/ui/shell)
+    add_dependencies(velta ${name})
+  else()
+    target_link_libraries(velta PRIVATE ${ARG_LIBS})
+    target_compile_definitions(velta PRIVATE VELTA_LINKED_PLUGINS)
+  endif()
+endfunction()

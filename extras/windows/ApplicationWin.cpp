@@ -181,9 +181,9 @@ void CApplicationWin::onActionDefaultOpen(bool)
         openInSystemBrowser(url);
 }
 
-void CApplicationWin::onAppMenuAction(const QString& id, QWebEnginePage::WebAction action)
+void CApplicationWin::onAppMenuAction(const QString& id, WebPageAction action)
 {
-    if (action != QWebEnginePage::Reload)
+    if (action != WebPageAction::Reload)
         return;
     // The page that asked, else the selected row.
     CCommonListItem* row = appRow(id);

@@ -35,7 +35,7 @@ public slots:
     void onCurrentTextChanged(const QString& text) override;
     void onItemContexMenu() override;
     void onOpenAppByDefalutBrowser(const QString& id) override;
-    void onAppMenuAction(const QString& id, QWebEnginePage::WebAction action) override;
+    void onAppMenuAction(const QString& id, WebPageAction action) override;
 
 protected:
     void onFirstShow() override;

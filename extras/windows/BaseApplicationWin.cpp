@@ -185,4 +185,4 @@ void CBaseApplicationWin::styleTreeItem(CCommonListItem* item)
 void CBaseApplicationWin::onCurrentTextChanged(const QString&) {}
 void CBaseApplicationWin::onItemContexMenu() {}
 void CBaseApplicationWin::onOpenAppByDefalutBrowser(const QString&) {}
-void CBaseApplicationWin::onAppMenuAction(const QString&, QWebEnginePage::WebAction) {}
+void CBaseApplicationWin::onAppMenuAction(const QString&, WebPageAction) {}

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "extras/windows/WebBrowserPane.h"
 #include "ui/kit/Frame.h"
-
-#include <QWebEnginePage>
 
 class CCommonList;
 class CCommonListItem;
@@ -41,7 +40,7 @@ public slots:
     virtual void onCurrentTextChanged(const QString& text);
     virtual void onItemContexMenu();
     virtual void onOpenAppByDefalutBrowser(const QString& id);
-    virtual void onAppMenuAction(const QString& id, QWebEnginePage::WebAction action);
+    virtual void onAppMenuAction(const QString& id, WebPageAction action);
 
 private:
     void loadSkin();

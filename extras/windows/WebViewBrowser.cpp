@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
-#include <unistd.h>
 
 namespace {
 
@@ -180,8 +179,26 @@ CWebView* CWebViewBrowser::view(const QString& id) const
 
 bool CWebViewBrowser::engineAvailable()
 {
-    return geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
-        || QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+    return webEngineAvailable();
+}
+
+void CWebViewBrowser::setDownloadFolder(const QString& folder)
+{
+    m_downloadPanel->setProperty("DefaultDownladPath", folder);
+}
+
+void registerWebBrowserPane()
+{
+    setWebBrowserPaneFactory([](QWidget* parent, WebPageActionHandler onAction) -> IWebBrowserPane* {
+        auto* browser = new CWebViewBrowser(parent);
+        browser->header()->hide();
+        QObject::connect(browser, &CWebViewBrowser::appMenuAction, browser,
+            [onAction](const QString& id, QWebEnginePage::WebAction action) {
+                if (action == QWebEnginePage::Reload && onAction)
+                    onAction(id, WebPageAction::Reload);
+            });
+        return browser;
+    });
 }
 
 bool CWebViewBrowser::openPage(const QString& url, const QString& id)

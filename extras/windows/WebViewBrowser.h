@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extras/windows/WebBrowserPane.h"
 #include "ui/kit/Frame.h"
 
 #include <QTabWidget>
@@ -38,7 +39,7 @@ private:
 // The in-process browser: one set of views per opened application, keyed
 // by application id ("default" for addresses typed in its address row), and
 // the floating panel of the downloads its pages start.
-class CWebViewBrowser : public CFrame
+class CWebViewBrowser : public CFrame, public IWebBrowserPane
 {
     Q_OBJECT
 
@@ -49,10 +50,13 @@ public:
     // Shows the views of that id (empty: the default ones), made and loaded
     // on the first call; an open id is shown again without reloading. False,
     // with nothing opened, for an address that is not a web address.
-    bool openPage(const QString& url, const QString& id);
+    bool openPage(const QString& url, const QString& id) override;
     // The view of that id loads url, or its own address again when url is
     // empty; false when no view has that id or url is no web address.
-    bool reloadPage(const QString& id, const QString& url);
+    bool reloadPage(const QString& id, const QString& url) override;
+    QWidget* widget() override { return this; }
+    bool hasViews(const QString& id) const override { return tabs(id) != nullptr; }
+    void setDownloadFolder(const QString& folder) override;
 
     // Whether web views can run in this process: the engine refuses to
     // start as root with its sandbox on, and ends the whole program then.
@@ -84,3 +88,8 @@ private:
     CBrowserDownLoadPanel* m_downloadPanel = nullptr;
     CWebView* m_curView = nullptr;
 };
+
+// Puts the in-process browser in place as the application centre's pane
+// (see setWebBrowserPaneFactory): what the web view plug-in does when it is
+// loaded, and what tests that link this library do.
+void registerWebBrowserPane();

@@ -3,8 +3,6 @@
 #include "extras/windows/AppUrlPolicy.h"
 #include "extras/windows/BrowserChannel.h"
 #include "extras/windows/DefaultBrowserWin.h"
-#include "extras/windows/DownloadPanel.h"
-#include "extras/windows/WebViewBrowser.h"
 #include "extras/windows/X11Windows.h"
 #include "foundation/Log.h"
 #include "ui/kit/VBoxLayout.h"
@@ -25,11 +23,6 @@ CZUBrowserManager::CZUBrowserManager(QWidget* parent, const QString& channelName
 
     m_startPage = new CBrowserStartPage(m_contentBox);
     m_contentBox->addWidget(m_startPage, 1);
-    m_webBrowser = new CWebViewBrowser(m_contentBox);
-    m_webBrowser->header()->hide();
-    m_webBrowser->hide();
-    m_contentBox->addWidget(m_webBrowser, 1);
-    connect(m_webBrowser, &CWebViewBrowser::appMenuAction, this, &CZUBrowserManager::appMenuAction);
 
     m_channel = new CBrowserChannel(this);
     connect(m_channel, &CBrowserChannel::announced, this, [this](const QByteArray& text) {
@@ -39,6 +32,26 @@ CZUBrowserManager::CZUBrowserManager(QWidget* parent, const QString& channelName
 }
 
 CZUBrowserManager::~CZUBrowserManager() = default;
+
+bool CZUBrowserManager::ensureWebBrowser()
+{
+    if (m_webBrowser)
+        return true;
+    QPointer<CZUBrowserManager> self(this);
+    IWebBrowserPane* pane = createWebBrowserPane(m_contentBox, [self](const QString& id, WebPageAction action) {
+        if (self)
+            emit self->appMenuAction(id, action);
+    });
+    if (!pane)
+        return false;
+    m_webBrowser = pane;
+    QWidget* widget = pane->widget();
+    widget->hide();
+    m_contentBox->addWidget(widget, 1);
+    if (!m_downloadFolder.isEmpty())
+        pane->setDownloadFolder(m_downloadFolder);
+    return true;
+}
 
 CDefaultBrowserWin* CZUBrowserManager::notice(const QString& id) const
 {
@@ -58,11 +71,16 @@ void CZUBrowserManager::openApp(const BrowserAppInfo& info, bool inDefaultBrowse
             showStartPage(QStringLiteral("该应用的地址不是网页地址，无法打开"));
             return;
         }
-        if (!m_webBrowser->tabs(info.id) && !CWebViewBrowser::engineAvailable()) {
+        if (!(m_webBrowser && m_webBrowser->hasViews(info.id)) && !webEngineAvailable()) {
             showStartPage(QStringLiteral("以管理员身份运行时无法打开内置网页"));
             return;
         }
-        m_contentBox->showWidget(m_webBrowser);
+        if (!ensureWebBrowser()) {
+            showStartPage(QStringLiteral("未安装内置网页组件（%1），无法在此打开该应用").arg(
+                QString::fromLatin1(kWebViewPluginFile)));
+            return;
+        }
+        m_contentBox->showWidget(m_webBrowser->widget());
         m_webBrowser->openPage(info.url, info.id);
         return;
     }
@@ -77,7 +95,7 @@ void CZUBrowserManager::openApp(const BrowserAppInfo& info, bool inDefaultBrowse
 
 bool CZUBrowserManager::reloadApp(const QString& id, const QString& url)
 {
-    return m_webBrowser->reloadPage(id, url);
+    return m_webBrowser && m_webBrowser->reloadPage(id, url);
 }
 
 void CZUBrowserManager::showStartPage(const QString& message)
@@ -90,7 +108,9 @@ void CZUBrowserManager::setDefaultDownloadPath(const std::wstring& folder)
 {
     const QString path = QString::fromStdWString(folder);
     setProperty("DefaultDownladPath", path);
-    m_webBrowser->downloadPanel()->setProperty("DefaultDownladPath", path);
+    m_downloadFolder = path;
+    if (m_webBrowser)
+        m_webBrowser->setDownloadFolder(path);
 }
 
 bool CZUBrowserManager::handleAnnouncement(const QByteArray& text)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "extras/windows/BrowserAppInfo.h"
+#include "extras/windows/WebBrowserPane.h"
 #include "ui/kit/Widget.h"
 
 #include <QPointer>
 #include <QWindow>
-#include <QWebEnginePage>
 
 #include <string>
 
@@ -13,7 +13,6 @@ class CBrowserChannel;
 class CBrowserStartPage;
 class CDefaultBrowserWin;
 class CVBoxLayout;
-class CWebViewBrowser;
 class QVBoxLayout;
 class QWindow;
 
@@ -42,7 +41,9 @@ public:
     void embedBrowserWindow(const QString& title);
 
     QString browserName() const { return m_browserName; }
-    CWebViewBrowser* webBrowser() const { return m_webBrowser; }
+    // The in-process browser once an application opened in it (null before,
+    // and when the web view plug-in is missing).
+    IWebBrowserPane* webBrowser() const { return m_webBrowser; }
     CBrowserStartPage* startPage() const { return m_startPage; }
     CVBoxLayout* contentBox() const { return m_contentBox; }
     CBrowserChannel* channel() const { return m_channel; }
@@ -53,7 +54,7 @@ public:
 
 signals:
     void openAppByDefalutBrowser(const QString& id);
-    void appMenuAction(const QString& id, QWebEnginePage::WebAction action);
+    void appMenuAction(const QString& id, WebPageAction action);
 
 private:
     QString m_browserName = QStringLiteral("ZUBrowser");
@@ -64,6 +65,11 @@ private:
     QPointer<QWindow> m_foreignWindow;
     quintptr m_browserWindow = 0;
     BrowserAppInfo m_appInfo;
-    CWebViewBrowser* m_webBrowser = nullptr;
+    // Makes the in-process browser at its first use; false when it cannot be had.
+    bool ensureWebBrowser();
+
+    // Its widget is a child of the content box and owns the pane.
+    IWebBrowserPane* m_webBrowser = nullptr;
+    QString m_downloadFolder;
     CBrowserChannel* m_channel = nullptr;
 };

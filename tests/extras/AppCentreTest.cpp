@@ -339,6 +339,24 @@ TEST_F(AppCentreTest, SystemBrowserApplicationOpensOnceAndAgainOnRequest)
     EXPECT_EQ(recorder.opened.size(), 2);
 }
 
+// The in-process browser is a plug-in beside the program; none lies beside
+// this test program, so an application meant for it says so on the start
+// page and nothing else opens.
+TEST_F(AppCentreTest, MissingWebViewPluginIsSaidOnTheStartPage)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // past the check for root
+    setWebBrowserPaneFactory({});
+    CApplicationWin win(nullptr, channelName());
+    loadThree(win);
+    CZUBrowserManager* host = win.browserManager();
+    win.onItemClicked(win.appTree()->itemById("a1"));
+    EXPECT_EQ(host->webBrowser(), nullptr);
+    EXPECT_EQ(host->startPage()->message(), "未安装内置网页组件（libvelta_webview.so），无法在此打开该应用");
+    EXPECT_TRUE(host->startPage()->isVisibleTo(host));
+    EXPECT_FALSE(host->reloadApp("a1", "http://127.0.0.1:9/oa?t=2"));
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+}
+
 TEST_F(AppCentreTest, SelectorShowsOnlyForSeveralOrganisations)
 {
     for (int entries : {1, 2}) {

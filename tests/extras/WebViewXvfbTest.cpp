@@ -51,6 +51,8 @@ protected:
         ASSERT_TRUE(downloads.isValid());
         ASSERT_TRUE(runtime.isValid());
         ASSERT_TRUE(server.isListening());
+        // As the plug-in does when the program loads it.
+        registerWebBrowserPane();
         QWebEngineProfile::defaultProfile()->setDownloadPath(downloads.path());
         server.route("/app", {"text/html; charset=utf-8",
                                  page("办公", "<h1 style='color:#2f6fd0'>办公系统</h1><p>这是来自 127.0.0.1 的页面。</p>"
@@ -111,8 +113,10 @@ TEST_F(WebViewXvfbTest, ApplicationPageOpensOnceInTheCentreAndReloadsOnRequest)
     CCommonTree* tree = win.appTree();
     tree->setCurrentItem(tree->itemById("a1"));
 
-    CWebViewBrowser* browser = win.browserManager()->webBrowser();
+    EXPECT_EQ(win.browserManager()->webBrowser(), nullptr);
     win.onItemClicked(tree->itemById("a1"));
+    auto* browser = dynamic_cast<CWebViewBrowser*>(win.browserManager()->webBrowser());
+    ASSERT_NE(browser, nullptr);
     CWebView* view = browser->view("a1");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitLoaded(view));

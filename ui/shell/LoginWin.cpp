@@ -3,6 +3,7 @@
 #include "foundation/GlobalConfig.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
+#include "foundation/PluginLoader.h"
 #include "model/Photo.h"
 #include "network/UiNotify.h"
 #include "network/controller/api/IWindowControls.h"
@@ -45,6 +46,8 @@ std::list<CRememberedUser> rememberedAccounts()
 
 } // namespace
 
+const char kOpenIdPluginFile[] = "libvelta_openid.so";
+
 void setOpenIdLoginWindowFactory(LoginWindowFactory factory)
 {
     openIdFactory() = std::move(factory);
@@ -54,10 +57,21 @@ CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget*
 {
     CLocalEnvironment* environment = account().localEnvironment();
     if (environment && environment->clientConfig().project == L"Tervan") {
+        if (!openIdFactory())
+            loadPlugin(QString::fromLatin1(kOpenIdPluginFile));
         if (openIdFactory())
             return openIdFactory()(logoutMode, startText, parent, flags);
         writeErrorLogQ(QString::fromLatin1(kTag),
-            QStringLiteral("this program was built without the OpenID Connect login; the password login is shown"));
+            QStringLiteral("the OpenID Connect login plug-in is missing; the password login is shown"));
+        auto* login = new CLoginWin(logoutMode, startText, parent, flags);
+        // Said once the window shows, so that the box has it as its parent.
+        QTimer::singleShot(0, login, [login] {
+            CBaseLoginWnd::showMessage(QStringLiteral("错误提示:"),
+                QStringLiteral("未安装统一身份认证组件（%1），无法打开统一身份认证登录页面").arg(
+                    QString::fromLatin1(kOpenIdPluginFile)),
+                login);
+        });
+        return login;
     }
     return new CLoginWin(logoutMode, startText, parent, flags);
 }

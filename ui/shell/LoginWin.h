@@ -85,5 +85,8 @@ CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget*
 
 using LoginWindowFactory = std::function<CLoginWin*(bool logoutMode, const QString& startText, QWidget* parent,
     Qt::WindowFlags flags)>;
-// An empty factory takes it away again.
+// An empty factory takes it away again. Without one, createLoginWindow loads
+// the plug-in kOpenIdPluginFile from beside the program, which puts it in
+// place; when that is missing the password login window says so.
 void setOpenIdLoginWindowFactory(LoginWindowFactory factory);
+extern const char kOpenIdPluginFile[];

@@ -7,11 +7,17 @@
 #include "platform/SessionBus.h"
 #include "ui/shell/ShellStartup.h"
 #include "ui/shell/TestScriptDriver.h"
-#include "ui/shell/oidc/LoginWinTRVN.h"
+#include "ui/shell/oidc/OpenIdFlow.h"
 #include "ui/shell/ZUApplication.h"
 #include "ui/kit/UserMenu.h"
 
 #include "foundation/Log.h"
+
+#ifdef VELTA_LINKED_PLUGINS
+// A build with static libraries links what are plug-ins otherwise.
+#include "extras/windows/WebViewBrowser.h"
+#include "ui/shell/oidc/LoginWinTRVN.h"
+#endif
 
 #include <QPointer>
 #include <QTextStream>
@@ -138,7 +144,7 @@ int main(int argc, char** argv)
     CSower* controller = sower();
     // Read when the login window is made, after the controller loaded the
     // deployment's settings.
-    registerOpenIdLoginWindow([controller] {
+    setOpenIdConfigSource([controller] {
         const CDeploymentOpenId settings = controller->deploymentSettings().openId();
         OpenIdConfig config;
         config.providerHost = settings.providerHost;
@@ -148,6 +154,10 @@ int main(int argc, char** argv)
         config.remoteDebugPort = settings.remoteDebugPort;
         return config;
     });
+#ifdef VELTA_LINKED_PLUGINS
+    registerWebBrowserPane();
+    registerOpenIdLoginWindowFromSource();
+#endif
     ShellServices services;
     ShellCoreHooks core;
     core.init = [controller] { return controller->init(); };

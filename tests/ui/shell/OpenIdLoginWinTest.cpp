@@ -238,11 +238,19 @@ TEST_F(OpenIdLoginWinTest, FailedExchangeShowsWhyAndTheNextPageSignsInAfresh)
 
 TEST_F(OpenIdLoginWinTest, TheProjectGetsThisWindowOnceTheProgramRegisteredIt)
 {
+    // No plug-in lies beside the test program: the password window says
+    // what is missing.
     std::unique_ptr<CLoginWin> before(createLoginWindow(false, QString()));
     EXPECT_EQ(qobject_cast<CLoginWinTRVN*>(before.get()), nullptr);
-    registerOpenIdLoginWindow([this] { return config; });
+    ASSERT_TRUE(QTest::qWaitFor([] { return !shownMessages().empty(); }, 5000));
+    EXPECT_EQ(shownMessages().back().text,
+        QStringLiteral("未安装统一身份认证组件（libvelta_openid.so），无法打开统一身份认证登录页面"));
+    // What the plug-in does when it is loaded, with the settings the program gives.
+    setOpenIdConfigSource([this] { return config; });
+    registerOpenIdLoginWindowFromSource();
     std::unique_ptr<CLoginWin> window(createLoginWindow(false, QString()));
     setOpenIdLoginWindowFactory({});
+    setOpenIdConfigSource({});
     auto* openId = qobject_cast<CLoginWinTRVN*>(window.get());
     ASSERT_NE(openId, nullptr);
     EXPECT_EQ(openId->projectWord(), QStringLiteral("Tervan"));

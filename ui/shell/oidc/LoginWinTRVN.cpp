@@ -249,3 +249,8 @@ void registerOpenIdLoginWindow(std::function<OpenIdConfig()> config)
         return new CLoginWinTRVN(config ? config() : OpenIdConfig(), logoutMode, startText, parent, flags);
     });
 }
+
+void registerOpenIdLoginWindowFromSource()
+{
+    registerOpenIdLoginWindow([] { return openIdConfigFromSource(); });
+}

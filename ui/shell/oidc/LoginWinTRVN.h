@@ -70,3 +70,6 @@ private:
 
 // The factory for the login windows of that project (see createLoginWindow).
 void registerOpenIdLoginWindow(std::function<OpenIdConfig()> config);
+// The same with the settings of setOpenIdConfigSource: what the plug-in
+// libvelta_openid.so does when it is loaded.
+void registerOpenIdLoginWindowFromSource();

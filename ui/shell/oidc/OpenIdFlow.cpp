@@ -251,3 +251,23 @@ QString COpenIdFlow::newHexId()
 {
     return QUuid::createUuid().toString(QUuid::Id128);
 }
+
+namespace {
+
+std::function<OpenIdConfig()>& openIdConfigSource()
+{
+    static std::function<OpenIdConfig()> source;
+    return source;
+}
+
+} // namespace
+
+void setOpenIdConfigSource(std::function<OpenIdConfig()> source)
+{
+    openIdConfigSource() = std::move(source);
+}
+
+OpenIdConfig openIdConfigFromSource()
+{
+    return openIdConfigSource() ? openIdConfigSource()() : OpenIdConfig();
+}

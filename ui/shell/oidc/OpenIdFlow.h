@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // The OpenID Connect exchange of the single-sign-on login: the provider's
 // discovery document, the authorisation address with PKCE (S256), the code
 // exchanged for an access token and the user-information request that names
@@ -95,3 +97,9 @@ private:
     QString m_codeVerifier;
     QJsonObject m_discovery;
 };
+
+// Where the login window of the OpenID Connect plug-in reads its settings:
+// the program sets it at start (from the deployment's settings, read when
+// the window is made); unset, the settings are empty.
+void setOpenIdConfigSource(std::function<OpenIdConfig()> source);
+OpenIdConfig openIdConfigFromSource();

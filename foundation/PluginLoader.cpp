@@ -1,0 +1,60 @@
+#include "foundation/PluginLoader.h"
+
+#include "foundation/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+#include <dlfcn.h>
+
+namespace {
+
+const char kTag[] = "plug-in";
+
+} // namespace
+
+QStringList pluginFolders()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/../lib/velta"))};
+}
+
+bool loadPlugin(const QString& fileName)
+{
+    static QMutex mutex;
+    static QSet<QString> loaded;
+    QMutexLocker lock(&mutex);
+    if (loaded.contains(fileName))
+        return true;
+    QString tried;
+    for (const QString& folder : pluginFolders()) {
+        const QString path = folder + QLatin1Char('/') + fileName;
+        if (!QFileInfo(path).isFile()) {
+            tried += QStringLiteral(" ") + path;
+            continue;
+        }
+        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            writeErrorLogQ(QString::fromLatin1(kTag),
+                QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror())));
+            return false;
+        }
+        using Init = void (*)();
+        auto init = reinterpret_cast<Init>(dlsym(handle, "velta_plugin_init"));
+        if (!init) {
+            writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("%1 has no velta_plugin_init").arg(path));
+            dlclose(handle);
+            return false;
+        }
+        // Never unloaded: its windows and factories live until the end.
+        init();
+        loaded.insert(fileName);
+        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("loaded ") + path);
+        return true;
+    }
+    writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("%1 not found; looked at%2").arg(fileName, tried));
+    return false;
+}
