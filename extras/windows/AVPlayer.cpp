@@ -1,7 +1,6 @@
 #include "extras/windows/AVPlayer.h"
 
 #include "extras/windows/AVSlider.h"
-#include "extras/windows/QtMediaBackend.h"
 #include "extras/windows/WindowParts.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/PushButton.h"
@@ -68,7 +67,7 @@ QString CAVPlayer::timeText(qint64 ms)
 
 CAVPlayer::CAVPlayer(std::unique_ptr<IMediaBackend> backend, QWidget* parent)
     : CFrame(parent)
-    , m_backend(backend ? std::move(backend) : std::make_unique<CQtMediaBackend>())
+    , m_backend(backend ? std::move(backend) : createMediaBackend())
 {
     initPlayerResources();
     setWindowTitle(QStringLiteral("播放器"));

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 // What the player window needs of a media engine: one file at a time, play,
@@ -69,3 +72,12 @@ signals:
     void speedChanged(qreal speed);
     void imageCaptured(const QImage& image);
 };
+
+// The system's engine (Qt Multimedia) is part of the media plug-in
+// (foundation/gui/MediaPlugin.h), which puts its factory here when loaded.
+using MediaBackendFactory = std::function<std::unique_ptr<IMediaBackend>()>;
+void setMediaBackendFactory(MediaBackendFactory factory);
+// The system's engine, the plug-in loaded for it at the first call; without
+// the plug-in an engine that plays nothing and says that it is missing (in
+// its video widget and as its error).
+std::unique_ptr<IMediaBackend> createMediaBackend();

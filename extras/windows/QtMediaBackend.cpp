@@ -179,3 +179,8 @@ void CQtMediaBackend::onStatus(QMediaPlayer::MediaStatus status)
         break;
     }
 }
+
+void registerQtMediaBackend()
+{
+    setMediaBackendFactory([] { return std::make_unique<CQtMediaBackend>(); });
+}

@@ -45,3 +45,7 @@ private:
     QMediaPlayer::State m_state = QMediaPlayer::StoppedState;
     qint64 m_seekTarget = -1;
 };
+
+// Makes this the player's engine (see setMediaBackendFactory): what the
+// media plug-in does.
+void registerQtMediaBackend();

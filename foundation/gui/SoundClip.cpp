@@ -2,14 +2,22 @@
 
 #include "foundation/Log.h"
 
+#include "foundation/PluginLoader.h"
+#include "foundation/gui/MediaPlugin.h"
+
 #include <QFileInfo>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
 
 #include <atomic>
 
+const char kMediaPluginFile[] = "libvelta_media.so";
+
 namespace {
+
+SoundClipFactory& systemClipFactory()
+{
+    static SoundClipFactory factory = nullptr;
+    return factory;
+}
 
 // Qt's sound effects talk to a PulseAudio server (PipeWire offers the same
 // socket); without one, every effect fills the terminal with connection
@@ -28,57 +36,48 @@ bool soundServerPresent()
     return false;
 }
 
-class CSoundEffectClip : public ISoundClip
+// Stands for the clip until its first sound: then, with a sound server, the
+// media plug-in makes the real one.
+class CPluginSoundClip : public ISoundClip
 {
 public:
-    explicit CSoundEffectClip(const QString& source)
-        : m_source(source.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + source)
-                                                         : QUrl::fromUserInput(source))
-    {
-    }
-
-    ~CSoundEffectClip() override
-    {
-        // The effect may still be talking to the audio server; let the event
-        // loop finish with it.
-        if (m_effect) {
-            m_effect->stop();
-            m_effect->deleteLater();
-        }
-    }
+    explicit CPluginSoundClip(const QString& source) : m_source(source) {}
 
     void stop() override
     {
-        if (m_effect) {
-            m_effect->stop();
-        }
+        if (m_clip)
+            m_clip->stop();
     }
 
     void play() override
     {
-        // The effect is made at its first sound, so a client that plays none
-        // never connects to the audio server.
-        if (!m_effect && !m_failed) {
+        if (!m_clip && !m_failed) {
+            m_failed = true;
             if (!soundServerPresent()) {
-                m_failed = true;
                 static std::atomic<bool> told{false};
                 if (!told.exchange(true))
                     writeLogQ(QStringLiteral("sound"), QStringLiteral("no sound server: notification sounds are off"));
                 return;
             }
-            m_effect = new QSoundEffect;
-            m_effect->setSource(m_source);
+            if (!systemClipFactory())
+                loadPlugin(QString::fromLatin1(kMediaPluginFile));
+            if (!systemClipFactory()) {
+                static std::atomic<bool> told{false};
+                if (!told.exchange(true))
+                    writeErrorLogQ(QStringLiteral("sound"),
+                        QStringLiteral("the media plug-in is missing: notification sounds are off"));
+                return;
+            }
+            m_clip = systemClipFactory()(m_source);
+            m_failed = !m_clip;
         }
-        // A missing device or file leaves the effect in its error state:
-        // nothing is played and nothing fails.
-        if (m_effect && m_effect->status() != QSoundEffect::Error) {
-            m_effect->play();
-        }
+        if (m_clip)
+            m_clip->play();
     }
 
 private:
-    QUrl m_source;
-    QPointer<QSoundEffect> m_effect;
+    QString m_source;
+    std::unique_ptr<ISoundClip> m_clip;
     bool m_failed = false;
 };
 
@@ -86,5 +85,10 @@ private:
 
 std::unique_ptr<ISoundClip> makeSoundEffectClip(const QString& source)
 {
-    return std::make_unique<CSoundEffectClip>(source);
+    return std::make_unique<CPluginSoundClip>(source);
+}
+
+void setSystemSoundClipFactory(SoundClipFactory factory)
+{
+    systemClipFactory() = factory;
 }

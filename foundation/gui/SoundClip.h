@@ -16,5 +16,9 @@ public:
 // Makes the clip of a sound file ("qrc:" URLs and paths).
 using SoundClipFactory = std::unique_ptr<ISoundClip> (*)(const QString& source);
 
-// A clip over Qt Multimedia. Without an audio device it stays silent.
+// A clip over Qt Multimedia, made at its first sound by the media plug-in
+// (foundation/gui/MediaPlugin.h). Without a sound server, the plug-in or an
+// audio device it stays silent.
 std::unique_ptr<ISoundClip> makeSoundEffectClip(const QString& source);
+// The clips the plug-in makes; null takes them away again.
+void setSystemSoundClipFactory(SoundClipFactory factory);

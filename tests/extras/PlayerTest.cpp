@@ -298,3 +298,22 @@ TEST(VideoMessage, AFailedDownloadShowsTheInvalidText)
     EXPECT_TRUE(p.window->statusLabel()->isVisible());
     EXPECT_FALSE(p.engine->calls.join(",").contains("play:"));
 }
+
+// The engine is part of the media plug-in beside the program; none lies
+// beside this test program, so the engine that stands in says so.
+TEST(Player, WithoutTheMediaPluginTheEngineSaysSo)
+{
+    setMediaBackendFactory({});
+    std::unique_ptr<IMediaBackend> engine = createMediaBackend();
+    ASSERT_NE(engine, nullptr);
+    auto* label = qobject_cast<QLabel*>(engine->videoWidget());
+    ASSERT_NE(label, nullptr);
+    const QString text = QStringLiteral("未安装媒体组件（libvelta_media.so），无法播放");
+    EXPECT_EQ(label->text(), text);
+    QSignalSpy failed(engine.get(), &IMediaBackend::error);
+    engine->play(QStringLiteral("/tmp/clip.ogv"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toString(), text);
+    EXPECT_FALSE(engine->isPlaying());
+    delete label;
+}

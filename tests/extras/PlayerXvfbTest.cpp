@@ -1,6 +1,7 @@
 // The player on the real engine (Qt Multimedia over GStreamer) under a
 // virtual X display, with a clip made at test time by gst-launch-1.0.
 #include "extras/windows/IMediaBackend.h"
+#include "extras/windows/QtMediaBackend.h"
 #include "extras/windows/VideoPlayer.h"
 #include "tests/extras/support/ExtrasWindowsEnvironment.h"
 
@@ -27,6 +28,7 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
 
+    registerQtMediaBackend(); // as the media plug-in does
     CVideoPlayer player;
     player.setProperty("AutoGetStartImage", true);
     player.resize(640, 520);

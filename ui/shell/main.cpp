@@ -15,7 +15,10 @@
 
 #ifdef VELTA_LINKED_PLUGINS
 // A build with static libraries links what are plug-ins otherwise.
+#include "extras/windows/QtMediaBackend.h"
 #include "extras/windows/WebViewBrowser.h"
+#include "foundation/gui/SoundEffectClip.h"
+#include "ui/contacts/pictures/QtCameraSession.h"
 #include "ui/shell/oidc/LoginWinTRVN.h"
 #endif
 
@@ -157,6 +160,9 @@ int main(int argc, char** argv)
 #ifdef VELTA_LINKED_PLUGINS
     registerWebBrowserPane();
     registerOpenIdLoginWindowFromSource();
+    registerSoundEffectClips();
+    registerQtMediaBackend();
+    registerQtCameraSession();
 #endif
     ShellServices services;
     ShellCoreHooks core;

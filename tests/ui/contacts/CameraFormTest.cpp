@@ -6,11 +6,11 @@
 #include "PicturesTestSupport.h"
 
 #include "ui/contacts/pictures/CameraForm.h"
+#include "ui/contacts/pictures/QtCameraSession.h"
 #include "ui/kit/PushButton.h"
 
 #include <QCamera>
 #include <QCameraInfo>
-#include <QCameraViewfinder>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,7 +21,11 @@ const QString kNoCamera = QStringLiteral("没有安装摄像头或调用摄像�
 
 struct CameraFixture : ::testing::Test
 {
-    void TearDown() override { CCameraForm::setSessionFactory(nullptr); }
+    void TearDown() override
+    {
+        CCameraForm::setSessionFactory(nullptr);
+        CCameraForm::setSystemSessionFactory(nullptr);
+    }
     void open() { form.openCamera(708, 507, QRect(100, 100, 708, 507)); }
     bool showsFailure() const
     {
@@ -51,8 +55,19 @@ TEST_F(CameraFixture, TheSystemsDefaultCameraWhenThereIsNone)
     if (!QCameraInfo::availableCameras().isEmpty()) {
         GTEST_SKIP() << "this machine has a camera";
     }
+    registerQtCameraSession(); // as the media plug-in does
     open();
     EXPECT_TRUE(showsFailure());
+}
+
+TEST_F(CameraFixture, WithoutTheMediaPluginTheFormSaysSo)
+{
+    // None lies beside the test program.
+    open();
+    EXPECT_TRUE(form.hasFailed());
+    EXPECT_EQ(form.pictureLabel()->text(), QStringLiteral("未安装媒体组件（libvelta_media.so），无法使用摄像头"));
+    EXPECT_TRUE(form.viewfinder()->isHidden());
+    EXPECT_EQ(form.session(), nullptr);
 }
 
 TEST_F(CameraFixture, ADeviceTheBackendCannotOpen)
@@ -70,7 +85,7 @@ class LateFailingSession : public CCameraSession
 {
 public:
     bool isAvailable() const override { return true; }
-    void start(QCameraViewfinder*) override { ++starts; }
+    void start(QWidget*) override { ++starts; }
     void capture() override { ++captures; }
     int starts = 0;
     int captures = 0;

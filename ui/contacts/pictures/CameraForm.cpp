@@ -5,10 +5,9 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
 
-#include <QCamera>
-#include <QCameraImageCapture>
-#include <QCameraInfo>
-#include <QCameraViewfinder>
+#include "foundation/PluginLoader.h"
+#include "foundation/gui/MediaPlugin.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -23,69 +22,13 @@ CCameraForm::SessionFactory& sessionFactory()
     return factory;
 }
 
-CCameraSession* defaultSession()
+CCameraForm::SessionFactory& systemSessionFactory()
 {
-    if (QCameraInfo::availableCameras().isEmpty()) {
-        return nullptr;
-    }
-    return new CQtCameraSession(new QCamera(QCameraInfo::defaultCamera()));
+    static CCameraForm::SessionFactory factory;
+    return factory;
 }
 
 } // namespace
-
-CQtCameraSession::CQtCameraSession(QCamera* camera, QObject* parent) : CCameraSession(parent), m_camera(camera)
-{
-    m_camera->setParent(this);
-    m_capture = new QCameraImageCapture(m_camera, this);
-    connect(m_capture, &QCameraImageCapture::imageCaptured, this, &CCameraSession::imageCaptured);
-    // Whatever the backend finds out, at once or later, is one failure.
-    connect(m_camera, QOverload<QCamera::Error>::of(&QCamera::error), this, [this](QCamera::Error error) {
-        if (error != QCamera::NoError) {
-            emit failed();
-        }
-    });
-    connect(m_camera, &QCamera::statusChanged, this, [this](QCamera::Status status) {
-        if (status == QCamera::UnavailableStatus) {
-            emit failed();
-        }
-    });
-    connect(m_camera, QOverload<bool>::of(&QMediaObject::availabilityChanged), this, [this](bool available) {
-        if (!available) {
-            emit failed();
-        }
-    });
-    connect(m_capture, QOverload<int, QCameraImageCapture::Error, const QString&>::of(&QCameraImageCapture::error),
-            this, [this](int, QCameraImageCapture::Error error, const QString&) {
-                if (error != QCameraImageCapture::NoError) {
-                    emit failed();
-                }
-            });
-}
-
-CQtCameraSession::~CQtCameraSession()
-{
-    m_camera->disconnect(this);
-    m_capture->disconnect(this);
-    m_camera->stop();
-}
-
-bool CQtCameraSession::isAvailable() const
-{
-    return m_camera->isAvailable();
-}
-
-void CQtCameraSession::start(QCameraViewfinder* viewfinder)
-{
-    m_camera->setViewfinder(viewfinder);
-    m_camera->setCaptureMode(QCamera::CaptureStillImage);
-    m_camera->start();
-}
-
-void CQtCameraSession::capture()
-{
-    // The platform's default place and name; only the delivered image is used.
-    m_capture->capture(QString());
-}
 
 CCameraForm::CCameraForm(QWidget* parent, Qt::WindowFlags flags)
     : CFrame(parent, flags ? flags : Qt::WindowFlags(CFrame::kFrameFlags))
@@ -106,7 +49,8 @@ CCameraForm::CCameraForm(QWidget* parent, Qt::WindowFlags flags)
     m_pictureLabel->setAlignment(Qt::AlignCenter);
     m_pictureLabel->setWordWrap(true);
     pictureRow->addWidget(m_pictureLabel);
-    m_viewfinder = new QCameraViewfinder(pictureRow);
+    m_viewfinder = new QWidget(pictureRow);
+    m_viewfinder->setObjectName(QStringLiteral("cameraViewfinder"));
     pictureRow->addWidget(m_viewfinder);
     pictureRow->addStretch();
     box->addWidget(pictureRow, 1);
@@ -144,6 +88,11 @@ CCameraForm::~CCameraForm()
 void CCameraForm::setSessionFactory(SessionFactory factory)
 {
     sessionFactory() = std::move(factory);
+}
+
+void CCameraForm::setSystemSessionFactory(SessionFactory factory)
+{
+    systemSessionFactory() = std::move(factory);
 }
 
 QRect CCameraForm::centredSquare(const QSize& size)
@@ -209,7 +158,19 @@ void CCameraForm::openCamera(int width, int height, const QRect& geometry)
 bool CCameraForm::startCamera()
 {
     stopCamera();
-    m_session = sessionFactory() ? sessionFactory()() : defaultSession();
+    m_failureText = kNoCamera;
+    if (sessionFactory()) {
+        m_session = sessionFactory()();
+    } else {
+        if (!systemSessionFactory())
+            loadPlugin(QString::fromLatin1(kMediaPluginFile));
+        if (systemSessionFactory()) {
+            m_session = systemSessionFactory()();
+        } else {
+            m_failureText = QStringLiteral("未安装媒体组件（%1），无法使用摄像头").arg(
+                QString::fromLatin1(kMediaPluginFile));
+        }
+    }
     if (!m_session) {
         return false;
     }
@@ -234,7 +195,7 @@ void CCameraForm::stopCamera()
 void CCameraForm::showFailure()
 {
     m_failed = true;
-    m_pictureLabel->setText(kNoCamera);
+    m_pictureLabel->setText(m_failureText.isEmpty() ? kNoCamera : m_failureText);
     m_pictureLabel->show();
     m_viewfinder->hide();
 }

@@ -10,9 +10,6 @@
 #include <functional>
 
 class CPushButton;
-class QCamera;
-class QCameraImageCapture;
-class QCameraViewfinder;
 class QLabel;
 
 // One running camera with its still capture. The camera backend may learn
@@ -28,30 +25,13 @@ public:
 
     // False when there is no camera service at all.
     virtual bool isAvailable() const = 0;
-    virtual void start(QCameraViewfinder* viewfinder) = 0;
+    // Starts the camera, its picture shown inside viewfinderArea.
+    virtual void start(QWidget* viewfinderArea) = 0;
     virtual void capture() = 0;
 
 signals:
     void failed();
     void imageCaptured(int id, const QImage& image);
-};
-
-// The session on Qt Multimedia's camera and still-image capture.
-class CQtCameraSession : public CCameraSession
-{
-    Q_OBJECT
-
-public:
-    explicit CQtCameraSession(QCamera* camera, QObject* parent = nullptr);
-    ~CQtCameraSession() override;
-
-    bool isAvailable() const override;
-    void start(QCameraViewfinder* viewfinder) override;
-    void capture() override;
-
-private:
-    QCamera* m_camera = nullptr;
-    QCameraImageCapture* m_capture = nullptr;
 };
 
 // Takes one still photo with the default camera and hands back its centred
@@ -72,6 +52,9 @@ public:
     ~CCameraForm() override;
 
     static void setSessionFactory(SessionFactory factory);
+    // The system's camera (Qt Multimedia), put in place by the media
+    // plug-in when it is loaded; used when no factory above is set.
+    static void setSystemSessionFactory(SessionFactory factory);
 
     // Covers `geometry` at width x height and starts the camera.
     void openCamera(int width, int height, const QRect& geometry);
@@ -81,7 +64,7 @@ public:
     bool hasFailed() const { return m_failed; }
     CCameraSession* session() const { return m_session; }
     QLabel* pictureLabel() const { return m_pictureLabel; }
-    QCameraViewfinder* viewfinder() const { return m_viewfinder; }
+    QWidget* viewfinder() const { return m_viewfinder; }
     CPushButton* takeButton() const { return m_takeBtn; }
     CPushButton* againButton() const { return m_againBtn; }
     CPushButton* saveButton() const { return m_saveBtn; }
@@ -107,7 +90,8 @@ private:
     void showFailure();
 
     QLabel* m_pictureLabel = nullptr;
-    QCameraViewfinder* m_viewfinder = nullptr;
+    QWidget* m_viewfinder = nullptr;
+    QString m_failureText;
     CCameraSession* m_session = nullptr;
     QPixmap m_photo;
     bool m_failed = false;

@@ -1,0 +1,12 @@
+// The media plug-in (libvelta_media.so): Qt Multimedia's sound effects, the
+// player's engine and the camera, loaded at the first sound, video or photo.
+#include "extras/windows/QtMediaBackend.h"
+#include "foundation/gui/SoundEffectClip.h"
+#include "ui/contacts/pictures/QtCameraSession.h"
+
+extern "C" __attribute__((visibility("default"))) void velta_plugin_init()
+{
+    registerSoundEffectClips();
+    registerQtMediaBackend();
+    registerQtCameraSession();
+}
