@@ -37,6 +37,8 @@ CAuthorizationListItem::CAuthorizationListItem(QWidget* parent)
 void CAuthorizationListItem::setSubText(const QString& text)
 {
     CSimpleHeadItem::setSubText(text);
+    if (CLabelEx* path = subLabel())
+        CStyleManager(path).setTextColor(QColor(QStringLiteral("#ffaba0b0")));
     setSubTextVisible(!text.isEmpty());
     setToolTip(plainToolTip(text));
 }

@@ -71,7 +71,14 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
 {
     setWindowTitle(tr("权限设置"));
     CStyleManager::setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
-    auto* outer = new QVBoxLayout(this);
+    // The content sits on one widget, which carries the window's look and
+    // gets the shadow around it.
+    auto* frameLayout = new QVBoxLayout(this);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    auto* body = new QWidget(this);
+    frameLayout->addWidget(body);
+    auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
@@ -229,9 +236,12 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
     setOkEnabled();
     setResizeDisabled(true);
     setFixedSize(600, 632);
-    CStyleManager::setRadius(4);
+    CSkinManager* windowSkin = CSkinManager::instance();
+    CStyleManager::setRadius(windowSkin ? windowSkin->winBorderRound() : 4);
     CStyleManager::setBorderSize(1);
     CStyleManager::setBorderColor(QColor(QStringLiteral("#ffd6d6d6")));
+    setRoundMask(true);
+    initShadow(body);
 }
 
 CAuthorizationList* CBaseAuthorizationWin::currentList() const

@@ -44,7 +44,14 @@ CBaseFullTextSearchWin::CBaseFullTextSearchWin(QWidget* parent)
 {
     setWindowTitle(tr("全文检索"));
     CStyleManager::setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
-    auto* outer = new QVBoxLayout(this);
+    // The content sits on one widget, which carries the window's look and
+    // gets the shadow around it.
+    auto* frameLayout = new QVBoxLayout(this);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    auto* body = new QWidget(this);
+    frameLayout->addWidget(body);
+    auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(1, 0, 0, 1);
     outer->setSpacing(0);
 
@@ -147,9 +154,12 @@ CBaseFullTextSearchWin::CBaseFullTextSearchWin(QWidget* parent)
 
     setMinimumSize(800, 600);
     resize(800, 600);
-    CStyleManager::setRadius(4);
+    CSkinManager* windowSkin = CSkinManager::instance();
+    CStyleManager::setRadius(windowSkin ? windowSkin->winBorderRound() : 4);
     CStyleManager::setBorderSize(1);
     CStyleManager::setBorderColor(QColor(QStringLiteral("#ffd6d6d6")));
+    setRoundMask(true);
+    initShadow(body);
 }
 
 void CBaseFullTextSearchWin::showSearchState(int state, const QString& text)
