@@ -108,11 +108,11 @@ std::wstring CBusCloudDisk::toSharePath(const std::wstring& uncPath)
 std::wstring CBusCloudDisk::shareRoleKey(int role)
 {
     switch (role) {
-    case Manager:
+    case 0:
         return L"pan_category_manager";
-    case Member:
+    case 1:
         return L"pan_category_member";
-    case Observer:
+    case 2:
         return L"pan_category_observer";
     default:
         return std::wstring();

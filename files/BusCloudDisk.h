@@ -17,8 +17,6 @@ class CBusCloudDisk : public CHttpApi
 {
 public:
     enum CloudTaskKind { SignIn = 1, ListRights = 2, AddRights = 3, DeleteRights = 4, Search = 5 };
-    // The role of a folder right, as the windows pass it.
-    enum ShareRole { Manager = 0, Member = 1, Observer = 2 };
 
     // One operation: its kind, the role key of a list request and the query
     // parameters in ascending key order.

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -46,8 +47,14 @@ IUserDialogs& CAuthorizationWin::dialogs() const
 void CAuthorizationWin::setSharePath(const QString& diskPath)
 {
     setProperty("SharePath", diskPath);
-    const int shared = diskPath.indexOf(QStringLiteral("共享\\"));
-    const int from = shared >= 0 ? diskPath.lastIndexOf(QLatin1Char('\\'), shared - 1) : diskPath.lastIndexOf('\\');
+    // The path shown starts at the separator before "共享" (else at the last
+    // one), so the share's name with its token digits is never shown. Paths
+    // handed over on this desktop may use "/" as well as "\\".
+    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
+    static const QRegularExpression shared(QStringLiteral("共享[\\\\/]"));
+    const int sharedAt = diskPath.indexOf(shared);
+    const int from = sharedAt >= 0 ? (sharedAt > 0 ? diskPath.lastIndexOf(separator, sharedAt - 1) : -1)
+                                   : diskPath.lastIndexOf(separator);
     pathLabel()->setText(from >= 0 ? diskPath.mid(from) : diskPath);
 }
 

@@ -115,6 +115,28 @@ protected:
 
 } // namespace
 
+// The path shown starts at the separator before "共享" (else the last one),
+// with either slash, so the share's token digits never show.
+TEST_F(AuthorizationWinTest, PathLabelLeavesOutTheShareAndItsToken)
+{
+    const struct
+    {
+        QString path;
+        QString shown;
+    } cases[] = {
+        {kFolder, QStringLiteral("\\共享\\研发")},
+        {QStringLiteral("//10.0.0.5/$TOKEN6162/共享/研发/计划"), QStringLiteral("/共享/研发/计划")},
+        {QStringLiteral("//10.0.0.5/$TOKEN6162/项目资料"), QStringLiteral("/项目资料")},
+        {kRoot + QStringLiteral("项目资料"), QStringLiteral("\\项目资料")},
+        {QStringLiteral("共享/研发"), QStringLiteral("共享/研发")},
+    };
+    for (const auto& c : cases) {
+        win->setSharePath(c.path);
+        EXPECT_EQ(win->pathLabel()->text(), c.shown) << c.path.toStdString();
+        EXPECT_EQ(win->sharePath(), c.path);
+    }
+}
+
 TEST_F(AuthorizationWinTest, FirstShowLoadsFullControlAndTabsLoadOnce)
 {
     EXPECT_EQ(controls.filesFake.count("listCloudAuthorization"), 2) << "clicked tab 0, then once more";
