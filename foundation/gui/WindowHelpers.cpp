@@ -1,8 +1,9 @@
 #include "foundation/gui/WindowHelpers.h"
 
+#include "foundation/gui/ImageHelpers.h"
+
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -101,12 +102,8 @@ void showAndActivate(QWidget* window)
 
 void copyImageToClipboard(const QString& imagePath)
 {
-    QFile file(imagePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    const QImage image = QImage::fromData(file.readAll());
-    if (image.isNull() || !QApplication::clipboard()) {
+    QImage image;
+    if (!loadImageFile(&image, imagePath) || !QApplication::clipboard()) {
         return;
     }
     auto* data = new QMimeData;
