@@ -49,6 +49,7 @@ CBaseRelayWin::CBaseRelayWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(pa
     connect(m_searchBar, &CEditBox::textChanged, this, &CBaseRelayWin::onSearchKeyChanged);
     connect(m_targetList, qOverload<const QString&>(&CCommonList::itemClicked), this,
             qOverload<const QString&>(&CBaseRelayWin::onClickItem));
+    setRoundMask(true);
     initShadow(inner);
 }
 

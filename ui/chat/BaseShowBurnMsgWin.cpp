@@ -54,6 +54,8 @@ CBaseShowBurnMsgWin::CBaseShowBurnMsgWin(QWidget* parent, Qt::WindowFlags flags)
     m_burnButton->setFixedSize(flame.isNull() ? QSize(24, 24) : flame.size());
     m_tipLabel = new CLabel(QStringLiteral("ta悄悄对你说"), head);
     m_tipLabel->setObjectName(QStringLiteral("burnTip"));
+    // The tip carries the peer's name: shown as it is, never read as markup.
+    m_tipLabel->setTextFormat(Qt::PlainText);
     QWidget* bar = createTitleBar();
     if (auto* title = qobject_cast<CCustomTitleBar*>(bar)) {
         title->setMinBtnVisible(false);
@@ -116,6 +118,7 @@ CBaseShowBurnMsgWin::CBaseShowBurnMsgWin(QWidget* parent, Qt::WindowFlags flags)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(inner);
+    setRoundMask(true);
     initShadow(inner);
     updateMask();
 }

@@ -60,6 +60,18 @@ QString skinImage(const QString& path)
     return (skins ? skins->imageDir() : QStringLiteral("://Image")) + path;
 }
 
+// A received burn-after-reading message stays in the store only until it is
+// read in its viewer: here it is never shown, copied, saved or opened.
+bool isUnreadBurn(const CMessage& message)
+{
+    return message.callback == 1 && message.des;
+}
+
+QString burnPlaceholderText()
+{
+    return QStringLiteral("[阅后即焚]");
+}
+
 void tell(QWidget* parent, const QString& title, const QString& text)
 {
     if (chatHooks().showMessage)
@@ -382,8 +394,11 @@ void CMsgHistoryShowBox::notify(int module, int subCode, const std::wstring& tex
     if (subCode == UiNotifyResult::Succeeded) {
         const std::vector<CMessage*> entries = uiPayloadEntries<CMessage>(module, subCode, payload);
         m_hits.reserve(entries.size());
-        for (const CMessage* message : entries)
-            m_hits.push_back(*message);
+        for (const CMessage* message : entries) {
+            // A hit would tell what an unread burn message says.
+            if (!isUnreadBurn(*message))
+                m_hits.push_back(*message);
+        }
         std::stable_sort(m_hits.begin(), m_hits.end(),
             [](const CMessage& a, const CMessage& b) { return a.time < b.time; });
     }
@@ -528,7 +543,11 @@ void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& mess
     addDateItem(view, message);
     CHistoryMsgItem* row = nullptr;
     const int kind = attachKind(message);
-    if (kind == MsgText) {
+    const bool listed = kind == MsgText || kind == MsgImage || kind == MsgPosition || kind == MsgFile;
+    if (listed && isUnreadBurn(message)) {
+        row = new CHistoryMsgItem(HistoryText);
+        row->setContent(historyTextHtml(burnPlaceholderText(), QString(), 24));
+    } else if (kind == MsgText) {
         row = new CHistoryMsgItem(HistoryText);
         const QString keyword = view == searchView() ? m_hitKeyword : QString();
         row->setContent(historyTextHtml(attachText(message), keyword, 24));
@@ -558,12 +577,17 @@ void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& mess
 void CMsgHistoryShowBox::addFileItem(CHistoryView* view, const CMessage& message)
 {
     auto* row = new CHistoryFileItem;
-    row->setTitle(attachText(message));
     row->setPublisher(q(message.sourceName));
-    row->setFileSize(readableFileSize(attachLength(message)));
     row->setItemId(q(message.id));
-    const QString path = q(message.attachLocalPath(false));
-    row->setMissingMarkVisible(path.isEmpty() || !fileExists(path));
+    if (isUnreadBurn(message)) {
+        row->setTitle(burnPlaceholderText());
+        row->setMissingMarkVisible(false);
+    } else {
+        row->setTitle(attachText(message));
+        row->setFileSize(readableFileSize(attachLength(message)));
+        const QString path = q(message.attachLocalPath(false));
+        row->setMissingMarkVisible(path.isEmpty() || !fileExists(path));
+    }
     row->setPublishTime(msecsToDateTime(message.time).toString(QStringLiteral("yyyy-MM-dd")));
     view->addItem(row);
 }
@@ -571,7 +595,9 @@ void CMsgHistoryShowBox::addFileItem(CHistoryView* view, const CMessage& message
 void CMsgHistoryShowBox::addImageItem(CHistoryView* view, const CMessage& message)
 {
     QString path = q(message.attachLocalPath(true));
-    if (path.isEmpty() || !fileExists(path))
+    if (isUnreadBurn(message))
+        path = skinImage(QStringLiteral("/SessionView/default_burn.png"));
+    else if (path.isEmpty() || !fileExists(path))
         path = skinImage(QStringLiteral("/SessionView/defualt_img.png"));
     auto* row = new CHistoryImageItem;
     row->setImage(path);
@@ -605,6 +631,12 @@ CMenu* CMsgHistoryShowBox::makeItemMenu()
     connect(remove, &QAction::triggered, this, &CMsgHistoryShowBox::onActionDel);
     connect(folder, &QAction::triggered, this, &CMsgHistoryShowBox::onActionOpenFolder);
     const bool fullExists = pathExistsW(message.attachLocalPath(false));
+    if (isUnreadBurn(message)) {
+        copy->setVisible(false);
+        save->setVisible(false);
+        folder->setVisible(false);
+        return menu;
+    }
     switch (item->kind()) {
     case HistoryText:
         if (auto* text = qobject_cast<CHistoryMsgItem*>(item); text && text->selectedText().isEmpty())
@@ -655,7 +687,7 @@ void CMsgHistoryShowBox::onActionCopy(bool)
     if (item->kind() != HistoryPicture)
         return;
     CMessage message;
-    if (!readMessage(message, item->itemId()))
+    if (!readMessage(message, item->itemId()) || isUnreadBurn(message))
         return;
     const QString path = q(message.attachLocalPath(false));
     if (!path.isEmpty() && fileExists(path))
@@ -669,7 +701,7 @@ void CMsgHistoryShowBox::onActionSave(bool)
     CHistoryView* view = currentView();
     CHistoryItem* item = view ? view->contextItem() : nullptr;
     CMessage message;
-    if (!item || !readMessage(message, item->itemId()))
+    if (!item || !readMessage(message, item->itemId()) || isUnreadBurn(message))
         return;
     const QString source = q(message.attachLocalPath(false));
     const int kind = attachKind(message);
@@ -749,7 +781,7 @@ void CMsgHistoryShowBox::onActionOpenFolder(bool)
     CHistoryView* view = currentView();
     CHistoryItem* item = view ? view->contextItem() : nullptr;
     CMessage message;
-    if (!item || !readMessage(message, item->itemId()))
+    if (!item || !readMessage(message, item->itemId()) || isUnreadBurn(message))
         return;
     openFile(q(message.attachLocalPath(false)), true);
 }
@@ -757,7 +789,7 @@ void CMsgHistoryShowBox::onActionOpenFolder(bool)
 void CMsgHistoryShowBox::onItemClicked(const QString& id)
 {
     CMessage message;
-    if (!readMessage(message, id))
+    if (!readMessage(message, id) || isUnreadBurn(message))
         return;
     IChatControl& chat = windowControls().chat();
     switch (attachKind(message)) {

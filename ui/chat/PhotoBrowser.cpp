@@ -78,11 +78,21 @@ void CPhotoBrowser::page(bool older)
 {
     if (m_messageId.empty())
         return;
+    // A received burn-after-reading picture is seen only from its own row
+    // in the chat window: paging steps over it.
+    std::wstring from = m_messageId;
     CMessage neighbour;
-    if (windowControls().chat().getNeighbourImage(neighbour, m_conversationId, m_messageId,
-                                                  static_cast<SessionType>(m_conversationKind),
-                                                  older ? PageDirection::Older : PageDirection::Newer))
-        showImage(neighbour);
+    while (windowControls().chat().getNeighbourImage(neighbour, m_conversationId, from,
+                                                     static_cast<SessionType>(m_conversationKind),
+                                                     older ? PageDirection::Older : PageDirection::Newer)) {
+        if (neighbour.callback != 1 || !neighbour.des) {
+            showImage(neighbour);
+            return;
+        }
+        if (neighbour.id == from)
+            return;
+        from = neighbour.id;
+    }
 }
 
 void CPhotoBrowser::next()

@@ -563,6 +563,25 @@ TEST_F(ChatViewersTest, PhotoBrowserPagesWithinTheConversationOfEachPictureHande
     }
 }
 
+TEST_F(ChatViewersTest, PhotoBrowserPagingStepsOverAReceivedBurnPicture)
+{
+    const QString path = root.path() + QStringLiteral("/p.png");
+    QImage(40, 30, QImage::Format_RGB32).save(path);
+    controls.chatFake.answers["attachmentPath"] = path;
+    std::vector<CMessage>& stored = controls.chatFake.messages[L"peer"];
+    stored = {picture("p1", 10), picture("b1", 20), picture("b2", 25), picture("p2", 30), picture("b3", 40)};
+    for (int i : {1, 2, 4})
+        stored[i].callback = 1;
+    CPhotoBrowser browser;
+    browser.showMessageImage(stored[3]);
+    browser.previous();
+    EXPECT_EQ(browser.messageId(), L"p1") << "two burn pictures stepped over";
+    browser.next();
+    EXPECT_EQ(browser.messageId(), L"p2");
+    browser.next();
+    EXPECT_EQ(browser.messageId(), L"p2") << "only a burn picture beyond: nothing to page to";
+}
+
 TEST_F(ChatViewersTest, PhotoBrowserStartsTheCountdownOfABurningPictureInItsChatWindow)
 {
     const QString path = root.path() + QStringLiteral("/b.png");

@@ -554,6 +554,61 @@ TEST_F(MsgHistoryTest, RowMenusFollowTheKindAndTheLocalFile)
     EXPECT_EQ(shell.calls, QStringList{QStringLiteral("show ") + filePath});
 }
 
+TEST_F(MsgHistoryTest, AnUnreadBurnMessageIsNeverShownOutsideItsViewer)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    const auto burn = [&](const QString& id, int kind, bool received, const QString& text, qint64 at) {
+        CMessage m = makeMessage(id, kind, received, at, text);
+        m.belong = SessionUser;
+        m.callback = 1;
+        return m;
+    };
+    store(burn("b1", MsgText, true, QStringLiteral("秘密口令"), t));
+    CMessage file = burn("b2", MsgFile, true, QStringLiteral("机密.pdf"), t + kMinute);
+    const QString filePath = root.path() + QStringLiteral("/机密.pdf");
+    QFile(filePath).open(QIODevice::WriteOnly);
+    file.attachment->attachPath = filePath.toStdWString();
+    store(file);
+    store(burn("own", MsgText, false, QStringLiteral("我发的秘密"), t + 2 * kMinute));
+    select();
+    CMsgHistoryShowBox& p = panel();
+
+    // The message list: a received one shows the placeholder, an own one its text.
+    for (const char* id : {"b1", "b2"}) {
+        auto* row = qobject_cast<CHistoryMsgItem*>(rowOf(QLatin1String(id)));
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_EQ(row->kind(), HistoryText) << id;
+        EXPECT_EQ(row->textBox()->toPlainText(), QStringLiteral("[阅后即焚]")) << id;
+        p.currentView()->setContextItem(row);
+        std::unique_ptr<CMenu> menu(p.makeItemMenu());
+        EXPECT_EQ(visibleActions(menu.get()), QStringList{QStringLiteral("删除")}) << id;
+        p.onActionSave();
+        p.onActionOpenFolder();
+        p.onItemClicked(QLatin1String(id));
+    }
+    auto* own = qobject_cast<CHistoryMsgItem*>(rowOf(QStringLiteral("own")));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->textBox()->toPlainText(), QStringLiteral("我发的秘密"));
+    EXPECT_TRUE(shell.calls.isEmpty()) << "nothing opened or shown";
+    EXPECT_TRUE(dialogs.asked.isEmpty()) << "no save offered";
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The file tab names no file; the search finds no word of it.
+    p.selectTab(1);
+    settle();
+    auto* fileRow = qobject_cast<CHistoryFileItem*>(p.fileView()->itemById(QStringLiteral("b2")));
+    ASSERT_NE(fileRow, nullptr);
+    EXPECT_EQ(fileRow->titleLabel()->text(), QStringLiteral("[阅后即焚]"));
+    EXPECT_FALSE(fileRow->isMissingMarkVisible());
+    p.selectTab(0);
+    settle();
+    p.searchBox()->setText(QStringLiteral("秘密"));
+    p.onSearchBtnClicked();
+    bus.deliver();
+    settle();
+    EXPECT_EQ(shownIds(p.searchView()), QStringList{"own"}) << "only the own message is a hit";
+}
+
 TEST_F(MsgHistoryTest, SaveAsSuggestsTheNameAndSaysWhenItFails)
 {
     const qint64 t = kDay1.toMSecsSinceEpoch();
@@ -783,6 +838,10 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     file.belong = SessionUser;
     file.attachment->length = 2.5 * 1024 * 1024;
     store(file);
+    // A read-once message not yet opened shows only its placeholder here.
+    CMessage burn = textMessage(25, t + 3 * kDay + 55 * kMinute, QStringLiteral("只能看一次的内容"));
+    burn.callback = 1;
+    store(burn);
     CSession s;
     s.id = kPeer;
     s.name = L"张三";
