@@ -17,6 +17,7 @@
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/ChatUi.h"
 #include "ui/chat/ForwardMsgWin.h"
+#include "ui/chat/MsgShowWinManager.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/StartRouting.h"
 #include "ui/shell/TempFolderPolicy.h"
@@ -133,10 +134,16 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
 
     initUiKit();
     installFileWindowHooks();
-    if (!CFaceManager::instance())
-        services.faces = std::make_unique<CFaceManager>();
+    // The skin manager, then the conversation-window manager, the emoticon
+    // table, the avatar registry and the user context menu.
     services.skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
     CSkinManager* skins = services.skins.get();
+    if (!CMsgShowWinManager::instance()) {
+        services.windows = std::make_unique<CMsgShowWinManager>();
+        CMsgShowWinManager::setInstance(services.windows.get());
+    }
+    if (!CFaceManager::instance())
+        services.faces = std::make_unique<CFaceManager>();
     windowControls().contacts().setPhotoSettings(skins->userHeadPath().toStdWString(),
         skins->groupHeadPath().toStdWString(), skins->systemGroupHeadPath().toStdWString(),
         skins->appHeadPath().toStdWString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/chat/FaceManager.h"
+#include "ui/chat/MsgShowWinManager.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UserMenuHost.h"
@@ -32,6 +33,8 @@ struct ShellServices
 {
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<CSkinManager> skins;
+    // The owner of every conversation window; the main window hosts them.
+    std::unique_ptr<CMsgShowWinManager> windows;
     // The avatar registry of every window; pictures come from the core.
     std::unique_ptr<CHeadWidgetManagerEx> heads;
     // The emoticon table the chat windows and the conversation list use.

@@ -178,18 +178,6 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     if (sizes)
         resize(sizes->width(), sizes->height());
     applyModuleConfig();
-
-    // The saved system-wide keys; one that cannot be had is only logged
-    // here, the settings page tells the person when they choose a key.
-    if (CLocalEnvironment* env = environment()) {
-        const CUserSettings settings = env->userConfig().settings();
-        for (const QString& failure :
-             {setScreensHotKey(settings.screensHotKey.key, settings.screensHotKey.modifierKey),
-              setOpenMainPanelHotKey(settings.openMainPanelHotKey.key, settings.openMainPanelHotKey.modifierKey)}) {
-            if (!failure.isEmpty())
-                writeLogQ(QString::fromLatin1(kTag), failure);
-        }
-    }
 }
 
 CZUMainWin::~CZUMainWin()
@@ -303,6 +291,17 @@ void CZUMainWin::initAfterFirstShow()
             heads->addWidget(headButton(), QString::fromStdWString(user.id), QString::fromStdWString(user.id));
     }
     setConversationUnreadCount(controls.chat().unreadTotal());
+    // The saved system-wide keys; one that cannot be had is only logged
+    // here, the settings page tells the person when they choose a key.
+    if (CLocalEnvironment* env = environment()) {
+        const CUserSettings settings = env->userConfig().settings();
+        for (const QString& failure :
+             {setScreensHotKey(settings.screensHotKey.key, settings.screensHotKey.modifierKey),
+              setOpenMainPanelHotKey(settings.openMainPanelHotKey.key, settings.openMainPanelHotKey.modifierKey)}) {
+            if (!failure.isEmpty())
+                writeLogQ(QString::fromLatin1(kTag), failure);
+        }
+    }
     if (CLocalEnvironment* env = environment()) {
         if (env->userConfig().settings().existNewFriend)
             CBaseVZUMainWin::setLeftMenuRedDot(PageAddressBook, true);

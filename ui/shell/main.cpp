@@ -183,8 +183,16 @@ int main(int argc, char** argv)
     steps.deleteLastWindow = [&lastWindow] { lastWindow.reset(); };
     steps.clearLoginGuard = [controller] { controller->clearLoginGuard(); };
     steps.deleteSkinManager = [&services] {
-        services.heads.reset();
+        // In the order they were made: skins, conversation windows, emoticons,
+        // avatars, then the user menu.
         services.skins.reset();
+        if (services.windows) {
+            if (CMsgShowWinManager::instance() == services.windows.get())
+                CMsgShowWinManager::setInstance(nullptr);
+            services.windows.reset();
+        }
+        services.faces.reset();
+        services.heads.reset();
         CUserMenu::releaseInstance();
         // No event loop runs any more: the menu goes now, before its host.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
