@@ -12,8 +12,10 @@
 #include "ui/kit/PushButton.h"
 #include "ui/shell/LoginEditBox.h"
 #include "ui/shell/LoginRules.h"
-#include "ui/shell/UserNameSelRow.h"
 #include "ui/shell/UserNameSelWin.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/HeadButton.h"
+#include "ui/kit/SimpleHeadItem.h"
 
 #include <QFileInfo>
 #include <QShowEvent>
@@ -187,6 +189,25 @@ void CLoginWin::fillFromAccount(const CRememberedUser& remembered)
     showAvatar(remembered.uid);
 }
 
+CSimpleHeadItem* CLoginWin::makePickerRow(const QString& rowId, const QString& text, const QString& headId,
+    bool deletable)
+{
+    auto* row = new CSimpleHeadItem;
+    row->setId(rowId);
+    row->setText(text);
+    row->setFixedHeight(kPickerRowHeight);
+    row->setItemHeight(kPickerRowHeight);
+    row->setHeadSize(26, 26);
+    row->showDelBtn(deletable, true);
+    row->setHeadImage(imagePath(QStringLiteral("/heads/user_blue.png")), true);
+    // The avatar of the account or identity, once the registry has it.
+    if (auto* head = qobject_cast<CHeadButton*>(row->headWidget())) {
+        if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx())
+            heads->setHead(head, headId, static_cast<int>(AvatarKind::User));
+    }
+    return row;
+}
+
 void CLoginWin::showAvatar(const std::wstring& userId)
 {
     if (userId.empty()) {
@@ -243,8 +264,9 @@ void CLoginWin::openIdentityPicker()
     picker->setWindowOpacity(0.9);
     for (size_t i = 0; i < identities.size(); ++i) {
         const auto name = identities[i].find(QStringLiteral("name"));
-        auto* row = new CUserNameSelRow(QString::number(i), name != identities[i].end() ? name->second : QString());
-        picker->addItem(row);
+        const auto id = identities[i].find(QStringLiteral("id"));
+        picker->addItem(makePickerRow(QString::number(i), name != identities[i].end() ? name->second : QString(),
+            id != identities[i].end() ? id->second : QString(), false));
     }
     const QRect box = userNameBox()->geometry();
     const QPoint topLeft = userNameBox()->mapTo(this, QPoint(0, 0));
@@ -345,13 +367,12 @@ void CLoginWin::onUserNameIconClicked()
     CUserNameSelWin dropDown(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     dropDown.setWindowOpacity(0.9);
     for (size_t i = 0; i < accounts.size(); ++i) {
-        auto* row = new CUserNameSelRow(QString::number(i), QString::fromStdWString(accounts[i].n));
-        row->setDelButtonVisible(true);
-        dropDown.addItem(row);
+        dropDown.addItem(makePickerRow(QString::number(i), QString::fromStdWString(accounts[i].n),
+            QString::fromStdWString(accounts[i].uid), true));
     }
     const int height = accounts.empty()
         ? 50
-        : std::min(kDropDownMaxHeight, static_cast<int>(accounts.size()) * CUserNameSelRow::kHeight);
+        : std::min(kDropDownMaxHeight, static_cast<int>(accounts.size()) * kPickerRowHeight);
     const QPoint bottomLeft = userNameBox()->mapToGlobal(QPoint(0, userNameBox()->height() + 3));
     dropDown.setGeometry(bottomLeft.x(), bottomLeft.y(), userNameBox()->width(), height);
     dropDown.exec();

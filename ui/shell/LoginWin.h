@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 
+class CSimpleHeadItem;
 class QTimer;
 struct CRememberedUser;
 
@@ -26,6 +27,8 @@ class CLoginWin : public CBaseLoginWnd, public CUIObservable
 public:
     static constexpr int kPickerDelayMs = 200;
     static constexpr int kDropDownMaxHeight = 158;
+    // The height of one row of the account and identity pickers.
+    static constexpr int kPickerRowHeight = 36;
 
     CLoginWin(bool logoutMode, const QString& startText, QWidget* parent = nullptr,
         Qt::WindowFlags flags = Qt::WindowFlags());
@@ -55,6 +58,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The account's avatar (the grey head without an id).
     void showAvatar(const std::wstring& userId);
+    // One row of a picker: its place in the list as id, the name, and the
+    // avatar of the account or identity; deletable rows show a delete button.
+    static CSimpleHeadItem* makePickerRow(const QString& rowId, const QString& text, const QString& headId,
+        bool deletable);
 
 private:
     void tokenLogin(const QString& text);

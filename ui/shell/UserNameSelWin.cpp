@@ -1,10 +1,12 @@
 #include "ui/shell/UserNameSelWin.h"
 
+#include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/ListWidget.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/shell/BaseLoginWnd.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 CUserNameSelWin::CUserNameSelWin(QWidget* parent, Qt::WindowFlags flags)
@@ -20,22 +22,16 @@ CUserNameSelWin::CUserNameSelWin(QWidget* parent, Qt::WindowFlags flags)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("list"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:#ffffff;}") + CSkinManager::verticalScrollBarStyle());
-    m_rows = new QWidget(m_scroll);
-    m_rows->setObjectName(QStringLiteral("rows"));
-    m_rows->setStyleSheet(QStringLiteral("QWidget#rows{background:#ffffff;}"));
-    m_rowLayout = new QVBoxLayout(m_rows);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(0);
-    m_rowLayout->addStretch(1);
-    m_scroll->setWidget(m_rows);
-    column->addWidget(m_scroll, 1);
+    m_list = new CCommonList(this);
+    m_list->setObjectName(QStringLiteral("list"));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // White rows, blue under the mouse and when chosen.
+    CListWidget::setWidgetBkColor(m_list, QColor(0xff, 0xff, 0xff));
+    CListWidget::setItemBkColor(m_list, QColor(0xff, 0xff, 0xff));
+    CListWidget::setItemHotBkColor(m_list, QColor(0x3c, 0x96, 0xd6));
+    CListWidget::setItemSelectBkColor(m_list, QColor(0x3c, 0x96, 0xd6));
+    connect(m_list, qOverload<const QString&>(&CCommonList::itemClicked), this, &CUserNameSelWin::onItemSel);
+    column->addWidget(m_list, 1);
 
     m_spacer = new QWidget(this);
     m_spacer->setFixedHeight(5);
@@ -52,23 +48,17 @@ CUserNameSelWin::CUserNameSelWin(QWidget* parent, Qt::WindowFlags flags)
     column->addWidget(m_cancelButton);
 }
 
-void CUserNameSelWin::addItem(QWidget* row)
+void CUserNameSelWin::addItem(CCommonListItem* row)
 {
-    row->setParent(m_rows);
-    m_rowLayout->insertWidget(m_rowLayout->count() - 1, row);
-    connect(row, SIGNAL(clicked(QString)), this, SLOT(onItemSel(QString)));
+    if (!row)
+        return;
+    m_list->addItem(row);
     connect(row, SIGNAL(delBtnClicked(QString)), this, SLOT(onItemDel(QString)));
-    ++m_count;
 }
 
-int CUserNameSelWin::contentHeight() const
+int CUserNameSelWin::itemCount() const
 {
-    int height = 0;
-    for (int i = 0; i < m_rowLayout->count(); ++i) {
-        if (QWidget* row = m_rowLayout->itemAt(i)->widget())
-            height += row->sizeHint().height() > 0 ? row->height() : 0;
-    }
-    return height;
+    return m_list->count();
 }
 
 void CUserNameSelWin::setCancelVisible(bool visible)

@@ -4,9 +4,9 @@
 
 #include <QString>
 
+class CCommonList;
+class CCommonListItem;
 class CPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 // The small list below the user-name box from which one remembered account
 // or one USB-key identity is chosen. It runs modally; afterwards "selId"
@@ -19,12 +19,11 @@ class CUserNameSelWin : public CFrame
 public:
     explicit CUserNameSelWin(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
-    // Appends a row; a row's clicked(QString) chooses it and its
+    // Appends a row to the list; a click on it chooses it, and its
     // delBtnClicked(QString) asks to delete it.
-    void addItem(QWidget* row);
-    int itemCount() const { return m_count; }
-    // The height of the rows together.
-    int contentHeight() const;
+    void addItem(CCommonListItem* row);
+    int itemCount() const;
+    CCommonList* list() const { return m_list; }
     QString selectedId() const { return property("selId").toString(); }
     QString deletedId() const { return property("delId").toString(); }
     void setCancelVisible(bool visible);
@@ -36,10 +35,7 @@ public slots:
     void onCancelBtnCliced(bool checked = false);
 
 private:
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_rows = nullptr;
-    QVBoxLayout* m_rowLayout = nullptr;
+    CCommonList* m_list = nullptr;
     QWidget* m_spacer = nullptr;
     CPushButton* m_cancelButton = nullptr;
-    int m_count = 0;
 };

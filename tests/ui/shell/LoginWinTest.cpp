@@ -12,7 +12,8 @@
 #include "ui/shell/LoginRules.h"
 #include "ui/shell/LoginWin.h"
 #include "ui/shell/ShellStartup.h"
-#include "ui/shell/UserNameSelRow.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/SimpleHeadItem.h"
 #include "ui/shell/UserNameSelWin.h"
 
 #include <QApplication>
@@ -59,14 +60,9 @@ protected:
         poll->start(20);
     }
 
-    static CUserNameSelRow* rowOf(CUserNameSelWin* picker, int index)
+    static CSimpleHeadItem* rowOf(CUserNameSelWin* picker, int index)
     {
-        const QList<CUserNameSelRow*> rows = picker->findChildren<CUserNameSelRow*>();
-        for (CUserNameSelRow* row : rows) {
-            if (row->id() == QString::number(index))
-                return row;
-        }
-        return nullptr;
+        return qobject_cast<CSimpleHeadItem*>(picker->list()->itemById(QString::number(index)));
     }
 };
 
@@ -406,9 +402,9 @@ TEST_F(LoginWinTest, IdentityPickerChoosesByRowNotBySplittingNames)
     whenPickerOpens([&](CUserNameSelWin* picker) {
         rows = picker->itemCount();
         EXPECT_TRUE(picker->cancelButton()->isVisible());
-        CUserNameSelRow* row = rowOf(picker, 0);
+        CSimpleHeadItem* row = rowOf(picker, 0);
         ASSERT_NE(row, nullptr);
-        emit row->clicked(row->id());
+        emit picker->list()->itemClicked(row->id());
     });
     window->show();
     EXPECT_TRUE(window->loginButton()->isHidden()) << "hidden until the picker is answered";
@@ -452,7 +448,7 @@ TEST_F(LoginWinTest, DeletingTheShownAccountRefillsFromTheNewestRemaining)
     ASSERT_EQ(window->userName(), "alice");
 
     whenPickerOpens([&](CUserNameSelWin* dropDown) {
-        CUserNameSelRow* row = rowOf(dropDown, 0);
+        CSimpleHeadItem* row = rowOf(dropDown, 0);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->text(), "alice");
         emit row->delBtnClicked(row->id());
@@ -464,7 +460,7 @@ TEST_F(LoginWinTest, DeletingTheShownAccountRefillsFromTheNewestRemaining)
 
     // Choosing a row fills the boxes from it.
     window->setUserName("x");
-    whenPickerOpens([&](CUserNameSelWin* dropDown) { emit rowOf(dropDown, 0)->clicked("0"); });
+    whenPickerOpens([&](CUserNameSelWin* dropDown) { emit dropDown->list()->itemClicked(QStringLiteral("0")); });
     window->onUserNameIconClicked();
     EXPECT_EQ(window->userName(), "bob");
 }

@@ -4,6 +4,8 @@
 #include "ShellTestEnvironment.h"
 
 #include "ui/shell/LoginWin.h"
+#include "ui/shell/UserNameSelWin.h"
+#include "foundation/LocalEnvironment.h"
 #include "model/Session.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
@@ -47,6 +49,28 @@ TEST_F(ShellGalleryTest, LoginFaces)
     QTest::qWait(CBaseLoginWnd::kSlideMs + 150);
     snapshot(&window, "shell_login_server.png");
     EXPECT_EQ(window.configFace()->geometry().topLeft(), QPoint(0, 0));
+}
+
+TEST_F(ShellGalleryTest, RememberedAccountsDropDown)
+{
+    CLocalEnvironment& env = environment();
+    env.globalConfig().addUser(L"bob", L"", false);
+    env.globalConfig().addUser(L"alice", L"pw-a", true);
+    CLoginWin window(true, QString());
+    window.show();
+    bool shown = false;
+    QTimer::singleShot(300, [&shown] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dropDown = qobject_cast<CUserNameSelWin*>(top); dropDown && dropDown->isVisible()) {
+                shown = true;
+                EXPECT_EQ(dropDown->itemCount(), 2);
+                snapshot(dropDown, "shell_login_accounts.png");
+                dropDown->close();
+            }
+        }
+    });
+    window.onUserNameIconClicked();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ShellGalleryTest, StoreNoticeOverTheLoginWindow)
