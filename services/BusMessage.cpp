@@ -142,7 +142,7 @@ void CBusMessage::queueUpload(const CMessage& message)
         onFinished(message.id, 0, kUnavailableText);
         return;
     }
-    m_transfers->uploadMessageFile(message.id, message.attachment->attachId, message.sessionId(), 0,
+    m_transfers->upload(message.id, message.attachment->attachId, message.sessionId(), 0,
         message.attachLocalPath(false));
 }
 

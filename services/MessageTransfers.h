@@ -14,8 +14,9 @@ public:
     virtual ~IMessageTransfers() = default;
 
     // serverFileId: the file server's id of an upload begun before (it is
-    // resumed from what the server holds), else the local attachment id.
-    virtual void uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
+    // resumed from what the server holds), else the local attachment id;
+    // empty for a file that never went up.
+    virtual void upload(const std::wstring& transferId, const std::wstring& serverFileId,
         const std::wstring& targetId, int uploadType, const std::wstring& localPath) = 0;
     // mode 1: an image's thumbnail or a position's map picture; otherwise
     // the whole attachment. An empty target means the attachment's own path.

@@ -65,13 +65,7 @@ CBusAttach::~CBusAttach()
     m_manager->shutdown();
 }
 
-void CBusAttach::upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
-    const std::wstring& targetId)
-{
-    m_manager->addUpload(this, transferId, std::wstring(), targetId, uploadType, localPath);
-}
-
-void CBusAttach::uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
+void CBusAttach::upload(const std::wstring& transferId, const std::wstring& serverFileId,
     const std::wstring& targetId, int uploadType, const std::wstring& localPath)
 {
     m_manager->addUpload(this, transferId, serverFileId, targetId, uploadType, localPath);

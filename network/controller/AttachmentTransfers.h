@@ -22,8 +22,6 @@ class IAttachmentTransfers : public IMessageTransfers
 public:
     ~IAttachmentTransfers() override;
 
-    virtual void upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
-        const std::wstring& targetId) = 0;
     // Downloads a group shared file to its record's path.
     virtual void downloadCloudFile(const CCloudFile& file) = 0;
     // 2 queued or running, 0 succeeded, 1 failed or cancelled, 3 not known.
@@ -62,9 +60,7 @@ public:
     explicit CBusAttach(IZUHttpTransfer* owner);
     ~CBusAttach() override;
 
-    void upload(const std::wstring& transferId, const std::wstring& localPath, int uploadType,
-        const std::wstring& targetId) override;
-    void uploadMessageFile(const std::wstring& transferId, const std::wstring& serverFileId,
+    void upload(const std::wstring& transferId, const std::wstring& serverFileId,
         const std::wstring& targetId, int uploadType, const std::wstring& localPath) override;
     void downloadAttachment(const CMessage& message, const std::wstring& targetPath, int mode) override;
     void downloadCloudFile(const CCloudFile& file) override;

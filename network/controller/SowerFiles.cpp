@@ -26,7 +26,7 @@ std::wstring CSower::uploadFile(const std::wstring& transferId, const std::wstri
 {
     const std::wstring id = transferId.empty() ? newUuidW() : transferId;
     if (m_facade && m_facade->attach)
-        m_facade->attach->upload(id, localPath, static_cast<int>(kind), target);
+        m_facade->attach->upload(id, std::wstring(), target, static_cast<int>(kind), localPath);
     return id;
 }
 

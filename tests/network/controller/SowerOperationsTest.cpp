@@ -102,11 +102,7 @@ protected:
 class RecordingTransfers : public IAttachmentTransfers
 {
 public:
-    void upload(const std::wstring& id, const std::wstring& path, int type, const std::wstring& target) override
-    {
-        uploads.push_back({id, path, std::to_wstring(type), target});
-    }
-    void uploadMessageFile(const std::wstring& id, const std::wstring&, const std::wstring& target, int type,
+    void upload(const std::wstring& id, const std::wstring&, const std::wstring& target, int type,
         const std::wstring& path) override
     {
         uploads.push_back({id, path, std::to_wstring(type), target});
