@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -96,6 +97,40 @@ TEST_F(TransferManager, AnIdRunsOnceAtATimeAndAgainAfterItEnds)
     EXPECT_EQ(downloadsOf("dup"), 2);
     EXPECT_EQ(owner.statuses(L"dup"), std::vector<int>({200, 200}));
     EXPECT_EQ(manager.taskState(L"dup"), TransferSucceeded);
+}
+
+// A retrying owner reads the outcome and adds the id again from its own
+// onFinished: the outcome is listed by then, so the add is not refused as a
+// second add of a running task, and the new run is not marked done.
+TEST_F(TransferManager, AnOwnerSeesTheOutcomeAndMayAddTheIdAgainFromItsHandler)
+{
+    ASSERT_TRUE(peer.putFile("again", "a"));
+    struct Retrying : IZUHttpTransfer {
+        CZUHttpTransferMamager* manager = nullptr;
+        std::wstring path;
+        std::atomic<int> calls{0};
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<int> states;
+        std::vector<bool> added;
+        void onFinished(const std::wstring& id, int, const std::wstring&) override
+        {
+            const int state = manager->taskState(id);
+            const bool again = calls++ == 0 && manager->addDownload(this, id, id, path);
+            std::lock_guard<std::mutex> g(lock);
+            states.push_back(state);
+            added.push_back(again);
+            changed.notify_all();
+        }
+    } retrying;
+    retrying.manager = &manager;
+    retrying.path = local("again");
+    ASSERT_TRUE(manager.addDownload(&retrying, L"again", L"again", retrying.path));
+    std::unique_lock<std::mutex> g(retrying.lock);
+    ASSERT_TRUE(retrying.changed.wait_for(g, 20s, [&] { return retrying.states.size() == 2; }));
+    EXPECT_EQ(retrying.states, std::vector<int>({TransferSucceeded, TransferSucceeded}));
+    EXPECT_EQ(retrying.added, std::vector<bool>({true, false}));
+    EXPECT_EQ(downloadsOf("again"), 2);
 }
 
 TEST_F(TransferManager, UploadRelaysItsServerIdAndMessage)
