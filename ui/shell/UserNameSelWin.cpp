@@ -4,6 +4,7 @@
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/ListWidget.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/Widget.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/shell/BaseLoginWnd.h"
 
@@ -33,7 +34,7 @@ CUserNameSelWin::CUserNameSelWin(QWidget* parent, Qt::WindowFlags flags)
     connect(m_list, qOverload<const QString&>(&CCommonList::itemClicked), this, &CUserNameSelWin::onItemSel);
     column->addWidget(m_list, 1);
 
-    m_spacer = new QWidget(this);
+    m_spacer = new CWidget(this);
     m_spacer->setFixedHeight(5);
     m_spacer->hide();
     column->addWidget(m_spacer);
