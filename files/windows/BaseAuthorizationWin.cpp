@@ -1,6 +1,7 @@
 #include "files/windows/BaseAuthorizationWin.h"
 
 #include "files/windows/AuthorizationList.h"
+#include "files/windows/FilesUi.h"
 #include "ui/kit/ButtonGroup.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/GifControl.h"
@@ -71,13 +72,7 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
 {
     setWindowTitle(tr("权限设置"));
     CStyleManager::setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
-    // The content sits on one widget, which carries the window's look and
-    // gets the shadow around it.
-    auto* frameLayout = new QVBoxLayout(this);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->setSpacing(0);
-    auto* body = new QWidget(this);
-    frameLayout->addWidget(body);
+    QWidget* body = addContentWidget(this);
     auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "files/windows/BaseFullTextSearchWin.h"
 
 #include "files/CloudPaths.h"
+#include "files/windows/FilesUi.h"
 #include "files/windows/FullTextSearchList.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/GifControl.h"
@@ -44,13 +45,7 @@ CBaseFullTextSearchWin::CBaseFullTextSearchWin(QWidget* parent)
 {
     setWindowTitle(tr("全文检索"));
     CStyleManager::setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
-    // The content sits on one widget, which carries the window's look and
-    // gets the shadow around it.
-    auto* frameLayout = new QVBoxLayout(this);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->setSpacing(0);
-    auto* body = new QWidget(this);
-    frameLayout->addWidget(body);
+    QWidget* body = addContentWidget(this);
     auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(1, 0, 0, 1);
     outer->setSpacing(0);

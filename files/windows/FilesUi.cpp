@@ -1,5 +1,7 @@
 #include "files/windows/FilesUi.h"
 
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -11,4 +13,14 @@ static void initFilesSkin()
 void initFilesResources()
 {
     initFilesSkin();
+}
+
+QWidget* addContentWidget(QWidget* window)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* body = new QWidget(window);
+    layout->addWidget(body);
+    return body;
 }
