@@ -57,7 +57,7 @@ CBaseAddNewFriendWin::CBaseAddNewFriendWin(QWidget* parent, Qt::WindowFlags flag
 
     auto* titleRow = new CHBoxLayout(column);
     titleRow->setFixedHeight(37);
-    titleRow->setSpacing(5);
+    titleRow->addSpacing(5);
     auto* title = new QLabel(QStringLiteral("添加好友"), titleRow);
     textStyle(title);
     titleRow->addWidget(title, 0, Qt::AlignVCenter);

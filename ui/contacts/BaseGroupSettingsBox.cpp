@@ -96,6 +96,8 @@ CBaseGroupSettingsBox::CBaseGroupSettingsBox(QWidget* parent, Qt::WindowFlags fl
         buttons->setMaxBtnVisible(false);
     }
     header->addWidget(bar);
+    // The frame's right border (1 px, see loadSkin), then 10 px.
+    header->addSpacing(1);
     header->addSpacing(10);
     m_backBtn->hide();
     m_backTextBtn->hide();

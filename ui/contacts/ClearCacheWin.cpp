@@ -35,6 +35,7 @@ CBaseClearCacheWin::CBaseClearCacheWin(QWidget* parent)
     header->setFixedHeight(37);
     header->addSpacing(10);
     auto* title = new QLabel(QStringLiteral("清除以下缓存"), header);
+    m_title = title;
     QFont titleFont(kFont);
     titleFont.setPixelSize(14);
     title->setFont(titleFont);
@@ -101,6 +102,9 @@ void CBaseClearCacheWin::loadSkin()
 {
     const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
     ContactsSkin::styleSubWindowFrame(this, background);
+    // The heading is in the settings page's text colour.
+    CStyleManager(m_title).setTextColor(ContactsSkin::colour(QStringLiteral("CBaseSystemSettingsWin"),
+                                                             QStringLiteral("FontColor"), QStringLiteral("#ff000000")));
     CStyleManager(m_line).setBackgroundColor(
         ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0")));
     const QString dir = CSkinManager::instance() ? CSkinManager::instance()->imageDir() : QString();
@@ -116,7 +120,9 @@ void CBaseClearCacheWin::loadSkin()
         look.setFontFamily(kFont);
         look.setFontSize(13);
         look.setTextColor(background);
-        look.setBackgroundColor(ContactsSkin::colour(kSection, QStringLiteral("BtnBkColor"), QStringLiteral("#ff2ba9f7")));
+        const QColor buttonBk = ContactsSkin::colour(kSection, QStringLiteral("BtnBkColor"), QStringLiteral("#ff2ba9f7"));
+        look.setBackgroundColor(buttonBk);
+        look.setPressedBackgroundColor(buttonBk);
         look.setHoverBackgroundColor(
             ContactsSkin::colour(kSection, QStringLiteral("BtnHotBkColor"), QStringLiteral("#ff62c0ff")));
         look.setRadius(3);

@@ -6,6 +6,7 @@ class CCheckBox;
 class CGifControl;
 class CPushButton;
 class CVBoxLayout;
+class QLabel;
 
 // The clear-cache dialog: which local caches to clear. Clearing is not
 // settled yet, so "确定" changes nothing and the dialog stays open.
@@ -33,6 +34,7 @@ private:
     CCheckBox* m_pictures = nullptr;
     CCheckBox* m_files = nullptr;
     CCheckBox* m_history = nullptr;
+    QLabel* m_title = nullptr;
     QWidget* m_line = nullptr;
     CVBoxLayout* m_progress = nullptr;
     CGifControl* m_loading = nullptr;
