@@ -10,9 +10,15 @@
 //                       the business bus as the socket reader posts them, and
 //                       taken by CBusStructure into CDataCenter, the search
 //                       index filled on the way;
-//   Keystroke/<key>     one local search of the index (every match).
+//   Keystroke/<key>     one local search of the index (every match);
+//   KeystrokeShown/<key> one key as the person sees it: the local search
+//                       with the limit the search box asks (50), each hit
+//                       made a result entry (name, default avatar masked
+//                       round) and the main window's result panel filled
+//                       and drawn, offscreen.
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
+#include "model/Photo.h"
 #include "model/User.h"
 #include "model/store/DataCenter.h"
 #include "model/store/LocalSchema.h"
@@ -20,8 +26,14 @@
 #include "network/BusinessObserverManager.h"
 #include "services/BusStructure.h"
 #include "services/BusUserIndex.h"
+#include "network/UIObserverManager.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
+#include "ui/shell/SearchResultsPanel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -246,6 +258,43 @@ void Keystroke(benchmark::State& state, const wchar_t* key)
     state.counters["matches"] = static_cast<double>(matches);
 }
 
+// The result panel over a content area of the main window's size.
+struct ShownResults {
+    QWidget content;
+    CSearchResultsPanel* panel = nullptr;
+
+    ShownResults()
+    {
+        content.resize(660, 560);
+        panel = new CSearchResultsPanel(&content);
+        content.show();
+        panel->place();
+        QApplication::processEvents();
+    }
+};
+
+void KeystrokeShown(benchmark::State& state, const wchar_t* key)
+{
+    const CBusUserIndex& index = loadedIndex();
+    ShownResults shown;
+    const QString contacts = QStringLiteral("联系人");
+    int rows = 0;
+    for (auto _ : state) {
+        QMap<QString, QList<SearchResultEntry>> groups;
+        QList<SearchResultEntry>& people = groups[contacts];
+        for (const std::wstring& id : index.search(key, 50)) {
+            const QString userId = QString::fromStdWString(id);
+            people.append(CSearchResultsPanel::makeEntry(userId, userName(userId.mid(1).toInt()), true));
+        }
+        shown.panel->setState(CSearchResultsPanel::Searching);
+        shown.panel->showResults(groups, {contacts});
+        QApplication::processEvents();
+        shown.content.repaint();
+        rows = shown.panel->resultList()->count();
+    }
+    state.counters["rows"] = rows;
+}
+
 } // namespace
 
 BENCHMARK(Raw_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
@@ -257,9 +306,23 @@ BENCHMARK_CAPTURE(Keystroke, zhang, L"zhang")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Keystroke, zw_initials, L"zw")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Keystroke, chinese, L"张伟")->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(KeystrokeShown, z, L"z")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeystrokeShown, zh, L"zh")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeystrokeShown, zha, L"zha")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeystrokeShown, zhang, L"zhang")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeystrokeShown, zw_initials, L"zw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeystrokeShown, chinese, L"张伟")->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initUiKit();
+    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
+    CUIObserverManager bus;
+    // No stored pictures: every row shows the skin's default avatar.
+    CHeadWidgetManagerEx avatars([](const QString&, int, CPhoto&) {});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

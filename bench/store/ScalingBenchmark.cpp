@@ -1,6 +1,7 @@
 // How the history operations grow with the conversation: the newest page and
 // a keyword search on conversations of 10,000, 100,000 and 1,000,000
-// messages, and storing 10,000 messages one by one and in batches of 100 and
+// messages (a word that is there, whose 50 newest hits end the scan early,
+// and a word that is nowhere, which reads the whole conversation), and storing 10,000 messages one by one and in batches of 100 and
 // 10,000. Each data-centre operation runs beside the same statement through
 // the raw sqlite3 C API, in the same run.
 //
@@ -145,24 +146,28 @@ void DataCenter_NewestPage(benchmark::State& state)
     }
 }
 
-void Raw_Search(benchmark::State& state)
+// A word no message holds.
+const char kAbsent[] = "zzqxabsent";
+
+void Raw_Search(benchmark::State& state, const std::string& word)
 {
     const std::string t = tableOf(static_cast<int>(state.range(0)));
     runRaw(state,
         "select * from " + t + " where message LIKE ? ESCAPE '\\' or message LIKE ? ESCAPE '\\'"
                                " order by time desc, rowid desc LIMIT ?",
-        {"%{\"txt\":\"%needle%\"}%", "%\"title\":\"%needle%\"%"}, 50);
+        {"%{\"txt\":\"%" + word + "%\"}%", "%\"title\":\"%" + word + "%\"%"}, 50);
 }
 
-void DataCenter_Search(benchmark::State& state)
+void DataCenter_Search(benchmark::State& state, const std::string& word)
 {
     Account& a = account();
     const std::wstring peer = peerOf(static_cast<int>(state.range(0)));
+    const bool present = word != kAbsent;
     for (auto _ : state) {
         std::list<CMessage*> found;
-        a.center->searchMessages(found, peer, L"needle", 50);
-        if (found.empty())
-            state.SkipWithError("nothing found");
+        a.center->searchMessages(found, peer, std::wstring(word.begin(), word.end()), 50);
+        if (found.empty() == present)
+            state.SkipWithError(present ? "nothing found" : "an absent word was found");
         for (CMessage* m : found)
             deleteData(m);
     }
@@ -224,8 +229,10 @@ void DataCenter_Insert(benchmark::State& state)
 
 BENCHMARK(Raw_NewestPage)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DataCenter_NewestPage)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Raw_Search)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(DataCenter_Search)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_Search, present, std::string("needle"))->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DataCenter_Search, present, std::string("needle"))->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Raw_Search, absent, std::string(kAbsent))->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DataCenter_Search, absent, std::string(kAbsent))->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_Insert)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(DataCenter_Insert)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,7 +1,15 @@
 #include "ui/shell/SearchResultsPanel.h"
 
+#include "foundation/Log.h"
+#include "model/Photo.h"
+#include "network/controller/api/IWindowControls.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/GifControl.h"
+#include "ui/kit/HeadButton.h"
+#include "ui/kit/HeadWidgetManager.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/LabelItem.h"
+#include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/ListWidget.h"
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
@@ -9,6 +17,9 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QListWidgetItem>
+
+#include <exception>
 
 namespace
 {
@@ -142,4 +153,76 @@ void CSearchResultsPanel::applySkin()
         CStyleManager style(m_list->parentWidget());
         style.setBackgroundColor(normal);
     }
+}
+
+SearchResultEntry CSearchResultsPanel::makeEntry(const QString& id, const QString& name, bool user)
+{
+    SearchResultEntry entry;
+    entry.id = id;
+    entry.name = name;
+    CPhoto photo;
+    // Through the registry, so a row without a stored picture shows the default one.
+    loadHeadPhoto(entry.id, static_cast<int>(user ? AvatarKind::User : AvatarKind::Group), &photo);
+    QImage image = qvariant_cast<QImage>(photo.image);
+    if (!image.isNull())
+        CHeadWidgetManagerEx::maskImage(image, false);
+    entry.picture = image;
+    entry.picturePath = QString::fromStdWString(photo.path);
+    entry.params = user ? QStringLiteral("user") : QStringLiteral("group");
+    return entry;
+}
+
+void CSearchResultsPanel::showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order)
+{
+    CCommonList* list = m_list;
+    const QStringList titles = order.isEmpty() ? QStringList(groups.keys()) : order;
+    bool shown = false;
+    try {
+        for (const QString& title : titles) {
+            const QList<SearchResultEntry> entries = groups.value(title);
+            if (entries.isEmpty())
+                continue;
+            if (!shown)
+                setState(CSearchResultsPanel::Results);
+            shown = true;
+            auto* header = new CLabelItem;
+            list->addItem(header);
+            header->setText(QStringLiteral("%1(%2)").arg(title).arg(entries.size()));
+            header->setFontSize(12);
+            header->setFontColor(QColor(0, 0, 0));
+            header->setFixedHeight(25);
+            header->setItemHeight(25);
+            {
+                CStyleManager style(header);
+                style.setBackgroundColor(QColor(0xcf, 0xd7, 0xe2));
+            }
+            header->setItemFlags(0);
+            if (QListWidgetItem* item = list->findListItem(header))
+                item->setFlags(Qt::NoItemFlags);
+            for (const SearchResultEntry& entry : entries) {
+                auto* row = new CSimpleHeadItem;
+                list->addItem(row);
+                row->setId(entry.id);
+                row->setText(entry.name);
+                row->setProperty("params", entry.params);
+                if (CHeadWidgetManagerEx::instanceEx()) {
+                    // The row is built when it comes into view; the registry
+                    // then gives it the same picture and keeps it current.
+                    const bool group = entry.params.toString() == QStringLiteral("group");
+                    row->setAvatar(entry.id, static_cast<int>(group ? AvatarKind::Group : AvatarKind::User));
+                } else if (auto* head = qobject_cast<CHeadButton*>(row->headWidget())) {
+                    if (!entry.picture.isNull())
+                        head->setImage(entry.picture, entry.picturePath);
+                    if (CHeadWidgetManager* heads = CHeadWidgetManager::instance())
+                        heads->addWidget(head, entry.id, entry.id);
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        writeLogQ(QStringLiteral("mainwin"), QStringLiteral("Exception (std::exception)") + QString::fromUtf8(error.what()));
+    }
+    if (shown)
+        list->setCurrentItem(list->item(1));
+    else
+        setState(CSearchResultsPanel::NoResult);
 }

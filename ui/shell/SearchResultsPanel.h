@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QVariant>
 
 class CCommonList;
@@ -38,6 +40,15 @@ public:
     };
 
     explicit CSearchResultsPanel(QWidget* parent = nullptr);
+
+    // A found user or group as a result row shows it: its picture through
+    // the avatar registry (the kind's default one when none is stored),
+    // masked round; params "user" or "group".
+    static SearchResultEntry makeEntry(const QString& id, const QString& name, bool user);
+    // The results under a header row per non-empty group ("联系人(3)"), in
+    // `order` (every group when empty), the first result selected; the
+    // no-result state when every group is empty.
+    void showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
 
     void setState(int state);
     void place();

@@ -55,25 +55,10 @@ void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QS
     for (const CSession* entity : entities) {
         if (!entity || (entity->belong != SessionUser && entity->belong != SessionGroup))
             continue;
-        SearchResultEntry entry;
-        entry.id = QString::fromStdWString(entity->id);
-        entry.name = QString::fromStdWString(entity->name);
-        CPhoto photo;
-        // Through the registry, so a row without a stored picture shows the default one.
-        loadHeadPhoto(entry.id, static_cast<int>(entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group),
-            &photo);
-        QImage image = qvariant_cast<QImage>(photo.image);
-        if (!image.isNull())
-            CHeadWidgetManagerEx::maskImage(image, false);
-        entry.picture = image;
-        entry.picturePath = QString::fromStdWString(photo.path);
-        if (entity->belong == SessionUser) {
-            entry.params = QStringLiteral("user");
-            groups[kContacts].append(entry);
-        } else {
-            entry.params = QStringLiteral("group");
-            groups[kGroups].append(entry);
-        }
+        const bool user = entity->belong == SessionUser;
+        SearchResultEntry entry = CSearchResultsPanel::makeEntry(
+            QString::fromStdWString(entity->id), QString::fromStdWString(entity->name), user);
+        groups[user ? kContacts : kGroups].append(entry);
     }
     showSearchResults(groups, {kContacts, kGroups});
     writeLogQ(QStringLiteral("mainwin"), QStringLiteral("showSearchResult while end"));
@@ -105,53 +90,7 @@ void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<
 
 void CZUMainWin::showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order)
 {
-    CSearchResultsPanel* panel = getSearchResultsPanel();
-    CCommonList* list = panel->resultList();
-    const QStringList titles = order.isEmpty() ? QStringList(groups.keys()) : order;
-    bool shown = false;
-    try {
-        for (const QString& title : titles) {
-            const QList<SearchResultEntry> entries = groups.value(title);
-            if (entries.isEmpty())
-                continue;
-            if (!shown)
-                panel->setState(CSearchResultsPanel::Results);
-            shown = true;
-            auto* header = new CLabelItem;
-            list->addItem(header);
-            header->setText(QStringLiteral("%1(%2)").arg(title).arg(entries.size()));
-            header->setFontSize(12);
-            header->setFontColor(QColor(0, 0, 0));
-            header->setFixedHeight(25);
-            header->setItemHeight(25);
-            {
-                CStyleManager style(header);
-                style.setBackgroundColor(QColor(0xcf, 0xd7, 0xe2));
-            }
-            header->setItemFlags(0);
-            if (QListWidgetItem* item = list->findListItem(header))
-                item->setFlags(Qt::NoItemFlags);
-            for (const SearchResultEntry& entry : entries) {
-                auto* row = new CSimpleHeadItem;
-                list->addItem(row);
-                row->setId(entry.id);
-                row->setText(entry.name);
-                row->setProperty("params", entry.params);
-                if (auto* head = qobject_cast<CHeadButton*>(row->headWidget())) {
-                    if (!entry.picture.isNull())
-                        head->setImage(entry.picture, entry.picturePath);
-                    if (CHeadWidgetManager* heads = CHeadWidgetManager::instance())
-                        heads->addWidget(head, entry.id, entry.id);
-                }
-            }
-        }
-    } catch (const std::exception& error) {
-        writeLogQ(QStringLiteral("mainwin"), QStringLiteral("Exception (std::exception)") + QString::fromUtf8(error.what()));
-    }
-    if (shown)
-        list->setCurrentItem(list->item(1));
-    else
-        panel->setState(CSearchResultsPanel::NoResult);
+    getSearchResultsPanel()->showResults(groups, order);
 }
 
 void CZUMainWin::onSearchItemClicked(const QString& id, const QVariant& params)
