@@ -13,9 +13,12 @@ const QRegularExpression& urlPattern()
     return re;
 }
 
-bool hasScheme(const QString& url)
+// Only the schemes the chat view links keep their own; anything else
+// ("javascript://…", "file://…") is read as a host name behind "http://".
+bool hasLinkScheme(const QString& url)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    static const QRegularExpression re(QStringLiteral("^(https?|ftp)://"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re.match(url).hasMatch();
 }
 
@@ -51,9 +54,9 @@ bool linkifyText(const QString& text, QString& out)
 
 QString makeAnchor(const QString& url)
 {
-    // Only ftp://… or https://… keep their own scheme; "ftp://h" must not
+    // ftp://… and https://… keep their own scheme; "ftp://h" must not
     // become "http://ftp://h".
-    QString link = hasScheme(url) ? url : QStringLiteral("http://") + url;
+    QString link = hasLinkScheme(url) ? url : QStringLiteral("http://") + url;
     link.replace(QLatin1Char('"'), QLatin1String("%22"))
         .replace(QLatin1Char('<'), QLatin1String("%3C"))
         .replace(QLatin1Char('>'), QLatin1String("%3E"));

@@ -42,6 +42,11 @@ TEST(Html, AnchorAddsHttpOnlyWithoutAScheme)
     EXPECT_EQ(makeAnchor(QStringLiteral("www.x.com/?q=http")),
               QStringLiteral("<a href=\"http://www.x.com/?q=http\">www.x.com/?q=http</a>"));
     EXPECT_EQ(makeAnchor(QStringLiteral("HTTPS://h")), QStringLiteral("<a href=\"HTTPS://h\">HTTPS://h</a>"));
+    // A script or local-file address never becomes a live link of its own.
+    EXPECT_EQ(makeAnchor(QStringLiteral("javascript://%0aalert(1)")),
+              QStringLiteral("<a href=\"http://javascript://%0aalert(1)\">javascript://%0aalert(1)</a>"));
+    EXPECT_EQ(makeAnchor(QStringLiteral("file:///etc/passwd")),
+              QStringLiteral("<a href=\"http://file:///etc/passwd\">file:///etc/passwd</a>"));
     // A quote cannot end the attribute.
     EXPECT_EQ(makeAnchor(QStringLiteral("x\"onmouseover=\"y")),
               QStringLiteral("<a href=\"http://x%22onmouseover=%22y\">x&quot;onmouseover=&quot;y</a>"));
