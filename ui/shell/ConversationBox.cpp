@@ -9,6 +9,7 @@
 #include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/chat/FaceManager.h"
+#include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/ShakeAnimation.h"
@@ -28,7 +29,6 @@
 #include <QCursor>
 #include <QPointer>
 
-#include <algorithm>
 
 namespace
 {
@@ -75,14 +75,11 @@ CComplexHeadItem* CConversationBox::rowById(const QString& id) const
 CComplexHeadItem* CConversationBox::updateSessionItem(const CSession* session, CComplexHeadItem* row)
 {
     if (!session) {
+        // Pinned conversations come first, from the last to the first; a new
+        // pinned row goes to the very top, so the pane shows them in
+        // recent-list order, followed by the others.
         EntityList<CSession> sessions;
-        windowControls().chat().getSessions(sessions);
-        // Pinned conversations first, each part in recent-list order. A new
-        // pinned row goes to the very top, so the pinned ones are added from
-        // the last to the first.
-        const auto firstUnpinned = std::stable_partition(
-            sessions.begin(), sessions.end(), [](const std::unique_ptr<CSession>& s) { return s && s->top; });
-        std::reverse(sessions.begin(), firstUnpinned);
+        CMsgHistoryWin::getSortedSessions(sessions);
         for (const auto& each : sessions) {
             if (each)
                 updateSessionItem(each.get());

@@ -138,7 +138,7 @@ void CSystemTrayIcon::notify(int module, int subCode, const std::wstring&, const
     if (module == UiNotifyModule::Login) {
         if (succeeded)
             refresh();
-        else
+        else if (subCode == UiNotifyResult::Failed || subCode == UiNotifyResult::Started)
             setOffline();
     } else if ((module == UiNotifyModule::SessionAdded || module == UiNotifyModule::SessionsChanged) && succeeded) {
         refresh();
