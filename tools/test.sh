@@ -47,24 +47,35 @@ cmake --build build -j "$jobs"
 echo "== tests"
 run_ctest --test-dir build --output-on-failure -j "$jobs"
 
-if [ -z "${VELTA_SKIP_SANITIZE:-}" ]; then
+sanitize=$([ -z "${VELTA_SKIP_SANITIZE:-}" ] && echo 1 || true)
+fuzz=$([ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ] && echo 1 || true)
+if [ -n "$sanitize$fuzz" ]; then
+  # One clang build serves both passes: the non-GUI libraries and their tests
+  # with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets
+  # over the same objects (their coverage feedback costs the tests little).
+  # Line tables are all a sanitizer report needs; the static libraries keep
+  # each program self-contained.
+  echo "== sanitizer build (clang: AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets)"
+  CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVELTA_SANITIZE=ON \
+    -DVELTA_FUZZ="$([ -n "$fuzz" ] && echo ON || echo OFF)" -DVELTA_SHARED_LIBS=OFF \
+    -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF -DVELTA_WERROR=OFF
+  if [ -n "$sanitize" ]; then
+    cmake --build build-asan -j "$jobs"
+  else
+    cmake --build build-asan -j "$jobs" --target velta_fuzz_all
+  fi
+fi
+
+if [ -n "$sanitize" ]; then
   echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI libraries)"
-  # Line tables are all a sanitizer report needs.
-  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELTA_SANITIZE=ON \
-    -DVELTA_SHARED_LIBS=OFF -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF
-  cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
 fi
 
-if [ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ]; then
+if [ -n "$fuzz" ]; then
   echo "== fuzz targets (bounded)"
-  # Only the fuzz targets and the libraries they hold are built (statically).
-  CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVELTA_FUZZ=ON -DVELTA_SHARED_LIBS=OFF \
-    -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF -DVELTA_WERROR=OFF
-  cmake --build build-fuzz -j "$jobs" --target velta_fuzz_all
-  bash fuzz/run.sh build-fuzz "${VELTA_FUZZ_SECONDS:-60}"
+  bash fuzz/run.sh build-asan "${VELTA_FUZZ_SECONDS:-60}"
 fi
 
 echo "tests: $passed passed, 0 failed"
