@@ -5,6 +5,7 @@
 #include "files/windows/GroupShareWin.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
+#include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/WindowHelpers.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/SkinManager.h"
@@ -23,7 +24,6 @@
 #include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
@@ -106,11 +106,8 @@ void CShellUserMenuHost::openSession(const QString& userId, int kind, bool split
 
 bool recodeDownloadedPicture(const QString& sourcePath, const QString& targetPath)
 {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QImage picture = QImage::fromData(source.readAll());
-    if (picture.isNull())
+    QImage picture;
+    if (!loadImageFile(&picture, sourcePath))
         return false;
     const QByteArray format = QFileInfo(targetPath).suffix().toLatin1();
     return picture.save(targetPath, format.isEmpty() ? nullptr : format.constData(), 60);
