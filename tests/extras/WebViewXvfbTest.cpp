@@ -156,11 +156,19 @@ TEST_F(WebViewXvfbTest, ApplicationPageOpensOnceInTheCentreAndReloadsOnRequest)
     ASSERT_TRUE(waitLoaded(view));
     EXPECT_EQ(server.hits("/app"), 2);
 
+    // With another row chosen in the tree, the page's reload still reloads
+    // its own application and opens nothing else.
+    tree->setCurrentItem(tree->itemById("a2"));
+    shown.actions().front()->trigger();
+    ASSERT_TRUE(waitLoaded(view));
+    EXPECT_EQ(server.hits("/app"), 3);
+    EXPECT_EQ(browser->view("a2"), nullptr);
+
     EXPECT_FALSE(browser->reloadPage("nope", QString()));
     EXPECT_FALSE(browser->reloadPage("a1", "file:///etc/passwd"));
     EXPECT_TRUE(browser->reloadPage("a1", QString()));
     ASSERT_TRUE(waitLoaded(view));
-    EXPECT_EQ(server.hits("/app"), 3);
+    EXPECT_EQ(server.hits("/app"), 4);
 }
 
 TEST_F(WebViewXvfbTest, NewWindowOfAPageBecomesATabOfItsApplication)
