@@ -54,6 +54,8 @@ function(velta_plugin name)
     add_library(${name} MODULE ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${VELTA_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE VELTA_VERSION="${PROJECT_VERSION}")
     set_target_properties(${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
       LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/ui/shell)
     add_dependencies(velta ${name})

@@ -18,7 +18,12 @@ const char kTag[] = "plug-in";
 
 QStringList pluginFolders()
 {
+    if (!QCoreApplication::instance())
+        return {};
+    // Read from /proc/self/exe: the program's real folder, links resolved.
     const QString programFolder = QCoreApplication::applicationDirPath();
+    if (programFolder.isEmpty() || !QDir::isAbsolutePath(programFolder))
+        return {};
     return {programFolder, QDir::cleanPath(programFolder + QStringLiteral("/../lib/velta"))};
 }
 
@@ -40,6 +45,16 @@ bool loadPlugin(const QString& fileName)
         if (!handle) {
             writeErrorLogQ(QString::fromLatin1(kTag),
                 QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror())));
+            return false;
+        }
+        using Version = const char* (*)();
+        auto version = reinterpret_cast<Version>(dlsym(handle, "velta_plugin_version"));
+        const QString built = version ? QString::fromUtf8(version()) : QString();
+        if (built != QStringLiteral(VELTA_VERSION)) {
+            writeErrorLogQ(QString::fromLatin1(kTag),
+                QStringLiteral("%1 was built for version \"%2\", not %3; not loaded")
+                    .arg(path, version ? built : QStringLiteral("unknown"), QStringLiteral(VELTA_VERSION)));
+            dlclose(handle);
             return false;
         }
         using Init = void (*)();

@@ -3,6 +3,9 @@
 #include "extras/windows/QtMediaBackend.h"
 #include "foundation/gui/SoundEffectClip.h"
 #include "ui/contacts/pictures/QtCameraSession.h"
+#include "foundation/PluginLoader.h"
+
+VELTA_PLUGIN_VERSION
 
 extern "C" __attribute__((visibility("default"))) void velta_plugin_init()
 {
