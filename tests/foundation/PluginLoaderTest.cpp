@@ -19,11 +19,15 @@ int initRuns()
 TEST(PluginLoaderTest, LooksOnlyBesideTheProgramAndInItsLibFolder)
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
+    // Started from elsewhere: the working folder plays no part.
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
     const QStringList folders = pluginFolders();
     ASSERT_EQ(folders.size(), 2);
     EXPECT_EQ(folders[0], programFolder);
     EXPECT_EQ(folders[1], QDir::cleanPath(programFolder + QStringLiteral("/../lib/velta")));
-    EXPECT_NE(folders[0], QDir::currentPath());
+    EXPECT_FALSE(folders.contains(QDir::currentPath()));
+    QDir::setCurrent(started);
 }
 
 TEST(PluginLoaderTest, BrokenPluginsAreRefusedWithoutRunningThem)
