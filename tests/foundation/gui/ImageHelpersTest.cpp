@@ -2,6 +2,8 @@
 #include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/ImageLoader.h"
 
+#include "tests/foundation/gui/CircleMask.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
@@ -11,22 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A 140-pixel mask: opaque around a transparent circle.
-QString writeCircleMask(const QTemporaryDir& dir)
-{
-    QImage mask(140, 140, QImage::Format_ARGB32);
-    mask.fill(Qt::white);
-    QPainter painter(&mask);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::transparent);
-    painter.drawEllipse(QRectF(0, 0, 140, 140));
-    painter.end();
-    const QString path = dir.filePath("mask.png");
-    mask.save(path);
-    return path;
-}
 
 // Left half red, right half blue, a green stripe in the middle column.
 QImage landscapePicture()

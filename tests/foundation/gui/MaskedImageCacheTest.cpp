@@ -1,6 +1,8 @@
 #include "foundation/gui/ImageLoader.h"
 #include "foundation/gui/MaskedImageCache.h"
 
+#include "tests/foundation/gui/CircleMask.h"
+
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,16 +15,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        QImage mask(140, 140, QImage::Format_ARGB32);
-        mask.fill(Qt::white);
-        QPainter painter(&mask);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::transparent);
-        painter.drawEllipse(QRectF(0, 0, 140, 140));
-        painter.end();
-        m_maskPath = m_dir.filePath("mask.png");
-        ASSERT_TRUE(mask.save(m_maskPath));
+        m_maskPath = writeCircleMask(m_dir);
+        ASSERT_FALSE(m_maskPath.isEmpty());
         CMaskedImageCache::clear();
         CMaskedImageCache::setMaxBytes(16 * 1024 * 1024);
     }
