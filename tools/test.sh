@@ -8,6 +8,10 @@
 #   VELTA_SKIP_FUZZ=1 ...         skip the fuzz pass
 #   VELTA_JOBS=N ...              parallel build and test jobs (default: the number of cores)
 #   VELTA_BENCH=1 ...             build the benchmarks too (left out by default)
+#   VELTA_FUZZ_SECONDS=N ...      fuzz time in all (default 60)
+#
+# The sanitizer tests and the fuzz targets share one clang build, build-asan/
+# (static libraries, -O1 with line tables, Qt's and our assertions on).
 #
 # The normal build uses the run command's build folder and flags
 # (tools/build-common.sh), so what tools/setup.sh built is not compiled again.
@@ -52,12 +56,21 @@ fuzz=$([ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ] && echo 1 || 
 if [ -n "$sanitize$fuzz" ]; then
   # One clang build serves both passes: the non-GUI libraries and their tests
   # with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets
-  # over the same objects (their coverage feedback costs the tests little).
+  # over the same objects.
   # Line tables are all a sanitizer report needs; the static libraries keep
   # each program self-contained.
   echo "== sanitizer build (clang: AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets)"
-  CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVELTA_SANITIZE=ON \
+  # A build folder keeps the compiler of its first configure: a build-asan
+  # made with gcc by an older test command is made again with clang. The fuzz
+  # targets live in build-asan now; an older build-fuzz only takes disk.
+  if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
+    rm -rf build-asan
+  fi
+  rm -rf build-fuzz
+  # Debug, so that Q_ASSERT and Qt's own index checks stay on, at -O1 as the
+  # sanitizers advise.
+  CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVELTA_SANITIZE=ON \
     -DVELTA_FUZZ="$([ -n "$fuzz" ] && echo ON || echo OFF)" -DVELTA_SHARED_LIBS=OFF \
     -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF -DVELTA_WERROR=OFF
   if [ -n "$sanitize" ]; then

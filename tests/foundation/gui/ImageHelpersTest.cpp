@@ -33,6 +33,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         maskPath = writeCircleMask(dir);
+        ASSERT_FALSE(maskPath.isEmpty());
         CImageCache::instance().clear();
     }
 

@@ -3,7 +3,6 @@
 
 #include "tests/foundation/gui/CircleMask.h"
 
-#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
