@@ -4,9 +4,8 @@
 // with the server's client settings, its main window shown, then left alone
 // for a while. Reads VmRSS (and its anonymous and file parts) and Pss from
 // /proc; the bare window, started in the same way and idle as long, is read
-// the same. Once as each starts by itself (the program without GL, the bare
-// window with the system's GL: software rendering on a virtual display), once
-// with GL for both (xcb_glx), once with QT_XCB_GL_INTEGRATION=none for both.
+// the same. Once with the system's GL (software rendering on a virtual
+// display), once with QT_XCB_GL_INTEGRATION=none for both.
 //   idle_rss_bench [idle seconds, default 10] [rounds, default 3]
 #include "BenchProcess.h"
 #include "tests/e2e/E2eClient.h"
@@ -73,20 +72,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the local server did not start\n");
         return 1;
     }
-    struct Mode
-    {
-        const char* name;
-        const char* glIntegration; // nullptr: as each starts by itself
-    };
-    const Mode modes[] = {{"as each starts by itself (velta without GL, bare window with software GL)", nullptr},
-        {"GL on both: QT_XCB_GL_INTEGRATION=xcb_glx", "xcb_glx"},
-        {"GL off on both: QT_XCB_GL_INTEGRATION=none", "none"}};
-    for (const Mode& mode : modes) {
-        if (mode.glIntegration)
-            qputenv("QT_XCB_GL_INTEGRATION", mode.glIntegration);
+    for (const bool glOff : {false, true}) {
+        if (glOff)
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
         else
             qunsetenv("QT_XCB_GL_INTEGRATION");
-        std::printf("== %s, idle %d s, %d rounds\n", mode.name, idleSeconds, rounds);
+        std::printf("== %s, idle %d s, %d rounds\n", glOff ? "QT_XCB_GL_INTEGRATION=none" : "software GL (default)",
+            idleSeconds, rounds);
         std::printf("%5s %10s %10s %10s %10s | %10s %10s\n", "round", "velta RSS", "anon", "file", "Pss", "bare RSS",
             "bare Pss");
         std::vector<double> rss, pss, anon, bareRss, barePss, ratios;

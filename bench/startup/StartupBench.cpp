@@ -3,10 +3,8 @@
 // first in even rounds, the bare window first in odd ones), on the same
 // virtual display with the same private home. Per round and as median and
 // range: the time from starting the process to its first painted window,
-// the ratio of the two, and each one's peak RSS. Once as each starts by
-// itself (the program draws without GL unless told otherwise, the bare
-// window with the system's GL: software rendering on a virtual display),
-// once with GL for both (QT_XCB_GL_INTEGRATION=xcb_glx) and once with
+// the ratio of the two, and each one's peak RSS. Once with the system's GL
+// (software rendering on a virtual display) and once with
 // QT_XCB_GL_INTEGRATION=none for both. Then the program's shared libraries
 // (ldd) and the dynamic loader's relocations (LD_DEBUG=statistics).
 //   startup_bench [rounds, default 11]
@@ -88,9 +86,7 @@ int main(int argc, char** argv)
         const char* name;
         std::vector<std::string> environment;
     };
-    const Mode modes[] = {{"as each starts by itself (velta without GL, bare window with software GL)", {}},
-        {"GL on both: QT_XCB_GL_INTEGRATION=xcb_glx", {"QT_XCB_GL_INTEGRATION=xcb_glx"}},
-        {"GL off on both: QT_XCB_GL_INTEGRATION=none", {"QT_XCB_GL_INTEGRATION=none"}}};
+    const Mode modes[] = {{"software GL (default)", {}}, {"QT_XCB_GL_INTEGRATION=none", {"QT_XCB_GL_INTEGRATION=none"}}};
     for (const Mode& mode : modes) {
         std::vector<std::string> environment = home.environment();
         environment.insert(environment.end(), mode.environment.begin(), mode.environment.end());

@@ -68,11 +68,6 @@ const char kUsage[] =
     "                            been painted; prints \"first-paint <microseconds>\"\n"
     "                            (the system's monotonic clock) first. For start-up\n"
     "                            measurements.\n"
-    "Drawing:\n"
-    "  The windows and web pages are drawn without OpenGL (QT_XCB_GL_INTEGRATION=none,\n"
-    "  QT_QUICK_BACKEND=software): the program starts faster and leaves the GL\n"
-    "  libraries unloaded. Set either variable yourself to choose, e.g.\n"
-    "  QT_XCB_GL_INTEGRATION=xcb_glx velta  draws with OpenGL again.\n"
     "Commands:\n"
     "  singleAuth <login> <password>  log in at once\n"
     "  logout                         start at the login window after a logout\n"
@@ -109,20 +104,6 @@ private:
     bool m_done = false;
 };
 
-// Unless the user chose a GL integration or a Qt Quick back end, draw
-// without OpenGL: loading the GL driver (on most desktops without a GPU
-// driver, a software rasteriser of some 50 MB) is a large part of the start
-// and of the idle memory, and nothing but the web pages would use it. The web
-// engine then composes its pages in software into Qt Quick's software scene
-// graph.
-void preferDrawingWithoutGl()
-{
-    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") || qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
-        return;
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    qputenv("QT_QUICK_BACKEND", "software");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,7 +131,6 @@ int main(int argc, char** argv)
     // accessibility bridge, come with the application object).
     preventSessionBusLaunch();
 
-    preferDrawingWithoutGl();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // The web engine of the OpenID Connect login shares its GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
