@@ -246,8 +246,9 @@ bool CBusOfflineFileTransfer::onResponse(const QJsonObject& reply)
     CSession conversation;
     sessionFromMessage(message, &conversation);
     if (data) {
+        // Held while the message service is catching up after login.
         if (time.isDouble())
-            data->recentSessions().setLastTime(message.time);
+            data->recentSessions().moveLastTime(message.time);
         // The conversation may not be listed yet (a first file to someone).
         data->recentSessions().addSession(conversation);
     }

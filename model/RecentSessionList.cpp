@@ -365,6 +365,28 @@ void CRecentSessionList::setLastTime(std::int64_t time)
     save();
 }
 
+bool CRecentSessionList::catchingUp() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return catchingUp_;
+}
+
+void CRecentSessionList::setCatchingUp(bool catchingUp)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    catchingUp_ = catchingUp;
+}
+
+bool CRecentSessionList::moveLastTime(std::int64_t time, bool onlyLater)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (catchingUp_ || (onlyLater && time <= lasttime))
+        return false;
+    lasttime = time;
+    save();
+    return true;
+}
+
 void CRecentSessionList::assign(const CRecentSessionList& other)
 {
     if (&other == this)
@@ -383,6 +405,7 @@ void CRecentSessionList::clear()
     // A held save of the list being dropped must not write over the stored
     // row later.
     unsaved_ = false;
+    catchingUp_ = true;
 }
 
 void CRecentSessionList::load(const std::wstring& rowPath)
@@ -390,6 +413,7 @@ void CRecentSessionList::load(const std::wstring& rowPath)
     std::lock_guard<std::mutex> lock(mutex);
     clearLocked();
     unsaved_ = false;
+    catchingUp_ = true;
     path = rowPath;
     const QJsonObject root = store_ ? parseJsonObjectQ(store_->selectSessions()) : QJsonObject();
     lasttime = JsonRead::int64(root, "lasttime");

@@ -46,7 +46,20 @@ public:
     std::size_t size() const;
 
     std::int64_t lastTime() const;
+    // The message service's own writes (its pull after login, its pushes).
     void setLastTime(std::int64_t time);
+
+    // Catching up: the pull of what was missed since the last time has not
+    // ended, so the next login must ask from where this one started. True
+    // from the start (before the first pull of a session nothing has caught
+    // up) and after clear() and load(); the message service sets it where its pull
+    // starts and clears it where the pull ends.
+    bool catchingUp() const;
+    void setCatchingUp(bool catchingUp);
+    // The last time as moved by other events (friend and group events, a
+    // sent file's acknowledgement): left alone while catching up, and, when
+    // onlyLater, when the time is not later. True (and saved) when moved.
+    bool moveLastTime(std::int64_t time, bool onlyLater = false);
 
     // Replaces the entries by copies of the other list's (read under its
     // mutex). No save.
@@ -82,6 +95,7 @@ private:
     mutable std::mutex mutex;
     std::list<CSession*> sessions;
     std::int64_t lasttime = 0;
+    bool catchingUp_ = true;
     std::wstring path;
     IRecentRowStore* store_ = nullptr;
     int saveHolds_ = 0;

@@ -216,7 +216,7 @@ void CBusFriend::noteEventTime(const QJsonObject& object)
     if (!data.isObject() || data.toObject().isEmpty())
         return;
     const auto time = static_cast<std::int64_t>(data.toObject().value(QStringLiteral("time")).toDouble());
-    CDataCenter* store = dataCenter();
-    if (store && time > store->recentSessions().lastTime())
-        store->recentSessions().setLastTime(time);
+    // Held while the message service is catching up after login.
+    if (CDataCenter* store = dataCenter())
+        store->recentSessions().moveLastTime(time, true);
 }

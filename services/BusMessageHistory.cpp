@@ -55,8 +55,11 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     CDataCenter* data = dataCenter();
     const std::int64_t fromTime = data ? data->recentSessions().lastTime() : 0;
     // A new connection: what was pushed into the one before may be lost,
-    // until the pull below has fetched it.
+    // until the pull below has fetched it. Other events leave the last time
+    // alone until then too.
     m_caughtUp = false;
+    if (data)
+        data->recentSessions().setCatchingUp(true);
     m_caughtUpConversations.clear();
     m_behindConversations.clear();
     m_reachedTime = fromTime;
@@ -139,6 +142,8 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
             publishSession(conversation);
     }
     m_caughtUp = true;
+    if (data)
+        data->recentSessions().setCatchingUp(false);
     // Caught up: the next failure starts again from the shortest pause.
     m_pullFailures = 0;
     m_pullRetry.cancel();

@@ -82,6 +82,43 @@ TEST_F(FileTransferTest, UploadSendsOneFileMessageWhoseReplyStoresIt)
     EXPECT_EQ(transfers->finished(out.id), std::vector<int>{200});
 }
 
+// A sent file's acknowledgement lists its conversation at once, but moves the
+// last time only once the pull after login has ended: the next login must
+// otherwise still ask from where this one started.
+TEST_F(FileTransferTest, AcknowledgementMovesTheLastTimeOnlyOnceThePullAfterLoginHasEnded)
+{
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
+        {"reply", ok(QJsonObject{{"list", QJsonArray()}})}, {"delayMs", 5000}}));
+    ASSERT_TRUE(loginAndSettle(false));
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-F-9"}}}}));
+    ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString()));
+    const auto sendAcknowledged = [&](const QString& to, double time) {
+        const int before = sent("message").size();
+        const size_t from = ui->events.size();
+        CFileInfo out;
+        if (!sower.sendOfflineFile(to.toStdWString(), SessionUser, makeFile("a.txt", "abc").toStdWString(),
+                SendMode::Normal, &out).empty()
+            || !waitSent("message", before + 1, 20000))
+            return false;
+        return msgPeer.push(QJsonObject{{"type", "message"}, {"action", "response"},
+                   {"id", QString::fromStdWString(out.id)}, {"code", "0000"}, {"msg", ""},
+                   {"data", QJsonObject{{"id", "S-" + to}, {"time", time}}}})
+               && ui->waitFor([&](const UiEvent& e) {
+                      return e.module == UiNotifyModule::SessionsChanged && e.text == to.toStdWString();
+                  }, 10000, from);
+    };
+    ASSERT_TRUE(waitSent("listLastContact", 1));
+    ASSERT_TRUE(sendAcknowledged("u2", 900.0));
+    EXPECT_TRUE(sent("ready").isEmpty());
+    EXPECT_EQ(data().recentSessions().lastTime(), 0);
+    CSession listed;
+    EXPECT_TRUE(data().recentSessions().getSession(L"u2", listed));
+
+    ASSERT_TRUE(waitSent("ready", 1, 30000));
+    ASSERT_TRUE(sendAcknowledged("u3", 950.0));
+    EXPECT_EQ(data().recentSessions().lastTime(), 950);
+}
+
 TEST_F(FileTransferTest, ErrorReplyShowsThePromptAndStoresNothing)
 {
     ASSERT_TRUE(loginAndSettle());

@@ -243,6 +243,36 @@ TEST(RecentSessionList, UnreadTotalSearchAssignClear)
     EXPECT_EQ(other.size(), 0u);
 }
 
+// Other writers of the last time wait while the pull after login catches up:
+// from the start, and again after a clear or a load.
+TEST(RecentSessionList, OtherWritersMoveTheLastTimeOnlyWhenCaughtUp)
+{
+    FakeRowStore store;
+    CRecentSessionList list(&store);
+    EXPECT_TRUE(list.catchingUp());
+    EXPECT_FALSE(list.moveLastTime(500));
+    EXPECT_EQ(list.lastTime(), 0);
+    EXPECT_EQ(store.writeCount(), 0);
+
+    list.setCatchingUp(false);
+    EXPECT_TRUE(list.moveLastTime(500));
+    EXPECT_FALSE(list.moveLastTime(400, true));
+    EXPECT_EQ(list.lastTime(), 500);
+    EXPECT_TRUE(list.moveLastTime(400));
+    EXPECT_EQ(list.lastTime(), 400);
+    EXPECT_EQ(storedObject(store).value("lasttime").toDouble(), 400.0);
+
+    list.clear();
+    EXPECT_FALSE(list.moveLastTime(900));
+    list.setCatchingUp(false);
+    list.load();
+    EXPECT_TRUE(list.catchingUp());
+    EXPECT_FALSE(list.moveLastTime(900));
+    // The message service's own writes are never held.
+    list.setLastTime(600);
+    EXPECT_EQ(list.lastTime(), 600);
+}
+
 TEST(RecentSessionList, ConcurrentTopDisturbAndUnreadChangesAreNotLost)
 {
     // Each thread changes its own field of one entry; neither may undo the

@@ -222,6 +222,26 @@ TEST_F(FriendTest, FriendAndGroupObjectsMoveTheLastEventTimeForwardOnly)
     }
 }
 
+// Until the pull after login has ended the next login must ask from where
+// this one started: a group event in between leaves the last time alone.
+TEST_F(FriendTest, EventsMoveTheLastTimeOnlyOnceThePullAfterLoginHasEnded)
+{
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
+        {"reply", ok(QJsonObject{{"list", QJsonArray()}})}, {"delayMs", 3000}}));
+    ASSERT_TRUE(loginAndSettle(false));
+    ASSERT_TRUE(waitSent("listLastContact", 1));
+    CRecentSessionList& recent = data().recentSessions();
+    ASSERT_TRUE(push("listGroup", QJsonObject{{"time", 900.0}}));
+    settle();
+    EXPECT_TRUE(sent("ready").isEmpty());
+    EXPECT_EQ(recent.lastTime(), 0);
+
+    ASSERT_TRUE(waitSent("ready", 1, 30000));
+    ASSERT_TRUE(push("listGroup", QJsonObject{{"time", 900.0}}));
+    settle();
+    EXPECT_EQ(recent.lastTime(), 900);
+}
+
 } // namespace
 
 namespace {
