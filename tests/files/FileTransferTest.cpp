@@ -87,8 +87,8 @@ TEST_F(FileTransferTest, UploadSendsOneFileMessageWhoseReplyStoresIt)
 // otherwise still ask from where this one started.
 TEST_F(FileTransferTest, AcknowledgementMovesTheLastTimeOnlyOnceThePullAfterLoginHasEnded)
 {
-    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
-        {"reply", ok(QJsonObject{{"list", QJsonArray()}})}, {"delayMs", 5000}}));
+    // The pull after login waits for a reply pushed by hand below.
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"}, {"reply", QJsonValue()}}));
     ASSERT_TRUE(loginAndSettle(false));
     ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-F-9"}}}}));
     ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString()));
@@ -114,6 +114,9 @@ TEST_F(FileTransferTest, AcknowledgementMovesTheLastTimeOnlyOnceThePullAfterLogi
     CSession listed;
     EXPECT_TRUE(data().recentSessions().getSession(L"u2", listed));
 
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "listLastContact"}, {"action", "response"},
+        {"id", sent("listLastContact")[0].value("id")}, {"code", "0000"}, {"msg", ""},
+        {"data", QJsonObject{{"list", QJsonArray()}}}}));
     ASSERT_TRUE(waitSent("ready", 1, 30000));
     ASSERT_TRUE(sendAcknowledged("u3", 950.0));
     EXPECT_EQ(data().recentSessions().lastTime(), 950);

@@ -226,8 +226,8 @@ TEST_F(FriendTest, FriendAndGroupObjectsMoveTheLastEventTimeForwardOnly)
 // this one started: a group event in between leaves the last time alone.
 TEST_F(FriendTest, EventsMoveTheLastTimeOnlyOnceThePullAfterLoginHasEnded)
 {
-    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
-        {"reply", ok(QJsonObject{{"list", QJsonArray()}})}, {"delayMs", 3000}}));
+    // The pull after login waits for a reply pushed by hand below.
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"}, {"reply", QJsonValue()}}));
     ASSERT_TRUE(loginAndSettle(false));
     ASSERT_TRUE(waitSent("listLastContact", 1));
     CRecentSessionList& recent = data().recentSessions();
@@ -236,6 +236,9 @@ TEST_F(FriendTest, EventsMoveTheLastTimeOnlyOnceThePullAfterLoginHasEnded)
     EXPECT_TRUE(sent("ready").isEmpty());
     EXPECT_EQ(recent.lastTime(), 0);
 
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "listLastContact"}, {"action", "response"},
+        {"id", sent("listLastContact")[0].value("id")}, {"code", "0000"}, {"msg", ""},
+        {"data", QJsonObject{{"list", QJsonArray()}}}}));
     ASSERT_TRUE(waitSent("ready", 1, 30000));
     ASSERT_TRUE(push("listGroup", QJsonObject{{"time", 900.0}}));
     settle();
