@@ -290,6 +290,9 @@ void KeystrokeShown(benchmark::State& state, const wchar_t* key)
         shown.panel->showResults(groups, {contacts});
         QApplication::processEvents();
         shown.content.repaint();
+        // The rows of the previous key go as the event loop frees them
+        // (processEvents alone never does outside a running loop).
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         rows = shown.panel->resultList()->count();
     }
     state.counters["rows"] = rows;

@@ -16,8 +16,11 @@
 #include "ui/kit/StyleManager.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QListWidgetItem>
+#include <QPainter>
 
 #include <exception>
 
@@ -25,6 +28,11 @@ namespace
 {
 constexpr int kPanelWidth = 270;
 constexpr int kColumnWidth = 254;
+// The column's shadow: blur radius, colour and the room it takes around the
+// column (the blur reaches one radius out; the rest stays clear).
+constexpr int kShadowBlur = 8;
+const QColor kShadowColour(0, 0, 0, 160);
+constexpr int kShadowRoom = 2 * kShadowBlur;
 
 QColor skinColour(CSkinManager* skins, const QString& key)
 {
@@ -45,11 +53,9 @@ CSearchResultsPanel::CSearchResultsPanel(QWidget* parent) : CVBoxLayout(parent)
         CStyleManager style(m_column);
         style.setBackgroundColor(QColor(0xea, 0xed, 0xf1));
     }
-    auto* shadow = new QGraphicsDropShadowEffect(m_column);
-    shadow->setBlurRadius(8);
-    shadow->setColor(QColor(0, 0, 0, 160));
-    shadow->setOffset(0, 0);
-    m_column->setGraphicsEffect(shadow);
+    // The column's shadow is drawn by the panel under it (paintEvent), once
+    // per column size: a graphics effect on the column would draw the whole
+    // column through an offscreen picture on every paint of any row.
     addWidget(m_column, 0, Qt::AlignLeft);
 
     m_list = new CCommonList;
@@ -129,6 +135,52 @@ void CSearchResultsPanel::place()
     raise();
     const int height = parentWidget() ? parentWidget()->height() - 1 : this->height();
     setGeometry(1, 0, kPanelWidth, height);
+}
+
+QImage CSearchResultsPanel::shadowFor(const QSize& size, qreal ratio)
+{
+    // The drop shadow of an opaque column of that size, drawn by the same
+    // effect a widget would carry, with the column itself left out.
+    const QRectF column(kShadowRoom, kShadowRoom, size.width(), size.height());
+    const QSize whole(size.width() + 2 * kShadowRoom, size.height() + 2 * kShadowRoom);
+    QGraphicsScene scene(QRectF(QPointF(0, 0), whole));
+    auto* rect = new QGraphicsRectItem(column);
+    rect->setPen(Qt::NoPen);
+    rect->setBrush(Qt::black);
+    auto* shadow = new QGraphicsDropShadowEffect;
+    shadow->setBlurRadius(kShadowBlur);
+    shadow->setColor(kShadowColour);
+    shadow->setOffset(0, 0);
+    rect->setGraphicsEffect(shadow);
+    scene.addItem(rect);
+    QImage image(whole * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(QPointF(0, 0), whole), scene.sceneRect());
+        // Under the column only the column shows.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(column, Qt::transparent);
+    }
+    return image;
+}
+
+void CSearchResultsPanel::paintEvent(QPaintEvent* event)
+{
+    CVBoxLayout::paintEvent(event);
+    if (!m_column || !m_column->isVisibleTo(this))
+        return;
+    const QRect column = m_column->geometry();
+    if (column.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    if (m_shadow.isNull() || m_shadowSize != column.size() || m_shadow.devicePixelRatio() != ratio) {
+        m_shadow = QPixmap::fromImage(shadowFor(column.size(), ratio));
+        m_shadowSize = column.size();
+    }
+    QPainter painter(this);
+    painter.drawPixmap(column.topLeft() - QPoint(kShadowRoom, kShadowRoom), m_shadow);
 }
 
 void CSearchResultsPanel::applySkin()

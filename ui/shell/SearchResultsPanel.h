@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPixmap>
 #include <QStringList>
 #include <QVariant>
 
@@ -64,7 +65,15 @@ signals:
     void itemDoubleClicked(const QString& id, const QVariant& params);
     void itemContextMenu();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // The shadow around a column of that size, the column's place clear.
+    static QImage shadowFor(const QSize& size, qreal ratio);
+
+    QPixmap m_shadow;
+    QSize m_shadowSize;
     CVBoxLayout* m_column = nullptr;
     CCommonList* m_list = nullptr;
     CVBoxLayout* m_stateBox = nullptr;
