@@ -16,6 +16,7 @@
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 
+#include <QBoxLayout>
 #include <QPixmap>
 
 CSimpleHeadItem::CSimpleHeadItem(QWidget* parent) : CListHeadItem(parent)
@@ -25,15 +26,13 @@ CSimpleHeadItem::CSimpleHeadItem(QWidget* parent) : CListHeadItem(parent)
     setItemHeight(50);
 }
 
+// The row holds the avatar and the name; the parts most rows never show
+// (second line, check box, buttons, red dot, badge) are made when first
+// asked for, each in its place, so a list row is quick to build and free.
 void CSimpleHeadItem::buildContent()
 {
     auto* row = new CHBoxLayout(this);
-    m_redDot = new CRedDot(this);
-    m_redDot->hide();
-    m_badge = new CNewMsgTipBox(this);
-    m_badge->setCount(0);
-    m_badge->hide();
-
+    m_row = row;
     m_headWidget = new CHeadWidget(row);
     m_headWidget->setHeadSize(30, 30);
     m_headWidget->setFocusPolicy(Qt::NoFocus);
@@ -43,6 +42,7 @@ void CSimpleHeadItem::buildContent()
     row->addWidget(m_gapWidget, 0);
 
     auto* column = new CVBoxLayout(row);
+    m_column = column;
     auto* name = new CLabelEx(0);
     m_nameLabel = name;
     {
@@ -51,35 +51,85 @@ void CSimpleHeadItem::buildContent()
         look.setFontSize(12);
         look.setTextColor(QColor(0x41, 0x41, 0x41));
     }
-    m_subLabel = new CLabelEx(0);
-    m_subLabel->hide();
-    {
-        CStyleManager look(m_subLabel);
-        look.setFontFamily(QStringLiteral("Microsoft YaHei"));
-        look.setFontSize(12);
-        look.setTextColor(QColor(0xa0, 0xa0, 0xa4));
-    }
     column->addWidget(name, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    column->addWidget(m_subLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(column, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addStretch(1);
+    // The check box and the buttons go in before this spacing.
+    row->addSpacing(10);
+    addWidget(row);
+    m_headWidget->installEventFilter(this);
+    installEventFilter(this);
 
+    loadSkin();
+    resetTipPos();
+
+    // What the setters kept.
+    if (m_boxVisible) {
+        ensureCheckBox();
+    }
+    if (m_subVisible) {
+        ensureSubLabel();
+    }
+    setUnreadCount(m_unread);
+    applyHeadState();
+}
+
+// The place of a right-hand part: after the stretch, in the order check
+// box, delete button, accept button.
+int CSimpleHeadItem::rightPartIndex(int order) const
+{
+    int index = 4;
+    const QWidget* parts[] = {m_checkBox, m_delButton, m_acceptButton};
+    for (int i = 0; i < order; ++i) {
+        if (parts[i]) {
+            ++index;
+        }
+    }
+    return index;
+}
+
+void CSimpleHeadItem::ensureCheckBox()
+{
+    ensureContent();
+    if (m_checkBox || !m_row) {
+        return;
+    }
     m_checkBox = new CCheckBox(this);
     m_checkBox->hide();
     m_checkBox->setFixedSize(21, 21);
     m_checkBox->setFocusPolicy(Qt::NoFocus);
     m_checkBox->setCursor(Qt::PointingHandCursor);
     m_checkBox->setKeepClicks(true);
-    row->addWidget(m_checkBox, 0, Qt::AlignRight);
+    m_row->boxLayout()->insertWidget(rightPartIndex(0), m_checkBox, 0, Qt::AlignRight);
     connect(m_checkBox, &QCheckBox::clicked, this, &CSimpleHeadItem::onCheBoxClicked);
     connect(m_checkBox, &QCheckBox::stateChanged, this, &CSimpleHeadItem::onCheckBoxChanged);
+    skinCheckBox();
+    const QSignalBlocker quiet(m_checkBox);
+    m_checkBox->setChecked(m_boxChecked);
+    m_checkBox->setEnabled(m_boxEnabled);
+    m_checkBox->setVisible(m_boxVisible);
+}
 
+void CSimpleHeadItem::ensureDelButton()
+{
+    ensureContent();
+    if (m_delButton || !m_row) {
+        return;
+    }
     m_delButton = new CPushButton(this);
     m_delButton->hide();
     m_delButton->setKeepClicks(true);
-    row->addWidget(m_delButton, 0, Qt::AlignRight);
+    m_row->boxLayout()->insertWidget(rightPartIndex(1), m_delButton, 0, Qt::AlignRight);
     connect(m_delButton, &QPushButton::clicked, this, &CSimpleHeadItem::onDelBtnClicked);
+    skinDelButton();
+}
 
+void CSimpleHeadItem::ensureAcceptButton()
+{
+    ensureContent();
+    if (m_acceptButton || !m_row) {
+        return;
+    }
     m_acceptButton = new CPushButton(this);
     {
         CStyleManager look(m_acceptButton);
@@ -92,30 +142,46 @@ void CSimpleHeadItem::buildContent()
     m_acceptButton->hide();
     m_acceptButton->setFixedSize(50, 30);
     m_acceptButton->setKeepClicks(true);
-    row->addWidget(m_acceptButton, 0, Qt::AlignRight);
+    m_row->boxLayout()->insertWidget(rightPartIndex(2), m_acceptButton, 0, Qt::AlignRight);
     connect(m_acceptButton, &QPushButton::clicked, this, &CSimpleHeadItem::onAccpetBtnClicked);
-    row->addSpacing(10);
-    addWidget(row);
-    m_headWidget->installEventFilter(this);
-    installEventFilter(this);
+}
 
-    loadSkin();
-    resetTipPos();
-
-    // What the setters kept.
-    const QSignalBlocker quiet(m_checkBox);
-    m_checkBox->setChecked(m_boxChecked);
-    m_checkBox->setEnabled(m_boxEnabled);
-    m_checkBox->setVisible(m_boxVisible);
+void CSimpleHeadItem::ensureSubLabel()
+{
+    ensureContent();
+    if (m_subLabel || !m_column) {
+        return;
+    }
+    m_subLabel = new CLabelEx(0);
+    m_subLabel->hide();
+    {
+        CStyleManager look(m_subLabel);
+        look.setFontFamily(QStringLiteral("Microsoft YaHei"));
+        look.setFontSize(12);
+        look.setTextColor(QColor(0xa0, 0xa0, 0xa4));
+    }
+    m_column->addWidget(m_subLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
     if (!m_subText.isEmpty()) {
         setSubText(m_subText);
     }
     m_subLabel->setVisible(m_subVisible);
-    setUnreadCount(m_unread);
-    applyHeadState();
 }
 
-void CSimpleHeadItem::loadSkin()
+void CSimpleHeadItem::ensureTips()
+{
+    ensureContent();
+    if (m_redDot || !m_row) {
+        return;
+    }
+    m_redDot = new CRedDot(this);
+    m_redDot->hide();
+    m_badge = new CNewMsgTipBox(this);
+    m_badge->setCount(0);
+    m_badge->hide();
+    resetTipPos();
+}
+
+void CSimpleHeadItem::skinCheckBox()
 {
     if (!m_checkBox) {
         return;
@@ -126,6 +192,14 @@ void CSimpleHeadItem::loadSkin()
                        root + QStringLiteral("/public/itemSelBtn_n.png"),
                        root + QStringLiteral("/public/itemSelBtn_d.png"),
                        root + QStringLiteral("/public/itemSelBtn_c_d.png"));
+}
+
+void CSimpleHeadItem::skinDelButton()
+{
+    if (!m_delButton) {
+        return;
+    }
+    const QString root = skinImageRoot();
     CStyleManager del(m_delButton);
     const QString normal = root + QStringLiteral("/public/itemDelBtn_n.png");
     del.setBackgroundImage(normal, false, false, QSize(0, 0));
@@ -133,9 +207,15 @@ void CSimpleHeadItem::loadSkin()
     m_delButton->setFixedSize(imageFileSize(normal));
 }
 
+void CSimpleHeadItem::loadSkin()
+{
+    skinCheckBox();
+    skinDelButton();
+}
+
 void CSimpleHeadItem::resetTipPos()
 {
-    if (!m_headWidget) {
+    if (!m_headWidget || !m_redDot) {
         return;
     }
     const int indent = spaceBoxWidth();
@@ -162,6 +242,9 @@ QString CSimpleHeadItem::subText()
 void CSimpleHeadItem::setSubTextVisible(bool visible)
 {
     m_subVisible = visible;
+    if (visible && m_row) {
+        ensureSubLabel();
+    }
     if (m_subLabel) {
         m_subLabel->setVisible(visible);
     }
@@ -170,6 +253,9 @@ void CSimpleHeadItem::setSubTextVisible(bool visible)
 void CSimpleHeadItem::setUnreadCount(int count)
 {
     m_unread = count;
+    if (count > 0 && m_row) {
+        ensureTips();
+    }
     if (!m_badge) {
         return;
     }
@@ -182,7 +268,7 @@ void CSimpleHeadItem::setUnreadCount(int count)
 
 void CSimpleHeadItem::setRedDotVisible(bool visible)
 {
-    ensureContent();
+    ensureTips();
     m_redDot->setVisible(visible);
     if (visible) {
         m_redDot->raise();
@@ -191,14 +277,14 @@ void CSimpleHeadItem::setRedDotVisible(bool visible)
 
 void CSimpleHeadItem::setAccepted(bool accepted)
 {
-    ensureContent();
+    ensureAcceptButton();
     m_acceptButton->setText(accepted ? tr("已验证") : tr("接受"));
     m_acceptButton->setEnabled(!accepted);
 }
 
 void CSimpleHeadItem::showDelBtn(bool visible, bool keepClicks)
 {
-    ensureContent();
+    ensureDelButton();
     m_delButton->setVisible(visible);
     m_delButton->setKeepClicks(keepClicks);
 }
@@ -228,6 +314,9 @@ bool CSimpleHeadItem::setChecked(bool checked, bool force)
 void CSimpleHeadItem::setCheckBoxVisible(bool visible)
 {
     m_boxVisible = visible;
+    if (visible && m_row) {
+        ensureCheckBox();
+    }
     if (m_checkBox) {
         m_checkBox->setVisible(visible);
     }
@@ -257,37 +346,37 @@ bool CSimpleHeadItem::isCheckBoxEnabled()
 
 QWidget* CSimpleHeadItem::checkBox()
 {
-    ensureContent();
+    ensureCheckBox();
     return m_checkBox;
 }
 
 CPushButton* CSimpleHeadItem::delButton()
 {
-    ensureContent();
+    ensureDelButton();
     return m_delButton;
 }
 
 CPushButton* CSimpleHeadItem::acceptButton()
 {
-    ensureContent();
+    ensureAcceptButton();
     return m_acceptButton;
 }
 
 CNewMsgTipBox* CSimpleHeadItem::badge()
 {
-    ensureContent();
+    ensureTips();
     return m_badge;
 }
 
 CRedDot* CSimpleHeadItem::redDot()
 {
-    ensureContent();
+    ensureTips();
     return m_redDot;
 }
 
 CLabelEx* CSimpleHeadItem::subLabel()
 {
-    ensureContent();
+    ensureSubLabel();
     return m_subLabel;
 }
 

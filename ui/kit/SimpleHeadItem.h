@@ -6,10 +6,12 @@
 #include <QPointer>
 
 class CCheckBox;
+class CHBoxLayout;
 class CLabelEx;
 class CNewMsgTipBox;
 class CPushButton;
 class CRedDot;
+class CVBoxLayout;
 
 // The 50 px row of one contact, group or fixed entry: avatar, name, an
 // optional grey second line, and optional check box, delete and accept
@@ -67,6 +69,17 @@ protected:
     bool hasNameLabel() const override { return true; }
 
 private:
+    void ensureCheckBox();
+    void ensureDelButton();
+    void ensureAcceptButton();
+    void ensureSubLabel();
+    void ensureTips();
+    void skinCheckBox();
+    void skinDelButton();
+    int rightPartIndex(int order) const;
+
+    CHBoxLayout* m_row = nullptr;
+    CVBoxLayout* m_column = nullptr;
     CCheckBox* m_checkBox = nullptr;
     CRedDot* m_redDot = nullptr;
     CPushButton* m_delButton = nullptr;
