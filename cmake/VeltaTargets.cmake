@@ -16,6 +16,27 @@ if(VELTA_SANITIZER_FLAGS)
   add_link_options(${VELTA_SANITIZER_FLAGS})
 endif()
 
+# velta_unity(<target> <sources>): with VELTA_UNITY, the target's sources are
+# compiled in batches of eight. Names private to a file (anonymous namespaces,
+# static functions) must then be unique within its library. A file that
+# includes X11's headers is compiled on its own: Xlib's macros (None, Status,
+# Bool, CursorShape) would leak into the files after it in its batch.
+function(velta_unity target)
+  if(NOT VELTA_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(path MATCHES "\\.cpp$" AND EXISTS ${path})
+      file(STRINGS ${path} x11 REGEX "#include <(X11|xcb)/")
+      if(x11)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # velta_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One library per source folder; the folder's parent is the include root,
 # so code includes "foundation/StringUtil.h", "model/User.h" and so on.
@@ -40,6 +61,7 @@ function(velta_library name)
   target_compile_definitions(${name} PUBLIC
     VELTA_VERSION="${PROJECT_VERSION}")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  velta_unity(${name} ${ARG_SOURCES})
 endfunction()
 
 # velta_plugin(<name> SOURCES ... LIBS ...): a part of the program that only
@@ -58,6 +80,7 @@ function(velta_plugin name)
     target_compile_definitions(${name} PRIVATE VELTA_VERSION="${PROJECT_VERSION}")
     set_target_properties(${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
       LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/ui/shell)
+    velta_unity(${name} ${ARG_SOURCES})
     add_dependencies(velta ${name})
   else()
     target_link_libraries(velta PRIVATE ${ARG_LIBS})

@@ -1,4 +1,5 @@
 #include "extras/BusRemoteControl.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/Log.h"
 #include "model/AttachmentJson.h"
@@ -25,11 +26,6 @@ const wchar_t* const kAlreadyBusy = L"已有远程协助在使用，不能重复
 const wchar_t* const kLoginFailed = L"登录远程协助服务器失败，";
 const wchar_t* const kSessionLeft = L"已退出远程协助！";
 const wchar_t* const kRequestGone = L"远程协助请求已失效！";
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 void logLine(const std::wstring& text)
 {

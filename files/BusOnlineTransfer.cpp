@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::wstring kQuote = L"\"";
+const std::wstring kQuoteText = L"\"";
 
 // The status on a transfer row of an online transfer that ended without
 // success.
@@ -227,7 +227,7 @@ void CBusOnlineTransfer::onPeerOffer(CFileInfo& record)
     record.waiting = 1;
     m_list->put(record);
     if (m_owner)
-        m_owner->postTransferTip(record, L"对方给您发送 " + kQuote + record.name + kQuote + L" 文件!");
+        m_owner->postTransferTip(record, L"对方给您发送 " + kQuoteText + record.name + kQuoteText + L" 文件!");
     postUi(UiNotifyModule::FileOffered, UiNotifyResult::Succeeded, record.id, std::wstring(), &record);
 }
 
@@ -252,7 +252,7 @@ void CBusOnlineTransfer::onPeerCancelled(const CFileInfo& pushed)
     postUi(UiNotifyModule::FileCancelled, UiNotifyResult::Succeeded, record.id, std::wstring(), &record);
     if (m_owner) {
         m_owner->postTransferTip(record,
-            L"对方已取消 " + kQuote + record.name + kQuote + L" 文件的" + (record.des ? L"发送!" : L"接收!"));
+            L"对方已取消 " + kQuoteText + record.name + kQuoteText + L" 文件的" + (record.des ? L"发送!" : L"接收!"));
     }
 }
 
@@ -269,7 +269,7 @@ void CBusOnlineTransfer::onPeerChanged(const CFileInfo& pushed)
     // The next timer round takes it off the list and frees its transfer.
     queueRelease(record.id);
     CMessage message;
-    replaceFileAttachWithPrompt(record, QString::fromStdWString(L"对方转为发送离线文件 " + kQuote + record.name + kQuote),
+    replaceFileAttachWithPrompt(record, QString::fromStdWString(L"对方转为发送离线文件 " + kQuoteText + record.name + kQuoteText),
         message);
     if (CDataCenter* data = dataCenter())
         data->saveMessage(message);
@@ -325,7 +325,7 @@ void CBusOnlineTransfer::onNetworkLost()
 
 std::wstring CBusOnlineTransfer::failureText(const CFileInfo& record, const std::wstring& reason)
 {
-    std::wstring text = (record.des ? L"接收 " : L"发送 ") + kQuote + record.name + L" " + kQuote + L" 文件失败";
+    std::wstring text = (record.des ? L"接收 " : L"发送 ") + kQuoteText + record.name + L" " + kQuoteText + L" 文件失败";
     text += reason.empty() ? std::wstring(L",请检查本地网络是否正常!") : L"," + reason;
     return text;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kLogTag = QStringLiteral("local paths");
+const QString kPathsLogTag = QStringLiteral("local paths");
 
 QString withSlash(QString dir)
 {
@@ -29,7 +29,7 @@ bool makeDir(const std::wstring& root, const std::wstring& dir)
     QString error;
     if (SafePath::makeDir(QString::fromStdWString(root), QString::fromStdWString(dir), &error))
         return true;
-    writeErrorLogQ(kLogTag, QStringLiteral("cannot create the folder: ") + error);
+    writeErrorLogQ(kPathsLogTag, QStringLiteral("cannot create the folder: ") + error);
     return false;
 }
 
@@ -53,7 +53,7 @@ CLocalPaths::CLocalPaths(const QString& root)
         // Every writer below it follows no link from here on.
         SafePath::setDataRoot(dir);
     } else {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot create %1").arg(dir));
+        writeErrorLogQ(kPathsLogTag, QStringLiteral("cannot create %1").arg(dir));
     }
     makeDir(rootDir, usersDir);
     makeDir(rootDir, tempDir);
@@ -64,7 +64,7 @@ CLocalPaths::CLocalPaths(const QString& root)
 bool CLocalPaths::setAccount(std::wstring account)
 {
     if (account.empty()) {
-        writeErrorLogQ(kLogTag, QStringLiteral("no account id given"));
+        writeErrorLogQ(kPathsLogTag, QStringLiteral("no account id given"));
         return false;
     }
     const QString folder = safeFileId(QString::fromStdWString(account));

@@ -17,6 +17,12 @@ std::string toUtf8String(const std::wstring& text);
 std::string intToUtf8(int value);
 std::wstring intToWString(int value);
 std::wstring int64ToWString(qint64 value);
+// Model text (wide) as a QString: the conversion windows and services write
+// at every Qt boundary.
+inline QString q(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
 // Base-10 value of the whole text; 0 when it is no number or out of range.
 int wstringToInt(const std::wstring& text);
 

@@ -1,4 +1,5 @@
 #include "model/AttachmentJson.h"
+#include "foundation/StringUtil.h"
 
 #include "model/JsonRead.h"
 #include "model/Message.h"
@@ -10,11 +11,6 @@
 #include <QJsonValue>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 void put(QJsonObject& json, const char* key, const QJsonValue& value)
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::atomic<CMessageQueue*> g_current{nullptr};
+std::atomic<CMessageQueue*> g_currentQueue{nullptr};
 
 QJsonObject readBack(const std::wstring& text)
 {
@@ -24,19 +24,19 @@ CMessageQueue::CMessageQueue(ILineSender* sender)
     , m_sender(sender)
 {
     CMessageQueue* expected = nullptr;
-    g_current.compare_exchange_strong(expected, this);
+    g_currentQueue.compare_exchange_strong(expected, this);
 }
 
 CMessageQueue::~CMessageQueue()
 {
     shutdown();
     CMessageQueue* expected = this;
-    g_current.compare_exchange_strong(expected, nullptr);
+    g_currentQueue.compare_exchange_strong(expected, nullptr);
 }
 
 CMessageQueue* CMessageQueue::current()
 {
-    return g_current.load();
+    return g_currentQueue.load();
 }
 
 void CMessageQueue::setSender(ILineSender* sender)

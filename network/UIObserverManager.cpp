@@ -12,7 +12,7 @@
 
 namespace {
 
-std::atomic<CUIObserverManager*> g_current{nullptr};
+std::atomic<CUIObserverManager*> g_currentUiObservers{nullptr};
 
 } // namespace
 
@@ -34,7 +34,7 @@ CUIObserverManager::CUIObserverManager(QObject* parent)
     : QObject(parent)
 {
     CUIObserverManager* expected = nullptr;
-    g_current.compare_exchange_strong(expected, this);
+    g_currentUiObservers.compare_exchange_strong(expected, this);
     m_timerId = startTimer(kIntervalMs, Qt::CoarseTimer);
 }
 
@@ -46,12 +46,12 @@ CUIObserverManager::~CUIObserverManager()
     for (CUIObservable* observer : m_observers)
         observer->m_manager = nullptr;
     CUIObserverManager* expected = this;
-    g_current.compare_exchange_strong(expected, nullptr);
+    g_currentUiObservers.compare_exchange_strong(expected, nullptr);
 }
 
 CUIObserverManager* CUIObserverManager::current()
 {
-    return g_current.load();
+    return g_currentUiObservers.load();
 }
 
 void CUIObserverManager::addObserver(CUIObservable* observer)

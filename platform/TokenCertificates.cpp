@@ -24,7 +24,7 @@ const char* const kTokenLibraryName = VELTA_KEYHOLD_LIBRARY;
 
 namespace {
 
-// As many slots as the library's token table holds.
+// As many slotIds as the library's token table holds.
 constexpr std::uint32_t kSlotCount = KEYHOLD_MAX_TOKENS;
 constexpr std::uint32_t kNamesBytes = 1024;
 constexpr std::uint32_t kCertificateBytes = 4096;
@@ -213,9 +213,9 @@ std::string readTokenCertificates(const std::string& libraryPath, const std::str
         library.uninit();
         return std::string(reason);
     };
-    std::vector<std::uint32_t> slots(kSlotCount, 0);
+    std::vector<std::uint32_t> slotIds(kSlotCount, 0);
     std::uint32_t count = kSlotCount;
-    if (library.find(slots.data(), &count) != 0)
+    if (library.find(slotIds.data(), &count) != 0)
         return fail("查找token失败！");
     if (count == 0)
         return fail("未找到token信息！");

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kLogTag = QStringLiteral("autostart");
+const QString kAutoStartLogTag = QStringLiteral("autostart");
 
 // A value of type string in a desktop entry: backslash and control characters escaped.
 QString escapeValue(const QString& text)
@@ -130,7 +130,7 @@ bool CXdgAutoStart::setEnabled(bool on) const
     if (!on) {
         if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) {
             if (!QFile::remove(path)) {
-                writeErrorLogQ(kLogTag, QStringLiteral("cannot remove %1").arg(path));
+                writeErrorLogQ(kAutoStartLogTag, QStringLiteral("cannot remove %1").arg(path));
                 return false;
             }
         }
@@ -138,11 +138,11 @@ bool CXdgAutoStart::setEnabled(bool on) const
     }
 
     if (m_executable.isEmpty() || hasControlCharacters(m_executable)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("no usable program path to start"));
+        writeErrorLogQ(kAutoStartLogTag, QStringLiteral("no usable program path to start"));
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot create the folder of %1").arg(path));
+        writeErrorLogQ(kAutoStartLogTag, QStringLiteral("cannot create the folder of %1").arg(path));
         return false;
     }
     QString name = m_displayName.trimmed();
@@ -160,7 +160,7 @@ bool CXdgAutoStart::setEnabled(bool on) const
     QSaveFile file(path);
     const QByteArray bytes = content.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        writeErrorLogQ(kAutoStartLogTag, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
     return true;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kLogTag = QStringLiteral("netlocation");
+const QString kNetLocationLogTag = QStringLiteral("netlocation");
 const QString kLinkFile = QStringLiteral("target.desktop");
 
 constexpr QFileDevice::Permissions kPrivateFolder =
@@ -174,7 +174,7 @@ bool CXdgNetworkLocation::writeLink(const QString& folder, const QString& name, 
         content += QStringLiteral("Icon=%1\n").arg(escapeValue(iconPath));
     QString error;
     if (!writePrivateFile(folder + QLatin1Char('/') + kLinkFile, content.toUtf8(), &error)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot write the link of %1: %2").arg(name, error));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot write the link of %1: %2").arg(name, error));
         return false;
     }
     return true;
@@ -189,7 +189,7 @@ bool CXdgNetworkLocation::updateBookmarks(const QString& name, const QString& ur
     QFile file(path);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            writeErrorLogQ(kLogTag, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+            writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
             return false;
         }
         lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -209,7 +209,7 @@ bool CXdgNetworkLocation::updateBookmarks(const QString& name, const QString& ur
     if (!url.isEmpty())
         kept.append(url + QLatin1Char(' ') + name);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot create the folder of %1").arg(path));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot create the folder of %1").arg(path));
         return false;
     }
     QByteArray bytes;
@@ -218,7 +218,7 @@ bool CXdgNetworkLocation::updateBookmarks(const QString& name, const QString& ur
     // The address names the user's share, so the file is the user's alone.
     QString error;
     if (!writePrivateFile(path, bytes, &error)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot write %1: %2").arg(path, error));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot write %1: %2").arg(path, error));
         return false;
     }
     return true;
@@ -227,28 +227,28 @@ bool CXdgNetworkLocation::updateBookmarks(const QString& name, const QString& ur
 bool CXdgNetworkLocation::create(const QString& name, const QString& target, const QString& iconPath)
 {
     if (!isValidLocationName(name)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("refused a location name that is no plain folder name"));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("refused a location name that is no plain folder name"));
         return false;
     }
     const QString url = shareAddress(target);
     if (url.isEmpty()) {
-        writeErrorLogQ(kLogTag, QStringLiteral("refused the location %1: its address is no smb:// share").arg(name));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("refused the location %1: its address is no smb:// share").arg(name));
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     const QString base = baseDir();
     if (base.isEmpty() || !ensurePrivateFolder(base)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot make the private folder %1").arg(base));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot make the private folder %1").arg(base));
         return false;
     }
     const QString folder = shortcutPath(name);
     const QFileInfo info(folder);
     if ((info.isSymLink() || (info.exists() && !info.isDir())) && !QFile::remove(folder)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot replace %1").arg(folder));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot replace %1").arg(folder));
         return false;
     }
     if (!ensurePrivateFolder(folder)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot make the folder %1").arg(folder));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot make the folder %1").arg(folder));
         return false;
     }
     if (writeLink(folder, name, url, iconPath) && updateBookmarks(name, url))
@@ -261,7 +261,7 @@ bool CXdgNetworkLocation::create(const QString& name, const QString& target, con
 bool CXdgNetworkLocation::remove(const QString& name)
 {
     if (!isValidLocationName(name)) {
-        writeErrorLogQ(kLogTag, QStringLiteral("refused to remove a location name that is no plain folder name"));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("refused to remove a location name that is no plain folder name"));
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -270,7 +270,7 @@ bool CXdgNetworkLocation::remove(const QString& name)
         return false;
     const bool folderGone = removeEntry(folder);
     if (!folderGone)
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot remove %1").arg(folder));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot remove %1").arg(folder));
     const bool bookmarkGone = updateBookmarks(name, QString());
     return folderGone && bookmarkGone;
 }
@@ -290,7 +290,7 @@ bool CXdgNetworkLocation::openInside(const QString& name, const QString& relativ
 {
     const QString inside = pathInsideShare(relativePath);
     if (inside.isNull()) {
-        writeErrorLogQ(kLogTag, QStringLiteral("refused a path that leaves the share"));
+        writeErrorLogQ(kNetLocationLogTag, QStringLiteral("refused a path that leaves the share"));
         return false;
     }
     const QString address = targetOf(name);

@@ -1,4 +1,5 @@
 #include "services/BusFriend.h"
+#include "services/JsonFields.h"
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -48,16 +49,6 @@ void CBusFriend::removeFriend(const std::wstring& userId)
 }
 
 namespace {
-
-ActionCode actionOf(const QJsonObject& object)
-{
-    return actionFromName(object.value(QStringLiteral("type")).toString());
-}
-
-std::wstring textOf(const QJsonObject& object, const char* key)
-{
-    return object.value(QLatin1String(key)).toString().toStdWString();
-}
 
 } // namespace
 

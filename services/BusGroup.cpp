@@ -1,4 +1,5 @@
 #include "services/BusGroup.h"
+#include "services/JsonFields.h"
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -19,11 +20,6 @@ namespace {
 QString text(const std::wstring& value)
 {
     return QString::fromStdWString(value);
-}
-
-std::wstring textOf(const QJsonObject& object, const char* key)
-{
-    return object.value(QLatin1String(key)).toString().toStdWString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Group pushes and the system notices they leave in a group's conversation.
 #include "services/BusGroup.h"
+#include "services/JsonFields.h"
 
 #include "model/Message.h"
 #include "model/MsgAttach.h"
@@ -12,11 +13,6 @@
 #include <QJsonArray>
 
 namespace {
-
-std::wstring textOf(const QJsonObject& object, const char* key)
-{
-    return object.value(QLatin1String(key)).toString().toStdWString();
-}
 
 std::int64_t timeOf(const QJsonObject& object, const char* key)
 {

@@ -1,6 +1,7 @@
 // The message service's sending side: preparing, storing and sending
 // outgoing messages, attachment uploads and the acknowledgements.
 #include "services/BusMessage.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/FileUtil.h"
 #include "foundation/IdUtil.h"
@@ -34,11 +35,6 @@ const wchar_t* const kSendFailed = L"发送信息失败，";
 std::int64_t nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
 }
 
 // Copies the file over the target (the same path is success).

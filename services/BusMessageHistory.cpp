@@ -26,11 +26,6 @@
 
 namespace {
 
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
-
 // Why a pulled page was not kept.
 const wchar_t* const kPageNotStoredText = L"消息保存失败";
 

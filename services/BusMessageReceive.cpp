@@ -1,6 +1,8 @@
 // The message service's receiving side: dispatch of replies and pushes,
 // storing received messages, read state and recall.
 #include "services/BusMessage.h"
+#include "services/JsonFields.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/Log.h"
 #include "model/AttachmentJson.h"
@@ -14,16 +16,6 @@
 #include "services/MessageTransfers.h"
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
-
-ActionCode actionOf(const QJsonObject& object)
-{
-    return actionFromName(object.value(QStringLiteral("type")).toString());
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "services/BusUser.h"
+#include "services/JsonFields.h"
 
 #include "foundation/StringUtil.h"
 #include "model/EntityJson.h"
@@ -19,16 +20,6 @@
 #include <memory>
 
 namespace {
-
-ActionCode actionOf(const QJsonObject& object)
-{
-    return actionFromName(object.value(QStringLiteral("type")).toString());
-}
-
-std::wstring textOf(const QJsonObject& object, const char* key)
-{
-    return object.value(QLatin1String(key)).toString().toStdWString();
-}
 
 // Where the user works: each position as its path, a backslash and its
 // department name, joined with ",".

@@ -1,4 +1,5 @@
 #include "extras/windows/ApplicationWin.h"
+#include "foundation/StringUtil.h"
 
 #include "extras/windows/AppUrlPolicy.h"
 #include "extras/windows/ZUBrowserManager.h"
@@ -20,11 +21,6 @@
 #include <QCursor>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 } // namespace
 

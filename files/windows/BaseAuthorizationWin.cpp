@@ -1,4 +1,5 @@
 #include "files/windows/BaseAuthorizationWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "files/windows/AuthorizationList.h"
 #include "files/windows/FilesUi.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 const QString kText = QStringLiteral("#ff434444");
 
 QString skinValue(const char* key)
@@ -47,7 +47,7 @@ QString buttonStyle(int fontSize, const QString& text, const QString& background
     QString style = QStringLiteral("QPushButton{font-family:\"%1\";font-size:%2px;color:%3;background:%4;"
                                    "border-radius:2px;border:%5;}"
                                    "QPushButton:hover{background:%6;}")
-                        .arg(kFont)
+                        .arg(kitFontFamily())
                         .arg(fontSize)
                         .arg(css(text), css(background),
                             border.isEmpty() ? QStringLiteral("none") : QStringLiteral("1px solid ") + css(border),
@@ -88,7 +88,7 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
     auto* title = new QLabel(tr("权限设置"), titleBar);
     {
         CStyleManager look(title);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(18);
         look.setTextColor(QColor(kText));
     }
@@ -109,7 +109,7 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
     m_pathLabel->setTextFormat(Qt::PlainText);
     for (QLabel* label : {pathCaption, m_pathLabel}) {
         CStyleManager look(label);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setTextColor(QColor(kText));
     }
@@ -158,7 +158,7 @@ CBaseAuthorizationWin::CBaseAuthorizationWin(QWidget* parent)
     m_messageLabel->setAlignment(Qt::AlignCenter);
     {
         CStyleManager look(m_messageLabel);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(14);
         look.setTextColor(QColor(kText));
     }

@@ -1,4 +1,5 @@
 #include "files/windows/BaseFullTextSearchWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "files/CloudPaths.h"
 #include "files/windows/FilesUi.h"
@@ -19,14 +20,13 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 const QString kGrey = QStringLiteral("#ff4e4e4e");
 
 QLabel* greyLabel(const QString& text)
 {
     auto* label = new QLabel(text);
     CStyleManager look(label);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(12);
     look.setTextColor(QColor(kGrey));
     return label;
@@ -77,7 +77,7 @@ CBaseFullTextSearchWin::CBaseFullTextSearchWin(QWidget* parent)
     m_searchButton->setStyleSheet(QStringLiteral("QPushButton{font-family:\"%1\";color:#4e4e4e;background:#ffffff;"
                                                  "border:1px solid #f5f5f5;border-radius:5px;}"
                                                  "QPushButton:hover{background:#f5f5f5;}")
-                                      .arg(kFont));
+                                      .arg(kitFontFamily()));
     searchLine->addSpacing(10);
     searchLine->addWidget(m_searchBar, 1);
     searchLine->addSpacing(10);
@@ -129,7 +129,7 @@ CBaseFullTextSearchWin::CBaseFullTextSearchWin(QWidget* parent)
     m_statusLabel->setWordWrap(true);
     {
         CStyleManager look(m_statusLabel);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(14);
         look.setTextColor(QColor(kGrey));
     }

@@ -1,4 +1,5 @@
 #include "files/windows/BaseGroupShareWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "files/windows/FileShareList.h"
 #include "foundation/Log.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 constexpr int kOwnWindowWidth = 640;
 constexpr int kOwnWindowBorder = 1;
 
@@ -46,7 +46,7 @@ QLabel* headerLabel(const QString& text, int width)
     if (width > 0)
         label->setFixedWidth(width);
     CStyleManager look(label);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(12);
     look.setTextColor(QColor(QStringLiteral("#ff797979")));
     return label;
@@ -106,7 +106,7 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
     m_uploadButton->setFixedSize(70, 24);
     {
         CStyleManager look(m_uploadButton);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setTextColor(QColor(skinValue("NorBkcolor")));
         look.setBackgroundColor(QColor(skinValue("UpBtnBkColor")));
@@ -183,7 +183,7 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
     for (QLabel* label : {static_cast<QLabel*>(m_titleLabel), static_cast<QLabel*>(m_countLabel),
              m_searchResultLabel}) {
         CStyleManager look(label);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setTextColor(QColor(skinValue("FileNameFontColor")));
     }

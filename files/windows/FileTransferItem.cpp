@@ -1,4 +1,5 @@
 #include "files/windows/FileTransferItem.h"
+#include "ui/kit/KitFonts.h"
 
 #include "ui/kit/FileIcons.h"
 #include "ui/kit/HBoxLayout.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 
 int registerWorkStatus()
 {
@@ -44,13 +44,13 @@ CFileTransferItem::CFileTransferItem(QWidget* parent)
     m_nameLabel->setElideToWidth(true);
     {
         CStyleManager look(m_nameLabel);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
     }
     m_statusLabel = new CLabel(this);
     {
         CStyleManager look(m_statusLabel);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setTextColor(QColor(QStringLiteral("#f3a0a0a4")));
     }
@@ -126,7 +126,7 @@ CLabelButton* CFileTransferItem::makeButton(const QString& text, int width)
     button->setFixedWidth(width);
     {
         CStyleManager look(button);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setBackgroundColor(QColor(QStringLiteral("#00000000")));
         look.setHoverTextColor(QColor(QStringLiteral("#ff2685e3")));

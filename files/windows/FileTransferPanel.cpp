@@ -1,4 +1,5 @@
 #include "files/windows/FileTransferPanel.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/gui/UserDialogs.h"
 #include "ui/kit/CommonList.h"
@@ -11,13 +12,12 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 
 CLabel* headerLabel(const QString& text, QWidget* parent)
 {
     auto* label = new CLabel(text, parent);
     CStyleManager look(label);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(14);
     look.setTextColor(QColor(QStringLiteral("#ff999a9e")));
     label->setAutoFitWidth(true);
@@ -29,7 +29,7 @@ CPushButton* barButton(const QString& text, int width, QWidget* parent)
     auto* button = new CPushButton(text, parent);
     button->setFixedSize(width, 25);
     CStyleManager look(button);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(12);
     look.setRadius(3);
     look.setBorderSize(1);

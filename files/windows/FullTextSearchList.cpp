@@ -1,4 +1,5 @@
 #include "files/windows/FullTextSearchList.h"
+#include "ui/kit/KitFonts.h"
 
 #include "ui/kit/AutoSizeTextEdit.h"
 #include "ui/kit/FileIcons.h"
@@ -22,14 +23,13 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 constexpr int kMaxHitHeight = 133;
 
 QLabel* textLabel(const QString& text, int size, const QString& color)
 {
     auto* label = new QLabel(text);
     CStyleManager look(label);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(size);
     look.setTextColor(QColor(color));
     return label;
@@ -41,7 +41,7 @@ QLabel* linkLabel(const QString& text, int size, const QString& color)
     label->setCursor(Qt::PointingHandCursor);
     label->setStyleSheet(QStringLiteral("QLabel{font-family:\"%1\";font-size:%2px;color:%3;}"
                                         "QLabel:hover{color:#4245ce;}")
-                             .arg(kFont)
+                             .arg(kitFontFamily())
                              .arg(size)
                              .arg(QColor(color).name()));
     return label;
@@ -87,7 +87,7 @@ CFullTextSearchListItem::CFullTextSearchListItem(QWidget* parent)
     m_hint->document()->setDocumentMargin(0);
     m_hint->setStyleSheet(QStringLiteral("QTextBrowser{font-family:\"%1\";font-size:12px;color:#333333;"
                                          "background:transparent;border:none;padding:0px;}")
-                              .arg(kFont));
+                              .arg(kitFontFamily()));
     hintLine->addWidget(m_hint);
     connect(m_hint, &CAutoSizeTextEdit::sigResize, this, &CFullTextSearchListItem::updateItemHeight);
 

@@ -35,7 +35,7 @@ namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-bool isSuccess(int status)
+bool isShareSuccess(int status)
 {
     return status == 200 || status == 206;
 }
@@ -58,7 +58,7 @@ bool replaceWithCopy(const QString& source, const QString& target)
     return true;
 }
 
-CUserSettings userSettings()
+CUserSettings shareUserSettings()
 {
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
     return environment ? environment->userConfig().settings() : CUserSettings();
@@ -112,7 +112,7 @@ QString CGroupShareWin::currentId() const
 
 QString CGroupShareWin::downloadFolder()
 {
-    const QString configured = QString::fromStdWString(userSettings().fileSavePath);
+    const QString configured = QString::fromStdWString(shareUserSettings().fileSavePath);
     if (!configured.isEmpty())
         return configured;
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -331,7 +331,7 @@ void CGroupShareWin::replaceWithServerId(CFileShareItemEx* item)
 void CGroupShareWin::onFinished(const std::wstring& id, int status)
 {
     CFileShareItemEx* item = row(QString::fromStdWString(id));
-    if (!item || !isSuccess(status))
+    if (!item || !isShareSuccess(status))
         return;
     item->setProgress(100);
     item->setProgressVisible(false);
@@ -502,7 +502,7 @@ void CGroupShareWin::onSaveTo(bool)
     if (!item || !record(id, file))
         return;
     const QString name = safeFileName(QString::fromStdWString(file.name));
-    const QString remembered = QString::fromStdWString(userSettings().defaultFileSaves);
+    const QString remembered = QString::fromStdWString(shareUserSettings().defaultFileSaves);
     const QString suggested =
         remembered.isEmpty() || remembered == QLatin1String("./") ? name : QDir(remembered).filePath(name);
     const QString target = saveFileAs(this, tr("另存为"), suggested, m_dialogs);

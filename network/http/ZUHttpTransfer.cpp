@@ -57,11 +57,6 @@ void takeMessage(const QJsonObject& reply, std::wstring& error)
     error = msg.toString().toStdWString();
 }
 
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
-
 QString logged(const std::wstring& text)
 {
     return redactSecrets(q(text));

@@ -1,4 +1,5 @@
 #include "tests/model/EntityDump.h"
+#include "foundation/StringUtil.h"
 
 #include "model/Entities.h"
 
@@ -6,11 +7,6 @@
 #include <QJsonDocument>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 void dumpBase(const CDataBase& entity, QJsonObject& json)
 {

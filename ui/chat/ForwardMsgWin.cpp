@@ -1,4 +1,5 @@
 #include "ui/chat/ForwardMsgWin.h"
+#include "foundation/StringUtil.h"
 
 #include "model/DataList.h"
 #include "model/SessionType.h"
@@ -13,11 +14,6 @@
 #include <QListWidgetItem>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 const char* const kBelong = "belong";
 

@@ -31,7 +31,7 @@ namespace {
 const QColor kSenderColor(0x2d, 0xc1, 0xfd);
 const QColor kGrey(0x9b, 0x9b, 0x9b);
 
-QString skinImage(const QString& path)
+QString historySkinImage(const QString& path)
 {
     CSkinManager* skins = CSkinManager::instance();
     return (skins ? skins->imageDir() : QStringLiteral("://Image")) + path;
@@ -413,7 +413,7 @@ CHistoryFileItem::CHistoryFileItem(QWidget* parent) : CHistoryItem(HistoryFile, 
     auto* markBox = new CHBoxLayout(block);
     markBox->setFixedWidth(20);
     auto* mark = new QLabel(markBox);
-    const QPixmap markImage(skinImage(QStringLiteral("/MsgHistoryWin/error.png")));
+    const QPixmap markImage(historySkinImage(QStringLiteral("/MsgHistoryWin/error.png")));
     mark->setPixmap(markImage);
     mark->setFixedSize(markImage.isNull() ? QSize(14, 14) : markImage.size());
     m_missing = mark;

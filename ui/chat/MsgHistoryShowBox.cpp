@@ -1,4 +1,5 @@
 #include "ui/chat/MsgHistoryShowBox.h"
+#include "foundation/StringUtil.h"
 
 #include "ui/chat/SafeOpen.h"
 
@@ -33,11 +34,6 @@
 #include <algorithm>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 int attachKind(const CMessage& message)
 {

@@ -1,4 +1,5 @@
 #include "ui/chat/MsgHistoryWin.h"
+#include "foundation/StringUtil.h"
 
 #include "model/Department.h"
 #include "model/Group.h"
@@ -30,11 +31,6 @@ const char* const CMsgHistoryWin::MainWinName = "CMsgHistoryWin";
 const char* const CMsgHistoryWin::SessionWinName = "CMsgHistoryWinFromSession";
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 CLabelItem* groupRow(const QString& id, const QString& text)
 {

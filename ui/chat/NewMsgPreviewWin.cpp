@@ -1,4 +1,5 @@
 #include "ui/chat/NewMsgPreviewWin.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/gui/WindowHelpers.h"
 #include "model/DataList.h"
@@ -22,11 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 } // namespace
 

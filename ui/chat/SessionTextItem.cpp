@@ -29,7 +29,11 @@ QFont textFont()
     return font;
 }
 
+} // namespace
+
 // A document that takes built-in pictures (faces) from the shared cache.
+// Outside the anonymous namespace: CTextSketch, declared in the header,
+// holds one.
 class CSketchDocument : public QTextDocument
 {
 public:
@@ -46,8 +50,6 @@ protected:
         return QTextDocument::loadResource(type, name);
     }
 };
-
-} // namespace
 
 // The text of a row not shown yet: laid out and sized as the text view
 // will be, and drawn the same way should it be painted before the view

@@ -1,4 +1,5 @@
 #include "ui/chat/SessionWin.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SupportConfig.h"
@@ -49,11 +50,6 @@ namespace {
 std::wstring w(const QString& text)
 {
     return text.toStdWString();
-}
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
 }
 
 // An own burn-after-reading message of a kind that counts down once shown.

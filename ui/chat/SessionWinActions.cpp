@@ -3,6 +3,7 @@
 // of file messages.
 
 #include "ui/chat/SessionWin.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/DesktopShell.h"
 #include "foundation/FileUtil.h"
@@ -34,11 +35,6 @@
 #include <QTextCursor>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 const QString kCopy = QStringLiteral("复制");
 const QString kSave = QStringLiteral("另存为");

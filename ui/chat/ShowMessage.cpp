@@ -1,4 +1,5 @@
 #include "ui/chat/ShowMessage.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/FileUtil.h"
 #include "foundation/TimeUtil.h"
@@ -23,11 +24,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 int directionOf(const CMessage& message)
 {

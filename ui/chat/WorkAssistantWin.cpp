@@ -1,4 +1,5 @@
 #include "ui/chat/WorkAssistantWin.h"
+#include "foundation/StringUtil.h"
 
 #include "model/Message.h"
 #include "network/UiNotifyTable.h"
@@ -15,11 +16,6 @@
 #include <QUrl>
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 } // namespace
 

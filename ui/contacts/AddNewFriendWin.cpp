@@ -1,4 +1,5 @@
 #include "ui/contacts/AddNewFriendWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/Log.h"
 #include "model/Photo.h"
@@ -23,11 +24,10 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 
 void textStyle(QWidget* widget)
 {
-    QFont font(kFont);
+    QFont font(kitFontFamily());
     font.setPixelSize(12);
     widget->setFont(font);
     QPalette palette = widget->palette();

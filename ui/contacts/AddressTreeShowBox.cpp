@@ -1,4 +1,5 @@
 #include "ui/contacts/AddressTreeShowBox.h"
+#include "foundation/StringUtil.h"
 
 #include "model/Department.h"
 #include "model/State.h"
@@ -16,11 +17,6 @@
 #include "ui/kit/SkinManager.h"
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 IContactsControl& contacts()
 {

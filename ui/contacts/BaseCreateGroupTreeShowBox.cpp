@@ -1,4 +1,5 @@
 #include "ui/contacts/BaseCreateGroupTreeShowBox.h"
+#include "ui/kit/KitFonts.h"
 #include "ui/contacts/ContactsSkin.h"
 
 #include "ui/kit/BorderSize.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 
 QColor skinColour(const QString& section, const QString& key, const QString& fallback)
 {
@@ -60,7 +60,7 @@ CBaseCreateGroupTreeShowBox::CBaseCreateGroupTreeShowBox(QWidget* parent)
     auto* barRow = new QHBoxLayout(m_hintBar);
     barRow->setContentsMargins(10, 0, 10 + 1, 0);
     m_hint = new QLabel(QStringLiteral("勾选需要添加的联系人"), m_hintBar);
-    QFont font(kFont);
+    QFont font(kitFontFamily());
     font.setPixelSize(12);
     m_hint->setFont(font);
     m_hint->setFixedHeight(33);
@@ -193,7 +193,7 @@ void CBaseCreateGroupTreeShowBox::GroupTreeGroup(CCommonListItem* item)
 void CBaseCreateGroupTreeShowBox::setOkEnabled(bool enabled)
 {
     CStyleManager look(m_okBtn);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(14);
     look.setTextColor(skinColour(QStringLiteral("ButtonCommonAttribute"), QStringLiteral("NorTextColor_Confirm"),
                                  QStringLiteral("#ffffffff")));

@@ -1,4 +1,5 @@
 #include "ui/contacts/BaseGroupSettingsBox.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/Log.h"
 #include "ui/contacts/ContactsSkin.h"
@@ -32,14 +33,13 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
-const QString kSection = QStringLiteral("CBaseGroupSettingsBox");
+const QString kBaseGroupSettingsBoxSection = QStringLiteral("CBaseGroupSettingsBox");
 constexpr int kListHeight = 355;
 constexpr int kAdminListHeight = 382;
 
 QColor skin(const QString& key, const QString& fallback = QString())
 {
-    return ContactsSkin::colour(kSection, key, fallback);
+    return ContactsSkin::colour(kBaseGroupSettingsBoxSection, key, fallback);
 }
 
 QString imagePath(const QString& relative)
@@ -51,7 +51,7 @@ QString imagePath(const QString& relative)
 void styleTextButton(QPushButton* button, int px, const QColor& text, const QColor& background)
 {
     CStyleManager look(button);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(px);
     look.setTextColor(text);
     look.setBackgroundColor(background);
@@ -546,7 +546,7 @@ void CBaseGroupSettingsBox::loadSkin()
     frame.setRadius(skins->winBorderRound());
     frame.setBackgroundColor(listBk);
     CStyleManager(m_header).setBackgroundColor(barBk);
-    QFont titleFont(kFont);
+    QFont titleFont(kitFontFamily());
     titleFont.setPixelSize(14);
     m_titleLabel->setFont(titleFont);
     for (QWidget* area : {m_content, static_cast<QWidget*>(m_memberPage), static_cast<QWidget*>(m_settingsBar),
@@ -557,7 +557,7 @@ void CBaseGroupSettingsBox::loadSkin()
     ContactsSkin::styleCancelButton(m_cancelBtn, 12, 2);
     {
         CStyleManager del(m_delBtn);
-        del.setFontFamily(kFont);
+        del.setFontFamily(kitFontFamily());
         del.setFontSize(12);
         del.setTextColor(ContactsSkin::colour(QStringLiteral("ButtonCommonAttribute"),
                                               QStringLiteral("NorTextColor_Confirm"), QStringLiteral("#ffffffff")));
@@ -567,7 +567,7 @@ void CBaseGroupSettingsBox::loadSkin()
         del.setRadius(2);
         del.setBorderSize(0);
     }
-    QFont rowFont(kFont);
+    QFont rowFont(kitFontFamily());
     rowFont.setPixelSize(12);
     for (QLabel* caption : m_content->findChildren<QLabel*>()) {
         caption->setFont(rowFont);
@@ -582,7 +582,7 @@ void CBaseGroupSettingsBox::loadSkin()
     styleTextButton(m_backTextBtn, 14, text, barBk);
     for (CLineEditEx* edit : {m_nameEdit, m_introEdit}) {
         CStyleManager look(edit);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setTextColor(text);
         look.setBackgroundColor(listBk);

@@ -1,4 +1,5 @@
 #include "ui/contacts/BaseSelectTreeWin.h"
+#include "ui/kit/KitFonts.h"
 #include "ui/contacts/ContactsSkin.h"
 
 #include "ui/kit/BorderSize.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 
 QColor skinColour(const QString& key, const QString& fallback = QString())
 {
@@ -77,7 +77,7 @@ CBaseSelectTreeWin::CBaseSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
         m_loading->setFileName(skins->imageDir() + QStringLiteral("/public/gif/loading.gif"));
     m_statusBox->addWidget(m_loading, 0, Qt::AlignHCenter);
     m_statusLabel = new QLabel(m_statusBox);
-    m_statusLabel->setFont(QFont(kFont));
+    m_statusLabel->setFont(QFont(kitFontFamily()));
     m_statusBox->addWidget(m_statusLabel, 0, Qt::AlignHCenter);
     m_statusBox->addStretch();
     m_statusBox->hide();
@@ -88,7 +88,7 @@ CBaseSelectTreeWin::CBaseSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
     auto* header = new CHBoxLayout(right);
     header->addStretch();
     auto* caption = new QLabel(QStringLiteral("勾选需要添加的联系人"), header);
-    QFont captionFont(kFont);
+    QFont captionFont(kitFontFamily());
     captionFont.setPixelSize(12);
     caption->setFont(captionFont);
     QPalette palette = caption->palette();
@@ -335,7 +335,7 @@ void CBaseSelectTreeWin::updateOkButton()
     if (skins)
         skins->setGroup(QStringLiteral("ButtonCommonAttribute"));
     CStyleManager look(m_okBtn);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(14);
     look.setTextColor(skinColour(QStringLiteral("NorTextColor_Confirm"), QStringLiteral("#ffffffff")));
     look.setBackgroundColor(enabled ? skinColour(QStringLiteral("NorBkcolor_Confirm"), QStringLiteral("#ff1eb1e9"))

@@ -1,4 +1,5 @@
 #include "ui/contacts/ClearCacheWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/gui/WindowHelpers.h"
 #include "ui/contacts/CardParts.h"
@@ -17,8 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kFont = QStringLiteral("Microsoft YaHei");
-const QString kSection = QStringLiteral("CBaseClearCacheWin");
+const QString kClearCacheWinSection = QStringLiteral("CBaseClearCacheWin");
 } // namespace
 
 CBaseClearCacheWin::CBaseClearCacheWin(QWidget* parent)
@@ -36,7 +36,7 @@ CBaseClearCacheWin::CBaseClearCacheWin(QWidget* parent)
     header->addSpacing(10);
     auto* title = new QLabel(QStringLiteral("清除以下缓存"), header);
     m_title = title;
-    QFont titleFont(kFont);
+    QFont titleFont(kitFontFamily());
     titleFont.setPixelSize(14);
     title->setFont(titleFont);
     header->addWidget(title, 0, Qt::AlignVCenter);
@@ -100,16 +100,16 @@ void CBaseClearCacheWin::onClose()
 
 void CBaseClearCacheWin::loadSkin()
 {
-    const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
+    const QColor background = ContactsSkin::colour(kClearCacheWinSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
     ContactsSkin::styleSubWindowFrame(this, background);
     // The heading is in the settings page's text colour.
     CStyleManager(m_title).setTextColor(ContactsSkin::colour(QStringLiteral("CBaseSystemSettingsWin"),
                                                              QStringLiteral("FontColor"), QStringLiteral("#ff000000")));
     CStyleManager(m_line).setBackgroundColor(
-        ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0")));
+        ContactsSkin::colour(kClearCacheWinSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0")));
     const QString dir = CSkinManager::instance() ? CSkinManager::instance()->imageDir() : QString();
     const QString font =
-        ContactsSkin::colour(kSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000")).name(QColor::HexArgb);
+        ContactsSkin::colour(kClearCacheWinSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000")).name(QColor::HexArgb);
     for (CCheckBox* box : {m_pictures, m_files, m_history})
         box->setStyleSheet(QStringLiteral("QCheckBox{font-family:\"Microsoft YaHei\";font-size:14px;color:%1;}"
                                           "QCheckBox::indicator:checked{image:url(%2/public/checkbox_ticked.png);}"
@@ -117,14 +117,14 @@ void CBaseClearCacheWin::loadSkin()
                                .arg(font, dir));
     for (CPushButton* button : {m_okBtn, m_closeBtn}) {
         CStyleManager look(button);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(13);
         look.setTextColor(background);
-        const QColor buttonBk = ContactsSkin::colour(kSection, QStringLiteral("BtnBkColor"), QStringLiteral("#ff2ba9f7"));
+        const QColor buttonBk = ContactsSkin::colour(kClearCacheWinSection, QStringLiteral("BtnBkColor"), QStringLiteral("#ff2ba9f7"));
         look.setBackgroundColor(buttonBk);
         look.setPressedBackgroundColor(buttonBk);
         look.setHoverBackgroundColor(
-            ContactsSkin::colour(kSection, QStringLiteral("BtnHotBkColor"), QStringLiteral("#ff62c0ff")));
+            ContactsSkin::colour(kClearCacheWinSection, QStringLiteral("BtnHotBkColor"), QStringLiteral("#ff62c0ff")));
         look.setRadius(3);
         look.setBorderSize(0);
     }

@@ -1,4 +1,5 @@
 #include "ui/contacts/ContactsSkin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/ListHeadItem.h"
@@ -11,7 +12,6 @@
 namespace ContactsSkin {
 
 namespace {
-const QString kFont = QStringLiteral("Microsoft YaHei");
 const QString kButtons = QStringLiteral("ButtonCommonAttribute");
 } // namespace
 
@@ -58,7 +58,7 @@ void styleConfirmButton(QPushButton* button, int fontPx, int radius)
     if (!button)
         return;
     CStyleManager look(button);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(fontPx);
     look.setTextColor(colour(kButtons, QStringLiteral("NorTextColor_Confirm"), QStringLiteral("#ffffffff")));
     if (button->isEnabled()) {
@@ -80,7 +80,7 @@ void styleCancelButton(QPushButton* button, int fontPx, int radius)
     if (!button)
         return;
     CStyleManager look(button);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(fontPx);
     look.setTextColor(colour(kButtons, QStringLiteral("NorTextColor_Cancel"), QStringLiteral("#ff000000")));
     look.setBackgroundColor(colour(kButtons, QStringLiteral("NorBkcolor_Cancel"), QStringLiteral("#ffffffff")));

@@ -1,4 +1,5 @@
 #include "ui/contacts/CreateGroupBox.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/ModuleConfig.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
-
-IContactsControl& contacts()
+IContactsControl& contactsControl()
 {
     return windowControls().contacts();
 }
@@ -101,7 +97,7 @@ CCommonListItem* CCreateGroupBox::createContactRow(const QString& id, const QStr
 void CCreateGroupBox::fillFriends()
 {
     EntityList<CUser> friends;
-    contacts().getFriends(friends, !m_firstShown);
+    contactsControl().getFriends(friends, !m_firstShown);
     QList<const CUser*> users;
     for (const auto& user : friends)
         users.append(user.get());
@@ -144,7 +140,7 @@ void CCreateGroupBox::fillFriends()
             CCommonListItem* row = findRow(ItemTypeSimpleHead, id);
             const bool newRow = row == nullptr;
             if (newRow)
-                row = createContactRow(id, q(user->name), contacts().groupFlag(user));
+                row = createContactRow(id, q(user->name), contactsControl().groupFlag(user));
             else
                 row->setText(q(user->name));
             place(row, newRow);
@@ -177,7 +173,7 @@ void CCreateGroupBox::buildOrganisationTree(const CDepartment* department)
     CCommonTree* tree = organisationTree();
     if (!department) {
         CDepartment root;
-        if (contacts().getDepartment(root, std::wstring(), false))
+        if (contactsControl().getDepartment(root, std::wstring(), false))
             buildOrganisationTree(&root);
         return;
     }
@@ -203,7 +199,7 @@ void CCreateGroupBox::buildOrganisationTree(const CDepartment* department)
             if (tree->childItemById(row, userId))
                 continue;
             auto* person = static_cast<CSimpleHeadItem*>(createContactRow(userId, q(user->name),
-                                                                          contacts().groupFlag(user)));
+                                                                          contactsControl().groupFlag(user)));
             person->setHeadSize(30, 30);
             person->setFixedWidth(280);
             tree->addItem(person, row);
@@ -226,21 +222,21 @@ void CCreateGroupBox::onBooksTreeGroupClick(CCommonListItem* item)
     if (!item || item->itemType() != ItemTypeLabel || !organisationTree()->isItemOpen(item))
         return;
     CDepartment department;
-    if (contacts().getDepartment(department, item->id().toStdWString(), true))
+    if (contactsControl().getDepartment(department, item->id().toStdWString(), true))
         buildOrganisationTree(&department);
 }
 
 void CCreateGroupBox::onPartnerEntryShown()
 {
     if (partnerTree()->count() == 0)
-        contacts().getPartners();
+        contactsControl().getPartners();
 }
 
 void CCreateGroupBox::onGroupTreeGroupClick(CCommonListItem* item)
 {
     CBaseCreateGroupBox::onGroupTreeGroupClick(item);
     if (item && item->itemType() == ItemTypeLabel)
-        contacts().getPartnerUsers(item->id().toStdWString());
+        contactsControl().getPartnerUsers(item->id().toStdWString());
 }
 
 void CCreateGroupBox::addPartnerRows(const std::vector<CDataBase*>& entries)
@@ -285,7 +281,7 @@ void CCreateGroupBox::onSearKeyChanged(const QString& key)
     if (key.isEmpty())
         return;
     setSearchState(SearchRunning);
-    contacts().searchUser(key.toStdWString());
+    contactsControl().searchUser(key.toStdWString());
 }
 
 void CCreateGroupBox::showSearchResults(const std::vector<CSession*>& sessions, const QString& key)
@@ -297,7 +293,7 @@ void CCreateGroupBox::showSearchResults(const std::vector<CSession*>& sessions, 
     // Preset ids are checked here too, so no one is added twice.
     rows.makeRow = [this](const CSession& hit) {
         const QString id = q(hit.id);
-        return createContactRow(id, q(hit.name), contacts().canTalkTo(hit.id));
+        return createContactRow(id, q(hit.name), contactsControl().canTalkTo(hit.id));
     };
     rows.added = [this](CCommonListItem* row) { styleListItem(row); };
     if (!ListSearch::fillPersonHits(searchList(), sessions, rows))
@@ -313,7 +309,7 @@ void CCreateGroupBox::onCreateResultsItem(CCommonListItem* item)
     if (department.isEmpty()) {
         row->setAvatar(row->id(), 0);
         CUser user;
-        if (contacts().getUser(user, row->id().toStdWString(), false))
+        if (contactsControl().getUser(user, row->id().toStdWString(), false))
             row->setText(q(user.name));
     } else {
         row->setText(department);
@@ -405,6 +401,6 @@ bool CCreateGroupBox::createGroupChat(const QStringList& presetIds, const QStrin
     std::list<std::wstring> ids;
     for (const QString& id : plan.ids)
         ids.push_back(id.toStdWString());
-    contacts().createGroup(plan.name.toStdWString(), ids);
+    contactsControl().createGroup(plan.name.toStdWString(), ids);
     return true;
 }

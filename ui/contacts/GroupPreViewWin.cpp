@@ -1,4 +1,5 @@
 #include "ui/contacts/GroupPreViewWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/Log.h"
 #include "ui/contacts/CardParts.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 
 } // namespace
 
@@ -131,13 +131,13 @@ void CGroupPreViewWin::loadSkin()
     if (skins)
         setAvatarImage(skins->groupHeadPath(), true);
     for (CLabel* caption : m_captions) {
-        QFont font(kFont);
+        QFont font(kitFontFamily());
         font.setPixelSize(12);
         font.setWeight(75);
         caption->setFont(font);
     }
     for (CLabel* value : {m_name, m_admins, m_members}) {
-        QFont font(kFont);
+        QFont font(kitFontFamily());
         font.setPixelSize(12);
         value->setFont(font);
         QPalette palette = value->palette();
@@ -148,7 +148,7 @@ void CGroupPreViewWin::loadSkin()
         return;
     skins->setGroup(QStringLiteral("ButtonCommonAttribute"));
     CStyleManager button(m_sendBtn);
-    button.setFontFamily(kFont);
+    button.setFontFamily(kitFontFamily());
     button.setFontSize(14);
     button.setTextColor(QColor(skins->value(QStringLiteral("NorTextColor_Confirm"), QStringLiteral("#ffffffff"))));
     button.setBackgroundColor(QColor(skins->value(QStringLiteral("NorBkcolor_Confirm"), QStringLiteral("#ff1eb1e9"))));

@@ -1,4 +1,5 @@
 #include "ui/contacts/GroupSettingsBox.h"
+#include "foundation/StringUtil.h"
 
 #include "model/Group.h"
 #include "model/GroupMember.h"
@@ -25,17 +26,12 @@
 
 namespace {
 
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
-
 std::list<std::wstring> oneId(const QString& id)
 {
     return {id.toStdWString()};
 }
 
-IContactsControl& contacts()
+IContactsControl& groupContacts()
 {
     return windowControls().contacts();
 }
@@ -72,7 +68,7 @@ void CGroupSettingsBox::setGroup(const QString& groupId)
     if (!groupId.isEmpty())
         m_groupId = groupId;
     CGroup group;
-    if (m_groupId.isEmpty() || !contacts().getGroup(group, m_groupId.toStdWString(), true))
+    if (m_groupId.isEmpty() || !groupContacts().getGroup(group, m_groupId.toStdWString(), true))
         return;
     m_group->copy(group);
     fillSettings();
@@ -154,9 +150,9 @@ void CGroupSettingsBox::onOK()
     settings.disturb = !isDisturbChecked();
     settings.top = isTopChecked();
     settings.showName = true;
-    contacts().setGroup(m_groupId.toStdWString(), settings);
+    groupContacts().setGroup(m_groupId.toStdWString(), settings);
     if (m_role == 1 && !m_group->system)
-        contacts().modifyGroup(m_groupId.toStdWString(), nameText().toStdWString(), introText().toStdWString());
+        groupContacts().modifyGroup(m_groupId.toStdWString(), nameText().toStdWString(), introText().toStdWString());
 }
 
 bool CGroupSettingsBox::confirmDelMember(const QString& id)
@@ -167,7 +163,7 @@ bool CGroupSettingsBox::confirmDelMember(const QString& id)
     if (!CMessageBox::showMessage(QStringLiteral("删除成员"), QStringLiteral("是否删除成员%1?").arg(row->text()), this,
                                   true, true, true))
         return false;
-    contacts().removeGroupMember(m_groupId.toStdWString(), oneId(id));
+    groupContacts().removeGroupMember(m_groupId.toStdWString(), oneId(id));
     m_removingMembers.insert(id);
     return true;
 }
@@ -186,7 +182,7 @@ bool CGroupSettingsBox::confirmDelAdmin(const QString& id)
     if (!CMessageBox::showMessage(QStringLiteral("移除管理员角色"),
                                   QStringLiteral("是否要将%1移出管理员列表?").arg(row->text()), this, true, true, true))
         return false;
-    contacts().delGroupAdmin(m_groupId.toStdWString(), oneId(id));
+    groupContacts().delGroupAdmin(m_groupId.toStdWString(), oneId(id));
     m_removingAdmins.insert(id);
     return true;
 }
@@ -234,7 +230,7 @@ void CGroupSettingsBox::addMembersClicked()
             ids.push_back(id.toStdWString());
     }
     if (!ids.empty())
-        contacts().addGroupMember(m_groupId.toStdWString(), ids);
+        groupContacts().addGroupMember(m_groupId.toStdWString(), ids);
 }
 
 void CGroupSettingsBox::addAdminsClicked()
@@ -249,7 +245,7 @@ void CGroupSettingsBox::addAdminsClicked()
         return;
     const std::list<std::wstring> ids = picker.chosenIds();
     if (!ids.empty())
-        contacts().addGroupAdmin(m_groupId.toStdWString(), ids);
+        groupContacts().addGroupAdmin(m_groupId.toStdWString(), ids);
 }
 
 void CGroupSettingsBox::showMemberMenu()
@@ -277,7 +273,7 @@ void CGroupSettingsBox::onQuitGroup()
     CBaseGroupSettingsBox::onQuitGroup();
     if (!CMessageBox::showMessage(QStringLiteral("退出群组"), QStringLiteral("是否退出群组?"), this, true, true, true))
         return;
-    contacts().quitGroup(m_groupId.toStdWString());
+    groupContacts().quitGroup(m_groupId.toStdWString());
     close();
 }
 
@@ -286,7 +282,7 @@ void CGroupSettingsBox::onDismissGroup()
     CBaseGroupSettingsBox::onDismissGroup();
     if (!CMessageBox::showMessage(QStringLiteral("解散群组"), QStringLiteral("是否解散群组?"), this, true, true, true))
         return;
-    contacts().delGroup(m_groupId.toStdWString());
+    groupContacts().delGroup(m_groupId.toStdWString());
     close();
 }
 

@@ -1,4 +1,5 @@
 #include "ui/contacts/HotKeys.h"
+#include "ui/kit/KitFonts.h"
 
 #include "ui/contacts/CardParts.h"
 #include "ui/contacts/ContactsSkin.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
-const QString kSection = QStringLiteral("CBaseSystemSettingsWin");
+const QString kHotKeysSection = QStringLiteral("CBaseSystemSettingsWin");
 constexpr int kCtrl = Qt::ControlModifier;
 constexpr int kShift = Qt::ShiftModifier;
 constexpr int kAlt = Qt::AltModifier;
@@ -113,21 +113,21 @@ bool CBaseHotKeys::eventFilter(QObject* watched, QEvent* event)
 
 void CBaseHotKeys::loadSkin()
 {
-    const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
-    const QColor font = ContactsSkin::colour(kSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
-    const QColor line = ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
+    const QColor background = ContactsSkin::colour(kHotKeysSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
+    const QColor font = ContactsSkin::colour(kHotKeysSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
+    const QColor line = ContactsSkin::colour(kHotKeysSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
     ContactsSkin::styleSubWindowFrame(this, background);
     m_hint->setStyleSheet(QStringLiteral("color:%1;")
-                              .arg(ContactsSkin::colour(kSection, QStringLiteral("GroupNameFontColor"),
+                              .arg(ContactsSkin::colour(kHotKeysSection, QStringLiteral("GroupNameFontColor"),
                                                         QStringLiteral("#ff7c7c7c"))
                                        .name(QColor::HexArgb)));
-    QFont big(kFont);
+    QFont big(kitFontFamily());
     big.setPixelSize(25);
     m_shortcut->setFont(big);
     m_shortcut->setStyleSheet(QStringLiteral("color:%1;").arg(font.name(QColor::HexArgb)));
     for (CPushButton* button : {m_okBtn, m_cancelBtn}) {
         CStyleManager look(button);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setTextColor(font);
         look.setBackgroundColor(background);

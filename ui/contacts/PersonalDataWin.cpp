@@ -1,4 +1,6 @@
 #include "ui/contacts/PersonalDataWin.h"
+#include "ui/kit/KitFonts.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/ModuleConfig.h"
@@ -31,13 +33,7 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
-const QString kSection = QStringLiteral("CPersonalDataWin");
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
+const QString kPersonalDataWinSection = QStringLiteral("CPersonalDataWin");
 
 void smallButton(CPushButton* button, const QColor& background)
 {
@@ -45,7 +41,7 @@ void smallButton(CPushButton* button, const QColor& background)
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     CStyleManager look(button);
-    look.setFontFamily(kFont);
+    look.setFontFamily(kitFontFamily());
     look.setFontSize(12);
     look.setTextColor(Qt::white);
     look.setBackgroundColor(background);
@@ -82,7 +78,7 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     lines->setContentsMargins(18, 0, 0, 3);
     lines->setSpacing(0);
     m_name = new CLabelEx(1);
-    QFont nameFont(kFont);
+    QFont nameFont(kitFontFamily());
     nameFont.setPixelSize(25);
     m_name->setFont(nameFont);
     m_name->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
@@ -272,14 +268,14 @@ void CPersonalDataWin::loadSkin()
                                               QStringLiteral("#ffc0c1c2")));
     frame.setBorderSize(1);
     frame.setRadius(ContactsSkin::number(QStringLiteral("public"), QStringLiteral("WinBorderRound"), 3));
-    const QColor down = ContactsSkin::colour(kSection, QStringLiteral("DownWindowColor"), QStringLiteral("#fffafafa"));
+    const QColor down = ContactsSkin::colour(kPersonalDataWinSection, QStringLiteral("DownWindowColor"), QStringLiteral("#fffafafa"));
     const QColor split =
-        ContactsSkin::colour(kSection, QStringLiteral("SplitcolumnColor"), QStringLiteral("#ffe0e0e0"));
-    const QColor label = ContactsSkin::colour(kSection, QStringLiteral("LabeltextColor"), QStringLiteral("#ff7c7c7c"));
+        ContactsSkin::colour(kPersonalDataWinSection, QStringLiteral("SplitcolumnColor"), QStringLiteral("#ffe0e0e0"));
+    const QColor label = ContactsSkin::colour(kPersonalDataWinSection, QStringLiteral("LabeltextColor"), QStringLiteral("#ff7c7c7c"));
     frame.setBackgroundColor(down);
     for (QWidget* gap : m_body->findChildren<QWidget*>(QStringLiteral("splitColumn")))
         CStyleManager(gap).setBackgroundColor(split);
-    QFont font(kFont);
+    QFont font(kitFontFamily());
     font.setPixelSize(13);
     for (const Field& field : m_fields) {
         if (field.caption) {
@@ -290,7 +286,7 @@ void CPersonalDataWin::loadSkin()
             field.value->setFont(font);
     }
     CStyleManager send(m_sendBtn);
-    send.setFontFamily(kFont);
+    send.setFontFamily(kitFontFamily());
     send.setFontSize(14);
     send.setTextColor(Qt::white);
     send.setBackgroundColor(ContactsSkin::colour(QStringLiteral("ButtonCommonAttribute"),

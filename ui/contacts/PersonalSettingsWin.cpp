@@ -1,4 +1,6 @@
 #include "ui/contacts/PersonalSettingsWin.h"
+#include "ui/kit/KitFonts.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -34,8 +36,7 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
-const QString kSection = QStringLiteral("CBasePersonalSettingsWin");
+const QString kPersonalSettingsWinSection = QStringLiteral("CBasePersonalSettingsWin");
 
 struct FieldSpec
 {
@@ -66,11 +67,6 @@ const FieldSpec kFields[] = {
     {"idNumber", "身份证", true, false, "[a-zA-Z0-9]{0,18}", "只能输入数字或者字母，字数不超过18"},
     {"room", "房间号", true, false, nullptr, nullptr},
 };
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 QString imagePath(const QString& relative)
 {
@@ -138,7 +134,7 @@ CMyHeadWidge::CMyHeadWidge(QWidget* parent)
     CStyleManager(band).setBackgroundImage(imagePath(QStringLiteral("/public/user_sign_bg.png")));
     band->addSpacing(20);
     m_name = new QLabel(QStringLiteral("username"), band);
-    QFont nameFont(kFont);
+    QFont nameFont(kitFontFamily());
     nameFont.setPixelSize(20);
     nameFont.setBold(true);
     m_name->setFont(nameFont);
@@ -338,19 +334,19 @@ void CBasePersonalSettingsWin::onCorpTabClicked(const QString&) {}
 
 void CBasePersonalSettingsWin::loadSkin()
 {
-    const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
-    const QColor edit = ContactsSkin::colour(kSection, QStringLiteral("EditFontColor"), QStringLiteral("#ff000000"));
-    const QColor line = ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
+    const QColor background = ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
+    const QColor edit = ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("EditFontColor"), QStringLiteral("#ff000000"));
+    const QColor line = ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
     ContactsSkin::styleSubWindowFrame(this, background);
     const QString editSheet = QStringLiteral("QLineEdit{font-family:\"Microsoft YaHei\";font-size:12px;color:%1;"
                                              "background:%2;border:1px solid %2;}")
                                   .arg(edit.name(QColor::HexArgb), background.name(QColor::HexArgb));
     // Captions take the page's text colour in the edits' size, so the longest
     // ("固定电话") fits the caption column.
-    QFont captionFont(kFont);
+    QFont captionFont(kitFontFamily());
     captionFont.setPixelSize(12);
     const QColor captionColour =
-        ContactsSkin::colour(kSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
+        ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
     for (QLabel* caption : findChildren<QLabel*>()) {
         if (caption == m_head->nameLabel())
             continue;
@@ -375,11 +371,11 @@ void CBasePersonalSettingsWin::loadSkin()
                                   .arg(edit.name(QColor::HexArgb), dir));
     {
         CStyleManager save(m_saveBtn);
-        save.setFontFamily(kFont);
+        save.setFontFamily(kitFontFamily());
         save.setFontSize(12);
         save.setTextColor(background);
         const QColor saveBk =
-            ContactsSkin::colour(kSection, QStringLiteral("BtnSveBkColor"), QStringLiteral("#ff2ba9f7"));
+            ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("BtnSveBkColor"), QStringLiteral("#ff2ba9f7"));
         save.setBackgroundColor(saveBk);
         save.setBorderSize(1);
         save.setBorderColor(saveBk);
@@ -387,24 +383,24 @@ void CBasePersonalSettingsWin::loadSkin()
     }
     {
         CStyleManager close(m_closeBtn);
-        close.setFontFamily(kFont);
+        close.setFontFamily(kitFontFamily());
         close.setFontSize(12);
         close.setBackgroundColor(
-            ContactsSkin::colour(kSection, QStringLiteral("BtnCloseBkColor"), QStringLiteral("#ffffffff")));
+            ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("BtnCloseBkColor"), QStringLiteral("#ffffffff")));
         close.setBorderSize(1);
         close.setBorderColor(line);
         close.setRadius(2);
     }
     {
         CStyleManager avatar(m_head->avatarButton());
-        avatar.setFontFamily(kFont);
+        avatar.setFontFamily(kitFontFamily());
         avatar.setFontSize(12);
         avatar.setTextColor(background);
         avatar.setBackgroundColor(
-            ContactsSkin::colour(kSection, QStringLiteral("EditHeadBtnBkColor"), QStringLiteral("#ff2ba9f7")));
+            ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("EditHeadBtnBkColor"), QStringLiteral("#ff2ba9f7")));
         avatar.setBorderSize(1);
         avatar.setBorderColor(
-            ContactsSkin::colour(kSection, QStringLiteral("BorderColor_Cancel"), QStringLiteral("#ffe1e1e1")));
+            ContactsSkin::colour(kPersonalSettingsWinSection, QStringLiteral("BorderColor_Cancel"), QStringLiteral("#ffe1e1e1")));
         avatar.setRadius(10);
     }
 }

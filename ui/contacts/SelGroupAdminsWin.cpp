@@ -1,4 +1,5 @@
 #include "ui/contacts/SelGroupAdminsWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "model/Group.h"
 #include "model/GroupMember.h"
@@ -22,8 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kFont = QStringLiteral("Microsoft YaHei");
-const QString kSection = QStringLiteral("CBaseSelGroupAdminsWin");
+const QString kSelGroupAdminsWinSection = QStringLiteral("CBaseSelGroupAdminsWin");
 } // namespace
 
 CBaseSelGroupAdminsWin::CBaseSelGroupAdminsWin(QWidget* parent, Qt::WindowFlags flags)
@@ -62,7 +62,7 @@ CBaseSelGroupAdminsWin::CBaseSelGroupAdminsWin(QWidget* parent, Qt::WindowFlags 
     CStyleManager(header).setBackgroundColor(Qt::white);
     header->addStretch();
     auto* caption = new QLabel(QStringLiteral("请勾选需要添加的管理员"), header);
-    QFont captionFont(kFont);
+    QFont captionFont(kitFontFamily());
     captionFont.setPixelSize(12);
     caption->setFont(captionFont);
     caption->setStyleSheet(QStringLiteral("color:#ff747474;"));
@@ -178,12 +178,12 @@ void CBaseSelGroupAdminsWin::loadSkin()
     left.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("BorderColorBetweenControl"),
                                              QStringLiteral("#ffe0e0e0")));
     left.setBorderSizes(CBorderSize(0, 0, 1, 0));
-    const QColor listBk = ContactsSkin::colour(kSection, QStringLiteral("ListBkColor"), QStringLiteral("#fffafafa"));
+    const QColor listBk = ContactsSkin::colour(kSelGroupAdminsWinSection, QStringLiteral("ListBkColor"), QStringLiteral("#fffafafa"));
     CListWidget::setWidgetBkColor(m_candidates, listBk);
     CListWidget::setItemBkColor(m_candidates, listBk);
-    CListWidget::setItemHotBkColor(m_candidates, ContactsSkin::colour(kSection, QStringLiteral("ListItemHotBkColor")));
+    CListWidget::setItemHotBkColor(m_candidates, ContactsSkin::colour(kSelGroupAdminsWinSection, QStringLiteral("ListItemHotBkColor")));
     CListWidget::setItemSelectBkColor(m_candidates,
-                                      ContactsSkin::colour(kSection, QStringLiteral("ListItemSelectBkColor")));
+                                      ContactsSkin::colour(kSelGroupAdminsWinSection, QStringLiteral("ListItemSelectBkColor")));
     const QColor white(Qt::white);
     CListWidget::setWidgetBkColor(m_chosen, white);
     CListWidget::setItemBkColor(m_chosen, white);

@@ -1,4 +1,5 @@
 #include "ui/contacts/SelectTreeWin.h"
+#include "foundation/StringUtil.h"
 
 #include "model/Department.h"
 #include "model/Session.h"
@@ -14,11 +15,6 @@
 #include "ui/kit/SkinManager.h"
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 } // namespace
 

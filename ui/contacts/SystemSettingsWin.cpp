@@ -1,4 +1,5 @@
 #include "ui/contacts/SystemSettingsWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/DeviceIdentity.h"
 #include "foundation/LocalEnvironment.h"
@@ -36,8 +37,7 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
-const QString kSection = QStringLiteral("CBaseSystemSettingsWin");
+const QString kSystemSettingsWinSection = QStringLiteral("CBaseSystemSettingsWin");
 
 CBaseSystemSettingsWin::FolderPicker& folderPicker()
 {
@@ -318,13 +318,13 @@ void CBaseSystemSettingsWin::mousePressEvent(QMouseEvent* event)
 
 void CBaseSystemSettingsWin::loadSkin()
 {
-    const QColor background = ContactsSkin::colour(kSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
-    const QColor font = ContactsSkin::colour(kSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
+    const QColor background = ContactsSkin::colour(kSystemSettingsWinSection, QStringLiteral("NorBkcolor"), QStringLiteral("#ffffffff"));
+    const QColor font = ContactsSkin::colour(kSystemSettingsWinSection, QStringLiteral("FontColor"), QStringLiteral("#ff000000"));
     const QColor second =
-        ContactsSkin::colour(kSection, QStringLiteral("GroupNameFontColor"), QStringLiteral("#ff7c7c7c"));
-    const QColor line = ContactsSkin::colour(kSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
+        ContactsSkin::colour(kSystemSettingsWinSection, QStringLiteral("GroupNameFontColor"), QStringLiteral("#ff7c7c7c"));
+    const QColor line = ContactsSkin::colour(kSystemSettingsWinSection, QStringLiteral("SplitLineColor"), QStringLiteral("#ffe0e0e0"));
     const QColor update =
-        ContactsSkin::colour(kSection, QStringLiteral("UpdataBtnFontColor"), QStringLiteral("#ff2ba9f7"));
+        ContactsSkin::colour(kSystemSettingsWinSection, QStringLiteral("UpdataBtnFontColor"), QStringLiteral("#ff2ba9f7"));
     CStyleManager frame(this);
     frame.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("SubWindowBorderColor"),
                                               QStringLiteral("#ffc0c1c2")));
@@ -333,7 +333,7 @@ void CBaseSystemSettingsWin::loadSkin()
         frame.setRadius(skins->winBorderRound());
     frame.setBackgroundColor(background);
     const auto text = [&](QWidget* widget, int px, const QColor& colour) {
-        QFont f(kFont);
+        QFont f(kitFontFamily());
         f.setPixelSize(px);
         widget->setFont(f);
         QPalette palette = widget->palette();
@@ -351,7 +351,7 @@ void CBaseSystemSettingsWin::loadSkin()
     }
     const auto button = [&](CPushButton* b, int px, const QColor& colour, const QColor& border) {
         CStyleManager look(b);
-        look.setFontFamily(kFont);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(px);
         look.setTextColor(colour);
         look.setBackgroundColor(background);

@@ -1,4 +1,5 @@
 #include "ui/contacts/UserPreViewWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "ui/contacts/CardParts.h"
 #include "ui/kit/HBoxLayout.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString kFont = QStringLiteral("Microsoft YaHei");
 
 } // namespace
 
@@ -220,13 +220,13 @@ void CUserPreViewWin::loadSkin()
     CStyleManager(m_body).setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
     for (auto it = m_fields.begin(); it != m_fields.end(); ++it) {
         if (it.value().caption) {
-            QFont font(kFont);
+            QFont font(kitFontFamily());
             font.setPixelSize(12);
             font.setWeight(75);
             it.value().caption->setFont(font);
         }
         if (it.value().value) {
-            QFont font(kFont);
+            QFont font(kitFontFamily());
             font.setPixelSize(it.value().value == m_nameLabel ? 20 : 12);
             it.value().value->setFont(font);
             if (it.value().value != m_nameLabel) {
@@ -238,7 +238,7 @@ void CUserPreViewWin::loadSkin()
     }
     skins->setGroup(QStringLiteral("ButtonCommonAttribute"));
     CStyleManager button(m_sendBtn);
-    button.setFontFamily(kFont);
+    button.setFontFamily(kitFontFamily());
     button.setFontSize(14);
     button.setTextColor(QColor(skins->value(QStringLiteral("NorTextColor_Confirm"), QStringLiteral("#ffffffff"))));
     button.setBackgroundColor(QColor(skins->value(QStringLiteral("NorBkcolor_Confirm"), QStringLiteral("#ff1eb1e9"))));

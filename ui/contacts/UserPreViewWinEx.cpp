@@ -1,4 +1,5 @@
 #include "ui/contacts/UserPreViewWinEx.h"
+#include "foundation/StringUtil.h"
 
 #include "foundation/LocalEnvironment.h"
 #include "foundation/ModuleConfig.h"
@@ -14,11 +15,6 @@
 #include "ui/kit/TabWidget.h"
 
 namespace {
-
-QString q(const std::wstring& text)
-{
-    return QString::fromStdWString(text);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/gui/WindowHelpers.h"
 #include "ui/kit/CustomTitleBar.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 
 } // namespace
 
@@ -38,7 +38,7 @@ CMessageBox::CMessageBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent
         CStyleManager look(m_titleLabel);
         look.setTextColor(QColor(QStringLiteral("#ff4c4c4c")));
         look.setFontSize(12);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
     }
     titleRow->addWidget(m_titleLabel);
     titleRow->addStretch();
@@ -63,7 +63,7 @@ CMessageBox::CMessageBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent
         // Text colours are written without alpha, so this reads as black.
         look.setTextColor(QColor(QStringLiteral("#00000000")));
         look.setFontSize(16);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
     }
     textRow->addWidget(m_textLabel);
     textRow->addStretch(1);
@@ -112,7 +112,7 @@ void CMessageBox::loadSkin()
         look.attach(button);
         look.setFontSize(16);
         look.setRadius(2);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setBackgroundColor(color(QStringLiteral("NorBkcolor")));
         look.setHoverBackgroundColor(color(QStringLiteral("HotBkcolor")));
         look.setPressedBackgroundColor(color(QStringLiteral("PressDownbkcolor")));

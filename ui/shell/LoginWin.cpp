@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kTag[] = "LoginWin";
+const char kLoginWinTag[] = "LoginWin";
 const char kCannotRememberText[] =
     "无法记住密码：本机没有可用的密钥服务（Secret Service）。只会记住账号，每次登录需要输入密码。";
 
@@ -63,7 +63,7 @@ CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget*
             loadPlugin(QString::fromLatin1(kOpenIdPluginFile));
         if (openIdFactory())
             return openIdFactory()(logoutMode, startText, parent, flags);
-        writeErrorLogQ(QString::fromLatin1(kTag),
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTag),
             QStringLiteral("the OpenID Connect login plug-in is missing; the password login is shown"));
         auto* login = new CLoginWin(logoutMode, startText, parent, flags);
         // Said once the window shows, so that the box has it as its parent.
@@ -303,7 +303,7 @@ void CLoginWin::setStartParam(const StartParam* param)
     // Pressing the button now would cancel the login in progress, not start
     // this one: a later start's login waits for the user.
     if (isLoggingIn()) {
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("a single sign-on start arrived while logging in: ignored"));
+        writeLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("a single sign-on start arrived while logging in: ignored"));
         return;
     }
     const QStringList pieces = m_startParam.parts();
@@ -335,13 +335,13 @@ void CLoginWin::onReturnLogin(bool checked)
 void CLoginWin::onForgetBtnClicked(bool)
 {
     if (!openSafeLink(m_forgetUrl))
-        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the forgot-password address is not a web address"));
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("the forgot-password address is not a web address"));
 }
 
 void CLoginWin::onRegisteBtnClicked(bool)
 {
     if (!openSafeLink(m_registerUrl))
-        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the register address is not a web address"));
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("the register address is not a web address"));
 }
 
 void CLoginWin::onAutoLoginStateChanged(int) {}
@@ -421,7 +421,7 @@ void CLoginWin::notify(int module, int subCode, const std::wstring& text, const 
             clickLogin();
         const QString title = QString::fromStdWString(text);
         const QString reason = QString::fromStdWString(text2);
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("login failed: ") + title + QStringLiteral(" / ") + reason);
+        writeLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("login failed: ") + title + QStringLiteral(" / ") + reason);
         showMessage(title, reason, this);
     } else if (subCode == UiNotifyResult::Succeeded) {
         finishLogin(true);

@@ -34,7 +34,7 @@ constexpr int kShadowBlur = 8;
 const QColor kShadowColour(0, 0, 0, 160);
 constexpr int kShadowRoom = 2 * kShadowBlur;
 
-QColor skinColour(CSkinManager* skins, const QString& key)
+QColor panelSkinColour(CSkinManager* skins, const QString& key)
 {
     const QString text = skins->value(key);
     return text.isEmpty() ? QColor() : QColor(text);
@@ -189,10 +189,10 @@ void CSearchResultsPanel::applySkin()
     if (!skins)
         return;
     skins->setGroup(QStringLiteral("CBaseVZUMainWin"));
-    const QColor normal = skinColour(skins, QStringLiteral("ChatListItemNorBkColor"));
-    const QColor hot = skinColour(skins, QStringLiteral("ChatListItemHotBkColor"));
-    const QColor selected = skinColour(skins, QStringLiteral("ChatListItemSelectBkColor"));
-    const QColor background = skinColour(skins, QStringLiteral("ChatListBkColor"));
+    const QColor normal = panelSkinColour(skins, QStringLiteral("ChatListItemNorBkColor"));
+    const QColor hot = panelSkinColour(skins, QStringLiteral("ChatListItemHotBkColor"));
+    const QColor selected = panelSkinColour(skins, QStringLiteral("ChatListItemSelectBkColor"));
+    const QColor background = panelSkinColour(skins, QStringLiteral("ChatListBkColor"));
     if (normal.isValid())
         CListWidget::setItemBkColor(m_list, normal);
     if (hot.isValid())

@@ -33,7 +33,7 @@ const char* const kQtTranslationResource = "://qt_zh_CN.qm";
 
 namespace {
 
-const char kTag[] = "ShellStartup";
+const char kShellStartupTag[] = "ShellStartup";
 
 // The chat windows open the file windows through their hooks.
 void installFileWindowHooks()
@@ -121,10 +121,10 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
 
     services.translator = std::make_unique<QTranslator>();
     if (!installChineseToolkit(*services.translator))
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("the toolkit's Chinese texts could not be loaded"));
+        writeLogQ(QString::fromLatin1(kShellStartupTag), QStringLiteral("the toolkit's Chinese texts could not be loaded"));
 
     if (core.init && !core.init()) {
-        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the core could not be built"));
+        writeErrorLogQ(QString::fromLatin1(kShellStartupTag), QStringLiteral("the core could not be built"));
         return false;
     }
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
@@ -197,7 +197,7 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
             login->showAndActive();
     }
     const bool succeeded = login->isSucceeded();
-    writeLogQ(QString::fromLatin1(kTag), succeeded ? QStringLiteral("login stage ended: logged in")
+    writeLogQ(QString::fromLatin1(kShellStartupTag), succeeded ? QStringLiteral("login stage ended: logged in")
                                                    : QStringLiteral("login stage ended: closed without a login"));
     startParam = login->takeStartParam();
     app.setTopWindow(nullptr);

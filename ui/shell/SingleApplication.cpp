@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kTag[] = "SingleApplication";
+const char kSingleApplicationTag[] = "SingleApplication";
 const char kBufferProperty[] = "singleAppBuffer";
 
 // Held while a start finds out whether an instance runs and, when none does,
@@ -44,7 +44,7 @@ public:
                 return;
             ::usleep(100 * 1000);
         }
-        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the start lock stayed taken"));
+        writeErrorLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("the start lock stayed taken"));
     }
     ~StartLock()
     {
@@ -115,7 +115,7 @@ QString CSingleApplication::serverPathFor(const QString& executableName, const Q
         struct stat info {};
         if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
             || ::chmod(path.constData(), 0700) != 0) {
-            writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("the runtime folder is not private: ") + dir);
+            writeErrorLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("the runtime folder is not private: ") + dir);
             return QString();
         }
     } else {
@@ -197,7 +197,7 @@ void CSingleApplication::onNewConnection()
     while (m_localServer && m_localServer->hasPendingConnections()) {
         QLocalSocket* socket = m_localServer->nextPendingConnection();
         if (!isSameUser(socket)) {
-            writeLogQ(QString::fromLatin1(kTag), QStringLiteral("refused a connection from another user"));
+            writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("refused a connection from another user"));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -218,7 +218,7 @@ void CSingleApplication::onNewConnection()
             if (!guard || guard->state() != QLocalSocket::ConnectedState)
                 return;
             if (guard->property(kBufferProperty).toByteArray().isEmpty() && guard->bytesAvailable() == 0)
-                writeLogQ(QString::fromLatin1(kTag), QStringLiteral("waitForReadyRead::") + guard->errorString());
+                writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("waitForReadyRead::") + guard->errorString());
             guard->abort();
         });
     }
@@ -253,12 +253,12 @@ bool CSingleApplication::sendMessage(const QString& text)
     QLocalSocket socket;
     socket.connectToServer(m_serverName, QIODevice::ReadWrite);
     if (!socket.waitForConnected(kWaitMs)) {
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("waitForConnected::") + socket.errorString());
+        writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("waitForConnected::") + socket.errorString());
         return false;
     }
     socket.write(text.toUtf8());
     if (!socket.waitForBytesWritten(kWaitMs)) {
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("waitForBytesWritten::") + socket.errorString());
+        writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("waitForBytesWritten::") + socket.errorString());
         return false;
     }
     socket.disconnectFromServer();

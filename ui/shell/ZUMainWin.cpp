@@ -72,7 +72,7 @@
 
 namespace
 {
-const char* const kTag = "mainwin";
+const char* const kZUMainWinTag = "mainwin";
 
 CZUMainWin::MessagePresenter& messagePresenter()
 {
@@ -299,7 +299,7 @@ void CZUMainWin::initAfterFirstShow()
              {setScreensHotKey(settings.screensHotKey.key, settings.screensHotKey.modifierKey),
               setOpenMainPanelHotKey(settings.openMainPanelHotKey.key, settings.openMainPanelHotKey.modifierKey)}) {
             if (!failure.isEmpty())
-                writeLogQ(QString::fromLatin1(kTag), failure);
+                writeLogQ(QString::fromLatin1(kZUMainWinTag), failure);
         }
     }
     if (CLocalEnvironment* env = environment()) {
@@ -383,7 +383,7 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         if (ok)
             onSearchResult(uiPayloadEntries<CSession>(module, subCode, payload), QString::fromStdWString(text));
         else
-            writeLogQ(QString::fromLatin1(kTag), QStringLiteral("Search Error"));
+            writeLogQ(QString::fromLatin1(kZUMainWinTag), QStringLiteral("Search Error"));
         break;
     case UiNotifyModule::Update:
         if (ok) {
@@ -768,7 +768,7 @@ void CZUMainWin::onModefyPsdTrayMenuClicked()
 {
     const QUrl url(QString::fromStdWString(windowControls().account().serverAppUrl()));
     if (!isWebAddress(url)) {
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("change-password address refused: not http(s)"));
+        writeLogQ(QString::fromLatin1(kZUMainWinTag), QStringLiteral("change-password address refused: not http(s)"));
         return;
     }
     // The address carries the session ticket: it never goes on a browser's
@@ -979,7 +979,7 @@ bool CZUMainWin::logout()
     const bool started =
         processLauncher() ? processLauncher()(program, arguments) : QProcess::startDetached(program, arguments);
     if (!started)
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("the login could not be started again"));
+        writeLogQ(QString::fromLatin1(kZUMainWinTag), QStringLiteral("the login could not be started again"));
     CBaseVZUMainWin::onQuitTrayMenuClicked();
     return true;
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kTag = "mainwin";
+const char* const kZUMainWinChildWinsTag = "mainwin";
 const char* const kCatchingProperty = "catchingWin";
 const char* const kPictureName = "ZU_CatchTempPic.jpg";
 
@@ -125,7 +125,7 @@ QString CZUMainWin::catchScreen(QWidget* chatWin, QWidget* hideWin)
             // The person asked for this picture: it goes on the clipboard.
             copyImageToClipboard(path);
         } else {
-            writeLogQ(QString::fromLatin1(kTag), QStringLiteral("the screenshot could not be saved"));
+            writeLogQ(QString::fromLatin1(kZUMainWinChildWinsTag), QStringLiteral("the screenshot could not be saved"));
         }
     }
     if (!saved.isEmpty() && chat && QFileInfo::exists(saved)) {

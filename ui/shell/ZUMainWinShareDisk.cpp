@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kTag = "mainwin";
+const char* const kZUMainWinShareDiskTag = "mainwin";
 const char* const kCountProperty = "checkSharePahtCount";
 // The tries after the first one while the folder does not exist yet.
 constexpr int kMostRetries = 100;
@@ -66,7 +66,7 @@ void CZUMainWin::openShareDisk(bool force)
         return;
     const QString path = networkShortcutPath();
     if (path.isEmpty()) {
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: the disk's name cannot be a location"));
+        writeLogQ(QString::fromLatin1(kZUMainWinShareDiskTag), QStringLiteral("cloud-disk location: the disk's name cannot be a location"));
         return;
     }
     if (QFileInfo(path).isDir()) {
@@ -77,7 +77,7 @@ void CZUMainWin::openShareDisk(bool force)
         }
         setProperty(kCountProperty, 0);
         if (!networkLocation().open(cloudDiskName()))
-            writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: the file manager did not start"));
+            writeLogQ(QString::fromLatin1(kZUMainWinShareDiskTag), QStringLiteral("cloud-disk location: the file manager did not start"));
         if (m_startParam.hasCommand())
             m_startParam.clear();
         return;
@@ -103,9 +103,9 @@ void CZUMainWin::deleteNetworkLocation()
 {
     const QString name = cloudDiskName();
     if (!isValidLocationName(name)) {
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: no valid name, nothing removed"));
+        writeLogQ(QString::fromLatin1(kZUMainWinShareDiskTag), QStringLiteral("cloud-disk location: no valid name, nothing removed"));
         return;
     }
     if (!networkLocation().remove(name))
-        writeLogQ(QString::fromLatin1(kTag), QStringLiteral("cloud-disk location: it could not be removed"));
+        writeLogQ(QString::fromLatin1(kZUMainWinShareDiskTag), QStringLiteral("cloud-disk location: it could not be removed"));
 }

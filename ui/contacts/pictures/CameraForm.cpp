@@ -1,4 +1,5 @@
 #include "ui/contacts/pictures/CameraForm.h"
+#include "ui/kit/KitFonts.h"
 
 #include "ui/contacts/pictures/PicturesUi.h"
 #include "ui/kit/HBoxLayout.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 const QString kNoCamera = QStringLiteral("没有安装摄像头或调用摄像头失败");
 
 CCameraForm::SessionFactory& sessionFactory()
@@ -115,7 +115,7 @@ void CCameraForm::loadSkin()
     CStyleManager::setRadius(2);
     {
         CStyleManager look(m_pictureLabel);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(14);
     }
     if (skins) {
@@ -129,7 +129,7 @@ void CCameraForm::loadSkin()
             CStyleManager look(button);
             look.setRadius(2);
             look.setBorderSize(1);
-            look.setFontFamily(kFontFamily);
+            look.setFontFamily(kitFontFamily());
             look.setFontSize(14);
             look.setBackgroundColor(colour("_NorColor"));
             look.setHoverBackgroundColor(colour("_HotColor"));

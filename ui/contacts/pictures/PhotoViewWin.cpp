@@ -1,4 +1,5 @@
 #include "ui/contacts/pictures/PhotoViewWin.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/FileUtil.h"
 #include "foundation/gui/FileDialogs.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 constexpr int kBorder = 1;
 // The rows above and below the picture: the close button's row on top, the
 // button bar below. The picture lies between them, never under the close button.
@@ -152,7 +152,7 @@ void CPhotoViewWin::loadSkin()
 
     for (QLabel* label : {m_pictureLabel, m_statusLabel}) {
         CStyleManager look(label);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(14);
         look.setTextColor(QColor(QStringLiteral("#ffe6e6e6")));
     }

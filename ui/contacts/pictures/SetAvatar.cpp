@@ -1,4 +1,5 @@
 #include "ui/contacts/pictures/SetAvatar.h"
+#include "ui/kit/KitFonts.h"
 
 #include "foundation/FileUtil.h"
 #include "foundation/gui/UserDialogs.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 const QString kFilter = QStringLiteral("Images (*.png *.bmp *.jpg *.tif *.GIF )");
 constexpr int kCropSide = 300;
 constexpr int kPreviewSides[3] = {105, 40, 30};
@@ -62,7 +62,7 @@ CSetAvatar::CSetAvatar(QWidget* parent, Qt::WindowFlags flags)
     m_titleLabel->setFixedWidth(std::min(titleWidth, 640));
     {
         CStyleManager look(m_titleLabel);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(18);
         look.setTextColor(QColor(QStringLiteral("#ff606060")));
     }
@@ -124,7 +124,7 @@ CSetAvatar::CSetAvatar(QWidget* parent, Qt::WindowFlags flags)
         caption->setFixedSize(i == 0 ? 120 : 100, 20);
         caption->setAlignment(Qt::AlignCenter);
         CStyleManager look(caption);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(12);
         look.setTextColor(QColor(QStringLiteral("#ffa9a9a9")));
         captionRow->addWidget(caption);
@@ -191,7 +191,7 @@ void CSetAvatar::loadSkin()
         look.setBorderColor(colour(p + QStringLiteral("_BorderColor")));
         look.setRadius(radius);
         look.setBorderSize(1);
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(size);
     }
     skins->setGroup(QStringLiteral("ButtonCommonAttribute"));
@@ -200,7 +200,7 @@ void CSetAvatar::loadSkin()
         look.setTextColor(colour(QStringLiteral("NorTextColor_Confirm")));
         look.setBackgroundColor(colour(QStringLiteral("NorBkcolor_Confirm")));
         look.setHoverBackgroundColor(colour(QStringLiteral("HotBkcolor_Confirm")));
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(14);
         look.setRadius(2);
         look.setBorderSize(1);
@@ -212,7 +212,7 @@ void CSetAvatar::loadSkin()
         look.setBackgroundColor(colour(QStringLiteral("NorBkcolor_Cancel")));
         look.setHoverBackgroundColor(colour(QStringLiteral("HotBkcolor_Cancel")));
         look.setBorderColor(colour(QStringLiteral("BorderColor_Cancel")));
-        look.setFontFamily(kFontFamily);
+        look.setFontFamily(kitFontFamily());
         look.setFontSize(14);
         look.setRadius(2);
         look.setBorderSize(1);

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char kTag[] = "LoginWinTRVN";
+const char kLoginWinTRVNTag[] = "LoginWinTRVN";
 
 IAccountControl& account()
 {
@@ -49,7 +49,7 @@ CLoginWinTRVN::CLoginWinTRVN(const OpenIdConfig& config, bool logoutMode, const 
     // Read by the web engine when it starts, so before any view exists.
     if (config.remoteDebugPort > 0 && config.remoteDebugPort < 65536) {
 #ifdef NDEBUG
-        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("remote debugging of the login page is off in this build"));
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTRVNTag), QStringLiteral("remote debugging of the login page is off in this build"));
 #else
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + QByteArray::number(config.remoteDebugPort));
 #endif
@@ -127,7 +127,7 @@ void CLoginWinTRVN::ensureProfile()
     if (storage.isEmpty()) {
         // Without a data folder nothing of the sign-in is kept on disk.
         m_profile = new QWebEngineProfile();
-        writeErrorLogQ(QString::fromLatin1(kTag), QStringLiteral("no data folder for the login page: nothing is kept"));
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTRVNTag), QStringLiteral("no data folder for the login page: nothing is kept"));
     } else {
         m_profile = new QWebEngineProfile(QStringLiteral("openid"));
         m_profile->setPersistentStoragePath(storage);
@@ -150,7 +150,7 @@ void CLoginWinTRVN::openLoginPage()
     }
     if (!m_flow.isConfigured()) {
         // No sign-in can work: say so instead of opening an empty page.
-        writeErrorLogQ(QString::fromLatin1(kTag),
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTRVNTag),
             QStringLiteral("the identity provider is not configured ([oidc] providerHost, redirectHost, clientSecret)"));
         showMessage(QStringLiteral("错误提示:"), QStringLiteral("未配置统一身份认证，请联系管理员"), this);
         return;

@@ -28,7 +28,7 @@ namespace
 constexpr int kLeftColumnWidth = 220;
 
 // Gives a skin colour text to a style setter only when it names a colour.
-QColor skinColour(CSkinManager* skins, const QString& key)
+QColor contentSkinColour(CSkinManager* skins, const QString& key)
 {
     const QString text = skins->value(key);
     return text.isEmpty() ? QColor() : QColor(text);
@@ -347,14 +347,14 @@ void CBaseContentBox::loadSkin()
     if (!skins || !m_mainList)
         return;
     skins->setGroup(QStringLiteral("public"));
-    const QColor line = skinColour(skins, QStringLiteral("BorderColorBetweenControl"));
+    const QColor line = contentSkinColour(skins, QStringLiteral("BorderColorBetweenControl"));
     skins->setGroup(QStringLiteral("CBaseVZUMainWin"));
-    const QColor listBk = skinColour(skins, QStringLiteral("ChatListBkColor"));
-    const QColor normal = skinColour(skins, QStringLiteral("ChatListItemNorBkColor"));
-    const QColor hot = skinColour(skins, QStringLiteral("ChatListItemHotBkColor"));
-    const QColor selected = skinColour(skins, QStringLiteral("ChatListItemSelectBkColor"));
-    const QColor searchBk = skinColour(skins, QStringLiteral("SearchAreaBkColor"));
-    const QColor searchText = skinColour(skins, QStringLiteral("SearchAreaTextColor"));
+    const QColor listBk = contentSkinColour(skins, QStringLiteral("ChatListBkColor"));
+    const QColor normal = contentSkinColour(skins, QStringLiteral("ChatListItemNorBkColor"));
+    const QColor hot = contentSkinColour(skins, QStringLiteral("ChatListItemHotBkColor"));
+    const QColor selected = contentSkinColour(skins, QStringLiteral("ChatListItemSelectBkColor"));
+    const QColor searchBk = contentSkinColour(skins, QStringLiteral("SearchAreaBkColor"));
+    const QColor searchText = contentSkinColour(skins, QStringLiteral("SearchAreaTextColor"));
     const QString root = skinImageRoot();
 
     if (m_leftColumn) {
