@@ -1,37 +1,16 @@
 #include "ui/chat/Bubble.h"
 
-#include "ui/chat/BubblePiece.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/kit/BubbleImages.h"
 #include "ui/kit/SkinManager.h"
-#include "ui/kit/VBoxLayout.h"
 
 #include <QBoxLayout>
-#include <QVBoxLayout>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
-
-struct PieceLook {
-    const char* name;
-    CBubbleImages::Piece piece;
-    bool fixWidth;
-    bool fixHeight;
-};
-
-const PieceLook kPieces[] = {
-    {"left_top", CBubbleImages::LeftTop, true, true},
-    {"left_center", CBubbleImages::LeftCenter, true, false},
-    {"left_bottom", CBubbleImages::LeftBottom, true, true},
-    {"center_top", CBubbleImages::CenterTop, false, true},
-    {"center_bottom", CBubbleImages::CenterBottom, false, true},
-    {"right_top", CBubbleImages::RightTop, true, true},
-    {"right_center", CBubbleImages::RightCenter, true, false},
-    {"right_bottom", CBubbleImages::RightBottom, true, true},
-};
 
 // Every row of a conversation has a bubble: decode each picture set once.
 const CBubbleImages& imagesFor(const QString& dir)
@@ -67,45 +46,70 @@ CBubble::CBubble(int direction, QWidget* parent)
     : CHBoxLayout(parent)
 {
     setObjectName(QStringLiteral("bubble"));
-    // The three columns are plain layouts, not widgets: every row of a
-    // conversation has a bubble, and each widget of a row is polished under
-    // the window's style sheets when the row goes into its view.
-    auto makeColumn = [this](const QStringList& names, int stretchIndex, Qt::Alignment align) {
-        auto* column = new QVBoxLayout;
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        for (int i = 0; i < names.size(); ++i) {
-            if (i == stretchIndex) {
-                m_contentLayout = new CHBoxLayout(this);
-                m_contentLayout->setObjectName(QStringLiteral("bubbleContent"));
-                column->addWidget(m_contentLayout, 1);
-                m_contentLayout->adjustSize();
-            }
-            auto* p = new CBubblePiece(names.at(i), this);
-            m_pieces.append(p);
-            column->addWidget(p, names.at(i).endsWith(QLatin1String("center")) ? 1 : 0, align);
-        }
-        return column;
-    };
-    addLayout(makeColumn({QStringLiteral("left_top"), QStringLiteral("left_center"), QStringLiteral("left_bottom")},
-                         -1, Qt::AlignLeft),
-              0);
-    addLayout(makeColumn({QStringLiteral("center_top"), QStringLiteral("center_bottom")}, 1, Qt::Alignment()), 1);
-    addLayout(makeColumn({QStringLiteral("right_top"), QStringLiteral("right_center"), QStringLiteral("right_bottom")},
-                         -1, Qt::AlignRight),
-              0);
+    m_contentLayout = new CHBoxLayout(this);
+    m_contentLayout->setObjectName(QStringLiteral("bubbleContent"));
+    addWidget(m_contentLayout, 1);
+    m_contentLayout->adjustSize();
     if (direction != m_direction) {
         m_direction = direction;
         loadSkin();
     }
 }
 
-CBubblePiece* CBubble::piece(const QString& name) const
+const QImage& CBubble::piecePicture(CBubbleImages::Piece which) const
 {
-    for (CBubblePiece* p : m_pieces)
-        if (p->objectName() == name)
-            return p;
-    return nullptr;
+    return m_pieces.at(static_cast<size_t>(which));
+}
+
+void CBubble::applyBorder()
+{
+    if (!m_framed) {
+        boxLayout()->setContentsMargins(0, 0, 0, 0);
+        return;
+    }
+    using P = CBubbleImages;
+    const int left = qMax(piecePicture(P::LeftTop).width(),
+                          qMax(piecePicture(P::LeftCenter).width(), piecePicture(P::LeftBottom).width()));
+    const int right = qMax(piecePicture(P::RightTop).width(),
+                           qMax(piecePicture(P::RightCenter).width(), piecePicture(P::RightBottom).width()));
+    boxLayout()->setContentsMargins(left, piecePicture(P::CenterTop).height(), right,
+                                    piecePicture(P::CenterBottom).height());
+    // The side columns are as tall as their two corners at least.
+    setMinimumHeight(qMax(piecePicture(P::LeftTop).height() + piecePicture(P::LeftBottom).height(),
+                          piecePicture(P::RightTop).height() + piecePicture(P::RightBottom).height()));
+}
+
+QRect CBubble::pieceRect(CBubbleImages::Piece which) const
+{
+    if (!m_framed)
+        return QRect();
+    using P = CBubbleImages;
+    const QSize size = piecePicture(which).size();
+    const int w = width();
+    const int h = height();
+    const QMargins border = boxLayout()->contentsMargins();
+    const int centreWidth = w - border.left() - border.right();
+    switch (which) {
+    case P::LeftTop:
+        return QRect(0, 0, size.width(), size.height());
+    case P::LeftCenter:
+        return QRect(0, piecePicture(P::LeftTop).height(), size.width(),
+                     h - piecePicture(P::LeftTop).height() - piecePicture(P::LeftBottom).height());
+    case P::LeftBottom:
+        return QRect(0, h - size.height(), size.width(), size.height());
+    case P::CenterTop:
+        return QRect(border.left(), 0, centreWidth, size.height());
+    case P::CenterBottom:
+        return QRect(border.left(), h - size.height(), centreWidth, size.height());
+    case P::RightTop:
+        return QRect(w - size.width(), 0, size.width(), size.height());
+    case P::RightCenter:
+        return QRect(w - size.width(), piecePicture(P::RightTop).height(), size.width(),
+                     h - piecePicture(P::RightTop).height() - piecePicture(P::RightBottom).height());
+    case P::RightBottom:
+        return QRect(w - size.width(), h - size.height(), size.width(), size.height());
+    }
+    return QRect();
 }
 
 void CBubble::loadSkin()
@@ -114,25 +118,24 @@ void CBubble::loadSkin()
     if (CSkinManager::instance())
         m_color = ChatLook::publicColor(QStringLiteral("SessionBubbleColor_") + bubbleDirectionName(m_direction));
     const CBubbleImages& images = imagesFor(dir);
-    for (const PieceLook& look : kPieces) {
-        if (CBubblePiece* p = piece(QLatin1String(look.name)))
-            p->setPicture(images.piece(look.piece), look.fixWidth, look.fixHeight);
-    }
+    for (size_t i = 0; i < m_pieces.size(); ++i)
+        m_pieces[i] = images.piece(static_cast<CBubbleImages::Piece>(i));
+    applyBorder();
     update();
 }
 
 void CBubble::setColor(const QColor& color)
 {
     m_color = color;
-    for (CBubblePiece* p : m_pieces) {
-        QImage tinted = p->picture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (QImage& piece : m_pieces) {
+        QImage tinted = piece.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (tinted.isNull())
             continue;
         QPainter painter(&tinted);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(tinted.rect(), color);
         painter.end();
-        p->setPicture(tinted, false, false);
+        piece = tinted;
     }
     update();
 }
@@ -149,8 +152,9 @@ void CBubble::setPicture(const QString& path, const QSize& size)
     if (!m_picture.isNull() && m_picture.size() != size)
         m_picture = m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // The picture is the whole bubble: no coloured frame around it.
-    for (CBubblePiece* p : m_pieces)
-        p->setVisible(false);
+    m_framed = false;
+    applyBorder();
+    setMinimumHeight(0);
     setFixedSize(size);
     update();
 }
@@ -172,14 +176,21 @@ void CBubble::paintEvent(QPaintEvent*)
         painter.drawPixmap(rect(), m_picture);
         return;
     }
-    if (!m_color.isValid() || !m_contentLayout)
-        return;
-    // The content cell in the bubble's colour; the pieces draw the edges.
-    QRect cell = m_contentLayout->geometry();
-    cell.moveTopLeft(m_contentLayout->parentWidget()->mapTo(this, cell.topLeft()));
-    const CBubblePiece* left = piece(QStringLiteral("left_center"));
-    const CBubblePiece* right = piece(QStringLiteral("right_center"));
-    QRect fill(left ? left->width() : 0, cell.top(), width() - (left ? left->width() : 0) - (right ? right->width() : 0),
-               cell.height());
-    painter.fillRect(fill.united(cell), m_color);
+    if (m_color.isValid() && m_contentLayout) {
+        // The content cell in the bubble's colour; the pieces draw the edges
+        // (a picture that did not load leaves the whole bubble coloured).
+        const QRect cell = m_contentLayout->geometry();
+        const int left = pieceRect(CBubbleImages::LeftCenter).width();
+        const int right = pieceRect(CBubbleImages::RightCenter).width();
+        const QRect fill(left, cell.top(), width() - left - right, cell.height());
+        painter.fillRect(fill.united(cell), m_color);
+    }
+    // The border pieces over it, each stretched over its place.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        const QImage& piece = m_pieces[i];
+        const QRect place = pieceRect(static_cast<CBubbleImages::Piece>(i));
+        if (!piece.isNull() && !place.isEmpty())
+            painter.drawImage(place, piece);
+    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/kit/BubbleImages.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/Skin.h"
 
 #include <QColor>
 #include <QPixmap>
 
-class CBubblePiece;
+#include <array>
 
 // Bubble directions: received messages on the left, the current user's on
 // the right.
@@ -20,7 +21,10 @@ enum BubbleDirection : int {
 QString bubbleDirectionName(int direction);
 
 // The frame of a chat message: eight border pieces around a content cell,
-// coloured from the skin by direction.
+// coloured from the skin by direction. The bubble draws the pieces itself
+// (corners at their size, sides stretched one way): every row of a
+// conversation has a bubble, and a widget per piece would be made, polished
+// under the window's style sheets and laid out for each row.
 class CBubble : public CHBoxLayout, public CSkin
 {
     Q_OBJECT
@@ -43,6 +47,11 @@ public:
     const QPixmap& picture() const { return m_picture; }
     // The picture directory of a direction: root + "/SessionView/bubble/<dir>/".
     static QString pieceDir(int direction);
+    // A border piece's picture (null when the direction has none), and where
+    // it is drawn at the bubble's present size (empty while a picture fills
+    // the bubble).
+    const QImage& piecePicture(CBubbleImages::Piece which) const;
+    QRect pieceRect(CBubbleImages::Piece which) const;
 
 signals:
     void clicked(Qt::MouseButton button);
@@ -52,12 +61,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CBubblePiece* piece(const QString& name) const;
+    // The border's widths: the content cell starts after them.
+    void applyBorder();
 
     CHBoxLayout* m_contentLayout = nullptr;
     QWidget* m_contentWidget = nullptr;
     int m_direction = BubbleNone;
     QColor m_color;
     QPixmap m_picture;
-    QList<CBubblePiece*> m_pieces;
+    std::array<QImage, 8> m_pieces;
+    bool m_framed = true;
 };

@@ -3,7 +3,6 @@
 #include "ChatTestSupport.h"
 
 #include "ui/chat/Bubble.h"
-#include "ui/chat/BubblePiece.h"
 #include "ui/chat/CountdownWidget.h"
 #include "ui/chat/FaceGrid.h"
 #include "ui/chat/FaceWin.h"
@@ -29,24 +28,37 @@ TEST(BubbleTest, DirectionChoosesPicturesAndColour)
         EXPECT_EQ(bubble.objectName(), QStringLiteral("bubble"));
         EXPECT_EQ(bubble.color(), c.color) << c.dir.toStdString();
         EXPECT_EQ(CBubble::pieceDir(c.direction), QStringLiteral("://Image/SessionView/bubble/") + c.dir + "/");
-        const QList<CBubblePiece*> pieces = bubble.findChildren<CBubblePiece*>();
-        ASSERT_EQ(pieces.size(), 8);
-        for (CBubblePiece* piece : pieces) {
-            const QImage expected(CBubble::pieceDir(c.direction) + piece->objectName() + ".png");
-            ASSERT_FALSE(expected.isNull()) << piece->objectName().toStdString();
-            EXPECT_EQ(piece->picture(), expected) << piece->objectName().toStdString();
+        const CBubbleImages::Piece all[] = {CBubbleImages::LeftTop,      CBubbleImages::LeftCenter,
+                                            CBubbleImages::LeftBottom,   CBubbleImages::CenterTop,
+                                            CBubbleImages::CenterBottom, CBubbleImages::RightTop,
+                                            CBubbleImages::RightCenter,  CBubbleImages::RightBottom};
+        for (CBubbleImages::Piece piece : all) {
+            const QString name = CBubbleImages::fileName(piece);
+            const QImage expected(CBubble::pieceDir(c.direction) + name);
+            ASSERT_FALSE(expected.isNull()) << name.toStdString();
+            EXPECT_EQ(bubble.piecePicture(piece), expected) << name.toStdString();
         }
-        // Corners keep their size; sides stretch one way.
-        auto* corner = bubble.findChild<CBubblePiece*>(QStringLiteral("left_top"));
-        auto* side = bubble.findChild<CBubblePiece*>(QStringLiteral("left_center"));
-        EXPECT_EQ(corner->minimumSize(), corner->maximumSize());
-        EXPECT_EQ(side->minimumWidth(), side->maximumWidth());
-        EXPECT_NE(side->minimumHeight(), side->maximumHeight());
+        // Corners keep their size; sides stretch one way; the content cell
+        // lies inside the border, and the bubble's fill shows there.
+        bubble.resize(120, 60);
+        bubble.show();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage corner = bubble.piecePicture(CBubbleImages::LeftTop);
+        EXPECT_EQ(bubble.pieceRect(CBubbleImages::LeftTop), QRect(QPoint(0, 0), corner.size()));
+        EXPECT_EQ(bubble.pieceRect(CBubbleImages::RightBottom).bottomRight(), QPoint(119, 59));
+        const QRect side = bubble.pieceRect(CBubbleImages::LeftCenter);
+        EXPECT_EQ(side.width(), bubble.piecePicture(CBubbleImages::LeftCenter).width());
+        EXPECT_EQ(side.height(), 60 - corner.height() - bubble.piecePicture(CBubbleImages::LeftBottom).height());
+        const QRect top = bubble.pieceRect(CBubbleImages::CenterTop);
+        EXPECT_EQ(top.width(), 120 - corner.width() - bubble.piecePicture(CBubbleImages::RightTop).width());
+        const QRect cell = bubble.contentLayout()->geometry();
+        EXPECT_EQ(cell, QRect(top.left(), top.bottom() + 1, top.width(),
+                              60 - top.height() - bubble.pieceRect(CBubbleImages::CenterBottom).height()));
+        EXPECT_EQ(bubble.grab().toImage().pixelColor(cell.center()), c.color) << c.dir.toStdString();
     }
     CBubble none(BubbleNone);
     EXPECT_FALSE(none.color().isValid());
-    for (CBubblePiece* piece : none.findChildren<CBubblePiece*>())
-        EXPECT_TRUE(piece->picture().isNull());
+    EXPECT_TRUE(none.piecePicture(CBubbleImages::LeftTop).isNull());
     EXPECT_EQ(bubbleDirectionName(7), QString());
 }
 
