@@ -218,6 +218,12 @@ void View_OlderPage(benchmark::State& state)
     double worst = 0;
     int pages = 0;
     for (auto _ : state) {
+        // The person asks for more at the top of the view (the see-more
+        // row, or the wheel there): scrolling up is not part of the page.
+        state.PauseTiming();
+        window.view->verticalScrollBar()->setValue(0);
+        settle(&window.page);
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         const int added = window.pager->onSeeMore();
@@ -321,7 +327,7 @@ BENCHMARK(View_OpenNewest)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(Read_OlderPage)->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK(PlainList_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
 // 40 older pages (800 messages) scrolled through one view: the cost of a
-// page as the view grows.
+// page as the view grows, each asked for at the top of the view.
 BENCHMARK(View_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 int main(int argc, char** argv)

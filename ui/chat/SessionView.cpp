@@ -184,9 +184,24 @@ void CSessionView::setLoadState(int state)
     if (state == ViewLoading)
         m_savedMaximum = verticalScrollBar()->maximum();
     const bool placeNow = m_loadState == ViewLoading && state != ViewLoading;
+    if (placeNow && state == ViewLoaded) {
+        // The page is in: lay the list out and put the rows the person was
+        // reading back in place while nothing is placed yet, so only the rows
+        // in view are placed (and shown), not the new ones at the top that
+        // the kept position scrolls away again.
+        executeDelayedItemsLayout();
+        keepReadRowsInPlace();
+    }
     m_loadState = state;
     if (placeNow)
         updateEditorGeometries();
+}
+
+void CSessionView::keepReadRowsInPlace()
+{
+    const int delta = verticalScrollBar()->maximum() - m_savedMaximum;
+    if (delta > 0)
+        verticalScrollBar()->setValue(delta);
 }
 
 void CSessionView::setSeeMoreState(int state)
@@ -203,9 +218,7 @@ void CSessionView::paintEvent(QPaintEvent* event)
 {
     QListWidget::paintEvent(event);
     if (m_loadState == ViewLoaded) {
-        const int delta = verticalScrollBar()->maximum() - m_savedMaximum;
-        if (delta > 0)
-            verticalScrollBar()->setValue(delta);
+        keepReadRowsInPlace();
         m_loadState = ViewIdle;
     }
 }

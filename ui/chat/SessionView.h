@@ -97,6 +97,9 @@ protected:
 
 private:
     void applyListStyle();
+    // After an older page went in at the top: the scroll position that keeps
+    // the rows being read where they were.
+    void keepReadRowsInPlace();
 
     int m_savedMaximum = 0;
     QPointer<CSessionOperTip> m_topTip;
