@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -36,6 +37,29 @@ protected:
         style()->drawItemPixmap(&painter, rect(), Qt::AlignCenter, pixmap);
     }
 };
+
+// The picture at the button's size. The rows of a list mostly show the same
+// few pictures (the masked pictures come shared from their cache), so each
+// picture is scaled and converted once per size: a picture's cache key names
+// its content.
+QPixmap avatarPixmap(const QImage& image, const QSize& size)
+{
+    if (image.isNull()) {
+        return QPixmap();
+    }
+    const bool scale = image.size() != size;
+    const QString key = QStringLiteral("avatar:%1:%2x%3")
+                            .arg(image.cacheKey())
+                            .arg(scale ? size.width() : 0)
+                            .arg(scale ? size.height() : 0);
+    QPixmap shown;
+    if (QPixmapCache::find(key, &shown)) {
+        return shown;
+    }
+    shown = QPixmap::fromImage(scale ? image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image);
+    QPixmapCache::insert(key, shown);
+    return shown;
+}
 
 } // namespace
 
@@ -115,11 +139,8 @@ void CHeadButton::setImage(const QImage& image, const QString& path)
     if (!path.isEmpty()) {
         m_imagePath = path;
     }
-    QImage shown = image;
-    if (!shown.isNull() && shown.size() != m_button->size()) {
-        shown = shown.scaled(m_button->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    m_button->setIcon(QIcon(QPixmap::fromImage(shown)));
+    const QPixmap shown = avatarPixmap(image, m_button->size());
+    m_button->setIcon(QIcon(shown));
     setIconSize(shown.isNull() ? m_button->size() : shown.size());
 }
 

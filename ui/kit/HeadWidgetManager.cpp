@@ -38,6 +38,7 @@ void CHeadWidgetManager::addWidget(CHeadButton* button, const QString& userId, c
         button->setUserId(userId);
     }
     m_widgets[key].append(button);
+    m_keysOf[button].append(key);
 }
 
 bool CHeadWidgetManager::contains(const QString& key, CHeadButton* button)
@@ -55,8 +56,31 @@ int CHeadWidgetManager::count(const QString& key)
 void CHeadWidgetManager::removeWidget(CHeadButton* button)
 {
     QMutexLocker lock(&m_mutex);
-    for (auto it = m_widgets.begin(); it != m_widgets.end(); ++it) {
-        it.value().removeAll(button);
+    keepOnlyKey(button, nullptr);
+}
+
+void CHeadWidgetManager::keepOnlyKey(CHeadButton* button, const QString* key)
+{
+    auto keys = m_keysOf.find(button);
+    if (keys == m_keysOf.end()) {
+        return;
+    }
+    for (auto it = keys->begin(); it != keys->end();) {
+        if (key && *it == *key) {
+            ++it;
+            continue;
+        }
+        auto buttons = m_widgets.find(*it);
+        if (buttons != m_widgets.end()) {
+            buttons->removeAll(button);
+            if (buttons->isEmpty()) {
+                m_widgets.erase(buttons);
+            }
+        }
+        it = keys->erase(it);
+    }
+    if (keys->isEmpty()) {
+        m_keysOf.erase(keys);
     }
 }
 

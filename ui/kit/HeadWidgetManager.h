@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 class CHeadButton;
 
@@ -30,6 +31,13 @@ public:
     int count(const QString& key);
 
 protected:
+    // Takes the button off every key but the one given (off every key
+    // without one); the caller holds the mutex.
+    void keepOnlyKey(CHeadButton* button, const QString* key);
+
     QMutex m_mutex;
     QHash<QString, QList<CHeadButton*>> m_widgets;
+    // The keys each button is under, so taking a button off does not walk
+    // every key of an organisation-size list.
+    QHash<CHeadButton*, QStringList> m_keysOf;
 };

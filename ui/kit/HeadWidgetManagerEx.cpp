@@ -114,11 +114,7 @@ void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int k
     // must not reach it.
     {
         QMutexLocker lock(&m_mutex);
-        for (auto it = m_widgets.begin(); it != m_widgets.end(); ++it) {
-            if (it.key() != id) {
-                it.value().removeAll(button);
-            }
-        }
+        keepOnlyKey(button, &id);
     }
     addWidget(button, id, id);
 }

@@ -220,8 +220,33 @@ void CListWidget::placeVisibleRows()
             toPlace << row;
         }
     }
+    if (toPlace.isEmpty()) {
+        return;
+    }
+    // Each widget put on a row asks the view for a layout of every row,
+    // though no row changes its size: a row's height is its item's, not
+    // its widget's. Unless the rows themselves changed while the widgets
+    // were built, only the widgets' geometries are brought up to date
+    // instead of laying out all rows again.
+    bool rowsChanged = false;
+    const auto changed = [&rowsChanged] { rowsChanged = true; };
+    QAbstractItemModel* rows = model();
+    const QMetaObject::Connection watches[] = {
+        connect(rows, &QAbstractItemModel::dataChanged, this, changed),
+        connect(rows, &QAbstractItemModel::rowsInserted, this, changed),
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, changed),
+        connect(rows, &QAbstractItemModel::rowsMoved, this, changed),
+        connect(rows, &QAbstractItemModel::layoutChanged, this, changed),
+        connect(rows, &QAbstractItemModel::modelReset, this, changed),
+    };
     for (QListWidgetItem* row : toPlace) {
         placeRow(row);
+    }
+    for (const QMetaObject::Connection& watch : watches) {
+        disconnect(watch);
+    }
+    if (!rowsChanged) {
+        QAbstractItemView::doItemsLayout();
     }
 }
 

@@ -96,10 +96,12 @@ TEST(HeadWidgetManager, ButtonsAreListedOnceAndLeaveWhenDeleted)
     r.registry.addWidget(widget, "u1", "u1");
     r.registry.addWidget(widget, "u1", "u1");
     r.registry.addWidget(plain, "u1", "u1");
+    r.registry.addWidget(plain, "u1", "g1");
     EXPECT_EQ(r.registry.count("u1"), 2);
     delete widget;
     delete plain;
     EXPECT_EQ(r.registry.count("u1"), 0);
+    EXPECT_EQ(r.registry.count("g1"), 0) << "a button under two keys leaves both";
     CPhoto photo;
     photo.image = QVariant::fromValue(solid(Qt::red));
     r.registry.setHeadImage("u1", solid(Qt::red)); // no button left to touch

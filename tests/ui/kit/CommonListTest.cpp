@@ -313,6 +313,13 @@ TEST(CommonList, OnlyRowsInViewGetTheirWidgets)
     EXPECT_TRUE(list->isRowPlaced(rows.last()->listItem()));
     EXPECT_TRUE(rows.last()->isContentBuilt());
     EXPECT_TRUE(rows.last()->isVisible());
+    // Placed rows sit on their rows, the ones placed by the scroll as well.
+    for (const auto& row : rows) {
+        const QRect rect = list->visualItemRect(row->listItem());
+        if (list->isRowPlaced(row->listItem()) && rect.intersects(list->viewport()->rect())) {
+            EXPECT_EQ(row->geometry(), rect) << row->id().toStdString();
+        }
+    }
 
     // Hidden rows do not get widgets; removed unplaced rows are deleted.
     list->removeItem(rows.at(500));
