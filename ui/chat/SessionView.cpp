@@ -73,7 +73,8 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     // and keep a persistent index that every later insert has to move. The
     // row stays hidden until it reaches the viewport.
     widget->hide();
-    widget->setParent(viewport());
+    if (widget->parentWidget() != viewport())
+        widget->setParent(viewport());
     m_placed.remove(widget);
     // The row's first size is its row's, as when it is placed: rows that
     // grow later (pictures) grow from there.

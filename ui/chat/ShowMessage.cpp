@@ -66,6 +66,14 @@ void CShowMessage::init(CSessionView* view, const CSession& session)
     m_session = session;
 }
 
+// Rows are made inside the view they go to, so each part is styled once
+// under the view's style sheets as it is made, not made under the plain
+// style and restyled when the row moves into the view.
+QWidget* CShowMessage::rowParent() const
+{
+    return m_view ? m_view->viewport() : nullptr;
+}
+
 QString CShowMessage::sessionId() const
 {
     return q(m_session.id);
@@ -179,7 +187,7 @@ CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd,
                 m_bottomTime = t;
                 return nullptr;
             }
-            auto* row = new CSessionTimeItem;
+            auto* row = new CSessionTimeItem(rowParent());
             row->setText(chatDateTimeText(t));
             m_view->addItemWidget(row, true);
             m_bottomTime = t;
@@ -193,7 +201,7 @@ CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd,
     if (qAbs(secsBetween(m_topTime, t)) > 300 || force) {
         CSessionItem* below = m_view->itemAtRow(1);
         if (!below || below->type() != ItemTime) {
-            made = new CSessionTimeItem;
+            made = new CSessionTimeItem(rowParent());
             made->setText(chatDateTimeText(m_topTime));
             m_view->addItemWidget(made, false);
         }
@@ -259,7 +267,7 @@ CSessionItem* CShowMessage::createPromptItem(const CMessage& message, bool atEnd
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionOnlineFileErr;
+    auto* row = new CSessionOnlineFileErr(rowParent());
     row->setId(q(message.id));
     row->setUserId(ownerUserId(message));
     row->setText(q(message.attachment->text));
@@ -277,7 +285,7 @@ CSessionItem* CShowMessage::createTextItem(const CMessage& message, bool atEnd)
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionTextItem(directionOf(message));
+    auto* row = new CSessionTextItem(directionOf(message), rowParent());
     fillItemHeader(row, message);
     QString html = q(message.attachment->text);
     if (CFaceManager* faces = CFaceManager::instance())
@@ -294,7 +302,7 @@ CSessionItem* CShowMessage::createUnsupportedItem(const CMessage& message, bool 
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionTextItem(directionOf(message));
+    auto* row = new CSessionTextItem(directionOf(message), rowParent());
     fillItemHeader(row, message, false);
     row->setMessageHtml(tr("[暂不支持该类型的信息！]"));
     m_view->addItemWidget(row, atEnd);
@@ -305,7 +313,7 @@ CSessionItem* CShowMessage::createImageItem(const CMessage& message, bool atEnd)
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionImageItem(directionOf(message));
+    auto* row = new CSessionImageItem(directionOf(message), rowParent());
     fillItemHeader(row, message);
     m_view->addItemWidget(row, atEnd);
     fillImageItem(message, row);
@@ -334,7 +342,7 @@ CSessionItem* CShowMessage::createPositionItem(const CMessage& message, bool atE
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionImageItem(directionOf(message));
+    auto* row = new CSessionImageItem(directionOf(message), rowParent());
     fillItemHeader(row, message);
     m_view->addItemWidget(row, atEnd);
     fillPositionItem(message, row);
@@ -358,7 +366,7 @@ CSessionItem* CShowMessage::createVideoItem(const CMessage& message, bool atEnd)
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionVideoItem(directionOf(message));
+    auto* row = new CSessionVideoItem(directionOf(message), rowParent());
     fillItemHeader(row, message);
     m_view->addItemWidget(row, atEnd);
     fillVideoItem(message, row);
@@ -381,7 +389,7 @@ CSessionItem* CShowMessage::createFileItem(const CMessage& message, bool atEnd)
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionOnlineFileItem(directionOf(message));
+    auto* row = new CSessionOnlineFileItem(directionOf(message), rowParent());
     const auto* file = dynamic_cast<const CMsgFile*>(message.attachment);
     if (file && file->isGroupFile)
         row->setStripText(tr("群文件"));
@@ -453,7 +461,7 @@ CSessionItem* CShowMessage::createRichLinkItem(const CMessage& message, bool atE
     if (!link || link->items.empty() || !link->items.front())
         return nullptr;
     const RichLinkItem* first = link->items.front();
-    auto* row = new CSessionRichLinkItem;
+    auto* row = new CSessionRichLinkItem(rowParent());
     row->setId(q(message.id));
     row->setUrl(q(first->url));
     row->setTitle(q(first->title));
@@ -467,7 +475,7 @@ CSessionItem* CShowMessage::createShakeItem(const CMessage& message, bool atEnd)
 {
     if (!m_view || !message.attachment)
         return nullptr;
-    auto* row = new CSessionTipBoxItem;
+    auto* row = new CSessionTipBoxItem(rowParent());
     row->setId(q(message.id));
     row->setUserId(ownerUserId(message));
     row->setText(message.des ? tr("对方给您发送了一个抖动窗口") : tr("您发送了一个窗口抖动"));
@@ -480,7 +488,7 @@ CSessionItem* CShowMessage::createRemoteControlItem(const CMessage& message, boo
     if (!m_view || !message.attachment)
         return nullptr;
     const auto* remote = dynamic_cast<const CMsgRemoteControl*>(message.attachment);
-    auto* row = new CSessionTipBoxItem;
+    auto* row = new CSessionTipBoxItem(rowParent());
     row->setId(q(message.id));
     row->setUserId(ownerUserId(message));
     row->setText(remoteControlText(remote ? remote->action : 0, !message.des));
@@ -494,7 +502,7 @@ CSessionItem* CShowMessage::createRecallItem(const CMessage& message, bool atEnd
         return nullptr;
     const auto* recall = dynamic_cast<const CMsgTurnback*>(message.attachment);
     const int at = recall ? m_view->deleteItemById(q(recall->recallId)) : -1;
-    auto* row = new CSessionTipBoxItem;
+    auto* row = new CSessionTipBoxItem(rowParent());
     row->setId(q(message.id));
     row->setUserId(ownerUserId(message));
     QString who;

@@ -87,6 +87,7 @@ public:
     static QString remoteControlText(int action, bool own);
 
 private:
+    QWidget* rowParent() const;
     QString ownerUserId(const CMessage& message) const;
     void fillItemHeader(CSessionRichItem* row, const CMessage& message, bool burnFlag = true);
     void setItemHead(CSessionRichItem* row);
