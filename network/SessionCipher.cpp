@@ -1,6 +1,6 @@
 #include "network/SessionCipher.h"
 
-#include <cryptopp/des.h>
+#include <openssl/des.h>
 
 #include <cstdint>
 #include <cstring>
@@ -78,16 +78,30 @@ std::string base64Decode(const char* data, size_t size)
 
 } // namespace
 
+// The single-DES block functions are deprecated in OpenSSL 3 but still
+// there; the protocol needs nothing else, and the program loads this library
+// anyway, where a C++ cipher library cost every start a long relocation pass.
+// One schedule serves both directions. Parity bits are ignored and weak
+// keys taken as they come, as the server takes them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct CDesCipher::Schedule
 {
     explicit Schedule(const unsigned char* key)
-        : encryption(key, kDesKeyBytes)
-        , decryption(key, kDesKeyBytes)
     {
+        DES_cblock block;
+        std::memcpy(block, key, kDesKeyBytes);
+        DES_set_key_unchecked(&block, &schedule);
     }
-    CryptoPP::DES::Encryption encryption;
-    CryptoPP::DES::Decryption decryption;
+    // Only read once made, so threads may share it.
+    void process(unsigned char* bytes, int direction) const
+    {
+        DES_ecb_encrypt(reinterpret_cast<const_DES_cblock*>(bytes), reinterpret_cast<DES_cblock*>(bytes),
+            const_cast<DES_key_schedule*>(&schedule), direction);
+    }
+    DES_key_schedule schedule;
 };
+#pragma GCC diagnostic pop
 
 CDesCipher::CDesCipher() = default;
 
@@ -96,11 +110,7 @@ CDesCipher::CDesCipher(const std::string& key)
 {
     if (!isUsableDesKey(key))
         return;
-    try {
-        m_schedule.reset(new Schedule(reinterpret_cast<const unsigned char*>(key.data())));
-    } catch (...) {
-        m_schedule.reset();
-    }
+    m_schedule.reset(new Schedule(reinterpret_cast<const unsigned char*>(key.data())));
 }
 
 CDesCipher::~CDesCipher() = default;
@@ -117,7 +127,7 @@ std::string CDesCipher::encryptBase64(const std::string& plain) const
     blocks.append(pad, static_cast<char>(pad));
     auto* bytes = reinterpret_cast<unsigned char*>(&blocks[0]);
     for (size_t at = 0; at < blocks.size(); at += kDesKeyBytes)
-        m_schedule->encryption.ProcessBlock(bytes + at);
+        m_schedule->process(bytes + at, DES_ENCRYPT);
     return base64Encode(bytes, blocks.size());
 }
 
@@ -134,7 +144,7 @@ std::string CDesCipher::decryptBase64(const char* data, size_t size) const
         return std::string();
     auto* bytes = reinterpret_cast<unsigned char*>(&blocks[0]);
     for (size_t at = 0; at < blocks.size(); at += kDesKeyBytes)
-        m_schedule->decryption.ProcessBlock(bytes + at);
+        m_schedule->process(bytes + at, DES_DECRYPT);
     // The sender's padding bytes stay.
     return blocks;
 }

@@ -9,9 +9,9 @@
 // Base64 on one line. The server speaks exactly this, so it stays as it is.
 //
 // Neither operation ever hands back plain text in place of cipher text: a
-// key text shorter than 8 bytes, or any error of the cipher library, gives
-// the empty text, which callers treat as a failure. Only the empty key text,
-// the protocol's "not enciphered yet" state, passes the input through.
+// key text shorter than 8 bytes gives the empty text, which callers treat as
+// a failure. Only the empty key text, the protocol's "not enciphered yet"
+// state, passes the input through.
 // Any thread, concurrently.
 
 // Bytes of key text that make the DES key.
