@@ -2,15 +2,13 @@
 
 #include "foundation/Log.h"
 #include "foundation/Redact.h"
+#include "network/http/CurlLibrary.h"
 #include "network/http/HttpSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <curl/curl.h>
-
 #include <cstring>
-#include <mutex>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -19,12 +17,6 @@ namespace {
 constexpr int kGetAttempts = 5;
 constexpr long kMaxRedirects = 5;
 constexpr long kPostTimeoutSeconds = 10;
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 QString redactedUrl(const std::string& url)
 {
@@ -51,25 +43,25 @@ QString decodeReply(const std::string& buffer)
 
 // Options every request shares: only http and https, a bounded number of
 // redirects that never leave https, and full certificate verification.
-void prepareHandle(CURL* handle, const std::string& url)
+void prepareHandle(const CurlLibrary& curl, CURL* handle, const std::string& url)
 {
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(handle, CURLOPT_URL, url.c_str());
+    curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     const bool https = isHttpsUrl(QString::fromUtf8(url.c_str()));
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl.easySetopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl.easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = QFile::encodeName(CHttpSettings::caFile());
     if (!caFile.isEmpty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData()); // libcurl copies it
+        curl.easySetopt(handle, CURLOPT_CAINFO, caFile.constData()); // libcurl copies it
 }
 
-long responseStatus(CURL* handle, CURLcode& rc)
+long responseStatus(const CurlLibrary& curl, CURL* handle, CURLcode& rc)
 {
     long status = 0;
-    rc = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    rc = curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -201,10 +193,7 @@ bool isHttpsUrl(const std::wstring& url)
     return isHttpsUrl(QString::fromStdWString(url));
 }
 
-CHttpClient::CHttpClient()
-{
-    initCurlOnce();
-}
+CHttpClient::CHttpClient() = default;
 
 CHttpClient::~CHttpClient()
 {
@@ -259,25 +248,27 @@ int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
 {
     m_countDownload = true;
     m_progressOffset = 0;
-    CURL* handle = curl_easy_init();
+    const CurlLibrary* library = curlLibrary();
+    CURL* handle = library ? library->easyInit() : nullptr;
     if (!handle)
         return kNoHandle;
+    const CurlLibrary& curl = *library;
     resetBuffer();
-    prepareHandle(handle, url);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_timeoutSeconds));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(m_timeoutSeconds));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    prepareHandle(curl, handle, url);
+    curl.easySetopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_timeoutSeconds));
+    curl.easySetopt(handle, CURLOPT_TIMEOUT, static_cast<long>(m_timeoutSeconds));
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl.easySetopt(handle, CURLOPT_WRITEDATA, this);
     // For cancel only: a request stalled in its connection or handshake ends
     // within about a second of cancel() or of the owner's cancel token.
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::cancelOnly);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    const CURLcode rc = curl_easy_perform(handle);
+    curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::cancelOnly);
+    curl.easySetopt(handle, CURLOPT_XFERINFODATA, this);
+    const CURLcode rc = curl.easyPerform(handle);
     if (rc == CURLE_OK)
         reply = decodeReply(m_buffer).toStdWString();
-    curl_easy_cleanup(handle);
+    curl.easyCleanup(handle);
     resetBuffer();
     return rc;
 }
@@ -310,42 +301,44 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
     resumeOffset = offset;
     m_progressOffset = offset;
 
-    CURL* handle = curl_easy_init();
+    const CurlLibrary* library = curlLibrary();
+    CURL* handle = library ? library->easyInit() : nullptr;
     if (!handle)
         return kNoHandle;
+    const CurlLibrary& curl = *library;
     m_file = std::fopen(tempPath.c_str(), "ab");
     if (!m_file) {
         writeErrorLogQ(QStringLiteral("下载时打开临时文件失败"), urlForLog(url) + QStringLiteral(" --- ") + tempName);
-        curl_easy_cleanup(handle);
+        curl.easyCleanup(handle);
         return kFileError;
     }
     m_bodyMode = BodyMode::Discard;
     m_lastStatus = 0;
     const std::string range = std::to_string(offset) + "-";
 
-    prepareHandle(handle, url);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::downloadStallSeconds()));
+    prepareHandle(curl, handle, url);
+    curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
+    curl.easySetopt(handle, CURLOPT_XFERINFODATA, this);
+    curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::downloadStallSeconds()));
     // A plain Range header rather than libcurl's resume, which fails outright
     // when a server answers the range with the whole file.
     if (offset > 0)
-        curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpClientCallbacks::header);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+        curl.easySetopt(handle, CURLOPT_RANGE, range.c_str());
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl.easySetopt(handle, CURLOPT_WRITEDATA, this);
+    curl.easySetopt(handle, CURLOPT_HEADERFUNCTION, &HttpClientCallbacks::header);
+    curl.easySetopt(handle, CURLOPT_HEADERDATA, this);
 
-    CURLcode rc = curl_easy_perform(handle);
+    CURLcode rc = curl.easyPerform(handle);
     std::fclose(m_file);
     m_file = nullptr;
     long status = 0;
     if (rc == CURLE_OK)
-        status = responseStatus(handle, rc);
-    curl_easy_cleanup(handle);
+        status = responseStatus(curl, handle, rc);
+    curl.easyCleanup(handle);
     if (m_progressOffset == 0)
         resumeOffset = 0; // a 200 answer replaced what was there
 
@@ -392,47 +385,49 @@ int CHttpClient::upload(const std::wstring& url, const std::map<std::string, std
     fseeko(source.file, static_cast<off_t>(startOffset), SEEK_SET);
     m_progressOffset = startOffset;
 
-    CURL* handle = curl_easy_init();
+    const CurlLibrary* library = curlLibrary();
+    CURL* handle = library ? library->easyInit() : nullptr;
     if (!handle) {
         std::fclose(source.file);
         return kNoHandle;
     }
+    const CurlLibrary& curl = *library;
     resetBuffer();
-    curl_mime* form = curl_mime_init(handle);
+    curl_mime* form = curl.mimeInit(handle);
     for (const auto& field : fields) {
-        curl_mimepart* part = curl_mime_addpart(form);
-        curl_mime_name(part, field.first.c_str());
-        curl_mime_data(part, field.second.c_str(), CURL_ZERO_TERMINATED);
+        curl_mimepart* part = curl.mimeAddpart(form);
+        curl.mimeName(part, field.first.c_str());
+        curl.mimeData(part, field.second.c_str(), CURL_ZERO_TERMINATED);
     }
     const QByteArray fileName = QFileInfo(QString::fromStdWString(localFile)).fileName().toUtf8();
-    curl_mimepart* filePart = curl_mime_addpart(form);
-    curl_mime_name(filePart, "stream");
-    curl_mime_filename(filePart, fileName.constData());
-    curl_mime_type(filePart, "application/octet-stream");
-    curl_mime_data_cb(filePart, static_cast<curl_off_t>(size - startOffset), &readUploadBlock, &seekUpload,
+    curl_mimepart* filePart = curl.mimeAddpart(form);
+    curl.mimeName(filePart, "stream");
+    curl.mimeFilename(filePart, fileName.constData());
+    curl.mimeType(filePart, "application/octet-stream");
+    curl.mimeDataCb(filePart, static_cast<curl_off_t>(size - startOffset), &readUploadBlock, &seekUpload,
         nullptr, &source);
-    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    curl_slist* headers = curl.slistAppend(nullptr, "Expect:");
 
-    prepareHandle(handle, utf8Url);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    prepareHandle(curl, handle, utf8Url);
+    curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl.easySetopt(handle, CURLOPT_MIMEPOST, form);
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl.easySetopt(handle, CURLOPT_WRITEDATA, this);
+    curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
+    curl.easySetopt(handle, CURLOPT_XFERINFODATA, this);
+    curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     // Without a limit a peer that stops reading would hold this worker for ever.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::uploadStallSeconds()));
+    curl.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::uploadStallSeconds()));
 
-    CURLcode rc = curl_easy_perform(handle);
+    CURLcode rc = curl.easyPerform(handle);
     long status = 0;
     if (rc == CURLE_OK)
-        status = responseStatus(handle, rc);
-    curl_easy_cleanup(handle);
-    curl_mime_free(form);
-    curl_slist_free_all(headers);
+        status = responseStatus(curl, handle, rc);
+    curl.easyCleanup(handle);
+    curl.mimeFree(form);
+    curl.slistFreeAll(headers);
     reply = decodeReply(m_buffer).toStdWString();
     resetBuffer();
     std::fclose(source.file);
@@ -451,37 +446,39 @@ int CHttpClient::post(const QString& url, const QStringList& headerLines, const 
         writeErrorLogQ(QStringLiteral("拒绝以明文HTTP发送凭据"), urlForLog(utf8Url));
         return CURLE_LOGIN_DENIED;
     }
-    CURL* handle = curl_easy_init();
+    const CurlLibrary* library = curlLibrary();
+    CURL* handle = library ? library->easyInit() : nullptr;
     if (!handle)
         return kNoHandle;
+    const CurlLibrary& curl = *library;
     resetBuffer();
     curl_slist* headers = nullptr;
     for (const QString& line : headerLines)
-        headers = curl_slist_append(headers, line.toUtf8().constData());
+        headers = curl.slistAppend(headers, line.toUtf8().constData());
     const QByteArray user = credentials.toUtf8();
     const QByteArray data = body.toUtf8();
 
-    prepareHandle(handle, utf8Url);
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    prepareHandle(curl, handle, utf8Url);
+    curl.easySetopt(handle, CURLOPT_POST, 1L);
     if (headers)
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+        curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers);
     if (!user.isEmpty()) {
-        curl_easy_setopt(handle, CURLOPT_USERPWD, user.constData());
-        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl.easySetopt(handle, CURLOPT_USERPWD, user.constData());
+        curl.easySetopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, data.constData());
-    curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kPostTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl.easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    curl.easySetopt(handle, CURLOPT_POSTFIELDS, data.constData());
+    curl.easySetopt(handle, CURLOPT_HEADER, 0L);
+    curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, kPostTimeoutSeconds);
+    curl.easySetopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
+    curl.easySetopt(handle, CURLOPT_WRITEDATA, this);
 
-    const CURLcode rc = curl_easy_perform(handle);
+    const CURLcode rc = curl.easyPerform(handle);
     if (rc == CURLE_OK)
         reply = decodeReply(m_buffer);
-    curl_easy_cleanup(handle);
-    curl_slist_free_all(headers);
+    curl.easyCleanup(handle);
+    curl.slistFreeAll(headers);
     resetBuffer();
     return rc;
 }
