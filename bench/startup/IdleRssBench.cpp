@@ -12,10 +12,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
+#include <QVector>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,6 +52,46 @@ Memory memoryOf(qint64 pid)
     if (rollup.open(QIODevice::ReadOnly))
         memory.pss = kibField(QString::fromLatin1(rollup.readAll()), "Pss");
     return memory;
+}
+
+// The mappings that hold most of a process's resident memory, summed per
+// file (a library's code, its relocated data and its private pages
+// together) or per kind of anonymous memory: what a cut would have to cut.
+void printLargestMappings(qint64 pid, int count)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    struct Usage
+    {
+        double rss = 0;
+        double anon = 0;
+    };
+    QMap<QString, Usage> byName;
+    QString current;
+    const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ \\S+ \\S+ \\S+ \\d+\\s*(.*)$"));
+    const QRegularExpression field(QStringLiteral("^(Rss|Anonymous):\\s+(\\d+) kB"));
+    for (const QByteArray& raw : smaps.readAll().split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw);
+        if (const QRegularExpressionMatch match = header.match(line); match.hasMatch()) {
+            current = match.captured(1).trimmed();
+            if (current.isEmpty())
+                current = QStringLiteral("[anonymous]");
+            continue;
+        }
+        if (const QRegularExpressionMatch match = field.match(line); match.hasMatch()) {
+            Usage& usage = byName[current];
+            (match.captured(1) == QLatin1String("Rss") ? usage.rss : usage.anon) += match.captured(2).toDouble() / 1024.0;
+        }
+    }
+    QVector<QPair<double, QString>> order;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        order.append({it->rss, it.key()});
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::printf("  largest mappings (Rss MiB, of it private/anonymous MiB):\n");
+    for (int i = 0; i < std::min(count, int(order.size())); ++i)
+        std::printf("    %7.1f %7.1f  %s\n", order[i].first, byName[order[i].second].anon,
+            qPrintable(order[i].second.section(QLatin1Char('/'), -1)));
 }
 
 void printSpread(const char* what, const std::vector<double>& values)
@@ -96,6 +139,8 @@ int main(int argc, char** argv)
             }
             QTest::qWait(idleSeconds * 1000);
             const Memory velta = memoryOf(client.pid());
+            if (round == 0)
+                printLargestMappings(client.pid(), 25);
             client.stop();
 
             QProcess bare;
