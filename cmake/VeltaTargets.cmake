@@ -53,6 +53,10 @@ function(velta_library name)
   endif()
   if(VELTA_SHARED_LIBS)
     add_library(${name} SHARED ${ARG_SOURCES})
+    # A library's calls to its own functions bind inside it (as Qt's do), so
+    # the loader resolves far fewer symbols by name at every start. Data
+    # stays interposable: the program may hold copies of it.
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
