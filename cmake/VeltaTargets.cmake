@@ -26,6 +26,10 @@ function(velta_unity target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # gcc warns when a type with a name private to a file (say a test fixture
+  # in an anonymous namespace) is used by a class in a file that was
+  # included rather than compiled: in a batch every file is included.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
     if(path MATCHES "\\.cpp$" AND EXISTS ${path})

@@ -36,12 +36,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 // A chain (root, issuing CA, leaf) and PFX files of the leaf made once with
 // the openssl command line.
-struct Material {
+struct ImportMaterial {
     QTemporaryDir dir;
     QString error;
     Bytes leafDer;
 
-    Material()
+    ImportMaterial()
     {
         auto openssl = [this](const QStringList& arguments) {
             return error.isEmpty() && runProgram("openssl", arguments, &error);
@@ -77,9 +77,9 @@ struct Material {
     std::string file(const char* name) const { return path(name).toStdString(); }
 };
 
-Material& material()
+ImportMaterial& importMaterial()
 {
-    static Material m;
+    static ImportMaterial m;
     return m;
 }
 
@@ -116,7 +116,7 @@ class CertImportTest : public TokenFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(material().error.isEmpty()) << material().error.toStdString();
+        ASSERT_TRUE(importMaterial().error.isEmpty()) << importMaterial().error.toStdString();
         TokenFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(connectToken());
         uint32_t tries = 0;
@@ -137,7 +137,7 @@ protected:
 TEST_F(CertImportTest, PfxKeepsOnlyCertificatesWithTheirKey)
 {
     uint32_t count = 99;
-    ASSERT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), "secret", &count), 0);
+    ASSERT_EQ(pkcs12_file_parse(importMaterial().file("chain.p12").c_str(), "secret", &count), 0);
     EXPECT_EQ(count, 1u) << "the two authority certificates have no key";
     char subject[KEYHOLD_NAME_ROOM];
     char issuer[KEYHOLD_NAME_ROOM];
@@ -148,25 +148,25 @@ TEST_F(CertImportTest, PfxKeepsOnlyCertificatesWithTheirKey)
     EXPECT_EQ(pkcs12_file_get_certinfo(-1, subject, issuer), 1);
 
     // A file that cannot be read keeps the list; a refused password empties it.
-    EXPECT_EQ(pkcs12_file_parse(material().file("missing.p12").c_str(), "secret", &count), 1);
+    EXPECT_EQ(pkcs12_file_parse(importMaterial().file("missing.p12").c_str(), "secret", &count), 1);
     EXPECT_EQ(pkcs12_file_get_certinfo(0, subject, issuer), 0);
-    EXPECT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), "wrong", &count), 2);
+    EXPECT_EQ(pkcs12_file_parse(importMaterial().file("chain.p12").c_str(), "wrong", &count), 2);
     EXPECT_EQ(pkcs12_file_get_certinfo(0, subject, issuer), 1);
-    EXPECT_EQ(pkcs12_file_parse(material().file("leaf.der").c_str(), "secret", &count), 2) << "not a PFX";
+    EXPECT_EQ(pkcs12_file_parse(importMaterial().file("leaf.der").c_str(), "secret", &count), 2) << "not a PFX";
     const std::string longPassword(256, 'p');
-    EXPECT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), longPassword.c_str(), &count), 2);
+    EXPECT_EQ(pkcs12_file_parse(importMaterial().file("chain.p12").c_str(), longPassword.c_str(), &count), 2);
 }
 
 TEST_F(CertImportTest, EmptyPasswordAndEightEntriesAtMost)
 {
     uint32_t count = 0;
-    EXPECT_EQ(pkcs12_file_parse(material().file("empty.p12").c_str(), "", &count), 0);
+    EXPECT_EQ(pkcs12_file_parse(importMaterial().file("empty.p12").c_str(), "", &count), 0);
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(pkcs12_file_parse(material().file("empty.p12").c_str(), nullptr, &count), 0);
+    EXPECT_EQ(pkcs12_file_parse(importMaterial().file("empty.p12").c_str(), nullptr, &count), 0);
     EXPECT_EQ(count, 1u);
 
-    ASSERT_NO_FATAL_FAILURE(writeTenKeyPfx(material().file("ten.p12")));
-    ASSERT_EQ(pkcs12_file_parse(material().file("ten.p12").c_str(), "ten", &count), 0);
+    ASSERT_NO_FATAL_FAILURE(writeTenKeyPfx(importMaterial().file("ten.p12")));
+    ASSERT_EQ(pkcs12_file_parse(importMaterial().file("ten.p12").c_str(), "ten", &count), 0);
     EXPECT_EQ(count, 8u);
     char subject[KEYHOLD_NAME_ROOM];
     char issuer[KEYHOLD_NAME_ROOM];
@@ -178,12 +178,12 @@ TEST_F(CertImportTest, EmptyPasswordAndEightEntriesAtMost)
 TEST_F(CertImportTest, PfxEntryBecomesAKeyPairAndCertificateOnTheToken)
 {
     uint32_t count = 0;
-    ASSERT_EQ(pkcs12_file_parse(material().file("chain.p12").c_str(), "secret", &count), 0);
+    ASSERT_EQ(pkcs12_file_parse(importMaterial().file("chain.p12").c_str(), "secret", &count), 0);
     EXPECT_EQ(pkcs12_import_certificate(0, "Pfx", 0, 1), 2) << "no such entry";
     EXPECT_EQ(pkcs12_import_certificate(7, "Pfx", 0, 0), 1);
     // Key spec 0: the exchange key blob decides.
     ASSERT_EQ(pkcs12_import_certificate(0, "Pfx", 0, 0), 0);
-    EXPECT_EQ(certificateOf("Pfx", 1), material().leafDer);
+    EXPECT_EQ(certificateOf("Pfx", 1), importMaterial().leafDer);
     EXPECT_TRUE(certificateOf("Pfx", 2).empty());
 
     // The token's key is the certificate's: a signature verifies with it.
@@ -194,54 +194,54 @@ TEST_F(CertImportTest, PfxEntryBecomesAKeyPairAndCertificateOnTheToken)
                                   signature.data(), &length),
               0);
     signature.resize(length);
-    const unsigned char* cursor = material().leafDer.data();
+    const unsigned char* cursor = importMaterial().leafDer.data();
     std::unique_ptr<X509, decltype(&X509_free)> leaf(
-        d2i_X509(nullptr, &cursor, static_cast<long>(material().leafDer.size())), X509_free);
+        d2i_X509(nullptr, &cursor, static_cast<long>(importMaterial().leafDer.size())), X509_free);
     EXPECT_TRUE(verifySha256(X509_get0_pubkey(leaf.get()), data, signature));
 
     // The caller's identifier for both keys; the certificate follows the keys.
     const unsigned char id[] = {0xAB, 0xCD, 0xEF};
     ASSERT_EQ(pkcs12_import_certificate_withid(0, "WithId", 2, 0, id, sizeof id), 0);
-    EXPECT_EQ(certificateOf("WithId", 2), material().leafDer);
+    EXPECT_EQ(certificateOf("WithId", 2), importMaterial().leafDer);
 }
 
 TEST_F(CertImportTest, SignatureOnlyKeyGoesToTheSignatureSpec)
 {
     uint32_t count = 0;
-    ASSERT_EQ(pkcs12_file_parse(material().file("sig.p12").c_str(), "secret", &count), 0);
+    ASSERT_EQ(pkcs12_file_parse(importMaterial().file("sig.p12").c_str(), "secret", &count), 0);
     ASSERT_EQ(count, 1u);
     ASSERT_EQ(pkcs12_import_certificate(0, "Signing", 0, 0), 0);
-    EXPECT_EQ(certificateOf("Signing", 2), material().leafDer);
+    EXPECT_EQ(certificateOf("Signing", 2), importMaterial().leafDer);
     EXPECT_TRUE(certificateOf("Signing", 1).empty());
 }
 
 TEST_F(CertImportTest, X509FilesInDerAndPemStoreTheSameCertificate)
 {
-    ASSERT_EQ(x509_import_certificate(0, "Der", 2, material().file("leaf.der").c_str()), 0);
-    EXPECT_EQ(certificateOf("Der", 2), material().leafDer);
+    ASSERT_EQ(x509_import_certificate(0, "Der", 2, importMaterial().file("leaf.der").c_str()), 0);
+    EXPECT_EQ(certificateOf("Der", 2), importMaterial().leafDer);
 
     // CR LF line ends and blank-padded lines.
-    const Bytes text = readFile(material().path("leaf.pem"));
+    const Bytes text = readFile(importMaterial().path("leaf.pem"));
     QByteArray pem(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
     pem.replace("\n", "   \r\n  ");
-    ASSERT_NO_FATAL_FAILURE(writeFile(material().path("padded.pem"), pem));
-    ASSERT_EQ(x509_import_certificate(0, "Pem", 1, material().file("padded.pem").c_str()), 0);
-    EXPECT_EQ(certificateOf("Pem", 1), material().leafDer);
+    ASSERT_NO_FATAL_FAILURE(writeFile(importMaterial().path("padded.pem"), pem));
+    ASSERT_EQ(x509_import_certificate(0, "Pem", 1, importMaterial().file("padded.pem").c_str()), 0);
+    EXPECT_EQ(certificateOf("Pem", 1), importMaterial().leafDer);
 
-    ASSERT_NO_FATAL_FAILURE(writeFile(material().path("bad.pem"),
+    ASSERT_NO_FATAL_FAILURE(writeFile(importMaterial().path("bad.pem"),
                                       "-----BEGIN CERTIFICATE-----\nnot*base64\n-----END CERTIFICATE-----\n"));
-    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, material().file("bad.pem").c_str()), 2);
-    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, material().file("missing.der").c_str()), 2);
-    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, material().file("leaf.key").c_str()), 3);
-    EXPECT_EQ(x509_import_certificate(3, "Bad", 1, material().file("leaf.der").c_str()), 1);
+    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, importMaterial().file("bad.pem").c_str()), 2);
+    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, importMaterial().file("missing.der").c_str()), 2);
+    EXPECT_EQ(x509_import_certificate(0, "Bad", 1, importMaterial().file("leaf.key").c_str()), 3);
+    EXPECT_EQ(x509_import_certificate(3, "Bad", 1, importMaterial().file("leaf.der").c_str()), 1);
 }
 
 TEST_F(CertImportTest, X509BytesInDerAndPem)
 {
-    const Bytes& der = material().leafDer;
+    const Bytes& der = importMaterial().leafDer;
     ASSERT_EQ(x509_import_certificate_data(0, "Data", 2, der.data(), static_cast<uint32_t>(der.size())), 0);
     EXPECT_EQ(certificateOf("Data", 2), der);
-    const Bytes pem = readFile(material().path("leaf.pem"));
+    const Bytes pem = readFile(importMaterial().path("leaf.pem"));
     ASSERT_EQ(x509_import_certificate_data(0, "DataPem", 1, pem.data(), static_cast<uint32_t>(pem.size())), 0);
     EXPECT_EQ(certificateOf("DataPem", 1), der);
 
@@ -260,17 +260,17 @@ TEST_F(CertImportTest, X509BytesInDerAndPem)
 TEST_F(CertImportTest, OnlyRegularFilesAreRead)
 {
     // An empty file is read as nothing and is no certificate.
-    ASSERT_NO_FATAL_FAILURE(writeFile(material().path("empty.der"), QByteArray()));
-    EXPECT_EQ(x509_import_certificate(0, "Empty", 1, material().file("empty.der").c_str()), 3);
+    ASSERT_NO_FATAL_FAILURE(writeFile(importMaterial().path("empty.der"), QByteArray()));
+    EXPECT_EQ(x509_import_certificate(0, "Empty", 1, importMaterial().file("empty.der").c_str()), 3);
 
     // A FIFO without a writer would block its opening for ever, a folder has
     // no content: both are refused at once (a hang here fails by time-out).
-    const std::string fifo = material().file("pipe.p12");
+    const std::string fifo = importMaterial().file("pipe.p12");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     uint32_t count = 0;
     EXPECT_EQ(pkcs12_file_parse(fifo.c_str(), "secret", &count), 1);
     EXPECT_EQ(x509_import_certificate(0, "Fifo", 1, fifo.c_str()), 2);
-    EXPECT_EQ(pkcs12_file_parse(material().dir.path().toStdString().c_str(), "secret", &count), 1);
+    EXPECT_EQ(pkcs12_file_parse(importMaterial().dir.path().toStdString().c_str(), "secret", &count), 1);
     EXPECT_TRUE(certificateOf("Fifo", 1).empty());
 }
 

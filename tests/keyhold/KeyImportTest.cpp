@@ -17,7 +17,7 @@ using keyhold::token_context;
 
 namespace {
 
-constexpr const char* kContainer = "Imported";
+constexpr const char* kImportContainer = "Imported";
 constexpr uint32_t kSpec = 1;
 
 class KeyImportTest : public ::testing::Test {
@@ -54,7 +54,7 @@ protected:
     std::vector<CK_OBJECT_HANDLE> containerObjects(CK_OBJECT_CLASS objectClass)
     {
         keyhold::attribute_template search;
-        search.add_ulong(CKA_CLASS, objectClass).add_container(kContainer, kSpec);
+        search.add_ulong(CKA_CLASS, objectClass).add_container(kImportContainer, kSpec);
         return keyhold::find_objects(token, search, 16);
     }
 
@@ -74,13 +74,13 @@ protected:
 TEST_F(KeyImportTest, PrivateKeyBlobBecomesAKeyPairThatSignsAndNeverLeavesTheToken)
 {
     const Bytes blob = privateKeyBlob(key());
-    ASSERT_EQ(keyhold::import_private_key(token, kContainer, kSpec, nullptr, 0, blob.data(), blob.size()), CKR_OK);
+    ASSERT_EQ(keyhold::import_private_key(token, kImportContainer, kSpec, nullptr, 0, blob.data(), blob.size()), CKR_OK);
 
     uint32_t type = 0;
     uint32_t bits = 0;
     unsigned char modulus[256];
     unsigned char exponent[4] = {0, 0, 0, 0};
-    ASSERT_EQ(keyhold::read_container_public_key(token, kContainer, kSpec, &type, &bits, modulus, exponent), 0);
+    ASSERT_EQ(keyhold::read_container_public_key(token, kImportContainer, kSpec, &type, &bits, modulus, exponent), 0);
     EXPECT_EQ(bits, 2048u);
     EXPECT_EQ(Bytes(modulus, modulus + 256), rsaParameter(key(), OSSL_PKEY_PARAM_RSA_N));
     EXPECT_EQ(Bytes(exponent, exponent + 3), (Bytes{0x01, 0x00, 0x01}));
@@ -90,7 +90,7 @@ TEST_F(KeyImportTest, PrivateKeyBlobBecomesAKeyPairThatSignsAndNeverLeavesTheTok
     const CK_OBJECT_HANDLE privateKey = privateKeys[0];
     EXPECT_EQ(attribute(privateKey, CKA_SENSITIVE), Bytes{CK_TRUE});
     EXPECT_EQ(attribute(privateKey, CKA_EXTRACTABLE), Bytes{CK_FALSE});
-    EXPECT_EQ(attribute(privateKey, CKA_ID), keyhold::key_object_id(kContainer, kSpec));
+    EXPECT_EQ(attribute(privateKey, CKA_ID), keyhold::key_object_id(kImportContainer, kSpec));
     Bytes value;
     EXPECT_EQ(keyhold::read_attribute(token, privateKey, CKA_PRIVATE_EXPONENT, value), CKR_ATTRIBUTE_SENSITIVE);
 
@@ -113,7 +113,7 @@ TEST_F(KeyImportTest, WholeExponentIsKeptAndCallerIdentifierUsed)
     ASSERT_TRUE(wide);
     const Bytes blob = privateKeyBlob(wide.get());
     const Bytes id = {0xCA, 0xFE};
-    ASSERT_EQ(keyhold::import_private_key(token, kContainer, kSpec, id.data(), id.size(), blob.data(), blob.size()),
+    ASSERT_EQ(keyhold::import_private_key(token, kImportContainer, kSpec, id.data(), id.size(), blob.data(), blob.size()),
               CKR_OK);
     const std::vector<CK_OBJECT_HANDLE> publicKeys = containerObjects(CKO_PUBLIC_KEY);
     ASSERT_EQ(publicKeys.size(), 1u);
@@ -134,23 +134,23 @@ TEST_F(KeyImportTest, MalformedBlobsAreRefusedBeforeTheToken)
     hugeBits[14] = 0x01; // 67584 bits
     for (const Bytes& bad : {Bytes(blob.begin(), blob.end() - 1), Bytes(blob.begin(), blob.begin() + 19), wrongType,
                              wrongMagic, oddBits, hugeBits}) {
-        EXPECT_EQ(keyhold::import_private_key(token, kContainer, kSpec, nullptr, 0, bad.data(), bad.size()),
+        EXPECT_EQ(keyhold::import_private_key(token, kImportContainer, kSpec, nullptr, 0, bad.data(), bad.size()),
                   CKR_ARGUMENTS_BAD);
     }
-    EXPECT_EQ(keyhold::import_private_key(token, kContainer, kSpec, nullptr, 0, nullptr, 0), CKR_ARGUMENTS_BAD);
+    EXPECT_EQ(keyhold::import_private_key(token, kImportContainer, kSpec, nullptr, 0, nullptr, 0), CKR_ARGUMENTS_BAD);
     EXPECT_EQ(TestModule::instance().get("create_calls"), 0);
 }
 
 TEST_F(KeyImportTest, CertificateIsStoredOnceForItsKeyPair)
 {
     const Bytes blob = privateKeyBlob(key());
-    ASSERT_EQ(keyhold::import_private_key(token, kContainer, kSpec, nullptr, 0, blob.data(), blob.size()), CKR_OK);
+    ASSERT_EQ(keyhold::import_private_key(token, kImportContainer, kSpec, nullptr, 0, blob.data(), blob.size()), CKR_OK);
     // A serial whose top bit is set needs a leading zero to stay positive.
     const Bytes certificate = makeCertificate(key(), key(), {0x80, 0x01}, "Imported Key");
-    ASSERT_EQ(keyhold::import_cert_to_container(token, kContainer, certificate.data(), certificate.size(), kSpec),
+    ASSERT_EQ(keyhold::import_cert_to_container(token, kImportContainer, certificate.data(), certificate.size(), kSpec),
               CKR_OK);
     const long created = TestModule::instance().get("create_calls");
-    ASSERT_EQ(keyhold::import_cert_to_container(token, kContainer, certificate.data(), certificate.size(), kSpec),
+    ASSERT_EQ(keyhold::import_cert_to_container(token, kImportContainer, certificate.data(), certificate.size(), kSpec),
               CKR_OK);
     EXPECT_EQ(TestModule::instance().get("create_calls"), created) << "the second store updates";
 
@@ -159,18 +159,18 @@ TEST_F(KeyImportTest, CertificateIsStoredOnceForItsKeyPair)
     EXPECT_EQ(attribute(certificates[0], CKA_VALUE), certificate);
     EXPECT_EQ(attribute(certificates[0], CKA_SERIAL_NUMBER), (Bytes{0x02, 0x03, 0x00, 0x80, 0x01}));
     EXPECT_EQ(attribute(certificates[0], CKA_LABEL), (Bytes{'I', 'm', 'p', 'o', 'r', 't', 'e', 'd', ' ', 'K', 'e', 'y'}));
-    EXPECT_EQ(attribute(certificates[0], CKA_ID), keyhold::key_object_id(kContainer, kSpec));
+    EXPECT_EQ(attribute(certificates[0], CKA_ID), keyhold::key_object_id(kImportContainer, kSpec));
 
     Bytes der(certificate.size());
     uint32_t length = static_cast<uint32_t>(der.size());
-    EXPECT_EQ(keyhold::find_container_cert(token, kContainer, kSpec, der.data(), &length), 0);
+    EXPECT_EQ(keyhold::find_container_cert(token, kImportContainer, kSpec, der.data(), &length), 0);
     EXPECT_EQ(der, certificate);
 }
 
 TEST_F(KeyImportTest, CertificateOfAnotherKeyIsRefused)
 {
     const Bytes blob = privateKeyBlob(key());
-    ASSERT_EQ(keyhold::import_private_key(token, kContainer, kSpec, nullptr, 0, blob.data(), blob.size()), CKR_OK);
+    ASSERT_EQ(keyhold::import_private_key(token, kImportContainer, kSpec, nullptr, 0, blob.data(), blob.size()), CKR_OK);
     const Bytes modulus = rsaParameter(key(), OSSL_PKEY_PARAM_RSA_N);
     Pkey other = generateRsa(2048);
     Pkey smallExponent = rsaPublicKey(modulus, {0x03});
@@ -181,7 +181,7 @@ TEST_F(KeyImportTest, CertificateOfAnotherKeyIsRefused)
     for (EVP_PKEY* subject : {other.get(), smallExponent.get(), prefix.get()}) {
         const Bytes certificate = makeCertificate(subject, key(), {0x05}, "Someone Else");
         ASSERT_FALSE(certificate.empty());
-        EXPECT_NE(keyhold::import_cert_to_container(token, kContainer, certificate.data(), certificate.size(), kSpec),
+        EXPECT_NE(keyhold::import_cert_to_container(token, kImportContainer, certificate.data(), certificate.size(), kSpec),
                   CKR_OK);
     }
     EXPECT_TRUE(containerObjects(CKO_CERTIFICATE).empty());
@@ -190,19 +190,19 @@ TEST_F(KeyImportTest, CertificateOfAnotherKeyIsRefused)
     const Bytes certificate = makeCertificate(key(), key(), {0x05}, "No Keys");
     EXPECT_NE(keyhold::import_cert_to_container(token, "Empty", certificate.data(), certificate.size(), kSpec), CKR_OK);
     const Bytes garbage = {0x30, 0x03, 0x02, 0x01, 0x01};
-    EXPECT_EQ(keyhold::import_cert_to_container(token, kContainer, garbage.data(), garbage.size(), kSpec),
+    EXPECT_EQ(keyhold::import_cert_to_container(token, kImportContainer, garbage.data(), garbage.size(), kSpec),
               CKR_ARGUMENTS_BAD);
 }
 
 TEST_F(KeyImportTest, X509CertificateIsStoredWithoutKeys)
 {
     const Bytes certificate = makeCertificate(key(), key(), {0x01, 0x02}, "Plain");
-    ASSERT_EQ(keyhold::import_x509_to_container(token, kContainer, certificate.data(), certificate.size(), kSpec),
+    ASSERT_EQ(keyhold::import_x509_to_container(token, kImportContainer, certificate.data(), certificate.size(), kSpec),
               CKR_OK);
     const std::vector<CK_OBJECT_HANDLE> certificates = containerObjects(CKO_CERTIFICATE);
     ASSERT_EQ(certificates.size(), 1u);
     // The certificate form of the identifier: no zero byte after the name.
-    Bytes id(kContainer, kContainer + std::strlen(kContainer));
+    Bytes id(kImportContainer, kImportContainer + std::strlen(kImportContainer));
     id.insert(id.end(), {0xFF, kSpec, 0, 0, 0});
     EXPECT_EQ(attribute(certificates[0], CKA_ID), id);
     EXPECT_EQ(attribute(certificates[0], CKA_SERIAL_NUMBER), (Bytes{0x02, 0x02, 0x01, 0x02}));
@@ -210,7 +210,7 @@ TEST_F(KeyImportTest, X509CertificateIsStoredWithoutKeys)
     // Anything after the certificate is not stored with it.
     Bytes trailing = certificate;
     trailing.push_back(0x00);
-    ASSERT_EQ(keyhold::import_x509_to_container(token, kContainer, trailing.data(), trailing.size(), kSpec), CKR_OK);
+    ASSERT_EQ(keyhold::import_x509_to_container(token, kImportContainer, trailing.data(), trailing.size(), kSpec), CKR_OK);
     EXPECT_EQ(attribute(certificates[0], CKA_VALUE), certificate);
 }
 

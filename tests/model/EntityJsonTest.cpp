@@ -55,7 +55,7 @@ const std::map<QString, Reader>& readers()
     return table;
 }
 
-QString compact(const QJsonObject& json)
+QString compactJson(const QJsonObject& json)
 {
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
@@ -77,7 +77,7 @@ TEST_P(ReaderGolden, FillsTheEntity)
     std::unique_ptr<CDataBase> entity(it->second(fixture.value("input").toObject()));
     const QJsonObject dump = dumpEntity(*entity);
     const QString mismatch = subsetMismatch(fixture.value("expect"), dump);
-    EXPECT_TRUE(mismatch.isEmpty()) << mismatch.toStdString() << "\n" << compact(dump).toStdString();
+    EXPECT_TRUE(mismatch.isEmpty()) << mismatch.toStdString() << "\n" << compactJson(dump).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderGolden, ::testing::ValuesIn(goldenFiles("readers")),

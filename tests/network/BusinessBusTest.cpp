@@ -17,7 +17,7 @@
 
 namespace {
 
-QJsonObject json(const char* text)
+QJsonObject busJson(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -116,16 +116,16 @@ protected:
 TEST_F(BusinessBusTest, DispatchRuleByKindAndActionWord)
 {
     RecordingService service(&bus, journal, "s");
-    bus.post(json(R"({"action":"request","id":"r1","type":"kick"})"), BusinessNotifyKind::Received);
-    bus.post(json(R"({"action":"response","id":"r2","code":"0000"})"), BusinessNotifyKind::Received);
-    bus.post(json(R"({"action":"RESPONSE","id":"r3","code":"0000"})"), BusinessNotifyKind::Received);
-    bus.post(json(R"({"action":"notify","id":"r4"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"request","id":"r1","type":"kick"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"response","id":"r2","code":"0000"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"RESPONSE","id":"r3","code":"0000"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"notify","id":"r4"})"), BusinessNotifyKind::Received);
     bus.post(QJsonObject(), BusinessNotifyKind::Received); // an unreadable line
     bus.post(QJsonObject(), BusinessNotifyKind::Connected);
     bus.post(QJsonObject(), BusinessNotifyKind::ConnectionLost);
     for (int unused : {1, 8, 13, 40})
-        bus.post(json(R"({"action":"response","id":"never"})"), unused);
-    bus.post(json(R"({"action":"request","id":"q9","type":"getUser","data":{"u":1}})"), BusinessNotifyKind::TimeOut);
+        bus.post(busJson(R"({"action":"response","id":"never"})"), unused);
+    bus.post(busJson(R"({"action":"request","id":"q9","type":"getUser","data":{"u":1}})"), BusinessNotifyKind::TimeOut);
     drain(bus, journal, 1);
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{
                                       "s request r1",
@@ -154,7 +154,7 @@ TEST_F(BusinessBusTest, TimeOutPostBecomesTheClientsOwnReply)
         QJsonObject got;
     } capture(&bus);
     RecordingService marker(&bus, journal, "m");
-    bus.post(json(R"({"action":"request","id":"q9","type":"getUser","data":{"u":1}})"), BusinessNotifyKind::TimeOut);
+    bus.post(busJson(R"({"action":"request","id":"q9","type":"getUser","data":{"u":1}})"), BusinessNotifyKind::TimeOut);
     drain(bus, journal, 1);
     std::lock_guard<std::mutex> lock(capture.mutex);
     EXPECT_EQ(QJsonDocument(capture.got).toJson(QJsonDocument::Compact),
@@ -172,7 +172,7 @@ TEST_F(BusinessBusTest, ObserversRunInRegistrationOrderAndTheRequestLeavesAfterT
     }
     queue.append(L"{\"action\":\"request\",\"id\":\"q1\",\"type\":\"getUser\"}");
     ASSERT_EQ(queue.inFlightCount(), 1);
-    bus.post(json(R"({"action":"response","id":"q1","code":"0000","data":{}})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"response","id":"q1","code":"0000","data":{}})"), BusinessNotifyKind::Received);
     drain(bus, journal, 3);
     const std::vector<std::string> seen = journal.snapshot();
     ASSERT_GE(seen.size(), 3u);
@@ -183,7 +183,7 @@ TEST_F(BusinessBusTest, ObserversRunInRegistrationOrderAndTheRequestLeavesAfterT
 
     // A push is no reply: nothing leaves the in-flight list.
     queue.append(L"{\"action\":\"request\",\"id\":\"q2\",\"type\":\"getUser\"}");
-    bus.post(json(R"({"action":"request","id":"q2","type":"kick"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"request","id":"q2","type":"kick"})"), BusinessNotifyKind::Received);
     drain(bus, journal, 3);
     EXPECT_FALSE(queue.findRequest(L"q2").isEmpty());
 }
@@ -193,7 +193,7 @@ TEST_F(BusinessBusTest, AnObserverRegisteredTwiceIsCalledTwiceAndOneRemovalTakes
     RecordingService service(&bus, journal, "s");
     bus.addObserver(&service);
     EXPECT_EQ(bus.observerCount(), 2);
-    bus.post(json(R"({"action":"request","id":"r1"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"request","id":"r1"})"), BusinessNotifyKind::Received);
     drain(bus, journal, 2);
     const std::vector<std::string> seen = journal.snapshot();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "s request r1"), 2);
@@ -237,8 +237,8 @@ TEST_F(BusinessBusTest, AHandlerMayRegisterAndLeaveWithoutDeadlock)
         }
         CBusinessObserver* guest;
     } inviter(&bus, &late);
-    bus.post(json(R"({"action":"request","id":"r1"})"), BusinessNotifyKind::Received);
-    bus.post(json(R"({"action":"request","id":"r2"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"request","id":"r1"})"), BusinessNotifyKind::Received);
+    bus.post(busJson(R"({"action":"request","id":"r2"})"), BusinessNotifyKind::Received);
     drain(bus, journal, 1);
     EXPECT_EQ(leaver.calls.load(), 1);
     const std::vector<std::string> seen = journal.snapshot();
@@ -269,7 +269,7 @@ TEST_F(BusinessBusTest, ReplyMatchesComparesTheMemberWithTheRequestInFlight)
         {R"({"id":"gone","data":{"userId":""}})", "userId", true},   // compares with the empty text
     };
     for (const Case& c : cases)
-        EXPECT_EQ(service.replyMatches(json(c.reply), QString::fromLatin1(c.key)), c.matches) << c.reply;
+        EXPECT_EQ(service.replyMatches(busJson(c.reply), QString::fromLatin1(c.key)), c.matches) << c.reply;
 }
 
 TEST_F(BusinessBusTest, DuplicateIdsAreFoundAndRemovedOldestFirst)
@@ -323,7 +323,7 @@ TEST_F(BusinessBusTest, ReceivedTextsAreReadByTheDispatcherInOrder)
     Peeking service(&bus, journal);
     std::vector<CBusinessObserverManager::Received> received(5);
     received[0].text = std::string(R"({"action":"request","id":"t1","type":"kick"})") + "\x03\x03\x03";
-    received[1].object = json(R"({"action":"request","id":"o2","type":"kick"})");
+    received[1].object = busJson(R"({"action":"request","id":"o2","type":"kick"})");
     received[2].text = R"({"action":"request","id":"bad3","type":"kick",)";
     received[3].text = R"({"action":"request","id":"bad4","id":"twice"})";
     received[4].text = R"({"action":"request","id":"t5","type":"kick","data":{"id":"inner"}})";

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QJsonObject json(const char* text)
+QJsonObject queueJson(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -227,7 +227,7 @@ TEST_F(QueueFixture, AnUnansweredRequestBecomesExactlyOneTimeOutReplyAfterTwenty
 
     // ...and a reply that arrives late still reaches the services once more,
     // changing neither list.
-    bus.post(json(R"({"action":"response","id":"q1","code":"0000","data":{}})"), BusinessNotifyKind::Received);
+    bus.post(queueJson(R"({"action":"response","id":"q1","code":"0000","data":{}})"), BusinessNotifyKind::Received);
     ASSERT_TRUE(log.waitForReplies(2));
     EXPECT_EQ(log.replies[1].value("code").toString(), QStringLiteral("0000"));
     EXPECT_EQ(watch.watchedCount(), 0);
@@ -246,7 +246,7 @@ TEST_F(QueueFixture, AnAnsweredRequestNeverTimesOut)
     queue.push(request("q1"));
     ASSERT_TRUE(sender.waitForLines(1));
     clockMs += 5000;
-    bus.post(json(R"({"action":"response","id":"q1","code":"0000","data":{}})"), BusinessNotifyKind::Received);
+    bus.post(queueJson(R"({"action":"response","id":"q1","code":"0000","data":{}})"), BusinessNotifyKind::Received);
     ASSERT_TRUE(log.waitForReplies(1));
     log.drain(bus);
     EXPECT_EQ(watch.watchedCount(), 0);

@@ -24,7 +24,7 @@ struct Collector
     }
 };
 
-QJsonObject json(const char* text)
+QJsonObject codecJson(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -121,7 +121,7 @@ TEST(WireCodecTest, ReceivedLinesWithAndWithoutAKey)
     EXPECT_TRUE(wrongKey.kind == ReceivedLine::Kind::Undecipherable || wrongKey.object.isEmpty());
 
     // Without a key, anything that is no object gives {} (the connection drops it).
-    ReceivedLine garbage = decodeReceivedLine("not json at all\r\n", "");
+    ReceivedLine garbage = decodeReceivedLine("not codecJson at all\r\n", "");
     EXPECT_EQ(garbage.kind, ReceivedLine::Kind::Envelope);
     EXPECT_TRUE(garbage.object.isEmpty());
     EXPECT_TRUE(decodeReceivedLine(enciphered, "").object.isEmpty());
@@ -227,12 +227,12 @@ TEST(WireCodecTest, AcknowledgementTable)
         {R"({})", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ackForServerRequest(json(c.object)), c.ack) << c.object;
+        EXPECT_EQ(ackForServerRequest(codecJson(c.object)), c.ack) << c.object;
 }
 
 TEST(WireCodecTest, TimeOutReplyCarriesIdAndTypeButNoData)
 {
-    const QJsonObject reply = makeTimeOutReply(json(R"({"action":"request","id":"q1","type":"getUser","data":{"u":1}})"));
+    const QJsonObject reply = makeTimeOutReply(codecJson(R"({"action":"request","id":"q1","type":"getUser","data":{"u":1}})"));
     EXPECT_EQ(QJsonDocument(reply).toJson(QJsonDocument::Compact),
               QByteArray(R"({"action":"response","code":"7788","id":"q1","msg":"请求超时","type":"getUser"})"));
 }

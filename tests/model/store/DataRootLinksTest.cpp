@@ -21,7 +21,7 @@
 
 namespace {
 
-unsigned modeOf(const QString& path)
+unsigned linkModeOf(const QString& path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
@@ -127,7 +127,7 @@ TEST(DataRootLinksTest, NoPlantedLinkLeadsAWriteOutOfTheRoot)
             file.write("the victim's own bytes");
         }
         ASSERT_TRUE(QFile::setPermissions(victim, QFileDevice::Permissions(0x6644)));
-        const unsigned victimMode = modeOf(victim);
+        const unsigned victimMode = linkModeOf(victim);
 
         auto environment = makeTestEnvironment(root);
         // The account folder is there before the link is planted below it.
@@ -147,7 +147,7 @@ TEST(DataRootLinksTest, NoPlantedLinkLeadsAWriteOutOfTheRoot)
         QFile file(victim);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray("the victim's own bytes"));
-        EXPECT_EQ(modeOf(victim), victimMode);
+        EXPECT_EQ(linkModeOf(victim), victimMode);
         EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link is left as it was";
 
         // The error names the link.
@@ -171,7 +171,7 @@ TEST(DataRootLinksTest, EveryFolderTheWritersMakeIsPrivate)
     ::umask(old);
     for (const QString& entry : entriesBelow(root)) {
         const unsigned expected = QFileInfo(entry).isDir() ? 0700u : 0600u;
-        EXPECT_EQ(modeOf(entry), expected) << entry.toStdString();
+        EXPECT_EQ(linkModeOf(entry), expected) << entry.toStdString();
     }
 }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-QByteArray pattern(int size)
+QByteArray transferPattern(int size)
 {
     QByteArray data(size, '\0');
     for (int i = 0; i < size; ++i)
@@ -30,13 +30,13 @@ QByteArray pattern(int size)
     return data;
 }
 
-bool writeFile(const QString& path, const QByteArray& data)
+bool writeTransferFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readTransferFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -100,7 +100,7 @@ protected:
 TEST_F(FileTransfer, RegistrationDescribesTheFileInOrderAndEncoded)
 {
     const QString name = QStringLiteral("报告 1.pdf");
-    ASSERT_TRUE(writeFile(dir.filePath(name), pattern(2048)));
+    ASSERT_TRUE(writeTransferFile(dir.filePath(name), transferPattern(2048)));
     CZUHttpTransfer transfer(&endpoint);
     std::wstring fileId;
     bool exists = true;
@@ -123,8 +123,8 @@ TEST_F(FileTransfer, RegistrationDescribesTheFileInOrderAndEncoded)
 
 TEST_F(FileTransfer, UploadContinuesFromWhatTheServerHolds)
 {
-    const QByteArray data = pattern(10000);
-    ASSERT_TRUE(writeFile(dir.filePath("a.bin"), data));
+    const QByteArray data = transferPattern(10000);
+    ASSERT_TRUE(writeTransferFile(dir.filePath("a.bin"), data));
     ASSERT_TRUE(peer->putUpload("F9", data.left(5000)));
     peer->setConfig({{"breakpoint", QJsonObject{{"width", 0}, {"height", 0}}}});
     RecordingOwner owner;
@@ -150,8 +150,8 @@ TEST_F(FileTransfer, UploadContinuesFromWhatTheServerHolds)
 
 TEST_F(FileTransfer, UploadRegistersAFileTheServerDoesNotHold)
 {
-    const QByteArray data = pattern(3000);
-    ASSERT_TRUE(writeFile(dir.filePath("b.png"), data));
+    const QByteArray data = transferPattern(3000);
+    ASSERT_TRUE(writeTransferFile(dir.filePath("b.png"), data));
     peer->setConfig({{"register", QJsonObject{{"fileId", "NEW1"}}},
         {"breakpoint", QJsonObject{{"width", 64}, {"height", 48}}}});
     RecordingOwner owner;
@@ -166,7 +166,7 @@ TEST_F(FileTransfer, UploadRegistersAFileTheServerDoesNotHold)
 
 TEST_F(FileTransfer, FileAlreadyHeldIsNotSentAgain)
 {
-    ASSERT_TRUE(writeFile(dir.filePath("c.jpg"), pattern(100)));
+    ASSERT_TRUE(writeTransferFile(dir.filePath("c.jpg"), transferPattern(100)));
     peer->setConfig({{"register", QJsonObject{{"fileId", "OLD7"}, {"exists", true}, {"width", 30}, {"height", 40}}}});
     RecordingOwner owner;
     CZUHttpTransfer transfer(&endpoint);
@@ -179,7 +179,7 @@ TEST_F(FileTransfer, FileAlreadyHeldIsNotSentAgain)
 
 TEST_F(FileTransfer, UploadFailuresAndTheirTexts)
 {
-    ASSERT_TRUE(writeFile(dir.filePath("d.bin"), pattern(10)));
+    ASSERT_TRUE(writeTransferFile(dir.filePath("d.bin"), transferPattern(10)));
     CZUHttpTransfer transfer(&endpoint);
     std::wstring error;
 
@@ -224,12 +224,12 @@ TEST_F(FileTransfer, DownloadRetryGivesUpAfterFiveAttempts)
     EXPECT_EQ(transfer.downloadRetry(nullptr, L"x", L"missing", local("m.bin"), 0), 404);
     EXPECT_EQ(peer->requestsTo("base/download.do").size(), 5);
 
-    ASSERT_TRUE(peer->putFile("ok", pattern(50000)));
+    ASSERT_TRUE(peer->putFile("ok", transferPattern(50000)));
     peer->clearRequests();
     RecordingOwner owner;
     EXPECT_EQ(transfer.downloadRetry(&owner, L"x", L"ok", local("ok.bin"), 0), 200);
     EXPECT_EQ(peer->requestsTo("base/download.do").size(), 1);
-    EXPECT_EQ(readFile(dir.filePath("ok.bin")), pattern(50000));
+    EXPECT_EQ(readTransferFile(dir.filePath("ok.bin")), transferPattern(50000));
     expectOrderedEndingAt100(owner.percents);
 }
 
@@ -252,13 +252,13 @@ TEST_F(FileTransfer, PicturesGoThroughTheRecoderViaASideFile)
         if (!in.open(QIODevice::ReadOnly))
             return false;
         const QByteArray data = in.readAll();
-        return data == "PNGDATA" && writeFile(target, "RECODED");
+        return data == "PNGDATA" && writeTransferFile(target, "RECODED");
     });
-    ASSERT_TRUE(writeFile(dir.filePath("p.png"), "stale"));
+    ASSERT_TRUE(writeTransferFile(dir.filePath("p.png"), "stale"));
     CZUHttpTransfer transfer(&endpoint);
     EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("p.png")), 200);
     EXPECT_EQ(sources, QStringList({"p.png.png"}));
-    EXPECT_EQ(readFile(dir.filePath("p.png")), QByteArray("RECODED"));
+    EXPECT_EQ(readTransferFile(dir.filePath("p.png")), QByteArray("RECODED"));
     EXPECT_FALSE(QFile::exists(dir.filePath("p.png.png")));
 
     // A file that does not decode is reported, not stored.
@@ -268,7 +268,7 @@ TEST_F(FileTransfer, PicturesGoThroughTheRecoderViaASideFile)
 
     // Anything but a picture goes straight to its path.
     EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("r.dat")), 200);
-    EXPECT_EQ(readFile(dir.filePath("r.dat")), QByteArray("garbage"));
+    EXPECT_EQ(readTransferFile(dir.filePath("r.dat")), QByteArray("garbage"));
     EXPECT_EQ(sources.size(), 2);
 }
 
@@ -276,7 +276,7 @@ TEST_F(FileTransfer, LogsCarryNoTicket)
 {
     QTemporaryDir logs;
     processLevelLog().setLogDir(logs.path().toStdWString());
-    ASSERT_TRUE(writeFile(dir.filePath("l.bin"), pattern(100)));
+    ASSERT_TRUE(writeTransferFile(dir.filePath("l.bin"), transferPattern(100)));
     ASSERT_TRUE(peer->putFile("L1", "x"));
     CZUHttpTransfer transfer(&endpoint);
     std::wstring error;
@@ -288,7 +288,7 @@ TEST_F(FileTransfer, LogsCarryNoTicket)
     QString logged;
     QDirIterator it(logs.path(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
-        logged += QString::fromUtf8(readFile(it.next()));
+        logged += QString::fromUtf8(readTransferFile(it.next()));
     EXPECT_TRUE(logged.contains(QStringLiteral("正在下载文件"))) << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("base/upload/add.do"))) << logged.toStdString();
     EXPECT_FALSE(logged.contains(QStringLiteral("tk%2B%2F1"))) << logged.toStdString();

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr qint64 kMinute = 60 * 1000;
 
 QString galleryPath(const QString& name)
 {

@@ -105,6 +105,10 @@ public:
 };
 
 // A message of the conversation with "peer" (or the group "g1").
+// Message times: a fixed day, and a minute.
+constexpr qint64 kStart = 1765700000000;
+constexpr qint64 kMinute = 60 * 1000;
+
 inline CMessage makeMessage(const QString& id, int kind, bool received, qint64 time, const QString& text = QString())
 {
     CMessage m;

@@ -41,8 +41,6 @@
 
 namespace {
 
-constexpr qint64 kStart = 1765700000000;
-constexpr qint64 kMinute = 60 * 1000;
 
 QString galleryPath(const QString& name)
 {

@@ -3,6 +3,7 @@
 // and actions, the tree's two modes, and a gallery picture.
 
 #include "ChatAccountFixture.h"
+#include "tests/ui/chat/ChatTestSupport.h"
 
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
@@ -47,7 +48,6 @@ namespace {
 const std::wstring kPeer = L"peer";
 // 2025-12-14 10:00:00 local time and the next days; TZ is fixed by ctest.
 const QDateTime kDay1(QDate(2025, 12, 14), QTime(10, 0));
-constexpr qint64 kMinute = 60 * 1000;
 constexpr qint64 kDay = 24 * 60 * kMinute;
 
 class NoSecrets : public ISecretStore

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr qint64 kStart = 1765700000000;
 
 class SessionPagerTest : public ::testing::Test
 {

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr qint64 kMinute = 60 * 1000;
-const qint64 kStart = 1765700000000;  // a fixed day
 
 class ShowMessageTest : public ::testing::Test
 {

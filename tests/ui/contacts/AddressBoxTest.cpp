@@ -24,7 +24,6 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 
 struct AddressBoxFixture : ::testing::Test
 {

@@ -18,7 +18,6 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 
 // 研发部 (d1: 张三, 李四, 王五; child 前端组 d11 with 张三 again), 市场部
 // (d2) and a virtual department v-oa9 that shows no online count.

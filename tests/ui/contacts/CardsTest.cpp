@@ -18,7 +18,6 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 
 // 李雷 in two units: in unit 1 two posts (d1/p1 with a path, d2/p2 without).
 CUser twoUnitUser()

@@ -18,6 +18,7 @@
 #include "model/State.h"
 #include "model/User.h"
 #include "network/UIObserverManager.h"
+#include "network/UiNotify.h"
 #include "tests/ui/kit/KitTestEnvironment.h"
 #include "ui/contacts/ContactsMenu.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
@@ -71,6 +72,9 @@ struct MenuRecorder
     QList<QStringList> shown;
     QString pick;
 };
+
+// What a window hands a notification that succeeded.
+constexpr int kOk = UiNotifyResult::Succeeded;
 
 inline CUser makeUser(const std::wstring& id, const std::wstring& name)
 {

@@ -21,9 +21,8 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 
-CSession userHit(const std::wstring& id, const std::wstring& name, int belong = SessionUser)
+CSession groupUserHit(const std::wstring& id, const std::wstring& name, int belong = SessionUser)
 {
     CSession session;
     session.id = id;
@@ -120,7 +119,7 @@ TEST_F(CreateGroupFixture, PresetIdsAreDisabledEverywhereAndNeverSelected)
     EXPECT_FALSE(tree()->itemById("u1")->isCheckBoxEnabled());
     EXPECT_FALSE(friendRow("u1")->isChecked());
     dialog->searchBar()->setText(QStringLiteral("张"));
-    auto reply = listOf(std::vector<CSession>{userHit(L"u1", L"张三")});
+    auto reply = listOf(std::vector<CSession>{groupUserHit(L"u1", L"张三")});
     dialog->notify(M::UserSearch, kOk, L"张", L"", reply.get());
     CCommonListItem* hit = dialog->searchList()->itemById("u1");
     ASSERT_NE(hit, nullptr);
@@ -141,14 +140,14 @@ TEST_F(CreateGroupFixture, StaleSearchRepliesAreDroppedAndGroupsOnlyFindNothing)
     open();
     dialog->searchBar()->setText(QStringLiteral("王"));
     dialog->searchBar()->setText(QStringLiteral("王五"));
-    auto old = listOf(std::vector<CSession>{userHit(L"u3", L"王五")});
+    auto old = listOf(std::vector<CSession>{groupUserHit(L"u3", L"王五")});
     dialog->notify(M::UserSearch, kOk, L"王", L"", old.get());
     EXPECT_EQ(dialog->searchList()->count(), 0);
     EXPECT_EQ(dialog->stateLabel()->text(), "正在搜索...");
-    auto groups = listOf(std::vector<CSession>{userHit(L"g1", L"王五的群", SessionGroup)});
+    auto groups = listOf(std::vector<CSession>{groupUserHit(L"g1", L"王五的群", SessionGroup)});
     dialog->notify(M::UserSearch, kOk, L"王五", L"", groups.get());
     EXPECT_EQ(dialog->stateLabel()->text(), "无搜索结果");
-    auto current = listOf(std::vector<CSession>{userHit(L"u3", L"王五"), userHit(L"u3", L"王五")});
+    auto current = listOf(std::vector<CSession>{groupUserHit(L"u3", L"王五"), groupUserHit(L"u3", L"王五")});
     dialog->notify(M::UserSearch, kOk, L"王五", L"", current.get());
     ASSERT_EQ(dialog->searchList()->count(), 1);
     // A search hit ticked before its tree row exists: the row starts ticked.

@@ -24,7 +24,6 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 
 CGroup makeGroup(const std::wstring& id, const std::wstring& name)
 {

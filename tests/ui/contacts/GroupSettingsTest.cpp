@@ -28,7 +28,6 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 constexpr int kFailed = UiNotifyResult::Failed;
 
 struct Member

@@ -20,7 +20,6 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 
 struct ProfileCardFixture : ::testing::Test
 {

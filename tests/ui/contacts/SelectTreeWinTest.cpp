@@ -18,7 +18,6 @@
 namespace {
 
 using M = UiNotifyModule::Code;
-constexpr int kOk = UiNotifyResult::Succeeded;
 
 CSession userHit(const std::wstring& id, const std::wstring& name, int belong = SessionUser)
 {
