@@ -51,10 +51,9 @@ void CCommonListItem::ensureContent()
     m_rowLayout->setSpacing(0);
     m_spaceBox = new CHBoxLayout(this);
     m_spaceBox->setFixedWidth(spaceBoxWidth());
-    m_treeBox = new CHBoxLayout(this);
-    m_treeBox->hide();
     m_rowLayout->addWidget(m_spaceBox);
-    m_rowLayout->addWidget(m_treeBox);
+    // The tree box (a tree row's open/close icon) goes in after the space
+    // box when first asked for: flat lists never need it.
     buildContent();
     m_contentBuilt = true;
     m_building = false;
@@ -75,6 +74,11 @@ CHBoxLayout* CCommonListItem::spaceBox()
 CHBoxLayout* CCommonListItem::treeBox()
 {
     ensureContent();
+    if (!m_treeBox && m_rowLayout) {
+        m_treeBox = new CHBoxLayout(this);
+        m_treeBox->hide();
+        m_rowLayout->insertWidget(m_rowLayout->indexOf(m_spaceBox) + 1, m_treeBox);
+    }
     return m_treeBox;
 }
 
@@ -194,13 +198,13 @@ void CCommonListItem::setTreeIcon(QWidget* icon)
     if (!icon) {
         return;
     }
-    ensureContent();
+    CHBoxLayout* box = treeBox();
     m_treeIcon = icon;
-    auto* holder = new CVBoxLayout(m_treeBox);
+    auto* holder = new CVBoxLayout(box);
     holder->addStretch();
     holder->addWidget(icon);
     holder->addStretch();
-    m_treeBox->addWidget(holder);
+    box->addWidget(holder);
 }
 
 void CCommonListItem::setOpenChilds(bool open)
