@@ -164,6 +164,19 @@ struct HttpClientCallbacks
         return static_cast<CHttpClient*>(arg)->isCancelled() ? 1 : 0;
     }
 
+    // File transfers: progress reports (and cancel), redirects, and an end
+    // after stallSeconds without a byte, so that a peer that stops sending
+    // or reading does not hold the worker for ever.
+    static void followWithProgress(const CurlLibrary& curl, CURL* handle, CHttpClient* client, int stallSeconds)
+    {
+        curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
+        curl.easySetopt(handle, CURLOPT_XFERINFODATA, client);
+        curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds));
+    }
+
     static int progress(void* arg, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
         auto* client = static_cast<CHttpClient*>(arg);
@@ -317,12 +330,7 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
     const std::string range = std::to_string(offset) + "-";
 
     prepareHandle(curl, handle, url);
-    curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
-    curl.easySetopt(handle, CURLOPT_XFERINFODATA, this);
-    curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::downloadStallSeconds()));
+    HttpClientCallbacks::followWithProgress(curl, handle, this, CHttpSettings::downloadStallSeconds());
     // A plain Range header rather than libcurl's resume, which fails outright
     // when a server answers the range with the whole file.
     if (offset > 0)
@@ -413,13 +421,7 @@ int CHttpClient::upload(const std::wstring& url, const std::map<std::string, std
     curl.easySetopt(handle, CURLOPT_MIMEPOST, form);
     curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
     curl.easySetopt(handle, CURLOPT_WRITEDATA, this);
-    curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::progress);
-    curl.easySetopt(handle, CURLOPT_XFERINFODATA, this);
-    curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    // Without a limit a peer that stops reading would hold this worker for ever.
-    curl.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(CHttpSettings::uploadStallSeconds()));
+    HttpClientCallbacks::followWithProgress(curl, handle, this, CHttpSettings::uploadStallSeconds());
 
     CURLcode rc = curl.easyPerform(handle);
     long status = 0;
