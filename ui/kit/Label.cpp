@@ -7,6 +7,7 @@
 #include "ui/kit/StyleManager.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetricsF>
@@ -48,7 +49,42 @@ void CLabel::onLinkActivated(const QString& link)
     }
 }
 
+namespace {
+
+// Rich text measured and cut with a QTextDocument costs a parse and a layout
+// per try, and a row's label asks again for the same text as the row is
+// built, polished and laid out. Both answers depend only on the text, the
+// font and the width, so the latest ones are kept (GUI thread only).
+QCache<QString, QString>& richTextMemo()
+{
+    static QCache<QString, QString> memo(512);
+    return memo;
+}
+
+// kind 'e': the text cut to the width; 'w': the whole text's width.
+QString richTextMemoKey(QChar kind, const QString& html, const QFont& font, int width)
+{
+    return kind + font.key() + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') + html;
+}
+
+QString elideRichTextUncached(const QString& html, const QFont& font, int width);
+
+} // namespace
+
 QString elideRichText(const QString& html, const QFont& font, int width)
+{
+    const QString key = richTextMemoKey(QLatin1Char('e'), html, font, width);
+    if (const QString* known = richTextMemo().object(key)) {
+        return *known;
+    }
+    QString elided = elideRichTextUncached(html, font, width);
+    richTextMemo().insert(key, new QString(elided));
+    return elided;
+}
+
+namespace {
+
+QString elideRichTextUncached(const QString& html, const QFont& font, int width)
 {
     const auto document = [&](QTextDocument& doc) {
         doc.setDocumentMargin(0);
@@ -88,6 +124,8 @@ QString elideRichText(const QString& html, const QFont& font, int width)
     return result.toHtml();
 }
 
+} // namespace
+
 QFont CLabel::labelFont()
 {
     ensurePolished();
@@ -124,11 +162,18 @@ int CLabel::fullTextWidth() const
 {
     auto* self = const_cast<CLabel*>(this);
     if (m_fullTextRich) {
+        const QFont font = self->labelFont();
+        const QString key = richTextMemoKey(QLatin1Char('w'), m_fullText, font, 0);
+        if (const QString* known = richTextMemo().object(key)) {
+            return known->toInt();
+        }
         QTextDocument doc;
         doc.setDocumentMargin(0);
-        doc.setDefaultFont(self->labelFont());
+        doc.setDefaultFont(font);
         doc.setHtml(m_fullText);
-        return static_cast<int>(std::ceil(doc.idealWidth()));
+        const int width = static_cast<int>(std::ceil(doc.idealWidth()));
+        richTextMemo().insert(key, new QString(QString::number(width)));
+        return width;
     }
     return static_cast<int>(std::ceil(QFontMetricsF(self->labelFont()).horizontalAdvance(m_fullText)));
 }

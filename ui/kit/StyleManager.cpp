@@ -215,7 +215,7 @@ void CStyleManager::apply(const QString& sheet)
     if (sheet.isEmpty() || !m_widget) {
         return;
     }
-    m_widget->setProperty(kStyleManagerProperty, QVariant::fromValue(CStyleManager(*this)));
+    m_widget->setProperty(kStyleManagerProperty, QVariant::fromValue<CStyleManager>(*this));
     if (!holdSheet(m_widget, sheet)) {
         setSheet(m_widget, sheet);
     }

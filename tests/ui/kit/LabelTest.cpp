@@ -155,6 +155,20 @@ TEST(LabelElideToWidth, FollowsTheWidthTheLayoutGivesWithAnEllipsis)
     EXPECT_TRUE(shown.toPlainText().endsWith(QChar(0x2026)));
     EXPECT_TRUE(label->text().contains(QStringLiteral("x.png")));
     EXPECT_LT(shown.toPlainText().size(), 81);
+
+    // Each width and each font gets its own cut, the same one each time.
+    const QString cut = label->text();
+    shows(2000);
+    shown.setHtml(label->text());
+    EXPECT_FALSE(shown.toPlainText().endsWith(QChar(0x2026))) << "room enough: the whole text";
+    EXPECT_EQ(shows(200), cut);
+    const int narrowWidth = label->sizeHint().width();
+    CStyleManager(label).setFontSize(24);
+    shown.setHtml(shows(200));
+    EXPECT_GT(label->sizeHint().width(), narrowWidth) << "the whole text is wider in the larger font";
+    QTextDocument before;
+    before.setHtml(cut);
+    EXPECT_LT(shown.toPlainText().size(), before.toPlainText().size()) << "fewer characters fit";
 }
 
 TEST(LabelElideToWidth, RichTextThatFitsIsLeftAlone)
