@@ -20,7 +20,8 @@ endif()
 # compiled in batches of eight. Names private to a file (anonymous namespaces,
 # static functions) must then be unique within its library. A file that
 # includes X11's headers is compiled on its own: Xlib's macros (None, Status,
-# Bool, CursorShape) would leak into the files after it in its batch.
+# Bool, CursorShape) would leak into the files after it in its batch (read
+# when CMake runs: re-run it after adding such an include to an existing file).
 function(velta_unity target)
   if(NOT VELTA_UNITY)
     return()

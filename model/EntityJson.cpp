@@ -24,12 +24,6 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
-using JsonRead::boolean;
-using JsonRead::decimalText;
-using JsonRead::int32;
-using JsonRead::int64;
-using JsonRead::numberText;
-using JsonRead::text;
 
 namespace {
 
@@ -57,24 +51,24 @@ void appListFromJson(const QJsonObject& json, CApp* app)
 {
     if (!app)
         return;
-    app->id = text(json, "appId");
-    app->name = text(json, "appName");
-    app->appType = text(json, "appType");
-    app->desc = text(json, "appDesc");
-    app->url = text(json, "appHomeUrl");
-    app->configUrl = text(json, "appConfigUrl");
-    app->iconUrl = text(json, "fileUrl");
-    app->iconMd5 = text(json, "fileMd5");
-    app->iconSize = numberText(json, "fileSize");
-    app->iconId = text(json, "fileId");
-    app->unreadUrl = text(json, "unreadUrl");
-    const std::wstring status = text(json, "status");
+    app->id = JsonRead::text(json, "appId");
+    app->name = JsonRead::text(json, "appName");
+    app->appType = JsonRead::text(json, "appType");
+    app->desc = JsonRead::text(json, "appDesc");
+    app->url = JsonRead::text(json, "appHomeUrl");
+    app->configUrl = JsonRead::text(json, "appConfigUrl");
+    app->iconUrl = JsonRead::text(json, "fileUrl");
+    app->iconMd5 = JsonRead::text(json, "fileMd5");
+    app->iconSize = JsonRead::numberText(json, "fileSize");
+    app->iconId = JsonRead::text(json, "fileId");
+    app->unreadUrl = JsonRead::text(json, "unreadUrl");
+    const std::wstring status = JsonRead::text(json, "status");
     app->status = status == L"02" ? 1 : status == L"03" ? 2 : 0;
-    app->isVisible = int32(json, "visible") == 1 ? 1 : 0;
-    app->iconExt = text(json, "ext");
-    app->md5 = text(json, "md5");
+    app->isVisible = JsonRead::int32(json, "visible") == 1 ? 1 : 0;
+    app->iconExt = JsonRead::text(json, "ext");
+    app->md5 = JsonRead::text(json, "md5");
     // The extra configuration is a JSON text inside a JSON string.
-    const std::wstring extra = text(json, "extalConfig");
+    const std::wstring extra = JsonRead::text(json, "extalConfig");
     if (!extra.empty())
         appExtraConfigFromJson(parseJsonObject(extra), app);
 }
@@ -83,23 +77,23 @@ void appExtraConfigFromJson(const QJsonObject& json, CApp* app)
 {
     if (!app)
         return;
-    app->defaultBrowser = lower(text(json, "defaultBrowser")) == L"true" ? 1 : 0;
-    app->cleanUnreadUrl = text(json, "clean_unread_url");
+    app->defaultBrowser = lower(JsonRead::text(json, "defaultBrowser")) == L"true" ? 1 : 0;
+    app->cleanUnreadUrl = JsonRead::text(json, "clean_unread_url");
 }
 
 void helloFromJson(const QJsonObject& json, CHello* hello)
 {
     if (!hello)
         return;
-    hello->id = text(json, "targetId");
+    hello->id = JsonRead::text(json, "targetId");
     hello->targetId = hello->id;
-    hello->name = text(json, "targetName");
-    hello->mesSvrId = text(json, "id");
-    hello->time = int64(json, "time");
-    hello->message = text(json, "message");
-    hello->status = int32(json, "status");
-    hello->read = boolean(json, "read") ? 1 : 0;
-    if (lower(text(json, "biz")) == L"acceptfriend")
+    hello->name = JsonRead::text(json, "targetName");
+    hello->mesSvrId = JsonRead::text(json, "id");
+    hello->time = JsonRead::int64(json, "time");
+    hello->message = JsonRead::text(json, "message");
+    hello->status = JsonRead::int32(json, "status");
+    hello->read = JsonRead::boolean(json, "read") ? 1 : 0;
+    if (lower(JsonRead::text(json, "biz")) == L"acceptfriend")
         hello->status = 1;
     hello->fromType = 0;
     hello->des = 1;
@@ -109,13 +103,13 @@ void friendRequestFromJson(const QJsonObject& json, CHello* hello)
 {
     if (!hello)
         return;
-    hello->id = text(json, "userId");
+    hello->id = JsonRead::text(json, "userId");
     hello->targetId = hello->id;
-    hello->name = text(json, "name");
-    hello->mesSvrId = text(json, "id");
-    hello->time = int64(json, "time");
-    hello->message = text(json, "message");
-    hello->status = int32(json, "status");
+    hello->name = JsonRead::text(json, "name");
+    hello->mesSvrId = JsonRead::text(json, "id");
+    hello->time = JsonRead::int64(json, "time");
+    hello->message = JsonRead::text(json, "message");
+    hello->status = JsonRead::int32(json, "status");
     hello->fromType = 0;
     hello->des = 1;
 }
@@ -124,13 +118,13 @@ void friendEventFromJson(const QJsonObject& json, CMessage* message)
 {
     if (!message)
         return;
-    message->id = text(json, "id");
-    message->time = int64(json, "time");
-    message->sourceId = text(json, "userId");
-    message->sourceName = text(json, "name");
-    message->targetId = text(json, "targetId");
-    message->targetName = text(json, "targetName");
-    const std::wstring biz = text(json, "biz");
+    message->id = JsonRead::text(json, "id");
+    message->time = JsonRead::int64(json, "time");
+    message->sourceId = JsonRead::text(json, "userId");
+    message->sourceName = JsonRead::text(json, "name");
+    message->targetId = JsonRead::text(json, "targetId");
+    message->targetName = JsonRead::text(json, "targetName");
+    const std::wstring biz = JsonRead::text(json, "biz");
     auto* prompt = new CMsgPrompt();
     if (biz == L"acceptFriend")
         prompt->text = L"你们已经是好友，现在可以开始聊天了。";
@@ -240,12 +234,12 @@ void corpFromJson(const QJsonObject& json, CEntrance* entrance)
 {
     if (!entrance)
         return;
-    entrance->id = text(json, "corpId");
-    entrance->name = text(json, "name");
-    entrance->subUnitId = text(json, "subUnitId");
+    entrance->id = JsonRead::text(json, "corpId");
+    entrance->name = JsonRead::text(json, "name");
+    entrance->subUnitId = JsonRead::text(json, "subUnitId");
     if (entrance->subUnitId.empty())
         entrance->subUnitId = entrance->id;
-    entrance->subUnitName = text(json, "subUnitName");
+    entrance->subUnitName = JsonRead::text(json, "subUnitName");
     if (entrance->subUnitName.empty())
         entrance->subUnitName = entrance->name;
 }
@@ -254,30 +248,30 @@ void positionFromJson(const QJsonObject& json, CPosition* position)
 {
     if (!position)
         return;
-    position->corpId = text(json, "corpId");
-    position->corpName = text(json, "corpName");
-    position->departmentId = text(json, "departmentId");
-    position->departmentName = text(json, "name");
-    position->name = text(json, "position");
-    position->pathName = text(json, "pathName");
+    position->corpId = JsonRead::text(json, "corpId");
+    position->corpName = JsonRead::text(json, "corpName");
+    position->departmentId = JsonRead::text(json, "departmentId");
+    position->departmentName = JsonRead::text(json, "name");
+    position->name = JsonRead::text(json, "position");
+    position->pathName = JsonRead::text(json, "pathName");
 }
 
 void departmentFromJson(const QJsonObject& json, CDepartment* department)
 {
     if (!department)
         return;
-    department->id = text(json, "departmentId");
-    department->name = text(json, "name");
-    department->parentId = text(json, "parentId");
-    department->md5 = text(json, "md5");
-    department->corpId = text(json, "corpId");
-    department->userCount = int32(json, "userCount");
-    department->sort = decimalText(json, "sn");
+    department->id = JsonRead::text(json, "departmentId");
+    department->name = JsonRead::text(json, "name");
+    department->parentId = JsonRead::text(json, "parentId");
+    department->md5 = JsonRead::text(json, "md5");
+    department->corpId = JsonRead::text(json, "corpId");
+    department->userCount = JsonRead::int32(json, "userCount");
+    department->sort = JsonRead::decimalText(json, "sn");
     if (!CDepartment::showsOnlineState(department->id))
         department->isShowOnlineState = 0;
     // Nesting is bounded by the JSON parser's own depth limit.
     for (const QJsonObject& element : objectsOf(json, "children")) {
-        if (boolean(element, "department")) {
+        if (JsonRead::boolean(element, "department")) {
             auto* child = new CDepartment();
             departmentFromJson(element, child);
             department->children.push_back(child);
@@ -293,9 +287,9 @@ void groupMemberFromJson(const QJsonObject& json, CGroupMember* member)
 {
     if (!member)
         return;
-    member->id = text(json, "userId");
-    member->name = text(json, "name");
-    member->role = decimalText(json, "role");
+    member->id = JsonRead::text(json, "userId");
+    member->name = JsonRead::text(json, "name");
+    member->role = JsonRead::decimalText(json, "role");
 }
 
 namespace {
@@ -316,12 +310,12 @@ void groupFromJson(const QJsonObject& json, CGroup* group)
 {
     if (!group)
         return;
-    std::wstring groupId = text(json, "groupId");
+    std::wstring groupId = JsonRead::text(json, "groupId");
     if (groupId.empty())
         groupId = group->id;
-    const std::wstring md5 = text(json, "md5");
-    const std::wstring headMd5 = text(json, "headMd5");
-    const std::wstring memberMd5 = text(json, "memberMd5");
+    const std::wstring md5 = JsonRead::text(json, "md5");
+    const std::wstring headMd5 = JsonRead::text(json, "headMd5");
+    const std::wstring memberMd5 = JsonRead::text(json, "memberMd5");
 
     bool stored = false;
     if (IGroupSource* source = ModelContext::groupSource()) {
@@ -343,18 +337,18 @@ void groupFromJson(const QJsonObject& json, CGroup* group)
     };
     if (changed("md5", md5, group->md5)) {
         group->id = groupId;
-        group->ownerId = text(json, "ownerId");
-        group->name = text(json, "name");
-        group->intro = text(json, "intro");
-        group->disturb = int32(json, "disturb");
-        group->top = boolean(json, "top") ? 1 : 0;
-        group->topTime = int32(json, "topTime");
-        group->showName = boolean(json, "showName") ? 1 : 0;
-        group->joinTime = int32(json, "joinTime");
-        group->createTime = int32(json, "createTime");
-        group->system = boolean(json, "system") ? 1 : 0;
-        group->count = int32(json, "count");
-        group->fixed = boolean(json, "fixed") ? 1 : 0;
+        group->ownerId = JsonRead::text(json, "ownerId");
+        group->name = JsonRead::text(json, "name");
+        group->intro = JsonRead::text(json, "intro");
+        group->disturb = JsonRead::int32(json, "disturb");
+        group->top = JsonRead::boolean(json, "top") ? 1 : 0;
+        group->topTime = JsonRead::int32(json, "topTime");
+        group->showName = JsonRead::boolean(json, "showName") ? 1 : 0;
+        group->joinTime = JsonRead::int32(json, "joinTime");
+        group->createTime = JsonRead::int32(json, "createTime");
+        group->system = JsonRead::boolean(json, "system") ? 1 : 0;
+        group->count = JsonRead::int32(json, "count");
+        group->fixed = JsonRead::boolean(json, "fixed") ? 1 : 0;
         group->md5 = md5;
     }
     if (changed("headMd5", headMd5, group->headMd5)) {
@@ -362,7 +356,7 @@ void groupFromJson(const QJsonObject& json, CGroup* group)
         rebuildMembers(json, "heads", group->heads);
     }
     if (changed("memberMd5", memberMd5, group->memberMd5)) {
-        group->count = int32(json, "count");
+        group->count = JsonRead::int32(json, "count");
         group->memberMd5 = memberMd5;
         rebuildMembers(json, "members", group->members);
     }
@@ -380,77 +374,77 @@ void lastContactsFromJson(const QJsonObject& json, CSession* session)
     session->time = message.time;
     session->belong = message.belong;
     session->unread = JsonRead::count(json, "unread");
-    session->top = boolean(json, "top") ? 1 : 0;
+    session->top = JsonRead::boolean(json, "top") ? 1 : 0;
     if (session->belong == SessionGroup)
-        session->disturb = int32(json, "disturb") == 1 ? 1 : 0;
+        session->disturb = JsonRead::int32(json, "disturb") == 1 ? 1 : 0;
 }
 
 void stateFromJson(const QJsonObject& json, CState* state)
 {
     if (!state)
         return;
-    state->id = text(json, "userId");
+    state->id = JsonRead::text(json, "userId");
     const QJsonValue path = json.value(QLatin1String("path"));
     if (!path.isArray())
         return;
     for (const QJsonValue& element : path.toArray())
         state->paths.push_back(element.toString().toStdWString());
-    state->status = stateFromText(text(json, "status"));
-    state->time = int64(json, "time");
+    state->status = stateFromText(JsonRead::text(json, "status"));
+    state->time = JsonRead::int64(json, "time");
 }
 
 void fileInfoFromJson(const QJsonObject& json, CFileInfo* info)
 {
     if (!info)
         return;
-    info->id = text(json, "fileId");
-    info->sourceId = text(json, "sourceId");
-    info->sourceName = text(json, "name");
-    info->targetId = text(json, "targetId");
-    info->size = int64(json, "size");
-    info->name = text(json, "fileName");
-    info->action = transferActionFromName(QString::fromStdWString(text(json, "action")));
-    info->time = int64(json, "time");
+    info->id = JsonRead::text(json, "fileId");
+    info->sourceId = JsonRead::text(json, "sourceId");
+    info->sourceName = JsonRead::text(json, "name");
+    info->targetId = JsonRead::text(json, "targetId");
+    info->size = JsonRead::int64(json, "size");
+    info->name = JsonRead::text(json, "fileName");
+    info->action = transferActionFromName(QString::fromStdWString(JsonRead::text(json, "action")));
+    info->time = JsonRead::int64(json, "time");
 }
 
 void cloudFileFromJson(const QJsonObject& json, CCloudFile* file)
 {
     if (!file)
         return;
-    file->id = text(json, "id");
-    file->name = text(json, "name");
-    file->md5 = text(json, "md5");
-    file->fileType = text(json, "fileType");
-    file->ownerId = text(json, "ownerId");
-    file->ownerName = text(json, "ownerName");
-    file->description = text(json, "description");
-    file->length = int64(json, "length");
-    file->createTime = int64(json, "createTime");
+    file->id = JsonRead::text(json, "id");
+    file->name = JsonRead::text(json, "name");
+    file->md5 = JsonRead::text(json, "md5");
+    file->fileType = JsonRead::text(json, "fileType");
+    file->ownerId = JsonRead::text(json, "ownerId");
+    file->ownerName = JsonRead::text(json, "ownerName");
+    file->description = JsonRead::text(json, "description");
+    file->length = JsonRead::int64(json, "length");
+    file->createTime = JsonRead::int64(json, "createTime");
 }
 
 void shareFolderFromJson(const QJsonObject& json, CCloudData* folder)
 {
     if (!folder)
         return;
-    folder->type = text(json, "type") == L"01" ? 1 : 0;
-    folder->path = text(json, "path");
-    folder->extra = text(json, "hint");
-    folder->creator = text(json, "creator");
-    folder->creatorId = text(json, "creatorId");
-    folder->createTime = int64(json, "createTime");
+    folder->type = JsonRead::text(json, "type") == L"01" ? 1 : 0;
+    folder->path = JsonRead::text(json, "path");
+    folder->extra = JsonRead::text(json, "hint");
+    folder->creator = JsonRead::text(json, "creator");
+    folder->creatorId = JsonRead::text(json, "creatorId");
+    folder->createTime = JsonRead::int64(json, "createTime");
 }
 
 void shareMembersFromJson(const QJsonObject& json, CCloudShareRole* role)
 {
     if (!role)
         return;
-    role->creator = text(json, "creator");
-    role->manager = decimalText(json, "manager");
-    role->member = decimalText(json, "member");
-    role->observer = decimalText(json, "observer");
+    role->creator = JsonRead::text(json, "creator");
+    role->manager = JsonRead::decimalText(json, "manager");
+    role->member = JsonRead::decimalText(json, "member");
+    role->observer = JsonRead::decimalText(json, "observer");
     for (const QJsonObject& element : objectsOf(json, "members")) {
         auto* member = new CShareMember();
-        std::wstring identity = text(element, "identityName");
+        std::wstring identity = JsonRead::text(element, "identityName");
         for (wchar_t& c : identity) {
             if (c == L'/')
                 c = L'\\';
@@ -463,9 +457,9 @@ void shareMembersFromJson(const QJsonObject& json, CCloudShareRole* role)
             member->name = identity.substr(last + 1);
             member->departmentPath = identity.substr(0, last);
         }
-        member->entryId = text(element, "id");
-        member->id = text(element, "identityId");
-        member->identityType = text(element, "identityType") == L"department" ? 2 : 1;
+        member->entryId = JsonRead::text(element, "id");
+        member->id = JsonRead::text(element, "identityId");
+        member->identityType = JsonRead::text(element, "identityType") == L"department" ? 2 : 1;
         role->members.push_back(member);
     }
 }

@@ -24,7 +24,7 @@ const char* const kTokenLibraryName = VELTA_KEYHOLD_LIBRARY;
 
 namespace {
 
-// As many slotIds as the library's token table holds.
+// As many slots as the library's token table holds.
 constexpr std::uint32_t kSlotCount = KEYHOLD_MAX_TOKENS;
 constexpr std::uint32_t kNamesBytes = 1024;
 constexpr std::uint32_t kCertificateBytes = 4096;

@@ -48,9 +48,6 @@ void CBusFriend::removeFriend(const std::wstring& userId)
     sendRequest(ActionCode::removeFriend, QJsonObject{{QStringLiteral("userId"), QString::fromStdWString(userId)}});
 }
 
-namespace {
-
-} // namespace
 
 bool CBusFriend::onResponse(const QJsonObject& reply)
 {

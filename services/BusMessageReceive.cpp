@@ -15,9 +15,6 @@
 #include "network/UiNotify.h"
 #include "services/MessageTransfers.h"
 
-namespace {
-
-} // namespace
 
 bool CBusMessage::onResponse(const QJsonObject& reply)
 {

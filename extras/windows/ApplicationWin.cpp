@@ -20,9 +20,6 @@
 #include <QComboBox>
 #include <QCursor>
 
-namespace {
-
-} // namespace
 
 CApplicationWin::CApplicationWin(QWidget* parent, const QString& channelName)
     : CBaseApplicationWin(parent, channelName)

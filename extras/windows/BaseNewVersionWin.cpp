@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-using extras_windows::kFontFamily;
 
 CBaseNewVersionWin::CBaseNewVersionWin(QWidget* parent)
     : CFrame(parent)
@@ -142,7 +141,7 @@ void CBaseNewVersionWin::loadSkin()
     CSkinManager* skins = CSkinManager::instance();
     if (!skins)
         return;
-    const QString family = QString::fromLatin1(kFontFamily);
+    const QString family = QString::fromLatin1(extras_windows::kFontFamily);
     const QColor fontColor(skins->value(QStringLiteral("FontColor")));
 
     CStyleManager look(m_splitLine);

@@ -40,7 +40,7 @@ QString skinValue(const char* key, const char* section = "CBaseGroupShareWin")
     return skins->value(QLatin1String(key));
 }
 
-QLabel* headerLabel(const QString& text, int width)
+QLabel* shareHeaderLabel(const QString& text, int width)
 {
     auto* label = new QLabel(text);
     if (width > 0)
@@ -127,14 +127,14 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
     auto* headerBox = new CHBoxLayout(header);
     CStyleManager(headerBox).setBackgroundColor(QColor(QStringLiteral("#fff5f5f5")));
     headerBox->addSpacing(4);
-    headerBox->addWidget(headerLabel(tr("文件名"), 0));
+    headerBox->addWidget(shareHeaderLabel(tr("文件名"), 0));
     headerBox->addStretch();
     auto* columns = new CHBoxLayout(headerBox);
     columns->setFixedWidth(400);
     columns->setSpacing(30);
-    columns->addWidget(headerLabel(tr("更新时间"), 130));
-    columns->addWidget(headerLabel(tr("大小"), 60));
-    columns->addWidget(headerLabel(tr("上传者"), 60));
+    columns->addWidget(shareHeaderLabel(tr("更新时间"), 130));
+    columns->addWidget(shareHeaderLabel(tr("大小"), 60));
+    columns->addWidget(shareHeaderLabel(tr("上传者"), 60));
     columns->addStretch();
     headerBox->addWidget(columns);
     header->addSpacing(7);

@@ -13,7 +13,7 @@
 namespace {
 
 
-CLabel* headerLabel(const QString& text, QWidget* parent)
+CLabel* panelHeaderLabel(const QString& text, QWidget* parent)
 {
     auto* label = new CLabel(text, parent);
     CStyleManager look(label);
@@ -71,15 +71,15 @@ CFileTransferPanel::CFileTransferPanel(QWidget* parent)
             look.setBorderColor(QColor(skins->value(QStringLiteral("BorderColorBetweenControl"))));
         }
     }
-    m_title = headerLabel(tr("传送文件("), header);
-    m_countLabel = headerLabel(QStringLiteral("0"), header);
-    m_totalLabel = headerLabel(QStringLiteral("0"), header);
+    m_title = panelHeaderLabel(tr("传送文件("), header);
+    m_countLabel = panelHeaderLabel(QStringLiteral("0"), header);
+    m_totalLabel = panelHeaderLabel(QStringLiteral("0"), header);
     header->addSpacing(10);
     header->addWidget(m_title);
     header->addWidget(m_countLabel);
-    header->addWidget(headerLabel(QStringLiteral("/"), header));
+    header->addWidget(panelHeaderLabel(QStringLiteral("/"), header));
     header->addWidget(m_totalLabel);
-    header->addWidget(headerLabel(QStringLiteral(")"), header));
+    header->addWidget(panelHeaderLabel(QStringLiteral(")"), header));
     auto* closeColumn = new CVBoxLayout(header);
     m_closeAllButton = new CPushButton(closeColumn);
     m_closeAllButton->setFixedSize(16, 16);

@@ -13,6 +13,7 @@
 #include "model/Group.h"
 #include "network/UIObserverManager.h"
 #include "network/http/TransferObserverManager.h"
+#include "tests/files/support/FilesWindowEnvironment.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/SessionWin.h"
@@ -99,8 +100,6 @@ protected:
 
     FakeWindowControls controls;
     TempAccountDirs dirs;
-    CUIObserverManager uiBus;
-    CTransferObserverManager transferBus;
     QStringList sentRows;
 };
 

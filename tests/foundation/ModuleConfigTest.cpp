@@ -34,7 +34,7 @@ QJsonObject configObject(const QString& md5, const QJsonArray& list)
     return QJsonObject{{"md5", md5}, {"list", list}};
 }
 
-std::wstring writeFile(const QTemporaryDir& dir, const QByteArray& content)
+std::wstring writeModuleFile(const QTemporaryDir& dir, const QByteArray& content)
 {
     const QString path = dir.filePath(QStringLiteral("sc.db"));
     QFile file(path);
@@ -106,7 +106,7 @@ TEST(ModuleConfig, CacheAppliesOnTopOfTheDefaults)
         "abc", {item("HomeViewTab", QString::fromUtf8("id:AppCenter,name:工作台,visible:false|id:Unknown,name:x")),
                 item("banSendFile", "1")});
     CModuleConfig config;
-    ASSERT_TRUE(config.loadCache(writeFile(dir, QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n")));
+    ASSERT_TRUE(config.loadCache(writeModuleFile(dir, QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n")));
     const ModuleConfigInfo info = config.get();
     EXPECT_EQ(qs(info.md5), "abc");
     EXPECT_TRUE(info.banSendFile);
@@ -116,7 +116,7 @@ TEST(ModuleConfig, CacheAppliesOnTopOfTheDefaults)
     // A second load starts from the defaults again: what the cache no longer
     // mentions returns to its default.
     const QJsonObject newer = configObject("def", {});
-    ASSERT_TRUE(config.loadCache(writeFile(dir, QJsonDocument(newer).toJson())));
+    ASSERT_TRUE(config.loadCache(writeModuleFile(dir, QJsonDocument(newer).toJson())));
     EXPECT_EQ(describe(config.get().homeViewTab).at(2), QString::fromUtf8("AppCenter:应用:1:0"));
     EXPECT_FALSE(config.get().banSendFile);
 
@@ -136,7 +136,7 @@ TEST(ModuleConfig, UnusableCacheLeavesTheTableAlone)
 
     const QByteArray contents[] = {"not json", "{}", "[1,2]", "", "\xEF\xBB\xBF"};
     for (const QByteArray& content : contents) {
-        EXPECT_FALSE(config.loadCache(writeFile(dir, content))) << content.constData();
+        EXPECT_FALSE(config.loadCache(writeModuleFile(dir, content))) << content.constData();
         EXPECT_EQ(qs(config.get().md5), "current");
         EXPECT_FALSE(config.get().allowEditData);
     }

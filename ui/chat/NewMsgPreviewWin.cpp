@@ -22,9 +22,6 @@
 
 #include <algorithm>
 
-namespace {
-
-} // namespace
 
 QPoint newMsgPreviewPosition(const QRect& icon, const QSize& size, const QRect& area)
 {

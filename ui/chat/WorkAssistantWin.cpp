@@ -15,9 +15,6 @@
 #include <QCursor>
 #include <QUrl>
 
-namespace {
-
-} // namespace
 
 CWorkAssistantWin::CWorkAssistantWin(const QString& id, QWidget* parent, Qt::WindowFlags flags)
     : CBaseWorkAssistantWin(parent, flags), CUIObservable(true)

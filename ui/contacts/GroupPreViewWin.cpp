@@ -14,10 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-
-} // namespace
 
 CGroupPreViewWin::CGroupPreViewWin(QWidget* parent)
     : CFrame(parent)

@@ -14,9 +14,6 @@
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
 
-namespace {
-
-} // namespace
 
 CSelectTreeWin::CSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
     : CBaseSelectTreeWin(parent, flags)

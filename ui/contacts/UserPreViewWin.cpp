@@ -13,10 +13,6 @@
 
 #include <QVBoxLayout>
 
-namespace {
-
-
-} // namespace
 
 CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     : CFrame(parent)

@@ -14,9 +14,6 @@
 #include "ui/kit/TabItem.h"
 #include "ui/kit/TabWidget.h"
 
-namespace {
-
-} // namespace
 
 CUserPreViewWinEx::CUserPreViewWinEx(QWidget* parent)
     : CUserPreViewWin(parent)

@@ -14,10 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-namespace {
-
-
-} // namespace
 
 CMessageBox::CMessageBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {

@@ -25,7 +25,7 @@ namespace {
 
 using M = UiNotifyModule::Code;
 
-CGroup makeGroup(const std::wstring& id, const std::wstring& name)
+CGroup makePaneGroup(const std::wstring& id, const std::wstring& name)
 {
     CGroup group;
     group.id = id;
@@ -84,7 +84,7 @@ TEST(GroupPane, ReloadsRenameInPlaceAndRemovalsDropTheRow)
 {
     UiRig rig;
     FakeWindowControls controls;
-    controls.contactsFake.groups = {makeGroup(L"g1", L"项目组"), makeGroup(L"g2", L"周报")};
+    controls.contactsFake.groups = {makePaneGroup(L"g1", L"项目组"), makePaneGroup(L"g2", L"周报")};
     CGroupShowBox pane;
     pane.show();
     QApplication::processEvents();
@@ -92,8 +92,8 @@ TEST(GroupPane, ReloadsRenameInPlaceAndRemovalsDropTheRow)
     EXPECT_EQ(rowIds(list), (QStringList{"g1", "g2"}));
     EXPECT_EQ(controls.contactsFake.lastArgs("getGroups"), QStringList{"true"});
 
-    auto reply = listOf(std::vector<CGroup>{makeGroup(L"g1", L"项目组二期"), makeGroup(L"g2", L"周报"),
-                                            makeGroup(L"g3", L"新群")});
+    auto reply = listOf(std::vector<CGroup>{makePaneGroup(L"g1", L"项目组二期"), makePaneGroup(L"g2", L"周报"),
+                                            makePaneGroup(L"g3", L"新群")});
     pane.notify(M::GroupsLoaded, kOk, L"", L"", reply.get());
     pane.notify(M::GroupsLoaded, kOk, L"", L"", reply.get());
     EXPECT_EQ(rowIds(list), (QStringList{"g1", "g2", "g3"}));
