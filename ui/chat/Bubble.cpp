@@ -74,9 +74,21 @@ void CBubble::applyBorder()
                            qMax(piecePicture(P::RightCenter).width(), piecePicture(P::RightBottom).width()));
     boxLayout()->setContentsMargins(left, piecePicture(P::CenterTop).height(), right,
                                     piecePicture(P::CenterBottom).height());
-    // The side columns are as tall as their two corners at least.
-    setMinimumHeight(qMax(piecePicture(P::LeftTop).height() + piecePicture(P::LeftBottom).height(),
-                          piecePicture(P::RightTop).height() + piecePicture(P::RightBottom).height()));
+    updateGeometry();
+}
+
+QSize CBubble::minimumSizeHint() const
+{
+    // The side columns are as tall as their two corners at least; the
+    // content's own minimum (with the border) still holds when it is taller.
+    QSize hint = CHBoxLayout::minimumSizeHint();
+    if (m_framed) {
+        using P = CBubbleImages;
+        hint.setHeight(qMax(hint.height(),
+                            qMax(piecePicture(P::LeftTop).height() + piecePicture(P::LeftBottom).height(),
+                                 piecePicture(P::RightTop).height() + piecePicture(P::RightBottom).height())));
+    }
+    return hint;
 }
 
 QRect CBubble::pieceRect(CBubbleImages::Piece which) const
@@ -154,7 +166,6 @@ void CBubble::setPicture(const QString& path, const QSize& size)
     // The picture is the whole bubble: no coloured frame around it.
     m_framed = false;
     applyBorder();
-    setMinimumHeight(0);
     setFixedSize(size);
     update();
 }

@@ -52,6 +52,7 @@ public:
     // the bubble).
     const QImage& piecePicture(CBubbleImages::Piece which) const;
     QRect pieceRect(CBubbleImages::Piece which) const;
+    QSize minimumSizeHint() const override;
 
 signals:
     void clicked(Qt::MouseButton button);

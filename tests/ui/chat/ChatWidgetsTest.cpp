@@ -10,6 +10,7 @@
 
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,6 +57,17 @@ TEST(BubbleTest, DirectionChoosesPicturesAndColour)
                               60 - top.height() - bubble.pieceRect(CBubbleImages::CenterBottom).height()));
         EXPECT_EQ(bubble.grab().toImage().pixelColor(cell.center()), c.color) << c.dir.toStdString();
     }
+    // In a row, a bubble is never squeezed below its content and border.
+    QWidget row;
+    auto* rowLayout = new QVBoxLayout(&row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* framed = new CBubble(BubbleLeft);
+    auto* content = new QWidget;
+    content->setFixedSize(100, 60);
+    framed->setContentWidget(content);
+    rowLayout->addWidget(framed);
+    const QMargins border = framed->layout()->contentsMargins();
+    EXPECT_EQ(row.minimumSizeHint().height(), 60 + border.top() + border.bottom());
     CBubble none(BubbleNone);
     EXPECT_FALSE(none.color().isValid());
     EXPECT_TRUE(none.piecePicture(CBubbleImages::LeftTop).isNull());
