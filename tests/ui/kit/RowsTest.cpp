@@ -234,6 +234,31 @@ TEST(SimpleHeadItem, BadgeDeleteAndAccept)
     EXPECT_EQ(deletes.at(0).at(0).toString(), "u9");
 }
 
+TEST(SimpleHeadItem, PartsAskedForOnAShownRowTakeTheirPlaces)
+{
+    // Made in neither their order nor its reverse (delete button, accept
+    // button, check box); then the second line under the name.
+    CSimpleHeadItem row;
+    row.resize(300, 50);
+    row.show();
+    row.setText("张三");
+    row.showDelBtn(true, true);
+    row.acceptButton()->show();
+    row.setCheckBoxVisible(true);
+    row.setSubText("研发部");
+    row.setSubTextVisible(true);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* box = row.checkBox();
+    ASSERT_TRUE(box->isVisible());
+    ASSERT_TRUE(row.delButton()->isVisible());
+    ASSERT_TRUE(row.subLabel()->isVisible());
+    EXPECT_LT(box->geometry().right(), row.delButton()->geometry().left());
+    EXPECT_LT(row.delButton()->mapTo(&row, QPoint(row.delButton()->width(), 0)).x(),
+              row.acceptButton()->mapTo(&row, QPoint(0, 0)).x() + 1);
+    EXPECT_GT(row.subLabel()->mapTo(&row, QPoint(0, 0)).y(), row.nameLabel()->mapTo(&row, QPoint(0, 0)).y());
+    EXPECT_EQ(row.subLabel()->text(), "研发部");
+}
+
 TEST(SimpleHeadItem, StateSetBeforeTheContentIsShownOnceBuilt)
 {
     CSimpleHeadItem row;
