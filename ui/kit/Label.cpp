@@ -57,14 +57,31 @@ namespace {
 // font and the width, so the latest ones are kept (GUI thread only).
 QCache<QString, QString>& richTextMemo()
 {
-    static QCache<QString, QString> memo(512);
+    // Counted in characters kept (keys and answers), not in entries: a
+    // message's text can be long, and a document's HTML longer still.
+    static QCache<QString, QString> memo(1 << 19);
     return memo;
 }
 
+void rememberRichText(const QString& key, const QString& answer)
+{
+    richTextMemo().insert(key, new QString(answer), key.size() + answer.size());
+}
+
 // kind 'e': the text cut to the width; 'w': the whole text's width.
+// QFont::key leaves out the spacing, stretch and capitals, which change
+// widths as well.
 QString richTextMemoKey(QChar kind, const QString& html, const QFont& font, int width)
 {
-    return kind + font.key() + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') + html;
+    const QString spacing = QStringLiteral("%1,%2,%3,%4,%5,%6")
+                                .arg(int(font.letterSpacingType()))
+                                .arg(font.letterSpacing())
+                                .arg(font.wordSpacing())
+                                .arg(font.stretch())
+                                .arg(int(font.capitalization()))
+                                .arg(int(font.kerning()));
+    return kind + font.key() + QLatin1Char(',') + spacing + QLatin1Char('\x1f') + QString::number(width)
+        + QLatin1Char('\x1f') + html;
 }
 
 QString elideRichTextUncached(const QString& html, const QFont& font, int width);
@@ -78,7 +95,7 @@ QString elideRichText(const QString& html, const QFont& font, int width)
         return *known;
     }
     QString elided = elideRichTextUncached(html, font, width);
-    richTextMemo().insert(key, new QString(elided));
+    rememberRichText(key, elided);
     return elided;
 }
 
@@ -172,7 +189,7 @@ int CLabel::fullTextWidth() const
         doc.setDefaultFont(font);
         doc.setHtml(m_fullText);
         const int width = static_cast<int>(std::ceil(doc.idealWidth()));
-        richTextMemo().insert(key, new QString(QString::number(width)));
+        rememberRichText(key, QString::number(width));
         return width;
     }
     return static_cast<int>(std::ceil(QFontMetricsF(self->labelFont()).horizontalAdvance(m_fullText)));

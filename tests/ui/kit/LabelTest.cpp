@@ -181,6 +181,14 @@ TEST(LabelElideToWidth, RichTextThatFitsIsLeftAlone)
     cut.setHtml(elideRichText(QStringLiteral("<b>%1</b>").arg(QString(100, QLatin1Char('x'))), font, 60));
     EXPECT_TRUE(cut.toPlainText().endsWith(QChar(0x2026)));
     EXPECT_TRUE(cut.toHtml().contains(QStringLiteral("font-weight:"))) << "the bold markup is kept";
+
+    // A font that differs only in its spacing gets its own cut.
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    const QString xs = QStringLiteral("<b>%1</b>").arg(QString(100, QLatin1Char('x')));
+    QTextDocument spacedCut;
+    spacedCut.setHtml(elideRichText(xs, spaced, 60));
+    EXPECT_LT(spacedCut.toPlainText().size(), cut.toPlainText().size());
 }
 
 TEST_F(LabelTest, PeerTextIsPlainAndOnlyAddressesBecomeLinks)
