@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
@@ -254,6 +255,18 @@ void CListWidget::updateGeometries()
 {
     QListWidget::updateGeometries();
     placeVisibleRows();
+}
+
+void CListWidget::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    // The view lays its rows out again only when their height direction
+    // changes; a narrower or wider list leaves the placed rows' widgets at
+    // their old width, so their right-hand parts would be cut off or stop
+    // short of the edge.
+    if (event->size().width() != event->oldSize().width()) {
+        updateEditorGeometries();
+    }
 }
 
 void CListWidget::scrollContentsBy(int dx, int dy)

@@ -313,11 +313,16 @@ TEST(CommonList, OnlyRowsInViewGetTheirWidgets)
     EXPECT_TRUE(list->isRowPlaced(rows.last()->listItem()));
     EXPECT_TRUE(rows.last()->isContentBuilt());
     EXPECT_TRUE(rows.last()->isVisible());
-    // Placed rows sit on their rows, the ones placed by the scroll as well.
-    for (const auto& row : rows) {
-        const QRect rect = list->visualItemRect(row->listItem());
-        if (list->isRowPlaced(row->listItem()) && rect.intersects(list->viewport()->rect())) {
-            EXPECT_EQ(row->geometry(), rect) << row->id().toStdString();
+    // Placed rows sit on their rows, the ones placed by the scroll as well,
+    // and follow the list's width.
+    for (const int width : {300, 220, 280}) {
+        list->resize(width, 300);
+        QApplication::processEvents();
+        for (const auto& row : rows) {
+            const QRect rect = list->visualItemRect(row->listItem());
+            if (list->isRowPlaced(row->listItem()) && rect.intersects(list->viewport()->rect())) {
+                EXPECT_EQ(row->geometry(), rect) << row->id().toStdString() << " at width " << width;
+            }
         }
     }
 
