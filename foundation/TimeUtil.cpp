@@ -47,7 +47,9 @@ QDateTime msecsToDateTime(qint64 stamp)
 
 qint64 msecsBetween(qint64 a, qint64 b)
 {
-    return msecsToDateTime(a).msecsTo(msecsToDateTime(b));
+    // Both are instants: their distance needs no time zone (making local
+    // times of them asks the system's zone each time).
+    return (stampSeconds(b) - stampSeconds(a)) * 1000;
 }
 
 qint64 secsBetween(qint64 a, qint64 b)

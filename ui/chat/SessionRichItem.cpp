@@ -8,6 +8,7 @@
 #include "ui/chat/SessionView.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/PushButton.h"
 
 #include <QBoxLayout>
@@ -17,13 +18,46 @@
 #include <QPainter>
 
 CSessionRichItem::CSessionRichItem(int direction, QWidget* parent)
+    : CSessionRichItem(direction, PartsNow, parent)
+{
+}
+
+CSessionRichItem::CSessionRichItem(int direction, PartsWhen when, QWidget* parent)
     : CSessionItem(parent)
     , m_direction(direction)
 {
     m_type = ItemPlain;
     m_rich = true;
+    boxLayout()->setContentsMargins(5, 5, 5, 5);
+    if (when == PartsNow)
+        buildParts();
+}
+
+void CSessionRichItem::makeParts()
+{
+    if (partsMade())
+        return;
+    buildParts();
+    if (!m_senderName.isEmpty())
+        setSenderName(m_senderName);
+    if (!m_headUser.isNull())
+        applyHead();
+    fillParts();
+    wireParts();
+}
+
+void CSessionRichItem::setVisible(bool visible)
+{
+    // Made before the row shows, so the parts show with it and the first
+    // paint has them laid out.
+    if (visible)
+        makeParts();
+    CSessionItem::setVisible(visible);
+}
+
+void CSessionRichItem::buildParts()
+{
     QBoxLayout* row = boxLayout();
-    row->setContentsMargins(5, 5, 5, 5);
     buildHeadColumn();
     buildCentreColumn();
     buildStatusColumn();
@@ -31,7 +65,7 @@ CSessionRichItem::CSessionRichItem(int direction, QWidget* parent)
     headColumn->setContentsMargins(0, 0, 0, 0);
     headColumn->addWidget(m_head);
     headColumn->addStretch();
-    if (direction == BubbleRight) {
+    if (m_direction == BubbleRight) {
         row->addStretch();
         row->addLayout(m_status);
         row->addSpacing(5);
@@ -47,6 +81,58 @@ CSessionRichItem::CSessionRichItem(int direction, QWidget* parent)
         row->addStretch();
     }
     loadSkin();
+}
+
+CBubble* CSessionRichItem::bubble() const
+{
+    const_cast<CSessionRichItem*>(this)->makeParts();
+    return m_bubble;
+}
+
+CHeadWidget* CSessionRichItem::head() const
+{
+    const_cast<CSessionRichItem*>(this)->makeParts();
+    return m_head;
+}
+
+QWidget* CSessionRichItem::nameRow() const
+{
+    const_cast<CSessionRichItem*>(this)->makeParts();
+    return m_nameRow;
+}
+
+QWidget* CSessionRichItem::stripRow() const
+{
+    const_cast<CSessionRichItem*>(this)->makeParts();
+    return m_stripRow;
+}
+
+void CSessionRichItem::setHeadUser(const QString& userId)
+{
+    m_headUser = userId.isNull() ? QStringLiteral("") : userId;
+    if (partsMade())
+        applyHead();
+}
+
+void CSessionRichItem::applyHead()
+{
+    m_head->setUserId(m_headUser);
+    // The avatar registry gives the sender's picture now and every later
+    // download of it; it also knows the default picture while none is there.
+    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx()) {
+        heads->setHead(m_head, m_headUser, 0);
+        return;
+    }
+    // Without a registry (a view on its own) every row shows the default
+    // avatar, masked and sized once for all rows.
+    static const QImage fallback = [] {
+        QImage picture(ChatLook::imageRoot() + QStringLiteral("/heads/user_blue.png"));
+        if (picture.isNull())
+            return picture;
+        CHeadWidgetManagerEx::maskImage(picture, false);
+        return picture.scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }();
+    m_head->setImage(fallback, QString());
 }
 
 void CSessionRichItem::buildHeadColumn()
@@ -82,17 +168,23 @@ void CSessionRichItem::loadSkin()
 void CSessionRichItem::setView(CSessionView* view)
 {
     CSessionItem::setView(view);
+    if (partsMade())
+        wireParts();
+}
+
+void CSessionRichItem::wireParts()
+{
     if (!m_view)
         return;
     for (QWidget* part : watchedParts())
         if (part)
             part->installEventFilter(this);
-    if (m_rich) {
-        connect(m_head, qOverload<const QString&>(&CHeadButton::headClicked), m_view, &CSessionView::headClicked,
-                Qt::UniqueConnection);
-        connect(m_head, qOverload<const QString&>(&CHeadButton::headDbClicked), this,
-                &CSessionRichItem::onHeadDoubleClicked, Qt::UniqueConnection);
-    }
+    if (m_picture)
+        m_picture->installEventFilter(this);
+    connect(m_head, qOverload<const QString&>(&CHeadButton::headClicked), m_view, &CSessionView::headClicked,
+            Qt::UniqueConnection);
+    connect(m_head, qOverload<const QString&>(&CHeadButton::headDbClicked), this,
+            &CSessionRichItem::onHeadDoubleClicked, Qt::UniqueConnection);
 }
 
 QList<QWidget*> CSessionRichItem::watchedParts() const
@@ -108,6 +200,8 @@ QString CSessionRichItem::text() const
 void CSessionRichItem::setSendState(int state)
 {
     m_sendState = state;
+    if (state != SendStateNone)
+        makeParts();
     switch (state) {
     case SendStateNone:
         if (m_loading)
@@ -151,7 +245,7 @@ void CSessionRichItem::setSendState(int state)
 void CSessionRichItem::setSenderName(const QString& name)
 {
     m_senderName = name;
-    if (!m_nameRow && name.isEmpty())
+    if (!partsMade() || (!m_nameRow && name.isEmpty()))
         return;
     if (!m_nameRow) {
         m_nameRow = new QWidget(this);
@@ -179,6 +273,7 @@ void CSessionRichItem::setStripText(const QString& text)
 {
     if (!m_stripRow && text.isEmpty())
         return;
+    makeParts();
     if (!m_stripRow) {
         m_stripRow = new QWidget(this);
         auto* row = new QHBoxLayout(m_stripRow);
@@ -214,6 +309,7 @@ QString CSessionRichItem::stripText() const
 
 CGifControl* CSessionRichItem::pictureControl()
 {
+    makeParts();
     if (!m_picture) {
         m_picture = new CGifControl(this);
         m_picture->hide();
@@ -229,6 +325,7 @@ void CSessionRichItem::ensureCountdown()
 {
     if (m_countdown)
         return;
+    makeParts();
     m_countdown = new CCountdownWidget(this);
     m_countdown->hide();
     m_countdown->setToolTip(tr("阅后即焚倒计时"));

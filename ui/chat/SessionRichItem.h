@@ -23,6 +23,10 @@ enum ItemSendState : int {
 // (sending animation, send-again button, burn countdown) and a label strip.
 // The status parts are made when first needed, so a long conversation opens
 // quickly.
+//
+// A row may also leave all its parts unmade until it is first shown (text
+// rows do): it keeps what it is told (sender, name, send state) and applies
+// it when the parts are made. Asking for a part makes them at once.
 class CSessionRichItem : public CSessionItem, public CSkin
 {
     Q_OBJECT
@@ -42,15 +46,23 @@ public:
     QString stripText() const;
     void startBurnCountdown();
 
-    CBubble* bubble() const { return m_bubble; }
-    CHeadWidget* head() const { return m_head; }
+    // The avatar shows the picture of this user (the row's sender), from the
+    // avatar registry with its later downloads, once the avatar is made.
+    void setHeadUser(const QString& userId);
+    bool partsMade() const { return m_bubble != nullptr; }
+    // Makes the parts of a row that left them for later; nothing otherwise.
+    void makeParts();
+    void setVisible(bool visible) override;
+
+    CBubble* bubble() const;
+    CHeadWidget* head() const;
     // The control showing animated pictures beside the bubble; made on demand.
     CGifControl* pictureControl();
     CGifControl* loadingControl() const { return m_loading; }
     CPushButton* errorButton() const { return m_errorButton; }
     CCountdownWidget* countdown() const { return m_countdown; }
-    QWidget* nameRow() const { return m_nameRow; }
-    QWidget* stripRow() const { return m_stripRow; }
+    QWidget* nameRow() const;
+    QWidget* stripRow() const;
 
 public slots:
     void onErrBtnClicked(bool checked);
@@ -58,6 +70,10 @@ public slots:
     void onBurnTimeOut();
 
 protected:
+    enum PartsWhen { PartsNow, PartsWhenShown };
+    CSessionRichItem(int direction, PartsWhen when, QWidget* parent);
+    // Called once the parts are made, to make the content of the bubble.
+    virtual void fillParts() {}
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The parts whose clicks and context menus the row reports.
     virtual QList<QWidget*> watchedParts() const;
@@ -66,6 +82,9 @@ protected:
     CBubble* m_bubble = nullptr;
 
 private:
+    void buildParts();
+    void applyHead();
+    void wireParts();
     void buildHeadColumn();
     void buildCentreColumn();
     void buildStatusColumn();
@@ -84,4 +103,5 @@ private:
     QWidget* m_stripRow = nullptr;
     QLabel* m_stripLabel = nullptr;
     QString m_senderName;
+    QString m_headUser;
 };

@@ -7,8 +7,9 @@
 #include "ui/kit/ShowTextEdit.h"
 #include "ui/kit/TextViewPictures.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QPainter>
+#include <QCache>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -31,13 +32,18 @@ QFont textFont()
 
 } // namespace
 
-// A document that takes built-in pictures (faces) from the shared cache.
-// Outside the anonymous namespace: CTextSketch, declared in the header,
-// holds one.
+// A document that takes built-in pictures (faces) from the shared cache,
+// set up as the text view sets up its own. Outside the anonymous namespace:
+// the row, declared in the header, may hold one.
 class CSketchDocument : public QTextDocument
 {
 public:
-    using QTextDocument::QTextDocument;
+    explicit CSketchDocument(QObject* parent = nullptr)
+        : QTextDocument(parent)
+    {
+        setDocumentMargin(0);
+        setDefaultFont(textFont());
+    }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override
@@ -51,54 +57,57 @@ protected:
     }
 };
 
-// The text of a row not shown yet: laid out and sized as the text view
-// will be, and drawn the same way should it be painted before the view
-// replaces it.
-class CTextSketch : public QWidget
-{
-public:
-    CTextSketch(const QString& html, int direction)
-        : m_colour(textColour(direction))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_document.setDocumentMargin(0);
-        m_document.setDefaultFont(textFont());
-        m_document.setHtml(html);
-        setFixedSize(CShowTextEdit::fittedSize(&m_document, kTextMaxWidth, true));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette = palette();
-        context.palette.setColor(QPalette::Text, m_colour);
-        context.clip = rect();
-        m_document.documentLayout()->draw(&painter, context);
-    }
-
-public:
-    const QTextDocument* document() const { return &m_document; }
-
-private:
-    CSketchDocument m_document;
-    QColor m_colour;
-};
-
 CSessionTextItem::CSessionTextItem(int direction, QWidget* parent)
-    : CSessionRichItem(direction, parent)
-    , m_direction(direction)
+    : CSessionRichItem(direction, PartsWhenShown, parent)
 {
     m_type = ItemText;
 }
 
+CSessionTextItem::~CSessionTextItem() = default;
+
+QSize CSessionTextItem::textSize(const QString& html)
+{
+    // Conversations repeat short texts ("好的", a face alone) and a resized
+    // or reopened window asks again: laying out rich text is the dear part.
+    static QCache<QString, QSize> sizes(4096);
+    if (const QSize* known = sizes.object(html))
+        return *known;
+    // One document, laid out again for each text; owned by the application
+    // so it goes before the fonts and pictures it holds.
+    static QPointer<CSketchDocument> scratch;
+    static QTextOption fresh;
+    if (!scratch) {
+        scratch = new CSketchDocument(QCoreApplication::instance());
+        fresh = scratch->defaultTextOption();
+    }
+    scratch->setDefaultTextOption(fresh);
+    scratch->setHtml(html);
+    const QSize size = CShowTextEdit::fittedSize(scratch, kTextMaxWidth, true);
+    sizes.insert(html, new QSize(size));
+    return size;
+}
+
+QSize CSessionTextItem::sizeHint() const
+{
+    if (partsMade() || !view() || m_html.isNull()) {
+        const_cast<CSessionTextItem*>(this)->makeParts();
+        return CSessionRichItem::sizeHint();
+    }
+    return view()->bubbleRowSize(direction(), CSessionRichItem::text(), textSize(m_html));
+}
+
+void CSessionTextItem::fillParts()
+{
+    ensureTextView();
+}
+
 CShowTextEdit* CSessionTextItem::ensureTextView()
 {
+    makeParts();
     if (m_textView || !m_bubble || !m_bubble->contentLayout())
         return m_textView;
     m_textView = new CShowTextEdit;
-    ChatLook::setFont(m_textView, 14, textColour(m_direction));
+    ChatLook::setFont(m_textView, 14, textColour(direction()));
     m_textView->setMaximumWidth(kTextMaxWidth);
     // Set directly rather than by a style sheet on every row: transparent,
     // no frame or padding, and the editor keeps the keyboard.
@@ -111,12 +120,8 @@ CShowTextEdit* CSessionTextItem::ensureTextView()
     // Long texts wrap at the bubble's width, at a word or anywhere.
     m_textView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_textView->setHugWrappedText(true);
-    if (m_sketch) {
-        m_sketch->hide();
-        m_sketch->deleteLater();
-        m_sketch = nullptr;
-    }
     m_bubble->setContentWidget(m_textView);
+    m_document.reset();
     if (!m_html.isNull()) {
         m_textView->setHtml(m_html);
         m_textView->fitToDocument();
@@ -124,7 +129,7 @@ CShowTextEdit* CSessionTextItem::ensureTextView()
     connect(m_textView, &CShowTextEdit::sigResize, this, &CSessionTextItem::updateItemHeight);
     if (isVisible())
         m_textView->show();
-    if (m_view) {
+    if (view()) {
         for (QWidget* part : watchedParts())
             part->installEventFilter(this);
     }
@@ -140,35 +145,28 @@ const QTextDocument* CSessionTextItem::shownDocument() const
 {
     if (m_textView)
         return m_textView->document();
-    return m_sketch ? m_sketch->document() : nullptr;
-}
-
-void CSessionTextItem::showEvent(QShowEvent* event)
-{
-    CSessionRichItem::showEvent(event);
-    ensureTextView();
+    if (m_html.isNull())
+        return nullptr;
+    if (!m_document) {
+        m_document = std::make_unique<CSketchDocument>();
+        m_document->setHtml(m_html);
+    }
+    return m_document.get();
 }
 
 void CSessionTextItem::setMessageHtml(const QString& html)
 {
-    if (!m_bubble || !m_bubble->contentLayout())
-        return;
     QString shown = html;
     QString linked;
     if (linkifyText(shown, linked))
         shown = linked;
     m_html = shown;
+    m_document.reset();
     if (m_textView) {
         m_textView->setHtml(shown);
         m_textView->fitToDocument();
         return;
     }
-    if (m_sketch) {
-        m_sketch->hide();
-        m_sketch->deleteLater();
-    }
-    m_sketch = new CTextSketch(shown, m_direction);
-    m_bubble->setContentWidget(m_sketch);
     updateItemHeight();
 }
 

@@ -2,20 +2,25 @@
 
 #include "ui/chat/SessionRichItem.h"
 
+#include <memory>
+
 class CShowTextEdit;
-class CTextSketch;
+class CSketchDocument;
 class QTextDocument;
 
-// A text message: rich text with faces and links inside the bubble. Until
-// the row is first shown its text is a sketch (a laid-out document drawn by
-// a plain widget, of the same size); the text view with its selection and
-// links takes its place then, or as soon as someone asks for it.
+// A text message: rich text with faces and links inside the bubble. The row
+// makes its parts (avatar, bubble, the text view with its selection and
+// links) only when it is first shown, or as soon as someone asks for one:
+// until then its size comes from its text laid out on its own and what a
+// bubble row adds around its content in the view, so a long conversation
+// costs what the person sees.
 class CSessionTextItem : public CSessionRichItem
 {
     Q_OBJECT
 
 public:
     explicit CSessionTextItem(int direction, QWidget* parent = nullptr);
+    ~CSessionTextItem() override;
 
     // Links become anchors (http, https, ftp and "www." only) before showing.
     void setMessageHtml(const QString& html);
@@ -23,23 +28,28 @@ public:
     void selectAllText();
     QString selectedText() const;
     CShowTextEdit* textView() const;
-    // The document the row shows, the sketch's or the text view's, without
-    // making the text view (readers of a whole conversation: rows scrolled
-    // out of sight were never shown). Null before any text.
+    // The document the row shows, without making the text view (readers of
+    // a whole conversation: rows scrolled out of sight were never shown).
+    // Null before any text.
     const QTextDocument* shownDocument() const;
+    QSize sizeHint() const override;
+
+    // The size the text view gives the laid-out text of `html` (after the
+    // links were made anchors), remembered by html.
+    static QSize textSize(const QString& html);
 
 public slots:
     bool updateItemHeight() override;
 
 protected:
     QList<QWidget*> watchedParts() const override;
-    void showEvent(QShowEvent* event) override;
+    void fillParts() override;
 
 private:
     CShowTextEdit* ensureTextView();
 
-    int m_direction = 0;
     QString m_html;
     CShowTextEdit* m_textView = nullptr;
-    CTextSketch* m_sketch = nullptr;
+    // The text of a row never shown, made only when someone reads it.
+    mutable std::unique_ptr<CSketchDocument> m_document;
 };

@@ -3,6 +3,8 @@
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionNewMsgTip.h"
 #include "ui/chat/SessionOperTip.h"
+#include "ui/chat/Bubble.h"
+#include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/WidgetHelpers.h"
@@ -76,6 +78,9 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     if (widget->parentWidget() != viewport())
         widget->setParent(viewport());
     m_placed.remove(widget);
+    // Known to the row first: a row that makes its parts only when shown
+    // sizes itself through the view.
+    widget->setView(this);
     // The row's first size is its row's, as when it is placed: rows that
     // grow later (pictures) grow from there.
     const QSize hint = widget->sizeHint();
@@ -86,7 +91,6 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     m_items.insert(widget, item);
     if (!widget->id().isEmpty())
         m_byId.insert(widget->id(), widget);
-    widget->setView(this);
 }
 
 void CSessionView::addItemWidget(CSessionItem* widget, bool atEnd)
@@ -290,6 +294,38 @@ void CSessionView::scrollContentsBy(int dx, int dy)
 void CSessionView::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);
+}
+
+void CSessionView::changeEvent(QEvent* event)
+{
+    // Another style or font: what a row adds around its content is measured again.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_bubbleChrome.clear();
+    QListWidget::changeEvent(event);
+}
+
+QSize CSessionView::bubbleRowSize(int direction, const QString& senderName, const QSize& content)
+{
+    const QString key = QString::number(direction) + QLatin1Char('/') + senderName;
+    auto it = m_bubbleChrome.find(key);
+    if (it == m_bubbleChrome.end()) {
+        // Rows of this kind made once, around an empty content and around a
+        // large one, under the view's style as the real rows are.
+        const auto measure = [&](const QSize& inner) {
+            CSessionRichItem row(direction, viewport());
+            row.hide();
+            row.setSenderName(senderName);
+            auto* cell = new QWidget;
+            cell->setFixedSize(inner);
+            row.bubble()->setContentWidget(cell);
+            row.ensurePolished();
+            return row.sizeHint();
+        };
+        const QSize large(1000, 1000);
+        const BubbleChrome chrome{measure(QSize(0, 0)), measure(large) - large};
+        it = m_bubbleChrome.insert(key, chrome);
+    }
+    return it->smallest.expandedTo(content + it->around);
 }
 
 void CSessionView::onSliderValueChanged(int value)

@@ -56,6 +56,11 @@ public:
     CSessionOperTip* topTip() const { return m_topTip; }
     CSessionOperTip* bottomTip() const { return m_bottomTip; }
     int savedMaximum() const { return m_savedMaximum; }
+    // The size of a bubble row (avatar, optional sender name, bubble) around
+    // a content of `content`, for rows that size themselves before they make
+    // their parts. What such a row adds is measured on rows made once under
+    // this view's style, per direction and sender name.
+    QSize bubbleRowSize(int direction, const QString& senderName, const QSize& content);
 
 signals:
     void seeMore();
@@ -94,6 +99,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyListStyle();
@@ -112,4 +118,11 @@ private:
     QHash<CSessionItem*, QListWidgetItem*> m_items;
     QHash<QString, CSessionItem*> m_byId;
     QSet<CSessionItem*> m_placed;
+    // A bubble row's size is the larger of its smallest size and its content
+    // plus what the row adds around it.
+    struct BubbleChrome {
+        QSize smallest;
+        QSize around;
+    };
+    QHash<QString, BubbleChrome> m_bubbleChrome;
 };

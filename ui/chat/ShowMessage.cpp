@@ -18,8 +18,6 @@
 #include "ui/chat/SessionVideoItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/WindowRowControl.h"
-#include "ui/kit/HeadWidget.h"
-#include "ui/kit/HeadWidgetManagerEx.h"
 
 #include <QFileInfo>
 
@@ -225,28 +223,7 @@ void CShowMessage::fillItemHeader(CSessionRichItem* row, const CMessage& message
         row->setProperty("isBurn", message.callback == 1);
     if (message.des && m_session.belong == SessionGroup)
         row->setSenderName(q(message.sourceName));
-    row->head()->setUserId(row->userId());
-    setItemHead(row);
-}
-
-void CShowMessage::setItemHead(CSessionRichItem* row)
-{
-    // The avatar registry gives the sender's picture now and every later
-    // download of it; it also knows the default picture while none is there.
-    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx()) {
-        heads->setHead(row->head(), row->userId(), 0);
-        return;
-    }
-    // Without a registry (a view on its own) every row shows the default
-    // avatar, masked and sized once for all rows.
-    static const QImage fallback = [] {
-        QImage picture(ChatLook::imageRoot() + QStringLiteral("/heads/user_blue.png"));
-        if (picture.isNull())
-            return picture;
-        CHeadWidgetManagerEx::maskImage(picture, false);
-        return picture.scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }();
-    row->head()->setImage(fallback, QString());
+    row->setHeadUser(row->userId());
 }
 
 void CShowMessage::applySendState(CSessionRichItem* row, int status)

@@ -90,7 +90,6 @@ private:
     QWidget* rowParent() const;
     QString ownerUserId(const CMessage& message) const;
     void fillItemHeader(CSessionRichItem* row, const CMessage& message, bool burnFlag = true);
-    void setItemHead(CSessionRichItem* row);
     void applySendState(CSessionRichItem* row, int status);
     // A text row's send state: own messages follow their status, received ones keep none.
     void applyTextState(CSessionTextItem* row, const CMessage& message);

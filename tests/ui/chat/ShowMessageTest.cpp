@@ -424,6 +424,68 @@ TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
     EXPECT_TRUE(card->isNewBadgeVisible());
 }
 
+// A text row sizes itself before it makes its parts, which it does when it
+// comes into view. The parts must then take exactly that size, or the
+// conversation jumps as the person scrolls: texts of every shape, both
+// directions, with and without the sender's name.
+TEST_F(ShowMessageTest, TextRowsKnowTheirSizeBeforeTheirPartsAreMade)
+{
+    CSession group;
+    group.id = L"g1";
+    group.belong = SessionGroup;
+    CSessionView groupView;
+    CShowMessage groupShow(&control);
+    groupShow.init(&groupView, group);
+    groupView.resize(600, 400);
+    groupView.show();
+    const QStringList texts = {
+        QStringLiteral("好"),
+        QStringLiteral("hello"),
+        QStringLiteral("[微笑]"),
+        QStringLiteral("[微笑][强][OK]"),
+        QStringLiteral("早[微笑]安，今天的会议改到下午三点，请大家准时参加，地点不变，带上上周的材料。谢谢[强]"),
+        QString(120, QLatin1Char('w')),
+        QStringLiteral("见 www.example.com/a/") + QString(70, QLatin1Char('p')) + QStringLiteral(" 和 https://example.org"),
+        QStringLiteral("第一行\n第二行\n\n第四行"),
+        QStringLiteral("多行[微笑]\n") + QString(40, QChar(0x4e2d)) + QStringLiteral("\nend [OK]"),
+        QStringLiteral("a <b>b</b> &amp; c"),
+    };
+    struct Made {
+        CSessionView* view;
+        CSessionTextItem* row;
+        QSize before;
+        QString what;
+    };
+    QList<Made> made;
+    int n = 0;
+    for (CShowMessage* target : {&show, &groupShow}) {
+        // In as an older page is: nothing is placed while the rows go in.
+        target->setLoadState(ViewLoading);
+        for (const QString& text : texts) {
+            for (bool received : {true, false}) {
+                const QString id = QStringLiteral("s%1").arg(n++);
+                auto* row = qobject_cast<CSessionTextItem*>(
+                    target->createItem(makeMessage(id, MsgText, received, kStart + n * 10 * kMinute, text), false));
+                ASSERT_NE(row, nullptr) << id.toStdString();
+                EXPECT_FALSE(row->partsMade()) << id.toStdString();
+                made.push_back({target->view(), row, row->sizeHint(),
+                                text + QLatin1String(received ? " <" : " >") +
+                                    (target == &groupShow ? QStringLiteral(" group") : QString())});
+            }
+        }
+        target->setLoadState(ViewIdle);
+    }
+    for (const Made& m : made) {
+        m.view->scrollToItem(m.view->listItemOf(m.row));
+        QApplication::processEvents();
+        ASSERT_TRUE(m.row->isVisible()) << m.what.toStdString();
+        ASSERT_TRUE(m.row->partsMade()) << m.what.toStdString();
+        EXPECT_EQ(m.row->sizeHint(), m.before) << m.what.toStdString();
+        EXPECT_EQ(m.row->height(), m.before.height()) << m.what.toStdString();
+        EXPECT_EQ(m.view->listItemOf(m.row)->sizeHint().height(), m.before.height()) << m.what.toStdString();
+    }
+}
+
 // Each bubble shows its sender's avatar through the avatar registry, and a
 // picture downloaded later reaches every row of that sender, no other.
 TEST_F(ShowMessageTest, BubblesShowTheSendersAvatarAndItsLaterDownload)
