@@ -8,6 +8,10 @@
 // QT_XCB_GL_INTEGRATION=none for both. Then the program's shared libraries
 // (ldd) and the dynamic loader's relocations (LD_DEBUG=statistics).
 //   startup_bench [rounds, default 11]
+// With STARTUP_BENCH_BEFORE set to another build's program (and
+// STARTUP_BENCH_BEFORE_LIBS to the folder of its libraries, if they are not
+// where its run path says), that build runs in every round too, in turn with
+// the other two, so a change is measured before and after in the same run.
 #include "BenchProcess.h"
 
 #include <algorithm>
@@ -86,27 +90,45 @@ int main(int argc, char** argv)
         const char* name;
         std::vector<std::string> environment;
     };
+    const char* beforeProgram = std::getenv("STARTUP_BENCH_BEFORE");
+    const std::string before = beforeProgram ? beforeProgram : "";
+    const char* beforeLibs = std::getenv("STARTUP_BENCH_BEFORE_LIBS");
     const Mode modes[] = {{"software GL (default)", {}}, {"QT_XCB_GL_INTEGRATION=none", {"QT_XCB_GL_INTEGRATION=none"}}};
     for (const Mode& mode : modes) {
         std::vector<std::string> environment = home.environment();
         environment.insert(environment.end(), mode.environment.begin(), mode.environment.end());
+        std::vector<std::string> beforeEnvironment = environment;
+        if (beforeLibs)
+            beforeEnvironment.push_back(std::string("LD_LIBRARY_PATH=") + beforeLibs);
         // One start of each first: the program makes its folders, the font cache fills.
         runChild({kVelta, "--quit-after-first-paint"}, environment);
         runChild({kBare, "--quit-after-first-paint"}, environment);
+        if (!before.empty())
+            runChild({before, "--quit-after-first-paint"}, beforeEnvironment);
         std::printf("== %s, %d rounds (DISPLAY=%s)\n", mode.name, rounds, std::getenv("DISPLAY"));
-        std::printf("%5s %12s %12s %7s %14s %14s\n", "round", "velta ms", "bare ms", "ratio", "velta RSS MiB",
+        std::printf("%5s %12s %12s %7s %14s %14s", "round", "velta ms", "bare ms", "ratio", "velta RSS MiB",
             "bare RSS MiB");
-        std::vector<double> veltaMs, bareMs, ratios, veltaRss, bareRss;
+        if (!before.empty())
+            std::printf(" %12s %7s %14s", "before ms", "ratio", "before RSS MiB");
+        std::printf("\n");
+        std::vector<double> veltaMs, bareMs, ratios, veltaRss, bareRss, beforeMs, beforeRatios, beforeRss;
         for (int round = 0; round < rounds; ++round) {
-            ChildRun velta, bare;
-            if (round % 2 == 0) {
-                velta = runChild({kVelta, "--quit-after-first-paint"}, environment);
-                bare = runChild({kBare, "--quit-after-first-paint"}, environment);
-            } else {
-                bare = runChild({kBare, "--quit-after-first-paint"}, environment);
-                velta = runChild({kVelta, "--quit-after-first-paint"}, environment);
+            // Each program starts first in turn.
+            const int programs = before.empty() ? 2 : 3;
+            ChildRun velta, bare, old;
+            for (int i = 0; i < programs; ++i) {
+                switch ((round + i) % programs) {
+                case 0:
+                    velta = runChild({kVelta, "--quit-after-first-paint"}, environment);
+                    break;
+                case 1:
+                    bare = runChild({kBare, "--quit-after-first-paint"}, environment);
+                    break;
+                default:
+                    old = runChild({before, "--quit-after-first-paint"}, beforeEnvironment);
+                }
             }
-            if (!velta.ok || !bare.ok) {
+            if (!velta.ok || !bare.ok || (!before.empty() && !old.ok)) {
                 std::printf("%5d failed: velta %s (exit %d), bare window %s (exit %d)\n", round,
                     velta.ok ? "painted" : "never painted", velta.exitStatus, bare.ok ? "painted" : "never painted",
                     bare.exitStatus);
@@ -117,8 +139,15 @@ int main(int argc, char** argv)
             ratios.push_back(ms(velta) / ms(bare));
             veltaRss.push_back(mib(velta.maxRssKiB));
             bareRss.push_back(mib(bare.maxRssKiB));
-            std::printf("%5d %12.2f %12.2f %7.2f %14.1f %14.1f\n", round, veltaMs.back(), bareMs.back(),
+            std::printf("%5d %12.2f %12.2f %7.2f %14.1f %14.1f", round, veltaMs.back(), bareMs.back(),
                 ratios.back(), veltaRss.back(), bareRss.back());
+            if (!before.empty()) {
+                beforeMs.push_back(ms(old));
+                beforeRatios.push_back(ms(old) / ms(bare));
+                beforeRss.push_back(mib(old.maxRssKiB));
+                std::printf(" %12.2f %7.2f %14.1f", beforeMs.back(), beforeRatios.back(), beforeRss.back());
+            }
+            std::printf("\n");
         }
         std::printf("summary (%zu good rounds):\n", ratios.size());
         printSpread("velta to first paint", veltaMs, "ms");
@@ -126,6 +155,11 @@ int main(int argc, char** argv)
         printSpread("ratio", ratios, "x");
         printSpread("velta peak RSS", veltaRss, "MiB");
         printSpread("bare peak RSS", bareRss, "MiB");
+        if (!before.empty()) {
+            printSpread("before to first paint", beforeMs, "ms");
+            printSpread("before ratio", beforeRatios, "x");
+            printSpread("before peak RSS", beforeRss, "MiB");
+        }
     }
     printLoaderFigures();
     return 0;
