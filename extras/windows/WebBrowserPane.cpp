@@ -1,6 +1,6 @@
 #include "extras/windows/WebBrowserPane.h"
 
-#include "foundation/PluginLoader.h"
+#include "foundation/gui/WebEnginePlugin.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +26,7 @@ void setWebBrowserPaneFactory(WebBrowserPaneFactory factory)
 IWebBrowserPane* createWebBrowserPane(QWidget* parent, WebPageActionHandler onAction)
 {
     if (!paneFactory())
-        loadPlugin(QString::fromLatin1(kWebViewPluginFile));
+        loadWebEnginePlugin(QString::fromLatin1(kWebViewPluginFile));
     return paneFactory() ? paneFactory()(parent, std::move(onAction)) : nullptr;
 }
 

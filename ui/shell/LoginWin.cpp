@@ -3,7 +3,7 @@
 #include "foundation/GlobalConfig.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
-#include "foundation/PluginLoader.h"
+#include "foundation/gui/WebEnginePlugin.h"
 #include "model/Photo.h"
 #include "network/UiNotify.h"
 #include "network/controller/api/IWindowControls.h"
@@ -60,7 +60,7 @@ CLoginWin* createLoginWindow(bool logoutMode, const QString& startText, QWidget*
     CLocalEnvironment* environment = account().localEnvironment();
     if (environment && environment->clientConfig().project == L"Tervan") {
         if (!openIdFactory())
-            loadPlugin(QString::fromLatin1(kOpenIdPluginFile));
+            loadWebEnginePlugin(QString::fromLatin1(kOpenIdPluginFile));
         if (openIdFactory())
             return openIdFactory()(logoutMode, startText, parent, flags);
         writeErrorLogQ(QString::fromLatin1(kLoginWinTag),

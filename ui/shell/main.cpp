@@ -132,8 +132,8 @@ int main(int argc, char** argv)
     preventSessionBusLaunch();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    // The web engine of the OpenID Connect login shares its GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt::AA_ShareOpenGLContexts is not set here: the share context the web
+    // engine needs is made when its plug-in is loaded (WebEnginePlugin.h).
     QCoreApplication::setApplicationName(QStringLiteral("velta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);

@@ -1,0 +1,44 @@
+#include "foundation/gui/WebEnginePlugin.h"
+
+#include "foundation/PluginLoader.h"
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+// Qt's own setter of the context that QOpenGLContext::globalShareContext()
+// returns; exported by Qt Gui, which uses it for Qt::AA_ShareOpenGLContexts.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace {
+
+QOpenGLContext* g_shareContext = nullptr;
+
+void deleteShareContext()
+{
+    qt_gl_set_global_share_context(nullptr);
+    delete g_shareContext;
+    g_shareContext = nullptr;
+}
+
+} // namespace
+
+void ensureGlShareContext()
+{
+    if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    // As Qt makes it for the attribute: the default format, set even when
+    // it could not be created, so the web engine sees that GL is missing.
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_shareContext->create();
+    qt_gl_set_global_share_context(g_shareContext);
+    // Gone before the application object, as Qt's own would be.
+    qAddPostRoutine(deleteShareContext);
+}
+
+bool loadWebEnginePlugin(const QString& fileName)
+{
+    ensureGlShareContext();
+    return loadPlugin(fileName);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The web engine composes its pages with GL contexts that share textures
+// with one global context of the application. Qt makes that context at the
+// start when asked (Qt::AA_ShareOpenGLContexts), but then every start pays
+// for a GL context (a few MiB with software rendering) that only the web
+// pages use. The program instead makes it here, before the first plug-in
+// that holds the web engine is loaded: the web engine finds it in place, as
+// if it had been made at the start.
+
+// Makes the global share context, as Qt does at the start, unless there is
+// one already. Once only, from the GUI thread after the application object
+// exists. If GL is not available the context stays invalid and the web
+// engine composes its pages in software.
+void ensureGlShareContext();
+
+// loadPlugin (foundation/PluginLoader.h) of a plug-in that holds the web
+// engine, with the share context made first.
+bool loadWebEnginePlugin(const QString& fileName);
