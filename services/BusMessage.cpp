@@ -6,6 +6,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/IdUtil.h"
 #include "foundation/Log.h"
+#include "foundation/SafePath.h"
 #include "model/App.h"
 #include "model/AttachmentJson.h"
 #include "model/CloudFile.h"
@@ -20,8 +21,10 @@
 #include "network/UiNotify.h"
 #include "services/MessageTransfers.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -37,12 +40,31 @@ std::int64_t nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// The image copies and thumbnails live in the account's folder, which other
+// threads and windows read: each is written aside and renamed into place, and
+// no link planted below the data root is followed (its folder is made on the
+// way). A failure is logged with its reason.
+bool writeIntoAccount(const std::wstring& target, const QByteArray& bytes)
+{
+    const QString path = q(target);
+    QString error;
+    if (SafePath::makeDir(QFileInfo(path).absolutePath(), &error) && SafePath::replaceFile(path, bytes, &error))
+        return true;
+    writeErrorLog(L"图片保存失败 " + error.toStdWString(), target);
+    return false;
+}
+
 // Copies the file over the target (the same path is success).
 bool replaceFile(const std::wstring& source, const std::wstring& target)
 {
     if (source.empty() || target.empty())
         return false;
-    return copyFile(q(source), q(target), true);
+    if (QFileInfo(q(source)).absoluteFilePath() == QFileInfo(q(target)).absoluteFilePath())
+        return true;
+    QFile file(q(source));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return writeIntoAccount(target, file.readAll());
 }
 
 // The thumbnail of an image: scaled to fit the bound with quality 60; a GIF
@@ -63,9 +85,16 @@ bool makeThumbnail(const std::wstring& source, const std::wstring& target)
     QString format = q(fileSuffix(target)).toLower();
     if (format == QLatin1String("jpeg") || format.isEmpty())
         format = QStringLiteral("jpg");
-    if (image.save(q(target), format.toLatin1().constData(), 60))
-        return true;
-    return image.save(q(target), "jpg", 60);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format.toLatin1().constData(), 60)) {
+        bytes.clear();
+        buffer.seek(0);
+        if (!image.save(&buffer, "jpg", 60))
+            return false;
+    }
+    return writeIntoAccount(target, bytes);
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "network/MessageTimeOut.h"
 #include "services/ShakeLimiter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 namespace {
@@ -234,6 +236,27 @@ TEST_F(MessageSendTest, GifThumbnailIsTheSameBytes)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+// A link planted at the account's thumbnail folder is never followed: the
+// thumbnail is refused and nothing lands where the link points.
+TEST_F(MessageSendTest, ThumbnailIsNeverWrittenThroughAPlantedLink)
+{
+    ASSERT_TRUE(loginAndSettle());
+    CMessage first;
+    messages().sendImage(L"u5", SessionUser, makePicture("one.png", 400, 300).toStdWString(), 0, &first);
+    const QString thumbs = QFileInfo(QString::fromStdWString(first.attachLocalPath(true))).absolutePath();
+    ASSERT_TRUE(QFileInfo(thumbs).isDir());
+    const QString elsewhere = root.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir(thumbs).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, thumbs));
+
+    CMessage second;
+    messages().sendImage(L"u5", SessionUser, makePicture("two.png", 400, 300).toStdWString(), 0, &second);
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(second.attachLocalPath(false))));
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+    EXPECT_TRUE(QFileInfo(thumbs).isSymLink());
 }
 
 TEST_F(MessageSendTest, FailedUploadSendsNothingAndResendResumes)
