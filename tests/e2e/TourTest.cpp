@@ -182,11 +182,15 @@ TEST_F(TourTest, FriendRequestIsAccepted)
     // demo2's main window, hidden by its "singleAuth" start, comes forward.
     QString printed;
     EXPECT_EQ(demo2->startAgain({}, &printed), 0) << printed.toStdString();
+    // demo2 is offered a package altered after signing: the update check
+    // refuses it with a tip, which holds later notifications back until
+    // it is closed, as a person would close it.
+    visit(*demo2, {}, QStringLiteral("CMessageBox"), QStringLiteral("update_refused.png"));
+    close(*demo2, QStringLiteral("CMessageBox"));
     visit(*demo2, {QStringLiteral("page 1"), QStringLiteral("entry NewFriend")}, QStringLiteral("main"),
         QStringLiteral("friend_requests.png"));
     ASSERT_EQ(demo2->run(QStringLiteral("acceptfriend")).toStdString(), "");
-    // The server confirms and the requester becomes a friend; the row's
-    // "已验证" is not checked here (it does not follow yet, see the notes).
-    QTest::qWait(2000);
+    // The server confirms: the row's button turns to "已验证".
+    ASSERT_EQ(demo2->run(QStringLiteral("waitbutton main 已验证")).toStdString(), "");
     visit(*demo2, {}, QStringLiteral("main"), QStringLiteral("friend_request_accepted.png"));
 }
