@@ -13,11 +13,38 @@
 #include <QVBoxLayout>
 
 CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
-    : CSessionRichItem(direction, parent)
+    : CSessionRichItem(direction, PartsWhenShown, parent)
 {
     m_type = ItemOnlineFile;
     setMinimumHeight(80);
+    setProperty("isReceive", false);
+}
 
+QSize CSessionOnlineFileItem::sizeHint() const
+{
+    if (partsMade() || !view()) {
+        const_cast<CSessionOnlineFileItem*>(this)->makeParts();
+        return CSessionRichItem::sizeHint();
+    }
+    // The card has one size whatever it shows: a row is as big as another
+    // of the same direction, sender name and strip.
+    const int direction = this->direction();
+    const QString name = CSessionRichItem::text();
+    const QString strip = stripText();
+    CSessionView* view = this->view();
+    return view->rowSizeOfKind(QStringLiteral("file/%1/%2/%3").arg(direction).arg(name, strip), [=] {
+        CSessionOnlineFileItem sample(direction, view->viewport());
+        sample.hide();
+        sample.setSenderName(name);
+        sample.setStripText(strip);
+        sample.makeParts();
+        sample.ensurePolished();
+        return sample.sizeHint();
+    });
+}
+
+void CSessionOnlineFileItem::fillParts()
+{
     auto* card = new QWidget;
     card->setFixedSize(250, 80);
     auto* column = new QVBoxLayout(card);
@@ -92,14 +119,22 @@ CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
         m_bubble->setColor(QColor(0xff, 0xff, 0xff));
         m_bubble->setContentWidget(card);
     }
-    m_state = FileNotLocal;
+    // What the card was told before it was made.
+    if (!m_iconFor.isNull())
+        setFileIcon(m_iconFor);
+    if (!m_fileText.isNull())
+        setFileText(m_fileText);
+    if (!m_statusText.isNull())
+        setStatusText(m_statusText);
     updateButtons();
-    setProperty("isReceive", false);
-    updateButtons();
+    applyProgress();
 }
 
 void CSessionOnlineFileItem::setFileIcon(const QString& fileName)
 {
+    m_iconFor = fileName;
+    if (!m_iconLabel)
+        return;
     const QPixmap icon(fileIconPath(fileName));
     m_iconLabel->setPixmap(icon);
     m_iconLabel->setFixedSize(icon.size());
@@ -108,6 +143,8 @@ void CSessionOnlineFileItem::setFileIcon(const QString& fileName)
 void CSessionOnlineFileItem::setFileText(const QString& text)
 {
     m_fileText = text;
+    if (!m_nameLabel)
+        return;
     m_nameLabel->setToolTip(QFileInfo(text).fileName());
     const QFontMetrics metrics(m_nameLabel->font());
     const int width = m_nameLabel->maximumWidth();
@@ -127,11 +164,15 @@ void CSessionOnlineFileItem::setFileText(const QString& text)
 
 QString CSessionOnlineFileItem::shownFileText() const
 {
+    const_cast<CSessionOnlineFileItem*>(this)->makeParts();
     return m_nameLabel->text();
 }
 
 void CSessionOnlineFileItem::setStatusText(const QString& text)
 {
+    m_statusText = text;
+    if (!m_statusLabel)
+        return;
     const QFontMetrics metrics(m_statusLabel->font());
     m_statusLabel->setText(metrics.elidedText(text, Qt::ElideRight, m_statusLabel->maximumWidth()));
     m_statusLabel->setToolTip(text);
@@ -139,7 +180,7 @@ void CSessionOnlineFileItem::setStatusText(const QString& text)
 
 QString CSessionOnlineFileItem::statusText() const
 {
-    return m_statusLabel->toolTip();
+    return m_statusText.isNull() ? QString() : m_statusText;
 }
 
 void CSessionOnlineFileItem::setFilePath(const QString& path)
@@ -171,6 +212,8 @@ void CSessionOnlineFileItem::setFileState(int state)
 
 void CSessionOnlineFileItem::updateButtons()
 {
+    if (!m_open)
+        return;
     const bool receiving = isReceive();
     auto show = [](std::initializer_list<CLabelButton*> on, std::initializer_list<CLabelButton*> off) {
         for (CLabelButton* b : off)
@@ -216,23 +259,38 @@ void CSessionOnlineFileItem::updateButtons()
 
 void CSessionOnlineFileItem::setProgress(int percent)
 {
-    if (!m_progress || percent < 0 || (percent >= 100 && m_progress->isHidden()))
+    if (percent < 0 || (percent >= 100 && !m_progressShown))
         return;
-    m_progress->setValue(percent);
-    m_progress->show();
-    if (percent >= 100)
-        m_progress->hide();
+    m_progressValue = percent;
+    m_progressShown = percent < 100;
+    applyProgress();
 }
 
 void CSessionOnlineFileItem::showProgress(bool show)
 {
-    m_progress->setVisible(show);
+    m_progressShown = show;
     if (!show)
-        m_progress->setValue(0);
+        m_progressValue = 0;
+    applyProgress();
+}
+
+void CSessionOnlineFileItem::applyProgress()
+{
+    if (!m_progress)
+        return;
+    m_progress->setValue(m_progressValue);
+    m_progress->setVisible(m_progressShown);
+}
+
+CProgressBar* CSessionOnlineFileItem::progressBar() const
+{
+    const_cast<CSessionOnlineFileItem*>(this)->makeParts();
+    return m_progress;
 }
 
 QStringList CSessionOnlineFileItem::visibleButtons() const
 {
+    const_cast<CSessionOnlineFileItem*>(this)->makeParts();
     QStringList names;
     for (CLabelButton* b : {m_open, m_openFolder, m_receive, m_download, m_saveAs, m_cancel, m_resend})
         if (!b->isHidden())

@@ -15,7 +15,9 @@ enum FileItemState : int {
 };
 
 // A file message: a card with icon, name and size, a status line, a progress
-// bar and the link buttons that fit the file's state.
+// bar and the link buttons that fit the file's state. The card is made when
+// the row is first shown (or a part of it is asked for); until then the row
+// keeps what it is told and takes the size every file row of its kind has.
 class CSessionOnlineFileItem : public CSessionRichItem
 {
     Q_OBJECT
@@ -38,9 +40,10 @@ public:
     void updateButtons();
     void setProgress(int percent);
     void showProgress(bool show);
-    CProgressBar* progressBar() const { return m_progress; }
+    CProgressBar* progressBar() const;
     // Names of the buttons now shown, in card order ("打开", "接收" ...).
     QStringList visibleButtons() const;
+    QSize sizeHint() const override;
 
 public slots:
     void onOpenFileBtnClicked();
@@ -52,8 +55,10 @@ public slots:
 
 protected:
     QList<QWidget*> watchedParts() const override;
+    void fillParts() override;
 
 private:
+    void applyProgress();
     void emitIf(void (CSessionView::*signal)(const QString&));
 
     QLabel* m_nameLabel = nullptr;
@@ -69,5 +74,9 @@ private:
     CLabelButton* m_cancel = nullptr;
     CLabelButton* m_resend = nullptr;
     int m_state = FileNotLocal;
+    QString m_iconFor;
+    QString m_statusText;
+    bool m_progressShown = false;
+    int m_progressValue = 0;
 };
 

@@ -40,6 +40,8 @@ void CSessionRichItem::makeParts()
     buildParts();
     if (!m_senderName.isEmpty())
         setSenderName(m_senderName);
+    if (!m_pendingStrip.isEmpty())
+        setStripText(m_pendingStrip);
     if (!m_headUser.isNull())
         applyHead();
     fillParts();
@@ -271,9 +273,9 @@ void CSessionRichItem::setSenderName(const QString& name)
 
 void CSessionRichItem::setStripText(const QString& text)
 {
-    if (!m_stripRow && text.isEmpty())
+    m_pendingStrip = text;
+    if (!partsMade() || (!m_stripRow && text.isEmpty()))
         return;
-    makeParts();
     if (!m_stripRow) {
         m_stripRow = new QWidget(this);
         auto* row = new QHBoxLayout(m_stripRow);
@@ -304,6 +306,8 @@ void CSessionRichItem::setStripText(const QString& text)
 
 QString CSessionRichItem::stripText() const
 {
+    if (!partsMade())
+        return m_pendingStrip.isNull() ? QString() : m_pendingStrip;
     return m_stripLabel ? m_stripLabel->text() : QString();
 }
 

@@ -104,4 +104,5 @@ private:
     QLabel* m_stripLabel = nullptr;
     QString m_senderName;
     QString m_headUser;
+    QString m_pendingStrip;
 };

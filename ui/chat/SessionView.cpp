@@ -299,9 +299,19 @@ void CSessionView::resizeEvent(QResizeEvent* event)
 void CSessionView::changeEvent(QEvent* event)
 {
     // Another style or font: what a row adds around its content is measured again.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         m_bubbleChrome.clear();
+        m_kindSizes.clear();
+    }
     QListWidget::changeEvent(event);
+}
+
+QSize CSessionView::rowSizeOfKind(const QString& kind, const std::function<QSize()>& measure)
+{
+    auto it = m_kindSizes.find(kind);
+    if (it == m_kindSizes.end())
+        it = m_kindSizes.insert(kind, measure());
+    return *it;
 }
 
 QSize CSessionView::bubbleRowSize(int direction, const QString& senderName, const QSize& content)

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QPointer>
 
+#include <functional>
+
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionNewMsgTip.h"
 #include "ui/chat/SessionOperTip.h"
@@ -61,6 +63,9 @@ public:
     // their parts. What such a row adds is measured on rows made once under
     // this view's style, per direction and sender name.
     QSize bubbleRowSize(int direction, const QString& senderName, const QSize& content);
+    // The size of rows that are all as big as one another (a kind, named by
+    // `kind`): `measure` makes and measures one the first time.
+    QSize rowSizeOfKind(const QString& kind, const std::function<QSize()>& measure);
 
 signals:
     void seeMore();
@@ -125,4 +130,5 @@ private:
         QSize around;
     };
     QHash<QString, BubbleChrome> m_bubbleChrome;
+    QHash<QString, QSize> m_kindSizes;
 };

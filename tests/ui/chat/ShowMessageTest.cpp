@@ -424,11 +424,11 @@ TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
     EXPECT_TRUE(card->isNewBadgeVisible());
 }
 
-// A text row sizes itself before it makes its parts, which it does when it
-// comes into view. The parts must then take exactly that size, or the
-// conversation jumps as the person scrolls: texts of every shape, both
-// directions, with and without the sender's name.
-TEST_F(ShowMessageTest, TextRowsKnowTheirSizeBeforeTheirPartsAreMade)
+// Text and file rows size themselves before they make their parts, which
+// they do when they come into view. The parts must then take exactly that
+// size, or the conversation jumps as the person scrolls: texts of every
+// shape and file cards, both directions, with and without the sender's name.
+TEST_F(ShowMessageTest, RowsKnowTheirSizeBeforeTheirPartsAreMade)
 {
     CSession group;
     group.id = L"g1";
@@ -452,7 +452,7 @@ TEST_F(ShowMessageTest, TextRowsKnowTheirSizeBeforeTheirPartsAreMade)
     };
     struct Made {
         CSessionView* view;
-        CSessionTextItem* row;
+        CSessionRichItem* row;
         QSize before;
         QString what;
     };
@@ -471,6 +471,20 @@ TEST_F(ShowMessageTest, TextRowsKnowTheirSizeBeforeTheirPartsAreMade)
                 made.push_back({target->view(), row, row->sizeHint(),
                                 text + QLatin1String(received ? " <" : " >") +
                                     (target == &groupShow ? QStringLiteral(" group") : QString())});
+            }
+        }
+        for (bool groupFile : {false, true}) {
+            for (bool received : {true, false}) {
+                const QString id = QStringLiteral("f%1").arg(n++);
+                CMessage message = makeMessage(id, MsgFile, received, kStart + n * 10 * kMinute, "年度报告.pdf");
+                static_cast<CMsgFile*>(message.attachment)->isGroupFile = groupFile;
+                auto* row = qobject_cast<CSessionOnlineFileItem*>(target->createItem(message, false));
+                ASSERT_NE(row, nullptr) << id.toStdString();
+                EXPECT_FALSE(row->partsMade()) << id.toStdString();
+                made.push_back({target->view(), row, row->sizeHint(),
+                                QStringLiteral("file%1%2%3")
+                                    .arg(groupFile ? " group file" : "", received ? " <" : " >",
+                                         target == &groupShow ? " group" : "")});
             }
         }
         target->setLoadState(ViewIdle);
