@@ -15,7 +15,8 @@
 //                       with the limit the search box asks (50), each hit
 //                       made a result entry (name, default avatar masked
 //                       round) and the main window's result panel filled
-//                       and drawn, offscreen.
+//                       and drawn, offscreen, over the shown results of
+//                       another key (untimed).
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
 #include "model/Photo.h"
@@ -273,27 +274,40 @@ struct ShownResults {
     }
 };
 
+// One key's results from the search to the drawn panel, as the main window
+// shows them: "正在搜索..." first, then the rows.
+int showKey(const CBusUserIndex& index, ShownResults& shown, const wchar_t* key)
+{
+    const QString contacts = QStringLiteral("联系人");
+    QMap<QString, QList<SearchResultEntry>> groups;
+    QList<SearchResultEntry>& people = groups[contacts];
+    for (const std::wstring& id : index.search(key, 50)) {
+        const QString userId = QString::fromStdWString(id);
+        people.append(CSearchResultsPanel::makeEntry(userId, userName(userId.mid(1).toInt()), true));
+    }
+    shown.panel->setState(CSearchResultsPanel::Searching);
+    shown.panel->showResults(groups, {contacts});
+    QApplication::processEvents();
+    shown.content.repaint();
+    // The rows a key leaves go as the event loop frees them (processEvents
+    // alone never does outside a running loop).
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return shown.panel->resultList()->count();
+}
+
 void KeystrokeShown(benchmark::State& state, const wchar_t* key)
 {
     const CBusUserIndex& index = loadedIndex();
     ShownResults shown;
-    const QString contacts = QStringLiteral("联系人");
     int rows = 0;
     for (auto _ : state) {
-        QMap<QString, QList<SearchResultEntry>> groups;
-        QList<SearchResultEntry>& people = groups[contacts];
-        for (const std::wstring& id : index.search(key, 50)) {
-            const QString userId = QString::fromStdWString(id);
-            people.append(CSearchResultsPanel::makeEntry(userId, userName(userId.mid(1).toInt()), true));
-        }
-        shown.panel->setState(CSearchResultsPanel::Searching);
-        shown.panel->showResults(groups, {contacts});
-        QApplication::processEvents();
-        shown.content.repaint();
-        // The rows of the previous key go as the event loop frees them
-        // (processEvents alone never does outside a running loop).
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        rows = shown.panel->resultList()->count();
+        // Other people's results show when the key is typed, as they do
+        // while a person types (the same key again would find every row
+        // already showing what it is to show).
+        state.PauseTiming();
+        showKey(index, shown, L"li");
+        state.ResumeTiming();
+        rows = showKey(index, shown, key);
     }
     state.counters["rows"] = rows;
 }

@@ -429,7 +429,7 @@ bool CBaseVZUMainWin::eventFilter(QObject* watched, QEvent* event)
     if (watched == this) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!dragRect().contains(mouse->pos()) && searchResultsList()->count() == 0
+            if (!dragRect().contains(mouse->pos()) && m_searchResultsPanel->shownCount() == 0
                 && !m_searchBar->text().isEmpty())
                 m_searchBar->clear();
         } else if (event->type() == QEvent::KeyPress) {
@@ -441,16 +441,18 @@ bool CBaseVZUMainWin::eventFilter(QObject* watched, QEvent* event)
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                if (CCommonListItem* row = list->currentItem()) {
+                if (CCommonListItem* row = m_searchResultsPanel->currentResult()) {
                     emit list->itemClicked(row->id(), !row->isChecked());
                     emit list->itemClicked(row->id(), row->property("params"));
                 }
                 return true;
             case Qt::Key_Up:
-                list->selectPreviousItem();
+                if (m_searchResultsPanel->shownCount() > 0)
+                    list->selectPreviousItem();
                 return true;
             case Qt::Key_Down:
-                list->selectNextItem();
+                if (m_searchResultsPanel->shownCount() > 0)
+                    list->selectNextItem();
                 return true;
             default:
                 break;

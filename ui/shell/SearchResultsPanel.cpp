@@ -4,6 +4,7 @@
 #include "model/Photo.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadButton.h"
 #include "ui/kit/HeadWidgetManager.h"
@@ -96,7 +97,9 @@ QWidget* CSearchResultsPanel::stateBox() const
 
 void CSearchResultsPanel::setState(int state)
 {
-    m_list->clear();
+    // The rows stay (hidden) for the next results to fill again; only the
+    // results state shows them.
+    m_state = state;
     auto parts = [this](bool list, bool box, bool loading, bool panel) {
         m_list->setVisible(list);
         m_stateBox->setVisible(box);
@@ -126,8 +129,16 @@ void CSearchResultsPanel::setState(int state)
     }
     if (isVisibleTo(parentWidget()) || isVisible())
         place();
-    else
-        m_list->clear();
+}
+
+int CSearchResultsPanel::shownCount() const
+{
+    return m_state == Results ? m_list->count() : 0;
+}
+
+CCommonListItem* CSearchResultsPanel::currentResult() const
+{
+    return m_state == Results ? m_list->currentItem() : nullptr;
 }
 
 void CSearchResultsPanel::place()
@@ -224,57 +235,88 @@ SearchResultEntry CSearchResultsPanel::makeEntry(const QString& id, const QStrin
     return entry;
 }
 
+CLabelItem* CSearchResultsPanel::headerRowAt(int at)
+{
+    if (auto* header = qobject_cast<CLabelItem*>(m_list->item(at)))
+        return header;
+    dropRowsFrom(at);
+    auto* header = new CLabelItem;
+    m_list->addItem(header);
+    header->setFontSize(12);
+    header->setFontColor(QColor(0, 0, 0));
+    header->setFixedHeight(25);
+    header->setItemHeight(25);
+    {
+        CStyleManager style(header);
+        style.setBackgroundColor(QColor(0xcf, 0xd7, 0xe2));
+    }
+    header->setItemFlags(0);
+    if (QListWidgetItem* item = m_list->findListItem(header))
+        item->setFlags(Qt::NoItemFlags);
+    return header;
+}
+
+CSimpleHeadItem* CSearchResultsPanel::resultRowAt(int at)
+{
+    if (auto* row = qobject_cast<CSimpleHeadItem*>(m_list->item(at)))
+        return row;
+    dropRowsFrom(at);
+    auto* row = new CSimpleHeadItem;
+    m_list->addItem(row);
+    return row;
+}
+
+void CSearchResultsPanel::dropRowsFrom(int at)
+{
+    while (m_list->count() > at)
+        m_list->removeItem(m_list->item(m_list->count() - 1));
+}
+
+void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry)
+{
+    row->setId(entry.id);
+    row->setText(entry.name);
+    row->setProperty("params", entry.params);
+    if (CHeadWidgetManagerEx::instanceEx()) {
+        // A row out of view asks when it is built; the registry then gives
+        // it the same picture and keeps it current for this id only.
+        const bool group = entry.params.toString() == QStringLiteral("group");
+        row->setAvatar(entry.id, static_cast<int>(group ? AvatarKind::Group : AvatarKind::User));
+    } else if (auto* head = qobject_cast<CHeadButton*>(row->headWidget())) {
+        // A reused row drops the picture and the id of the one it showed.
+        head->setImage(entry.picture, entry.picturePath);
+        if (CHeadWidgetManager* heads = CHeadWidgetManager::instance()) {
+            heads->removeWidget(head);
+            heads->addWidget(head, entry.id, entry.id);
+        }
+    }
+}
+
 void CSearchResultsPanel::showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order)
 {
-    CCommonList* list = m_list;
+    // The rows of the previous results are filled again in place (a header
+    // where a header was, a result where a result was) and only the rest
+    // is made or dropped: typing changes what rows show, seldom how many.
     const QStringList titles = order.isEmpty() ? QStringList(groups.keys()) : order;
-    bool shown = false;
+    int at = 0;
     try {
         for (const QString& title : titles) {
             const QList<SearchResultEntry> entries = groups.value(title);
             if (entries.isEmpty())
                 continue;
-            if (!shown)
-                setState(CSearchResultsPanel::Results);
-            shown = true;
-            auto* header = new CLabelItem;
-            list->addItem(header);
-            header->setText(QStringLiteral("%1(%2)").arg(title).arg(entries.size()));
-            header->setFontSize(12);
-            header->setFontColor(QColor(0, 0, 0));
-            header->setFixedHeight(25);
-            header->setItemHeight(25);
-            {
-                CStyleManager style(header);
-                style.setBackgroundColor(QColor(0xcf, 0xd7, 0xe2));
-            }
-            header->setItemFlags(0);
-            if (QListWidgetItem* item = list->findListItem(header))
-                item->setFlags(Qt::NoItemFlags);
-            for (const SearchResultEntry& entry : entries) {
-                auto* row = new CSimpleHeadItem;
-                list->addItem(row);
-                row->setId(entry.id);
-                row->setText(entry.name);
-                row->setProperty("params", entry.params);
-                if (CHeadWidgetManagerEx::instanceEx()) {
-                    // The row is built when it comes into view; the registry
-                    // then gives it the same picture and keeps it current.
-                    const bool group = entry.params.toString() == QStringLiteral("group");
-                    row->setAvatar(entry.id, static_cast<int>(group ? AvatarKind::Group : AvatarKind::User));
-                } else if (auto* head = qobject_cast<CHeadButton*>(row->headWidget())) {
-                    if (!entry.picture.isNull())
-                        head->setImage(entry.picture, entry.picturePath);
-                    if (CHeadWidgetManager* heads = CHeadWidgetManager::instance())
-                        heads->addWidget(head, entry.id, entry.id);
-                }
-            }
+            headerRowAt(at++)->setText(QStringLiteral("%1(%2)").arg(title).arg(entries.size()));
+            for (const SearchResultEntry& entry : entries)
+                fillResultRow(resultRowAt(at++), entry);
         }
     } catch (const std::exception& error) {
         writeLogQ(QStringLiteral("mainwin"), QStringLiteral("Exception (std::exception)") + QString::fromUtf8(error.what()));
     }
-    if (shown)
-        list->setCurrentItem(list->item(1));
-    else
+    dropRowsFrom(at);
+    if (m_list->count() == 0) {
         setState(CSearchResultsPanel::NoResult);
+        return;
+    }
+    setState(CSearchResultsPanel::Results);
+    m_list->scrollToBegin();
+    m_list->setCurrentItem(m_list->item(1));
 }

@@ -10,7 +10,10 @@
 #include <QVariant>
 
 class CCommonList;
+class CCommonListItem;
 class CGifControl;
+class CLabelItem;
+class CSimpleHeadItem;
 class QLabel;
 
 // One found user or group, as the main window turns it into a result row.
@@ -27,6 +30,11 @@ struct SearchResultEntry
 // The panel that floats over the left part of the main window's content
 // while a search runs or shows results: "正在搜索...", the results grouped
 // under header rows, or "无搜索结果". It holds no search logic.
+//
+// The result list keeps its rows from one search to the next and fills them
+// again, so a key typed costs no row widgets made, styled or freed. While no
+// results show, the hidden list still holds the last ones: ask shownCount()
+// and currentResult() what the person sees.
 class CSearchResultsPanel : public CVBoxLayout
 {
     Q_OBJECT
@@ -52,6 +60,11 @@ public:
     void showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
 
     void setState(int state);
+    int state() const { return m_state; }
+    // The rows shown (headers included), 0 unless results show.
+    int shownCount() const;
+    // The selected result while results show.
+    CCommonListItem* currentResult() const;
     void place();
     void applySkin();
 
@@ -71,6 +84,13 @@ protected:
 private:
     // The shadow around a column of that size, the column's place clear.
     static QImage shadowFor(const QSize& size, qreal ratio);
+    // The list's row at that index as a header or a result row: the row
+    // there when it is one, else a new one at the end after the rows from
+    // that index on are dropped.
+    CLabelItem* headerRowAt(int at);
+    CSimpleHeadItem* resultRowAt(int at);
+    void dropRowsFrom(int at);
+    static void fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry);
 
     QPixmap m_shadow;
     QSize m_shadowSize;
@@ -79,4 +99,5 @@ private:
     CVBoxLayout* m_stateBox = nullptr;
     CGifControl* m_loading = nullptr;
     QLabel* m_label = nullptr;
+    int m_state = Closed;
 };

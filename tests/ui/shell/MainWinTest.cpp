@@ -6,6 +6,7 @@
 #include "model/CircleMessage.h"
 #include "model/DataList.h"
 #include "model/Message.h"
+#include "model/Photo.h"
 #include "model/MsgAttach.h"
 #include "model/Session.h"
 #include "network/UiNotify.h"
@@ -15,6 +16,8 @@
 #include "ui/chat/PhotoBrowser.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/HeadButton.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/HRadioGroupBar.h"
 #include "ui/kit/NewMsgTipBox.h"
 #include "ui/kit/RedDot.h"
@@ -405,6 +408,74 @@ TEST_F(MainWinTest, SearchGroupsResultsAndDropsStaleReplies)
     QTest::keyClick(&win, Qt::Key_Return);
     EXPECT_EQ(controls.chatFake.count("openSession"), opened);
     win.searchBar()->setText(QString());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// The next key's results fill the rows of the last ones: each row shows its
+// new person with that person's picture (a late picture of the one it showed
+// before does not reach it), opens the new person's chat, and the rows left
+// hidden while a search runs answer no key.
+TEST_F(MainWinTest, NextKeyFillsTheShownRowsAgain)
+{
+    const QHash<QString, QColor> colours{
+        {"u1", Qt::red}, {"g1", Qt::green}, {"u2", Qt::blue}, {"u3", Qt::yellow}};
+    auto solid = [](const QColor& colour) {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    };
+    CHeadWidgetManagerEx heads([&](const QString& id, int, CPhoto& out) {
+        out.image = QVariant::fromValue(solid(colours.value(id, Qt::black)));
+    });
+    auto centre = [](CCommonListItem* row) {
+        auto* head = qobject_cast<CHeadButton*>(row->headWidget());
+        return head->icon().pixmap(head->size()).toImage().pixel(head->width() / 2, head->height() / 2);
+    };
+    CZUMainWin& win = open();
+    CSearchResultsPanel* panel = win.getSearchResultsPanel();
+    CCommonList* list = panel->resultList();
+
+    win.searchBar()->setText(QStringLiteral("a"));
+    CSession u1 = session(L"u1", 0);
+    CSession g1 = session(L"g1", 1);
+    win.onSearchResult({&u1, &g1}, QStringLiteral("a"));
+    QApplication::processEvents();
+    ASSERT_EQ(list->count(), 4);
+    CCommonListItem* firstRow = list->item(1);
+    EXPECT_EQ(centre(firstRow), QColor(Qt::red).rgb());
+
+    // While the next key runs, the last rows are hidden and answer no key.
+    win.searchBar()->setText(QStringLiteral("ab"));
+    EXPECT_EQ(panel->shownCount(), 0);
+    QTest::keyClick(&win, Qt::Key_Return);
+    EXPECT_EQ(controls.chatFake.count("openSession"), 0);
+
+    CSession u2 = session(L"u2", 0);
+    CSession u3 = session(L"u3", 0);
+    win.onSearchResult({&u2, &u3}, QStringLiteral("ab"));
+    QApplication::processEvents();
+    ASSERT_EQ(list->count(), 3);
+    ASSERT_EQ(list->item(1), firstRow) << "the row is filled again, not made anew";
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("联系人(2)"));
+    EXPECT_EQ(firstRow->id(), QStringLiteral("u2"));
+    EXPECT_EQ(firstRow->text(), QStringLiteral("name-u2"));
+    EXPECT_EQ(firstRow->property("params").toString(), QStringLiteral("user"));
+    EXPECT_EQ(centre(firstRow), QColor(Qt::blue).rgb());
+    EXPECT_EQ(list->item(2)->id(), QStringLiteral("u3")) << "a result where a header was";
+    EXPECT_EQ(centre(list->item(2)), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(list->currentItem(), firstRow);
+
+    // A late picture of the person the row showed before stays off it.
+    heads.setHeadImage(QStringLiteral("u1"), solid(Qt::magenta));
+    EXPECT_EQ(centre(firstRow), QColor(Qt::blue).rgb());
+    heads.setHeadImage(QStringLiteral("u2"), solid(Qt::cyan));
+    EXPECT_EQ(centre(firstRow), QColor(Qt::cyan).rgb());
+
+    // A click on the row opens the new person's chat.
+    const QRect place = list->visualItemRect(firstRow->listItem());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    QTRY_COMPARE(controls.chatFake.count("openSession"), 1);
+    EXPECT_EQ(controls.chatFake.lastArgs("openSession").value(0), QStringLiteral("u2"));
     EXPECT_FALSE(panel->isVisible());
 }
 

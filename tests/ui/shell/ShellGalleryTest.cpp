@@ -120,6 +120,14 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
         window.show();
         snapshot(&window, "shell_main_window.png");
 
+        // The rows of an earlier key are filled again with the new ones.
+        window.searchBar()->setText(QStringLiteral("李"));
+        CSession earlier = entry(L"u2", L"李娜", 0, 0, false, L"");
+        CSession earlier2 = entry(L"u4", L"李明", 0, 0, false, L"");
+        CSession earlier3 = entry(L"u5", L"李强", 0, 0, false, L"");
+        CSession earlierGroup = entry(L"g3", L"李村项目群", 1, 0, false, L"");
+        window.onSearchResult({&earlier, &earlier2, &earlier3, &earlierGroup}, QStringLiteral("李"));
+        QApplication::processEvents();
         window.searchBar()->setText(QStringLiteral("张"));
         CSession user = entry(L"u1", L"张伟", 0, 0, false, L"");
         CSession user2 = entry(L"u3", L"张敏", 0, 0, false, L"");
