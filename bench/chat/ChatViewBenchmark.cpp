@@ -10,6 +10,8 @@
 //   Avatar/...     a page of 20 avatar buttons made, shown and painted; the
 //                  same with a style sheet set on each button (how avatar
 //                  buttons used to be made) beside it.
+//   View/ScrollUp  scrolling up through pages already read in, a step at a
+//                  time: rows are built as they come into view.
 // Goals: View/OpenNewest <= 50 ms, View/OlderPage <= 16 ms per page.
 //
 // Run offscreen:  QT_QPA_PLATFORM=offscreen ./build/bench/chat/chat_view_bench
@@ -216,13 +218,22 @@ void View_OlderPage(benchmark::State& state)
     window.pager->showNewestPage();
     settle(&window.page);
     double worst = 0;
+    double topWorst = 0;
+    double topTotal = 0;
     int pages = 0;
     for (auto _ : state) {
         // The person asks for more at the top of the view (the see-more
         // row, or the wheel there): scrolling up is not part of the page.
+        // Its cost is reported beside it (rows coming into view are built
+        // then): the jump to the top shows a whole viewport of new rows.
         state.PauseTiming();
+        QElapsedTimer top;
+        top.start();
         window.view->verticalScrollBar()->setValue(0);
         settle(&window.page);
+        const double topMs = top.nsecsElapsed() / 1e6;
+        topWorst = std::max(topWorst, topMs);
+        topTotal += topMs;
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -234,6 +245,39 @@ void View_OlderPage(benchmark::State& state)
     }
     state.counters["worst_ms"] = worst;
     state.counters["rows"] = window.view->count();
+    state.counters["top_ms"] = pages ? topTotal / pages : 0;
+    state.counters["top_worst_ms"] = topWorst;
+}
+
+// Scrolling up through a conversation already read in (the newest page and
+// ten older ones), two wheel notches (120 px) a step, each step laid out and
+// painted: the rows that come into view are placed, and built if they never
+// were.
+void View_ScrollUp(benchmark::State& state)
+{
+    account();
+    Window window;
+    window.pager->showNewestPage();
+    settle(&window.page);
+    for (int i = 0; i < 10; ++i) {
+        window.view->verticalScrollBar()->setValue(0);
+        settle(&window.page);
+        window.pager->onSeeMore();
+        settle(&window.page);
+    }
+    QScrollBar* bar = window.view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle(&window.page);
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() - 120);
+        settle(&window.page);
+        worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["left_px"] = bar->value();
 }
 
 // The floor for an older page: its texts put in at the top of a plain list
@@ -329,6 +373,7 @@ BENCHMARK(PlainList_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
 // 40 older pages (800 messages) scrolled through one view: the cost of a
 // page as the view grows, each asked for at the top of the view.
 BENCHMARK(View_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(View_ScrollUp)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 int main(int argc, char** argv)
 {
