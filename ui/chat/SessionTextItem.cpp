@@ -81,6 +81,9 @@ QSize CSessionTextItem::textSize(const QString& html)
         fresh = scratch->defaultTextOption();
     }
     scratch->setDefaultTextOption(fresh);
+    // Unwrapped first, as it is measured first: the text goes in laid out
+    // once for that, not at the last text's wrapped width as well.
+    scratch->setTextWidth(-1);
     scratch->setHtml(html);
     const QSize size = CShowTextEdit::fittedSize(scratch, kTextMaxWidth, true);
     sizes.insert(html, new QSize(size));
