@@ -12,6 +12,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RadioLabel.h"
 #include "ui/kit/SearchBar.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
@@ -27,12 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString imageRoot()
-{
-    CSkinManager* skins = CSkinManager::instance();
-    return skins ? skins->imageDir() : QStringLiteral("://Image");
-}
 
 QString publicColour(const QString& key, const QString& fallback)
 {
@@ -162,7 +157,7 @@ void CBaseMsgHistoryWin::loadSkin()
     left.setBorderColor(QColor(between));
     left.setBorderSizes(CBorderSize(0, 0, 1, 0));
     CStyleManager icon(m_titleIcon);
-    const QString iconPath = imageRoot() + QStringLiteral("/MsgHistoryWin/topIcon.png");
+    const QString iconPath = skinImageRoot() + QStringLiteral("/MsgHistoryWin/topIcon.png");
     icon.setBackgroundImage(iconPath);
     const QPixmap iconImage(iconPath);
     if (!iconImage.isNull())
@@ -317,7 +312,7 @@ CBaseMsgHistoryShowBox::CBaseMsgHistoryShowBox(QWidget* parent) : CFrame(parent)
     page3->setProperty("id", QStringLiteral("3"));
     page3->addStretch(1);
     m_loading = new CGifControl(page3);
-    m_loading->setFileName(imageRoot() + QStringLiteral("/public/gif/loading.gif"));
+    m_loading->setFileName(skinImageRoot() + QStringLiteral("/public/gif/loading.gif"));
     page3->addWidget(m_loading, 0, Qt::AlignCenter);
     m_statusLabel = new QLabel(page3);
     ChatLook::setFont(m_statusLabel, 14, QColor(0x67, 0x67, 0x67));
@@ -325,7 +320,7 @@ CBaseMsgHistoryShowBox::CBaseMsgHistoryShowBox(QWidget* parent) : CFrame(parent)
     page3->addWidget(m_statusLabel, 0, Qt::AlignCenter);
     m_logo = new QLabel(page3);
     m_logo->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_logo->setPixmap(QPixmap(imageRoot() + QStringLiteral("/public/logo_desk.png"))
+    m_logo->setPixmap(QPixmap(skinImageRoot() + QStringLiteral("/public/logo_desk.png"))
                           .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_logo->setAlignment(Qt::AlignCenter);
     page3->addWidget(m_logo, 0, Qt::AlignCenter);
@@ -401,7 +396,7 @@ void CBaseMsgHistoryShowBox::onFirstShow()
 
 void CBaseMsgHistoryShowBox::loadSkin()
 {
-    const QString root = imageRoot() + QStringLiteral("/MsgHistoryWin/");
+    const QString root = skinImageRoot() + QStringLiteral("/MsgHistoryWin/");
     m_searchBox->setIcon(root + QStringLiteral("search.png"));
     const QPixmap calendar(root + QStringLiteral("btnCalendar.png"));
     m_calendarButton->setStyleSheet(

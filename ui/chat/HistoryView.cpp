@@ -8,6 +8,7 @@
 #include "ui/kit/GifControl.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -30,12 +31,6 @@ namespace {
 
 const QColor kSenderColor(0x2d, 0xc1, 0xfd);
 const QColor kGrey(0x9b, 0x9b, 0x9b);
-
-QString historySkinImage(const QString& path)
-{
-    CSkinManager* skins = CSkinManager::instance();
-    return (skins ? skins->imageDir() : QStringLiteral("://Image")) + path;
-}
 
 QLabel* tableLabel(QWidget* parent)
 {
@@ -413,7 +408,7 @@ CHistoryFileItem::CHistoryFileItem(QWidget* parent) : CHistoryItem(HistoryFile, 
     auto* markBox = new CHBoxLayout(block);
     markBox->setFixedWidth(20);
     auto* mark = new QLabel(markBox);
-    const QPixmap markImage(historySkinImage(QStringLiteral("/MsgHistoryWin/error.png")));
+    const QPixmap markImage(skinImageRoot() + QStringLiteral("/MsgHistoryWin/error.png"));
     mark->setPixmap(markImage);
     mark->setFixedSize(markImage.isNull() ? QSize(14, 14) : markImage.size());
     m_missing = mark;

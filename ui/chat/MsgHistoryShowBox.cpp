@@ -19,6 +19,7 @@
 #include "ui/chat/HistoryView.h"
 #include "ui/kit/ItemStyle.h"
 #include "ui/kit/Menu.h"
+#include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
@@ -48,12 +49,6 @@ QString attachText(const CMessage& message)
 qint64 attachLength(const CMessage& message)
 {
     return message.attachment ? static_cast<qint64>(message.attachment->length) : 0;
-}
-
-QString skinImage(const QString& path)
-{
-    CSkinManager* skins = CSkinManager::instance();
-    return (skins ? skins->imageDir() : QStringLiteral("://Image")) + path;
 }
 
 // A received burn-after-reading message stays in the store only until it is
@@ -551,8 +546,8 @@ void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& mess
         row = new CHistoryMsgItem(HistoryPicture);
         QString path = q(message.attachLocalPath(true));
         if (path.isEmpty() || !fileExists(path))
-            path = skinImage(kind == MsgImage ? QStringLiteral("/SessionView/defualt_img.png")
-                                              : QStringLiteral("/SessionView/defualt_map.png"));
+            path = skinImageRoot() + (kind == MsgImage ? QStringLiteral("/SessionView/defualt_img.png")
+                                                       : QStringLiteral("/SessionView/defualt_map.png"));
         if (kind == MsgPosition)
             row->setCaption(attachText(message));
         row->setImage(path);
@@ -592,9 +587,9 @@ void CMsgHistoryShowBox::addImageItem(CHistoryView* view, const CMessage& messag
 {
     QString path = q(message.attachLocalPath(true));
     if (isUnreadBurn(message))
-        path = skinImage(QStringLiteral("/SessionView/default_burn.png"));
+        path = skinImageRoot() + QStringLiteral("/SessionView/default_burn.png");
     else if (path.isEmpty() || !fileExists(path))
-        path = skinImage(QStringLiteral("/SessionView/defualt_img.png"));
+        path = skinImageRoot() + QStringLiteral("/SessionView/defualt_img.png");
     auto* row = new CHistoryImageItem;
     row->setImage(path);
     row->setCaption(msecsToDateTime(message.time).toString(QStringLiteral("yyyy-MM-dd hh:mm")));

@@ -109,6 +109,12 @@ int CSkinManager::intValue(const QString& key, int defaultValue)
     return m_settings->value(m_group, key).toInt();
 }
 
+QColor CSkinManager::colourValue(const QString& key)
+{
+    const QString text = value(key);
+    return text.isEmpty() ? QColor() : QColor(text);
+}
+
 int CSkinManager::winBorderRound()
 {
     setGroup(QStringLiteral("public"));

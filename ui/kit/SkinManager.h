@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -35,6 +36,9 @@ public:
     QString value(const QString& key, const QString& defaultValue = QString());
     // The key as an integer; a present key that is no number gives 0.
     int intValue(const QString& key, int defaultValue = 0);
+    // The key as a colour; an invalid colour when the key is absent, so a
+    // style setter given it keeps its own.
+    QColor colourValue(const QString& key);
 
     int winBorderRound();
     QString imageDir();

@@ -34,12 +34,6 @@ constexpr int kColumnWidth = 254;
 constexpr int kShadowBlur = 8;
 const QColor kShadowColour(0, 0, 0, 160);
 constexpr int kShadowRoom = 2 * kShadowBlur;
-
-QColor panelSkinColour(CSkinManager* skins, const QString& key)
-{
-    const QString text = skins->value(key);
-    return text.isEmpty() ? QColor() : QColor(text);
-}
 } // namespace
 
 CSearchResultsPanel::CSearchResultsPanel(QWidget* parent) : CVBoxLayout(parent)
@@ -200,10 +194,10 @@ void CSearchResultsPanel::applySkin()
     if (!skins)
         return;
     skins->setGroup(QStringLiteral("CBaseVZUMainWin"));
-    const QColor normal = panelSkinColour(skins, QStringLiteral("ChatListItemNorBkColor"));
-    const QColor hot = panelSkinColour(skins, QStringLiteral("ChatListItemHotBkColor"));
-    const QColor selected = panelSkinColour(skins, QStringLiteral("ChatListItemSelectBkColor"));
-    const QColor background = panelSkinColour(skins, QStringLiteral("ChatListBkColor"));
+    const QColor normal = skins->colourValue(QStringLiteral("ChatListItemNorBkColor"));
+    const QColor hot = skins->colourValue(QStringLiteral("ChatListItemHotBkColor"));
+    const QColor selected = skins->colourValue(QStringLiteral("ChatListItemSelectBkColor"));
+    const QColor background = skins->colourValue(QStringLiteral("ChatListBkColor"));
     if (normal.isValid())
         CListWidget::setItemBkColor(m_list, normal);
     if (hot.isValid())

@@ -21,12 +21,6 @@ QStringList entryTexts()
 {
     return QStringLiteral("新的好友,通讯录,群组,友好企业").split(QLatin1Char(','));
 }
-
-QColor skinColour(CSkinManager* skins, const QString& key)
-{
-    const QString text = skins->value(key);
-    return text.isEmpty() ? QColor() : QColor(text);
-}
 } // namespace
 
 CBaseAddressBox::CBaseAddressBox(QWidget* parent, Qt::WindowFlags flags) : CBaseContentBox(parent, flags)
@@ -123,15 +117,15 @@ void CBaseAddressBox::styleListItem(CCommonListItem* item)
         auto* label = qobject_cast<CLabelItem*>(item);
         if (!label)
             return;
-        const QColor background = skinColour(skins, QStringLiteral("AddressListLabelItemBkColor"));
-        const QColor text = skinColour(skins, QStringLiteral("AddressListLabelItemTextColor"));
+        const QColor background = skins->colourValue(QStringLiteral("AddressListLabelItemBkColor"));
+        const QColor text = skins->colourValue(QStringLiteral("AddressListLabelItemTextColor"));
         CStyleManager style(label);
         if (background.isValid())
             style.setBackgroundColor(background);
         if (text.isValid())
             label->setFontColor(text);
     } else if (item->itemType() == ItemTypeSimpleHead) {
-        const QColor text = skinColour(skins, QStringLiteral("AddressListItemTitleTextColor"));
+        const QColor text = skins->colourValue(QStringLiteral("AddressListItemTitleTextColor"));
         if (text.isValid()) {
             if (auto* head = qobject_cast<CSimpleHeadItem*>(item))
                 head->setTextColor(text);
@@ -151,9 +145,9 @@ void CBaseAddressBox::loadSkin()
             row->setHeadImage(root + QLatin1String(kEntryPictures[number]), true);
     }
     skins->setGroup(QStringLiteral("CBaseAddressBoxEx"));
-    setListColours(getMainList(), skinColour(skins, QStringLiteral("AddressListItemNorBkColor")),
-                   skinColour(skins, QStringLiteral("AddressListItemHotBkColor")),
-                   skinColour(skins, QStringLiteral("AddressListItemSelectBkColor")),
-                   skinColour(skins, QStringLiteral("AddressListBkColor")));
+    setListColours(getMainList(), skins->colourValue(QStringLiteral("AddressListItemNorBkColor")),
+                   skins->colourValue(QStringLiteral("AddressListItemHotBkColor")),
+                   skins->colourValue(QStringLiteral("AddressListItemSelectBkColor")),
+                   skins->colourValue(QStringLiteral("AddressListBkColor")));
     styleListItem(nullptr);
 }

@@ -26,13 +26,6 @@
 namespace
 {
 constexpr int kLeftColumnWidth = 220;
-
-// Gives a skin colour text to a style setter only when it names a colour.
-QColor contentSkinColour(CSkinManager* skins, const QString& key)
-{
-    const QString text = skins->value(key);
-    return text.isEmpty() ? QColor() : QColor(text);
-}
 } // namespace
 
 CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent)
@@ -347,14 +340,14 @@ void CBaseContentBox::loadSkin()
     if (!skins || !m_mainList)
         return;
     skins->setGroup(QStringLiteral("public"));
-    const QColor line = contentSkinColour(skins, QStringLiteral("BorderColorBetweenControl"));
+    const QColor line = skins->colourValue(QStringLiteral("BorderColorBetweenControl"));
     skins->setGroup(QStringLiteral("CBaseVZUMainWin"));
-    const QColor listBk = contentSkinColour(skins, QStringLiteral("ChatListBkColor"));
-    const QColor normal = contentSkinColour(skins, QStringLiteral("ChatListItemNorBkColor"));
-    const QColor hot = contentSkinColour(skins, QStringLiteral("ChatListItemHotBkColor"));
-    const QColor selected = contentSkinColour(skins, QStringLiteral("ChatListItemSelectBkColor"));
-    const QColor searchBk = contentSkinColour(skins, QStringLiteral("SearchAreaBkColor"));
-    const QColor searchText = contentSkinColour(skins, QStringLiteral("SearchAreaTextColor"));
+    const QColor listBk = skins->colourValue(QStringLiteral("ChatListBkColor"));
+    const QColor normal = skins->colourValue(QStringLiteral("ChatListItemNorBkColor"));
+    const QColor hot = skins->colourValue(QStringLiteral("ChatListItemHotBkColor"));
+    const QColor selected = skins->colourValue(QStringLiteral("ChatListItemSelectBkColor"));
+    const QColor searchBk = skins->colourValue(QStringLiteral("SearchAreaBkColor"));
+    const QColor searchText = skins->colourValue(QStringLiteral("SearchAreaTextColor"));
     const QString root = skinImageRoot();
 
     if (m_leftColumn) {
