@@ -38,11 +38,49 @@ int shownHeight(const QWidget* bubble)
 } // namespace
 
 CSessionImageItem::CSessionImageItem(int direction, QWidget* parent)
-    : CSessionRichItem(direction, parent)
+    : CSessionRichItem(direction, PartsWhenShown, parent)
 {
     m_type = ItemImage;
-    if (m_bubble)
-        m_bubble->setCursor(Qt::PointingHandCursor);
+}
+
+QSize CSessionImageItem::sizeHint() const
+{
+    if (partsMade() || !view()) {
+        const_cast<CSessionImageItem*>(this)->makeParts();
+        return CSessionRichItem::sizeHint();
+    }
+    // Before its picture a row is as big as any other of its direction and
+    // sender name; the picture then grows it (setImage).
+    return view()->rowSizeOfKind(sampleKey(QStringLiteral("image")), [this] { return sampleSizes().first; });
+}
+
+QString CSessionImageItem::sampleKey(const QString& what) const
+{
+    return QStringLiteral("%1/%2/%3").arg(what).arg(direction()).arg(CSessionRichItem::text());
+}
+
+QPair<QSize, QSize> CSessionImageItem::sampleSizes() const
+{
+    // A row of this direction and sender name with its parts made and no
+    // picture yet: its size and its bubble's.
+    CSessionImageItem sample(direction(), view()->viewport());
+    sample.hide();
+    sample.setSenderName(CSessionRichItem::text());
+    sample.makeParts();
+    return {sample.sizeHint(), QSize(0, shownHeight(sample.bubble()))};
+}
+
+void CSessionImageItem::fillParts()
+{
+    m_bubble->setCursor(Qt::PointingHandCursor);
+    // The picture the row was given before its parts were made: the row's
+    // height already counts it.
+    if (m_pictureSize.isValid()) {
+        m_bubble->setPicture(m_imagePath, m_pictureSize);
+        placeMapText();
+    }
+    if (!m_pendingMapText.isNull())
+        setMapText(m_pendingMapText);
 }
 
 QSize CSessionImageItem::shownSize(const QSize& picture)
@@ -56,12 +94,23 @@ QSize CSessionImageItem::shownSize(const QSize& picture)
 
 void CSessionImageItem::setImage(const QString& path)
 {
-    if (!m_bubble)
-        return;
     m_imagePath = path;
     QImageReader reader(path);
     const QSize size = shownSize(reader.size());
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!partsMade() && m_view && suffix != QLatin1String("gif")) {
+        // Kept for when the parts are made; the row grows now, by as much as
+        // the picture will grow its bubble.
+        const int old = m_pictureSize.isValid()
+            ? m_pictureSize.height()
+            : m_view->rowSizeOfKind(sampleKey(QStringLiteral("image-bubble")), [this] { return sampleSizes().second; })
+                  .height();
+        m_pictureSize = size;
+        applyRowGrowth(this, size.height() - old);
+        return;
+    }
+    makeParts();
+    m_pictureSize = QSize();
     int delta = 0;
     if (suffix != QLatin1String("gif")) {
         const int old = shownHeight(m_bubble);
@@ -89,6 +138,9 @@ void CSessionImageItem::setImage(const QString& path)
 
 void CSessionImageItem::setMapText(const QString& text)
 {
+    m_pendingMapText = text;
+    if (!partsMade())
+        return;
     if (!m_mapText) {
         m_mapText = new CBubbleBottomLy(m_bubble->direction(), m_bubble);
         placeMapText();
@@ -99,12 +151,14 @@ void CSessionImageItem::setMapText(const QString& text)
 
 QString CSessionImageItem::mapText() const
 {
+    if (!partsMade())
+        return m_pendingMapText.isNull() ? QString() : m_pendingMapText;
     return m_mapText ? m_mapText->label()->text() : QString();
 }
 
 void CSessionImageItem::placeMapText()
 {
-    if (!m_mapText)
+    if (!m_mapText || !m_bubble)
         return;
     const QSize bubble = m_bubble->minimumSize() == m_bubble->maximumSize() ? m_bubble->minimumSize() : m_bubble->size();
     m_mapText->setGeometry(0, bubble.height() - m_mapText->height(), bubble.width(), m_mapText->height());

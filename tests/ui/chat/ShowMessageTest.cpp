@@ -424,10 +424,11 @@ TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
     EXPECT_TRUE(card->isNewBadgeVisible());
 }
 
-// Text and file rows size themselves before they make their parts, which
-// they do when they come into view. The parts must then take exactly that
-// size, or the conversation jumps as the person scrolls: texts of every
-// shape and file cards, both directions, with and without the sender's name.
+// Text, file and picture rows size themselves before they make their parts,
+// which they do when they come into view. The parts must then take exactly
+// that size, or the conversation jumps as the person scrolls: texts of every
+// shape, file cards and pictures, both directions, with and without the
+// sender's name. A picture row is as high as one made with its parts first.
 TEST_F(ShowMessageTest, RowsKnowTheirSizeBeforeTheirPartsAreMade)
 {
     CSession group;
@@ -455,6 +456,22 @@ TEST_F(ShowMessageTest, RowsKnowTheirSizeBeforeTheirPartsAreMade)
         CSessionRichItem* row;
         QSize before;
         QString what;
+        int twinHeight = -1;
+    };
+    // Pictures: large (shown fitted), small, none yet (the default picture),
+    // and a position's map with its address.
+    QImage(1000, 500, QImage::Format_RGB32).save(dirs.path() + QStringLiteral("/large.png"));
+    QImage(90, 20, QImage::Format_RGB32).save(dirs.path() + QStringLiteral("/small.png"));
+    struct Picture {
+        int kind;
+        const char* path;
+        const char* address;
+    };
+    const QList<Picture> pictures = {
+        {MsgImage, "large.png", ""},
+        {MsgImage, "small.png", ""},
+        {MsgImage, "missing.png", ""},
+        {MsgPosition, "large.png", "北京市海淀区"},
     };
     QList<Made> made;
     int n = 0;
@@ -487,6 +504,36 @@ TEST_F(ShowMessageTest, RowsKnowTheirSizeBeforeTheirPartsAreMade)
                                          target == &groupShow ? " group" : "")});
             }
         }
+        for (const Picture& p : pictures) {
+            for (bool received : {true, false}) {
+                const QString id = QStringLiteral("p%1").arg(n++);
+                CMessage message = makeMessage(id, p.kind, received, kStart + n * 10 * kMinute, p.address);
+                message.attachment->attachPath = (dirs.path() + QLatin1Char('/') + p.path).toStdWString();
+                const QString shown = p.kind == MsgPosition
+                    ? QString::fromStdWString(message.attachLocalPath(false))
+                    : QString::fromStdWString(message.attachLocalPath(true));
+                QFile::remove(shown);
+                QFile::copy(dirs.path() + QLatin1Char('/') + p.path, shown);
+                auto* row = qobject_cast<CSessionImageItem*>(target->createItem(message, false));
+                ASSERT_NE(row, nullptr) << id.toStdString();
+                EXPECT_FALSE(row->partsMade()) << id.toStdString();
+                // The same picture in a row that made its parts first.
+                auto* twin = new CSessionImageItem(row->direction(), target->view()->viewport());
+                twin->setSenderName(row->CSessionRichItem::text());
+                twin->makeParts();
+                target->view()->addItemWidget(twin, false);
+                twin->setImage(row->imagePath());
+                made.push_back({target->view(), row,
+                                target->view()->listItemOf(row)->sizeHint(),
+                                QStringLiteral("picture %1%2%3")
+                                    .arg(QLatin1String(p.path), received ? " <" : " >",
+                                         target == &groupShow ? " group" : ""),
+                                target->view()->listItemOf(twin)->sizeHint().height()});
+                EXPECT_EQ(row->mapText(), QString::fromUtf8(p.address)) << id.toStdString();
+                EXPECT_EQ(row->imagePath().contains(QLatin1String("defualt")), QLatin1String(p.path) == "missing.png")
+                    << id.toStdString();
+            }
+        }
         target->setLoadState(ViewIdle);
     }
     for (const Made& m : made) {
@@ -494,7 +541,10 @@ TEST_F(ShowMessageTest, RowsKnowTheirSizeBeforeTheirPartsAreMade)
         QApplication::processEvents();
         ASSERT_TRUE(m.row->isVisible()) << m.what.toStdString();
         ASSERT_TRUE(m.row->partsMade()) << m.what.toStdString();
-        EXPECT_EQ(m.row->sizeHint(), m.before) << m.what.toStdString();
+        if (m.twinHeight < 0)
+            EXPECT_EQ(m.row->sizeHint(), m.before) << m.what.toStdString();
+        else
+            EXPECT_EQ(m.before.height(), m.twinHeight) << m.what.toStdString();
         EXPECT_EQ(m.row->height(), m.before.height()) << m.what.toStdString();
         EXPECT_EQ(m.view->listItemOf(m.row)->sizeHint().height(), m.before.height()) << m.what.toStdString();
     }
