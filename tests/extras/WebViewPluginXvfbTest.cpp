@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLContext>
@@ -45,7 +46,8 @@ TEST(WebViewPluginXvfbTest, PluginLoadedAfterTheStartSharesGlAndShowsThePage)
     LoopbackWebServer server;
     ASSERT_TRUE(server.isListening());
     server.route("/app", {"text/html; charset=utf-8",
-                             "<html><body style='margin:0;background:#2f6fd0'><p>办公</p></body></html>"});
+                             "<html><body style='margin:0;background:#2f6fd0;color:white;font:32px sans-serif'>"
+                             "<p style='margin:24px'>办公系统</p></body></html>"});
 
     QWidget window;
     window.resize(640, 480);
@@ -65,6 +67,10 @@ TEST(WebViewPluginXvfbTest, PluginLoadedAfterTheStartSharesGlAndShowsThePage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pagePixels(window) > 640 * 480 / 4 / 2; }, 60000))
         << "page pixels: " << pagePixels(window);
     EXPECT_EQ(server.hits("/app"), 1);
+    QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath(QStringLiteral("gallery"));
+    const bool gl = qEnvironmentVariable("QT_XCB_GL_INTEGRATION") != QLatin1String("none");
+    QGuiApplication::primaryScreen()->grabWindow(window.winId()).save(QDir(QStringLiteral(VELTA_BINARY_DIR))
+            .filePath(gl ? QStringLiteral("gallery/webview_plugin_page.png") : QStringLiteral("gallery/webview_plugin_page_nogl.png")));
     // A second pane loads nothing again and keeps the same context.
     std::unique_ptr<IWebBrowserPane> second(createWebBrowserPane(&window, {}));
     EXPECT_NE(second, nullptr);
