@@ -23,6 +23,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace {
 
 // The address as it may be logged: the values of the ticket, the device
@@ -50,6 +53,22 @@ bool isWebUrl(const std::wstring& url)
 {
     const QString scheme = QUrl(QString::fromStdWString(url)).scheme().toLower();
     return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+}
+
+// The default pictures are the skin's few files, shown by every row without
+// a picture of its own: each is decoded once.
+QImage decodedDefaultPicture(const std::wstring& path)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::wstring, QImage> decoded;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = decoded.find(path);
+    if (it != decoded.end())
+        return it->second;
+    QImage image(QString::fromStdWString(path));
+    if (!image.isNull())
+        decoded.emplace(path, image);
+    return image;
 }
 
 bool fileExists(const std::wstring& path)
@@ -138,11 +157,11 @@ void CBusPhoto::loadPhoto(CPhoto& photo, const std::wstring& id, const std::wstr
     photo.id = id;
     photo.path = path;
     QImage image;
-    if (path.empty() || !image.load(QString::fromStdWString(path))) {
+    if (!path.empty() && path == defaultPath) {
+        image = decodedDefaultPicture(path);
+    } else if (path.empty() || !image.load(QString::fromStdWString(path))) {
         photo.path = defaultPath;
-        image = QImage();
-        if (!defaultPath.empty())
-            image.load(QString::fromStdWString(defaultPath));
+        image = defaultPath.empty() ? QImage() : decodedDefaultPicture(defaultPath);
     }
     photo.image = QVariant::fromValue(image);
 }

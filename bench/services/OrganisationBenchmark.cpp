@@ -13,10 +13,11 @@
 //   Keystroke/<key>     one local search of the index (every match);
 //   KeystrokeShown/<key> one key as the person sees it: the local search
 //                       with the limit the search box asks (50), each hit
-//                       made a result entry (name, default avatar masked
-//                       round) and the main window's result panel filled
-//                       and drawn, offscreen, over the shown results of
-//                       another key (untimed).
+//                       made a result entry and the main window's result
+//                       panel filled and drawn, offscreen, its avatars
+//                       asked for as the program asks the photo service,
+//                       over the shown results of another key (untimed);
+//   FirstKeyShown/z     the same on a panel that has shown nothing yet.
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
 #include "model/Photo.h"
@@ -25,6 +26,7 @@
 #include "model/store/LocalSchema.h"
 #include "network/BusinessObserver.h"
 #include "network/BusinessObserverManager.h"
+#include "services/BusPhoto.h"
 #include "services/BusStructure.h"
 #include "services/BusUserIndex.h"
 #include "network/UIObserverManager.h"
@@ -35,6 +37,7 @@
 #include "ui/shell/SearchResultsPanel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -312,6 +315,24 @@ void KeystrokeShown(benchmark::State& state, const wchar_t* key)
     state.counters["rows"] = rows;
 }
 
+// The first key of the first search: the panel has no rows yet.
+void FirstKeyShown(benchmark::State& state, const wchar_t* key)
+{
+    const CBusUserIndex& index = loadedIndex();
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownResults>();
+        state.ResumeTiming();
+        rows = showKey(index, *shown, key);
+        state.PauseTiming();
+        shown.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
 } // namespace
 
 BENCHMARK(Raw_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
@@ -329,6 +350,7 @@ BENCHMARK_CAPTURE(KeystrokeShown, zha, L"zha")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(KeystrokeShown, zhang, L"zhang")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(KeystrokeShown, zw_initials, L"zw")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(KeystrokeShown, chinese, L"张伟")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstKeyShown, z, L"z")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -338,8 +360,14 @@ int main(int argc, char** argv)
     initUiKit();
     CSkinManager skins(QStringLiteral("://Image/skin.ini"));
     CUIObserverManager bus;
-    // No stored pictures: every row shows the skin's default avatar.
-    CHeadWidgetManagerEx avatars([](const QString&, int, CPhoto&) {});
+    // No stored pictures: a request is answered as the photo service answers
+    // it for a person without one (the skin's default picture), without the
+    // download it queues.
+    const std::wstring defaultHead = skins.userHeadPath().toStdWString();
+    const std::wstring noFile = QDir::temp().filePath(QStringLiteral("velta-bench-no-photo/")).toStdWString();
+    CHeadWidgetManagerEx avatars([&](const QString& id, int, CPhoto& out) {
+        CBusPhoto::loadPhoto(out, id.toStdWString(), defaultHead, noFile + id.toStdWString() + L".jpg");
+    });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

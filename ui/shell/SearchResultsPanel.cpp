@@ -1,7 +1,6 @@
 #include "ui/shell/SearchResultsPanel.h"
 
 #include "foundation/Log.h"
-#include "model/Photo.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
@@ -217,14 +216,6 @@ SearchResultEntry CSearchResultsPanel::makeEntry(const QString& id, const QStrin
     SearchResultEntry entry;
     entry.id = id;
     entry.name = name;
-    CPhoto photo;
-    // Through the registry, so a row without a stored picture shows the default one.
-    loadHeadPhoto(entry.id, static_cast<int>(user ? AvatarKind::User : AvatarKind::Group), &photo);
-    QImage image = qvariant_cast<QImage>(photo.image);
-    if (!image.isNull())
-        CHeadWidgetManagerEx::maskImage(image, false);
-    entry.picture = image;
-    entry.picturePath = QString::fromStdWString(photo.path);
     entry.params = user ? QStringLiteral("user") : QStringLiteral("group");
     return entry;
 }
@@ -272,14 +263,14 @@ void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResult
     row->setText(entry.name);
     row->setProperty("params", entry.params);
     if (CHeadWidgetManagerEx::instanceEx()) {
-        // A row out of view asks when it is built; the registry then gives
-        // it the same picture and keeps it current for this id only.
+        // The picture is asked for when the row is built (in view), and a
+        // built row asks now; the registry keeps it current for this id only.
         const bool group = entry.params.toString() == QStringLiteral("group");
         row->setAvatar(entry.id, static_cast<int>(group ? AvatarKind::Group : AvatarKind::User));
-    } else if (auto* head = qobject_cast<CHeadButton*>(row->headWidget())) {
-        // A reused row drops the picture and the id of the one it showed.
-        head->setImage(entry.picture, entry.picturePath);
-        if (CHeadWidgetManager* heads = CHeadWidgetManager::instance()) {
+    } else if (CHeadWidgetManager* heads = CHeadWidgetManager::instance()) {
+        // Only pictures sent to the id later: a reused row drops the one it showed.
+        if (auto* head = qobject_cast<CHeadButton*>(row->headWidget())) {
+            head->setImage(QImage(), QString());
             heads->removeWidget(head);
             heads->addWidget(head, entry.id, entry.id);
         }

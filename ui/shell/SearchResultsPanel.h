@@ -21,8 +21,6 @@ struct SearchResultEntry
 {
     QString id;
     QString name;
-    QString picturePath;
-    QImage picture;
     QVariant params;
     QList<SearchResultEntry> children;
 };
@@ -50,9 +48,9 @@ public:
 
     explicit CSearchResultsPanel(QWidget* parent = nullptr);
 
-    // A found user or group as a result row shows it: its picture through
-    // the avatar registry (the kind's default one when none is stored),
-    // masked round; params "user" or "group".
+    // A found user or group as a result row shows it; params "user" or
+    // "group". Its row asks the avatar registry for the picture (the kind's
+    // default one when none is stored, masked round) once the row is built.
     static SearchResultEntry makeEntry(const QString& id, const QString& name, bool user);
     // The results under a header row per non-empty group ("联系人(3)"), in
     // `order` (every group when empty), the first result selected; the
