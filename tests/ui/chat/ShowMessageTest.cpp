@@ -31,6 +31,20 @@
 namespace {
 
 
+// A group conversation's view, beside the fixture's one-to-one view.
+struct GroupConversation {
+    explicit GroupConversation(IChatRowControl* control)
+        : show(control)
+    {
+        CSession group;
+        group.id = L"g1";
+        group.belong = SessionGroup;
+        show.init(&view, group);
+    }
+    CSessionView view;
+    CShowMessage show;
+};
+
 class ShowMessageTest : public ::testing::Test
 {
 protected:
@@ -398,12 +412,8 @@ TEST_F(ShowMessageTest, DeleteAsksTheCoreAndRemovesTheRow)
 
 TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
 {
-    CSession group;
-    group.id = L"g1";
-    group.belong = SessionGroup;
-    CSessionView groupView;
-    CShowMessage groupShow(&control);
-    groupShow.init(&groupView, group);
+    GroupConversation groupChat(&control);
+    CShowMessage& groupShow = groupChat.show;
     auto* received = qobject_cast<CSessionRichItem*>(
         groupShow.createItem(makeMessage("g", MsgText, true, kStart, "hi"), true));
     EXPECT_EQ(received->text(), QStringLiteral("张三"));
@@ -431,12 +441,9 @@ TEST_F(ShowMessageTest, GroupRowsNameTheSenderAndRichLinksShowTheirBadge)
 // sender's name. A picture row is as high as one made with its parts first.
 TEST_F(ShowMessageTest, RowsKnowTheirSizeBeforeTheirPartsAreMade)
 {
-    CSession group;
-    group.id = L"g1";
-    group.belong = SessionGroup;
-    CSessionView groupView;
-    CShowMessage groupShow(&control);
-    groupShow.init(&groupView, group);
+    GroupConversation groupChat(&control);
+    CSessionView& groupView = groupChat.view;
+    CShowMessage& groupShow = groupChat.show;
     groupView.resize(600, 400);
     groupView.show();
     const QStringList texts = {
