@@ -159,7 +159,9 @@ void CBusPhoto::loadPhoto(CPhoto& photo, const std::wstring& id, const std::wstr
     QImage image;
     if (!path.empty() && path == defaultPath) {
         image = decodedDefaultPicture(path);
-    } else if (path.empty() || !image.load(QString::fromStdWString(path))) {
+    } else if (!fileExists(path) || !image.load(QString::fromStdWString(path))) {
+        // Looked for first: a reader that cannot open the file tries it
+        // again with every picture suffix it knows.
         photo.path = defaultPath;
         image = defaultPath.empty() ? QImage() : decodedDefaultPicture(defaultPath);
     }

@@ -17,6 +17,8 @@
 //                       panel filled and drawn, offscreen, its avatars
 //                       asked for as the program asks the photo service,
 //                       over the shown results of another key (untimed);
+//   KeystrokeShownPictures/zh the same for people who have pictures of
+//                       their own;
 //   FirstKeyShown/z     the same on a panel that has shown nothing yet.
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
@@ -315,6 +317,43 @@ void KeystrokeShown(benchmark::State& state, const wchar_t* key)
     state.counters["rows"] = rows;
 }
 
+// Where the avatar requests look for stored pictures: by default a folder
+// that does not exist (nobody has a picture of their own).
+std::wstring& photoFolder()
+{
+    static std::wstring folder = QDir::temp().filePath(QStringLiteral("velta-bench-no-photo/")).toStdWString();
+    return folder;
+}
+
+// The same as KeystrokeShown for people who each have a picture of their own
+// stored (a 140 px JPEG, as downloaded), read as the photo service reads it.
+void KeystrokeShownPictures(benchmark::State& state, const wchar_t* key)
+{
+    const CBusUserIndex& index = loadedIndex();
+    QTemporaryDir pictures;
+    QImage picture(140, 140, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 140, y * 255 / 140, (x * y) % 256));
+    }
+    for (const wchar_t* typed : {key, L"li"}) {
+        for (const std::wstring& id : index.search(typed, 50))
+            picture.save(QDir(pictures.path()).filePath(QString::fromStdWString(id) + QStringLiteral(".jpg")), "JPG");
+    }
+    const std::wstring before = photoFolder();
+    photoFolder() = (pictures.path() + QLatin1Char('/')).toStdWString();
+    ShownResults shown;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        showKey(index, shown, L"li");
+        state.ResumeTiming();
+        rows = showKey(index, shown, key);
+    }
+    photoFolder() = before;
+    state.counters["rows"] = rows;
+}
+
 // The first key of the first search: the panel has no rows yet.
 void FirstKeyShown(benchmark::State& state, const wchar_t* key)
 {
@@ -350,6 +389,7 @@ BENCHMARK_CAPTURE(KeystrokeShown, zha, L"zha")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(KeystrokeShown, zhang, L"zhang")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(KeystrokeShown, zw_initials, L"zw")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(KeystrokeShown, chinese, L"张伟")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeystrokeShownPictures, zh, L"zh")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstKeyShown, z, L"z")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -360,13 +400,12 @@ int main(int argc, char** argv)
     initUiKit();
     CSkinManager skins(QStringLiteral("://Image/skin.ini"));
     CUIObserverManager bus;
-    // No stored pictures: a request is answered as the photo service answers
-    // it for a person without one (the skin's default picture), without the
+    // A request is answered as the photo service answers it, from the
+    // person's stored picture or else the skin's default one, without the
     // download it queues.
     const std::wstring defaultHead = skins.userHeadPath().toStdWString();
-    const std::wstring noFile = QDir::temp().filePath(QStringLiteral("velta-bench-no-photo/")).toStdWString();
     CHeadWidgetManagerEx avatars([&](const QString& id, int, CPhoto& out) {
-        CBusPhoto::loadPhoto(out, id.toStdWString(), defaultHead, noFile + id.toStdWString() + L".jpg");
+        CBusPhoto::loadPhoto(out, id.toStdWString(), defaultHead, photoFolder() + id.toStdWString() + L".jpg");
     });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
