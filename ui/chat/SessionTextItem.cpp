@@ -69,7 +69,9 @@ QSize CSessionTextItem::textSize(const QString& html)
 {
     // Conversations repeat short texts ("好的", a face alone) and a resized
     // or reopened window asks again: laying out rich text is the dear part.
-    static QCache<QString, QSize> sizes(4096);
+    // Bounded by the characters the kept texts hold (with room for each
+    // entry's own keeping), not by their number: a message can be long.
+    static QCache<QString, QSize> sizes(1 << 19);
     if (const QSize* known = sizes.object(html))
         return *known;
     // One document, laid out again for each text; owned by the application
@@ -86,7 +88,7 @@ QSize CSessionTextItem::textSize(const QString& html)
     scratch->setTextWidth(-1);
     scratch->setHtml(html);
     const QSize size = CShowTextEdit::fittedSize(scratch, kTextMaxWidth, true);
-    sizes.insert(html, new QSize(size));
+    sizes.insert(html, new QSize(size), html.size() + 64);
     return size;
 }
 

@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
+#include <malloc.h>
+
 namespace {
 
 
@@ -555,6 +557,19 @@ TEST_F(ShowMessageTest, RowsKnowTheirSizeBeforeTheirPartsAreMade)
         EXPECT_EQ(m.row->height(), m.before.height()) << m.what.toStdString();
         EXPECT_EQ(m.view->listItemOf(m.row)->sizeHint().height(), m.before.height()) << m.what.toStdString();
     }
+}
+
+// The text sizes kept for rows are bounded by the characters they hold, not
+// by their number: a conversation of long messages keeps about a megabyte,
+// not every text it ever measured (150 texts of 20,000 characters are 6 MB).
+TEST_F(ShowMessageTest, KeptTextSizesStayBoundedForLongMessages)
+{
+    CSessionTextItem::textSize(QStringLiteral("warm"));
+    const long long before = static_cast<long long>(mallinfo2().uordblks);
+    for (int i = 0; i < 150; ++i)
+        CSessionTextItem::textSize(QString::number(i) + QStringLiteral(" word").repeated(4000));
+    const long long held = static_cast<long long>(mallinfo2().uordblks) - before;
+    EXPECT_LT(held, 3LL << 20) << "bytes held: " << held;
 }
 
 // Each bubble shows its sender's avatar through the avatar registry, and a
