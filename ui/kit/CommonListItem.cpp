@@ -61,6 +61,37 @@ void CCommonListItem::ensureContent()
         setOpenChilds(m_pendingOpen == 1);
         m_pendingOpen = -1;
     }
+    // A row drawn from its state that now has widgets shows them instead.
+    if (m_ownerList && m_listItem && m_listItem->listWidget() == m_ownerList) {
+        m_ownerList->rowContentBuilt(m_listItem);
+    }
+}
+
+bool CCommonListItem::hasOwnLook() const
+{
+    return !styleSheet().isEmpty() || testAttribute(Qt::WA_SetFont) || testAttribute(Qt::WA_SetPalette) ||
+        !isEnabled();
+}
+
+void CCommonListItem::layOutNow()
+{
+    if (layout()) {
+        layout()->activate();
+    }
+    // Parents before their children: a part sized by its parent's layout
+    // lays out its own parts at that size.
+    for (QWidget* part : findChildren<QWidget*>()) {
+        if (part->layout() && !part->isHidden()) {
+            part->layout()->activate();
+        }
+    }
+}
+
+void CCommonListItem::stateChanged()
+{
+    if (!m_contentBuilt && m_ownerList && m_listItem && m_listItem->listWidget() == m_ownerList) {
+        m_ownerList->rowStateChanged(m_listItem);
+    }
 }
 
 void CCommonListItem::buildContent() {}

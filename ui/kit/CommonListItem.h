@@ -7,6 +7,7 @@ class CHBoxLayout;
 class CListWidget;
 class QHBoxLayout;
 class QListWidgetItem;
+class QPainter;
 
 // The row widget base of every list and tree row: id, text, owner list,
 // its QListWidgetItem, the row kind, item flags and height, an indent box
@@ -48,6 +49,18 @@ public:
     void ensureContent();
     bool isContentBuilt() const { return m_contentBuilt; }
 
+    // A row in view whose widgets are not built can be drawn by its list
+    // from the state its setters keep, as its widgets would look: the list
+    // builds and places the row only where it comes alive (the pointer over
+    // it, a caller asking for one of its widgets). Row classes that can be
+    // drawn so say so here and make a drawing stand-in ("stamp"): a built row
+    // of the same class that the list keeps, hidden from the rows, and
+    // dresses in each drawn row's state before drawing it.
+    bool isDrawnFromState() const { return !m_contentBuilt && drawsFromState(); }
+    virtual CCommonListItem* createStamp() const { return nullptr; }
+    // Gives the stamp (made by createStamp) this row's look.
+    virtual void dressStamp(CCommonListItem* stamp) { Q_UNUSED(stamp); }
+
     virtual void setText(const QString& text);
     virtual QString text();
     virtual void setSubText(const QString& text);
@@ -87,6 +100,14 @@ protected:
     // no widget yet, yet answer visibility questions as placed rows do.
     bool isRowShownInList() const;
     QString storedText() const { return m_text; }
+    // Whether this row, while unbuilt, can be drawn from its state; the
+    // class's own appearance only (no sheet, font or palette of its own).
+    virtual bool drawsFromState() const { return false; }
+    bool hasOwnLook() const;
+    // A setter changed what an unbuilt row shows: its list draws it again.
+    void stateChanged();
+    // Lays out the row and every part inside it now, outside in.
+    void layOutNow();
 
 private:
     QString m_id;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/ImageFileSize.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/NewMsgTipBox.h"
@@ -14,6 +15,32 @@
 
 #include <QBoxLayout>
 #include <QPixmap>
+
+namespace {
+
+// The most the name takes before it is cut with an ellipsis.
+const int kNameWidth = 115;
+
+// The name label fits its width to its text, up to kNameWidth; it starts
+// from that each time, so a longer new name is not cut to the old one's
+// width.
+void showName(QLabel* label, const QString& text)
+{
+    label->setMinimumWidth(0);
+    label->setMaximumWidth(kNameWidth);
+    if (text.isEmpty()) {
+        label->setText(QString());
+        label->setMaximumWidth(kNameWidth);
+        return;
+    }
+    if (auto* kit = qobject_cast<CLabel*>(label)) {
+        kit->setText(text);
+    } else {
+        label->setText(text);
+    }
+}
+
+} // namespace
 
 CComplexHeadItem::CComplexHeadItem(QWidget* parent) : CListHeadItem(parent)
 {
@@ -39,7 +66,7 @@ void CComplexHeadItem::buildContent()
     m_headWidget->setHeadSize(40, 40);
     auto* name = new CLabelEx(0);
     m_nameLabel = name;
-    name->setMaximumWidth(115);
+    name->setMaximumWidth(kNameWidth);
     name->setOpenExternalLinks(false);
     name->setAutoFitWidth(true);
     name->setElideMode(Qt::ElideRight);
@@ -152,6 +179,7 @@ void CComplexHeadItem::loadSkin()
 void CComplexHeadItem::setSubText(const QString& text)
 {
     m_subText = text;
+    stateChanged();
     if (m_subLabel) {
         m_subLabel->setRichText(text);
     }
@@ -168,6 +196,7 @@ QString CComplexHeadItem::subText()
 void CComplexHeadItem::setTimeText(const QString& text)
 {
     m_timeText = text;
+    stateChanged();
     if (m_timeLabel) {
         m_timeLabel->setText(text);
     }
@@ -181,6 +210,7 @@ QString CComplexHeadItem::timeText()
 void CComplexHeadItem::setTimeVisible(bool visible)
 {
     m_timeVisible = visible;
+    stateChanged();
     if (m_timeLabel) {
         m_timeLabel->setVisible(visible);
     }
@@ -189,14 +219,25 @@ void CComplexHeadItem::setTimeVisible(bool visible)
 void CComplexHeadItem::setTopVisible(bool visible)
 {
     m_topVisible = visible;
+    stateChanged();
     if (m_topIcon) {
         m_topIcon->setVisible(visible);
+    }
+}
+
+void CComplexHeadItem::setText(const QString& text)
+{
+    CCommonListItem::setText(text);
+    stateChanged();
+    if (m_nameLabel) {
+        showName(m_nameLabel, text);
     }
 }
 
 void CComplexHeadItem::setNoDisturb(bool on)
 {
     setProperty("NoDisturb", on);
+    stateChanged();
     if (m_noDisturbIcon) {
         m_noDisturbIcon->setVisible(on);
     }
@@ -206,6 +247,7 @@ void CComplexHeadItem::setUnreadCount(int count)
 {
     m_unread = count;
     if (!m_badge) {
+        stateChanged();
         return;
     }
     m_badge->setCount(count);
@@ -281,4 +323,43 @@ void CComplexHeadItem::copyFrom(CCommonListItem* other)
     setTimeText(source->timeText());
     setNoDisturb(source->property("NoDisturb").toBool());
     setTopVisible(source->m_topIcon && source->m_topIcon->isVisible());
+}
+
+bool CComplexHeadItem::drawsFromState() const
+{
+    // Subclasses add parts and states of their own; a row with a look of its
+    // own (a sheet, font or palette set on it) is built as before.
+    return metaObject() == &CComplexHeadItem::staticMetaObject && showsAvatarById() && !hasOwnLook() &&
+        CHeadWidgetManagerEx::instanceEx() != nullptr;
+}
+
+CCommonListItem* CComplexHeadItem::createStamp() const
+{
+    return new CComplexHeadItem;
+}
+
+// The stamp is dressed as a row built with this row's state would be: each
+// part is given what buildContent gives it, whatever the row drawn before
+// left on it.
+void CComplexHeadItem::dressStamp(CCommonListItem* stamp)
+{
+    auto* other = qobject_cast<CComplexHeadItem*>(stamp);
+    if (!other || !other->m_subLabel) {
+        return;
+    }
+    other->CCommonListItem::setSpaceBoxWidth(spaceBoxWidth());
+    if (other->m_nameLabel) {
+        showName(other->m_nameLabel, storedText());
+    }
+    other->m_subLabel->setRichText(m_subText);
+    other->m_timeLabel->setText(m_timeText);
+    other->m_timeLabel->setVisible(m_timeVisible);
+    other->m_topIcon->setVisible(m_topVisible);
+    const bool muted = property("NoDisturb").toBool();
+    other->setProperty("NoDisturb", muted);
+    other->m_noDisturbIcon->setVisible(muted);
+    other->setUnreadCount(m_unread);
+    showKeptAvatar(other->m_headWidget);
+    other->layOutNow();
+    other->initItem();
 }

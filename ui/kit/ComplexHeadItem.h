@@ -21,6 +21,7 @@ public:
     // The floating copy of a row that is dragged out of the list.
     explicit CComplexHeadItem(CComplexHeadItem* other);
 
+    void setText(const QString& text) override;
     // The last-message line is rich text (emoticons); the caller escapes
     // what came from peers.
     void setSubText(const QString& text) override;
@@ -45,8 +46,12 @@ public:
     CNewMsgTipBox* badge();
     CRedDot* redDot();
 
+    CCommonListItem* createStamp() const override;
+    void dressStamp(CCommonListItem* stamp) override;
+
 protected:
     void buildContent() override;
+    bool drawsFromState() const override;
     bool hasNameLabel() const override { return true; }
     // Rows lower than the 60 px of the conversation list (a smaller avatar)
     // take the vertical margins of the row's two boxes in: top and bottom

@@ -9,6 +9,19 @@ namespace {
 
 CHeadWidgetManager* g_registry = nullptr;
 
+// Used on the window thread only, as the pictures arrive there.
+QHash<QString, quint64>& pictureNumbers()
+{
+    static QHash<QString, quint64> numbers;
+    return numbers;
+}
+
+QHash<int, CHeadWidgetManager::PictureWatcher>& pictureWatchers()
+{
+    static QHash<int, CHeadWidgetManager::PictureWatcher> watchers;
+    return watchers;
+}
+
 } // namespace
 
 CHeadWidgetManager::CHeadWidgetManager()
@@ -84,8 +97,31 @@ void CHeadWidgetManager::keepOnlyKey(CHeadButton* button, const QString* key)
     }
 }
 
+quint64 CHeadWidgetManager::pictureNumber(const QString& id)
+{
+    return pictureNumbers().value(id);
+}
+
+int CHeadWidgetManager::watchPictures(PictureWatcher watcher)
+{
+    static int last = 0;
+    pictureWatchers().insert(++last, std::move(watcher));
+    return last;
+}
+
+void CHeadWidgetManager::unwatchPictures(int handle)
+{
+    pictureWatchers().remove(handle);
+}
+
 void CHeadWidgetManager::setHeadImage(const QString& id, const QImage& image)
 {
+    ++pictureNumbers()[id];
+    // A copy: a watcher may stop watching while it is told.
+    const QList<PictureWatcher> watchers = pictureWatchers().values();
+    for (const PictureWatcher& watcher : watchers) {
+        watcher(id);
+    }
     QMutexLocker lock(&m_mutex);
     const QList<CHeadButton*> buttons = m_widgets.value(id);
     if (buttons.isEmpty()) {

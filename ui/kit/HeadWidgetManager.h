@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CHeadButton;
 
 // The process-wide registry of which avatar buttons show which id, so a
@@ -29,6 +31,14 @@ public:
     void removeWidget(CHeadButton* button);
     void setHeadImage(const QString& id, const QImage& image);
     int count(const QString& key);
+
+    // Rows drawn from their kept state have no button to refresh: they keep
+    // the picture with the id's picture number and ask again when it moved
+    // on, and their lists watch for finished pictures to draw them again.
+    static quint64 pictureNumber(const QString& id);
+    using PictureWatcher = std::function<void(const QString& id)>;
+    static int watchPictures(PictureWatcher watcher);
+    static void unwatchPictures(int handle);
 
 protected:
     // Takes the button off every key but the one given (off every key

@@ -1,5 +1,6 @@
 #include "ui/kit/ListHeadItem.h"
 
+#include "model/Photo.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Label.h"
@@ -13,6 +14,7 @@ CListHeadItem::CListHeadItem(QWidget* parent) : CCommonListItem(parent)
 void CListHeadItem::setText(const QString& text)
 {
     CCommonListItem::setText(text);
+    stateChanged();
     if (auto* label = qobject_cast<CLabel*>(m_nameLabel)) {
         label->setText(text);
     } else if (m_nameLabel) {
@@ -70,6 +72,7 @@ void CListHeadItem::setHeadImage(const QString& path, bool masked)
         m_pendingHeadPath = path;
         m_pendingHeadMasked = masked;
         m_hasPendingHead = true;
+        stateChanged();
         return;
     }
     if (!m_headWidget) {
@@ -84,8 +87,13 @@ void CListHeadItem::setHeadImage(const QString& path, bool masked)
 
 void CListHeadItem::setAvatar(const QString& id, int kind)
 {
+    if (m_avatarId != id || m_avatarKind != kind) {
+        m_hasKeptAvatar = false;
+        m_keptAvatar = QImage();
+    }
     m_avatarId = id;
     m_avatarKind = kind;
+    stateChanged();
     if (m_headWidget) {
         if (CHeadWidgetManagerEx* registry = CHeadWidgetManagerEx::instanceEx()) {
             registry->setHead(m_headWidget, id, kind);
@@ -109,6 +117,27 @@ void CListHeadItem::applyHeadState()
             m_headWidget->setImagePath(m_pendingHeadPath);
         }
     }
+}
+
+void CListHeadItem::showKeptAvatar(CHeadButton* head)
+{
+    if (!head) {
+        return;
+    }
+    const quint64 number = CHeadWidgetManager::pictureNumber(m_avatarId);
+    if (!m_hasKeptAvatar || m_keptAvatarNumber != number) {
+        // As the registry gives a button its picture.
+        CPhoto photo;
+        loadHeadPhoto(m_avatarId, m_avatarKind, &photo);
+        m_keptAvatar = qvariant_cast<QImage>(photo.image);
+        if (!m_keptAvatar.isNull()) {
+            CHeadWidgetManagerEx::maskImage(m_keptAvatar, head->isGray());
+        }
+        m_keptAvatarPath = QString::fromStdWString(photo.path);
+        m_keptAvatarNumber = number;
+        m_hasKeptAvatar = true;
+    }
+    head->setImage(m_keptAvatar, m_keptAvatarPath);
 }
 
 QString CListHeadItem::headImagePath()

@@ -3,7 +3,9 @@
 #include "ui/kit/CommonListItem.h"
 
 #include <QColor>
+#include <QImage>
 
+class CHeadButton;
 class CHeadWidget;
 class QLabel;
 
@@ -46,6 +48,12 @@ protected:
     void applyHeadState();
     // Whether this row class builds a name label in its content.
     virtual bool hasNameLabel() const { return false; }
+    // What an unbuilt row drawn from its state needs: an avatar asked for
+    // by id (no picture path waiting), and that avatar on another row's
+    // button, as the registry would give it. The row keeps the picture
+    // until the registry has a newer one for the id.
+    bool showsAvatarById() const { return m_avatarKind >= 0 && !m_hasPendingHead; }
+    void showKeptAvatar(CHeadButton* head);
 
 private:
     QString m_pendingHeadPath;
@@ -53,4 +61,8 @@ private:
     bool m_hasPendingHead = false;
     QString m_avatarId;
     int m_avatarKind = -1;
+    QImage m_keptAvatar;
+    QString m_keptAvatarPath;
+    quint64 m_keptAvatarNumber = 0;
+    bool m_hasKeptAvatar = false;
 };

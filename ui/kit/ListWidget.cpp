@@ -1,9 +1,12 @@
 #include "ui/kit/ListWidget.h"
 
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/StyleManager.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -15,12 +18,20 @@ CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
     setAcceptDrops(true);
     installEventFilter(this);
     setWidget(this);
+    // A finished avatar may belong to a row drawn from its state.
+    m_pictureWatch = CHeadWidgetManager::watchPictures([this](const QString&) {
+        if (!m_drawn.isEmpty()) {
+            viewport()->update();
+        }
+    });
 }
 
 // Rows not yet placed have no parent (a hidden widget that is never shown
 // costs no window); the list deletes them. Placed rows belong to the view.
 CListWidget::~CListWidget()
 {
+    CHeadWidgetManager::unwatchPictures(m_pictureWatch);
+    delete m_probe;
     for (auto it = m_unplaced.cbegin(); it != m_unplaced.cend(); ++it) {
         delete m_rowWidgets.value(it.key());
     }
@@ -140,6 +151,7 @@ void CListWidget::releaseRowWidget(QListWidgetItem* row)
 {
     CCommonListItem* widget = m_rowWidgets.take(row);
     const bool unplaced = m_unplaced.remove(row) > 0;
+    m_drawn.remove(row);
     if (widget && unplaced) {
         widget->deleteLater();
     }
@@ -155,6 +167,7 @@ void CListWidget::releaseAllRowWidgets()
     }
     m_unplaced.clear();
     m_rowWidgets.clear();
+    m_drawn.clear();
 }
 
 void CListWidget::placeRow(QListWidgetItem* row)
@@ -162,6 +175,7 @@ void CListWidget::placeRow(QListWidgetItem* row)
     if (!m_unplaced.remove(row)) {
         return;
     }
+    m_drawn.remove(row);
     CCommonListItem* widget = m_rowWidgets.value(row);
     if (!widget) {
         return;
@@ -217,10 +231,15 @@ void CListWidget::placeVisibleRows()
         if (!rect.isValid() || rect.top() > area.bottom()) {
             break;
         }
-        if (m_unplaced.contains(row)) {
+        if (m_unplaced.contains(row) && !isDrawable(row)) {
             toPlace << row;
         }
     }
+    placeRows(toPlace);
+}
+
+void CListWidget::placeRows(const QList<QListWidgetItem*>& toPlace)
+{
     if (toPlace.isEmpty()) {
         return;
     }
@@ -240,15 +259,170 @@ void CListWidget::placeVisibleRows()
         connect(rows, &QAbstractItemModel::layoutChanged, this, changed),
         connect(rows, &QAbstractItemModel::modelReset, this, changed),
     };
+    const bool placing = m_placing;
+    m_placing = true;
     for (QListWidgetItem* row : toPlace) {
         placeRow(row);
     }
+    m_placing = placing;
     for (const QMetaObject::Connection& watch : watches) {
         disconnect(watch);
     }
     if (!rowsChanged) {
         QAbstractItemView::doItemsLayout();
     }
+}
+
+bool CListWidget::isDrawable(QListWidgetItem* row) const
+{
+    CCommonListItem* widget = m_rowWidgets.value(row);
+    return widget && widget->isDrawnFromState();
+}
+
+void CListWidget::placeRowNow(QListWidgetItem* row)
+{
+    if (m_unplaced.contains(row)) {
+        placeRows({row});
+    }
+}
+
+void CListWidget::rowContentBuilt(QListWidgetItem* row)
+{
+    if (m_placing || !m_unplaced.contains(row)) {
+        return;
+    }
+    // Its widgets show on the row from now on, if the row is in view.
+    if (m_drawn.contains(row) ||
+        (isVisible() && !row->isHidden() && visualItemRect(row).intersects(viewport()->rect()))) {
+        placeRowNow(row);
+    }
+}
+
+void CListWidget::rowStateChanged(QListWidgetItem* row)
+{
+    if (m_drawn.contains(row)) {
+        viewport()->update(visualItemRect(row));
+    }
+}
+
+CCommonListItem* CListWidget::stampFor(CCommonListItem* widget)
+{
+    const QMetaObject* kind = widget->metaObject();
+    if (CCommonListItem* stamp = m_stamps.value(kind)) {
+        return stamp;
+    }
+    CCommonListItem* stamp = widget->createStamp();
+    if (!stamp) {
+        return nullptr;
+    }
+    // Styled as the placed rows are, under the viewport; shown (so it lays
+    // out as they do) but always left of the viewport, where nothing of it
+    // is ever on screen or under the pointer.
+    stamp->setParent(viewport());
+    stamp->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stamp->setGeometry(-2 * qMax(1, viewport()->width()) - 100, 0, widget->width(), widget->height());
+    stamp->ensureContent();
+    stamp->show();
+    m_stamps.insert(kind, stamp);
+    return stamp;
+}
+
+QRect CListWidget::widgetRectOf(QListWidgetItem* row, QWidget* widget)
+{
+    // The same geometry the view gives a widget it places on the row.
+    if (!m_probe) {
+        m_probe = new QWidget;
+    }
+    m_probe->setMinimumSize(widget->minimumSize());
+    m_probe->setMaximumSize(widget->maximumSize());
+    const QModelIndex index = indexFromItem(row);
+    QStyleOptionViewItem option = viewOptions();
+    option.rect = visualRect(index);
+    if (QAbstractItemDelegate* delegate = itemDelegate(index)) {
+        delegate->updateEditorGeometry(m_probe, option, index);
+        return m_probe->geometry();
+    }
+    return option.rect;
+}
+
+void CListWidget::drawRows(const QRect& area)
+{
+    if (area.contains(viewport()->rect())) {
+        m_drawn.clear();
+    }
+    if (m_unplaced.isEmpty() || count() == 0) {
+        return;
+    }
+    QModelIndex first = indexAt(QPoint(1, area.top()));
+    if (!first.isValid()) {
+        first = model()->index(0, 0);
+    }
+    QPainter painter;
+    for (int r = qMax(0, first.row() - 1); r < count(); ++r) {
+        QListWidgetItem* row = item(r);
+        if (row->isHidden()) {
+            continue;
+        }
+        const QRect rect = visualItemRect(row);
+        if (!rect.isValid() || rect.top() > area.bottom()) {
+            break;
+        }
+        if (rect.bottom() < area.top() || !m_unplaced.contains(row)) {
+            continue;
+        }
+        CCommonListItem* widget = m_rowWidgets.value(row);
+        CCommonListItem* stamp = widget && widget->isDrawnFromState() ? stampFor(widget) : nullptr;
+        if (!stamp) {
+            continue;
+        }
+        const QRect target = widgetRectOf(row, widget);
+        stamp->setMinimumSize(widget->minimumSize());
+        stamp->setMaximumSize(widget->maximumSize());
+        stamp->setGeometry(QRect(QPoint(-2 * qMax(1, viewport()->width()) - 100, 0), target.size()));
+        widget->dressStamp(stamp);
+        if (!painter.isActive()) {
+            painter.begin(viewport());
+        }
+        // The stamp paints in the device's coordinates: the viewport's own
+        // place on it (in its window, or in a picture of an ancestor) is
+        // added here.
+        const QPoint origin = painter.deviceTransform().map(QPointF(0, 0)).toPoint();
+        stamp->render(&painter, target.topLeft() + origin, QRegion(), QWidget::DrawChildren);
+        m_drawn.insert(row);
+    }
+}
+
+bool CListWidget::viewportEvent(QEvent* event)
+{
+    // A drawn row comes alive under the pointer: hover looks, tooltips,
+    // clicks on its parts and drags need its widgets.
+    QPoint at(-1, -1);
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        at = static_cast<QMouseEvent*>(event)->pos();
+        break;
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        at = static_cast<QHoverEvent*>(event)->pos();
+        break;
+    case QEvent::ContextMenu:
+        at = static_cast<QContextMenuEvent*>(event)->pos();
+        break;
+    case QEvent::ToolTip:
+        at = static_cast<QHelpEvent*>(event)->pos();
+        break;
+    default:
+        break;
+    }
+    if (at.x() >= 0 && !m_drawn.isEmpty()) {
+        QListWidgetItem* row = itemAt(at);
+        if (row && m_drawn.contains(row)) {
+            placeRowNow(row);
+        }
+    }
+    return QListWidget::viewportEvent(event);
 }
 
 void CListWidget::updateGeometries()
@@ -284,6 +458,7 @@ void CListWidget::setEmptyText(const QString& text)
 void CListWidget::paintEvent(QPaintEvent* event)
 {
     QListWidget::paintEvent(event);
+    drawRows(event->rect());
     if (m_emptyText.isEmpty() || count() > 0) {
         return;
     }

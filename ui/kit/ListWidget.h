@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QListWidget>
+#include <QSet>
 
 class CCommonListItem;
 class QAbstractItemView;
@@ -16,6 +17,11 @@ class QAbstractItemView;
 // the widget builds its content) only once the row comes into view, so a
 // list of organisation size fills and filters quickly. Until then the row
 // widget stays hidden inside the list, and every look-up still finds it.
+//
+// Rows whose class can draw itself from its kept state (see
+// CCommonListItem::isDrawnFromState) are drawn, not placed, while they are
+// unbuilt: such a row gets its widget when it comes alive (the pointer over
+// it or a press on it, or a caller building its widgets).
 class CListWidget : public QListWidget, public CCustomWidget
 {
     Q_OBJECT
@@ -42,6 +48,15 @@ public:
     int placedRowCount() const { return m_rowWidgets.size() - m_unplaced.size(); }
     // Puts the widgets of the rows in view (and a page around) on their rows.
     void placeVisibleRows();
+    // Whether the row is in view drawn from its state, without a widget.
+    bool isRowDrawn(QListWidgetItem* row) const { return m_drawn.contains(row); }
+    // Builds and places a row drawn from its state, as when it comes alive.
+    void placeRowNow(QListWidgetItem* row);
+
+    // Called by a row widget: its content was built, or an unbuilt row's
+    // state changed.
+    void rowContentBuilt(QListWidgetItem* row);
+    void rowStateChanged(QListWidgetItem* row);
 
     // One line of grey text centred near the top while the list has no
     // row, so an empty pane says so; empty (the default) draws nothing.
@@ -57,6 +72,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
     // Row bookkeeping shared by the list and the tree: the widget is kept
     // hidden in the list until its row is placed.
@@ -71,7 +87,20 @@ protected:
     QHash<QListWidgetItem*, CCommonListItem*> m_rowWidgets;
 
 private:
+    bool isDrawable(QListWidgetItem* row) const;
+    void drawRows(const QRect& area);
+    // The geometry a placed widget gets on the row.
+    QRect widgetRectOf(QListWidgetItem* row, QWidget* widget);
+    CCommonListItem* stampFor(CCommonListItem* widget);
+    void placeRows(const QList<QListWidgetItem*>& rows);
+
     int m_listType = ListTypeOther;
     QHash<QListWidgetItem*, bool> m_unplaced;
+    // Unplaced rows drawn since the list was last drawn whole.
+    QSet<QListWidgetItem*> m_drawn;
+    QHash<const QMetaObject*, CCommonListItem*> m_stamps;
+    QWidget* m_probe = nullptr;
+    int m_pictureWatch = 0;
+    bool m_placing = false;
     QString m_emptyText;
 };

@@ -1,0 +1,218 @@
+// Conversation rows in view are drawn from the state their setters keep
+// until they come alive (pointer, press, a caller building their widgets);
+// a drawn row looks exactly as its built widgets would.
+#include "KitTestEnvironment.h"
+
+#include "model/Photo.h"
+#include "network/UIObserverManager.h"
+#include "ui/kit/CommonList.h"
+#include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/LabelEx.h"
+#include "ui/kit/SkinManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// As the core answers: the skin's picture until a picture was delivered
+// for the id, then that one.
+struct DrawnRowsAvatars
+{
+    DrawnRowsAvatars()
+        : registry([this](const QString& id, int kind, CPhoto& out) {
+              CSkinManager* skins = CSkinManager::instance();
+              const QString path = kind == 1 ? skins->groupHeadPath() : skins->userHeadPath();
+              out.image = QVariant::fromValue(delivered.value(id, QImage(path)));
+              out.path = path.toStdWString();
+          })
+    {
+    }
+    void deliver(const QString& id, const QImage& picture)
+    {
+        delivered.insert(id, picture);
+        registry.setHeadImage(id, picture);
+    }
+    QHash<QString, QImage> delivered;
+    CUIObserverManager bus;
+    CHeadWidgetManagerEx registry;
+};
+
+struct ConversationState
+{
+    const char* id;
+    QString name;
+    QString last;
+    QString time;
+    int unread;
+    bool muted;
+    bool pinned;
+    int kind;
+    bool timeShown;
+};
+
+const ConversationState kStates[] = {
+    {"g1", "产品研发部", "周会改到下午三点", "10:24", 2, false, false, 1, true},
+    {"u1", "张三", "好的，收到", "09:58", 0, false, false, 0, true},
+    {"g2", "全体员工通知群", "<b>[文件]</b> 年度报告-全体员工版-最终定稿-第二十三次修改.pdf", "昨天", 7, true, false, 1, true},
+    {"u2", "李四", "明天见", "星期一", 120, false, false, 0, true},
+    {"u3", "王五的名字特别特别长需要省略号来截断", "谢谢", "12/01", 0, false, true, 0, true},
+    {"u4", "赵六", "", "", 1, false, true, 0, false},
+    {"u5", "", "没有名字的会话", "10:30", 0, true, false, 0, true},
+};
+
+CComplexHeadItem* rowOf(const ConversationState& state)
+{
+    auto* row = new CComplexHeadItem;
+    row->setId(state.id);
+    row->setText(state.name);
+    row->setSubText(state.last);
+    row->setTimeText(state.time);
+    row->setTimeVisible(state.timeShown);
+    row->setNoDisturb(state.muted);
+    row->setTopVisible(state.pinned);
+    row->setUnreadCount(state.unread);
+    row->setAvatar(state.id, state.kind);
+    return row;
+}
+
+CCommonList* listOfStates(QWidget* parent, bool built)
+{
+    auto* list = new CCommonList(parent);
+    list->resize(280, 480);
+    CListWidget::setItemSelectBkColor(list, QColor("#ffe5e5e5"));
+    CListWidget::setItemHotBkColor(list, QColor("#fff2f2f2"));
+    for (const ConversationState& state : kStates) {
+        CComplexHeadItem* row = rowOf(state);
+        if (built) {
+            row->ensureContent();
+        }
+        list->addItem(row);
+    }
+    list->setCurrentItem(list->itemById("u1"));
+    return list;
+}
+
+// The list's part of a picture of the whole window: the rows are drawn
+// where the viewport sits in it.
+QImage shot(CCommonList* list)
+{
+    QApplication::processEvents();
+    const QImage window = list->window()->grab().toImage();
+    const QRect viewport(list->viewport()->mapTo(list->window(), QPoint(0, 0)), list->viewport()->size());
+    return window.copy(viewport);
+}
+
+// Differing pixels, with both pictures kept for a look when there are any.
+int differences(const QImage& drawn, const QImage& built, const QString& name)
+{
+    if (drawn.size() != built.size()) {
+        return -1;
+    }
+    int count = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            count += drawn.pixel(x, y) != built.pixel(x, y) ? 1 : 0;
+        }
+    }
+    if (count > 0) {
+        drawn.save(QDir::temp().filePath(name + "_drawn.png"));
+        built.save(QDir::temp().filePath(name + "_built.png"));
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(DrawnRows, DrawnRowsLookExactlyAsBuiltRowsAndFollowTheirState)
+{
+    DrawnRowsAvatars avatars;
+    QWidget top;
+    top.resize(600, 520);
+    CCommonList* drawn = listOfStates(&top, false);
+    drawn->move(7, 23);
+    CCommonList* built = listOfStates(&top, true);
+    built->move(300, 11);
+    top.show();
+    QApplication::processEvents();
+    for (CCommonListItem* row : drawn->items()) {
+        EXPECT_TRUE(drawn->isRowDrawn(row->listItem())) << row->id().toStdString();
+        EXPECT_FALSE(row->isContentBuilt()) << row->id().toStdString();
+    }
+    for (CCommonListItem* row : built->items()) {
+        EXPECT_TRUE(built->isRowPlaced(row->listItem())) << row->id().toStdString();
+    }
+    EXPECT_EQ(differences(shot(drawn), shot(built), "drawn_rows_states"), 0);
+
+    // Later changes: state set on the rows, a finished avatar, another current row.
+    for (CCommonList* list : {drawn, built}) {
+        auto* first = qobject_cast<CComplexHeadItem*>(list->itemById("g1"));
+        first->setUnreadCount(0);
+        first->setSubText("新的消息");
+        first->setTopVisible(true);
+        auto* second = qobject_cast<CComplexHeadItem*>(list->itemById("u2"));
+        // As the pane sets them: the mute, then the count it applies to.
+        second->setNoDisturb(true);
+        second->setUnreadCount(120);
+        // A longer name is not cut to the old one's width.
+        second->setText("李四四");
+        second->setTimeText("08:00");
+        list->setCurrentItem(list->itemById("u3"));
+    }
+    QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor("#3377cc"));
+    avatars.deliver("u1", picture);
+    EXPECT_EQ(differences(shot(drawn), shot(built), "drawn_rows_changed"), 0);
+    for (CCommonListItem* row : drawn->items()) {
+        EXPECT_FALSE(row->isContentBuilt()) << "still drawn: " << row->id().toStdString();
+    }
+}
+
+TEST(DrawnRows, ADrawnRowComesAliveWhenPointedAtPressedOrAskedForAPart)
+{
+    DrawnRowsAvatars avatars;
+    QWidget top;
+    top.resize(280, 480);
+    CCommonList* list = listOfStates(&top, false);
+    top.show();
+    QApplication::processEvents();
+    auto rectOf = [list](const char* id) { return list->visualItemRect(list->itemById(id)->listItem()); };
+
+    // The pointer over a row builds and places it, on its row.
+    CCommonListItem* pointed = list->itemById("u2");
+    QTest::mouseMove(list->viewport(), rectOf("u2").center());
+    QApplication::processEvents();
+    EXPECT_TRUE(list->isRowPlaced(pointed->listItem()));
+    EXPECT_TRUE(pointed->isVisible());
+    EXPECT_EQ(pointed->geometry(), rectOf("u2"));
+
+    // A press on a drawn row selects it and reports the click.
+    CCommonListItem* clicked = list->itemById("g2");
+    QSignalSpy clicks(list, qOverload<const QString&>(&CCommonList::itemClicked));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rectOf("g2").center());
+    EXPECT_EQ(list->currentItem(), clicked);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toString(), "g2");
+    EXPECT_TRUE(list->isRowPlaced(clicked->listItem()));
+
+    // A caller asking for a part gets the part, shown on its row.
+    auto* asked = qobject_cast<CComplexHeadItem*>(list->itemById("u4"));
+    ASSERT_TRUE(list->isRowDrawn(asked->listItem()));
+    CLabelEx* last = asked->subLabel();
+    QApplication::processEvents();
+    EXPECT_TRUE(list->isRowPlaced(asked->listItem()));
+    EXPECT_TRUE(last->isVisibleTo(asked));
+    EXPECT_TRUE(asked->isVisible());
+
+    // A row with a look of its own is built, not drawn.
+    auto* styled = rowOf({"s1", "样式", "自有样式", "10:00", 0, false, false, 0, true});
+    styled->setBottomLine(true);
+    list->insertItem(0, styled);
+    QApplication::processEvents();
+    EXPECT_TRUE(list->isRowPlaced(styled->listItem()));
+}
