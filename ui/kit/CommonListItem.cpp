@@ -89,6 +89,7 @@ void CCommonListItem::layOutNow()
 
 void CCommonListItem::stateChanged()
 {
+    ++m_lookNumber;
     if (!m_contentBuilt && m_ownerList && m_listItem && m_listItem->listWidget() == m_ownerList) {
         m_ownerList->rowStateChanged(m_listItem);
     }

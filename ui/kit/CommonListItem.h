@@ -60,6 +60,9 @@ public:
     virtual CCommonListItem* createStamp() const { return nullptr; }
     // Gives the stamp (made by createStamp) this row's look.
     virtual void dressStamp(CCommonListItem* stamp) { Q_UNUSED(stamp); }
+    // Changes whenever what the unbuilt row shows may have changed, so a
+    // stamp dressed for it knows whether it still looks the same.
+    virtual quint64 lookNumber() const { return m_lookNumber; }
 
     virtual void setText(const QString& text);
     virtual QString text();
@@ -124,4 +127,5 @@ private:
     bool m_contentBuilt = false;
     bool m_building = false;
     int m_pendingOpen = -1;
+    quint64 m_lookNumber = 0;
 };

@@ -119,6 +119,12 @@ void CListHeadItem::applyHeadState()
     }
 }
 
+quint64 CListHeadItem::lookNumber() const
+{
+    // Both only grow, so their sum changes whenever either does.
+    return CCommonListItem::lookNumber() + CHeadWidgetManager::pictureNumber(m_avatarId);
+}
+
 void CListHeadItem::showKeptAvatar(CHeadButton* head)
 {
     if (!head) {

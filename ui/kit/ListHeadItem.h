@@ -39,6 +39,8 @@ public:
     // 1 group, 3 application) once the avatar exists, and keeps the avatar
     // registered for later pictures of that id.
     void setAvatar(const QString& id, int kind);
+    // Also moves on when a newer picture of the avatar's id arrives.
+    quint64 lookNumber() const override;
 
 protected:
     // Subclasses fill these in buildContent, then call applyHeadState().

@@ -152,6 +152,7 @@ void CListWidget::releaseRowWidget(QListWidgetItem* row)
     CCommonListItem* widget = m_rowWidgets.take(row);
     const bool unplaced = m_unplaced.remove(row) > 0;
     m_drawn.remove(row);
+    forgetStampOf(row);
     if (widget && unplaced) {
         widget->deleteLater();
     }
@@ -168,6 +169,12 @@ void CListWidget::releaseAllRowWidgets()
     m_unplaced.clear();
     m_rowWidgets.clear();
     m_drawn.clear();
+    for (QVector<Stamp>& stamps : m_stamps) {
+        for (Stamp& each : stamps) {
+            each.row = nullptr;
+            each.widget = nullptr;
+        }
+    }
 }
 
 void CListWidget::placeRow(QListWidgetItem* row)
@@ -176,6 +183,7 @@ void CListWidget::placeRow(QListWidgetItem* row)
         return;
     }
     m_drawn.remove(row);
+    forgetStampOf(row);
     CCommonListItem* widget = m_rowWidgets.value(row);
     if (!widget) {
         return;
@@ -305,26 +313,59 @@ void CListWidget::rowStateChanged(QListWidgetItem* row)
     }
 }
 
-CCommonListItem* CListWidget::stampFor(CCommonListItem* widget)
+CCommonListItem* CListWidget::stampFor(QListWidgetItem* row, CCommonListItem* widget, const QSize& size,
+                                       bool mayMake, bool* dressed)
 {
-    const QMetaObject* kind = widget->metaObject();
-    if (CCommonListItem* stamp = m_stamps.value(kind)) {
-        return stamp;
+    // Enough for the rows of a tall list twice over: a page scrolled back
+    // or a filter key typed again finds its rows' stamps still dressed.
+    const int most = 48;
+    QVector<Stamp>& stamps = m_stamps[widget->metaObject()];
+    Stamp* pick = nullptr;
+    for (Stamp& each : stamps) {
+        if (each.row == row && each.widget == widget) {
+            pick = &each;
+            break;
+        }
+        if (!pick || each.used < pick->used) {
+            pick = &each;
+        }
     }
-    CCommonListItem* stamp = widget->createStamp();
-    if (!stamp) {
-        return nullptr;
+    if (!pick || (pick->row != row && mayMake && stamps.size() < most)) {
+        CCommonListItem* stamp = widget->createStamp();
+        if (!stamp) {
+            return nullptr;
+        }
+        // Styled as the placed rows are, under the viewport; shown (so it
+        // lays out as they do) but always left of the viewport, where
+        // nothing of it is ever on screen or under the pointer.
+        stamp->setParent(viewport());
+        stamp->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stamp->setGeometry(QRect(QPoint(-2 * qMax(1, viewport()->width()) - 100, 0), size));
+        stamp->ensureContent();
+        stamp->show();
+        stamps.append(Stamp{stamp, nullptr, nullptr, 0, QSize(), 0});
+        pick = &stamps.last();
     }
-    // Styled as the placed rows are, under the viewport; shown (so it lays
-    // out as they do) but always left of the viewport, where nothing of it
-    // is ever on screen or under the pointer.
-    stamp->setParent(viewport());
-    stamp->setAttribute(Qt::WA_TransparentForMouseEvents);
-    stamp->setGeometry(-2 * qMax(1, viewport()->width()) - 100, 0, widget->width(), widget->height());
-    stamp->ensureContent();
-    stamp->show();
-    m_stamps.insert(kind, stamp);
-    return stamp;
+    const quint64 look = widget->lookNumber();
+    *dressed = pick->row == row && pick->widget == widget && pick->look == look && pick->size == size;
+    pick->row = row;
+    pick->widget = widget;
+    pick->look = look;
+    pick->size = size;
+    pick->used = ++m_stampClock;
+    return pick->stamp;
+}
+
+void CListWidget::forgetStampOf(QListWidgetItem* row)
+{
+    for (QVector<Stamp>& stamps : m_stamps) {
+        for (Stamp& each : stamps) {
+            if (each.row == row) {
+                each.row = nullptr;
+                each.widget = nullptr;
+            }
+        }
+    }
 }
 
 QRect CListWidget::widgetRectOf(QListWidgetItem* row, QWidget* widget)
@@ -358,6 +399,7 @@ void CListWidget::drawRows(const QRect& area)
         first = model()->index(0, 0);
     }
     QPainter painter;
+    bool madeStamp = false;
     for (int r = qMax(0, first.row() - 1); r < count(); ++r) {
         QListWidgetItem* row = item(r);
         if (row->isHidden()) {
@@ -371,15 +413,23 @@ void CListWidget::drawRows(const QRect& area)
             continue;
         }
         CCommonListItem* widget = m_rowWidgets.value(row);
-        CCommonListItem* stamp = widget && widget->isDrawnFromState() ? stampFor(widget) : nullptr;
-        if (!stamp) {
+        if (!widget || !widget->isDrawnFromState()) {
             continue;
         }
         const QRect target = widgetRectOf(row, widget);
-        stamp->setMinimumSize(widget->minimumSize());
-        stamp->setMaximumSize(widget->maximumSize());
-        stamp->setGeometry(QRect(QPoint(-2 * qMax(1, viewport()->width()) - 100, 0), target.size()));
-        widget->dressStamp(stamp);
+        bool dressed = false;
+        const int before = m_stamps.value(widget->metaObject()).size();
+        CCommonListItem* stamp = stampFor(row, widget, target.size(), !madeStamp, &dressed);
+        if (!stamp) {
+            continue;
+        }
+        madeStamp = madeStamp || m_stamps.value(widget->metaObject()).size() > before;
+        if (!dressed) {
+            stamp->setMinimumSize(widget->minimumSize());
+            stamp->setMaximumSize(widget->maximumSize());
+            stamp->setGeometry(QRect(QPoint(-2 * qMax(1, viewport()->width()) - 100, 0), target.size()));
+            widget->dressStamp(stamp);
+        }
         if (!painter.isActive()) {
             painter.begin(viewport());
         }

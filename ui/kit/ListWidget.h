@@ -91,14 +91,32 @@ private:
     void drawRows(const QRect& area);
     // The geometry a placed widget gets on the row.
     QRect widgetRectOf(QListWidgetItem* row, QWidget* widget);
-    CCommonListItem* stampFor(CCommonListItem* widget);
+    // A stamp for the row, and whether it still wears the row's look.
+    // At most one stamp is made per paint, so a fresh list does not build
+    // a stamp for each row in view at once.
+    CCommonListItem* stampFor(QListWidgetItem* row, CCommonListItem* widget, const QSize& size, bool mayMake,
+                              bool* dressed);
+    void forgetStampOf(QListWidgetItem* row);
     void placeRows(const QList<QListWidgetItem*>& rows);
 
     int m_listType = ListTypeOther;
     QHash<QListWidgetItem*, bool> m_unplaced;
     // Unplaced rows drawn since the list was last drawn whole.
     QSet<QListWidgetItem*> m_drawn;
-    QHash<const QMetaObject*, CCommonListItem*> m_stamps;
+    // A few stamps per row class, each keeping the look of the row it was
+    // last dressed for: the rows in view are drawn again (each paint, each
+    // key of a filter that keeps them) without being dressed again.
+    struct Stamp
+    {
+        CCommonListItem* stamp = nullptr;
+        QListWidgetItem* row = nullptr;
+        CCommonListItem* widget = nullptr;
+        quint64 look = 0;
+        QSize size;
+        quint64 used = 0;
+    };
+    QHash<const QMetaObject*, QVector<Stamp>> m_stamps;
+    quint64 m_stampClock = 0;
     QWidget* m_probe = nullptr;
     int m_pictureWatch = 0;
     bool m_placing = false;
