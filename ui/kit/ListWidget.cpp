@@ -433,10 +433,11 @@ void CListWidget::drawRows(const QRect& area)
         if (!painter.isActive()) {
             painter.begin(viewport());
         }
-        // The stamp paints in the device's coordinates: the viewport's own
-        // place on it (in its window, or in a picture of an ancestor) is
-        // added here.
-        const QPoint origin = painter.deviceTransform().map(QPointF(0, 0)).toPoint();
+        // The stamp is placed in the device's coordinates (in device
+        // independent pixels): the viewport's own place on the device (in
+        // its window, or in a picture of an ancestor) is added here.
+        const qreal scale = painter.device()->devicePixelRatioF();
+        const QPoint origin = (painter.deviceTransform().map(QPointF(0, 0)) / scale).toPoint();
         stamp->render(&painter, target.topLeft() + origin, QRegion(), QWidget::DrawChildren);
         m_drawn.insert(row);
     }

@@ -104,7 +104,9 @@ QImage shot(CCommonList* list)
 {
     QApplication::processEvents();
     const QImage window = list->window()->grab().toImage();
-    const QRect viewport(list->viewport()->mapTo(list->window(), QPoint(0, 0)), list->viewport()->size());
+    const qreal scale = window.devicePixelRatio();
+    const QRect viewport(list->viewport()->mapTo(list->window(), QPoint(0, 0)) * scale,
+                         list->viewport()->size() * scale);
     return window.copy(viewport);
 }
 
