@@ -222,23 +222,10 @@ void CListWidget::placeVisibleRows()
     // their widgets when scrolled to.
     const int margin = 60;
     const QRect area(0, -margin, viewport()->width(), viewport()->height() + 2 * margin);
-    QModelIndex first = indexAt(QPoint(1, 0));
-    if (!first.isValid()) {
-        first = model()->index(0, 0);
-    }
-    const int start = qMax(0, first.row() - 1);
     // Measure first, then place: placing a row schedules a new layout, and
     // measuring after it would lay the whole list out again for each row.
     QList<QListWidgetItem*> toPlace;
-    for (int r = start; r < count(); ++r) {
-        QListWidgetItem* row = item(r);
-        if (row->isHidden()) {
-            continue;
-        }
-        const QRect rect = visualItemRect(row);
-        if (!rect.isValid() || rect.top() > area.bottom()) {
-            break;
-        }
+    for (const auto& [row, rect] : rowsIn(area)) {
         if (m_unplaced.contains(row) && !isDrawable(row)) {
             toPlace << row;
         }
@@ -279,6 +266,29 @@ void CListWidget::placeRows(const QList<QListWidgetItem*>& toPlace)
     if (!rowsChanged) {
         QAbstractItemView::doItemsLayout();
     }
+}
+
+QVector<QPair<QListWidgetItem*, QRect>> CListWidget::rowsIn(const QRect& area) const
+{
+    QVector<QPair<QListWidgetItem*, QRect>> shown;
+    QModelIndex first = indexAt(QPoint(1, qMax(0, area.top())));
+    if (!first.isValid()) {
+        first = model()->index(0, 0);
+    }
+    for (int r = qMax(0, first.row() - 1); r < count(); ++r) {
+        QListWidgetItem* row = item(r);
+        if (row->isHidden()) {
+            continue;
+        }
+        const QRect rect = visualItemRect(row);
+        if (!rect.isValid() || rect.top() > area.bottom()) {
+            break;
+        }
+        if (rect.bottom() >= area.top()) {
+            shown.append({row, rect});
+        }
+    }
+    return shown;
 }
 
 bool CListWidget::isDrawable(QListWidgetItem* row) const
@@ -394,22 +404,10 @@ void CListWidget::drawRows(const QRect& area)
     if (m_unplaced.isEmpty() || count() == 0) {
         return;
     }
-    QModelIndex first = indexAt(QPoint(1, area.top()));
-    if (!first.isValid()) {
-        first = model()->index(0, 0);
-    }
     QPainter painter;
     bool madeStamp = false;
-    for (int r = qMax(0, first.row() - 1); r < count(); ++r) {
-        QListWidgetItem* row = item(r);
-        if (row->isHidden()) {
-            continue;
-        }
-        const QRect rect = visualItemRect(row);
-        if (!rect.isValid() || rect.top() > area.bottom()) {
-            break;
-        }
-        if (rect.bottom() < area.top() || !m_unplaced.contains(row)) {
+    for (const auto& [row, rect] : rowsIn(area)) {
+        if (!m_unplaced.contains(row)) {
             continue;
         }
         CCommonListItem* widget = m_rowWidgets.value(row);

@@ -88,6 +88,9 @@ protected:
 
 private:
     bool isDrawable(QListWidgetItem* row) const;
+    // The shown rows that reach into the area, top to bottom, with their
+    // places.
+    QVector<QPair<QListWidgetItem*, QRect>> rowsIn(const QRect& area) const;
     void drawRows(const QRect& area);
     // The geometry a placed widget gets on the row.
     QRect widgetRectOf(QListWidgetItem* row, QWidget* widget);
