@@ -342,16 +342,8 @@ void KeystrokeShownPictures(benchmark::State& state, const wchar_t* key)
     }
     const std::wstring before = photoFolder();
     photoFolder() = (pictures.path() + QLatin1Char('/')).toStdWString();
-    ShownResults shown;
-    int rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        showKey(index, shown, L"li");
-        state.ResumeTiming();
-        rows = showKey(index, shown, key);
-    }
+    KeystrokeShown(state, key);
     photoFolder() = before;
-    state.counters["rows"] = rows;
 }
 
 // The first key of the first search: the panel has no rows yet.

@@ -220,13 +220,36 @@ SearchResultEntry CSearchResultsPanel::makeEntry(const QString& id, const QStrin
     return entry;
 }
 
+namespace
+{
+void dropSearchRowsFrom(CCommonList* list, int at)
+{
+    while (list->count() > at)
+        list->removeItem(list->item(list->count() - 1));
+}
+
+// The list's row at that index when it is of the kind, else a new one at
+// the end after the rows from that index on are dropped.
+template <typename Row>
+Row* searchRowOfKind(CCommonList* list, int at, bool& made)
+{
+    made = false;
+    if (auto* row = qobject_cast<Row*>(list->item(at)))
+        return row;
+    dropSearchRowsFrom(list, at);
+    auto* row = new Row;
+    list->addItem(row);
+    made = true;
+    return row;
+}
+} // namespace
+
 CLabelItem* CSearchResultsPanel::headerRowAt(int at)
 {
-    if (auto* header = qobject_cast<CLabelItem*>(m_list->item(at)))
+    bool made = false;
+    auto* header = searchRowOfKind<CLabelItem>(m_list, at, made);
+    if (!made)
         return header;
-    dropRowsFrom(at);
-    auto* header = new CLabelItem;
-    m_list->addItem(header);
     header->setFontSize(12);
     header->setFontColor(QColor(0, 0, 0));
     header->setFixedHeight(25);
@@ -243,18 +266,8 @@ CLabelItem* CSearchResultsPanel::headerRowAt(int at)
 
 CSimpleHeadItem* CSearchResultsPanel::resultRowAt(int at)
 {
-    if (auto* row = qobject_cast<CSimpleHeadItem*>(m_list->item(at)))
-        return row;
-    dropRowsFrom(at);
-    auto* row = new CSimpleHeadItem;
-    m_list->addItem(row);
-    return row;
-}
-
-void CSearchResultsPanel::dropRowsFrom(int at)
-{
-    while (m_list->count() > at)
-        m_list->removeItem(m_list->item(m_list->count() - 1));
+    bool made = false;
+    return searchRowOfKind<CSimpleHeadItem>(m_list, at, made);
 }
 
 void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry)
@@ -296,7 +309,7 @@ void CSearchResultsPanel::showResults(const QMap<QString, QList<SearchResultEntr
     } catch (const std::exception& error) {
         writeLogQ(QStringLiteral("mainwin"), QStringLiteral("Exception (std::exception)") + QString::fromUtf8(error.what()));
     }
-    dropRowsFrom(at);
+    dropSearchRowsFrom(m_list, at);
     if (m_list->count() == 0) {
         setState(CSearchResultsPanel::NoResult);
         return;

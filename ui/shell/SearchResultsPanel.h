@@ -87,7 +87,6 @@ private:
     // that index on are dropped.
     CLabelItem* headerRowAt(int at);
     CSimpleHeadItem* resultRowAt(int at);
-    void dropRowsFrom(int at);
     static void fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry);
 
     QPixmap m_shadow;
