@@ -9,9 +9,6 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/CommonList.h"
-#include "ui/kit/HeadButton.h"
-#include "ui/kit/HeadWidgetManager.h"
-#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SimpleHeadItem.h"
@@ -77,10 +74,8 @@ void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<
         row->setId(id);
         row->setText(QString::fromStdWString(entity->name));
         row->setProperty("params", entity->belong == SessionUser ? QStringLiteral("user") : QStringLiteral("group"));
-        auto* head = qobject_cast<CHeadButton*>(row->headWidget());
-        if (head && CHeadWidgetManagerEx::instanceEx())
-            CHeadWidgetManagerEx::instanceEx()->setHead(
-                head, id, static_cast<int>(entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group));
+        // Asked for when the row is built, so rows out of view cost no picture.
+        row->setAvatar(id, static_cast<int>(entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group));
     }
     if (list->count() == 0)
         page->setSearchState(CBaseContentBox::SearchNoResult);

@@ -483,6 +483,10 @@ TEST_F(MainWinTest, NextKeyFillsTheShownRowsAgain)
 // older key is dropped, an empty reply says so.
 TEST_F(MainWinTest, PaneSearchShowsItsReplyInThePane)
 {
+    QStringList asked;
+    CHeadWidgetManagerEx heads([&asked](const QString& id, int kind, CPhoto&) {
+        asked << QStringLiteral("%1/%2").arg(id).arg(kind);
+    });
     CZUMainWin& win = open();
     CConversationBox* pane = win.conversationBox();
     ASSERT_EQ(win.currentPageWidget(), pane);
@@ -502,6 +506,10 @@ TEST_F(MainWinTest, PaneSearchShowsItsReplyInThePane)
     EXPECT_TRUE(pane->searchList()->isVisibleTo(pane));
     EXPECT_FALSE(win.getSearchResultsPanel()->isVisible());
     EXPECT_EQ(pane->searchList()->item(1)->id(), QStringLiteral("g1"));
+    // The rows in view ask for their pictures, each of its own kind.
+    QApplication::processEvents();
+    EXPECT_TRUE(asked.contains(QStringLiteral("u1/0"))) << asked.join(' ').toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("g1/1"))) << asked.join(' ').toStdString();
     emit pane->searchList()->itemClicked(QStringLiteral("g1"), pane->searchList()->item(1)->property("params"));
     EXPECT_EQ(controls.chatFake.lastArgs("openSession").value(0), QStringLiteral("g1"));
 
