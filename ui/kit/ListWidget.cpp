@@ -406,12 +406,19 @@ void CListWidget::drawRows(const QRect& area)
     }
     QPainter painter;
     bool madeStamp = false;
+    bool toPlace = false;
     for (const auto& [row, rect] : rowsIn(area)) {
         if (!m_unplaced.contains(row)) {
             continue;
         }
         CCommonListItem* widget = m_rowWidgets.value(row);
-        if (!widget || !widget->isDrawnFromState()) {
+        if (!widget) {
+            continue;
+        }
+        if (!widget->isDrawnFromState()) {
+            // A row in view that can no longer be drawn (it took a look of
+            // its own) gets its widgets, not an empty place.
+            toPlace = true;
             continue;
         }
         const QRect target = widgetRectOf(row, widget);
@@ -438,6 +445,10 @@ void CListWidget::drawRows(const QRect& area)
         const QPoint origin = (painter.deviceTransform().map(QPointF(0, 0)) / scale).toPoint();
         stamp->render(&painter, target.topLeft() + origin, QRegion(), QWidget::DrawChildren);
         m_drawn.insert(row);
+    }
+    if (toPlace) {
+        // Not while painting: placing a widget schedules a layout.
+        QMetaObject::invokeMethod(this, &CListWidget::placeVisibleRows, Qt::QueuedConnection);
     }
 }
 

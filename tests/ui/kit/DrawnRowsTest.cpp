@@ -217,4 +217,16 @@ TEST(DrawnRows, ADrawnRowComesAliveWhenPointedAtPressedOrAskedForAPart)
     list->insertItem(0, styled);
     QApplication::processEvents();
     EXPECT_TRUE(list->isRowPlaced(styled->listItem()));
+
+    // So is a drawn row that takes a look of its own later: it shows its
+    // widgets at once, not an empty place until the list scrolls.
+    CCommonListItem* later = list->itemById("u3");
+    ASSERT_TRUE(list->isRowDrawn(later->listItem()));
+    later->setBottomLine(true);
+    list->viewport()->update();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(list->isRowPlaced(later->listItem()));
+    EXPECT_TRUE(later->isVisible());
+    EXPECT_EQ(later->geometry(), rectOf("u3"));
 }
