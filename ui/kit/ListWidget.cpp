@@ -153,6 +153,11 @@ void CListWidget::releaseRowWidget(QListWidgetItem* row)
     const bool unplaced = m_unplaced.remove(row) > 0;
     m_drawn.remove(row);
     forgetStampOf(row);
+    // The row is deleted next; the widget lives until its deferred delete,
+    // and a setter called on it meanwhile must not reach the row.
+    if (widget) {
+        widget->setListItem(nullptr);
+    }
     if (widget && unplaced) {
         widget->deleteLater();
     }
@@ -161,6 +166,9 @@ void CListWidget::releaseRowWidget(QListWidgetItem* row)
 
 void CListWidget::releaseAllRowWidgets()
 {
+    for (CCommonListItem* widget : qAsConst(m_rowWidgets)) {
+        widget->setListItem(nullptr);
+    }
     for (auto it = m_unplaced.cbegin(); it != m_unplaced.cend(); ++it) {
         if (CCommonListItem* widget = m_rowWidgets.value(it.key())) {
             widget->deleteLater();

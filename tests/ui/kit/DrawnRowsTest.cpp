@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -229,4 +230,34 @@ TEST(DrawnRows, ADrawnRowComesAliveWhenPointedAtPressedOrAskedForAPart)
     EXPECT_TRUE(list->isRowPlaced(later->listItem()));
     EXPECT_TRUE(later->isVisible());
     EXPECT_EQ(later->geometry(), rectOf("u3"));
+}
+
+// A row taken out of its list lives until its deferred delete; what is set
+// on it meanwhile (a late update for the conversation) does not reach the
+// deleted list row.
+TEST(DrawnRows, ARowTakenOutForgetsItsListRow)
+{
+    DrawnRowsAvatars avatars;
+    QWidget top;
+    top.resize(280, 480);
+    CCommonList* list = listOfStates(&top, false);
+    top.show();
+    QApplication::processEvents();
+    QPointer<CCommonListItem> placed = list->itemById("u1");
+    QTest::mouseMove(list->viewport(), list->visualItemRect(placed->listItem()).center());
+    ASSERT_TRUE(list->isRowPlaced(placed->listItem()));
+    QPointer<CCommonListItem> drawn = list->itemById("u2");
+    ASSERT_TRUE(list->isRowDrawn(drawn->listItem()));
+    for (CCommonListItem* row : {placed.data(), drawn.data()}) {
+        list->removeItem(row);
+        EXPECT_EQ(row->listItem(), nullptr) << row->id().toStdString();
+        auto* conversation = qobject_cast<CComplexHeadItem*>(row);
+        conversation->setText("改名");
+        conversation->setUnreadCount(5);
+        EXPECT_EQ(list->removeItem(row), -1);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(placed.isNull());
+    EXPECT_TRUE(drawn.isNull());
+    EXPECT_EQ(list->count(), int(std::size(kStates)) - 2);
 }
