@@ -130,6 +130,20 @@ int differences(const QImage& drawn, const QImage& built, const QString& name)
     return count;
 }
 
+// A shown list of the conversation states, every row drawn.
+struct DrawnList
+{
+    DrawnList() : list(listOfStates(&top, false))
+    {
+        top.resize(280, 480);
+        top.show();
+        QApplication::processEvents();
+    }
+    DrawnRowsAvatars avatars;
+    QWidget top;
+    CCommonList* list;
+};
+
 } // namespace
 
 TEST(DrawnRows, DrawnRowsLookExactlyAsBuiltRowsAndFollowTheirState)
@@ -178,12 +192,8 @@ TEST(DrawnRows, DrawnRowsLookExactlyAsBuiltRowsAndFollowTheirState)
 
 TEST(DrawnRows, ADrawnRowComesAliveWhenPointedAtPressedOrAskedForAPart)
 {
-    DrawnRowsAvatars avatars;
-    QWidget top;
-    top.resize(280, 480);
-    CCommonList* list = listOfStates(&top, false);
-    top.show();
-    QApplication::processEvents();
+    DrawnList shown;
+    CCommonList* list = shown.list;
     auto rectOf = [list](const char* id) { return list->visualItemRect(list->itemById(id)->listItem()); };
 
     // The pointer over a row builds and places it, on its row.
@@ -237,12 +247,8 @@ TEST(DrawnRows, ADrawnRowComesAliveWhenPointedAtPressedOrAskedForAPart)
 // deleted list row.
 TEST(DrawnRows, ARowTakenOutForgetsItsListRow)
 {
-    DrawnRowsAvatars avatars;
-    QWidget top;
-    top.resize(280, 480);
-    CCommonList* list = listOfStates(&top, false);
-    top.show();
-    QApplication::processEvents();
+    DrawnList shown;
+    CCommonList* list = shown.list;
     QPointer<CCommonListItem> placed = list->itemById("u1");
     QTest::mouseMove(list->viewport(), list->visualItemRect(placed->listItem()).center());
     ASSERT_TRUE(list->isRowPlaced(placed->listItem()));
