@@ -7,6 +7,7 @@ class CHBoxLayout;
 class CListWidget;
 class QHBoxLayout;
 class QListWidgetItem;
+class QImage;
 class QPainter;
 
 // The row widget base of every list and tree row: id, text, owner list,
@@ -63,6 +64,13 @@ public:
     // Changes whenever what the unbuilt row shows may have changed, so a
     // stamp dressed for it knows whether it still looks the same.
     virtual quint64 lookNumber() const { return m_lookNumber; }
+    // A picture the avatar registry delivered for an id, told to rows drawn
+    // from their state (they have no button of the registry's).
+    virtual void avatarDelivered(const QString& id, const QImage& picture)
+    {
+        Q_UNUSED(id);
+        Q_UNUSED(picture);
+    }
 
     virtual void setText(const QString& text);
     virtual QString text();

@@ -120,7 +120,7 @@ void CHeadWidgetManager::setHeadImage(const QString& id, const QImage& image)
     // A copy: a watcher may stop watching while it is told.
     const QList<PictureWatcher> watchers = pictureWatchers().values();
     for (const PictureWatcher& watcher : watchers) {
-        watcher(id);
+        watcher(id, image);
     }
     QMutexLocker lock(&m_mutex);
     const QList<CHeadButton*> buttons = m_widgets.value(id);

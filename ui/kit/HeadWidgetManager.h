@@ -36,7 +36,7 @@ public:
     // the picture with the id's picture number and ask again when it moved
     // on, and their lists watch for finished pictures to draw them again.
     static quint64 pictureNumber(const QString& id);
-    using PictureWatcher = std::function<void(const QString& id)>;
+    using PictureWatcher = std::function<void(const QString& id, const QImage& picture)>;
     static int watchPictures(PictureWatcher watcher);
     static void unwatchPictures(int handle);
 

@@ -146,6 +146,22 @@ void CListHeadItem::showKeptAvatar(CHeadButton* head)
     head->setImage(m_keptAvatar, m_keptAvatarPath);
 }
 
+void CListHeadItem::avatarDelivered(const QString& id, const QImage& picture)
+{
+    // Kept as the picture of the id's present number, as a button of the
+    // registry gets it: asking the core again would have it fetch or compose
+    // the picture again, and deliver it again, for as long as the row shows.
+    if (id != m_avatarId || !m_hasKeptAvatar) {
+        return;
+    }
+    m_keptAvatar = picture;
+    if (!m_keptAvatar.isNull()) {
+        CHeadWidgetManagerEx::maskImage(m_keptAvatar, false);
+    }
+    m_keptAvatarPath.clear();
+    m_keptAvatarNumber = CHeadWidgetManager::pictureNumber(id);
+}
+
 QString CListHeadItem::headImagePath()
 {
     if (m_hasPendingHead) {

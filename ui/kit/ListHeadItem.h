@@ -41,6 +41,7 @@ public:
     void setAvatar(const QString& id, int kind);
     // Also moves on when a newer picture of the avatar's id arrives.
     quint64 lookNumber() const override;
+    void avatarDelivered(const QString& id, const QImage& picture) override;
 
 protected:
     // Subclasses fill these in buildContent, then call applyHeadState().

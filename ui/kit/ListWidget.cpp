@@ -19,10 +19,18 @@ CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
     installEventFilter(this);
     setWidget(this);
     // A finished avatar may belong to a row drawn from its state.
-    m_pictureWatch = CHeadWidgetManager::watchPictures([this](const QString&) {
-        if (!m_drawn.isEmpty()) {
-            viewport()->update();
+    // A finished avatar may belong to a row drawn from its state: the row
+    // takes it as a button of the registry would.
+    m_pictureWatch = CHeadWidgetManager::watchPictures([this](const QString& id, const QImage& picture) {
+        if (m_drawn.isEmpty()) {
+            return;
         }
+        for (QListWidgetItem* row : qAsConst(m_drawn)) {
+            if (CCommonListItem* widget = m_rowWidgets.value(row)) {
+                widget->avatarDelivered(id, picture);
+            }
+        }
+        viewport()->update();
     });
 }
 

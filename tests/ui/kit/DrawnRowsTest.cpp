@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,4 +269,32 @@ TEST(DrawnRows, ARowTakenOutForgetsItsListRow)
     EXPECT_TRUE(placed.isNull());
     EXPECT_TRUE(drawn.isNull());
     EXPECT_EQ(list->count(), int(std::size(kStates)) - 2);
+}
+
+// The core answers each request for a group's picture by composing it again
+// and delivering it, as a download would be: a drawn row takes the delivered
+// picture as its buttons would, and asking again for each delivery would
+// keep the core composing and the list drawing for ever.
+TEST(DrawnRows, ADrawnRowTakesADeliveredPictureWithoutAskingAgain)
+{
+    CUIObserverManager bus;
+    int asked = 0;
+    QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor("#33aa55"));
+    std::unique_ptr<CHeadWidgetManagerEx> registry;
+    QWidget top;
+    registry = std::make_unique<CHeadWidgetManagerEx>([&](const QString& id, int, CPhoto& out) {
+        ++asked;
+        out.image = QVariant::fromValue(picture);
+        QTimer::singleShot(0, &top, [&registry, id, &picture] { registry->setHeadImage(id, picture); });
+    });
+    top.resize(280, 480);
+    auto* list = new CCommonList(&top);
+    list->resize(280, 480);
+    list->addItem(rowOf(kStates[0]));
+    top.show();
+    for (int i = 0; i < 20; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(list->isRowDrawn(list->itemById("g1")->listItem()));
+    EXPECT_LE(asked, 2);
 }
