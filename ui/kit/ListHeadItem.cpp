@@ -121,8 +121,10 @@ void CListHeadItem::applyHeadState()
 
 quint64 CListHeadItem::lookNumber() const
 {
-    // Both only grow, so their sum changes whenever either does.
-    return CCommonListItem::lookNumber() + CHeadWidgetManager::pictureNumber(m_avatarId);
+    // Both only grow, but the picture number is the current id's: another
+    // id can have a smaller one, so a sum could come back to an old value.
+    // Each keeps its own half.
+    return (CCommonListItem::lookNumber() << 32) ^ CHeadWidgetManager::pictureNumber(m_avatarId);
 }
 
 void CListHeadItem::showKeptAvatar(CHeadButton* head)

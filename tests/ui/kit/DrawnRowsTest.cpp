@@ -188,6 +188,11 @@ TEST(DrawnRows, DrawnRowsLookExactlyAsBuiltRowsAndFollowTheirState)
     picture.fill(QColor("#3377cc"));
     avatars.deliver("u1", picture);
     EXPECT_EQ(differences(shot(drawn), shot(built), "drawn_rows_changed"), 0);
+    // The row shows another id's avatar: its own picture goes with the old id.
+    for (CCommonList* list : {drawn, built}) {
+        qobject_cast<CListHeadItem*>(list->itemById("u1"))->setAvatar("u9", 0);
+    }
+    EXPECT_EQ(differences(shot(drawn), shot(built), "drawn_rows_other_avatar"), 0);
     for (CCommonListItem* row : drawn->items()) {
         EXPECT_FALSE(row->isContentBuilt()) << "still drawn: " << row->id().toStdString();
     }
