@@ -85,7 +85,9 @@ bool skipString(const std::string& text, size_t end, size_t& i)
 }
 
 // Reads the string whose opening quote was just passed as it stands; false
-// (and plain cleared) when it holds an escape or a control byte.
+// (and plain cleared) when it holds an escape, a control byte or a byte
+// order mark (the JSON reader drops the mark from a text, so the text it
+// reads differs from the bytes).
 bool readPlainString(const std::string& text, size_t end, size_t& i, std::string& out, bool& plain)
 {
     const size_t from = i;
@@ -96,7 +98,7 @@ bool readPlainString(const std::string& text, size_t end, size_t& i, std::string
             ++i;
             return true;
         }
-        if (c == '\\' || c < 0x20) {
+        if (c == '\\' || c < 0x20 || text.compare(i, 3, "\xEF\xBB\xBF") == 0) {
             plain = false;
             return skipString(text, end, i);
         }

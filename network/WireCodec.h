@@ -17,8 +17,9 @@ struct EnvelopeHead
     // brace closes at the text's last "}", outside every string.
     bool object = false;
     // The three members were read as they stand: none of them, nor any
-    // top-level name, is written with an escape or a control byte, and none
-    // is named twice. Otherwise only a full reading tells what they are.
+    // top-level name, is written with an escape, a control byte or a byte
+    // order mark, and none is named twice. Otherwise only a full reading
+    // tells what they are.
     bool plain = true;
     bool idIsText = false, typeIsText = false, actionIsText = false;
     std::string id, type, action;

@@ -165,6 +165,8 @@ TEST(WireCodecTest, TheHeadOfAnEnvelopeAndItsAcknowledgement)
         {R"({"id":"a","type":"t","action":"requ\u0065st"})", true, false, "a"},
         {R"({"id":"a","id":"b","type":"t","action":"request"})", true, false, "a"},
         {R"({"i\u0064":"a","type":"t","action":"request"})", true, false, ""},
+        // A byte order mark inside a text: the JSON reader drops it.
+        {"{\"action\":\"request\",\"id\":\"\xEF\xBB\xBF" "a2\",\"type\":\"kick\"}", true, false, ""},
         {R"({"a":1}})", false, true, ""},
         {R"({"a":1} {"b":2})", false, true, ""},
         {R"([{"id":"x"}])", false, true, ""},
