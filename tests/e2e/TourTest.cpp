@@ -62,6 +62,12 @@ TEST_F(TourTest, LaterStartsReachTheRunningClient)
     // their main windows hid and the network location opened instead. A
     // plain later start, as from the application menu, brings the running
     // client forward and opens no second login window.
+    // demo1 is offered a newer version: the offer comes forward on its own
+    // a while after the login. A person reads it and closes it before going
+    // on; left open it would come up over whatever is open at that moment.
+    visit(*demo1, {}, QStringLiteral("CNewVersionWin"), QStringLiteral("new_version_offered.png"));
+    close(*demo1, QStringLiteral("CNewVersionWin"));
+
     QString printed;
     for (E2eClient* client : {demo1.get(), demo2.get()}) {
         EXPECT_EQ(client->startAgain({}, &printed), 0) << printed.toStdString();
