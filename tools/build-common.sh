@@ -26,7 +26,7 @@ velta_configure() {
 
 # Optimised, with line tables only (-g1): enough for a stack trace, a sanitizer
 # report or a profile, and less compile time than full debug information.
-# For a debugger session build a Debug folder of your own (see README).
+# For a debugger session build a Debug folder of your own (see docs/building.md).
 velta_configure_normal() {
   velta_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
