@@ -1,6 +1,7 @@
-// The test-only driver of the running program (see the header). It is made
-// only when VELTA_TEST_SCRIPT is set and works through the same windows and
-// buttons a person uses.
+// The test-only driver of the running program (see the header). It is linked
+// only into the end-to-end tests' copy of the program, made only when
+// VELTA_TEST_SCRIPT is set, and works through the same windows and buttons a
+// person uses.
 
 #include "ui/shell/TestScriptDriver.h"
 
@@ -51,6 +52,11 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -724,3 +730,34 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
     known = false;
     return true;
 }
+
+namespace {
+
+// Only a script this user owns and nobody else may write drives the program:
+// a line can send any file to anyone.
+bool trustedScript(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
+}
+
+// Made with the application object, before its start-up runs; it goes with
+// the application object.
+void startScriptDriver()
+{
+    const QString script = CTestScriptDriver::scriptFromEnvironment();
+    if (script.isEmpty())
+        return;
+    if (!trustedScript(script)) {
+        std::fprintf(stderr, "VELTA_TEST_SCRIPT: %s is not a regular file of this user that only it may write\n",
+            QFile::encodeName(script).constData());
+        return;
+    }
+    new CTestScriptDriver(script, QCoreApplication::instance());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startScriptDriver)

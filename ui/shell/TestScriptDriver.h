@@ -12,8 +12,10 @@ class CSessionWin;
 class CZUMainWin;
 
 // A test-only driver of the running program, used by the end-to-end tests:
-// it exists only when the environment variable VELTA_TEST_SCRIPT names a
-// file, never in a normal start. It follows that file as lines are appended
+// it is linked only into their copy of the program (tests/e2e), never into
+// the program itself, and exists only when the environment variable
+// VELTA_TEST_SCRIPT names a file of this user's that nobody else may write.
+// It follows that file as lines are appended
 // to it and works each line like a person at the windows would (open a
 // conversation, type, pick an emoticon, press send, pick a picture), then
 // appends "ok N" or "error N <why>" for line N to the file "<script>.out".

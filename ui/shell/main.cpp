@@ -6,7 +6,6 @@
 #include "platform/DisplayCheck.h"
 #include "platform/SessionBus.h"
 #include "ui/shell/ShellStartup.h"
-#include "ui/shell/TestScriptDriver.h"
 #include "ui/shell/oidc/OpenIdFlow.h"
 #include "ui/shell/ZUApplication.h"
 #include "ui/kit/UserMenu.h"
@@ -169,13 +168,8 @@ int main(int argc, char** argv)
     core.init = [controller] { return controller->init(); };
     core.setPictureRecoder = [](PictureRecoder recoder) { CZUHttpTransfer::setImageRecoder(recoder); };
     std::unique_ptr<QWidget> lastWindow;
-    // Only the end-to-end tests set this; a normal start has no driver.
-    std::unique_ptr<CTestScriptDriver> testDriver;
-    if (const QString script = CTestScriptDriver::scriptFromEnvironment(); !script.isEmpty())
-        testDriver = std::make_unique<CTestScriptDriver>(script);
     if (initApplication(app, services, core))
         runApplicationLoop(app, lastWindow);
-    testDriver.reset();
 
     ShellTeardownSteps steps;
     // No worker may deliver to a window, or outlive the application object.
