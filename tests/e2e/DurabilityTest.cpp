@@ -6,6 +6,7 @@
 // exactly once. The figures of each run go to e2e/durability.txt in the
 // build folder.
 #include "tests/e2e/E2eClient.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +228,7 @@ TEST_F(DurabilityTest, BurstWithTheReceiversConnectionReset)
     const QString killed = QString::fromUtf8(ss.readAllStandardOutput());
     if (!killed.contains(QStringLiteral(":") + port)) {
         burst.finish(120000);
-        GTEST_SKIP() << "ss -K cannot reset sockets here (needs CAP_NET_ADMIN and SOCK_DESTROY)";
+        VELTA_SKIP_OR_FAIL_IN_CI("ss -K cannot reset sockets here (needs CAP_NET_ADMIN and SOCK_DESTROY)");
     }
     ASSERT_TRUE(burst.finish(120000)) << burst.errors().toStdString();
     // The receiver came back on a new connection.

@@ -75,6 +75,8 @@ protected:
 };
 
 // ---- the shared side, run by the controlling side's test ----
+// Disabled, so that only the controlling side's process runs it (with
+// --gtest_also_run_disabled_tests), never the entry's own run.
 
 class RemoteSharedSide : public RemoteSide
 {
@@ -82,7 +84,7 @@ protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty(kChildFlag))
-            GTEST_SKIP() << "run by RemoteSession.RequestAcceptConnectCancel";
+            GTEST_SKIP() << "run by RemoteSession.RequestAcceptConnectCancel, as its other side";
         RemoteSide::SetUp();
     }
     void TearDown() override
@@ -92,7 +94,7 @@ protected:
     }
 };
 
-TEST_F(RemoteSharedSide, Run)
+TEST_F(RemoteSharedSide, DISABLED_Run)
 {
     ASSERT_TRUE(loginAs("u2", qEnvironmentVariable(kHelpServer)));
     std::mutex mutex;
@@ -197,7 +199,8 @@ protected:
         env.insert(kHelpServer, helpServer);
         shared.setProcessEnvironment(env);
         shared.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        shared.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RemoteSharedSide.Run"});
+        shared.start(QCoreApplication::applicationFilePath(),
+            {"--gtest_filter=RemoteSharedSide.DISABLED_Run", "--gtest_also_run_disabled_tests"});
         return shared.waitForStarted(15000) && waitShared([](const QJsonObject& o) { return o.contains("ready"); });
     }
 

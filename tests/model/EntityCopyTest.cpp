@@ -416,12 +416,13 @@ TEST_P(EveryKind, CopyIntoFilledEntityReplacesEverything)
 {
     std::unique_ptr<CDataBase> source(filledEntity(GetParam()));
     std::unique_ptr<CDataBase> target(filledEntity(GetParam()));
-    if (GetParam() == KindDataList)
-        GTEST_SKIP() << "a data list copies its base fields only";
     target->id = L"other";
     source->copy(*source);  // copying onto itself changes nothing
     target->copy(*source);
-    EXPECT_EQ(dumpText(*target), dumpText(*source));
+    if (GetParam() == KindDataList)
+        EXPECT_EQ(target->id, source->id);  // a data list copies its base fields only
+    else
+        EXPECT_EQ(dumpText(*target), dumpText(*source));
     // Freed through the base class: the destructor is virtual.
 }
 

@@ -7,6 +7,7 @@
 #include "platform/KeychainSecretStore.h"
 
 #include "tests/foundation/QtPrinters.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ void runInsidePrivateSession()
     const QString secret = QStringLiteral("pässwört with spaces 1");
     const ISecretStore::Result first = store->writeSecret(QStringLiteral("alice"), secret);
     if (first == ISecretStore::Result::Unavailable)
-        GTEST_SKIP() << "gnome-keyring started, but the Secret Service did not answer on the private bus";
+        VELTA_SKIP_OR_FAIL_IN_CI("gnome-keyring started, but the Secret Service did not answer on the private bus");
     ASSERT_EQ(first, ISecretStore::Result::Ok);
 
     QString read;
@@ -110,7 +111,7 @@ TEST(KeychainSecretStore, StoresAndReadsThroughGnomeKeyring)
     }
     for (const char* tool : {"dbus-run-session", "gnome-keyring-daemon"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+            VELTA_SKIP_OR_FAIL_IN_CI(tool << " is not installed");
     }
 
     QTemporaryDir home;
@@ -149,10 +150,10 @@ TEST(KeychainSecretStore, StoresAndReadsThroughGnomeKeyring)
     }
     const QByteArray output = child.readAll();
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == kDaemonDidNotStart)
-        GTEST_SKIP() << "gnome-keyring-daemon could not start on a private D-Bus session";
+        VELTA_SKIP_OR_FAIL_IN_CI("gnome-keyring-daemon could not start on a private D-Bus session");
     ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
     ASSERT_EQ(child.exitCode(), 0) << output.constData();
     if (output.contains("[  SKIPPED ]"))
-        GTEST_SKIP() << "skipped inside the keyring session:\n" << output.constData();
+        VELTA_SKIP_OR_FAIL_IN_CI("skipped inside the keyring session:\n" << output.constData());
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }

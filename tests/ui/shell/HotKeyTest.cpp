@@ -39,6 +39,14 @@ bool onX11()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// The file runs twice: offscreen (shell_hotkey_test) and on an X server
+// (shell_hotkey_x11_test, which asks Qt for X11 and fails without one). A
+// case for the other platform ends at once in each.
+bool offscreenEntry()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
 class HotKeyTest : public ShellWindowTest
 {
 protected:
@@ -96,7 +104,7 @@ TEST_F(HotKeyTest, RegistrationTable)
 TEST_F(HotKeyTest, TheMainWindowsKeysFailWithTheirTextWithoutX11)
 {
     if (onX11())
-        GTEST_SKIP() << "runs offscreen";
+        return; // shell_hotkey_test runs it
     window = std::make_unique<CZUMainWin>();
     EXPECT_EQ(window->setScreensHotKey(Qt::Key_A, kCtrlShift), "热键Ctrl + Shift + A注册失败!");
     EXPECT_EQ(window->setOpenMainPanelHotKey(Qt::Key_Q, kCtrlShift), "热键Ctrl + Shift + Q注册失败!");
@@ -114,8 +122,9 @@ void pressThroughXTest(Display* display, const std::vector<KeySym>& keys)
 
 TEST_F(HotKeyTest, AKeyPressFiresTheScreenshotAndAKeyHeldElsewhereFails)
 {
-    if (!onX11())
-        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (offscreenEntry())
+        return; // shell_hotkey_x11_test runs it
+    ASSERT_TRUE(onX11());
     Display* keyboard = XOpenDisplay(nullptr);
     ASSERT_NE(keyboard, nullptr);
     int event = 0, error = 0, major = 0, minor = 0;
@@ -151,8 +160,9 @@ TEST_F(HotKeyTest, AKeyPressFiresTheScreenshotAndAKeyHeldElsewhereFails)
 
 TEST_F(HotKeyTest, TheScreenshotKeyOpensTheCaptureOverTheScreen)
 {
-    if (!onX11())
-        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (offscreenEntry())
+        return; // shell_hotkey_x11_test runs it
+    ASSERT_TRUE(onX11());
     CZUMainWin::setScreenCapture(nullptr);
     Display* keyboard = XOpenDisplay(nullptr);
     ASSERT_NE(keyboard, nullptr);
