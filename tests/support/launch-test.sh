@@ -9,7 +9,8 @@
 #   launch-test.sh <program> [arguments...]
 set -u
 
-top=$(mktemp -d "${TMPDIR:-/tmp}/velta-test.XXXXXXXX") || exit 1
+# Short: a test may put a socket (at most 107 bytes of path) a few folders down.
+top=$(mktemp -d "${TMPDIR:-/tmp}/vt.XXXXXX") || exit 1
 mkdir -m 700 "$top/home" "$top/config" "$top/data" "$top/cache" "$top/run" "$top/tmp" || exit 1
 
 # ctest kills an entry that runs past its time limit, with no chance to
