@@ -24,22 +24,29 @@ bash tools/install-deps.sh
 jobs=$velta_jobs
 
 passed=0
-# Runs ctest and adds its counts to the summary printed at the end.
+failed=0
+skipped=0
+# Runs ctest and adds its counts to the summary printed at the end; a run
+# that failed, or whose counts could not be read, returns 1. ctest counts a
+# skipped test among the passed in its own percentage line; the summary
+# does not.
 run_ctest() {
-  local log
+  local log status=0 line total failures skips
   log=$(mktemp)
-  local status=0
   ctest "$@" 2>&1 | tee "$log" || status=$?
-  local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+  skips=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
   rm -f "$log"
-  if [ "$status" -ne 0 ] || [ -z "$line" ]; then
+  if [ -z "$line" ]; then
+    failed=$((failed + 1))
     return 1
   fi
-  local total failed
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-  failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
-  passed=$((passed + total - failed))
+  failures=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + total - failures - skips))
+  failed=$((failed + failures))
+  skipped=$((skipped + skips))
+  [ "$status" -eq 0 ]
 }
 
 configure() { velta_configure "$@"; }
@@ -48,8 +55,9 @@ echo "== build"
 velta_configure_normal
 cmake --build build -j "$jobs"
 
+# A failing pass does not stop the next: the summary says what all of them found.
 echo "== tests"
-run_ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest --test-dir build --output-on-failure -j "$jobs" || true
 
 sanitize=$([ -z "${VELTA_SKIP_SANITIZE:-}" ] && echo 1 || true)
 fuzz=$([ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ] && echo 1 || true)
@@ -82,13 +90,19 @@ fi
 
 if [ -n "$sanitize" ]; then
   echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI libraries)"
+  # The checks that read the sources (label "sources") ran in the first pass;
+  # they run no compiled code.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
+    run_ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'slow|sources' || true
 fi
 
 if [ -n "$fuzz" ]; then
   echo "== fuzz targets (bounded)"
-  bash fuzz/run.sh build-asan "${VELTA_FUZZ_SECONDS:-60}"
+  bash fuzz/run.sh build-asan "${VELTA_FUZZ_SECONDS:-60}" || fuzz_failed=1
 fi
 
-echo "tests: $passed passed, 0 failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
+if [ -n "${fuzz_failed:-}" ]; then
+  echo "fuzz: a target failed (see above)"
+fi
+[ "$failed" -eq 0 ] && [ -z "${fuzz_failed:-}" ]

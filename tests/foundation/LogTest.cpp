@@ -264,6 +264,7 @@ TEST_F(LogTest, ATallySumsUpWhatItDoesNotLeaveToTheCaller)
 
 TEST_F(LogTest, ManyThreadsWriteWholeEntries)
 {
+    DebugCapture quiet; // the 2,000 error lines go to the debug output too
     constexpr int kThreads = 8;
     constexpr int kLines = 500;
     std::vector<std::thread> threads;
@@ -389,9 +390,18 @@ TEST_F(LogTest, DebugLogFileAndItsDefaultFolder)
 
     // Never a shared temporary folder: the application's own data folder by
     // default, the data root's temp/ once it is set, or an explicit folder.
+    // (The data folder may itself lie under /tmp, with HOME there: the
+    // default follows the data folder, whatever the temporary folder is.)
     const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    EXPECT_TRUE(debugLogDir().startsWith(appData + "/")) << debugLogDir().toStdString();
-    EXPECT_FALSE(debugLogDir().startsWith(QDir::tempPath() + "/"));
+    const QString defaultDir = debugLogDir();
+    EXPECT_TRUE(defaultDir.startsWith(appData + "/")) << defaultDir.toStdString();
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path() + "/elsewhere"));
+    EXPECT_EQ(debugLogDir(), defaultDir);
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
 
     setTempDirPath((tmp.path() + "/temp/").toStdWString());
     EXPECT_EQ(debugLogFilePath(), tmp.path() + "/temp/ZU_Debug_Log.txt");
