@@ -16,6 +16,8 @@ PACKAGES=(
   # tests and run time
   xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl
   softhsm2 opensc pcscd vsmartcard-vpcd dbus dbus-x11 gnome-keyring libsecret-tools
+  # the connection-reset test tears the client's connection down with ss
+  iproute2
   # the login page test trusts its identity provider through an NSS database
   libnss3-tools
   gstreamer1.0-plugins-good unicode-data
