@@ -105,12 +105,20 @@ KEYHOLD_API int32_t token_get_pin_state(int32_t token_index, uint32_t pin_kind, 
                                         uint32_t* c, uint32_t* d, uint32_t* e, uint32_t* f)
 {
     token_context token;
-    if (!connected_token(token_index, token) || token.extension->get_pin_state == nullptr || tries == nullptr
-        || b == nullptr || c == nullptr || d == nullptr || e == nullptr || f == nullptr)
+    if (!connected_token(token_index, token) || tries == nullptr || b == nullptr || c == nullptr || d == nullptr
+        || e == nullptr || f == nullptr)
         return 1;
     unsigned char record[12] = {};
-    if (token.extension->get_pin_state(token.slot_id, pin_kind, record) != 0)
-        return 1;
+    if (token.extension->get_pin_state == nullptr || token.extension->get_pin_state(token.slot_id, pin_kind, record) != 0) {
+        // Without the vendor's record the token's standard flags tell the
+        // remaining tries; the vendor's own values are then 0.
+        uint32_t left = 0;
+        if (!remaining_tries_from_flags(token, pin_kind, left))
+            return 1;
+        *tries = left;
+        *b = *c = *d = *e = *f = 0;
+        return 0;
+    }
     std::memcpy(tries, record, 4);
     std::memcpy(b, record + 4, 4);
     *c = record[8];

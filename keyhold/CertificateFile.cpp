@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,14 +15,21 @@ namespace keyhold {
 
 namespace {
 
-// Certificate and PFX files are small; a larger one is refused rather than
-// read into memory.
-constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
+constexpr char kBeginMarker[] = "-----BEGIN CERTIFICATE-----";
+constexpr char kEndMarker[] = "-----END CERTIFICATE-----";
 
-void erase_all(std::string& text, const std::string& part)
+// The text without every occurrence of part, in one pass.
+std::string without_all(const std::string& text, const std::string& part)
 {
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
-        text.erase(at, part.size());
+    std::string kept;
+    kept.reserve(text.size());
+    size_t from = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, from)) {
+        kept.append(text, from, at - from);
+        from = at + part.size();
+    }
+    kept.append(text, from, std::string::npos);
+    return kept;
 }
 
 } // namespace
@@ -36,7 +44,7 @@ bool read_whole_file(const char* file_name, std::vector<unsigned char>& content)
     if (fd < 0)
         return false;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= off_t(kMaxCertificateFileSize);
     if (ok) {
         content.assign(static_cast<size_t>(info.st_size), 0);
         size_t done = 0;
@@ -64,11 +72,12 @@ bool pem_to_der(std::vector<unsigned char>& buffer)
     std::string text(begin, text_length);
     if (text.find("BEGIN CERTIFICATE") == std::string::npos)
         return true;
-    erase_all(text, "-----BEGIN CERTIFICATE-----");
-    erase_all(text, "-----END CERTIFICATE-----");
-    erase_all(text, "\n");
-    erase_all(text, "\r");
-    erase_all(text, " ");
+    // The markers go first, then line ends and blanks: a marker split by a
+    // line end is not one. Each step is one pass over the text.
+    text = without_all(without_all(text, kBeginMarker), kEndMarker);
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char c) { return c == '\n' || c == '\r' || c == ' '; }),
+               text.end());
     std::vector<unsigned char> der;
     if (!base64_decode(text, der) || der.empty())
         return false;

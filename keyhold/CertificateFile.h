@@ -1,9 +1,14 @@
 // Reading certificate and PFX files, and PEM text to DER.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace keyhold {
+
+// Certificate and PFX files are small; a larger file, or as many bytes handed
+// over in memory, is refused rather than read and decoded.
+constexpr size_t kMaxCertificateFileSize = 16 * 1024 * 1024;
 
 // The whole file; false when there is no name or it cannot be read.
 bool read_whole_file(const char* file_name, std::vector<unsigned char>& content);

@@ -9,7 +9,6 @@ namespace keyhold {
 
 namespace {
 
-constexpr CK_ULONG kContainerObjectsPerPass = 128;
 // Objects of one container and key spec are a handful; the cap only stops a
 // module that reports destroyed objects and keeps finding them.
 constexpr int kMaxDeletePasses = 256;
@@ -122,7 +121,7 @@ int32_t delete_container_cert(const token_context& token, const char* name, uint
     for (int pass = 0; pass < kMaxDeletePasses; ++pass) {
         attribute_template search;
         search.add_container(name, key_spec);
-        const std::vector<CK_OBJECT_HANDLE> found = find_objects(token, search, kContainerObjectsPerPass);
+        const std::vector<CK_OBJECT_HANDLE> found = find_objects(token, search, kContainerObjectsPerSearch);
         if (found.empty())
             break;
         int destroyed = 0;
@@ -188,7 +187,10 @@ int32_t generate_rsa_keypair(const token_context& token, const char* name, uint3
         .add_bool(CKA_SIGN, signs)
         .add_bool(CKA_UNWRAP, true)
         .add_bytes(CKA_ID, id)
-        .add_container(name, key_spec);
+        .add_container(name, key_spec)
+        // As an imported key: the private key never leaves the token, whatever
+        // the token's own default.
+        .add_bool(CKA_EXTRACTABLE, false);
 
     CK_MECHANISM mechanism{CKM_RSA_PKCS_KEY_PAIR_GEN, nullptr, 0};
     CK_OBJECT_HANDLE public_handle = 0;

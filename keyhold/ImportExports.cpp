@@ -5,6 +5,7 @@
 #include "keyhold/KeyBlob.h"
 #include "keyhold/KeyImport.h"
 #include "keyhold/Keyhold.h"
+#include "keyhold/ObjectSearch.h"
 #include "keyhold/Pkcs12List.h"
 #include "keyhold/ProviderRegistry.h"
 #include "keyhold/TokenTable.h"
@@ -45,14 +46,23 @@ int32_t import_entry(int32_t token_index, const char* container, uint32_t key_sp
         const uint32_t alg_id = blob_alg_id(found->private_key_blob.bytes);
         key_spec = alg_id == kCalgRsaKeyx ? 1 : (alg_id == kCalgRsaSign ? 2 : 0);
     }
-    if (import_private_key(token, container, key_spec, id, id_length, found->private_key_blob.bytes.data(),
-                           found->private_key_blob.bytes.size())
-        != CKR_OK)
+    // The container's earlier key pair and certificate of that spec give way
+    // to the entry's once those are on the token.
+    attribute_template search;
+    search.add_container(container, key_spec);
+    const std::vector<CK_OBJECT_HANDLE> earlier = find_objects(token, search, kContainerObjectsPerSearch);
+    const std::vector<unsigned char> object_id =
+        id != nullptr ? std::vector<unsigned char>(id, id + id_length) : key_object_id(container, key_spec);
+    switch (replace_key_pair(token, container, key_spec, object_id, found->private_key_blob.bytes,
+                             found->certificate, earlier)) {
+    case key_pair_import::ok:
+        return 0;
+    case key_pair_import::key_not_stored:
         return 3;
-    if (import_cert_to_container(token, container, found->certificate.data(), found->certificate.size(), key_spec)
-        != CKR_OK)
-        return 4;
-    return 0;
+    case key_pair_import::certificate_not_stored:
+        break;
+    }
+    return 4;
 }
 
 // Stores one certificate from a buffer; the statuses of the X.509 imports
@@ -82,6 +92,8 @@ KEYHOLD_API int32_t pkcs12_file_parse(const char* pfx_file, const char* password
         return 1;
     case pkcs12_parse_result::not_imported:
         return 2;
+    case pkcs12_parse_result::unsupported:
+        return 3;
     case pkcs12_parse_result::ok:
         break;
     }
@@ -145,7 +157,8 @@ KEYHOLD_API int32_t x509_import_certificate_data(int32_t token_index, const char
     token_context token;
     if (!connected_token(token_index, token))
         return 1;
-    if (data == nullptr || length == 0)
+    // Bytes are held to the size a certificate file may have.
+    if (data == nullptr || length == 0 || length > kMaxCertificateFileSize)
         return 3;
     std::vector<unsigned char> buffer(data, data + length);
     // A PEM text that does not decode stays as it is and is no certificate.

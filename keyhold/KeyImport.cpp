@@ -91,14 +91,11 @@ bool same_number(const std::vector<unsigned char>& a, const std::vector<unsigned
     return !a.empty() && strip_leading_zeros(a) == strip_leading_zeros(b);
 }
 
-// Whether the container's public key is the certificate's; on success the
+// Whether the public key object is the certificate's key; on success the
 // key's CKA_ID comes back for the certificate object.
-CK_RV match_container_key(const token_context& token, const std::string& name, uint32_t key_spec,
-                          const certificate_info& certificate, std::vector<unsigned char>& key_id)
+CK_RV match_key_object(const token_context& token, CK_OBJECT_HANDLE key, const certificate_info& certificate,
+                       std::vector<unsigned char>& key_id)
 {
-    attribute_template search;
-    search.add_ulong(CKA_CLASS, CKO_PUBLIC_KEY).add_bool(CKA_TOKEN, true).add_container(name, key_spec);
-    const CK_OBJECT_HANDLE key = find_first_object(token, search);
     if (key == 0)
         return CKR_GENERAL_ERROR;
     std::vector<unsigned char> modulus;
@@ -117,19 +114,27 @@ CK_RV match_container_key(const token_context& token, const std::string& name, u
     return CKR_OK;
 }
 
+// Whether the container's public key is the certificate's.
+CK_RV match_container_key(const token_context& token, const std::string& name, uint32_t key_spec,
+                          const certificate_info& certificate, std::vector<unsigned char>& key_id)
+{
+    attribute_template search;
+    search.add_ulong(CKA_CLASS, CKO_PUBLIC_KEY).add_bool(CKA_TOKEN, true).add_container(name, key_spec);
+    return match_key_object(token, find_first_object(token, search), certificate, key_id);
+}
+
 // The label is the display name when it fits CryptoAPI's 256-byte name room.
 std::string certificate_label(const certificate_info& certificate)
 {
     return certificate.display_name.size() + 1 > 256 ? std::string() : certificate.display_name;
 }
 
-// Updates the certificate object found by its first five attributes, or
-// creates it.
-// The certificate object of a container; with replace, an existing one of
-// the container takes the new values, else a new object is made beside it.
+// Updates the container's certificate object found by its first five
+// attributes, or creates it. With replace false a new object is always made
+// beside any earlier one; its handle goes to created.
 CK_RV store_certificate(const token_context& token, const std::string& name, uint32_t key_spec,
                         const certificate_info& certificate, const std::vector<unsigned char>& id,
-                        bool replace = true)
+                        bool replace = true, CK_OBJECT_HANDLE* created = nullptr)
 {
     const std::string label = certificate_label(certificate);
     attribute_template object;
@@ -146,22 +151,44 @@ CK_RV store_certificate(const token_context& token, const std::string& name, uin
     if (token.extension != nullptr)
         object.add_ulong(CKA_VALUE_LEN, certificate.der.size());
 
+    CK_OBJECT_HANDLE existing = 0;
     if (replace) {
         attribute_template search;
         search.add_bytes(CKA_ID, id).add_ulong(CKA_CLASS, CKO_CERTIFICATE).add_bool(CKA_TOKEN, true);
         add_owner(search, token, name, key_spec, false);
-        const CK_OBJECT_HANDLE existing = find_first_object(token, search);
-        if (existing != 0)
-            return token.functions->C_SetAttributeValue(token.session, existing, object.data(), object.size());
+        existing = find_first_object(token, search);
+        if (existing != 0) {
+            const CK_RV rv =
+                token.functions->C_SetAttributeValue(token.session, existing, object.data(), object.size());
+            // A token may keep a certificate's value fixed once it is made;
+            // the new certificate then takes the old one's place as a new
+            // object.
+            if (rv != CKR_ATTRIBUTE_READ_ONLY && rv != CKR_ACTION_PROHIBITED)
+                return rv;
+        }
     }
-    CK_OBJECT_HANDLE created = 0;
-    return token.functions->C_CreateObject(token.session, object.data(), object.size(), &created);
+    CK_OBJECT_HANDLE made = 0;
+    const CK_RV rv = token.functions->C_CreateObject(token.session, object.data(), object.size(), &made);
+    if (rv != CKR_OK)
+        return rv; // the old certificate stays
+    if (existing != 0) {
+        const CK_RV destroyed = token.functions->C_DestroyObject(token.session, existing);
+        if (destroyed != CKR_OK) {
+            // Two certificates in one container would be worse than the old one.
+            token.functions->C_DestroyObject(token.session, made);
+            return destroyed;
+        }
+    }
+    if (created != nullptr)
+        *created = made;
+    return CKR_OK;
 }
 
 } // namespace
 
 CK_RV import_private_key(const token_context& token, const std::string& name, uint32_t key_spec,
-                         const unsigned char* id, size_t id_length, const unsigned char* blob, size_t blob_length)
+                         const unsigned char* id, size_t id_length, const unsigned char* blob, size_t blob_length,
+                         CK_OBJECT_HANDLE* public_out, CK_OBJECT_HANDLE* private_out)
 {
     rsa_private_components key;
     if (!parse_private_key_blob(blob, blob_length, key))
@@ -213,9 +240,15 @@ CK_RV import_private_key(const token_context& token, const std::string& name, ui
     CK_OBJECT_HANDLE private_handle = 0;
     rv = token.functions->C_CreateObject(token.session, private_key.data(), private_key.size(), &private_handle);
     // Half a key pair is of no use and would shadow a later import.
-    if (rv != CKR_OK)
+    if (rv != CKR_OK) {
         token.functions->C_DestroyObject(token.session, handle);
-    return rv;
+        return rv;
+    }
+    if (public_out != nullptr)
+        *public_out = handle;
+    if (private_out != nullptr)
+        *private_out = private_handle;
+    return CKR_OK;
 }
 
 CK_RV import_cert_to_container(const token_context& token, const std::string& name, const unsigned char* der,
@@ -231,13 +264,42 @@ CK_RV import_cert_to_container(const token_context& token, const std::string& na
     return store_certificate(token, name, key_spec, certificate, key_id);
 }
 
-CK_RV store_certificate_for_key(const token_context& token, const std::string& name, const unsigned char* der,
-                                size_t der_length, uint32_t key_spec, const std::vector<unsigned char>& key_id)
+key_pair_import replace_key_pair(const token_context& token, const std::string& name, uint32_t key_spec,
+                                 const std::vector<unsigned char>& id, const std::vector<unsigned char>& blob,
+                                 const std::vector<unsigned char>& der, const std::vector<CK_OBJECT_HANDLE>& earlier)
 {
     certificate_info certificate;
-    if (!parse_certificate(der, der_length, certificate))
-        return CKR_ARGUMENTS_BAD;
-    return store_certificate(token, name, key_spec, certificate, key_id, false);
+    if (!parse_certificate(der.data(), der.size(), certificate))
+        return key_pair_import::certificate_not_stored;
+    CK_OBJECT_HANDLE public_key = 0;
+    CK_OBJECT_HANDLE private_key = 0;
+    if (import_private_key(token, name, key_spec, id.data(), id.size(), blob.data(), blob.size(), &public_key,
+                           &private_key)
+        != CKR_OK)
+        return key_pair_import::key_not_stored;
+    std::vector<CK_OBJECT_HANDLE> made = {public_key, private_key};
+    const auto undo = [&token, &made](key_pair_import result) {
+        for (CK_OBJECT_HANDLE object : made)
+            token.functions->C_DestroyObject(token.session, object);
+        return result;
+    };
+    std::vector<unsigned char> key_id;
+    CK_OBJECT_HANDLE stored = 0;
+    if (match_key_object(token, public_key, certificate, key_id) != CKR_OK
+        || store_certificate(token, name, key_spec, certificate, key_id, false, &stored) != CKR_OK)
+        return undo(key_pair_import::certificate_not_stored);
+    made.push_back(stored);
+    // A token that refuses to destroy the earlier objects would be left with
+    // two key pairs in the container: the import is undone instead. Once some
+    // are gone the new pair and certificate are the container's whole set.
+    size_t destroyed = 0;
+    for (CK_OBJECT_HANDLE object : earlier) {
+        if (token.functions->C_DestroyObject(token.session, object) == CKR_OK)
+            ++destroyed;
+        else if (destroyed == 0)
+            return undo(key_pair_import::key_not_stored);
+    }
+    return destroyed == earlier.size() ? key_pair_import::ok : key_pair_import::key_not_stored;
 }
 
 CK_RV import_x509_to_container(const token_context& token, const std::string& name, const unsigned char* der,

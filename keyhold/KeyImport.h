@@ -17,8 +17,11 @@ namespace keyhold {
 // identifier, or the keys' form when id is null. The private key is sensitive
 // and cannot be extracted. A module without the vendor's extension table
 // gets plain PKCS#11 objects: no container attributes, the name as label.
+// The handles of the two new objects go to public_key and private_key when
+// given.
 CK_RV import_private_key(const token_context& token, const std::string& name, uint32_t key_spec,
-                         const unsigned char* id, size_t id_length, const unsigned char* blob, size_t blob_length);
+                         const unsigned char* id, size_t id_length, const unsigned char* blob, size_t blob_length,
+                         CK_OBJECT_HANDLE* public_key = nullptr, CK_OBJECT_HANDLE* private_key = nullptr);
 
 // Stores a certificate for the container's existing key pair; refused unless
 // the certificate's RSA modulus and exponent equal the public key's. A
@@ -26,11 +29,16 @@ CK_RV import_private_key(const token_context& token, const std::string& name, ui
 CK_RV import_cert_to_container(const token_context& token, const std::string& name, const unsigned char* der,
                                size_t der_length, uint32_t key_spec);
 
-// Stores a certificate for the key objects of the given CKA_ID, without
-// comparing keys (the caller has just written them), as a new object: an
-// earlier certificate of the container stays until the caller removes it.
-CK_RV store_certificate_for_key(const token_context& token, const std::string& name, const unsigned char* der,
-                                size_t der_length, uint32_t key_spec, const std::vector<unsigned char>& key_id);
+enum class key_pair_import { ok, key_not_stored, certificate_not_stored };
+
+// Writes a key pair (from a PRIVATEKEYBLOB, under the given CKA_ID) and its
+// certificate as new objects, and only then destroys the earlier objects the
+// caller names: a container holds one key pair of a kind and the certificate
+// that matches it. The certificate must be the new key's. On any failure the
+// new objects go again and the earlier ones stay as they were.
+key_pair_import replace_key_pair(const token_context& token, const std::string& name, uint32_t key_spec,
+                                 const std::vector<unsigned char>& id, const std::vector<unsigned char>& blob,
+                                 const std::vector<unsigned char>& der, const std::vector<CK_OBJECT_HANDLE>& earlier);
 
 // Stores a certificate in the container without looking at keys.
 CK_RV import_x509_to_container(const token_context& token, const std::string& name, const unsigned char* der,

@@ -143,7 +143,9 @@ KEYHOLD_API int32_t token_get_info(int32_t token_index, unsigned char* serial_nu
 
 /* User login; a security officer logged in on the session is logged out
  * first. After a refused PIN *tries holds the vendor's count of remaining
- * tries (0 when it cannot be read). Normalised. */
+ * tries, or where the vendor's module has none what the token's standard
+ * flags say (0 locked, 1 final try, 2 at least two); 0 when neither tells.
+ * Normalised. */
 KEYHOLD_API int32_t token_login(int32_t token_index, const char* pin, uint32_t* tries);
 /* Security-officer login; a logged-in user is logged out first. *tries is
  * written only when a non-empty PIN was refused and the count could be read.
@@ -162,7 +164,10 @@ KEYHOLD_API int32_t token_set_upin(int32_t token_index, const char* so_pin, cons
  * vendor's and passed as they are. Normalised. */
 KEYHOLD_API int32_t token_unlock_upin(int32_t token_index, uintptr_t value1, uintptr_t value2, const char* new_pin);
 /* The vendor's PIN record for kind 0 (security officer) or 1 (user):
- * remaining tries, then the vendor's values B, c, d, e, f. Normalised. */
+ * remaining tries, then the vendor's values B, c, d, e, f. Where the vendor's
+ * module gives no record, the token's standard PIN flags give the tries (0
+ * locked, 1 final try, 2 count low: at least two) and B to f are 0; 1 when
+ * they say nothing either. Normalised. */
 KEYHOLD_API int32_t token_get_pin_state(int32_t token_index, uint32_t pin_kind, uint32_t* tries, uint32_t* b,
                                         uint32_t* c, uint32_t* d, uint32_t* e, uint32_t* f);
 /* The vendor's format with its parameter block, then a security-officer
@@ -192,15 +197,20 @@ KEYHOLD_API int32_t token_read_sectors(int32_t token_index, uintptr_t p2, uintpt
 
 /* 0 (*count written), 1 the file could not be read (the previous list stays),
  * 2 the PFX could not be opened: wrong password, not a PFX, or a password
- * longer than 255 bytes (the list is then empty). */
+ * longer than 255 bytes; 3 a part of the PFX is protected with an algorithm
+ * this library cannot read (the list is empty after 2 and 3). Files of older
+ * exporters (RC2 and triple DES) are read. */
 KEYHOLD_API int32_t pkcs12_file_parse(const char* pfx_file, const char* password, uint32_t* count);
 /* The entry's subject and issuer display names (UTF-8, 260-byte outputs).
  * 0; 1 no such entry number; 2 empty entry. */
 KEYHOLD_API int32_t pkcs12_file_get_certinfo(int32_t entry, char* subject_name, char* issuer_name);
-/* Writes the entry's key pair and then its certificate into the container.
- * A key_spec of 0 takes the entry key's own usage (exchange or signature). 0; 1 token rule; 2 no such
- * entry; 3 the key pair could not be stored; 4 the certificate could not be
- * stored (the keys are on the token). */
+/* Writes the entry's key pair and then its certificate into the container;
+ * only then do the container's earlier key pair and certificate of that key
+ * spec go, so the container holds one of each whatever was there before.
+ * A key_spec of 0 takes the entry key's own usage (exchange or signature).
+ * 0; 1 token rule; 2 no such entry; 3 the key pair could not be stored; 4 the
+ * certificate could not be stored. After 3 and 4 the container holds what it
+ * held before. */
 KEYHOLD_API int32_t pkcs12_import_certificate(int32_t token_index, const char* container, uint32_t key_spec,
                                               int32_t entry);
 /* As pkcs12_import_certificate; both key objects get the given identifier. */

@@ -13,6 +13,10 @@ namespace keyhold {
 // C_FindObjectsFinal. Empty when nothing matched or the module refused.
 std::vector<CK_OBJECT_HANDLE> find_objects(const token_context& token, attribute_template& search, CK_ULONG max_count);
 
+// Room of one container-objects search (certificate and keys of a container
+// and key spec alike).
+constexpr CK_ULONG kContainerObjectsPerSearch = 128;
+
 // The first object a search finds; 0 when none.
 CK_OBJECT_HANDLE find_first_object(const token_context& token, attribute_template& search);
 

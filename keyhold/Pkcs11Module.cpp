@@ -1,7 +1,9 @@
 #include "keyhold/Pkcs11Module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cstring>
 #include <new>
 
 namespace keyhold {
@@ -27,8 +29,21 @@ void discard_record()
     delete record;
 }
 
+// A path names a regular file: the loader's open would wait for ever on a
+// FIFO and read a device without end. A bare name goes through the loader's
+// search of the system's library folders.
+bool loadable_file(const char* module_file)
+{
+    if (std::strchr(module_file, '/') == nullptr)
+        return true;
+    struct stat info {};
+    return ::stat(module_file, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool bind_entry_points(pkcs11_module& module, const char* module_file)
 {
+    if (!loadable_file(module_file))
+        return false;
     module.handle = dlopen(module_file, RTLD_NOW | RTLD_LOCAL);
     if (module.handle == nullptr)
         return false;

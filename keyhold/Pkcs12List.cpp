@@ -5,8 +5,11 @@
 #include "keyhold/KeyBlob.h"
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/x509.h>
 
 #include <cstring>
@@ -40,10 +43,79 @@ struct parsed_key {
     uint32_t key_spec = 1;
 };
 
+// What went wrong with a part that could not be decrypted.
+enum class bag_failure { none, wrong_password, unsupported };
+
 struct parsed_bags {
     std::vector<parsed_key> keys;
     std::vector<std::unique_ptr<X509, X509Free>> certificates;
+    bag_failure failure = bag_failure::none;
 };
+
+// Older exporters protect certificates with RC2 (40-bit) and keys with
+// triple DES; OpenSSL keeps RC2 in its legacy provider. PFX files are read in
+// a library context of their own with the default and the legacy provider,
+// so nothing else in the process is offered the legacy algorithms.
+OSSL_LIB_CTX* pkcs12_library_context()
+{
+    static OSSL_LIB_CTX* const context = [] {
+        OSSL_LIB_CTX* made = OSSL_LIB_CTX_new();
+        if (made == nullptr)
+            return made;
+        // Without the legacy provider such files report an unsupported
+        // algorithm; everything else still reads.
+        OSSL_PROVIDER_load(made, "default");
+        OSSL_PROVIDER_load(made, "legacy");
+        ERR_clear_error();
+        return made;
+    }();
+    return context;
+}
+
+// Makes the PFX context this thread's default for the lifetime of the guard.
+class pkcs12_context_guard {
+public:
+    pkcs12_context_guard()
+    {
+        if (OSSL_LIB_CTX* context = pkcs12_library_context())
+            previous_ = OSSL_LIB_CTX_set0_default(context);
+    }
+    ~pkcs12_context_guard()
+    {
+        if (previous_ != nullptr)
+            OSSL_LIB_CTX_set0_default(previous_);
+    }
+    pkcs12_context_guard(const pkcs12_context_guard&) = delete;
+    pkcs12_context_guard& operator=(const pkcs12_context_guard&) = delete;
+
+private:
+    OSSL_LIB_CTX* previous_ = nullptr;
+};
+
+// A decryption that failed because no provider has the algorithm, or
+// because the password does not open it. The error queue is emptied.
+bag_failure failure_from_errors()
+{
+    bag_failure failure = bag_failure::wrong_password;
+    for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
+        const int reason = ERR_GET_REASON(error);
+        if (reason == ERR_R_UNSUPPORTED
+            || (ERR_GET_LIB(error) == ERR_LIB_EVP
+                && (reason == EVP_R_UNKNOWN_CIPHER || reason == EVP_R_UNKNOWN_PBE_ALGORITHM
+                    || reason == EVP_R_UNSUPPORTED_CIPHER || reason == EVP_R_UNSUPPORTED_PRF
+                    || reason == EVP_R_UNSUPPORTED_KEY_DERIVATION_FUNCTION
+                    || reason == EVP_R_UNSUPPORTED_KEYLENGTH || reason == EVP_R_UNKNOWN_DIGEST)))
+            failure = bag_failure::unsupported;
+    }
+    return failure;
+}
+
+void note_failure(parsed_bags& out)
+{
+    const bag_failure failure = failure_from_errors();
+    if (out.failure != bag_failure::unsupported)
+        out.failure = failure;
+}
 
 // A key whose bag says it may only sign is a signature key; any other is an
 // exchange key.
@@ -84,9 +156,13 @@ void collect_bags(const STACK_OF(PKCS12_SAFEBAG) * bags, const char* password, i
                 add_key(out, p8);
             break;
         case NID_pkcs8ShroudedKeyBag: {
+            // A key that does not decrypt means a wrong password even where
+            // no MAC said so: it must not end as a list without that key.
             std::unique_ptr<PKCS8_PRIV_KEY_INFO, P8Free> p8(PKCS12_decrypt_skey(bag, password, password_length));
             if (p8)
                 add_key(out, p8.get());
+            else
+                note_failure(out);
             break;
         }
         case NID_certBag:
@@ -124,11 +200,13 @@ bool collect(PKCS12* p12, const char* password, int password_length, parsed_bags
         default:
             break;
         }
-        if (!bags)
+        if (!bags) {
+            note_failure(out);
             return false;
+        }
         collect_bags(bags.get(), password, password_length, out, 0);
     }
-    return true;
+    return out.failure == bag_failure::none;
 }
 
 // The password that opens the PFX: the given one, or for an empty one the
@@ -208,14 +286,22 @@ pkcs12_parse_result parse_pkcs12_file(const char* file_name, const char* passwor
     if (password != nullptr && std::strlen(password) > kMaxPfxPasswordLength)
         return pkcs12_parse_result::not_imported;
 
+    const pkcs12_context_guard context;
+    ERR_clear_error();
     const unsigned char* cursor = raw.bytes.data();
     std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(raw.bytes.size())));
     const char* used = nullptr;
     int used_length = 0;
     parsed_bags bags;
-    if (!p12 || !open_with_password(p12.get(), password, used, used_length)
-        || !collect(p12.get(), used, used_length, bags))
+    if (!p12 || !open_with_password(p12.get(), password, used, used_length)) {
+        ERR_clear_error();
         return pkcs12_parse_result::not_imported;
+    }
+    if (!collect(p12.get(), used, used_length, bags)) {
+        ERR_clear_error();
+        return bags.failure == bag_failure::unsupported ? pkcs12_parse_result::unsupported
+                                                        : pkcs12_parse_result::not_imported;
+    }
 
     for (const auto& certificate : bags.certificates) {
         pkcs12_entry entry;

@@ -29,7 +29,10 @@ constexpr size_t kMaxNameLength = 259;
 // cleared and when the library is unloaded.
 std::vector<pkcs12_entry>& pkcs12_list();
 
-enum class pkcs12_parse_result { ok, unreadable, not_imported };
+// not_imported: not a PFX, or the password does not open it; unsupported:
+// the password may be right but a part is protected with an algorithm that
+// cannot be read here.
+enum class pkcs12_parse_result { ok, unreadable, not_imported, unsupported };
 
 // Reads and parses a PFX file into the list. An unreadable file leaves the
 // list as it was; once the file is read the list is cleared first, so a PFX

@@ -6,12 +6,12 @@
 #include "keyhold/Keyhold.h"
 #include "keyhold/ObjectSearch.h"
 #include "keyhold/SecretBytes.h"
+#include "keyhold/TrustedFile.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace keyhold {
 
@@ -19,6 +19,8 @@ namespace {
 
 constexpr CK_ULONG kMaxSlots = 256;
 constexpr CK_ULONG kMaxCertificates = 256;
+// A registration is two short lines.
+constexpr size_t kMaxProviderConfigSize = 64 * 1024;
 
 // Every token object of a key container: its key pair and certificate.
 std::vector<CK_OBJECT_HANDLE> container_objects(const token_context& token, const std::vector<unsigned char>& id)
@@ -59,12 +61,22 @@ bool read_provider_config(const char* name, provider_config& config)
     const std::string root = keyhold_data_dir();
     if (root.empty() || !is_valid_store_name(name))
         return false;
-    std::ifstream file(root + "/providers/" + name + ".conf");
-    if (!file)
+    const std::string path = root + "/providers/" + name + ".conf";
+    std::string text;
+    std::string reason;
+    if (!read_trusted_file(path, kMaxProviderConfigSize, text, reason)) {
+        if (reason != "missing")
+            report_ignored_file(path, reason);
         return false;
+    }
     config = provider_config{};
-    std::string line;
-    while (std::getline(file, line)) {
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.rfind("module=", 0) == 0)
@@ -73,7 +85,17 @@ bool read_provider_config(const char* name, provider_config& config)
             config.token_label = line.substr(6);
     }
     // Only an absolute path: a bare name would go through the loader's search.
-    return !config.module.empty() && config.module[0] == '/';
+    if (config.module.empty() || config.module[0] != '/')
+        return false;
+    // The module's code runs in this process: it follows the same rule, and
+    // what is loaded is the file the checks were made on.
+    std::string module;
+    if (!resolve_trusted_module(config.module, module, reason)) {
+        report_ignored_file(path, "its module " + config.module + " is " + reason);
+        return false;
+    }
+    config.module = module;
+    return true;
 }
 
 provider_context::~provider_context()
@@ -192,25 +214,15 @@ int32_t import_into_provider(const char* provider, const char* pin, const char* 
     // The container's earlier key pair of that spec and its certificate stay
     // until the new ones are on the token: an import that fails leaves the
     // container as it was.
-    const std::vector<CK_OBJECT_HANDLE> earlier = container_objects(token, id);
-    const auto destroy_all_but = [&token, &id](const std::vector<CK_OBJECT_HANDLE>& kept) {
-        for (CK_OBJECT_HANDLE object : container_objects(token, id)) {
-            if (std::find(kept.begin(), kept.end(), object) == kept.end())
-                token.functions->C_DestroyObject(token.session, object);
-        }
-    };
-    if (import_private_key(token, container, spec, id.data(), id.size(), copy.bytes.data(), copy.bytes.size())
-        != CKR_OK) {
-        destroy_all_but(earlier);
+    switch (replace_key_pair(token, container, spec, id, copy.bytes, der, container_objects(token, id))) {
+    case key_pair_import::ok:
+        return 0;
+    case key_pair_import::key_not_stored:
         return KEYHOLD_E_BAD_KEY;
+    case key_pair_import::certificate_not_stored:
+        break;
     }
-    if (store_certificate_for_key(token, container, der.data(), der.size(), spec, id) != CKR_OK) {
-        destroy_all_but(earlier);
-        return KEYHOLD_E_BAD_DATA;
-    }
-    for (CK_OBJECT_HANDLE object : earlier)
-        token.functions->C_DestroyObject(token.session, object);
-    return 0;
+    return KEYHOLD_E_BAD_DATA;
 }
 
 bool publish_provider_certificates(const provider_context& context, cert_store& store)

@@ -47,16 +47,37 @@ bool session_state(const token_context& token, CK_STATE& state)
     return true;
 }
 
-// The remaining tries of a PIN kind from the vendor's 12-byte record.
+} // namespace
+
+bool remaining_tries_from_flags(const token_context& token, uint32_t kind, uint32_t& tries)
+{
+    CK_TOKEN_INFO info{};
+    if (kind > 1 || token.functions->C_GetTokenInfo(token.slot_id, &info) != CKR_OK)
+        return false;
+    const bool user = kind == 1;
+    if ((info.flags & (user ? CKF_USER_PIN_LOCKED : CKF_SO_PIN_LOCKED)) != 0)
+        tries = 0;
+    else if ((info.flags & (user ? CKF_USER_PIN_FINAL_TRY : CKF_SO_PIN_FINAL_TRY)) != 0)
+        tries = 1;
+    else if ((info.flags & (user ? CKF_USER_PIN_COUNT_LOW : CKF_SO_PIN_COUNT_LOW)) != 0)
+        tries = 2; // not the final try: at least two are left
+    else
+        return false;
+    return true;
+}
+
+namespace {
+
+// The remaining tries of a PIN kind from the vendor's 12-byte record, or
+// where the vendor's module gives none, from the token's standard flags.
 bool remaining_tries(const token_context& token, uint32_t kind, uint32_t& tries)
 {
-    if (token.extension->get_pin_state == nullptr)
-        return false;
     unsigned char record[12] = {};
-    if (token.extension->get_pin_state(token.slot_id, kind, record) != 0)
-        return false;
-    std::memcpy(&tries, record, sizeof tries);
-    return true;
+    if (token.extension->get_pin_state != nullptr && token.extension->get_pin_state(token.slot_id, kind, record) == 0) {
+        std::memcpy(&tries, record, sizeof tries);
+        return true;
+    }
+    return remaining_tries_from_flags(token, kind, tries);
 }
 
 // Copies a text that must end within room bytes; false when it does not.

@@ -29,6 +29,11 @@ struct token_info_out {
 // the module cannot report the token.
 int32_t get_token_info(token_entry& row, const token_context& token, const token_info_out& out);
 
+// The remaining tries of a PIN kind (0 security officer, 1 user) as the
+// token's standard flags tell them: 0 locked, 1 the final try, 2 for "count
+// low" (at least two left). False when no flag says anything.
+bool remaining_tries_from_flags(const token_context& token, uint32_t kind, uint32_t& tries);
+
 // Normalised statuses (0 or 1).
 int32_t login_user(const token_context& token, const char* pin, uint32_t* tries);
 int32_t login_so(const token_context& token, const char* pin, uint32_t* tries);
