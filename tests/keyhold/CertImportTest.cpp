@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 using namespace keyhold_test;
 
@@ -255,6 +256,34 @@ TEST_F(CertImportTest, X509BytesInDerAndPem)
     EXPECT_EQ(x509_import_certificate_data(0, "Bad", 1, der.data(), 0), 3);
     EXPECT_EQ(x509_import_certificate_data(0, "Bad", 1, nullptr, 0), 3);
     EXPECT_TRUE(certificateOf("Bad", 1).empty());
+}
+
+TEST_F(CertImportTest, LargePemIsDecodedInOnePassAndLargerInputRefused)
+{
+    // A PEM text padded to just under the cap with blank lines (the
+    // per-line decoding once took minutes here), and bytes over the cap.
+    const Bytes text = readFile(importMaterial().path("leaf.pem"));
+    std::string pem(text.begin(), text.end());
+    const std::string marker = "-----BEGIN CERTIFICATE-----\n";
+    const size_t room = 16 * 1024 * 1024 - pem.size();
+    std::string padding;
+    padding.reserve(room);
+    while (padding.size() + 3 <= room)
+        padding += " \r\n";
+    pem.insert(marker.size(), padding);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pem.data());
+    ASSERT_EQ(x509_import_certificate_data(0, "Large", 1, bytes, static_cast<uint32_t>(pem.size())), 0);
+    EXPECT_EQ(certificateOf("Large", 1), importMaterial().leafDer);
+    ASSERT_NO_FATAL_FAILURE(writeFile(importMaterial().path("large.pem"), QByteArray::fromStdString(pem)));
+    ASSERT_EQ(x509_import_certificate(0, "LargeFile", 1, importMaterial().file("large.pem").c_str()), 0);
+    EXPECT_EQ(certificateOf("LargeFile", 1), importMaterial().leafDer);
+
+    pem.insert(marker.size(), "\n\n\n\n");
+    bytes = reinterpret_cast<const unsigned char*>(pem.data());
+    EXPECT_EQ(x509_import_certificate_data(0, "Larger", 1, bytes, static_cast<uint32_t>(pem.size())), 3);
+    ASSERT_NO_FATAL_FAILURE(writeFile(importMaterial().path("larger.pem"), QByteArray::fromStdString(pem)));
+    EXPECT_EQ(x509_import_certificate(0, "Larger", 1, importMaterial().file("larger.pem").c_str()), 2);
+    EXPECT_TRUE(certificateOf("Larger", 1).empty());
 }
 
 TEST_F(CertImportTest, OnlyRegularFilesAreRead)

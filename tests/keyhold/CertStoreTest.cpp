@@ -14,7 +14,11 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -346,6 +350,124 @@ TEST_F(CertStoreTest, ProviderNeedsAnAbsoluteModulePath)
     int32_t status = 0;
     csr(kUserPin, "Csp", 2, "CN=x", &status);
     EXPECT_EQ(status, 4);
+}
+
+TEST_F(CertStoreTest, ProviderFilesOthersCouldChangeAreIgnoredWhole)
+{
+    const QString providers = data.filePath("velta/keyhold/providers");
+    const QString conf = providers + "/" + kProvider + ".conf";
+    const QString modules = data.filePath("modules");
+    const std::string softHsm = QFile::symLinkTarget(kSoftHsmModule).isEmpty()
+                                    ? std::string(kSoftHsmModule)
+                                    : QFile::symLinkTarget(kSoftHsmModule).toStdString();
+    auto file = [](const QString& path) { return path.toStdString(); };
+    // A copy of the SoftHSM2 module in a folder of its own, with the modes given.
+    auto moduleCopy = [&](mode_t folderMode, mode_t fileMode) {
+        QDir().mkpath(modules);
+        const QString copy = modules + "/libsofthsm2.so";
+        QFile::copy(QString::fromStdString(softHsm), copy);
+        ::chmod(file(copy).c_str(), fileMode);
+        ::chmod(file(modules).c_str(), folderMode);
+        return copy;
+    };
+    auto registration = [&](const QString& module) {
+        registerProvider(QString("module=%1\ntoken=keyhold-test\n").arg(module));
+    };
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool needsRoot; // giving a file to another user
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"registration writable by others", false,
+         [&] {
+             registration(kSoftHsmModule);
+             ::chmod(file(conf).c_str(), 0666);
+         }},
+        {"registration folder writable by others", false,
+         [&] {
+             registration(kSoftHsmModule);
+             ::chmod(file(providers).c_str(), 0777);
+         }},
+        {"registration owned by another user", true,
+         [&] {
+             registration(kSoftHsmModule);
+             ASSERT_EQ(::chown(file(conf).c_str(), 65534, 65534), 0);
+         }},
+        {"registration is a link", false,
+         [&] {
+             registration(kSoftHsmModule);
+             QFile::rename(conf, data.filePath("elsewhere.conf"));
+             ASSERT_EQ(::symlink(file(data.filePath("elsewhere.conf")).c_str(), file(conf).c_str()), 0);
+         }},
+        {"registration is a FIFO", false,
+         [&] {
+             QDir().mkpath(providers);
+             ASSERT_EQ(::mkfifo(file(conf).c_str(), 0600), 0);
+         }},
+        {"registration links to a device without end", false,
+         [&] {
+             QDir().mkpath(providers);
+             ASSERT_EQ(::symlink("/dev/zero", file(conf).c_str()), 0);
+         }},
+        {"module writable by others", false, [&] { registration(moduleCopy(0700, 0777)); }},
+        {"module folder writable by others", false, [&] { registration(moduleCopy(0777, 0755)); }},
+        {"module owned by another user", true,
+         [&] {
+             const QString copy = moduleCopy(0700, 0755);
+             ASSERT_EQ(::chown(file(copy).c_str(), 65534, 65534), 0);
+             registration(copy);
+         }},
+        {"module is a FIFO", false,
+         [&] {
+             QDir().mkpath(modules);
+             ASSERT_EQ(::mkfifo(file(modules + "/pipe.so").c_str(), 0600), 0);
+             registration(modules + "/pipe.so");
+         }},
+        {"module links to a device", false,
+         [&] {
+             QDir().mkpath(modules);
+             ASSERT_EQ(::symlink("/dev/zero", file(modules + "/zero.so").c_str()), 0);
+             registration(modules + "/zero.so");
+         }},
+        {"module reached through a link in a folder writable by others", false,
+         [&] {
+             QDir().mkpath(modules);
+             ASSERT_EQ(::symlink(softHsm.c_str(), file(modules + "/link.so").c_str()), 0);
+             ::chmod(file(modules).c_str(), 0777);
+             registration(modules + "/link.so");
+         }},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(providers).removeRecursively();
+        QDir(modules).removeRecursively();
+        QFile::remove(data.filePath("elsewhere.conf"));
+        if (c.needsRoot && !root) {
+            ++skipped;
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        // A FIFO or a device here would block or fill memory: the test's
+        // time-out would end it.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(token_add_allcerts_to_msstore(kProvider), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("keyhold: ignored"), std::string::npos) << said;
+    }
+
+    // The same registration where only its owner can change it is used; the
+    // module is reached through the system's own links.
+    QDir(providers).removeRecursively();
+    QDir(modules).removeRecursively();
+    registration(kSoftHsmModule);
+    ::chmod(file(conf).c_str(), 0644);
+    ::chmod(file(providers).c_str(), 0755);
+    EXPECT_EQ(token_add_allcerts_to_msstore(kProvider), 0);
+    if (skipped > 0)
+        GTEST_SKIP() << skipped << " cases need root to give a file to another user";
 }
 
 } // namespace

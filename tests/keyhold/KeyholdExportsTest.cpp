@@ -11,6 +11,9 @@
 #include <openssl/core_names.h>
 #include <openssl/x509.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -191,6 +194,19 @@ TEST_F(KeyholdExportsTest, ModuleLoading)
     EXPECT_EQ(module().get("initialize_calls"), 1) << "a second init does not load again";
     EXPECT_EQ(uninit_pkcs11(), 0);
     EXPECT_EQ(module().get("finalize_calls"), 1);
+}
+
+TEST_F(KeyholdExportsTest, OnlyARegularFileIsLoadedAsAModule)
+{
+    // A FIFO would block the loader's open for ever (the test's time-out
+    // would end it), a device would be read without end.
+    const std::string fifo = material().path("module.so").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(init_pkcs11(fifo.c_str()), 3);
+    EXPECT_EQ(init_pkcs11("/dev/zero"), 3);
+    EXPECT_EQ(init_pkcs11(material().dir.path().toStdString().c_str()), 3);
+    ::unlink(fifo.c_str());
+    EXPECT_EQ(init_pkcs11(modulePath().c_str()), 0);
 }
 
 TEST_F(KeyholdExportsTest, FailedInitialisationIsNotReportedAsSuccessLater)

@@ -11,7 +11,10 @@
 // asked), "max_tries" (PIN tries before a PIN locks, default 6),
 // "cmap_entry" (the table offers build_cmap_files), "fail_format",
 // "reload_result", "uninitialised" (tokens report themselves not initialised),
-// "refuse_private_key" (creating a private key fails as a full token would).
+// "refuse_private_key" (creating a private key fails as a full token would),
+// "no_pin_state" (get_pin_state fails, as on a module without PIN records),
+// "pin_flags" (the token information carries the stand-in's PIN policy in
+// the standard flags: count low after a refused PIN, final try, locked).
 // Recorded: "label_set" (1 once a label was set), "format_calls",
 // "token_info_calls", "unlock_calls", "cmap_slot", "cmap_flag",
 // "write_file_0..3", "read_file_0..4", "write_sectors_0..2",
@@ -511,6 +514,26 @@ CK_RV test_get_token_info(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
     const CK_RV rv = state().backend->C_GetTokenInfo(slot, info);
     if (rv == CKR_OK && value("uninitialised") != 0)
         info->flags &= ~CKF_TOKEN_INITIALIZED;
+    if (rv == CKR_OK && value("pin_flags") != 0) {
+        struct kind_flags {
+            const char* failures;
+            CK_FLAGS low, final_try, locked;
+        };
+        const kind_flags kinds[] = {
+            {"user_failures", CKF_USER_PIN_COUNT_LOW, CKF_USER_PIN_FINAL_TRY, CKF_USER_PIN_LOCKED},
+            {"so_failures", CKF_SO_PIN_COUNT_LOW, CKF_SO_PIN_FINAL_TRY, CKF_SO_PIN_LOCKED},
+        };
+        for (const kind_flags& kind : kinds) {
+            info->flags &= ~(kind.low | kind.final_try | kind.locked);
+            const long left = max_tries() - value(kind.failures);
+            if (left <= 0)
+                info->flags |= kind.locked;
+            else if (left == 1)
+                info->flags |= kind.final_try;
+            else if (value(kind.failures) > 0)
+                info->flags |= kind.low;
+        }
+    }
     if (rv == CKR_OK && value("label_set") != 0 && (info->flags & CKF_TOKEN_INITIALIZED) != 0) {
         std::memset(info->label, ' ', sizeof info->label);
         std::memcpy(info->label, label_override().data(), std::min(label_override().size(), sizeof info->label));
@@ -529,6 +552,8 @@ void record(const char* name, std::initializer_list<uintptr_t> arguments)
 
 int32_t ext_get_pin_state(CK_SLOT_ID, uint32_t kind, unsigned char* record12)
 {
+    if (value("no_pin_state") != 0)
+        return static_cast<int32_t>(CKR_FUNCTION_NOT_SUPPORTED);
     if (record12 == nullptr || kind > 1)
         return static_cast<int32_t>(CKR_ARGUMENTS_BAD);
     const long failures = value(kind == 0 ? "so_failures" : "user_failures");

@@ -63,6 +63,40 @@ TEST_F(TokenAdminTest, WrongPinsCountDownLockAndUnlock)
     EXPECT_EQ(token_login(0, "654321", &tries), 0);
 }
 
+TEST_F(TokenAdminTest, WithoutTheVendorsRecordTheStandardFlagsTellTheTries)
+{
+    module().set("no_pin_state", 1);
+    module().set("max_tries", 3);
+    uint32_t tries = 77;
+    PinState state;
+    // Nothing refused yet: no flag tells anything, and nothing is made up.
+    EXPECT_EQ(token_get_pin_state(0, 1, &state.tries, &state.b, &state.c, &state.d, &state.e, &state.f), 1);
+    // SoftHSM2's own flag after a refused PIN: count low.
+    EXPECT_EQ(token_login(0, "000000", &tries), 1);
+    EXPECT_EQ(tries, 2u);
+
+    module().set("pin_flags", 1);
+    EXPECT_EQ(token_logout(0), 0);
+    EXPECT_EQ(token_login(0, kUserPin, &tries), 0);
+    EXPECT_EQ(token_logout(0), 0);
+    // Each row: the tries after one more refused PIN (count low: at least
+    // two; final try; locked).
+    for (const uint32_t expected : {2u, 1u, 0u}) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(token_login(0, "000000", &tries), 1);
+        EXPECT_EQ(tries, expected);
+        state = pinState(1);
+        EXPECT_EQ(state.tries, expected);
+        EXPECT_EQ(state.b + state.c + state.d + state.e + state.f, 0u) << "the vendor's values are unknown";
+    }
+    EXPECT_EQ(token_login(0, kUserPin, &tries), 1);
+    EXPECT_EQ(tries, 0u) << "locked";
+
+    // The officer's flags likewise.
+    EXPECT_EQ(token_login_so(0, "wrong-so", &tries), 1);
+    EXPECT_EQ(tries, 2u);
+}
+
 TEST_F(TokenAdminTest, SecurityOfficerAndUserTakeTurnsOnTheSession)
 {
     uint32_t tries = 0;
