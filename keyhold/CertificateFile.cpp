@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace keyhold {
 
@@ -18,18 +18,9 @@ namespace {
 constexpr char kBeginMarker[] = "-----BEGIN CERTIFICATE-----";
 constexpr char kEndMarker[] = "-----END CERTIFICATE-----";
 
-// The text without every occurrence of part, in one pass.
-std::string without_all(const std::string& text, const std::string& part)
+bool starts_with(const char* text, size_t length, const char* part, size_t part_length)
 {
-    std::string kept;
-    kept.reserve(text.size());
-    size_t from = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, from)) {
-        kept.append(text, from, at - from);
-        from = at + part.size();
-    }
-    kept.append(text, from, std::string::npos);
-    return kept;
+    return length >= part_length && std::memcmp(text, part, part_length) == 0;
 }
 
 } // namespace
@@ -69,17 +60,26 @@ bool pem_to_der(std::vector<unsigned char>& buffer)
     // Read as a text up to its first zero byte, as the marker search does.
     const auto* begin = reinterpret_cast<const char*>(buffer.data());
     const size_t text_length = strnlen(begin, buffer.size());
-    std::string text(begin, text_length);
-    if (text.find("BEGIN CERTIFICATE") == std::string::npos)
+    if (std::string_view(begin, text_length).find("BEGIN CERTIFICATE") == std::string_view::npos)
         return true;
-    // The markers go first, then line ends and blanks: a marker split by a
-    // line end is not one. Each step is one pass over the text.
-    text = without_all(without_all(text, kBeginMarker), kEndMarker);
-    text.erase(std::remove_if(text.begin(), text.end(),
-                              [](char c) { return c == '\n' || c == '\r' || c == ' '; }),
-               text.end());
+    // One pass: the markers go, and then line ends and blanks between them
+    // (a marker split by a line end is not one).
+    std::string body;
+    body.reserve(text_length);
+    for (size_t at = 0; at < text_length;) {
+        const char c = begin[at];
+        if (c == '-' && starts_with(begin + at, text_length - at, kBeginMarker, sizeof kBeginMarker - 1)) {
+            at += sizeof kBeginMarker - 1;
+        } else if (c == '-' && starts_with(begin + at, text_length - at, kEndMarker, sizeof kEndMarker - 1)) {
+            at += sizeof kEndMarker - 1;
+        } else {
+            if (c != '\n' && c != '\r' && c != ' ')
+                body.push_back(c);
+            ++at;
+        }
+    }
     std::vector<unsigned char> der;
-    if (!base64_decode(text, der) || der.empty())
+    if (!base64_decode(body, der) || der.empty())
         return false;
     buffer.swap(der);
     return true;

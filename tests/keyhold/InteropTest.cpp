@@ -351,6 +351,7 @@ TEST_F(InteropTest, GeneratedPrivateKeysAreSensitiveAndNeverExtractable)
         uint32_t exponent = 0;
         ASSERT_EQ(algo_rsa_generate_keypair(0, c.container, c.keySpec, 2048, modulus.data(), &modulusLength, &exponent),
                   0);
+        EXPECT_EQ(module().get("generated_unextractable"), 1) << "asked for, not left to the token's default";
         for (const ListedObject& object : objectsWithId(keyIdHex(c.container, c.keySpec))) {
             if (object.kind == "Private Key Object") {
                 const QString access = object.fields.at("Access");

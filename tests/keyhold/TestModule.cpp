@@ -24,7 +24,8 @@
 // correct one resets the count, and a kind at "max_tries" is locked;
 // unlock_user_pin takes the SO PIN as value 1 (a text) and its length as
 // value 2.
-// Counters (keyhold_test_module_get): "initialize_calls", "finalize_calls",
+// "generated_unextractable" (1 when the last key pair generation asked for
+// CKA_EXTRACTABLE false). Counters (keyhold_test_module_get): "initialize_calls", "finalize_calls",
 // "generate_calls", "create_calls", "destroy_calls", "find_init_calls",
 // "callback_a", "callback_b", "callback_c".
 #include "keyhold/Pkcs11.h"
@@ -328,6 +329,14 @@ CK_RV test_generate_key_pair(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechani
             if (a.type == CKA_MODULUS_BITS)
                 a.pValue = &bits;
         }
+    }
+    // Whether the caller asked for a private key that cannot leave the
+    // token, rather than leaving it to the token's default.
+    state().values["generated_unextractable"] = 0;
+    for (const CK_ATTRIBUTE& a : pri.standard) {
+        if (a.type == CKA_EXTRACTABLE && a.ulValueLen == 1 && a.pValue != nullptr
+            && *static_cast<const CK_BBOOL*>(a.pValue) == CK_FALSE)
+            state().values["generated_unextractable"] = 1;
     }
     const CK_RV rv = state().backend->C_GenerateKeyPair(session, mechanism, pub.standard.data(), pub.standard.size(),
                                                         pri.standard.data(), pri.standard.size(), public_key,
