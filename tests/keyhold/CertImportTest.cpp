@@ -19,15 +19,6 @@ using namespace keyhold_test;
 
 namespace {
 
-Bytes readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return Bytes(bytes.begin(), bytes.end());
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -64,7 +55,7 @@ struct ImportMaterial {
         QFile chain(path("chain.pem"));
         chain.open(QIODevice::WriteOnly);
         for (const char* name : {"ica.pem", "ca.pem"}) {
-            const Bytes pem = readFile(path(name));
+            const Bytes pem = readFileBytes(path(name));
             chain.write(reinterpret_cast<const char*>(pem.data()), static_cast<qint64>(pem.size()));
         }
         chain.close();
@@ -72,7 +63,7 @@ struct ImportMaterial {
         openssl(leaf + QStringList{"-certfile", path("chain.pem"), "-passout", "pass:secret", "-out", path("chain.p12")});
         openssl(leaf + QStringList{"-passout", "pass:", "-out", path("empty.p12")});
         openssl(leaf + QStringList{"-keysig", "-passout", "pass:secret", "-out", path("sig.p12")});
-        leafDer = readFile(path("leaf.der"));
+        leafDer = readFileBytes(path("leaf.der"));
     }
     QString path(const char* name) const { return dir.filePath(name); }
     std::string file(const char* name) const { return path(name).toStdString(); }
@@ -119,20 +110,9 @@ protected:
     {
         ASSERT_TRUE(importMaterial().error.isEmpty()) << importMaterial().error.toStdString();
         TokenFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(connectToken());
-        uint32_t tries = 0;
-        ASSERT_EQ(token_login(0, kUserPin, &tries), 0);
+        ASSERT_NO_FATAL_FAILURE(connectAndLogIn());
     }
 
-    static Bytes certificateOf(const char* container, uint32_t keySpec)
-    {
-        Bytes der(4096);
-        uint32_t length = static_cast<uint32_t>(der.size());
-        if (container_get_cert(0, container, keySpec, der.data(), &length) != 0)
-            return {};
-        der.resize(length);
-        return der;
-    }
 };
 
 TEST_F(CertImportTest, PfxKeepsOnlyCertificatesWithTheirKey)
@@ -222,7 +202,7 @@ TEST_F(CertImportTest, X509FilesInDerAndPemStoreTheSameCertificate)
     EXPECT_EQ(certificateOf("Der", 2), importMaterial().leafDer);
 
     // CR LF line ends and blank-padded lines.
-    const Bytes text = readFile(importMaterial().path("leaf.pem"));
+    const Bytes text = readFileBytes(importMaterial().path("leaf.pem"));
     QByteArray pem(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
     pem.replace("\n", "   \r\n  ");
     ASSERT_NO_FATAL_FAILURE(writeFile(importMaterial().path("padded.pem"), pem));
@@ -242,7 +222,7 @@ TEST_F(CertImportTest, X509BytesInDerAndPem)
     const Bytes& der = importMaterial().leafDer;
     ASSERT_EQ(x509_import_certificate_data(0, "Data", 2, der.data(), static_cast<uint32_t>(der.size())), 0);
     EXPECT_EQ(certificateOf("Data", 2), der);
-    const Bytes pem = readFile(importMaterial().path("leaf.pem"));
+    const Bytes pem = readFileBytes(importMaterial().path("leaf.pem"));
     ASSERT_EQ(x509_import_certificate_data(0, "DataPem", 1, pem.data(), static_cast<uint32_t>(pem.size())), 0);
     EXPECT_EQ(certificateOf("DataPem", 1), der);
 
@@ -262,7 +242,7 @@ TEST_F(CertImportTest, LargePemIsDecodedInOnePassAndLargerInputRefused)
 {
     // A PEM text padded to just under the cap with blank lines (the
     // per-line decoding once took minutes here), and bytes over the cap.
-    const Bytes text = readFile(importMaterial().path("leaf.pem"));
+    const Bytes text = readFileBytes(importMaterial().path("leaf.pem"));
     std::string pem(text.begin(), text.end());
     const std::string marker = "-----BEGIN CERTIFICATE-----\n";
     const size_t room = 16 * 1024 * 1024 - pem.size();

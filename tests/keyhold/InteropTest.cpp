@@ -21,15 +21,6 @@ namespace keyhold_interop {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return Bytes(bytes.begin(), bytes.end());
-}
-
 bool writeFile(const QString& path, const Bytes& bytes)
 {
     QFile file(path);
@@ -98,9 +89,7 @@ protected:
     {
         ASSERT_TRUE(material().error.isEmpty()) << material().error.toStdString();
         TokenFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(connectToken());
-        uint32_t tries = 0;
-        ASSERT_EQ(token_login(0, kUserPin, &tries), 0);
+        ASSERT_NO_FATAL_FAILURE(connectAndLogIn());
     }
 
     // pkcs11-tool on the SoftHSM2 module itself, logged in; its output.
@@ -148,15 +137,6 @@ protected:
         return kinds;
     }
 
-    static Bytes certificateOf(const char* container, uint32_t keySpec)
-    {
-        Bytes der(4096);
-        uint32_t length = static_cast<uint32_t>(der.size());
-        if (container_get_cert(0, container, keySpec, der.data(), &length) != 0)
-            return {};
-        der.resize(length);
-        return der;
-    }
 
     // Keyhold signs with the container's key; openssl verifies the signature
     // with the public key of the named certificate, and pkcs11-tool signing
@@ -183,7 +163,7 @@ protected:
         const QString toolSignature = token.path("tool.sig");
         tool({"--sign", "--mechanism", "SHA256-RSA-PKCS", "--id", keyIdHex(container, keySpec), "--input-file",
               dataFile, "--output-file", toolSignature});
-        EXPECT_EQ(readFile(toolSignature), signature);
+        EXPECT_EQ(readFileBytes(toolSignature), signature);
     }
 
     static Bytes publicModulus(const char* container, uint32_t keySpec)
@@ -212,8 +192,8 @@ TEST_F(InteropTest, ReplacedCertificateIsTheOnlyOneTheTokenHolds)
 {
     // The token keeps a certificate's value fixed: the update is refused and
     // the new certificate takes the old one's place.
-    const Bytes one = readFile(material().path("one.der"));
-    const Bytes two = readFile(material().path("two.der"));
+    const Bytes one = readFileBytes(material().path("one.der"));
+    const Bytes two = readFileBytes(material().path("two.der"));
     ASSERT_EQ(x509_import_certificate_data(0, "Replace", 2, one.data(), static_cast<uint32_t>(one.size())), 0);
     ASSERT_EQ(x509_import_certificate(0, "Replace", 2, material().file("two.pem").c_str()), 0);
     EXPECT_EQ(certificateOf("Replace", 2), two);
@@ -224,7 +204,7 @@ TEST_F(InteropTest, ReplacedCertificateIsTheOnlyOneTheTokenHolds)
     EXPECT_EQ(kindsWithId(idHex), (std::map<QString, int>{{"Certificate Object", 1}}));
     const QString read = token.path("read.der");
     tool({"--read-object", "--type", "cert", "--id", idHex, "--output-file", read});
-    EXPECT_EQ(readFile(read), two);
+    EXPECT_EQ(readFileBytes(read), two);
 
     // The same certificate again changes nothing and adds nothing.
     ASSERT_EQ(x509_import_certificate_data(0, "Replace", 2, two.data(), static_cast<uint32_t>(two.size())), 0);
@@ -260,7 +240,7 @@ TEST_F(InteropTest, SecondPfxReplacesTheContainersKeyPairAndCertificate)
         if (step.refuse != nullptr)
             module().set(step.refuse, 0);
 
-        EXPECT_EQ(certificateOf("Pfx", 1), readFile(material().path(QString(step.expected) + ".der")));
+        EXPECT_EQ(certificateOf("Pfx", 1), readFileBytes(material().path(QString(step.expected) + ".der")));
         EXPECT_EQ(kindsWithId(idHex), onePair);
         EXPECT_EQ(QByteArray::fromRawData(reinterpret_cast<const char*>(publicModulus("Pfx", 1).data()),
                                           static_cast<int>(publicModulus("Pfx", 1).size()))
@@ -304,7 +284,7 @@ TEST_F(InteropTest, PfxFilesOfOlderExportersAreRead)
     uint32_t count = 0;
     ASSERT_EQ(pkcs12_file_parse(material().file("two-legacy.p12").c_str(), "secret", &count), 0);
     ASSERT_EQ(pkcs12_import_certificate(0, "Legacy", 2, 0), 0);
-    EXPECT_EQ(certificateOf("Legacy", 2), readFile(material().path("two.der")));
+    EXPECT_EQ(certificateOf("Legacy", 2), readFileBytes(material().path("two.der")));
     ASSERT_NO_FATAL_FAILURE(expectSignatureOf("Legacy", 2, "two"));
 }
 
@@ -312,7 +292,7 @@ TEST_F(InteropTest, UnknownEncryptionIsNotAWrongPassword)
 {
     // The triple-DES identifiers turned into one no provider knows: the
     // password is right, the algorithm cannot be read.
-    Bytes pfx = readFile(material().path("one-3des-nomac.p12"));
+    Bytes pfx = readFileBytes(material().path("one-3des-nomac.p12"));
     const Bytes tripleDes = {0x06, 0x0A, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0C, 0x01, 0x03};
     int patched = 0;
     for (auto at = std::search(pfx.begin(), pfx.end(), tripleDes.begin(), tripleDes.end()); at != pfx.end();

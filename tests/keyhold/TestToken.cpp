@@ -23,6 +23,15 @@ bool runProgram(const QString& program, const QStringList& arguments, QString* e
     return true;
 }
 
+std::vector<unsigned char> readFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
 TestToken::TestToken()
 {
     if (!dir_.isValid() || !QDir(dir_.path()).mkdir("tokens")) {

@@ -22,6 +22,9 @@ constexpr const char* kSoftHsmModule = "/usr/lib/softhsm/libsofthsm2.so";
 // unless it exits with 0.
 bool runProgram(const QString& program, const QStringList& arguments, QString* error);
 
+// A whole file's bytes; empty when it cannot be read.
+std::vector<unsigned char> readFileBytes(const QString& path);
+
 class TestToken {
 public:
     // A new, initialised token; SOFTHSM2_CONF points at its configuration.
