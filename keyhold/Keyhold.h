@@ -222,12 +222,15 @@ KEYHOLD_API int32_t pkcs12_import_certificate_withid(int32_t token_index, const 
 KEYHOLD_API int32_t pkcs12_import_certificate_csp(const char* provider, const char* pin, const char* container,
                                                   uint32_t key_spec, int32_t entry);
 /* Stores a certificate file (DER or PEM) in the container, without looking
- * at keys. 0; 1 token rule; 2 unreadable file or bad PEM; 3 not a
- * certificate; 4 nothing parsed; 5 not stored. */
+ * at keys; a certificate already there is replaced (by a new object where
+ * the token keeps a certificate's value fixed). 0; 1 token rule; 2 unreadable
+ * file (not a regular file, or over 16 MiB) or bad PEM; 3 not a certificate;
+ * 4 nothing parsed; 5 not stored (the earlier certificate stays). */
 KEYHOLD_API int32_t x509_import_certificate(int32_t token_index, const char* container, uint32_t key_spec,
                                             const char* certificate_file);
 /* As x509_import_certificate from bytes. 0; 1 token rule; 3 not a
- * certificate (bad PEM included); 4 nothing parsed; 6 not stored. */
+ * certificate (bad PEM and more than 16 MiB included); 4 nothing parsed;
+ * 6 not stored. */
 KEYHOLD_API int32_t x509_import_certificate_data(int32_t token_index, const char* container, uint32_t key_spec,
                                                  const unsigned char* data, uint32_t length);
 

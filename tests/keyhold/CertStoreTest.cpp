@@ -118,6 +118,21 @@ protected:
         return text;
     }
 
+    // Writes the Base64 request as a PEM file; whether openssl verifies its
+    // signature with the key it carries.
+    static bool requestVerifies(const std::string& base64, const QString& path, QString* error)
+    {
+        QFile pem(path);
+        if (!pem.open(QIODevice::WriteOnly))
+            return false;
+        pem.write("-----BEGIN CERTIFICATE REQUEST-----\n");
+        for (size_t at = 0; at < base64.size(); at += 64)
+            pem.write(QByteArray::fromStdString(base64.substr(at, 64)) + "\n");
+        pem.write("-----END CERTIFICATE REQUEST-----\n");
+        pem.close();
+        return runProgram("openssl", {"req", "-verify", "-noout", "-in", path}, error);
+    }
+
     QTemporaryDir data;
     QByteArray previousData;
     Pkey key;
@@ -218,15 +233,8 @@ TEST_F(CertStoreTest, ProviderImportCsrAndPublishing)
     EXPECT_EQ(text.size() % 4, 0u);
 
     QFile pem(data.filePath("request.pem"));
-    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-    pem.write("-----BEGIN CERTIFICATE REQUEST-----\n");
-    for (size_t at = 0; at < text.size(); at += 64)
-        pem.write(QByteArray::fromStdString(text.substr(at, 64)) + "\n");
-    pem.write("-----END CERTIFICATE REQUEST-----\n");
-    pem.close();
     QString error;
-    EXPECT_TRUE(runProgram("openssl", {"req", "-verify", "-noout", "-in", pem.fileName()}, &error))
-        << error.toStdString();
+    EXPECT_TRUE(requestVerifies(text, pem.fileName(), &error)) << error.toStdString();
     ASSERT_TRUE(runProgram("openssl", {"req", "-noout", "-text", "-nameopt", "oneline", "-in", pem.fileName(), "-out",
                                        data.filePath("request.txt")},
                            &error))
@@ -350,6 +358,35 @@ TEST_F(CertStoreTest, ProviderNeedsAnAbsoluteModulePath)
     int32_t status = 0;
     csr(kUserPin, "Csp", 2, "CN=x", &status);
     EXPECT_EQ(status, 4);
+}
+
+TEST_F(CertStoreTest, RequestsAreSignedWithKeysKeyholdGenerated)
+{
+    // The provider reaches the token that Keyhold generates keys into. A
+    // signature key signs its request (openssl verifies it); an exchange key
+    // is generated without the right to sign, so no request can be made
+    // with it.
+    ASSERT_NO_FATAL_FAILURE(registerProvider(QString("module=%1\ntoken=keyhold-test\n").arg(kSoftHsmModule)));
+    ASSERT_NO_FATAL_FAILURE(connectAndLogIn());
+    struct Case {
+        uint32_t keySpec;
+        int32_t status;
+    };
+    for (const Case c : {Case{2, 0}, Case{1, 8}}) {
+        SCOPED_TRACE(c.keySpec);
+        Bytes modulus(256);
+        uint32_t modulusLength = static_cast<uint32_t>(modulus.size());
+        uint32_t exponent = 0;
+        ASSERT_EQ(algo_rsa_generate_keypair(0, "Generated", c.keySpec, 2048, modulus.data(), &modulusLength, &exponent),
+                  0);
+        int32_t status = -1;
+        const std::string request = csr(kUserPin, "Generated", c.keySpec, "CN=Generated", &status);
+        EXPECT_EQ(status, c.status);
+        if (c.status != 0)
+            continue;
+        QString error;
+        EXPECT_TRUE(requestVerifies(request, data.filePath("generated.pem"), &error)) << error.toStdString();
+    }
 }
 
 TEST_F(CertStoreTest, ProviderFilesOthersCouldChangeAreIgnoredWhole)
