@@ -44,8 +44,9 @@ extern "C" {
 
 /* Loads and initialises the PKCS#11 module (a path, or a bare name found by
  * the dynamic loader). 0 success (also when a module is already bound),
- * 1 out of memory, 3 the module could not be loaded or initialised; a failed
- * load leaves nothing behind. */
+ * 1 out of memory, 3 the module could not be loaded or initialised (a path
+ * that names anything but a regular file included: a FIFO would block the
+ * loading); a failed load leaves nothing behind. */
 KEYHOLD_API int32_t init_pkcs11(const char* module_file);
 
 /* As init_pkcs11; when a and b are both non-zero, a, b and c go to the
@@ -114,7 +115,10 @@ KEYHOLD_API int32_t container_get_prikey(int32_t token_index, const char* contai
  * keys). Always 0 for a connected row. */
 KEYHOLD_API int32_t container_delete_cert(int32_t token_index, const char* container, uint32_t key_spec);
 
-/* Generates an RSA key pair in the container. *modulus_length is the
+/* Generates an RSA key pair in the container: the private key is sensitive
+ * and never extractable. Key spec 1 (exchange) encrypts and decrypts but
+ * cannot sign, key spec 2 (signature) signs and verifies, any other spec does
+ * both; all wrap and unwrap. *modulus_length is the
  * modulus buffer's size on entry and the modulus length on return; the
  * exponent is returned as a number. 0 success, 2 modulus buffer shorter than
  * the modulus bits in whole bytes (or a null output), 3 generation failed,
@@ -274,7 +278,13 @@ KEYHOLD_API int32_t algo_rsa_pkcs1_verify(int32_t token_index, const char* conta
  * is the container name, a zero byte, 0xFF and the key spec (4 bytes, least
  * significant first). Store and provider names are letters, digits, blanks and
  * "_.-()", 1 to 64 of them, not starting with a dot or a blank. These exports
- * need no init_pkcs11. */
+ * need no init_pkcs11.
+ * A registration, its folder and the module it names are used only when
+ * nobody but the user (or root) can change them: owned by the user or root,
+ * writable by nobody else, a regular file (the registration no link; the
+ * module may be reached through links that are themselves safe). Anything
+ * else is ignored whole, with a line "keyhold: ignored ..." on the standard
+ * error output; a registration is read up to 64 KiB. */
 
 /* Error codes of the provider layer: the values of the matching Windows
  * CryptoAPI and smart-card errors, which callers already know. */
