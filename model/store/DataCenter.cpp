@@ -298,6 +298,15 @@ SchemaUpgradeResult CDataCenter::upgradeLocalSchema(const std::wstring& storedVe
 SchemaUpgradeResult CDataCenter::openAccountDatabase(const std::wstring& path,
     const std::wstring& storedVersion, const std::wstring& clientVersion)
 {
+    // Every reconnect logs in again to the same account: its database stays
+    // open. Closed and opened again, it was pulled from under the threads
+    // that store pushed messages and read meanwhile, whose statements and
+    // open batch failed with "database not open" and lost their rows. An
+    // upgrade that failed before is still tried again.
+    const QString file = canonicalUnderRoot(QString::fromStdWString(path),
+        QString::fromStdWString(m_environment->paths().rootDir));
+    if (m_store->db.isOpen() && m_store->db.path() == file)
+        return upgradeLocalSchema(storedVersion, clientVersion);
     closeDatabase();
     if (openDatabase(path) && m_newDatabaseFile)
         return SchemaUpgradeResult();

@@ -242,6 +242,23 @@ TEST_F(DataCenterTest, DatabaseThatCannotBeOpenedIsReported)
     EXPECT_EQ(problems.size(), 2);
 }
 
+TEST_F(DataCenterTest, AReconnectsLoginKeepsTheOpenDatabaseAndTheBatchInIt)
+{
+    ASSERT_TRUE(center->openAccountDatabase(dbPath().toStdWString(), L"", L"3.0.7.1").advanceVersion());
+    // The dispatcher stores a run of pushed messages in one batch ...
+    ASSERT_TRUE(center->beginTransaction());
+    ASSERT_TRUE(center->saveMessage(makeMessage(L"peer", L"m1", 1, textAttach(L"one"))));
+    // ... while the connection comes back and logs in to the same account.
+    EXPECT_TRUE(center->openAccountDatabase(dbPath().toStdWString(), L"3.0.7.1", L"3.0.7.1").advanceVersion());
+    EXPECT_TRUE(center->databaseOpen());
+    EXPECT_TRUE(center->saveMessage(makeMessage(L"peer", L"m2", 2, textAttach(L"two"))));
+    ASSERT_TRUE(center->commitTransaction());
+    std::list<CMessage*> page;
+    ASSERT_TRUE(center->getMessagesBefore(L"peer", std::wstring(), SessionUser, 10, page));
+    EXPECT_EQ(page.size(), 2u);
+    freeAll(page);
+}
+
 TEST_F(DataCenterTest, ModelContextReachesTheDataCentre)
 {
     center->installModelContext();
