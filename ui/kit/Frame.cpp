@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -409,18 +411,24 @@ void CFrame::showEvent(QShowEvent* event)
         onFirstShow();
         loadSkin();
         m_firstShown = true;
-        fitMinimumToScreen();
+        fitToScreen();
         placeUnplacedWindow();
     }
     QFrame::showEvent(event);
 }
 
-void CFrame::fitMinimumToScreen()
+void CFrame::fitToScreen()
 {
-    // A window the user can resize never asks for more than the screen's
-    // work area (at a large scale factor its logical minimum can exceed the
-    // screen), so it can be made to fit.
-    if (!isWindow() || (minimumWidth() == maximumWidth() && minimumHeight() == maximumHeight())) {
+    // A window never opens larger than the screen's work area: at a large
+    // scale factor its logical size can exceed the screen. A window the user
+    // can resize gets a minimum that fits; content that cannot shrink (a
+    // fixed-size window, or a layout whose least size is too large) is shown
+    // in a scroll area, so that every part of it can still be reached.
+    //
+    // The offscreen platform's screen is a fixed stand-in that nobody looks
+    // at: windows keep the size they were made with there.
+    if (!isWindow() || isSelfPlacedType(windowType())
+        || QGuiApplication::platformName() == QLatin1String("offscreen")) {
         return;
     }
     const QScreen* onScreen = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -428,11 +436,74 @@ void CFrame::fitMinimumToScreen()
         return;
     }
     const QSize area = onScreen->availableGeometry().size();
-    const QSize least = minimumSize().boundedTo(area);
-    if (least != minimumSize()) {
-        setMinimumSize(least);
-        resize(size().boundedTo(area));
+    const bool fixed = minimumSize() == maximumSize();
+    if (!fixed) {
+        const QSize least = layout() ? layout()->totalMinimumSize() : QSize(0, 0);
+        if (least.width() <= area.width() && least.height() <= area.height()) {
+            // The content can shrink to the screen: only the window's own
+            // minimum and size are bounded.
+            setMinimumSize(minimumSize().boundedTo(area));
+            resize(size().boundedTo(area));
+            return;
+        }
+    } else if (width() <= area.width() && height() <= area.height()) {
+        return;
     }
+    const QSize needed = fixed ? size() : minimumSize().expandedTo(layout()->totalMinimumSize());
+
+    const QMargins margins = contentsMargins();
+    const QSize inner = needed - QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("FrameScrollContent"));
+    const QList<QWidget*> loose = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (QLayout* own = layout()) {
+        content->setLayout(own); // takes the layout and the widgets it holds
+    }
+    for (QWidget* child : loose) {
+        // Widgets placed by hand keep their place in the content.
+        if (child->parentWidget() == this && !child->isWindow()) {
+            const QRect at = child->geometry().translated(-margins.left(), -margins.top());
+            const bool hidden = child->isHidden();
+            child->setParent(content);
+            child->setGeometry(at);
+            child->setVisible(!hidden);
+        }
+    }
+    if (fixed) {
+        content->setFixedSize(inner);
+    } else {
+        content->setMinimumSize(inner);
+    }
+
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("FrameScrollArea"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
+    // The window's own look shows through.
+    scroller->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scroller);
+
+    // Room for the scroll bar across the side that still fits.
+    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    QSize fitted = needed;
+    if (needed.height() > area.height() && needed.width() <= area.width()) {
+        fitted.rwidth() += bar;
+    }
+    if (needed.width() > area.width() && needed.height() <= area.height()) {
+        fitted.rheight() += bar;
+    }
+    fitted = fitted.boundedTo(area);
+    if (fixed) {
+        setFixedSize(fitted);
+    } else {
+        setMinimumSize(fitted);
+        resize(size().expandedTo(fitted).boundedTo(area));
+    }
+    scroller->show();
 }
 
 void CFrame::placeUnplacedWindow()

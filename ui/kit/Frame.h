@@ -111,7 +111,7 @@ private:
     bool isInDragRect(const QPoint& p) const;
     void placeWindow();
     void placeUnplacedWindow();
-    void fitMinimumToScreen();
+    void fitToScreen();
     void updateTitleButtons();
     void updateShadowForState();
 

@@ -157,7 +157,10 @@ TEST(DrawnRows, DrawnRowsLookExactlyAsBuiltRowsAndFollowTheirState)
     CCommonList* drawn = listOfStates(&top, false);
     drawn->move(7, 23);
     CCommonList* built = listOfStates(&top, true);
-    built->move(300, 11);
+    // A multiple of 4 pixels from the drawn list: at 125 % and 150 % as at
+    // 100 % and 200 % both lists start at the same fraction of a device
+    // pixel, so the same row must give the same pixels.
+    built->move(303, 11);
     top.show();
     QApplication::processEvents();
     for (CCommonListItem* row : drawn->items()) {
@@ -196,6 +199,30 @@ TEST(DrawnRows, DrawnRowsLookExactlyAsBuiltRowsAndFollowTheirState)
     for (CCommonListItem* row : drawn->items()) {
         EXPECT_FALSE(row->isContentBuilt()) << "still drawn: " << row->id().toStdString();
     }
+}
+
+TEST(DrawnRows, ARowComingAliveDoesNotMoveByAPixel)
+{
+    // In its place in a list that starts at a fraction of a device pixel
+    // (at 125 % or 150 %), a drawn row looks exactly as its widgets do once
+    // it comes alive.
+    DrawnRowsAvatars avatars;
+    QWidget top;
+    top.resize(300, 520);
+    CCommonList* list = listOfStates(&top, false);
+    list->move(7, 23);
+    top.show();
+    QApplication::processEvents();
+    const QImage drawn = shot(list);
+    for (CCommonListItem* row : list->items()) {
+        ASSERT_TRUE(list->isRowDrawn(row->listItem())) << row->id().toStdString();
+        row->ensureContent();
+    }
+    QApplication::processEvents();
+    for (CCommonListItem* row : list->items()) {
+        ASSERT_TRUE(list->isRowPlaced(row->listItem())) << row->id().toStdString();
+    }
+    EXPECT_EQ(differences(drawn, shot(list), "drawn_rows_come_alive"), 0);
 }
 
 TEST(DrawnRows, ADrawnRowComesAliveWhenPointedAtPressedOrAskedForAPart)

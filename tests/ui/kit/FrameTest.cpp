@@ -5,12 +5,14 @@
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/WndBaseZu.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -282,30 +284,29 @@ TEST(Frame, ShadowGrowsTheWindowAndGoesWhenMaximised)
     EXPECT_EQ(window.contentsMargins(), QMargins(0, 0, 0, 0));
 }
 
-TEST(Frame, AResizableWindowsMinimumFitsTheScreen)
+TEST(Frame, OnTheOffscreenStandInScreenWindowsKeepTheSizeTheyWereMadeWith)
 {
-    // At a large scale factor a window's minimum can exceed the screen.
+    // Nobody looks at the offscreen platform's screen: a window larger than
+    // it is pictured whole. (On a real screen it is fitted: see the tests
+    // on a bare X server.)
     const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
-    CTestWindow big;
-    big.setMinimumSize(area.width() + 130, area.height() + 100);
-    big.resize(big.minimumSize());
-    big.show();
-    EXPECT_LE(big.minimumWidth(), area.width());
-    EXPECT_LE(big.minimumHeight(), area.height());
-    EXPECT_LE(big.width(), area.width());
-    EXPECT_LE(big.height(), area.height());
-
     CTestWindow fixed;
-    fixed.setFixedSize(area.width() + 10, 100);
+    fixed.setFixedSize(area.width() + 10, area.height() + 20);
     fixed.show();
-    EXPECT_EQ(fixed.minimumWidth(), area.width() + 10) << "a fixed-size window keeps its size";
+    EXPECT_EQ(fixed.size(), QSize(area.width() + 10, area.height() + 20));
+    EXPECT_EQ(fixed.findChild<QScrollArea*>(), nullptr);
 }
 
-TEST(Frame, FindChildWindowByAccessibleName)
+TEST(Frame, FindChildWindowByItsKeyWhileAssistiveToolsReadItsTitle)
 {
     auto* player = new CTestWindow;
-    player->setAccessibleName("CVideoPlayer");
+    player->setWindowTitle(QStringLiteral("视频播放"));
+    setWindowKey(player, "CVideoPlayer");
     EXPECT_EQ(findChildWindow("CVideoPlayer"), player);
+    EXPECT_EQ(findChildWindow(QString()), nullptr) << "a window without a key is not found by an empty one";
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(player);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("视频播放")) << "the key is not read out";
     delete player;
     EXPECT_EQ(findChildWindow("CVideoPlayer"), nullptr);
 }

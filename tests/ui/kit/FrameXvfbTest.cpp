@@ -6,10 +6,14 @@
 #include "ui/kit/Frame.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,3 +80,68 @@ TEST(FrameOnBareX, AWindowNobodyPlacedOpensCentredOnItsOpener)
 }
 
 } // namespace
+
+TEST(FrameOnBareX, NoWindowOpensLargerThanTheScreenAndItsContentStaysReachable)
+{
+    // At a large scale factor a window's logical size can exceed the screen:
+    // it opens within the work area, and what does not fit scrolls.
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    struct Case
+    {
+        const char* name;
+        bool fixed;
+        QSize size;
+        int contentHeight; // the least height of the laid-out content
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"resizable, minimum too large, content can shrink", false, area + QSize(130, 100), 0, false},
+        {"resizable, content too tall", false, QSize(300, 200), area.height() + 200, true},
+        {"fixed, too wide", true, QSize(area.width() + 10, 100), 0, true},
+        {"fixed, too tall", true, QSize(200, area.height() + 300), 0, true},
+        {"fixed, too large both ways", true, area * 2, 0, true},
+        {"fixed, fits", true, QSize(200, 100), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CContentWindow window(QSize(400, 300), false);
+        auto* column = new QVBoxLayout(window.content);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* top = new QLabel(QStringLiteral("设置"), window.content);
+        column->addWidget(top);
+        column->addStretch();
+        // The bottom of the content: it must be reachable however far down it is.
+        auto* last = new QLabel(QStringLiteral("升级最新版"), window.content);
+        column->addWidget(last, 0, Qt::AlignLeft);
+        window.content->setMinimumHeight(c.contentHeight);
+        if (c.fixed) {
+            window.setFixedSize(c.size);
+        } else {
+            window.setMinimumSize(c.size);
+            window.resize(c.size);
+        }
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_LE(window.width(), area.width());
+        EXPECT_LE(window.height(), area.height());
+        EXPECT_LE(window.minimumWidth(), area.width());
+        EXPECT_LE(window.minimumHeight(), area.height());
+        auto* scroller = window.findChild<QScrollArea*>();
+        ASSERT_EQ(scroller != nullptr, c.scrolls);
+        EXPECT_TRUE(top->isVisible());
+        EXPECT_TRUE(last->isVisible());
+        if (!scroller) {
+            if (c.fixed) {
+                EXPECT_EQ(window.size(), c.size) << "a window that fits keeps its size";
+            }
+            continue;
+        }
+        // The content keeps the size it was laid out for, and its last line
+        // can be scrolled into view.
+        EXPECT_GE(window.content->height(), std::max(c.contentHeight, c.fixed ? c.size.height() : 0));
+        scroller->ensureWidgetVisible(last, 0, 0);
+        QApplication::processEvents();
+        const QRect shown(last->mapTo(&window, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << "the last line is reachable";
+    }
+}

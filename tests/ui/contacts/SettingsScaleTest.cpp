@@ -1,0 +1,94 @@
+// The settings windows at twice the scale on a screen 1000 pixels high (a
+// laptop at 200 %): each opens within the screen's work area, and the parts
+// at its bottom (the version and its update button, the save button) can be
+// scrolled to and pressed.
+
+#include "ContactsTestSupport.h"
+
+#include "foundation/LocalEnvironment.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/PersonalSettingsWin.h"
+#include "ui/contacts/SystemSettingsWin.h"
+#include "ui/kit/PushButton.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+struct ScaledSettings : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        environment.userConfig().load(home.filePath("config.txt").toStdWString(),
+                                      home.filePath("files").toStdWString());
+        controls.accountFake.environment = &environment;
+        controls.accountFake.currentUser = makeUser(L"me", L"张三");
+    }
+
+    // The window lies within the work area, and `bottom` can be brought into
+    // view and clicked.
+    void expectFitsAndReaches(CFrame* window, QAbstractButton* bottom, const QString& picture)
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const QRect area = window->screen()->availableGeometry();
+        EXPECT_LE(window->width(), area.width());
+        EXPECT_LE(window->height(), area.height());
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << "opens on the screen";
+        ASSERT_TRUE(bottom->isVisible());
+        if (auto* scroller = window->findChild<QScrollArea*>()) {
+            scroller->ensureWidgetVisible(bottom, 0, 0);
+        }
+        QApplication::processEvents();
+        const QRect shown(bottom->mapTo(window, QPoint(0, 0)), bottom->size());
+        EXPECT_TRUE(window->rect().contains(shown)) << "reachable at the bottom";
+        const QWidget* under = window->childAt(shown.center());
+        EXPECT_TRUE(under == bottom || bottom->isAncestorOf(under)) << "nothing covers it";
+        // For people to look at: the window scrolled to its bottom.
+        QDir gallery(QStringLiteral(VELTA_BINARY_DIR));
+        gallery.mkpath(QStringLiteral("gallery"));
+        window->grab().save(gallery.filePath(QStringLiteral("gallery/") + picture));
+    }
+
+    QTemporaryDir home;
+    UiRig rig;
+    CLocalEnvironment environment;
+    FakeWindowControls controls;
+};
+
+} // namespace
+
+TEST_F(ScaledSettings, TheScreenIsAThousandPixelsHighAtTwiceTheScale)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+    ASSERT_EQ(screen->geometry().height() * 2, 1000);
+}
+
+TEST_F(ScaledSettings, SystemSettingsFitTheScreenAndTheUpdateButtonIsReachable)
+{
+    CSystemSettingsWin page;
+    QAbstractButton* update = nullptr;
+    for (auto* button : page.findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("升级最新版")) {
+            update = button;
+        }
+    }
+    ASSERT_NE(update, nullptr);
+    expectFitsAndReaches(&page, update, QStringLiteral("contacts_systemsettings_scaled.png"));
+}
+
+TEST_F(ScaledSettings, PersonalSettingsFitTheScreenAndSaveIsReachableWhileEditing)
+{
+    CPersonalSettingsWin page;
+    page.show();
+    page.penButton()->click();
+    expectFitsAndReaches(&page, page.saveButton(), QStringLiteral("contacts_personalsettings_scaled.png"));
+}
