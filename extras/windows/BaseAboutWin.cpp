@@ -1,4 +1,5 @@
 #include "extras/windows/BaseAboutWin.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "extras/windows/WindowParts.h"
 #include "foundation/gui/WindowHelpers.h"
@@ -13,7 +14,7 @@ CBaseAboutWin::CBaseAboutWin(QWidget* parent)
     : CFrame(parent)
     , m_header(this, extras_windows::HeaderLook{40, 60, 67, 12, "NameFontColor", 1}, QStringLiteral("关于"))
 {
-    setAccessibleName(QString::fromLatin1(kWindowName));
+    setWindowKey(this, QString::fromLatin1(kWindowName));
     setFixedSize(330, 443);
     setWindowIcon(QIcon(QStringLiteral("://Image/public/logo_desk.ico")));
     setResizeDisabled(true);

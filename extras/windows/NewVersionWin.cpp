@@ -1,4 +1,5 @@
 #include "extras/windows/NewVersionWin.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
@@ -10,7 +11,7 @@
 CNewVersionWin::CNewVersionWin(QWidget* parent)
     : CBaseNewVersionWin(parent)
 {
-    setAccessibleName(QString::fromLatin1(kWindowName));
+    setWindowKey(this, QString::fromLatin1(kWindowName));
     std::wstring version;
     std::wstring notes;
     std::wstring installer;

@@ -1,4 +1,5 @@
 #include "extras/windows/VideoPlayer.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "model/Message.h"
 #include "network/controller/api/IWindowControls.h"
@@ -10,7 +11,7 @@
 CVideoPlayer::CVideoPlayer(std::unique_ptr<IMediaBackend> backend, QWidget* parent)
     : CAVPlayer(std::move(backend), parent)
 {
-    setAccessibleName(QString::fromLatin1(kWindowName));
+    setWindowKey(this, QString::fromLatin1(kWindowName));
     CSkinManager* skins = CSkinManager::instance();
     setWindowTitle((skins ? skins->projectName() : QString()) + QStringLiteral("播放器"));
 }

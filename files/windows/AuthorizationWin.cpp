@@ -1,4 +1,5 @@
 #include "files/windows/AuthorizationWin.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "files/windows/AuthorizationList.h"
 #include "foundation/gui/UserDialogs.h"
@@ -27,7 +28,7 @@ const QString kObserverKey = QStringLiteral("pan_category_observer");
 CAuthorizationWin::CAuthorizationWin(QWidget* parent)
     : CBaseAuthorizationWin(parent)
 {
-    setAccessibleName(QStringLiteral("AuthorizationWin"));
+    setWindowKey(this, QStringLiteral("AuthorizationWin"));
     const QStringList keys{kManagerKey, kMemberKey, kObserverKey};
     for (int role = 0; role < keys.size(); ++role) {
         CAuthorizationList* rights = list(role);

@@ -1,4 +1,5 @@
 #include "files/windows/FullTextSearchWin.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "files/windows/FullTextSearchList.h"
 #include "foundation/TimeUtil.h"
@@ -13,7 +14,7 @@
 CFullTextSearchWin::CFullTextSearchWin(QWidget* parent)
     : CBaseFullTextSearchWin(parent)
 {
-    setAccessibleName(QStringLiteral("FullTextSearchWin"));
+    setWindowKey(this, QStringLiteral("FullTextSearchWin"));
 }
 
 void CFullTextSearchWin::setSearchPath(const QString& diskPath)

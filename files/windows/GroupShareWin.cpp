@@ -1,4 +1,5 @@
 #include "files/windows/GroupShareWin.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "files/windows/FileShareList.h"
 #include "foundation/DesktopShell.h"
@@ -73,7 +74,7 @@ CGroupShareWin::CGroupShareWin(const QString& groupId, const QString& groupName,
     const QString title = tr("群组共享-") + groupName;
     setWindowTitle(title);
     setBarText(title);
-    setAccessibleName(QStringLiteral("CGroupShareWin") + groupId);
+    setWindowKey(this, QStringLiteral("CGroupShareWin") + groupId);
 }
 
 CGroupShareWin::~CGroupShareWin()

@@ -1,5 +1,6 @@
 // The new-version and about windows against the recording controls.
 #include "extras/windows/BaseAboutWin.h"
+#include "ui/kit/FrameHelpers.h"
 #include "extras/windows/NewVersionWin.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
@@ -94,7 +95,7 @@ TEST(NewVersionNotes, IgnoredVersionIsNotPromptedButANewerOneIs)
 TEST_F(NewVersionWinTest, ShowsTheVersionAndTheNotesAsText)
 {
     CNewVersionWin win;
-    EXPECT_EQ(win.accessibleName(), "CNewVersionWin");
+    EXPECT_EQ(windowKey(&win), "CNewVersionWin");
     EXPECT_EQ(win.versionLabel()->text(), "Velta3.1.0.2");
     const QString shown = win.notesEditor()->toPlainText();
     EXPECT_EQ(shown, "修复若干问题\n提升稳定性\n新增视频播放\n<b>不是粗体</b>");
@@ -165,11 +166,11 @@ TEST(AboutWin, ShowsTheBrandLinesOfTheSkin)
 {
     CBaseAboutWin win;
     win.fillFromSkin("3.0.7.1");
-    EXPECT_EQ(win.accessibleName(), "CBaseAboutWin");
+    EXPECT_EQ(windowKey(&win), "CBaseAboutWin");
     EXPECT_EQ(win.windowTitle(), "关于Velta");
     EXPECT_EQ(win.nameLabel()->text(), "Velta3.0.7.1");
     EXPECT_EQ(win.organisationLabel()->text(), "Brelix 版权所有");
-    EXPECT_EQ(win.copyrightLabel()->text(), "Copyright (C) 2015-2024 Brelix. All rights reserved.");
+    EXPECT_EQ(win.copyrightLabel()->text(), "Copyright © 2015-2026 Brelix。保留所有权利。");
     win.show();
     saveGallery(&win, "extras_about.png");
 }

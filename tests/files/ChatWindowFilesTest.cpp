@@ -5,6 +5,7 @@
 // share button opens one window of their own per group.
 
 #include "tests/ui/chat/ChatTestSupport.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "files/windows/ChatTransferSide.h"
 #include "files/windows/FilesUi.h"
@@ -92,7 +93,7 @@ protected:
     {
         QList<QWidget*> found;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->accessibleName() == QStringLiteral("CGroupShareWin") + groupId && top->isVisible())
+            if (windowKey(top) == QStringLiteral("CGroupShareWin") + groupId && top->isVisible())
                 found << top;
         }
         return found;

@@ -227,8 +227,11 @@ CPushButton* CBaseSessionWin::addToolButton(CBoxLayout* row, const QString& name
     button->setFixedSize(18, 18);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    if (!tip.isEmpty())
+    if (!tip.isEmpty()) {
+        // A picture-only button: its tip is what it is called.
         button->setToolTip(tip);
+        button->setAccessibleName(tip);
+    }
     button->setProperty("skinImage", image);
     row->addWidget(button);
     return button;
@@ -274,6 +277,7 @@ void CBaseSessionWin::buildInputArea(CVBoxLayout* column)
     m_btnBurn = new QCheckBox(m_toolLayout);
     m_btnBurn->setObjectName(QStringLiteral("btnBurn"));
     m_btnBurn->setToolTip(QStringLiteral("阅后即焚"));
+    m_btnBurn->setAccessibleName(m_btnBurn->toolTip());
     m_btnBurn->setFixedSize(18, 18);
     m_btnBurn->setFocusPolicy(Qt::NoFocus);
     m_btnBurn->setCursor(Qt::PointingHandCursor);
@@ -282,6 +286,7 @@ void CBaseSessionWin::buildInputArea(CVBoxLayout* column)
     m_btnShowHistory = new CPushButton(m_toolLayout);
     m_btnShowHistory->setObjectName(QStringLiteral("btnShowHistory"));
     m_btnShowHistory->setToolTip(QStringLiteral("显示消息记录"));
+    m_btnShowHistory->setAccessibleName(m_btnShowHistory->toolTip());
     m_btnShowHistory->setFixedSize(18, 18);
     m_btnShowHistory->setProperty("skinImage", QStringLiteral("btn_con_history"));
     m_toolLayout->addWidget(m_btnShowHistory, 0, Qt::AlignRight);

@@ -304,7 +304,7 @@ CMsgHistoryWin* findOrMake(const QString& name, QWidget* opener, bool& made)
         return existing;
     auto* win = new CMsgHistoryWin;
     win->setAttribute(Qt::WA_DeleteOnClose);
-    win->setAccessibleName(name);
+    setWindowKey(win, name);
     win->resize(860, 600);
     centerWindow(win, opener);
     made = true;

@@ -603,7 +603,7 @@ void CSessionWin::onBtnGroupShareClicked(bool)
     }
     QWidget* win = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->accessibleName() == name) {
+        if (windowKey(top) == name) {
             win = top;
             break;
         }
@@ -612,7 +612,7 @@ void CSessionWin::onBtnGroupShareClicked(bool)
         win = chatHooks().makeGroupShareWin(q(m_conversation.id), q(m_conversation.name), true);
         if (!win)
             return;
-        win->setAccessibleName(name);
+        setWindowKey(win, name);
         win->setAttribute(Qt::WA_DeleteOnClose);
         centerWindow(win, this);
     }
@@ -687,7 +687,7 @@ void CSessionWin::openBurnViewer(const CMessage& message)
         const bool text = message.attachment->kind == MsgText;
         CShowBurnMsgWin* made = new CShowBurnMsgWin;
         made->setAttribute(Qt::WA_DeleteOnClose);
-        made->setAccessibleName(id);
+        setWindowKey(made, id);
         if (text) {
             made->showText(message.attachment->text);
             made->setTipText(QStringLiteral("%1悄悄对你说").arg(q(m_conversation.name)));

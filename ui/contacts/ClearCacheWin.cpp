@@ -139,7 +139,7 @@ CClearCacheWin* CClearCacheWin::showSingle(QWidget* over)
     auto* win = qobject_cast<CClearCacheWin*>(findChildWindow(QStringLiteral("CClearCacheWin")));
     if (!win) {
         win = new CClearCacheWin;
-        win->setAccessibleName(QStringLiteral("CClearCacheWin"));
+        setWindowKey(win, QStringLiteral("CClearCacheWin"));
         win->setAttribute(Qt::WA_DeleteOnClose);
         if (over)
             centerWindow(win, over);

@@ -57,7 +57,7 @@ CGroupSettingsBox* CGroupSettingsBox::showFor(const QString& groupId)
     }
     auto* box = new CGroupSettingsBox;
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAccessibleName(groupId);
+    setWindowKey(box, groupId);
     box->setGroup(groupId);
     box->showAndActive();
     return box;

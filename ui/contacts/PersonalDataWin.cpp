@@ -318,7 +318,7 @@ CPersonalDataWinEx* CPersonalDataWinEx::showFor(const QString& userId, QWidget* 
     auto* card = new CPersonalDataWinEx(parent);
     // A closed card goes, so the next request for the person opens one again.
     card->setAttribute(Qt::WA_DeleteOnClose);
-    card->setAccessibleName(name);
+    setWindowKey(card, name);
     card->setUser(userId, nullptr);
     card->show();
     card->startHideTimer(300);

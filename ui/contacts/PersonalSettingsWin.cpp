@@ -28,6 +28,7 @@
 #include "ui/kit/TabItem.h"
 #include "ui/kit/TabWidget.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
@@ -267,6 +268,15 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
     initShadow(m_body);
 }
 
+void CBasePersonalSettingsWin::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    CFrame::keyPressEvent(event);
+}
+
 PersonalSetItem* CBasePersonalSettingsWin::row(const QString& key) const
 {
     return qobject_cast<PersonalSetItem*>(m_fields.value(key.toLower()).row);
@@ -424,7 +434,7 @@ CPersonalSettingsWin* CPersonalSettingsWin::showSingle(QWidget* over)
     auto* page = qobject_cast<CPersonalSettingsWin*>(findChildWindow(QStringLiteral("CPersonalSettingsWin")));
     if (!page) {
         page = new CPersonalSettingsWin;
-        page->setAccessibleName(QStringLiteral("CPersonalSettingsWin"));
+        setWindowKey(page, QStringLiteral("CPersonalSettingsWin"));
         if (over)
             centerWindow(page, over);
     }
@@ -551,7 +561,7 @@ void CPersonalSettingsWin::onBtnSetHead()
     CPhoto photo;
     loadHeadPhoto(q(m_user->id), 0, &photo);
     auto* editor = new CSetAvatarEx(nullptr);
-    editor->setAccessibleName(name);
+    setWindowKey(editor, name);
     editor->setDeleteOnClose(true);
     if (!photo.path.empty())
         editor->loadPicture(q(photo.path));

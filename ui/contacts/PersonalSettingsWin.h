@@ -93,6 +93,9 @@ public slots:
     virtual void onCorpTabClicked(const QString& id);
 
 protected:
+    // Escape closes the page, as its close button does.
+    void keyPressEvent(QKeyEvent* event) override;
+
     struct Field
     {
         QWidget* row = nullptr;

@@ -391,7 +391,7 @@ CSystemSettingsWin* CSystemSettingsWin::showSingle()
     auto* page = qobject_cast<CSystemSettingsWin*>(findChildWindow(QStringLiteral("SystemSettingsWin")));
     if (!page) {
         page = new CSystemSettingsWin;
-        page->setAccessibleName(QStringLiteral("SystemSettingsWin"));
+        setWindowKey(page, QStringLiteral("SystemSettingsWin"));
         page->setAttribute(Qt::WA_DeleteOnClose);
     }
     page->showAndActive();

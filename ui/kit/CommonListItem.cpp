@@ -165,6 +165,16 @@ void CCommonListItem::setReserve(bool reserve)
 void CCommonListItem::setText(const QString& text)
 {
     m_text = text;
+    giveRowItsText();
+}
+
+// The list row carries the row's text (the list draws none of it: the row's
+// widgets show it), for assistive tools and for finding a row by typing.
+void CCommonListItem::giveRowItsText()
+{
+    if (m_listItem && m_listItem->data(Qt::DisplayRole).toString() != m_text) {
+        m_listItem->setData(Qt::DisplayRole, m_text);
+    }
 }
 
 QString CCommonListItem::text()
@@ -278,6 +288,7 @@ void CCommonListItem::setList(CListWidget* list)
 void CCommonListItem::setListItem(QListWidgetItem* row)
 {
     m_listItem = row;
+    giveRowItsText();
 }
 
 void CCommonListItem::setSpaceBoxWidth(int width)

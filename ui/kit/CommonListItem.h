@@ -111,6 +111,7 @@ protected:
     // no widget yet, yet answer visibility questions as placed rows do.
     bool isRowShownInList() const;
     QString storedText() const { return m_text; }
+    void giveRowItsText();
     // Whether this row, while unbuilt, can be drawn from its state; the
     // class's own appearance only (no sheet, font or palette of its own).
     virtual bool drawsFromState() const { return false; }

@@ -34,6 +34,8 @@ QToolButton* CCustomTitleBar::makeButton(QWidget* parent, const QString& name, c
     look.setHoverBackgroundImage(imagePath(hover));
     look.setPressedBackgroundImage(imagePath(pressed));
     button->setToolTip(toolTip);
+    // A picture-only button: its tip is what it is called.
+    button->setAccessibleName(toolTip);
     return button;
 }
 
@@ -163,6 +165,7 @@ void CCustomTitleBar::onSetTop()
         image = QStringLiteral("/public/btn_setTop_p.png");
         if (m_setTopBtn) {
             m_setTopBtn->setToolTip(tr("取消置顶"));
+            m_setTopBtn->setAccessibleName(m_setTopBtn->toolTip());
         }
         top->installEventFilter(this);
     } else {
@@ -173,6 +176,7 @@ void CCustomTitleBar::onSetTop()
         image = QStringLiteral("/public/btn_setTop_n.png");
         if (m_setTopBtn) {
             m_setTopBtn->setToolTip(tr("置顶"));
+            m_setTopBtn->setAccessibleName(m_setTopBtn->toolTip());
         }
     }
     if (m_setTopBtn) {

@@ -6,10 +6,31 @@
 #include <QWidget>
 #include <QWindow>
 
-QWidget* findChildWindow(const QString& name)
+namespace {
+
+constexpr char kWindowKey[] = "veltaWindowKey";
+
+} // namespace
+
+void setWindowKey(QWidget* window, const QString& key)
 {
+    if (window) {
+        window->setProperty(kWindowKey, key);
+    }
+}
+
+QString windowKey(const QWidget* window)
+{
+    return window ? window->property(kWindowKey).toString() : QString();
+}
+
+QWidget* findChildWindow(const QString& key)
+{
+    if (key.isEmpty()) {
+        return nullptr;
+    }
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->accessibleName() == name) {
+        if (windowKey(widget) == key) {
             return widget;
         }
     }

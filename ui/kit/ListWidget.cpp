@@ -11,9 +11,32 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Rows are widgets, built or drawn, over the list: the list itself paints a
+// row's background and never its text, which a row keeps for assistive
+// tools and for finding it by typing.
+class CRowBackgroundDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text.clear();
+        option->features &= ~QStyleOptionViewItem::HasDisplay;
+    }
+};
+
+} // namespace
 
 CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
 {
+    setItemDelegate(new CRowBackgroundDelegate(this));
     m_listType = ListTypeOther;
     setAcceptDrops(true);
     installEventFilter(this);

@@ -166,7 +166,7 @@ QString CSkinManager::companyName() const
 QString CSkinManager::copyRight() const
 {
     const QString text = property(kCopyRight).toString();
-    return text.isEmpty() ? tr("Copyright (C) Velta. All rights reserved.") : text;
+    return text.isEmpty() ? tr("Copyright © Velta。保留所有权利。") : text;
 }
 
 void CSkinManager::setProjectName(const QString& name) { setProperty(kProjectName, name); }

@@ -4,6 +4,7 @@
 // person uses.
 
 #include "ui/shell/TestScriptDriver.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include "files/windows/FileShareList.h"
 #include "files/windows/GroupShareWin.h"
@@ -129,7 +130,7 @@ QString shownContent(CSessionWin* win)
 CGroupShareWin* shareWindow(const QString& groupId, CSessionWin* chat = nullptr)
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->accessibleName() == QStringLiteral("CGroupShareWin") + groupId)
+        if (windowKey(top) == QStringLiteral("CGroupShareWin") + groupId)
             return qobject_cast<CGroupShareWin*>(top);
     }
     return chat ? qobject_cast<CGroupShareWin*>(chat->filePageWidget()) : nullptr;

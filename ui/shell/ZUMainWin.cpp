@@ -594,7 +594,7 @@ void CZUMainWin::showNewMsgPreview()
     auto* popup = qobject_cast<CNewMsgPreviewWin*>(findChildWindow(name));
     if (!popup) {
         popup = new CNewMsgPreviewWin;
-        popup->setAccessibleName(name);
+        setWindowKey(popup, name);
         popup->setObjectName(name);
         popup->setAttribute(Qt::WA_DeleteOnClose);
         NewMsgPreviewHost host;
@@ -753,7 +753,7 @@ void CZUMainWin::showPhotoBrowser(const CMessage& message)
     auto* browser = qobject_cast<CPhotoBrowser*>(findChildWindow(name));
     if (!browser) {
         browser = new CPhotoBrowser;
-        browser->setAccessibleName(name);
+        setWindowKey(browser, name);
         browser->setAttribute(Qt::WA_DeleteOnClose);
         browser->showMessageImage(message);
         browser->show();

@@ -20,6 +20,10 @@
 #include <QTest>
 #include <QValidator>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using M = UiNotifyModule::Code;
@@ -145,11 +149,22 @@ TEST_F(PersonalFixture, SaveSendsTheProfileAndAHalfTypedValueKeepsThePageOpen)
 
 TEST_F(PersonalFixture, CloseInEditModeSendsNothing)
 {
-    open();
-    page->head()->penButton()->click();
-    edit("Signature")->setText("改了");
-    page->closeButton()->click();
-    EXPECT_EQ(controls.accountFake.count("modifyUser"), 0);
+    // The close button, and Escape pressed in a field being edited.
+    const std::vector<std::pair<const char*, std::function<void(CPersonalSettingsWin*, QLineEdit*)>>> ways = {
+        {"close button", [](CPersonalSettingsWin* window, QLineEdit*) { window->closeButton()->click(); }},
+        {"escape", [](CPersonalSettingsWin*, QLineEdit* field) { QTest::keyClick(field, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, closeIt] : ways) {
+        SCOPED_TRACE(name);
+        open();
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->head()->penButton()->click();
+        edit("Signature")->setText("改了");
+        closeIt(page, edit("Signature"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull()) << "closed";
+        EXPECT_EQ(controls.accountFake.count("modifyUser"), 0);
+    }
 }
 
 TEST_F(PersonalFixture, TheServersFieldTableHidesRetitlesAndRemovesTheEditButtons)

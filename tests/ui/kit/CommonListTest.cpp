@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 CCommonListItem* makeRow(const QString& id, int height = 30)
@@ -382,4 +384,60 @@ TEST(CommonList, ItemsAndIterationFollowTheShownOrder)
         visited << row->id();
     }
     EXPECT_EQ(visited, shown);
+}
+
+TEST(CommonList, RowsCarryTheirTextForAssistiveToolsAndTypingButTheListDrawsNone)
+{
+    QWidget top;
+    top.resize(300, 200);
+    auto* list = new CCommonList(&top);
+    list->resize(300, 200);
+    const QStringList names = {QStringLiteral("张三"), QStringLiteral("bob"), QStringLiteral("alice"),
+                               QStringLiteral("李四")};
+    for (const QString& name : names) {
+        CCommonListItem* row = makeRow(name);
+        row->setText(name);
+        list->addItem(row);
+    }
+    // Text set after the row was added, and changed later, follows too.
+    CCommonListItem* late = makeRow("late");
+    list->addItem(late);
+    late->setText(QStringLiteral("carol"));
+    top.show();
+    QApplication::processEvents();
+
+    struct Case
+    {
+        QString id;
+        QString text;
+    };
+    const Case cases[] = {{QStringLiteral("张三"), QStringLiteral("张三")},
+                          {QStringLiteral("alice"), QStringLiteral("alice")},
+                          {QStringLiteral("late"), QStringLiteral("carol")}};
+    for (const Case& c : cases) {
+        QListWidgetItem* row = list->itemById(c.id)->listItem();
+        EXPECT_EQ(row->text(), c.text) << c.id.toStdString();
+        const QModelIndex index = list->model()->index(static_cast<QListWidget*>(list)->row(row), 0);
+        EXPECT_EQ(list->model()->data(index, Qt::DisplayRole).toString(), c.text);
+    }
+
+    // Typing a row's first letters makes it current.
+    list->setFocus();
+    for (const auto& [typed, id] : {std::pair<const char*, const char*>{"al", "alice"}, {"ca", "late"}}) {
+        list->keyboardSearch(QString()); // a new search
+        list->keyboardSearch(QString::fromLatin1(typed));
+        ASSERT_NE(list->currentItem(), nullptr) << typed;
+        EXPECT_EQ(list->currentItem()->id(), QString::fromLatin1(id)) << typed;
+    }
+
+    // The list paints no text of its own under the row widgets: a row whose
+    // widget draws nothing shows an empty row.
+    list->setCurrentItem(nullptr);
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRgb background = shown.pixel(shown.width() - 1, shown.height() - 1);
+    for (int y = 0; y < 4 * 30; ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            ASSERT_EQ(shown.pixel(x, y), background) << "at " << x << "," << y;
+        }
+    }
 }

@@ -31,7 +31,7 @@ int windowsNamed(const QString& name)
 {
     int count = 0;
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->accessibleName() == name)
+        if (windowKey(widget) == name)
             ++count;
     }
     return count;

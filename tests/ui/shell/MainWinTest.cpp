@@ -717,7 +717,7 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
     int count = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        count += w->accessibleName() == QLatin1String(CNewVersionWin::kWindowName) ? 1 : 0;
+        count += windowKey(w) == QLatin1String(CNewVersionWin::kWindowName) ? 1 : 0;
     EXPECT_EQ(count, 1);
     shown->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
