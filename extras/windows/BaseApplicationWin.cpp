@@ -51,7 +51,7 @@ CBaseApplicationWin::CBaseApplicationWin(QWidget* parent, const QString& channel
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header (hidden): organisation selector and title.
+    // Header (hidden): organisation selector, title and the title bar.
     m_header = new QWidget(this);
     m_header->setFixedHeight(47);
     auto* headerRow = new QHBoxLayout(m_header);
@@ -87,7 +87,10 @@ CBaseApplicationWin::CBaseApplicationWin(QWidget* parent, const QString& channel
     title->setStyleSheet(QStringLiteral("font:14px \"Microsoft YaHei\";"));
     headerRow->addWidget(title);
     headerRow->addStretch(1);
-    headerRow->addSpacing(200);
+    QWidget* bar = createTitleBar();
+    bar->setFixedWidth(200);
+    headerRow->addWidget(bar);
+    setTitleBar(bar);
     m_header->hide();
     column->addWidget(m_header);
 

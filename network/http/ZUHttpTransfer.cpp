@@ -244,15 +244,17 @@ void CZUHttpTransfer::pauseBeforeRetry()
 int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& id,
     const std::wstring& serverFileId, const std::wstring& localPath, int sizeChoice)
 {
+    // Every failed attempt is followed by the pause, the last one too, so a
+    // file server that keeps failing is not asked again at once by the next
+    // transfer of the queue.
     int result = 0;
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
-        if (attempt > 0)
-            pauseBeforeRetry();
         if (m_cancelled)
             return attempt == 0 ? CURLE_ABORTED_BY_CALLBACK : result;
         result = download(owner, id, serverFileId, localPath, sizeChoice);
         if (isTransferSuccess(result) || m_cancelled)
             break;
+        pauseBeforeRetry();
     }
     return result;
 }

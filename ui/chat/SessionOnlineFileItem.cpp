@@ -48,21 +48,26 @@ void CSessionOnlineFileItem::fillParts()
     auto* card = new QWidget;
     card->setFixedSize(250, 80);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(10, 6, 10, 4);
+    // No margins: the bubble's border pieces frame the card, and the name
+    // line has the 210 pixels beside the icon box.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
+    auto* topRow = new QWidget(card);
+    topRow->setFixedHeight(50);
+    auto* top = new QHBoxLayout(topRow);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
     auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    text->setSpacing(0);
     m_nameLabel = new QLabel(card);
     m_nameLabel->setTextFormat(Qt::PlainText);
-    m_nameLabel->setMaximumWidth(180);
+    m_nameLabel->setMaximumWidth(210);
     m_nameLabel->setContextMenuPolicy(Qt::NoContextMenu);
     ChatLook::setFont(m_nameLabel, 15, QColor(0x28, 0x28, 0x28));
     m_statusLabel = new QLabel(card);
     m_statusLabel->setTextFormat(Qt::PlainText);
-    m_statusLabel->setMaximumWidth(180);
+    m_statusLabel->setMaximumWidth(210);
     m_statusLabel->setContextMenuPolicy(Qt::NoContextMenu);
     ChatLook::setFont(m_statusLabel, 12, QColor(0x88, 0x88, 0x88));
     text->addWidget(m_nameLabel);
@@ -76,7 +81,7 @@ void CSessionOnlineFileItem::fillParts()
     m_iconLabel->setContextMenuPolicy(Qt::NoContextMenu);
     iconBox->addWidget(m_iconLabel, 0, Qt::AlignCenter);
     top->addWidget(iconBox);
-    column->addLayout(top);
+    column->addWidget(topRow);
 
     m_progress = new CProgressBar(card);
     m_progress->hide();
@@ -89,29 +94,29 @@ void CSessionOnlineFileItem::fillParts()
     column->addSpacing(3);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
+    buttons->setSpacing(0);
     buttons->addStretch();
-    auto make = [&](CLabelButton*& button, const QString& label, void (CSessionOnlineFileItem::*slot)()) {
+    auto make = [&](CLabelButton*& button, const QString& label, int width,
+                    void (CSessionOnlineFileItem::*slot)()) {
         button = new CLabelButton(card);
         // Font and colour set on the label itself: a style sheet on each of
         // the seven links of every file card costs a full polish each.
         button->label()->setTextFormat(Qt::PlainText);
-        ChatLook::setFont(button->label(), 12, QColor(0x26, 0x85, 0xe3));
+        ChatLook::setFont(button->label(), 12, QColor());
+        button->setHoverTextColor(QColor(0x26, 0x85, 0xe3));
         button->setHoverUnderline(true);
         button->setText(label);
-        button->setFixedHeight(15);
-        // As wide as its text: the stretch before the links takes the rest.
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setFixedSize(width, 15);
         connect(button, &CLabelButton::clicked, this, slot);
         buttons->addWidget(button);
     };
-    make(m_open, tr("打开"), &CSessionOnlineFileItem::onOpenFileBtnClicked);
-    make(m_openFolder, tr("打开文件夹"), &CSessionOnlineFileItem::onOpenFolderBtnClicked);
-    make(m_receive, tr("接收"), &CSessionOnlineFileItem::onReceiveBtnClicked);
-    make(m_download, tr("下载"), &CSessionOnlineFileItem::onReceiveBtnClicked);
-    make(m_saveAs, tr("另存为"), &CSessionOnlineFileItem::onSaveBtnClicked);
-    make(m_cancel, tr("取消"), &CSessionOnlineFileItem::onCancelBtnClicked);
-    make(m_resend, tr("重发"), &CSessionOnlineFileItem::onResendBtnClicked);
+    make(m_open, tr("打开"), 30, &CSessionOnlineFileItem::onOpenFileBtnClicked);
+    make(m_openFolder, tr("打开文件夹"), 70, &CSessionOnlineFileItem::onOpenFolderBtnClicked);
+    make(m_receive, tr("接收"), 30, &CSessionOnlineFileItem::onReceiveBtnClicked);
+    make(m_download, tr("下载"), 30, &CSessionOnlineFileItem::onReceiveBtnClicked);
+    make(m_saveAs, tr("另存为"), 40, &CSessionOnlineFileItem::onSaveBtnClicked);
+    make(m_cancel, tr("取消"), 30, &CSessionOnlineFileItem::onCancelBtnClicked);
+    make(m_resend, tr("重发"), 30, &CSessionOnlineFileItem::onResendBtnClicked);
     m_resend->hide();
     column->addLayout(buttons);
 

@@ -56,6 +56,8 @@ CSessionRichLinkItem::CSessionRichLinkItem(QWidget* parent)
     column->addWidget(m_description, 1);
 
     m_footer = new QWidget(m_card);
+    m_footer->setObjectName(QStringLiteral("richLinkFooter"));
+    m_footer->setAttribute(Qt::WA_StyledBackground, true);
     m_footer->setFixedHeight(40);
     auto* footer = new QHBoxLayout(m_footer);
     footer->setContentsMargins(10, 0, 10, 0);
@@ -87,6 +89,11 @@ void CSessionRichLinkItem::loadSkin()
         return;
     const QColor border = ChatLook::publicColor(QStringLiteral("BorderColorBetweenControl"));
     m_card->setFill(QColor(0xff, 0xff, 0xff), 4, border);
+    // A line above the footer, in the colour of the card's border.
+    m_footer->setStyleSheet(border.isValid()
+                                ? QStringLiteral("#richLinkFooter{border:none;border-top:1px solid %1;}")
+                                      .arg(border.name())
+                                : QString());
     const QString root = ChatLook::imageRoot() + QStringLiteral("/SessionView/");
     const QPixmap arrow(root + QStringLiteral("arrow_right.png"));
     m_arrow->setIcon(arrow);

@@ -122,6 +122,10 @@ CShowTextEdit* CSessionTextItem::ensureTextView()
     m_textView->viewport()->setAutoFillBackground(false);
     m_textView->setAttribute(Qt::WA_TranslucentBackground);
     m_textView->document()->setDocumentMargin(0);
+    // Links in the text colour of the bubble, underlined: the link blue is
+    // hard to read on the coloured bubble of one's own messages.
+    if (direction() == BubbleRight)
+        m_textView->document()->setDefaultStyleSheet(QStringLiteral("a{color:#ffffff;text-decoration:underline;}"));
     // Long texts wrap at the bubble's width, at a word or anywhere.
     m_textView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_textView->setHugWrappedText(true);

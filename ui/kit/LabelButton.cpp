@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 
 CLabelButton::CLabelButton(QWidget* parent) : CHBoxLayout(parent)
 {
@@ -73,6 +74,17 @@ bool CLabelButton::eventFilter(QObject* watched, QEvent* event)
         QFont font = m_label->font();
         font.setUnderline(event->type() == QEvent::Enter);
         m_label->setFont(font);
+    }
+    if (watched == this && m_hoverColor.isValid()
+        && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        QPalette palette = m_label->palette();
+        if (event->type() == QEvent::Enter) {
+            m_normalColor = palette.color(QPalette::WindowText);
+            palette.setColor(QPalette::WindowText, m_hoverColor);
+        } else if (m_normalColor.isValid()) {
+            palette.setColor(QPalette::WindowText, m_normalColor);
+        }
+        m_label->setPalette(palette);
     }
     return CHBoxLayout::eventFilter(watched, event);
 }

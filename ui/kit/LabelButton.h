@@ -2,6 +2,8 @@
 
 #include "ui/kit/HBoxLayout.h"
 
+#include <QColor>
+
 class QLabel;
 
 // A text that behaves like a button: a centred label with a pointing-hand
@@ -22,6 +24,9 @@ public:
     void setStyleSheet(const QString& sheet) override;
     // Underlines the text while the mouse is over the button (a text link).
     void setHoverUnderline(bool on) { m_hoverUnderline = on; }
+    // The label's text colour while the mouse is over the button; its own
+    // colour otherwise.
+    void setHoverTextColor(const QColor& color) { m_hoverColor = color; }
 
 signals:
     void doubleClicked();
@@ -37,4 +42,6 @@ private:
     QLabel* m_label = nullptr;
     bool m_pressed = false;
     bool m_hoverUnderline = false;
+    QColor m_hoverColor;
+    QColor m_normalColor;
 };

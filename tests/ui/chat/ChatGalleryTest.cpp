@@ -103,7 +103,7 @@ protected:
         auto next = [&t](int minutes) { return t += minutes * kMinute; };
         show.createItem(makeMessage("p1", MsgPrompt, true, next(0), "张三 邀请 李四 加入了群聊"), true);
         show.createItem(makeMessage("t1", MsgText, true, next(1), "早上好[微笑] 今天的评审资料在 https://intranet.example.com/review"), true);
-        CMessage own = makeMessage("t2", MsgText, false, next(1), "收到[OK][强]，十点见。<b>不是粗体</b>");
+        CMessage own = makeMessage("t2", MsgText, false, next(1), "收到[OK][强]，十点见。<b>不是粗体</b> 纪要 https://intranet.example.com/minutes");
         show.createItem(own, true);
         CMessage sending = makeMessage("t3", MsgText, false, next(1), "正在发送的一条消息 😀");
         sending.status = MessageSending;
