@@ -25,7 +25,7 @@ public:
         skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
         skins->setProjectName(QStringLiteral("Velta"));
         skins->setCompanyName(QStringLiteral("Brelix"));
-        skins->setCopyRight(QStringLiteral("Copyright (C) 2015-2024 Brelix. All rights reserved."));
+        skins->setCopyRight(QStringLiteral("Copyright © 2015-2026 Brelix。保留所有权利。"));
     }
     void TearDown() override { skins.reset(); }
 

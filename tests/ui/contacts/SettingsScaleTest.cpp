@@ -89,6 +89,6 @@ TEST_F(ScaledSettings, PersonalSettingsFitTheScreenAndSaveIsReachableWhileEditin
 {
     CPersonalSettingsWin page;
     page.show();
-    page.penButton()->click();
+    page.head()->penButton()->click();
     expectFitsAndReaches(&page, page.saveButton(), QStringLiteral("contacts_personalsettings_scaled.png"));
 }
