@@ -201,9 +201,9 @@ KEYHOLD_API int32_t token_read_sectors(int32_t token_index, uintptr_t p2, uintpt
 
 /* 0 (*count written), 1 the file could not be read (the previous list stays),
  * 2 the PFX could not be opened: wrong password, not a PFX, or a password
- * longer than 255 bytes; 3 a part of the PFX is protected with an algorithm
- * this library cannot read (the list is empty after 2 and 3). Files of older
- * exporters (RC2 and triple DES) are read. */
+ * longer than 255 bytes; 3 a part of the PFX, or its integrity check, uses
+ * an algorithm this library cannot read (the list is empty after 2 and 3).
+ * Files of older exporters (RC2 and triple DES) are read. */
 KEYHOLD_API int32_t pkcs12_file_parse(const char* pfx_file, const char* password, uint32_t* count);
 /* The entry's subject and issuer display names (UTF-8, 260-byte outputs).
  * 0; 1 no such entry number; 2 empty entry. */

@@ -293,10 +293,15 @@ pkcs12_parse_result parse_pkcs12_file(const char* file_name, const char* passwor
     const char* used = nullptr;
     int used_length = 0;
     parsed_bags bags;
-    if (!p12 || !open_with_password(p12.get(), password, used, used_length)) {
+    if (!p12) {
         ERR_clear_error();
         return pkcs12_parse_result::not_imported;
     }
+    // An integrity check whose digest or MAC form no provider has says
+    // nothing about the password.
+    if (!open_with_password(p12.get(), password, used, used_length))
+        return failure_from_errors() == bag_failure::unsupported ? pkcs12_parse_result::unsupported
+                                                                 : pkcs12_parse_result::not_imported;
     if (!collect(p12.get(), used, used_length, bags)) {
         ERR_clear_error();
         return bags.failure == bag_failure::unsupported ? pkcs12_parse_result::unsupported

@@ -30,8 +30,8 @@ constexpr size_t kMaxNameLength = 259;
 std::vector<pkcs12_entry>& pkcs12_list();
 
 // not_imported: not a PFX, or the password does not open it; unsupported:
-// the password may be right but a part is protected with an algorithm that
-// cannot be read here.
+// the password may be right but a part, or the integrity check, uses an
+// algorithm that cannot be read here.
 enum class pkcs12_parse_result { ok, unreadable, not_imported, unsupported };
 
 // Reads and parses a PFX file into the list. An unreadable file leaves the

@@ -288,25 +288,40 @@ TEST_F(InteropTest, PfxFilesOfOlderExportersAreRead)
     ASSERT_NO_FATAL_FAILURE(expectSignatureOf("Legacy", 2, "two"));
 }
 
-TEST_F(InteropTest, UnknownEncryptionIsNotAWrongPassword)
+TEST_F(InteropTest, UnknownAlgorithmIsNotAWrongPassword)
 {
-    // The triple-DES identifiers turned into one no provider knows: the
-    // password is right, the algorithm cannot be read.
-    Bytes pfx = readFileBytes(material().path("one-3des-nomac.p12"));
-    const Bytes tripleDes = {0x06, 0x0A, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0C, 0x01, 0x03};
-    int patched = 0;
-    for (auto at = std::search(pfx.begin(), pfx.end(), tripleDes.begin(), tripleDes.end()); at != pfx.end();
-         at = std::search(at + 1, pfx.end(), tripleDes.begin(), tripleDes.end())) {
-        *(at + static_cast<std::ptrdiff_t>(tripleDes.size()) - 1) = 0x7F;
-        ++patched;
+    // Identifiers turned into ones no provider knows: the password is right,
+    // the algorithm cannot be read. Each row: the file and the identifier
+    // whose last byte is changed.
+    struct Case {
+        const char* file;
+        const char* what;
+        Bytes oid;
+    };
+    const Case cases[] = {
+        // The triple-DES encryption of both bags.
+        {"one-3des-nomac.p12", "encryption", {0x06, 0x0A, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0C, 0x01, 0x03}},
+        // The SHA-256 of the integrity check (as a newer MAC form is unknown
+        // to this OpenSSL).
+        {"one.p12", "MAC digest", {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes pfx = readFileBytes(material().path(c.file));
+        int patched = 0;
+        for (auto at = std::search(pfx.begin(), pfx.end(), c.oid.begin(), c.oid.end()); at != pfx.end();
+             at = std::search(at + 1, pfx.end(), c.oid.begin(), c.oid.end())) {
+            *(at + static_cast<std::ptrdiff_t>(c.oid.size()) - 1) = 0x7F;
+            ++patched;
+        }
+        ASSERT_GT(patched, 0);
+        ASSERT_TRUE(writeFile(token.path("unknown.p12"), pfx));
+        uint32_t count = 99;
+        EXPECT_EQ(pkcs12_file_parse(token.path("unknown.p12").toStdString().c_str(), "secret", &count), 3);
+        char subject[KEYHOLD_NAME_ROOM];
+        char issuer[KEYHOLD_NAME_ROOM];
+        EXPECT_EQ(pkcs12_file_get_certinfo(0, subject, issuer), 1);
     }
-    ASSERT_GT(patched, 0);
-    ASSERT_TRUE(writeFile(token.path("unknown.p12"), pfx));
-    uint32_t count = 99;
-    EXPECT_EQ(pkcs12_file_parse(token.path("unknown.p12").toStdString().c_str(), "secret", &count), 3);
-    char subject[KEYHOLD_NAME_ROOM];
-    char issuer[KEYHOLD_NAME_ROOM];
-    EXPECT_EQ(pkcs12_file_get_certinfo(0, subject, issuer), 1);
 }
 
 TEST_F(InteropTest, GeneratedPrivateKeysAreSensitiveAndNeverExtractable)
