@@ -129,6 +129,31 @@ std::string certificate_label(const certificate_info& certificate)
     return certificate.display_name.size() + 1 > 256 ? std::string() : certificate.display_name;
 }
 
+// Once a certificate is stored in the container, any other certificate of
+// the container and key spec goes: one stored under the other identifier
+// form (a PFX's under its key's, a lone certificate's under its own) would
+// otherwise stay beside it and could be the one read back. A certificate that
+// cannot be destroyed fails the import.
+CK_RV replace_other_certificates(const token_context& token, const std::string& name, uint32_t key_spec,
+                                 CK_OBJECT_HANDLE kept)
+{
+    // Without the vendor's attributes a container's certificates are known
+    // only by their identifier, which the search above has covered.
+    if (token.extension == nullptr)
+        return CKR_OK;
+    attribute_template search;
+    search.add_ulong(CKA_CLASS, CKO_CERTIFICATE).add_bool(CKA_TOKEN, true).add_container(name, key_spec);
+    CK_RV result = CKR_OK;
+    for (CK_OBJECT_HANDLE other : find_objects(token, search, kContainerObjectsPerSearch)) {
+        if (other == kept)
+            continue;
+        const CK_RV rv = token.functions->C_DestroyObject(token.session, other);
+        if (rv != CKR_OK)
+            result = rv;
+    }
+    return result;
+}
+
 // Updates the container's certificate object found by its first five
 // attributes, or creates it. With replace false a new object is always made
 // beside any earlier one; its handle goes to created.
@@ -163,6 +188,8 @@ CK_RV store_certificate(const token_context& token, const std::string& name, uin
             // A token may keep a certificate's value fixed once it is made;
             // the new certificate then takes the old one's place as a new
             // object.
+            if (rv == CKR_OK)
+                return replace_other_certificates(token, name, key_spec, existing);
             if (rv != CKR_ATTRIBUTE_READ_ONLY && rv != CKR_ACTION_PROHIBITED)
                 return rv;
         }
@@ -181,7 +208,7 @@ CK_RV store_certificate(const token_context& token, const std::string& name, uin
     }
     if (created != nullptr)
         *created = made;
-    return CKR_OK;
+    return replace ? replace_other_certificates(token, name, key_spec, made) : CKR_OK;
 }
 
 } // namespace

@@ -211,6 +211,23 @@ TEST_F(InteropTest, ReplacedCertificateIsTheOnlyOneTheTokenHolds)
     EXPECT_EQ(kindsWithId(idHex), (std::map<QString, int>{{"Certificate Object", 1}}));
 }
 
+TEST_F(InteropTest, CertificateImportedAloneReplacesTheOneAPfxBrought)
+{
+    // The PFX's certificate carries its key's identifier, one imported alone
+    // the certificate form: the container still holds one certificate, the
+    // last one imported, whichever way it came.
+    uint32_t count = 0;
+    ASSERT_EQ(pkcs12_file_parse(material().file("one.p12").c_str(), "secret", &count), 0);
+    ASSERT_EQ(pkcs12_import_certificate(0, "Renewed", 2, 0), 0);
+    ASSERT_EQ(x509_import_certificate(0, "Renewed", 2, material().file("two.pem").c_str()), 0);
+    EXPECT_EQ(certificateOf("Renewed", 2), readFileBytes(material().path("two.der")));
+    const QString certificateId =
+        QString::fromLatin1(QByteArray("Renewed").append('\xFF').append("\x02\x00\x00\x00", 4).toHex());
+    EXPECT_EQ(kindsWithId(certificateId), (std::map<QString, int>{{"Certificate Object", 1}}));
+    EXPECT_EQ(kindsWithId(keyIdHex("Renewed", 2)),
+              (std::map<QString, int>{{"Private Key Object", 1}, {"Public Key Object", 1}}));
+}
+
 TEST_F(InteropTest, SecondPfxReplacesTheContainersKeyPairAndCertificate)
 {
     const QString idHex = keyIdHex("Pfx", 1);
