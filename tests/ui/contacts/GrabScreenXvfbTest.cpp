@@ -16,8 +16,35 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
 
 namespace {
+
+// Sets the desktop's work area, as a panel does, and waits until the
+// screen reports it; an empty area takes the property away again.
+void setWorkArea(const QRect& area)
+{
+    xcb_connection_t* connection = QX11Info::connection();
+    const char name[] = "_NET_WORKAREA";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (area.isEmpty()) {
+        xcb_delete_property(connection, QX11Info::appRootWindow(), atom->atom);
+    } else {
+        const uint32_t values[] = {uint32_t(area.x()), uint32_t(area.y()), uint32_t(area.width()),
+                                   uint32_t(area.height())};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, QX11Info::appRootWindow(), atom->atom,
+                            XCB_ATOM_CARDINAL, 32, 4, values);
+    }
+    free(atom);
+    xcb_flush(connection);
+    const QRect expected = area.isEmpty() ? screen->geometry() : area;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->availableGeometry() == expected; }, 30000));
+}
 
 TEST(GrabScreenXvfb, TheFrozenPictureShowsTheScreens)
 {
@@ -75,8 +102,12 @@ TEST(GrabScreenXvfb, TheFrozenPictureShowsTheScreens)
         }
     });
     driver.start(50);
+    // A panel takes part of the screen: the form still covers all of it.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    setWorkArea(screen.adjusted(0, 0, 0, -40));
     const QImage picture = CGrabForm::takeScreenshot();
     driver.stop();
+    setWorkArea(QRect());
     EXPECT_EQ(covered, QGuiApplication::primaryScreen()->virtualGeometry());
     ASSERT_EQ(picture.size(), QSize(100, 80) * e);
     EXPECT_EQ(picture.pixel(50 * e, 40 * e), qRgb(255, 0, 255));

@@ -228,7 +228,14 @@ void CGrabForm::loadSkin()
 
 void CGrabForm::showEvent(QShowEvent* event)
 {
+    // The form covers the whole desktop, panels and every screen included:
+    // unlike other windows it keeps the place it was given, though that is
+    // larger than one screen's work area.
+    const QRect placed = geometry();
     CFrame::showEvent(event);
+    if (geometry() != placed) {
+        setGeometry(placed);
+    }
     if (!m_skinLoaded) {
         loadSkin();
     }
