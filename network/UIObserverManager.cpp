@@ -67,6 +67,8 @@ void CUIObserverManager::removeObserver(CUIObservable* observer)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+    m_busy.erase(std::remove(m_busy.begin(), m_busy.end(), observer), m_busy.end());
+    m_waiting.erase(observer);
     if (observer && observer->m_manager == this)
         observer->m_manager = nullptr;
 }
@@ -74,6 +76,11 @@ void CUIObserverManager::removeObserver(CUIObservable* observer)
 bool CUIObserverManager::isRegistered(const CUIObservable* observer) const
 {
     return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
+}
+
+bool CUIObserverManager::isBusy(const CUIObservable* observer) const
+{
+    return std::find(m_busy.begin(), m_busy.end(), observer) != m_busy.end();
 }
 
 void CUIObserverManager::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
@@ -86,7 +93,7 @@ void CUIObserverManager::notify(int module, int subCode, const std::wstring& tex
         countUiNotifyViolation();
         writeErrorLogQ(QStringLiteral("UINotify"), QString::fromStdString(violation));
     }
-    UINotifyInfo record(module, subCode, text, text2, payload);
+    auto record = std::make_shared<UINotifyInfo>(module, subCode, text, text2, payload);
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.push_back(std::move(record));
 }
@@ -97,20 +104,21 @@ int CUIObserverManager::pendingCount() const
     return static_cast<int>(m_queue.size());
 }
 
-bool CUIObserverManager::takeNext(UINotifyInfo& out)
+CUIObserverManager::Record CUIObserverManager::takeNext()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (m_queue.empty())
-        return false;
-    m_queue.front().taken = 1;
-    out = std::move(m_queue.front());
+        return nullptr;
+    Record record = std::move(m_queue.front());
     m_queue.pop_front();
-    return true;
+    const_cast<UINotifyInfo&>(*record).taken = 1;
+    return record;
 }
 
 void CUIObserverManager::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_timerId) {
+    const int id = event->timerId();
+    if (id != m_timerId && std::find(m_deliveryTimers.begin(), m_deliveryTimers.end(), id) == m_deliveryTimers.end()) {
         QObject::timerEvent(event);
         return;
     }
@@ -120,24 +128,55 @@ void CUIObserverManager::timerEvent(QTimerEvent* event)
 void CUIObserverManager::deliver()
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (m_delivering)
-        return;
-    m_delivering = true;
-    deliverAll();
-    m_delivering = false;
+    // While this delivery runs, its own timer reaches a nested event loop a
+    // receiver may open; the timer that called it does not fire again there.
+    m_deliveryTimers.push_back(startTimer(kIntervalMs, Qt::CoarseTimer));
+    for (;;) {
+        if (m_nextReceiver >= m_currentReceivers.size()) {
+            m_current = takeNext();
+            m_currentReceivers.clear();
+            m_nextReceiver = 0;
+            if (!m_current)
+                break;
+            // A receiver may destroy another (closing its window) or itself;
+            // walk a snapshot and skip whoever has left meanwhile.
+            m_currentReceivers = m_observers;
+            writeLog(L"UINotify", m_current->text + L"-----");
+        }
+        CUIObservable* receiver = m_currentReceivers[m_nextReceiver++];
+        if (!isRegistered(receiver))
+            continue;
+        if (isBusy(receiver) || m_waiting.count(receiver) != 0) {
+            // Inside its own call, in a nested event loop: it gets the
+            // record once that call has returned.
+            m_waiting[receiver].push_back(m_current);
+            continue;
+        }
+        handTo(receiver, m_current);
+    }
+    killTimer(m_deliveryTimers.back());
+    m_deliveryTimers.pop_back();
 }
 
-void CUIObserverManager::deliverAll()
+void CUIObserverManager::handTo(CUIObservable* receiver, Record record)
 {
-    UINotifyInfo record;
-    while (takeNext(record)) {
-        // A receiver may destroy another (closing its window) or itself;
-        // walk a snapshot and skip whoever has left meanwhile.
-        const std::vector<CUIObservable*> receivers = m_observers;
-        for (CUIObservable* receiver : receivers) {
-            if (isRegistered(receiver))
-                receiver->notify(record.module, record.subCode, record.text, record.text2, record.payload());
+    while (record) {
+        // The record is held here: a nested delivery moves on meanwhile.
+        m_busy.push_back(receiver);
+        receiver->notify(record->module, record->subCode, record->text, record->text2,
+                         const_cast<CDataBase*>(record->payload()));
+        // Gone when the receiver was destroyed during its call.
+        auto busy = std::find(m_busy.begin(), m_busy.end(), receiver);
+        if (busy == m_busy.end())
+            return;
+        m_busy.erase(busy);
+        record = nullptr;
+        auto waiting = m_waiting.find(receiver);
+        if (waiting != m_waiting.end()) {
+            record = std::move(waiting->second.front());
+            waiting->second.pop_front();
+            if (waiting->second.empty())
+                m_waiting.erase(waiting);
         }
-        writeLog(L"UINotify", record.text + L"-----");
     }
 }

@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstddef>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,9 +32,10 @@ public:
     // Called on the GUI thread for every notification. The payload belongs to
     // the bus and lives only for the call; clone it to keep it. What each
     // (module, sub code) carries is in network/UiNotifyTable.h; read the
-    // payload with uiPayload<T>() from there. A modal dialog opened here holds
-    // later notifications back until this call returns; they are then
-    // delivered in order, none lost.
+    // payload with uiPayload<T>() from there. A modal dialog opened here does
+    // not hold the other windows back: they go on receiving while it runs.
+    // This receiver is never called again before the call returns; what came
+    // meanwhile follows then, in order, none lost.
     virtual void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
                         CDataBase* payload) = 0;
 
@@ -43,6 +47,9 @@ private:
 // Carries business results to the windows: any thread posts a record; a
 // 100 ms timer on the GUI thread hands the records, in posting order, to
 // every registered window, each record to all windows before the next.
+// A receiver inside a nested event loop (a modal dialog opened in its
+// notify) is passed over meanwhile: the records it misses wait for it and
+// reach it, in order, as soon as its call returns.
 class CUIObserverManager : public QObject
 {
 public:
@@ -60,8 +67,9 @@ public:
                 const CDataBase* payload);
 
     // Hands every queued notification to every registered receiver. The
-    // timer calls it; a delivery already running (a receiver inside a modal
-    // dialog) makes it return at once. GUI thread.
+    // timer calls it; inside a receiver's nested event loop it goes on with
+    // the record under way and the later ones, for every receiver that is
+    // not inside a call. GUI thread.
     void deliver();
 
     void addObserver(CUIObservable* observer);
@@ -70,17 +78,31 @@ public:
     int pendingCount() const;
 
 protected:
-    // The 100 ms coarse timer: a delivery, unless one is already running.
+    // The 100 ms coarse timer, and the one of each running delivery (a timer
+    // does not fire inside its own event, so a nested event loop is reached
+    // by the timer of the delivery it runs in).
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    bool takeNext(UINotifyInfo& out);
+    using Record = std::shared_ptr<const UINotifyInfo>;
+
+    Record takeNext();
     bool isRegistered(const CUIObservable* observer) const;
-    void deliverAll();
+    bool isBusy(const CUIObservable* observer) const;
+    // Calls the receiver with the record, then with what waited for it
+    // meanwhile.
+    void handTo(CUIObservable* receiver, Record record);
 
     int m_timerId = 0;
-    bool m_delivering = false;
+    std::vector<int> m_deliveryTimers;     // one per running delivery, innermost last
     std::vector<CUIObservable*> m_observers; // GUI thread only
+    // The record under way, the receivers it goes to and the next of them;
+    // shared by nested deliveries, so each receiver gets it once.
+    Record m_current;
+    std::vector<CUIObservable*> m_currentReceivers;
+    std::size_t m_nextReceiver = 0;
+    std::vector<CUIObservable*> m_busy; // receivers inside notify
+    std::map<const CUIObservable*, std::deque<Record>> m_waiting;
     mutable std::mutex m_queueMutex;
-    std::deque<UINotifyInfo> m_queue;
+    std::deque<Record> m_queue;
 };

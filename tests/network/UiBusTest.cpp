@@ -123,59 +123,106 @@ TEST(UiBusTest, AReceiverThatDestroysAnotherDuringDeliveryIsSafe)
     EXPECT_EQ(third.deliveries.size(), 2u);
 }
 
-TEST(UiBusTest, AModalLoopInsideNotifyDelaysButNeitherLosesNorRepeats)
+// A dialog's own event loop inside a window's notify, open until closed.
+void runDialogUntil(const std::function<bool()>& closed)
 {
-    CUIObserverManager manager;
-    std::vector<std::string> order;
-    Window modal("modal", &order);
-    bool opened = false;
-    modal.onNotify = [&] {
-        if (opened)
-            return;
-        opened = true;
-        // A dialog's own event loop: timer ticks run meanwhile, and a record
-        // posted now must wait until the dialog is closed.
-        manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"during", L"", nullptr);
-        QEventLoop dialog;
-        QTimer::singleShot(3 * CUIObserverManager::kIntervalMs, &dialog, &QEventLoop::quit);
-        dialog.exec();
-        EXPECT_EQ(order.size(), 1u); // nothing delivered inside the dialog
-    };
-    manager.notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"before", L"", nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.deliveries.size() == 2; }, 5000));
-    manager.deliver();
-    EXPECT_EQ(order, (std::vector<std::string>{"modal:0", "modal:18"}));
-    EXPECT_EQ(manager.pendingCount(), 0);
+    QEventLoop dialog;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        if (closed())
+            dialog.quit();
+    });
+    poll.start(10);
+    dialog.exec();
 }
 
-// Two windows; the first opens a modal dialog on the first record while a
-// worker posts two more. The second window still gets the first record
-// before anything later, and the later records reach both windows in
-// posting order once the dialog has closed.
-TEST(UiBusTest, RecordsPostedDuringAModalDialogFollowInOrderForEveryWindow)
+// The first window opens a modal dialog on the first record; records posted
+// while it is open reach the other window at once, in order, and the first
+// window only after its dialog has closed, in the same order, never inside
+// the call that opened the dialog.
+TEST(UiBusTest, AModalDialogInsideNotifyHoldsBackOnlyTheWindowThatOpenedIt)
 {
     CUIObserverManager manager;
     std::vector<std::string> order;
     Window first("first", &order);
     Window second("second", &order);
+    int depth = 0;
     bool opened = false;
+    std::vector<std::string> seenInside;
     first.onNotify = [&] {
+        EXPECT_EQ(depth, 0) << "the window was called again inside its own call";
         if (opened)
             return;
         opened = true;
+        ++depth;
         std::thread worker([&] {
             manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"", L"one", nullptr);
             manager.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
         });
         worker.join();
-        QEventLoop dialog;
-        QTimer::singleShot(3 * CUIObserverManager::kIntervalMs, &dialog, &QEventLoop::quit);
-        dialog.exec();
+        // The dialog stays open until the other window has both records.
+        runDialogUntil([&] { return second.deliveries.size() == 3; });
+        seenInside = order;
+        --depth;
     };
     manager.notify(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, L"", L"", nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.deliveries.size() == 3; }, 5000));
-    EXPECT_EQ(order, (std::vector<std::string>{"first:42", "second:42", "first:18", "second:18", "first:39",
-                         "second:39"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.deliveries.size() == 3; }, 10000));
+    EXPECT_EQ(seenInside, (std::vector<std::string>{"first:42", "second:42", "second:18", "second:39"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"first:42", "second:42", "second:18", "second:39", "first:18",
+                         "first:39"}));
+    EXPECT_EQ(first.deliveries[1].text2, L"one");
+    EXPECT_EQ(manager.pendingCount(), 0);
+}
+
+// Dialogs in two windows at once, one inside the other's loop, and a window
+// that closes while records wait for it: every open window gets every
+// record once, in posting order, and the closed one nothing more.
+TEST(UiBusTest, NestedDialogsAndAClosedWaitingWindowLoseAndRepeatNothing)
+{
+    CUIObserverManager manager;
+    std::vector<std::string> order;
+    Window outer("outer", &order);
+    auto* closing = new Window("closing", &order);
+    Window inner("inner", &order);
+    Window plain("plain", &order);
+    bool outerOpened = false;
+    bool innerOpened = false;
+    // Kept outside the closing window: the window is destroyed while this runs.
+    const std::function<void()> closingAct = [&] {
+        // On the second record, while outer's dialog runs, it opens a dialog
+        // of its own and is closed from elsewhere while records wait for it.
+        if (closing->deliveries.size() != 2)
+            return;
+        manager.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+        runDialogUntil([&] { return plain.deliveries.size() >= 3; });
+    };
+    closing->onNotify = [&closingAct] { closingAct(); };
+    outer.onNotify = [&] {
+        if (outerOpened)
+            return;
+        outerOpened = true;
+        manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"", L"", nullptr);
+        runDialogUntil([&] { return innerOpened; });
+    };
+    inner.onNotify = [&] {
+        if (innerOpened || inner.deliveries.size() < 3)
+            return;
+        innerOpened = true;
+        delete closing;
+        closing = nullptr;
+        manager.notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L"", nullptr);
+        runDialogUntil([&] { return plain.deliveries.size() >= 4; });
+    };
+    manager.notify(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outer.deliveries.size() == 4 && inner.deliveries.size() == 4; }, 10000));
+    for (const Window* w : {&outer, &inner, &plain}) {
+        ASSERT_EQ(w->deliveries.size(), 4u);
+        EXPECT_EQ(w->deliveries[0].module, UiNotifyModule::ClientConfig);
+        EXPECT_EQ(w->deliveries[1].module, UiNotifyModule::Tip);
+        EXPECT_EQ(w->deliveries[2].module, UiNotifyModule::Update);
+        EXPECT_EQ(w->deliveries[3].module, UiNotifyModule::Login);
+    }
+    EXPECT_EQ(closing, nullptr);
     EXPECT_EQ(manager.pendingCount(), 0);
 }
 
