@@ -59,6 +59,28 @@ void setDesktopShell(IDesktopShell* shell)
     g_shell.store(shell, std::memory_order_release);
 }
 
+namespace {
+
+DesktopFailureTeller& failureTeller()
+{
+    static DesktopFailureTeller teller; // GUI thread only
+    return teller;
+}
+
+} // namespace
+
+void setDesktopFailureTeller(DesktopFailureTeller teller)
+{
+    failureTeller() = std::move(teller);
+}
+
+void tellDesktopFailure(const QString& text)
+{
+    writeErrorLogQ(QStringLiteral("desktop"), text);
+    if (failureTeller())
+        failureTeller()(text);
+}
+
 bool openFile(const QString& path, bool select)
 {
     return select ? showInExplorer(path, true) : openFileUrl(path, false);

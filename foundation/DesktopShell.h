@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QUrl;
 
 // Hands files to the desktop: open with the default application, or show
@@ -23,6 +25,14 @@ IDesktopShell& desktopShell();
 // Installs a shell (nullptr restores the built-in one); the caller keeps it
 // alive while installed. Set it during start-up, before other threads use it.
 void setDesktopShell(IDesktopShell* shell);
+
+// A request the desktop took but could not carry out (the program it was
+// handed to ended with a failure: no application for the file or address,
+// no file manager) is told here, in words for the user, on the GUI thread.
+// The windows install the teller; without one it is only logged.
+using DesktopFailureTeller = std::function<void(const QString& text)>;
+void setDesktopFailureTeller(DesktopFailureTeller teller);
+void tellDesktopFailure(const QString& text);
 
 // With select: showInExplorer(path, true); without: openFileUrl(path, false).
 bool openFile(const QString& path, bool select);

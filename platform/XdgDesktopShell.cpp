@@ -5,22 +5,63 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
+bool launchOrTell(const QString& program, const QStringList& arguments, const QString& failureText)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable())
+        return false;
+    // Not detached, so its end is heard; without a parent, so quitting the
+    // client leaves a program still running (a browser xdg-open waits for)
+    // alone.
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     [process, failureText](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             tellDesktopFailure(failureText);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failureText](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            tellDesktopFailure(failureText);
+            process->deleteLater();
+        }
+    });
+    process->start();
+    return true;
+}
+
 namespace {
 
-bool startDetached(const QString& program, const QStringList& arguments)
+QString openFailure(const QString& path)
 {
-    return QProcess::startDetached(program, arguments);
+    return QStringLiteral("无法打开“%1”：系统中没有可以打开它的程序").arg(QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName());
 }
 
 } // namespace
 
 bool CXdgDesktopShell::openLocalPath(const QString& absolutePath)
 {
-    return startDetached(QStringLiteral("xdg-open"), {absolutePath});
+    return launchOrTell(QStringLiteral("xdg-open"), {absolutePath}, openFailure(absolutePath));
 }
+
+namespace {
+
+// No file manager answered: the folder is opened, or the user told why not.
+void fallBack(const QString& folder)
+{
+    if (!launchOrTell(QStringLiteral("xdg-open"), {folder}, openFailure(folder)))
+        tellDesktopFailure(openFailure(folder));
+}
+
+} // namespace
 
 bool CXdgDesktopShell::showInFileManager(const QString& absolutePath)
 {
@@ -29,7 +70,7 @@ bool CXdgDesktopShell::showInFileManager(const QString& absolutePath)
     uri.replace(QLatin1Char(','), QLatin1String("%2C"));
     const QString folder = QFileInfo(absolutePath).absolutePath();
     if (!sessionBusConfigured())
-        return startDetached(QStringLiteral("xdg-open"), {folder});
+        return launchOrTell(QStringLiteral("xdg-open"), {folder}, openFailure(folder));
     auto* process = new QProcess;
     process->setProgram(QStringLiteral("dbus-send"));
     process->setArguments({QStringLiteral("--session"), QStringLiteral("--print-reply"),
@@ -43,12 +84,12 @@ bool CXdgDesktopShell::showInFileManager(const QString& absolutePath)
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
                      [process, folder](int code, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit || code != 0)
-                             startDetached(QStringLiteral("xdg-open"), {folder});
+                             fallBack(folder);
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, folder](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            startDetached(QStringLiteral("xdg-open"), {folder});
+            fallBack(folder);
             process->deleteLater();
         }
     });

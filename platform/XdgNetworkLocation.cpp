@@ -1,6 +1,7 @@
 #include "platform/XdgNetworkLocation.h"
 
 #include "foundation/Log.h"
+#include "platform/XdgDesktopShell.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +121,7 @@ CXdgNetworkLocation::CXdgNetworkLocation(Options options)
 {
     if (!m_options.launch)
         m_options.launch = [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
+            return launchOrTell(program, arguments, QStringLiteral("无法打开企业微盘：系统中没有可以打开它的程序"));
         };
     if (!m_options.findProgram)
         m_options.findProgram = [](const QString& program) { return QStandardPaths::findExecutable(program); };

@@ -27,7 +27,7 @@ public:
         // and the XDG variables).
         QString baseDir;
         QString bookmarksFile;
-        // Empty: QProcess::startDetached and QStandardPaths::findExecutable.
+        // Empty: launchOrTell (XdgDesktopShell.h) and QStandardPaths::findExecutable.
         Launcher launch;
         ProgramFinder findProgram;
     };

@@ -1,6 +1,8 @@
 #include "extras/windows/NewVersionWin.h"
 #include "ui/kit/FrameHelpers.h"
 
+#include <QDir>
+
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -56,7 +58,14 @@ void CNewVersionWin::onbtnUpdata()
     }
     // The package is for another system: hand the checked file to the
     // user in the file manager rather than run it.
-    if (!openFile(m_installerPath, true))
+    if (!openFile(m_installerPath, true)) {
         writeErrorLogQ(QStringLiteral("新版本"), QStringLiteral("the file manager did not show the package"));
+        // The offer stays: the user is told where the checked package lies.
+        CMessageBox::showMessage(QStringLiteral("提示:"),
+                                 QStringLiteral("无法在文件管理器中显示安装包：系统中没有可以显示它的程序。安装包已通过校验，位于 %1")
+                                     .arg(QDir::toNativeSeparators(m_installerPath)),
+                                 this, true, false, true);
+        return;
+    }
     close();
 }

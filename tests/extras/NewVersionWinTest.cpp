@@ -32,8 +32,9 @@ public:
     bool showInFileManager(const QString& path) override
     {
         shown << path;
-        return true;
+        return !refuse;
     }
+    bool refuse = false; // the desktop has nothing to show files with
     QStringList opened;
     QStringList shown;
 };
@@ -160,6 +161,21 @@ TEST_F(NewVersionWinTest, InstallOfACheckedPackageShowsItInTheFileManager)
     EXPECT_EQ(shell.shown, QStringList{"/data/Users/alice/update/3.1.0.2.exe"});
     EXPECT_TRUE(shell.opened.isEmpty());
     EXPECT_FALSE(win.isVisible());
+}
+
+TEST_F(NewVersionWinTest, InstallWithoutAFileManagerSaysWhereThePackageIs)
+{
+    shell.refuse = true;
+    CNewVersionWin win;
+    win.show();
+    QString title, text;
+    whenBoxShows(&title, &text);
+    win.installButton()->click();
+    EXPECT_EQ(shell.shown, QStringList{"/data/Users/alice/update/3.1.0.2.exe"});
+    EXPECT_EQ(title, "提示:");
+    EXPECT_TRUE(text.startsWith("无法在文件管理器中显示安装包")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("/data/Users/alice/update/3.1.0.2.exe")) << text.toStdString();
+    EXPECT_TRUE(win.isVisible()) << "the offer stays";
 }
 
 TEST(AboutWin, ShowsTheBrandLinesOfTheSkin)

@@ -94,3 +94,54 @@ TEST(XdgDesktopShell, PassesPathsAsSingleArguments)
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
     setDesktopShell(nullptr);
 }
+
+// Whether the desktop can open a file shows in what the user is told: no
+// xdg-open at all refuses at once; an xdg-open that finds no application
+// (it ends with 3 or 4) is told once it has ended; one that opens the file
+// tells nothing.
+TEST(XdgDesktopShell, AFileNoApplicationOpensIsTold)
+{
+    CXdgDesktopShell shell;
+    setDesktopShell(&shell);
+    QStringList told;
+    setDesktopFailureTeller([&told](const QString& text) { told << text; });
+    QTemporaryDir bin;
+    QTemporaryDir tmp;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto file = [&tmp](const char* name) {
+        const QString path = tmp.filePath(QString::fromUtf8(name));
+        writeFile(path, "x");
+        return path;
+    };
+
+    EXPECT_FALSE(openFile(file("无处.pdf"), false)) << "no xdg-open: refused at once";
+    EXPECT_TRUE(told.isEmpty());
+
+    // The stand-in ends as xdg-open does: 0 opened, 3 no tool, 4 no application.
+    writeFile(bin.filePath("xdg-open"), "#!/bin/sh\ncase \"$1\" in *opened*) exit 0;; *tool*) exit 3;; *) exit 4;; esac\n", exe);
+    const struct
+    {
+        const char* name;
+        const char* toldText; // null: nothing told
+    } cases[] = {
+        {"opened.pdf", nullptr},
+        {"tool.doc", "无法打开“tool.doc”：系统中没有可以打开它的程序"},
+        {"报告.pdf", "无法打开“报告.pdf”：系统中没有可以打开它的程序"},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(openFile(file(c.name), false)) << c.name;
+        if (c.toldText)
+            expected << QString::fromUtf8(c.toldText);
+    }
+    // Each launcher's end is heard; the one that opened its file tells nothing.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.size() >= expected.size(); }, 10000));
+    told.sort();
+    expected.sort();
+    EXPECT_EQ(told, expected);
+    qputenv("PATH", oldPath);
+    setDesktopFailureTeller(nullptr);
+    setDesktopShell(nullptr);
+}

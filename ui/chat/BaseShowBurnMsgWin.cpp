@@ -85,7 +85,7 @@ CBaseShowBurnMsgWin::CBaseShowBurnMsgWin(QWidget* parent, Qt::WindowFlags flags)
     m_browser->installEventFilter(this);
     m_browser->viewport()->installEventFilter(this);
     m_browser->hide();
-    connect(m_browser, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { openSafeLink(url.toString()); });
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLinkOrTell(url.toString(), this); });
 
     m_progressBar = new CProgressBar(inner);
     m_progressBar->setObjectName(QStringLiteral("burnProgress"));

@@ -45,7 +45,7 @@ CLabel::CLabel(const QString& text, QWidget* parent, Qt::WindowFlags flags) : CL
 void CLabel::onLinkActivated(const QString& link)
 {
     if (m_openLinks) {
-        openSafeLink(link);
+        openLinkOrTell(link, this);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "ui/kit/LinkOpener.h"
 
+#include "ui/kit/MessageBox.h"
+
 #include <QDesktopServices>
+#include <QWidget>
 
 bool isSafeLinkScheme(const QUrl& url)
 {
@@ -16,4 +19,19 @@ bool openSafeLink(const QString& link)
         return false;
     }
     return QDesktopServices::openUrl(url);
+}
+
+bool openLinkOrTell(const QString& link, QWidget* near)
+{
+    if (!isSafeLinkScheme(QUrl(link, QUrl::StrictMode))) {
+        CMessageBox::showNotice(QStringLiteral("提示："),
+                                QStringLiteral("无法打开此链接：只能打开 http、https 和 ftp 网址"),
+                                near ? near->window() : nullptr);
+        return false;
+    }
+    if (openSafeLink(link))
+        return true;
+    CMessageBox::showNotice(QStringLiteral("提示："), QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序"),
+                            near ? near->window() : nullptr);
+    return false;
 }

@@ -9,3 +9,9 @@
 bool isSafeLinkScheme(const QUrl& url);
 // Opens a safe link in the desktop's browser; false when refused.
 bool openSafeLink(const QString& link);
+
+class QWidget;
+
+// A link the user clicked: opened as openSafeLink does, or, when it cannot
+// be, the user is told why in a box near the widget. True when opened.
+bool openLinkOrTell(const QString& link, QWidget* near);

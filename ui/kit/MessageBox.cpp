@@ -171,3 +171,16 @@ bool CMessageBox::showMessage(const QString& title, const QString& text, QWidget
     delete box.data();
     return answer;
 }
+
+CMessageBox* CMessageBox::showNotice(const QString& title, const QString& text, QWidget* parent)
+{
+    // A window of its own (the frame's flags), deleted with its parent.
+    auto* box = new CMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->prepare(title, text, true, false, true, QString(), QString());
+    centerWindow(box, parent ? parent : QApplication::activeWindow());
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return box;
+}

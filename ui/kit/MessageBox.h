@@ -21,6 +21,11 @@ public:
                             bool normalWindow = true, bool showCancel = false, bool showOk = true,
                             const QString& okText = QString(), const QString& cancelText = QString());
 
+    // Shows an OK-only box and returns at once, without a modal loop: for
+    // telling the user why an action did not happen. The box deletes itself
+    // when closed. The caller goes on; nothing waits on the box.
+    static CMessageBox* showNotice(const QString& title, const QString& text, QWidget* parent = nullptr);
+
     void loadSkin() override;
     // Fills in the texts and buttons as showMessage does, without running it.
     void prepare(const QString& title, const QString& text, bool normalWindow, bool showCancel, bool showOk,

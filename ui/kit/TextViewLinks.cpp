@@ -10,5 +10,5 @@ void setUpSafeTextView(QTextBrowser* view)
     view->setOpenExternalLinks(false);
     view->setOpenLinks(false);
     QObject::connect(view, &QTextBrowser::anchorClicked, view,
-                     [](const QUrl& url) { openSafeLink(url.toString()); });
+                     [view](const QUrl& url) { openLinkOrTell(url.toString(), view); });
 }
