@@ -61,9 +61,18 @@ bool CBusFriend::onResponse(const QJsonObject& reply)
     case ActionCode::removeFriend:
         onRemoveFriend(reply);
         break;
+    case ActionCode::addFriend: {
+        // The request's answer comes later as an "acceptFriend" push; the
+        // sender is told now that it went out, or why it did not.
+        const std::wstring error = replyError(reply);
+        if (error.empty())
+            postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"添加好友", L"好友请求已发送，等待对方确认");
+        else
+            postUi(UiNotifyModule::Tip, UiNotifyResult::Failed, L"添加好友", L"好友请求发送失败，" + error);
+        break;
+    }
     default:
-        // Replies to "addFriend" and "refuseFriend" say nothing: the outcome
-        // comes later as an "acceptFriend" push.
+        // A reply to "refuseFriend" says nothing.
         break;
     }
     noteEventTime(reply);

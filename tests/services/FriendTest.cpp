@@ -157,6 +157,30 @@ TEST_F(FriendTest, RequestsAreKeptPerUserAndAcceptingRefreshesTheList)
     EXPECT_EQ(friendIds(), std::vector<std::wstring>{L"u9"});
 }
 
+// The sender of a friend request hears that it went out, or why not.
+TEST_F(FriendTest, ASentFriendRequestIsConfirmedOrItsRefusalTold)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const struct
+    {
+        QJsonObject reply;
+        int result;
+        std::wstring text;
+    } cases[] = {
+        {ok(QJsonObject()), UiNotifyResult::Succeeded, L"好友请求已发送，等待对方确认"},
+        {refused("0001", "你们已经是好友"), UiNotifyResult::Failed, L"好友请求发送失败，你们已经是好友"},
+    };
+    for (const auto& c : cases) {
+        ui->events.clear();
+        ASSERT_TRUE(msgPeer.reply("addFriend", c.reply));
+        friends().addFriend(L"u9", L"Ivy", L"我是张三");
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, c.result));
+        const UiEvent tip = ui->of(UiNotifyModule::Tip).back();
+        EXPECT_EQ(tip.text, L"添加好友");
+        EXPECT_EQ(tip.text2, c.text);
+    }
+}
+
 TEST_F(FriendTest, RemovingAndBeingRemovedDropOnlyTheRelation)
 {
     ASSERT_TRUE(loginAndSettle());
