@@ -14,6 +14,7 @@
 #include "model/User.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/BaseShowBurnMsgWin.h"
 #include "ui/chat/ChatSettings.h"
 #include "ui/chat/ForwardMsgWin.h"
 #include "ui/chat/SafeOpen.h"
@@ -26,6 +27,7 @@
 #include "ui/chat/ShowMessage.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/FrameHelpers.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/UserMenu.h"
 
@@ -400,6 +402,9 @@ void CSessionWin::onItemReset(const QString& id)
 
 void CSessionWin::onItemBurnTimeOut(const QString& id)
 {
+    // The text is burnt: its viewer goes with the row.
+    if (auto* viewer = qobject_cast<CBaseShowBurnMsgWin*>(findChildWindow(id)))
+        viewer->close();
     CMessage message;
     if (m_messages->getMessage(message, id))
         windowControls().chat().sendBurnReceipt(message);

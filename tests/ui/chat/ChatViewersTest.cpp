@@ -221,6 +221,35 @@ TEST_F(ChatViewersTest, BurnTextShowsOnceFitsItsHeightAndTakesNoKeys)
     EXPECT_EQ(controls.chatFake.count("downloadAttachment"), 0);
 }
 
+// The countdown's end takes the row and the text away: an open viewer of a
+// burnt text, or of a file whose countdown runs, closes with it; a viewer of
+// another message stays.
+TEST_F(ChatViewersTest, AViewerClosesWhenItsMessagesCountdownEnds)
+{
+    CMessage burnt = makeMessage(QStringLiteral("t1"), MsgText, true, 1, QStringLiteral("看完就没了"));
+    burnt.callback = 1;
+    CMessage other = makeMessage(QStringLiteral("t2"), MsgText, true, 2, QStringLiteral("还在读"));
+    other.callback = 1;
+    put(burnt);
+    put(other);
+    win->onItemClicked(QStringLiteral("t1"));
+    win->onItemClicked(QStringLiteral("t2"));
+    QPointer<CShowBurnMsgWin> shown = viewer(QStringLiteral("t1"));
+    QPointer<CShowBurnMsgWin> kept = viewer(QStringLiteral("t2"));
+    ASSERT_TRUE(shown && kept);
+    ASSERT_TRUE(shown->isVisible());
+
+    auto* item = qobject_cast<CSessionRichItem*>(win->messageView()->itemById(QStringLiteral("t1")));
+    ASSERT_TRUE(item && item->countdown());
+    emit item->countdown()->timeOut();
+    settle();
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "the burnt text is still shown in its viewer";
+    EXPECT_EQ(win->messageView()->itemById(QStringLiteral("t1")), nullptr);
+    EXPECT_EQ(controls.chatFake.count("sendBurnReceipt"), 1);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(kept->isVisible());
+}
+
 TEST_F(ChatViewersTest, BurnPositionOpensItsPageAndCountsDown)
 {
     QStringList opened;
