@@ -56,5 +56,9 @@ public:
         record("setOpenMainPanelHotKey", {QString::number(key), QString::number(modifiers)});
         return QString::fromStdWString(answerText("setOpenMainPanelHotKey"));
     }
+    void suspendGlobalHotKeys(bool suspended) override
+    {
+        record("suspendGlobalHotKeys", {suspended ? "true" : "false"});
+    }
     void showNewVersionWin(int delayMs) override { record("showNewVersionWin", {QString::number(delayMs)}); }
 };

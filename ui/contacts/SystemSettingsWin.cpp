@@ -279,7 +279,13 @@ bool CBaseSystemSettingsWin::captureHotKey(const QString& current, int& key, int
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setShortcutText(current);
     dialog.showCenter();
+    // While the dialog listens, the program's own system-wide keys let go:
+    // a combination one of them holds would reach it, not the dialog.
+    if (IMainWinControl* mainWin = mainWinControl())
+        mainWin->suspendGlobalHotKeys(true);
     dialog.exec();
+    if (IMainWinControl* mainWin = mainWinControl())
+        mainWin->suspendGlobalHotKeys(false);
     if (!dialog.isConfirmed())
         return false;
     key = dialog.capturedKey();

@@ -83,6 +83,32 @@ QString CZUMainWin::setOpenMainPanelHotKey(int key, int modifiers)
     return takeHotKey(m_mainPanelHotKey, key, modifiers, [this] { showAndActive(); }, this);
 }
 
+void CZUMainWin::suspendGlobalHotKeys(bool suspended)
+{
+    const std::pair<std::unique_ptr<CGlobalShortcut>*, std::pair<int, int>*> held[] = {
+        {&m_screensHotKey, &m_suspendedScreensKey}, {&m_mainPanelHotKey, &m_suspendedMainPanelKey}};
+    if (suspended) {
+        if (m_hotKeysSuspended++ > 0)
+            return;
+        for (const auto& [shortcut, kept] : held) {
+            *kept = {0, 0};
+            if (*shortcut && (*shortcut)->isRegistered()) {
+                *kept = {(*shortcut)->key(), (*shortcut)->modifiers()};
+                (*shortcut)->unsetShortcut();
+            }
+        }
+        return;
+    }
+    if (m_hotKeysSuspended == 0 || --m_hotKeysSuspended > 0)
+        return;
+    for (const auto& [shortcut, kept] : held) {
+        // The shortcut keeps its connection; only the grab comes back.
+        if (*shortcut && kept->first != 0 && !(*shortcut)->setShortcut(kept->first, kept->second))
+            writeLogQ(QString::fromLatin1(kZUMainWinChildWinsTag), hotKeyFailureText(kept->first, kept->second));
+        *kept = {0, 0};
+    }
+}
+
 // ---- screenshot --------------------------------------------------------------------
 
 void CZUMainWin::setScreenCapture(ScreenCapture capture)

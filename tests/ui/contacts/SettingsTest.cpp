@@ -248,8 +248,18 @@ TEST_F(SettingsPageFixture, AWriteThatFailsIsSaidAndThePageAndTheSettingsKeepThe
 TEST_F(SettingsPageFixture, AHotKeyIsSavedOnlyWhenTheMainWindowRegistersIt)
 {
     open();
-    chooseKeys(Qt::Key_W, kCtrl | kShift);
+    // The program's own keys are let go while the dialog listens, taken
+    // again before the new one is registered.
+    QStringList whileShown;
+    whenShown<CBaseHotKeys>([&](CBaseHotKeys* dialog) {
+        whileShown = mainWin.lastArgs("suspendGlobalHotKeys");
+        press(dialog, Qt::Key_W, kCtrl | kShift);
+        dialog->okButton()->click();
+    });
     page->mainPanelKeyButton()->click();
+    EXPECT_EQ(whileShown, QStringList{"true"});
+    EXPECT_EQ(mainWin.lastArgs("suspendGlobalHotKeys"), QStringList{"false"});
+    EXPECT_EQ(mainWin.count("suspendGlobalHotKeys"), 2);
     EXPECT_EQ(mainWin.lastArgs("setOpenMainPanelHotKey"), (QStringList{"87", "100663296"}));
     EXPECT_EQ(page->mainPanelKeyButton()->text(), "Ctrl + Shift + W");
     const QJsonObject saved = onDisk().value("openMainPanelHotKey").toObject();

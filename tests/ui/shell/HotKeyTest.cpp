@@ -158,6 +158,52 @@ TEST_F(HotKeyTest, AKeyPressFiresTheScreenshotAndAKeyHeldElsewhereFails)
     XCloseDisplay(keyboard);
 }
 
+// While the key dialog listens, the program lets go of its own keys: the
+// combination can be had by anyone (so a key press reaches the dialog), and
+// is held and fires again once the dialog has closed. Suspensions nest.
+TEST_F(HotKeyTest, SuspendedKeysAreLetGoAndTakenAgain)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    Display* keyboard = XOpenDisplay(nullptr);
+    ASSERT_NE(keyboard, nullptr);
+    xcb_connection_t* rival = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(rival), 0);
+    const xcb_keycode_t keyK = XKeysymToKeycode(QX11Info::display(), XK_k);
+    const uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    // Whether another client can take Ctrl+Alt+K now (it lets go at once).
+    const auto isFree = [&] {
+        xcb_generic_error_t* error = xcb_request_check(
+            rival, xcb_grab_key_checked(rival, 1, QX11Info::appRootWindow(), ctrlAlt, keyK, XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC));
+        const bool taken = error == nullptr;
+        std::free(error);
+        if (taken) {
+            xcb_ungrab_key(rival, keyK, QX11Info::appRootWindow(), ctrlAlt);
+            std::free(xcb_get_input_focus_reply(rival, xcb_get_input_focus(rival), nullptr));
+        }
+        return taken;
+    };
+
+    window = std::make_unique<CZUMainWin>();
+    ASSERT_EQ(window->setScreensHotKey(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier), "");
+    EXPECT_FALSE(isFree());
+    window->suspendGlobalHotKeys(true);
+    window->suspendGlobalHotKeys(true);
+    EXPECT_TRUE(isFree());
+    window->suspendGlobalHotKeys(false);
+    EXPECT_TRUE(isFree()) << "an outer suspension still runs";
+    window->suspendGlobalHotKeys(false);
+    EXPECT_FALSE(isFree());
+    window->suspendGlobalHotKeys(false); // one too many changes nothing
+    EXPECT_FALSE(isFree());
+    pressThroughXTest(keyboard, {XK_Control_L, XK_Alt_L, XK_k});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return captures == 1; }, 20000));
+
+    xcb_disconnect(rival);
+    XCloseDisplay(keyboard);
+}
+
 TEST_F(HotKeyTest, TheScreenshotKeyOpensTheCaptureOverTheScreen)
 {
     if (offscreenEntry())

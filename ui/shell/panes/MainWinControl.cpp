@@ -33,6 +33,10 @@ QString IMainWinControl::setScreensHotKey(int key, int modifiers)
     return hotKeyFailureText(key, modifiers);
 }
 
+void IMainWinControl::suspendGlobalHotKeys(bool)
+{
+}
+
 QString IMainWinControl::setOpenMainPanelHotKey(int key, int modifiers)
 {
     return hotKeyFailureText(key, modifiers);

@@ -48,6 +48,11 @@ public:
     // stays. Without a main window nothing can be registered.
     virtual QString setScreensHotKey(int key, int modifiers);
     virtual QString setOpenMainPanelHotKey(int key, int modifiers);
+    // While a dialog captures a new combination, the program's own
+    // system-wide keys are let go (suspended true) and taken again after
+    // (false); calls nest. A held combination would reach its shortcut, not
+    // the dialog.
+    virtual void suspendGlobalHotKeys(bool suspended);
     // Shows the new-version window after a delay (0: at once).
     virtual void showNewVersionWin(int delayMs);
 };
