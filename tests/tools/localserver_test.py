@@ -326,6 +326,25 @@ class LocalServerTest(unittest.TestCase):
         again = self.client("demo1", "demo1pass")
         self.assertEqual(launch(again)["disturb"], 0)
 
+    def test_member_notices_name_the_actor_and_exactly_the_people_concerned(self):
+        a = self.client("demo1", "demo1pass")
+        b = self.client("demo2", "demo2pass")
+        group = a.request("createGroup", {"name": "发布小组", "userIds": "u015,u003,u022"})["data"]["groupId"]
+        cases = [
+            # (request, user ids, members the notice names after the actor)
+            ("addGroupMember", "u016", [("u016", "林秀英")]),
+            ("addGroupMember", "u016,u001", [("u001", "王伟")]),  # u016 is in already
+            ("addGroupAdmin", "u003", [("u003", "张娜")]),
+            ("removeGroupMember", "u022", [("u022", "宋欣")]),
+        ]
+        for request, ids, named in cases:
+            with self.subTest(request=request, ids=ids):
+                self.assertEqual(a.request(request, {"groupId": group, "userIds": ids})["code"], "0000")
+                notice = b.push_of(request, groupId=group)["data"]
+                self.assertEqual([(m["userId"], m["name"]) for m in notice["members"]], [("u014", "朱明")] + named)
+                self.assertEqual(notice["names"], "、".join(name for _, name in named))
+                self.assertEqual((notice["userId"], notice["userName"]), ("u014", "朱明"))
+
     def test_login_reply_names_the_web_services_and_the_help_server(self):
         c = self.client()
         data = c.login("demo1", "demo1pass")["data"]

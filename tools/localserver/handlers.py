@@ -321,9 +321,13 @@ class Handlers:
         if not changed:
             raise ClientError("没有成员被更改")
         group = self.state.group(group_id, conn.user_id)
+        # The notice names who made the change, then exactly the people it
+        # concerns: an invitation names those invited, not the whole group.
+        concerned = [conn.user_id] + [u for u in changed if u != conn.user_id]
         notice = {"groupId": group_id, "id": uuid.uuid4().hex, "time": now_ms(), "userId": conn.user_id,
                   "userName": self.state.name_of(conn.user_id), "userIds": ",".join(changed),
-                  "names": "、".join(self.state.name_of(u) for u in changed), "members": group["members"]}
+                  "names": "、".join(self.state.name_of(u) for u in changed),
+                  "members": [{"userId": u, "name": self.state.name_of(u)} for u in concerned]}
         receivers = set(self.state.members_of(group_id)) | set(changed)
         self.server.push_to(receivers, request_type, notice, except_conn=conn)
         return group
