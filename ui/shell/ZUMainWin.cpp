@@ -174,6 +174,9 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
         createGroupChat(members, nameSeed, from);
     };
     installEventFilter(this);
+    // What the desktop could not open, after it took the request (no
+    // application for a file, a link, the cloud disk's location).
+    setDesktopFailureTeller([this](const QString& text) { CMessageBox::showNotice(QStringLiteral("提示："), text, this); });
 
     if (sizes)
         resize(sizes->width(), sizes->height());
@@ -183,6 +186,7 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
 CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
+    setDesktopFailureTeller(nullptr);
     chatHooks().showVideoPlayer = nullptr;
     chatHooks().showPhotoBrowser = nullptr;
     chatHooks().showMessageHistory = nullptr;
@@ -311,7 +315,7 @@ void CZUMainWin::initAfterFirstShow()
     if (trayMenu() && shareDiskLocationOn()) {
         auto* shareDisk = new QAction(QStringLiteral("企业微盘"), trayMenu());
         trayMenu()->insertActionAt(1, shareDisk);
-        connect(shareDisk, &QAction::triggered, this, [this] { openShareDisk(true); });
+        connect(shareDisk, &QAction::triggered, this, [this] { openShareDiskAsked(); });
     }
     setAppUnreadCount(0);
     if (!user.entrances.empty() && user.entrances.front())
@@ -579,7 +583,9 @@ void CZUMainWin::onOpenMainWin()
 
 void CZUMainWin::onMouseInTrayIcon(bool inside)
 {
-    if (inside)
+    // The cursor rests on the icon while its menu is open (a right-click):
+    // the preview would take the focus and close the menu.
+    if (inside && !(trayMenu() && trayMenu()->isVisible()))
         showNewMsgPreview();
 }
 
@@ -628,8 +634,12 @@ void CZUMainWin::onAddFriend(const QString& userId)
 
 void CZUMainWin::onTrayIconActive(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::Context)
+    if (reason == QSystemTrayIcon::Context) {
+        // The menu answers a right-click, not a preview opened on the way.
+        if (QWidget* preview = findChildWindow(QStringLiteral("CNewMsgPreviewWin")))
+            preview->close();
         return;
+    }
     if (!isBanMainWinMode() && openFirstUnreadSession().isEmpty())
         CBaseVZUMainWin::onTrayIconActive(reason);
     if (shareDiskLocationOn() && property("hasCheckedShareDisk").toBool())

@@ -112,6 +112,7 @@ public:
     // main window up. The saved ones are registered when the window is made.
     QString setScreensHotKey(int key, int modifiers) override;
     QString setOpenMainPanelHotKey(int key, int modifiers) override;
+    void suspendGlobalHotKeys(bool suspended) override;
     // Grabs the key (a key character and Qt modifier bits) in the shortcut:
     // "" on success, else "热键<key text>注册失败!". A key without
     // modifiers, no shortcut or a key the desktop refuses fails; the
@@ -148,6 +149,9 @@ public:
     // start command (which is then done). While the folder does not exist
     // yet, tries again every 100 ms, 101 times at most.
     void openShareDisk(bool force);
+    // The tray menu's "企业微盘": opens the location as openShareDisk(true)
+    // does, and tells the user when it cannot be opened.
+    void openShareDiskAsked();
     // Removes the location of exactly the cloud disk's name.
     void deleteNetworkLocation();
     // The pause between two tries of openShareDisk (100 ms; tests shorten it).
@@ -204,4 +208,10 @@ private:
     std::unique_ptr<CSoundPlayer> m_soundPlayer;
     std::unique_ptr<CMsgShowWinManager> m_ownManager;
     StartParam m_startParam;
+    // The held system-wide keys while suspended (how deep), to take again.
+    int m_hotKeysSuspended = 0;
+    std::pair<int, int> m_suspendedScreensKey;
+    std::pair<int, int> m_suspendedMainPanelKey;
+
+    void tellShareDiskFailure(const QString& text);
 };

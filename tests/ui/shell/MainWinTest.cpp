@@ -687,6 +687,39 @@ TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
     EXPECT_EQ(win.trayMenu()->actions().size(), 3);
 }
 
+// A right-click on the blinking icon: the cursor rests on it while the menu
+// is open, and the menu stays, without the message preview over it; a
+// preview the cursor opened on its way goes when the menu comes.
+TEST_F(MainWinTest, ARightClickOnTheBlinkingTrayIconKeepsItsMenu)
+{
+    CZUMainWin& win = open();
+    ASSERT_NE(win.trayMenu(), nullptr);
+    CSession unread;
+    unread.id = L"u2";
+    unread.name = L"李四";
+    unread.unread = 2;
+    controls.chatFake.sessions.push_back(unread);
+    controls.chatFake.answers["unreadTotal"] = 2;
+    const auto preview = [] {
+        auto* shown = qobject_cast<CNewMsgPreviewWin*>(findChildWindow("CNewMsgPreviewWin"));
+        return shown && shown->isVisible() ? shown : nullptr;
+    };
+
+    win.trayMenu()->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win.trayMenu()->isVisible(); }, 5000));
+    win.onMouseInTrayIcon(true);
+    QApplication::processEvents();
+    EXPECT_EQ(preview(), nullptr) << "the preview came over the open menu";
+    EXPECT_TRUE(win.trayMenu()->isVisible());
+    win.trayMenu()->close();
+
+    win.onMouseInTrayIcon(true);
+    QPointer<CNewMsgPreviewWin> hovered = preview();
+    ASSERT_FALSE(hovered.isNull()) << "resting on the icon shows the preview";
+    win.onTrayIconActive(QSystemTrayIcon::Context);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview() == nullptr; }, 10000));
+}
+
 TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
 {
     CZUMainWin::setUpdatePromptDelay(50);
