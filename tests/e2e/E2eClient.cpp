@@ -187,7 +187,7 @@ std::vector<E2eClient::Row> E2eClient::rows() const
     sqlite3_finalize(list);
     for (const QString& table : tables) {
         // The name comes from sqlite_master and is one word of [A-Za-z0-9_].
-        const QByteArray sql = "select type, status, message, attachPath from \"" + table.toUtf8() + "\" order by time";
+        const QByteArray sql = "select type, status, message, attachPath, mesSvrId from \"" + table.toUtf8() + "\" order by time";
         sqlite3_stmt* select = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &select, nullptr) == SQLITE_OK) {
             while (sqlite3_step(select) == SQLITE_ROW) {
@@ -197,6 +197,7 @@ std::vector<E2eClient::Row> E2eClient::rows() const
                 row.status = sqlite3_column_int(select, 1);
                 row.message = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 2)));
                 row.attachPath = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
+                row.id = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 4)));
                 found.push_back(row);
             }
         }

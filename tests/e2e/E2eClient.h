@@ -41,7 +41,7 @@ public:
     // empty for "ok". A line with no answer in time gives "no answer".
     QString run(const QString& line, int timeoutMs = 30000);
 
-    // Rows (conversation table, type, status, message, attachPath) of the account's
+    // Rows (conversation table, type, status, message, attachPath, id) of the account's
     // ZU.db, read through a read-only connection.
     struct Row
     {
@@ -50,6 +50,7 @@ public:
         int status = 0;
         QString message;
         QString attachPath;
+        QString id; // the message id (mesSvrId)
     };
     std::vector<Row> rows() const;
     // The first row whose message contains the text; false when none.

@@ -10,6 +10,7 @@
 #include "files/windows/GroupShareWin.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/ComplexHeadItem.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/contacts/NewFriendList.h"
 #include "ui/contacts/NewFriendShowBox.h"
@@ -33,6 +34,7 @@
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/TabItem.h"
 #include "ui/kit/TabWidget.h"
+#include "ui/shell/ConversationBox.h"
 #include "ui/shell/ZUMainWin.h"
 
 #include <QAbstractButton>
@@ -644,6 +646,39 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         }
         if (!called)
             error = QStringLiteral("cannot call %1 of %2").arg(second, first);
+        return true;
+    }
+    if (command == QLatin1String("gonewin")) {
+        // gonewin <class>: no shown window of the class is left.
+        const QByteArray className = first.toLatin1();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->inherits(className.constData())) {
+                if (!waited(kWaitMs))
+                    return false;
+                error = QStringLiteral("a %1 is still shown").arg(first);
+                return true;
+            }
+        }
+        return true;
+    }
+    if (command == QLatin1String("listtext")) {
+        // The conversation list's rows: "row: <id> | <name> | <last text> | <unread>".
+        QStringList lines;
+        CCommonList* list = main->conversationBox() ? main->conversationBox()->getMainList() : nullptr;
+        for (int i = 0; list && i < list->count(); ++i) {
+            CCommonListItem* row = list->item(i);
+            if (!row)
+                continue;
+            auto* head = qobject_cast<CComplexHeadItem*>(row);
+            lines << QStringLiteral("row: %1 | %2 | %3 | %4")
+                         .arg(row->id(), row->text(), row->subText())
+                         .arg(head ? head->unreadCount() : 0);
+        }
+        QFile file(first);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            error = QStringLiteral("cannot write ") + first;
+        else
+            file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         return true;
     }
     if (command == QLatin1String("closewin")) {

@@ -68,6 +68,9 @@ class CZUMainWin;
 //   invoke <class> <slot> [arg] calls the window's slot (one argument: true/false, a
 //                             number or a word), as its own button or key would
 //   closewin <class>          closes the shown windows of the class
+//   gonewin <class>           waits (20 s at most) until no window of the class is shown
+//   listtext <file>           the conversation list's rows, one
+//                             "row: <id> | <name> | <last text> | <unread>" each
 //   search <key>              types the key into the main window's search bar
 //   contextmenu search <n>    right-clicks row n of the main window's search results
 //                             (waits 20 s at most for it)

@@ -15,6 +15,9 @@ namespace {
 
 const char* const kZUMainWinShareDiskTag = "mainwin";
 const char* const kCountProperty = "checkSharePahtCount";
+// Set while a request the user made (the tray menu's entry) is under way:
+// it ends opened, or with the user told why not.
+const char* const kAskedProperty = "shareDiskAsked";
 // The tries after the first one while the folder does not exist yet.
 constexpr int kMostRetries = 100;
 
@@ -67,6 +70,7 @@ void CZUMainWin::openShareDisk(bool force)
     const QString path = networkShortcutPath();
     if (path.isEmpty()) {
         writeLogQ(QString::fromLatin1(kZUMainWinShareDiskTag), QStringLiteral("cloud-disk location: the disk's name cannot be a location"));
+        tellShareDiskFailure(QStringLiteral("无法打开企业微盘：企业微盘的名称不能用作位置"));
         return;
     }
     if (QFileInfo(path).isDir()) {
@@ -76,8 +80,11 @@ void CZUMainWin::openShareDisk(bool force)
             pending->deleteLater();
         }
         setProperty(kCountProperty, 0);
-        if (!networkLocation().open(cloudDiskName()))
+        if (!networkLocation().open(cloudDiskName())) {
             writeLogQ(QString::fromLatin1(kZUMainWinShareDiskTag), QStringLiteral("cloud-disk location: the file manager did not start"));
+            tellShareDiskFailure(QStringLiteral("无法打开企业微盘：系统中没有可以打开它的程序"));
+        }
+        setProperty(kAskedProperty, false);
         if (m_startParam.hasCommand())
             m_startParam.clear();
         return;
@@ -86,8 +93,10 @@ void CZUMainWin::openShareDisk(bool force)
     if (pendingRetry(this))
         return;
     const int count = property(kCountProperty).toInt();
-    if (count > kMostRetries)
+    if (count > kMostRetries) {
+        tellShareDiskFailure(QStringLiteral("无法打开企业微盘：企业微盘尚未连接，请稍后再试"));
         return;
+    }
     setProperty(kCountProperty, count + 1);
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("shareDiskRetry"));
@@ -97,6 +106,23 @@ void CZUMainWin::openShareDisk(bool force)
         openShareDisk(true);
     });
     timer->start(retryInterval());
+}
+
+void CZUMainWin::openShareDiskAsked()
+{
+    setProperty(kAskedProperty, true);
+    // A new request waits its full time again.
+    if (!pendingRetry(this))
+        setProperty(kCountProperty, 0);
+    openShareDisk(true);
+}
+
+void CZUMainWin::tellShareDiskFailure(const QString& text)
+{
+    if (!property(kAskedProperty).toBool())
+        return;
+    setProperty(kAskedProperty, false);
+    showMessage(QStringLiteral("提示："), text, false);
 }
 
 void CZUMainWin::deleteNetworkLocation()
