@@ -142,6 +142,7 @@ void CUIObserverManager::deliver()
             // walk a snapshot and skip whoever has left meanwhile.
             m_currentReceivers = m_observers;
             writeLog(L"UINotify", m_current->text + L"-----");
+            continue; // with nobody to receive it, on to the next record
         }
         CUIObservable* receiver = m_currentReceivers[m_nextReceiver++];
         if (!isRegistered(receiver))

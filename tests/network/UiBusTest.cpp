@@ -91,6 +91,20 @@ TEST(UiBusTest, AWorkersNotificationsReachEveryWindowOnTheGuiThreadInOrder)
     EXPECT_EQ(order, (std::vector<std::string>{"a:37", "b:37", "a:18", "b:18"}));
 }
 
+TEST(UiBusTest, RecordsWithNobodyToReceiveThemAreDropped)
+{
+    CUIObserverManager manager;
+    manager.notify(UiNotifyModule::Login, UiNotifyResult::Started, L"nobody", L"", nullptr);
+    manager.notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"nobody", L"", nullptr);
+    manager.deliver();
+    EXPECT_EQ(manager.pendingCount(), 0);
+    Window late("late");
+    manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"", L"seen", nullptr);
+    manager.deliver();
+    ASSERT_EQ(late.deliveries.size(), 1u);
+    EXPECT_EQ(late.deliveries[0].text2, L"seen");
+}
+
 TEST(UiBusTest, UnregisteredAndDestroyedWindowsReceiveNothing)
 {
     CUIObserverManager manager;
