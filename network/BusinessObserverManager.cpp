@@ -115,6 +115,7 @@ void CBusinessObserverManager::postReceived(std::vector<Received>& received)
 {
     if (received.empty())
         return;
+    std::vector<QJsonObject> spent; // released here, after the lock
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         for (Received& one : received) {
@@ -122,6 +123,7 @@ void CBusinessObserverManager::postReceived(std::vector<Received>& received)
             info.text = std::move(one.text);
             m_queue.push_back(std::move(info));
         }
+        spent.swap(m_spent);
     }
     start();
     received.clear();
@@ -160,6 +162,12 @@ int CBusinessObserverManager::pendingCount() const
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     return static_cast<int>(m_queue.size());
+}
+
+int CBusinessObserverManager::spentCount() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return static_cast<int>(m_spent.size());
 }
 
 bool CBusinessObserverManager::peekNext(QJsonObject& object, int& kind) const
@@ -203,10 +211,13 @@ bool CBusinessObserverManager::takeNext(BusinessNotifyInfo& out)
     std::vector<QJsonObject> release; // released after the lock
     std::unique_lock<std::mutex> lock(m_queueMutex);
     // The record handled last: a received object waits for its poster to
-    // release it (see m_spent).
+    // release it (see m_spent). A change of the connection ends what its
+    // reader would release: the dispatcher releases the rest itself.
+    const bool connectionChanged =
+        out.kind == BusinessNotifyKind::Connected || out.kind == BusinessNotifyKind::ConnectionLost;
     if (out.kind == BusinessNotifyKind::Received && m_spent.size() < kMaxSpent && !out.object.isEmpty())
         m_spent.push_back(std::move(out.object));
-    else if (m_spent.size() >= kMaxSpent)
+    else if (m_spent.size() >= kMaxSpent || connectionChanged)
         release.swap(m_spent);
     out.object = QJsonObject();
     if (!readFirst(lock))

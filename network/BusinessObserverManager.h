@@ -70,6 +70,9 @@ public:
 
     // Notifications waiting for the dispatcher.
     int pendingCount() const;
+    // Objects of handled received notifications still waiting for their
+    // release.
+    int spentCount() const;
     // A copy of the notification the dispatcher offers next; false when none
     // waits. A handler uses it to tell whether a run of objects like the one
     // it handles goes on (only the dispatcher takes from the queue).
@@ -100,12 +103,12 @@ private:
     // in full.
     mutable CLogTally m_unreadable{"无法读取", "more unreadable objects dropped, not logged one by one", 20};
     // Objects of handled received notifications, released by the thread
-    // that posts the next batch: the memory goes back to the thread that
-    // made it, so the transport's allocations never wait for the
-    // dispatcher's releases. At most kMaxSpent wait; the dispatcher
-    // releases the rest itself.
+    // that posts the next batch (postAll, postReceived): the memory goes
+    // back to the thread that made it, so the transport's allocations never
+    // wait for the dispatcher's releases. At most kMaxSpent wait, and none
+    // past a change of the connection; the dispatcher releases those itself.
     std::vector<QJsonObject> m_spent;
-    static constexpr size_t kMaxSpent = 1024;
+    static constexpr size_t kMaxSpent = 256;
 
     std::atomic<CMessageQueue*> m_messageQueue{nullptr};
 };

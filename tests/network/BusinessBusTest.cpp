@@ -332,3 +332,32 @@ TEST_F(BusinessBusTest, ReceivedTextsAreReadByTheDispatcherInOrder)
     drain(bus, journal, 1);
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"t1 then o2", "o2 then t5", "t5 then -", "state 11"}));
 }
+
+TEST_F(BusinessBusTest, HandledObjectsAreNotKeptPastTheirConnection)
+{
+    // Connections that each bring a chunk of objects and then go quiet, as a
+    // login does before the line is lost: what the dispatcher keeps of them
+    // for their release is one chunk at most while the line lives, and
+    // nothing once it is gone, however many connections came and went.
+    RecordingService service(&bus, journal, "s");
+    constexpr int kConnections = 12;
+    constexpr int kObjects = 60;
+    for (int connection = 0; connection < kConnections; ++connection) {
+        bus.post(QJsonObject(), BusinessNotifyKind::Connected);
+        std::vector<CBusinessObserverManager::Received> chunk(kObjects);
+        for (int i = 0; i < kObjects; ++i) {
+            chunk[i].text = R"({"action":"request","type":"kick","id":")" + std::to_string(connection) + "-"
+                + std::to_string(i) + R"(","data":{"text":")" + std::string(200, 'x') + R"("}})";
+        }
+        bus.postReceived(chunk);
+        drain(bus, journal, 1);
+        EXPECT_LE(bus.spentCount(), kObjects) << "connection " << connection;
+        bus.post(QJsonObject(), BusinessNotifyKind::ConnectionLost);
+        drain(bus, journal, 1);
+        EXPECT_EQ(bus.spentCount(), 0) << "connection " << connection;
+    }
+    const std::vector<std::string> entries = journal.snapshot();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& e) { return e.rfind("s request ", 0) == 0; }),
+              kConnections * kObjects);
+}

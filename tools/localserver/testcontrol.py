@@ -23,6 +23,9 @@ server towards a logged-in client. Without the option nothing here runs.
   {"cmd":"unacked","user":U}
       {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
       yet acknowledged.
+  {"cmd":"drop","user":U}
+      Closes every connection of U, as a network that fails would; the
+      client logs in again on a new one. Answers {"ok":true,"dropped":n}.
 """
 
 import base64
@@ -155,5 +158,10 @@ class TestControl:
                 with conn.write_lock:
                     unacked += len(conn.unacked)
             return {"ok": True, "unacked": unacked, "connections": len(conns)}
+        if name == "drop":
+            conns = self.messaging.online(cmd["user"])
+            for conn in conns:
+                conn.close()
+            return {"ok": True, "dropped": len(conns)}
         return {"ok": False, "error": "unknown command %r" % name}
 
