@@ -1,6 +1,7 @@
 #include "extras/windows/BrowserChannel.h"
 
 #include "foundation/Log.h"
+#include "foundation/PrivateRuntime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,15 +27,22 @@ CBrowserChannel::~CBrowserChannel() = default;
 
 QString CBrowserChannel::defaultName()
 {
-    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    const QString folder =
+        privateRuntimeDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        return QString();
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return QDir(folder).filePath(program + QStringLiteral("-browser"));
 }
 
 bool CBrowserChannel::listen(const QString& name)
 {
+    // A bare name would be a file of the current folder, which others may
+    // reach: only a path into a folder of the user's own is taken.
+    if (!QDir::isAbsolutePath(name)) {
+        writeLogQ(QStringLiteral("浏览器通道"), QStringLiteral("没有私有的运行目录，不监听：") + name);
+        return false;
+    }
     // Listening would silently take the name over from a running client:
     // ask first, and clear only a socket nobody answers on.
     {
@@ -67,6 +75,14 @@ QString CBrowserChannel::fullName() const
 void CBrowserChannel::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // The socket's mode keeps others out; should it be opened up, what
+        // another user sends is refused all the same.
+        if (!localPeerIsThisUser(socket->socketDescriptor())) {
+            writeLogQ(QStringLiteral("浏览器通道"), QStringLiteral("拒绝了另一个用户的连接"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* idle = new QTimer(socket);
         idle->setSingleShot(true);
         idle->start(kIdleMs);

@@ -21,11 +21,12 @@ public:
     ~CBrowserChannel() override;
 
     // The user's socket for this program: "<program>-browser" in the user's
-    // runtime folder.
+    // private runtime folder (privateRuntimeDir); empty when there is none.
     static QString defaultName();
 
-    // Starts listening; a socket left behind by a client that no longer
-    // runs is replaced, one that answers is not. False when it cannot listen.
+    // Starts listening at the absolute path name; a socket left behind by a
+    // client that no longer runs is replaced, one that answers is not.
+    // Connections of other users are refused. False when it cannot listen.
     bool listen(const QString& name);
     QString fullName() const;
 

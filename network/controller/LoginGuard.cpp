@@ -1,6 +1,7 @@
 #include "network/controller/LoginGuard.h"
 
 #include "foundation/Log.h"
+#include "foundation/PrivateRuntime.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,10 +62,8 @@ QString CLoginGuard::directory() const
 {
     if (!m_directory.isEmpty())
         return m_directory;
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime;
-    return m_fallback;
+    // The same private folder as the program's other local channels.
+    return privateRuntimeDir(m_fallback);
 }
 
 QString CLoginGuard::lockPath(const QString& key) const

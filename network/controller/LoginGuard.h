@@ -13,15 +13,15 @@
 class CLoginGuard
 {
 public:
-    // directory: where the lock files live; empty means $XDG_RUNTIME_DIR,
-    // else the fallback directory.
+    // directory: where the lock files live; empty means the user's private
+    // runtime folder (privateRuntimeDir of the fallback directory).
     explicit CLoginGuard(const QString& directory = QString());
     ~CLoginGuard();
     CLoginGuard(const CLoginGuard&) = delete;
     CLoginGuard& operator=(const CLoginGuard&) = delete;
 
-    // Used when neither a directory was given nor $XDG_RUNTIME_DIR is set:
-    // the per-user data root.
+    // The per-user data root, under which the private runtime folder is
+    // made when $XDG_RUNTIME_DIR is unset or not private.
     void setFallbackDirectory(const QString& directory);
     // Replaces the directory given at construction (tests).
     void setDirectory(const QString& directory);

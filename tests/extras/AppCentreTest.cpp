@@ -15,6 +15,7 @@
 #include "network/UiNotify.h"
 #include "tests/extras/support/ExtrasWindowsEnvironment.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/support/LocalUser.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/SimpleHeadItem.h"
 
@@ -28,6 +29,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -203,6 +211,51 @@ TEST_F(AppCentreTest, ChannelTakesOneObjectPerConnectionFromThisUserOnly)
     ASSERT_EQ(announced.size(), 2);
     EXPECT_EQ(announced[0][0].toByteArray(), R"({"browserTitile":"ZUBrowser","action":"LoadUrl"})");
     EXPECT_EQ(announced[1][0].toByteArray(), R"({"action":"BroserStarted"})");
+}
+
+TEST_F(AppCentreTest, ChannelRefusesAnotherUserEvenWithItsModesOpened)
+{
+    const ScopedLocalUser other;
+    if (!other.valid())
+        GTEST_SKIP() << other.reason().toStdString();
+    CBrowserChannel channel;
+    ASSERT_TRUE(channel.listen(channelName()));
+    // The modes that keep others out, forced open.
+    for (const QString& path : {runtime.path(), channel.fullName()})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0) << path.toStdString();
+    QSignalSpy announced(&channel, &CBrowserChannel::announced);
+
+    const QByteArray path = QFile::encodeName(channel.fullName());
+    const int sent = other.run([&path] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof(address.sun_path) - 1));
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            return 2;
+        static const char text[] = R"({"browserTitile":"other","action":"LoadUrl"})";
+        const bool written = ::write(fd, text, sizeof(text) - 1) == static_cast<ssize_t>(sizeof(text) - 1);
+        ::close(fd);
+        return written ? 0 : 3;
+    });
+    ASSERT_EQ(sent, 0) << "the other user could not reach the opened socket";
+
+    // This user's announcement, after the other's has gone.
+    QLocalSocket own;
+    own.connectToServer(channel.fullName());
+    ASSERT_TRUE(own.waitForConnected(10000));
+    own.write(R"({"action":"BroserStarted"})");
+    ASSERT_TRUE(own.waitForBytesWritten(10000));
+    own.disconnectFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QList<QVariant>& one : announced) {
+            if (one[0].toByteArray().contains("BroserStarted"))
+                return true;
+        }
+        return false;
+    }, 20000));
+    for (const QList<QVariant>& one : announced)
+        EXPECT_FALSE(one[0].toByteArray().contains("other")) << one[0].toByteArray().toStdString();
 }
 
 TEST_F(AppCentreTest, AnnouncementsForThisHostAreHandled)

@@ -1,6 +1,7 @@
 #include "ui/shell/SingleApplication.h"
 
 #include "foundation/Log.h"
+#include "foundation/PrivateRuntime.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,8 +17,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -29,13 +28,15 @@ const char kBufferProperty[] = "singleAppBuffer";
 // Held while a start finds out whether an instance runs and, when none does,
 // starts listening: two starts at the same moment would otherwise both find
 // nobody and the later one would put its socket file over the live one of the
-// earlier. The kernel frees the lock when its holder dies.
+// earlier. The lock is taken on the data folder itself (the channel is that
+// folder's), so no lock file is made or left behind; the kernel frees it when
+// its holder dies.
 class StartLock
 {
 public:
-    explicit StartLock(const QString& path)
+    explicit StartLock(const QString& folder)
     {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (m_fd < 0)
             return;
         // Bounded: the holder waits at most one probe; past that, go on.
@@ -68,9 +69,10 @@ QString executableName()
 CSingleApplication::CSingleApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    // The data folder the program's local paths use (before any is made).
-    m_serverName = serverPathFor(executableName(),
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    // The data folder the program's local paths use (made private here when
+    // it is new, like the runtime folder under it).
+    const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    m_serverName = serverPathFor(executableName(), dataRoot);
     if (m_serverName.isEmpty()) {
         // Without a folder only this user can write to, another user could
         // put a socket of theirs in our place and read what a later start
@@ -78,7 +80,10 @@ CSingleApplication::CSingleApplication(int& argc, char** argv)
         m_listenResult = QStringLiteral("no private runtime folder for the single-instance channel");
         return;
     }
-    const StartLock lock(m_serverName + QStringLiteral(".lock"));
+    // The lock is taken on the data folder, made here at a first start.
+    if (!QFileInfo::exists(dataRoot) && QDir().mkpath(dataRoot))
+        QFile::setPermissions(dataRoot, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const StartLock lock(dataRoot);
     if (probeRunningInstance()) {
         const QString name = executableName();
         std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
@@ -103,23 +108,10 @@ QString CSingleApplication::channelFileName(const QString& executableName, const
 
 QString CSingleApplication::serverPathFor(const QString& executableName, const QString& dataRoot)
 {
-    // Qt makes sure the runtime folder belongs to the user and is private
-    // (mode 0700), creating a private one when $XDG_RUNTIME_DIR is unset.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString dir = privateRuntimeDir(dataRoot);
     if (dir.isEmpty()) {
-        // The shared temporary folder: our own folder in it must be ours and
-        // private, never one that someone else made under that name.
-        dir = QDir::tempPath() + QStringLiteral("/velta-runtime-") + QString::number(::getuid());
-        const QByteArray path = QFile::encodeName(dir);
-        ::mkdir(path.constData(), 0700);
-        struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
-            || ::chmod(path.constData(), 0700) != 0) {
-            writeErrorLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("the runtime folder is not private: ") + dir);
-            return QString();
-        }
-    } else {
-        QDir().mkpath(dir);
+        writeErrorLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("no private runtime folder"));
+        return QString();
     }
     return QDir(dir).filePath(channelFileName(executableName, dataRoot));
 }
@@ -184,12 +176,7 @@ void CSingleApplication::deliverListenResult()
 
 bool CSingleApplication::isSameUser(QLocalSocket* socket)
 {
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    const int fd = static_cast<int>(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::getuid();
+    return localPeerIsThisUser(socket->socketDescriptor());
 }
 
 void CSingleApplication::onNewConnection()

@@ -15,11 +15,12 @@ class QLocalSocket;
 // own settings and history) have channels of their own and never meet.
 //
 // The channel is a local socket private to the user: a file in the user's
-// runtime folder ($XDG_RUNTIME_DIR), created with user-only access, and a
-// connection from another user is refused. A socket file that nobody answers
-// on is stale and replaced; a live one is never removed. Finding out and
-// starting to listen happen under a lock file beside the socket, so two starts
-// at the same moment cannot both become the first.
+// private runtime folder (privateRuntimeDir: $XDG_RUNTIME_DIR, or "run" in
+// the data folder), created with user-only access, and a connection from
+// another user is refused. A socket file that nobody answers on is stale and
+// replaced; a live one is never removed. Finding out and starting to listen
+// happen under a lock on the data folder, so two starts at the same moment
+// cannot both become the first.
 class CSingleApplication : public QApplication
 {
     Q_OBJECT

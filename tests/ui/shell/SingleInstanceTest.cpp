@@ -187,7 +187,9 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceNeverReplaceTheLiveSocket)
     // Another start holds the start lock: it found nobody and is about to
     // listen. This start must wait for it, then find it running, and leave
     // its socket file alone.
-    const int lockFd = ::open((socketPath() + ".lock").toLocal8Bit().constData(), O_RDWR | O_CREAT, 0600);
+    const QString dataRoot = runtime.filePath(QStringLiteral("data/" VELTA_SINGLE_HELPER_NAME));
+    ASSERT_TRUE(QDir().mkpath(dataRoot));
+    const int lockFd = ::open(dataRoot.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(lockFd, 0);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
     QProcess later;
@@ -210,16 +212,17 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceNeverReplaceTheLiveSocket)
     EXPECT_TRUE(QTest::qWaitFor([&] { return live.hasPendingConnections() || live.waitForNewConnection(10); }, 5000));
 }
 
-TEST_F(SingleInstanceTest, NoChannelInAFolderAnotherUserOwns)
+TEST_F(SingleInstanceTest, FoldersAnotherUserOwnsArePassedOverForOneInTheDataFolder)
 {
-    // The runtime folder and the fallback in the temporary folder were made by
-    // someone else: a socket there could be swapped for theirs.
+    // The runtime folder and the names in the temporary folder that a
+    // fallback there would take were made by someone else first: a socket
+    // there could be swapped for theirs. The channel goes to a folder of the
+    // data folder instead, and nothing is left anywhere after the end.
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to give folders to another user";
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString foreignRuntime = tmp.filePath("runtime");
-    // Qt's own fallback for a bad runtime folder, then ours.
     const QString foreignQtFallback = tmp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
     const QString foreignFallback = tmp.filePath("velta-runtime-" + QString::number(::getuid()));
     for (const QString& dir : {foreignRuntime, foreignQtFallback, foreignFallback}) {
@@ -227,17 +230,43 @@ TEST_F(SingleInstanceTest, NoChannelInAFolderAnotherUserOwns)
         ASSERT_EQ(::chown(dir.toLocal8Bit().constData(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(dir.toLocal8Bit().constData(), 0777), 0);
     }
-    QProcess start;
-    QProcessEnvironment env = environment("second");
-    env.insert("XDG_RUNTIME_DIR", foreignRuntime);
-    env.insert("TMPDIR", tmp.path());
-    start.setProcessEnvironment(env);
-    start.start(QStringLiteral(VELTA_SINGLE_HELPER), QStringList());
-    ASSERT_TRUE(start.waitForFinished(20000));
-    const QString said = QString::fromUtf8(start.readAllStandardOutput());
-    EXPECT_TRUE(said.contains("running:0")) << said.toStdString();
-    EXPECT_FALSE(said.contains("listen:QLocalServer start success")) << said.toStdString();
-    EXPECT_TRUE(QDir(foreignRuntime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
-    EXPECT_TRUE(QDir(foreignQtFallback).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
-    EXPECT_TRUE(QDir(foreignFallback).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+    // A short data folder: a socket's path has room for 107 bytes.
+    QTemporaryDir dataHome(QDir::tempPath() + QStringLiteral("/si-XXXXXX"));
+    ASSERT_TRUE(dataHome.isValid());
+    const QString dataRoot = dataHome.filePath(QStringLiteral(VELTA_SINGLE_HELPER_NAME));
+    const QString ownRuntime = dataRoot + QStringLiteral("/run");
+    const QString ownSocket =
+        ownRuntime + QLatin1Char('/') + CSingleApplication::channelFileName(QStringLiteral(VELTA_SINGLE_HELPER_NAME), dataRoot);
+    const auto start = [&](const char* role, QProcess& process) {
+        QProcessEnvironment env = environment(role, dataHome.path());
+        env.insert("XDG_RUNTIME_DIR", foreignRuntime);
+        env.insert("TMPDIR", tmp.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELTA_SINGLE_HELPER), QStringList());
+    };
+    QProcess first;
+    start("first", first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output(first).contains("ready"); }, 15000)) << output(first).toStdString();
+    EXPECT_TRUE(output(first).contains("listen:QLocalServer start success")) << output(first).toStdString();
+    struct stat info{};
+    ASSERT_EQ(::stat(ownRuntime.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(ownSocket.toLocal8Bit().constData(), &info), 0) << ownSocket.toStdString();
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+
+    // A later start finds the first on the same channel and hands over.
+    QProcess later;
+    start("second", later);
+    ASSERT_TRUE(later.waitForFinished(20000));
+    const QString said = QString::fromUtf8(later.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("running:1")) << said.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10000));
+
+    const auto entries = [](const QString& dir) {
+        return QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+    };
+    for (const QString& dir : {foreignRuntime, foreignQtFallback, foreignFallback})
+        EXPECT_TRUE(entries(dir).isEmpty()) << dir.toStdString() << ": " << entries(dir).join(' ').toStdString();
+    EXPECT_EQ(entries(tmp.path()).size(), 3) << entries(tmp.path()).join(' ').toStdString();
+    EXPECT_TRUE(entries(ownRuntime).isEmpty()) << entries(ownRuntime).join(' ').toStdString();
 }
