@@ -257,6 +257,11 @@ void CLocalDatabase::close()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_db)
         return;
+    // The log is written into the file and emptied first: a reader still
+    // open elsewhere would keep the close from doing so, and the file would
+    // then hold only part of the account's data until the next open.
+    if (sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     finalizeCache();
     sqlite3_close_v2(m_db);
     m_db = nullptr;

@@ -75,7 +75,8 @@ public:
     // How long the integrity check at open may take (default 3 s); past it
     // the check is interrupted. Zero or less: no check.
     void setIntegrityCheckBudget(std::chrono::milliseconds budget);
-    // Closes the connection; the path stays until the next open.
+    // Writes the log into the file (a checkpoint that empties it) and closes
+    // the connection; the path stays until the next open.
     void close();
     bool isOpen() const;
     QString path() const;

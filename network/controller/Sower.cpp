@@ -146,6 +146,12 @@ void CSower::shutdown()
         m_queue->shutdown();
 }
 
+void CSower::closeStore()
+{
+    if (m_data)
+        m_data->closeDatabase();
+}
+
 void CSower::destroyCore()
 {
     {

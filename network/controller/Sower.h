@@ -85,6 +85,10 @@ public:
     // socket reader, the dispatcher, the time-out watch and the send queue.
     // Called once at the end of main; the objects stay allocated.
     void shutdown() override;
+    // Closes the account's database after shutdown, once nothing writes to
+    // it any more: the log is written into the file and removed, so the file
+    // alone holds the account's data.
+    void closeStore();
 
     CLocalEnvironment* localEnvironment() override;
     void clearLoginGuard() override;

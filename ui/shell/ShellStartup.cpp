@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/WindowHelpers.h"
+#include "platform/DesktopSession.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UiKit.h"
@@ -118,6 +119,12 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     if (services.skins || CSkinManager::instance())
         return true;
     initShellResources();
+    // A new window steps off a window of the program it would lie exactly
+    // over, another client's on the same display too: without a window
+    // manager nothing else would keep two centred windows apart.
+    setOtherWindowsSource([windowClass = programWindowClass()](quintptr exceptWindow) {
+        return programWindowRects(windowClass, exceptWindow);
+    });
 
     services.translator = std::make_unique<QTranslator>();
     if (!installChineseToolkit(*services.translator))
@@ -232,10 +239,29 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     return ShellLoopEnd::MainStageEnded;
 }
 
+void quitOnRequest(CZUApplication& app)
+{
+    QWidget* top = app.topWindow();
+    if (auto* main = qobject_cast<CBaseVZUMainWin*>(top)) {
+        main->CBaseVZUMainWin::onQuitTrayMenuClicked();
+        return;
+    }
+    if (auto* login = qobject_cast<CBaseLoginWnd*>(top)) {
+        // Its dialogs first, so that no nested loop holds the stage open.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != login && window->isVisible())
+                window->close();
+        }
+        login->close();
+        return;
+    }
+    QCoreApplication::quit();
+}
+
 void runTeardown(const ShellTeardownSteps& steps)
 {
     for (const std::function<void()>* step : {&steps.stopCore, &steps.deleteLastWindow, &steps.clearLoginGuard,
-             &steps.deleteSkinManager, &steps.deleteTranslator}) {
+             &steps.deleteSkinManager, &steps.closeStore, &steps.deleteTranslator}) {
         if (*step)
             (*step)();
     }

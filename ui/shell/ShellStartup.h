@@ -84,16 +84,24 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
 // alive in lastWindow, so that the workers stop before any window goes.
 ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow);
 
+// Quits the way the user quits, without asking (a signal that asks the
+// program to end, at log-out): in the main stage as the main menu's "退出"
+// does, in the login stage by closing the login window; the loop then ends
+// and the teardown runs.
+void quitOnRequest(CZUApplication& app);
+
 // The end of the program, in this order: the workers stop delivering, the
 // last window goes, the duplicate-login marker is freed, then the skin
-// manager and the other shell services. The application object goes last,
-// with main's stack.
+// manager and the other shell services (a window may still write as it
+// goes), then the account's database is closed, its log written into the
+// file. The application object goes last, with main's stack.
 struct ShellTeardownSteps
 {
     std::function<void()> stopCore;
     std::function<void()> deleteLastWindow;
     std::function<void()> clearLoginGuard;
     std::function<void()> deleteSkinManager;
+    std::function<void()> closeStore;
     std::function<void()> deleteTranslator;
 };
 void runTeardown(const ShellTeardownSteps& steps);

@@ -5,12 +5,14 @@
 #include "network/http/ZUHttpTransfer.h"
 #include "platform/DisplayCheck.h"
 #include "platform/SessionBus.h"
+#include "ui/shell/QuitSignals.h"
 #include "ui/shell/ShellStartup.h"
 #include "ui/shell/oidc/OpenIdFlow.h"
 #include "ui/shell/ZUApplication.h"
 #include "ui/kit/UserMenu.h"
 
 #include "foundation/Log.h"
+#include "foundation/PrivateRuntime.h"
 
 #ifdef VELTA_LINKED_PLUGINS
 // A build with static libraries links what are plug-ins otherwise.
@@ -22,6 +24,7 @@
 #endif
 
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -30,7 +33,12 @@
 #include <cstring>
 #include <ctime>
 
+#include <malloc.h>
+
 namespace {
+
+// Heap arenas for all the client's threads (see main).
+constexpr int kHeapArenas = 4;
 
 bool hasArgument(int argc, char** argv, const char* wanted)
 {
@@ -107,6 +115,13 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Workers come and go (a connection's reader, the dispatcher and the
+    // send queue after a pause), and each new thread may get a heap arena
+    // of its own, up to eight per core, every one keeping what was freed in
+    // it: a few arenas serve the client's threads as well and keep its
+    // resident size flat over reconnects.
+    mallopt(M_ARENA_MAX, kHeapArenas);
+
     // Answered before anything touches the data folders or a display.
     if (hasArgument(argc, argv, "--version")) {
         QTextStream(stdout) << "velta " << VELTA_VERSION << '\n';
@@ -126,6 +141,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velta: %s\n", problem.c_str());
         return 1;
     }
+    QCoreApplication::setApplicationName(QStringLiteral("velta"));
+    // Without a session runtime folder of the user's own, Qt would make one
+    // of a predictable name in the shared temporary folder: the data
+    // folder's private one stands in, for Qt and for what the program starts.
+    usePrivateRuntimeDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     // Before the first bus connection (Qt's own, for the tray and the
     // accessibility bridge, come with the application object).
     preventSessionBusLaunch();
@@ -133,11 +153,18 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // Qt::AA_ShareOpenGLContexts is not set here: the share context the web
     // engine needs is made when its plug-in is loaded (WebEnginePlugin.h).
-    QCoreApplication::setApplicationName(QStringLiteral("velta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);
     // The desktop's menu entry ("velta.desktop") and its icon belong to our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("velta"));
+
+    // A desktop session ends its programs with SIGTERM at log-out: they quit
+    // as the user quits them, and the account's database is closed.
+    CQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &CQuitSignals::quitRequested, &app, [&app](int signalNumber) {
+        writeLogQ(QStringLiteral("main"), QStringLiteral("quitting on signal %1").arg(signalNumber));
+        quitOnRequest(app);
+    });
 
     FirstPaintQuit firstPaintQuit;
     if (quitAfterFirstPaint)
@@ -192,6 +219,7 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         services.userMenuHost.reset();
     };
+    steps.closeStore = [controller] { controller->closeStore(); };
     steps.deleteTranslator = [&services] { services.translator.reset(); };
     runTeardown(steps);
     return 0;

@@ -305,3 +305,34 @@ TEST_F(LocalDatabaseTest, ReopeningSwitchesFilesAndTablesAreListed)
 }
 
 } // namespace
+
+TEST_F(LocalDatabaseTest, CloseLeavesTheWholeAccountInTheFile)
+{
+    // Another connection to the file stays open (a read-only look, a tool):
+    // closing ours would otherwise leave the log as it is.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_TRUE(db.execSql("create table t (a TEXT)"));
+    ASSERT_TRUE(db.dbTransaction());
+    for (int i = 0; i < 2000; ++i) {
+        CSqlStatement insert("insert into t (a) values (:a)");
+        insert.bindText("a", QStringLiteral("row %1 ").arg(i).repeated(8));
+        ASSERT_TRUE(db.execSql(insert));
+    }
+    ASSERT_TRUE(db.dbCommit());
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    db.close();
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    sqlite3_close_v2(other);
+
+    // The file alone, its log ignored, holds every row.
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?immutable=1";
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(uri.constData(), &file, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(file, "select count(*) from t", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 2000);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(file);
+}

@@ -496,9 +496,13 @@ TEST(ShellTeardownTest, WorkersStopBeforeAnyWindowOrServiceGoes)
     steps.deleteLastWindow = [&] { order.push_back("window"); };
     steps.clearLoginGuard = [&] { order.push_back("clearLoginGuard"); };
     steps.deleteSkinManager = [&] { order.push_back("skin"); };
+    steps.closeStore = [&] { order.push_back("store"); };
     steps.deleteTranslator = [&] { order.push_back("translator"); };
     runTeardown(steps);
-    EXPECT_EQ(order, (std::vector<std::string>{"stopCore", "window", "clearLoginGuard", "skin", "translator"}));
+    // The database closes after every window and service that may still
+    // write to it as it goes.
+    EXPECT_EQ(order,
+        (std::vector<std::string>{"stopCore", "window", "clearLoginGuard", "skin", "store", "translator"}));
 }
 
 TEST(ShellStartupTest, DownloadedPicturesAreStoredAgainAtQuality60)
