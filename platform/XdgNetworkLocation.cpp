@@ -1,8 +1,13 @@
 #include "platform/XdgNetworkLocation.h"
 
 #include "foundation/Log.h"
+#include "platform/SessionBus.h"
 #include "platform/XdgDesktopShell.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +114,31 @@ bool isShareBookmark(const QString& line)
     return line.startsWith(QLatin1String("smb://"));
 }
 
+// The freedesktop file manager interface on the user's session bus, called
+// in this process: the addresses travel in a message only this user's bus
+// sees, never in a program's arguments.
+bool callFileManager(const QString& method, const QStringList& addresses)
+{
+    static const QString kService = QStringLiteral("org.freedesktop.FileManager1");
+    if (!sessionBusConfigured())
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    bool reachable = names->isServiceRegistered(kService).value();
+    if (!reachable) {
+        const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
+        reachable = activatable.isValid() && activatable.value().contains(kService);
+    }
+    if (!reachable)
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/org/freedesktop/FileManager1"), kService, method);
+    call << addresses << QString();
+    return bus.send(call);
+}
+
 } // namespace
 
 CXdgNetworkLocation::CXdgNetworkLocation()
@@ -123,8 +153,8 @@ CXdgNetworkLocation::CXdgNetworkLocation(Options options)
         m_options.launch = [](const QString& program, const QStringList& arguments) {
             return launchOrTell(program, arguments, QStringLiteral("无法打开企业微盘：系统中没有可以打开它的程序"));
         };
-    if (!m_options.findProgram)
-        m_options.findProgram = [](const QString& program) { return QStandardPaths::findExecutable(program); };
+    if (!m_options.fileManager)
+        m_options.fileManager = callFileManager;
 }
 
 QString CXdgNetworkLocation::baseDir() const
@@ -281,9 +311,9 @@ bool CXdgNetworkLocation::open(const QString& name)
     const QString url = targetOf(name);
     if (url.isEmpty())
         return false;
-    const QString gio = m_options.findProgram(QStringLiteral("gio"));
-    if (!gio.isEmpty())
-        return m_options.launch(gio, {QStringLiteral("open"), url});
+    if (m_options.fileManager(QStringLiteral("ShowFolders"), {url}))
+        return true;
+    // The folder that stands for the location: its path names no secret.
     return m_options.launch(QStringLiteral("xdg-open"), {shortcutPath(name)});
 }
 
@@ -295,11 +325,11 @@ bool CXdgNetworkLocation::openInside(const QString& name, const QString& relativ
         return false;
     }
     const QString address = targetOf(name);
-    const QString gio = m_options.findProgram(QStringLiteral("gio"));
-    if (address.isEmpty() || gio.isEmpty())
+    if (address.isEmpty())
         return false;
     QStringList steps = inside.isEmpty() ? QStringList() : inside.split(QLatin1Char('/'));
-    // A program or launcher is never started from the share: its folder opens.
+    // A program or launcher is never picked out in the share: its folder shows.
+    const bool showFolder = steps.isEmpty() || folder || mayRunCode(steps.last());
     if (!steps.isEmpty() && (folder || mayRunCode(steps.last())))
         steps.removeLast();
     QUrl url(address, QUrl::StrictMode);
@@ -307,5 +337,10 @@ bool CXdgNetworkLocation::openInside(const QString& name, const QString& relativ
     for (const QString& step : qAsConst(steps))
         path += QLatin1Char('/') + step;
     url.setPath(path, QUrl::DecodedMode);
-    return m_options.launch(gio, {QStringLiteral("open"), QString::fromLatin1(url.toEncoded())});
+    const QString target = QString::fromLatin1(url.toEncoded());
+    if (m_options.fileManager(showFolder ? QStringLiteral("ShowFolders") : QStringLiteral("ShowItems"), {target}))
+        return true;
+    writeErrorLogQ(kNetLocationLogTag,
+        QStringLiteral("no file manager on the session bus: the share's address is not handed to a program's arguments"));
+    return false;
 }

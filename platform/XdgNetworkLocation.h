@@ -12,14 +12,22 @@
 // $XDG_DATA_HOME/<application>/network-locations and holding "target.desktop",
 // a link entry to the share's address; the file manager's side bar lists it
 // through a line "<address> <name>" in the GTK bookmarks
-// ($XDG_CONFIG_HOME/gtk-3.0/bookmarks). Opening hands the address to gio,
-// which mounts the share, where gio is present, else the folder to xdg-open.
-// Programs are started with an argument list, never through a shell.
+// ($XDG_CONFIG_HOME/gtk-3.0/bookmarks).
+//
+// The share's address carries the cloud disk's access token, and every local
+// user can read the arguments and the environment of a process: the address
+// never goes on a command line. Opening hands it to the desktop's file
+// manager over the session bus (the FileManager1 interface), which mounts
+// the share; without one, the location's private folder, whose name holds
+// no secret, is opened with xdg-open. Programs are started with an argument
+// list, never through a shell.
 class CXdgNetworkLocation : public INetworkLocation
 {
 public:
     using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
-    using ProgramFinder = std::function<QString(const QString& program)>;
+    // Calls a method of the file manager ("ShowFolders", "ShowItems") with
+    // the addresses; false when no file manager takes the call.
+    using FileManagerCall = std::function<bool(const QString& method, const QStringList& addresses)>;
 
     struct Options
     {
@@ -27,9 +35,9 @@ public:
         // and the XDG variables).
         QString baseDir;
         QString bookmarksFile;
-        // Empty: launchOrTell (XdgDesktopShell.h) and QStandardPaths::findExecutable.
+        // Empty: launchOrTell (XdgDesktopShell.h) and the session bus's file manager.
         Launcher launch;
-        ProgramFinder findProgram;
+        FileManagerCall fileManager;
     };
 
     CXdgNetworkLocation();
@@ -39,9 +47,10 @@ public:
     bool remove(const QString& name) override;
     QString shortcutPath(const QString& name) const override;
     bool open(const QString& name) override;
-    // Through gio (which mounts the share first); without gio nothing can
-    // reach inside the share, and that is refused. A program, script or
-    // launcher is not opened: the folder holding it is.
+    // Through the file manager: a folder is shown, a file is shown selected
+    // in its folder (to be opened from there); without a file manager nothing
+    // can reach inside the share, and that is refused. A program, script or
+    // launcher is not selected: the folder holding it is shown.
     bool openInside(const QString& name, const QString& relativePath, bool folder) override;
 
     QString baseDir() const;

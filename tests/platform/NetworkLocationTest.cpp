@@ -202,26 +202,33 @@ TEST_F(NetworkLocationTest, FailureLeavesNothingBehind)
     EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("target.desktop"))));
 }
 
-TEST_F(NetworkLocationTest, OpensThroughTheDesktop)
+TEST_F(NetworkLocationTest, OpensThroughTheFileManagerAndNeverPutsTheAddressInArguments)
 {
+    // The address holds the access token: it goes to the file manager over
+    // the session bus, and without one only the private folder is opened.
     QStringList started;
-    QString gio = QStringLiteral("/usr/bin/gio");
+    QStringList shown;
+    bool fileManager = true;
     CXdgNetworkLocation::Options options;
     options.launch = [&started](const QString& program, const QStringList& arguments) {
         started.append(program + QLatin1Char('|') + arguments.join(QLatin1Char('|')));
         return true;
     };
-    options.findProgram = [&gio](const QString& program) {
-        return program == QLatin1String("gio") ? gio : QString();
+    options.fileManager = [&](const QString& method, const QStringList& addresses) {
+        if (fileManager)
+            shown.append(method + QLatin1Char('|') + addresses.join(QLatin1Char('|')));
+        return fileManager;
     };
     CXdgNetworkLocation location(options);
     EXPECT_FALSE(location.open(QStringLiteral("张三的微盘"))) << "not created yet";
     ASSERT_TRUE(location.create(QStringLiteral("张三的微盘"), kTarget, QString()));
     EXPECT_TRUE(location.open(QStringLiteral("张三的微盘")));
-    gio.clear();
+    fileManager = false;
     EXPECT_TRUE(location.open(QStringLiteral("张三的微盘")));
-    EXPECT_EQ(started, QStringList({QStringLiteral("/usr/bin/gio|open|") + kTarget,
-                                    QStringLiteral("xdg-open|") + location.shortcutPath(QStringLiteral("张三的微盘"))}));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("ShowFolders|") + kTarget}));
+    EXPECT_EQ(started, QStringList({QStringLiteral("xdg-open|") + location.shortcutPath(QStringLiteral("张三的微盘"))}));
+    for (const QString& one : qAsConst(started))
+        EXPECT_FALSE(one.contains(QStringLiteral("0a1bff"))) << one.toStdString();
 
     // The shared accessor hands out what a test installs.
     setNetworkLocation(&location);
@@ -251,12 +258,18 @@ TEST_F(NetworkLocationTest, OpensOnlyInsideTheShare)
     }
 
     QStringList started;
+    QStringList shown;
+    bool fileManager = true;
     CXdgNetworkLocation::Options options;
     options.launch = [&started](const QString& program, const QStringList& arguments) {
         started.append(program + QLatin1Char('|') + arguments.join(QLatin1Char('|')));
         return true;
     };
-    options.findProgram = [](const QString& program) { return QStringLiteral("/usr/bin/") + program; };
+    options.fileManager = [&](const QString& method, const QStringList& addresses) {
+        if (fileManager)
+            shown.append(method + QLatin1Char('|') + addresses.join(QLatin1Char('|')));
+        return fileManager;
+    };
     CXdgNetworkLocation location(options);
     const QString name = QStringLiteral("张三的微盘");
     EXPECT_FALSE(location.openInside(name, QStringLiteral("/a.txt"), false)) << "no location yet";
@@ -265,10 +278,16 @@ TEST_F(NetworkLocationTest, OpensOnlyInsideTheShare)
     EXPECT_TRUE(location.openInside(name, QStringLiteral("/共享/a b.docx"), true));
     EXPECT_TRUE(location.openInside(name, QStringLiteral("/"), true));
     EXPECT_FALSE(location.openInside(name, QStringLiteral("/共享/../../x"), false));
-    // Programs and launchers of others are shown in their folder, not run.
+    // Programs and launchers of others are shown in their folder, not picked out.
     for (const char* program : {"/共享/setup.exe", "/共享/run.sh", "/共享/app.desktop", "/共享/tool.JAR"})
         EXPECT_TRUE(location.openInside(name, QString::fromUtf8(program), false));
-    const QString shared = "/usr/bin/gio|open|" + kTarget + "/%E5%85%B1%E4%BA%AB";
-    EXPECT_EQ(started, QStringList({shared + "/a%20b.docx", shared, "/usr/bin/gio|open|" + kTarget, shared, shared,
-                           shared, shared}));
+    const QString shared = kTarget + "/%E5%85%B1%E4%BA%AB";
+    EXPECT_EQ(shown, QStringList({"ShowItems|" + shared + "/a%20b.docx", "ShowFolders|" + shared,
+                         "ShowFolders|" + kTarget, "ShowFolders|" + shared, "ShowFolders|" + shared,
+                         "ShowFolders|" + shared, "ShowFolders|" + shared}));
+    // Without a file manager nothing reaches inside, and no program is
+    // handed the address.
+    fileManager = false;
+    EXPECT_FALSE(location.openInside(name, QStringLiteral("/共享/a b.docx"), false));
+    EXPECT_TRUE(started.isEmpty()) << started.join(' ').toStdString();
 }

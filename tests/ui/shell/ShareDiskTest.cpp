@@ -66,7 +66,7 @@ protected:
             launches << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
             return true;
         };
-        options.findProgram = [](const QString&) { return QString(); };
+        options.fileManager = [](const QString&, const QStringList&) { return false; };
         location = std::make_unique<CountingLocation>(options);
         setNetworkLocation(location.get());
         CMsgShowWinManager::setInstance(&manager);
