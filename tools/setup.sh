@@ -86,10 +86,8 @@ fi
 
 status=0
 XDG_DATA_HOME="$data_home" ./build/ui/shell/velta ${client_args[@]+"${client_args[@]}"} || status=$?
-if [ "$status" -ne 0 ] && [ -n "$started_server" ] && ! pgrep -x velta >/dev/null; then
-  # The client could not start (or failed): leave nothing behind that this
-  # command started for it.
-  echo "setup: the client exited with status $status; stopping the local server started for it" >&2
-  "${server[@]}" stop >&2 || true
-fi
+# The client could not start (or failed): leave nothing behind that this
+# command started for it.
+source tools/client-end.sh
+velta_client_ended "$status" "$started_server" "${server[@]}"
 exit "$status"
