@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 
 QSize fitSize(int w, int h, int maxW, int maxH)
 {
@@ -40,6 +41,48 @@ QRect popupRectAt(const QPoint& at, const QSize& size)
     return rect;
 }
 
+namespace {
+
+std::function<QList<QRect>(quintptr)>& otherWindowsSource()
+{
+    static std::function<QList<QRect>(quintptr)> source;
+    return source;
+}
+
+// How far a window steps from one it would cover exactly.
+constexpr int kCascadeStep = 32;
+
+// Moves (x, y) down and to the right, by steps, off the top-left corner of
+// every shown window of the program (its own top-level widgets and those the
+// installed source names), so that the new window does not lie exactly over
+// one of them; back to the area's top-left when the steps leave the area.
+QPoint cascaded(const QWidget* widget, const QRect& area, QPoint at)
+{
+    QList<QRect> others =
+        otherWindowsSource() ? otherWindowsSource()(static_cast<quintptr>(widget->internalWinId())) : QList<QRect>();
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != widget && window->isVisible() && !window->isMinimized())
+            others << window->frameGeometry();
+    }
+    const auto taken = [&others](const QPoint& point) {
+        return std::any_of(others.begin(), others.end(), [&point](const QRect& r) { return r.topLeft() == point; });
+    };
+    for (int step = 0; step < 64 && taken(at); ++step) {
+        at += QPoint(kCascadeStep, kCascadeStep);
+        if (!area.isEmpty()
+            && (at.x() + widget->width() > area.right() + 1 || at.y() + widget->height() > area.bottom() + 1))
+            at = QPoint(area.left() + (step + 1) % kCascadeStep, area.top());
+    }
+    return at;
+}
+
+} // namespace
+
+void setOtherWindowsSource(std::function<QList<QRect>(quintptr exceptWindow)> source)
+{
+    otherWindowsSource() = std::move(source);
+}
+
 int centerWindow(QWidget* widget, QWidget* parent)
 {
     if (!widget) {
@@ -68,7 +111,10 @@ int centerWindow(QWidget* widget, QWidget* parent)
         x = std::max(area.left(), std::min(x, area.left() + area.width() - widget->width()));
         y = std::max(area.top(), std::min(y, area.top() + area.height() - widget->height()));
     }
-    widget->move(std::max(0, x), std::max(0, y));
+    QPoint at(std::max(0, x), std::max(0, y));
+    if (widget->isWindow())
+        at = cascaded(widget, screen ? screen->availableGeometry() : QRect(), at);
+    widget->move(at);
     return 0;
 }
 

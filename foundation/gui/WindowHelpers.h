@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -16,8 +19,15 @@ QRect popupRectAt(const QPoint& at, const QSize& size);
 // Centres the widget on its parent, or on the primary screen's available area
 // without one, then moves it as far as needed to lie inside the work area of
 // the screen it is on (its top-left corner first when it is bigger);
-// coordinates below 0 become 0. Always answers 0.
+// coordinates below 0 become 0. A window that would then lie exactly over
+// another shown window of the program (same top-left corner) steps down and
+// to the right until it does not. Always answers 0.
 int centerWindow(QWidget* widget, QWidget* parent = nullptr);
+// The program's shown windows, of other processes too, that a new window must
+// not lie exactly over (their outer rectangles on the virtual screen), but
+// for the window of the given native id (the one being placed); the shell
+// installs the display's list. None by default.
+void setOtherWindowsSource(std::function<QList<QRect>(quintptr exceptWindow)> source);
 // Whether a screen point lies in the widget's rectangle on screen.
 bool isPointInWidget(const QWidget* widget, const QPoint& screenPoint);
 // Shows a hidden window; restores a minimised one (maximised when it was) and
