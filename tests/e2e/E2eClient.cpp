@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/types.h>
+
 E2eClient::E2eClient(const QString& name, int httpsPort, const QString& caFile) : m_name(name)
 {
     QDir().mkpath(dataRoot());
@@ -48,7 +52,18 @@ QProcessEnvironment E2eClient::environment() const
     env.insert(QStringLiteral("VELTA_TEST_MARKER"), m_marker);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("VELTA_TEST_SCRIPT"));
+    for (auto it = m_environment.constBegin(); it != m_environment.constEnd(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     return env;
+}
+
+void E2eClient::setEnvironment(const QString& name, const QString& value)
+{
+    m_environment.insert(name, value);
 }
 
 bool E2eClient::start(const QString& loginId, const QString& password)
@@ -123,6 +138,20 @@ bool E2eClient::stop()
     m_process.kill();
     m_process.waitForFinished(5000);
     return false;
+}
+
+bool E2eClient::endWithSignal(int signalNumber)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return false;
+    ::kill(static_cast<pid_t>(m_process.processId()), signalNumber);
+    if (!m_process.waitForFinished(60000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return false;
+    }
+    output();
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
 void E2eClient::kill()

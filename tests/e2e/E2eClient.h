@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -35,6 +36,14 @@ public:
     bool stop();
     // Ends the program at once with SIGKILL, as a crash or a power cut would.
     void kill();
+    // Sends the program a signal (SIGTERM at a session's log-out, SIGHUP when
+    // its terminal goes) and waits for its end; true when it ended by itself
+    // with exit code 0.
+    bool endWithSignal(int signalNumber);
+    // Changes the environment of later starts: a variable set to a value, or
+    // with a null value left out (an unset XDG_RUNTIME_DIR, a PATH with
+    // stand-in programs in front).
+    void setEnvironment(const QString& name, const QString& value);
     // The running program's process id (0 when none runs).
     qint64 pid() const { return m_process.processId(); }
     // Appends one script line and waits for its answer; the error text or
@@ -75,6 +84,7 @@ private:
     QProcessEnvironment environment() const;
 
     QString m_name;
+    QMap<QString, QString> m_environment; // set by setEnvironment
     QTemporaryDir m_home;
     QProcess m_process;
     QString m_output;
