@@ -193,15 +193,16 @@ QString E2eClient::run(const QString& line, int timeoutMs)
     return answer.mid(failed.size());
 }
 
-std::vector<E2eClient::Row> E2eClient::rows() const
+std::vector<E2eClient::Row> E2eClient::rows(bool withoutLog) const
 {
     std::vector<Row> found;
     QDirIterator it(dataRoot(), {QStringLiteral("ZU.db")}, QDir::Files, QDirIterator::Subdirectories);
     if (!it.hasNext())
         return found;
-    const QByteArray path = it.next().toUtf8();
+    const QByteArray file = QFile::encodeName(it.next());
+    const QByteArray path = withoutLog ? "file:" + file + "?immutable=1" : file;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return found;
     }

@@ -61,7 +61,9 @@ public:
         QString attachPath;
         QString id; // the message id (mesSvrId)
     };
-    std::vector<Row> rows() const;
+    // withoutLog: the database file alone, as it is on disk, its write-ahead
+    // log left unread.
+    std::vector<Row> rows(bool withoutLog = false) const;
     // The first row whose message contains the text; false when none.
     bool findRow(const QString& text, Row* found = nullptr) const;
     QString dumpRows() const;

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -22,6 +20,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -46,39 +45,6 @@ QString databaseOf(const E2eClient& client)
 {
     QDirIterator it(client.dataRoot(), {QStringLiteral("ZU.db")}, QDir::Files, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
-}
-
-// Whether a chat table of the database file itself, read without its log,
-// holds a message containing the text.
-bool fileHoldsMessage(const QString& path, const QString& text)
-{
-    const QByteArray uri = "file:" + QFile::encodeName(path) + "?immutable=1";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    QStringList tables;
-    sqlite3_stmt* list = nullptr;
-    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' and name like 'Chat\\_%' escape '\\'",
-            -1, &list, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(list) == SQLITE_ROW)
-            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-    }
-    sqlite3_finalize(list);
-    bool found = false;
-    for (const QString& table : tables) {
-        const QByteArray sql = "select count(*) from \"" + table.toUtf8() + "\" where instr(message, ?1) > 0";
-        sqlite3_stmt* select = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &select, nullptr) == SQLITE_OK) {
-            const QByteArray needle = text.toUtf8();
-            sqlite3_bind_text(select, 1, needle.constData(), needle.size(), SQLITE_TRANSIENT);
-            found = found || (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_int(select, 0) > 0);
-        }
-        sqlite3_finalize(select);
-    }
-    sqlite3_close(db);
-    return found;
 }
 
 class LocalSecurityTest : public ::testing::Test
@@ -198,6 +164,9 @@ TEST_F(LocalSecurityTest, TheDatabaseFileHoldsEverythingHoweverTheProgramEnds)
         ASSERT_FALSE(database.isEmpty());
         const QFileInfo log(database + QStringLiteral("-wal"));
         EXPECT_TRUE(!log.exists() || log.size() == 0) << log.size() << " bytes left in the log";
-        EXPECT_TRUE(fileHoldsMessage(database, text));
+        const std::vector<E2eClient::Row> inFile = demo1.rows(true);
+        EXPECT_TRUE(std::any_of(inFile.begin(), inFile.end(), [&text](const E2eClient::Row& row) {
+            return row.message.contains(text);
+        })) << "the database file alone lacks the message";
     }
 }

@@ -2,6 +2,7 @@
 // of the test's own and a token service answering on it.
 
 #include "platform/DesktopToken.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,7 @@ class DesktopTokenTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The bus socket in a folder of the test's own, which the daemon
-        // empties when it ends.
-        ASSERT_TRUE(busDir.isValid());
-        daemon.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                QStringLiteral("--address=unix:dir=") + busDir.path()});
-        ASSERT_TRUE(daemon.waitForStarted(10000));
-        ASSERT_TRUE(daemon.waitForReadyRead(10000));
-        const QByteArray address = daemon.readLine().trimmed();
+        const QByteArray address = bus.start();
         ASSERT_FALSE(address.isEmpty());
         // Before anything of this process touches the session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
@@ -69,19 +62,10 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("token-service"));
         serviceThread.quit();
         serviceThread.wait();
-        // Ended, not killed: the daemon then removes its socket.
-        daemon.terminate();
-        if (!daemon.waitForFinished(10000)) {
-            daemon.kill();
-            daemon.waitForFinished();
-            ADD_FAILURE() << "the bus daemon did not end on SIGTERM";
-        }
-        EXPECT_TRUE(QDir(busDir.path()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
-            << "the bus daemon left its socket behind";
+        EXPECT_EQ(bus.end(), QString());
     }
 
-    QTemporaryDir busDir;
-    QProcess daemon;
+    PrivateSessionBus bus;
     std::unique_ptr<QDBusConnection> serviceBus;
     QThread serviceThread;
     TokenService service;

@@ -3,14 +3,13 @@
 // holds the access token, reaches the file manager in a bus message; no
 // program is started with it.
 #include "platform/XdgNetworkLocation.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDir>
 #include <QMutex>
 #include <QObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -47,15 +46,9 @@ private:
 TEST(NetworkLocationBusTest, TheAddressGoesToTheFileManagerOverTheSessionBus)
 {
     QTemporaryDir home;
-    QTemporaryDir busDir;
-    ASSERT_TRUE(home.isValid() && busDir.isValid());
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-            QStringLiteral("--address=unix:dir=") + busDir.path()});
-    ASSERT_TRUE(daemon.waitForStarted(10000));
-    ASSERT_TRUE(daemon.waitForReadyRead(10000));
-    const QByteArray address = daemon.readLine().trimmed();
+    ASSERT_TRUE(home.isValid());
+    PrivateSessionBus bus;
+    const QByteArray address = bus.start();
     ASSERT_FALSE(address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
@@ -94,8 +87,7 @@ TEST(NetworkLocationBusTest, TheAddressGoesToTheFileManagerOverTheSessionBus)
     QDBusConnection::disconnectFromBus(QStringLiteral("qt_default_session_bus"));
     serviceThread.quit();
     serviceThread.wait();
-    daemon.terminate();
-    daemon.waitForFinished(10000);
+    EXPECT_EQ(bus.end(), QString());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
