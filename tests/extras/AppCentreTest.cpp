@@ -218,10 +218,13 @@ TEST_F(AppCentreTest, ChannelRefusesAnotherUserEvenWithItsModesOpened)
     const ScopedLocalUser other;
     if (!other.valid())
         GTEST_SKIP() << other.reason().toStdString();
+    // A folder the other user can reach (the test's own folders are closed
+    // to others), and the modes that keep others out, forced open.
+    QTemporaryDir shared(QStringLiteral("/tmp/vt-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
     CBrowserChannel channel;
-    ASSERT_TRUE(channel.listen(channelName()));
-    // The modes that keep others out, forced open.
-    for (const QString& path : {runtime.path(), channel.fullName()})
+    ASSERT_TRUE(channel.listen(shared.filePath(QStringLiteral("browser"))));
+    for (const QString& path : {shared.path(), channel.fullName()})
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0) << path.toStdString();
     QSignalSpy announced(&channel, &CBrowserChannel::announced);
 

@@ -180,8 +180,11 @@ TEST_F(PrivateRuntimeTest, PeersOfThisUserAndOfAnother)
     const ScopedLocalUser other;
     if (!other.valid())
         GTEST_SKIP() << other.reason().toStdString();
-    // A socket the other user may reach; the kernel notes who connected.
-    const QByteArray name = QFile::encodeName(path("peer.sock"));
+    // A socket the other user may reach (the test's own folders are closed
+    // to others); the kernel notes who connected.
+    QTemporaryDir shared(QStringLiteral("/tmp/vt-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray name = QFile::encodeName(shared.filePath(QStringLiteral("peer.sock")));
     const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(server, 0);
     sockaddr_un address{};
@@ -190,7 +193,7 @@ TEST_F(PrivateRuntimeTest, PeersOfThisUserAndOfAnother)
     std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
     ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::listen(server, 4), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(name.constData(), 0777), 0);
     const int connected = other.run([&address] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -41,7 +41,9 @@ def main():
     if made.returncode != 0:
         print("SKIP: useradd failed: " + made.stderr.strip())
         return SKIP
-    folder = tempfile.mkdtemp(prefix="client-end-")
+    # In the machine's shared temporary folder: the other user must reach the
+    # stand-in program, and the test's own folders are closed to others.
+    folder = tempfile.mkdtemp(prefix="client-end-", dir="/tmp")
     running = []
     failures = []
     try:

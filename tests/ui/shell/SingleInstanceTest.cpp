@@ -231,7 +231,7 @@ TEST_F(SingleInstanceTest, FoldersAnotherUserOwnsArePassedOverForOneInTheDataFol
         ASSERT_EQ(::chmod(dir.toLocal8Bit().constData(), 0777), 0);
     }
     // A short data folder: a socket's path has room for 107 bytes.
-    QTemporaryDir dataHome(QDir::tempPath() + QStringLiteral("/si-XXXXXX"));
+    QTemporaryDir dataHome(QStringLiteral("/tmp/si-XXXXXX"));
     ASSERT_TRUE(dataHome.isValid());
     const QString dataRoot = dataHome.filePath(QStringLiteral(VELTA_SINGLE_HELPER_NAME));
     const QString ownRuntime = dataRoot + QStringLiteral("/run");
