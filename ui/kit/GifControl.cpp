@@ -11,6 +11,7 @@ CGifControl::CGifControl(const QString& fileName, const QByteArray& format, QObj
         m_movie->setParent(this);
     }
     QLabel::setMovie(m_movie);
+    watchMovie();
 }
 
 CGifControl::CGifControl(QWidget* parent, Qt::WindowFlags flags)
@@ -22,25 +23,73 @@ CGifControl::CGifControl(QWidget* parent, Qt::WindowFlags flags)
     }
     QLabel::setMovie(m_movie);
     setContextMenuPolicy(Qt::NoContextMenu);
+    watchMovie();
+}
+
+void CGifControl::watchMovie()
+{
+    // The movie is reachable (movie()): one started directly while the
+    // control is not on screen waits too, as if started through start().
+    connect(m_movie, &QMovie::stateChanged, this, [this](QMovie::MovieState state) {
+        if (state == QMovie::NotRunning) {
+            m_playing = false;
+        } else if (state == QMovie::Running) {
+            m_playing = true;
+            if (!m_onScreen)
+                m_movie->setPaused(true);
+        }
+    });
 }
 
 void CGifControl::setFileName(const QString& fileName)
 {
     m_movie->stop();
     m_movie->setFileName(fileName);
-    m_movie->start();
+    m_playing = true;
+    follow();
 }
 
 void CGifControl::start()
 {
-    m_movie->start();
+    m_playing = true;
     show();
+    follow();
 }
 
 void CGifControl::stop(bool hide)
 {
     m_movie->stop();
+    m_playing = false;
     if (hide) {
         this->hide();
     }
+}
+
+void CGifControl::showEvent(QShowEvent* event)
+{
+    CLabel::showEvent(event);
+    m_onScreen = true;
+    follow();
+}
+
+void CGifControl::hideEvent(QHideEvent* event)
+{
+    CLabel::hideEvent(event);
+    m_onScreen = false;
+    follow();
+}
+
+void CGifControl::follow()
+{
+    if (!m_playing)
+        return;
+    if (!m_onScreen) {
+        if (m_movie->state() == QMovie::Running)
+            m_movie->setPaused(true);
+        return;
+    }
+    if (m_movie->state() == QMovie::Paused)
+        m_movie->setPaused(false);
+    else if (m_movie->state() == QMovie::NotRunning)
+        m_movie->start();
 }

@@ -6,6 +6,11 @@ class QMovie;
 
 // A label that plays an animation, such as a loading spinner. The movie
 // belongs to its parent object, not to the control.
+//
+// A started animation advances only while the control is on screen: hidden
+// (itself, with a window or a page around it, or minimised) it is paused on
+// its frame and resumes when shown again, so a spinner waiting in a hidden
+// part of a window costs no timer and no wake-up.
 class CGifControl : public CLabel
 {
     Q_OBJECT
@@ -19,7 +24,19 @@ public:
     // Stops on the current frame; hides the control when asked.
     void stop(bool hide);
     QMovie* movie() const { return m_movie; }
+    // Started and not stopped since, whether or not it advances now.
+    bool isPlaying() const { return m_playing; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void watchMovie();
+    // Runs the movie when it is playing and shown, pauses it otherwise.
+    void follow();
+
     QMovie* m_movie = nullptr;
+    bool m_playing = false;
+    bool m_onScreen = false;
 };

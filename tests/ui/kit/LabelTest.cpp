@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -296,6 +299,68 @@ TEST(GifControl, StopKeepsOrHidesTheControl)
     // A movie without an owner belongs to the control rather than leaking.
     CGifControl owned(QStringLiteral(":/none.gif"), QByteArray("gif"), nullptr);
     EXPECT_EQ(owned.movie()->parent(), &owned);
+}
+
+TEST(GifControl, AnimatesOnlyWhileOnScreen)
+{
+    const auto running = [](const CGifControl* gif) { return gif->movie()->state() == QMovie::Running; };
+    // A looping animation of two one-pixel frames, a tenth of a second each.
+    static const unsigned char kTwoFrames[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff,
+        0xff, 0xff, 0x21, 0xff, 0x0b, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0, 0x21,
+        0xf9, 4, 0, 10, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x21, 0xf9, 4, 0, 10, 0, 0,
+        0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4c, 0x01, 0, 0x3b};
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("spinner.gif"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(kTwoFrames), sizeof kTwoFrames);
+    out.close();
+
+    QWidget window;
+    auto* gif = new CGifControl(&window);
+    gif->setFileName(file);
+    ASSERT_TRUE(gif->movie()->isValid());
+    // Started in a window never shown: it waits, with no frame timer.
+    EXPECT_TRUE(gif->isPlaying());
+    EXPECT_FALSE(running(gif));
+    window.show();
+    EXPECT_TRUE(running(gif));
+    // The window hidden, or the control itself: paused; shown again: on.
+    window.hide();
+    EXPECT_FALSE(running(gif));
+    EXPECT_TRUE(gif->isPlaying());
+    window.show();
+    EXPECT_TRUE(running(gif));
+    gif->hide();
+    EXPECT_FALSE(running(gif));
+    gif->start();
+    EXPECT_TRUE(running(gif));
+    // Stopped stays stopped, whatever is shown or hidden after.
+    gif->stop(false);
+    window.hide();
+    window.show();
+    EXPECT_FALSE(running(gif));
+    EXPECT_FALSE(gif->isPlaying());
+    // Its movie started directly while out of sight waits as well.
+    window.hide();
+    gif->movie()->start();
+    EXPECT_FALSE(running(gif));
+    window.show();
+    EXPECT_TRUE(running(gif));
+
+    // On a page that is not the current one it waits until its page shows.
+    QStackedWidget pages;
+    pages.addWidget(new QWidget);
+    auto* page = new QWidget;
+    auto* paged = new CGifControl(page);
+    pages.addWidget(page);
+    pages.show();
+    paged->setFileName(file);
+    EXPECT_FALSE(running(paged));
+    pages.setCurrentIndex(1);
+    EXPECT_TRUE(running(paged));
+    pages.setCurrentIndex(0);
+    EXPECT_FALSE(running(paged));
 }
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "foundation/FileUtil.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/kit/FrameHelpers.h"
+#include "ui/kit/GifControl.h"
 
 #include <QCloseEvent>
 #include <QAbstractButton>
@@ -51,6 +52,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QMenu>
+#include <QMovie>
 #include <QTest>
 
 namespace
@@ -365,6 +367,55 @@ TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
     EXPECT_TRUE(box->detailArea()->widgetById("logo")->isVisibleTo(box));
     EXPECT_EQ(controls.chatFake.count("removeSession"), 1);
     EXPECT_EQ(rowIds(), (QStringList{"a", "c"}));
+}
+
+// The animations of every widget of the program that run now although
+// their widget is not on screen: a spinner left animating in a hidden pane
+// or panel wakes the program many times a second for nothing.
+std::string animationsRunningOutOfSight()
+{
+    QStringList found;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->movie() && label->movie()->state() == QMovie::Running && !label->isVisible())
+            found << QStringLiteral("%1 in %2").arg(label->movie()->fileName(),
+                         label->parentWidget() ? label->parentWidget()->objectName() : QString());
+    }
+    return found.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(MainWinTest, NoAnimationRunsOutOfSight)
+{
+    CZUMainWin& win = open();
+    EXPECT_EQ(animationsRunningOutOfSight(), "");
+    // Every page of the navigation in turn.
+    for (const char* key : {"AddressBook", "AppCenter", "Recent"}) {
+        if (QAbstractButton* button = win.menuButtonByKey(QLatin1String(key)); button && button->isVisible())
+            button->click();
+        EXPECT_EQ(animationsRunningOutOfSight(), "") << key;
+    }
+    // A search shows the panel's spinner while it runs; closed, nothing runs.
+    CSearchResultsPanel* panel = win.getSearchResultsPanel();
+    win.searchBar()->setText(QStringLiteral("ab"));
+    EXPECT_EQ(panel->loadingAnimation()->movie()->state(), QMovie::Running);
+    win.searchBar()->setText(QString());
+    EXPECT_EQ(animationsRunningOutOfSight(), "");
+    // A pane's search spinner, then the pane's list again.
+    win.conversationBox()->setSearchState(CBaseContentBox::SearchRunning);
+    EXPECT_EQ(win.conversationBox()->loadingAnimation()->movie()->state(), QMovie::Running);
+    win.conversationBox()->setSearchState(CBaseContentBox::SearchOff);
+    EXPECT_EQ(animationsRunningOutOfSight(), "");
+    // Put away to the tray: not one animation runs.
+    win.conversationBox()->setSearchState(CBaseContentBox::SearchRunning);
+    win.hide();
+    EXPECT_EQ(animationsRunningOutOfSight(), "");
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* gif = qobject_cast<CGifControl*>(widget)) {
+            EXPECT_NE(gif->movie()->state(), QMovie::Running) << gif->movie()->fileName().toStdString();
+        }
+    }
+    win.show();
+    EXPECT_EQ(win.conversationBox()->loadingAnimation()->movie()->state(), QMovie::Running);
 }
 
 TEST_F(MainWinTest, SearchGroupsResultsAndDropsStaleReplies)
