@@ -39,15 +39,19 @@ QString text(const std::wstring& value)
 
 CBusOnlineTransfer::CBusOnlineTransfer(CBusinessObserverManager* bus)
     : CServiceBase(bus)
+    , m_releaseTimer(new DemandTimer(
+          100, [this] { releaseQueued(); },
+          [this] {
+              std::lock_guard<std::mutex> lock(m_queueLock);
+              return !m_releaseQueue.isEmpty();
+          },
+          this))
 {
-    m_timerId = startTimer(100);
 }
 
 CBusOnlineTransfer::~CBusOnlineTransfer()
 {
     leaveBus();
-    if (m_timerId)
-        killTimer(m_timerId);
 }
 
 void CBusOnlineTransfer::setParts(CFileTransferList* list, CBusFile* owner, CBusOfflineFileTransfer* offline)
@@ -369,17 +373,11 @@ void CBusOnlineTransfer::onTransferProgress(const std::wstring& id, std::int64_t
 
 void CBusOnlineTransfer::queueRelease(const std::wstring& id)
 {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_releaseQueue.append(QString::fromStdWString(id));
-}
-
-void CBusOnlineTransfer::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_timerId) {
-        QObject::timerEvent(event);
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_releaseQueue.append(QString::fromStdWString(id));
     }
-    releaseQueued();
+    m_releaseTimer->wake();
 }
 
 void CBusOnlineTransfer::releaseQueued()

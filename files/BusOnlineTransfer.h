@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/P2P.h"
+#include "foundation/DemandTimer.h"
 #include "files/P2PInterface.h"
 #include "services/ServiceBase.h"
 
@@ -63,9 +64,6 @@ public:
     // The failure prompt of a transfer, with the reason.
     static std::wstring failureText(const CFileInfo& record, const std::wstring& reason);
 
-protected:
-    void timerEvent(QTimerEvent* event) override;
-
 private:
     void onTurnServer(const QJsonObject& reply);
     void onFileReply(const QJsonObject& reply);
@@ -93,8 +91,9 @@ private:
     mutable std::mutex m_turnLock;
     TurnSettings m_turn;
     bool m_releasing = false;
-    int m_timerId = 0;
     std::mutex m_queueLock;
     QList<QString> m_releaseQueue;
     std::atomic<bool> m_peerToPeer{false};
+    // Every 100 ms while released transfers wait, on the service's thread.
+    DemandTimer* m_releaseTimer = nullptr;
 };

@@ -32,16 +32,14 @@ CUIObservable::~CUIObservable()
 
 CUIObserverManager::CUIObserverManager(QObject* parent)
     : QObject(parent)
+    , m_timer(new DemandTimer(kIntervalMs, [this] { deliver(); }, [this] { return pendingCount() != 0; }, this))
 {
     CUIObserverManager* expected = nullptr;
     g_currentUiObservers.compare_exchange_strong(expected, this);
-    m_timerId = startTimer(kIntervalMs, Qt::CoarseTimer);
 }
 
 CUIObserverManager::~CUIObserverManager()
 {
-    if (m_timerId != 0)
-        killTimer(m_timerId);
     // Receivers that outlive the manager must not reach back into it.
     for (CUIObservable* observer : m_observers)
         observer->m_manager = nullptr;
@@ -94,8 +92,16 @@ void CUIObserverManager::notify(int module, int subCode, const std::wstring& tex
         writeErrorLogQ(QStringLiteral("UINotify"), QString::fromStdString(violation));
     }
     auto record = std::make_shared<UINotifyInfo>(module, subCode, text, text2, payload);
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.push_back(std::move(record));
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queue.push_back(std::move(record));
+    }
+    m_timer->wake();
+}
+
+bool CUIObserverManager::deliveryDue() const
+{
+    return m_timer->isRunning();
 }
 
 int CUIObserverManager::pendingCount() const
@@ -118,7 +124,7 @@ CUIObserverManager::Record CUIObserverManager::takeNext()
 void CUIObserverManager::timerEvent(QTimerEvent* event)
 {
     const int id = event->timerId();
-    if (id != m_timerId && std::find(m_deliveryTimers.begin(), m_deliveryTimers.end(), id) == m_deliveryTimers.end()) {
+    if (std::find(m_deliveryTimers.begin(), m_deliveryTimers.end(), id) == m_deliveryTimers.end()) {
         QObject::timerEvent(event);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/DemandTimer.h"
 #include "network/UINotifyInfo.h"
 #include "network/UiNotify.h"
 
@@ -50,6 +51,8 @@ private:
 // A receiver inside a nested event loop (a modal dialog opened in its
 // notify) is passed over meanwhile: the records it misses wait for it and
 // reach it, in order, as soon as its call returns.
+// The timer runs only while records wait: an idle bus never wakes the
+// thread.
 class CUIObserverManager : public QObject
 {
 public:
@@ -76,11 +79,13 @@ public:
     void removeObserver(CUIObservable* observer);
     int observerCount() const { return static_cast<int>(m_observers.size()); }
     int pendingCount() const;
+    // Whether the timer runs (records wait for it). GUI thread.
+    bool deliveryDue() const;
 
 protected:
-    // The 100 ms coarse timer, and the one of each running delivery (a timer
-    // does not fire inside its own event, so a nested event loop is reached
-    // by the timer of the delivery it runs in).
+    // The timer of each running delivery (a timer does not fire inside its
+    // own event, so a nested event loop is reached by the timer of the
+    // delivery it runs in).
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -93,7 +98,8 @@ private:
     // meanwhile.
     void handTo(CUIObservable* receiver, Record record);
 
-    int m_timerId = 0;
+    // Every 100 ms while records wait.
+    DemandTimer* m_timer = nullptr;
     std::vector<int> m_deliveryTimers;     // one per running delivery, innermost last
     std::vector<CUIObservable*> m_observers; // GUI thread only
     // The record under way, the receivers it goes to and the next of them;

@@ -31,16 +31,20 @@ CTransferObserver::~CTransferObserver()
 
 CTransferObserverManager::CTransferObserverManager(QObject* parent)
     : QObject(parent)
+    , m_timer(new DemandTimer(
+          kDeliveryIntervalMs, [this] { deliver(); },
+          [this] {
+              std::lock_guard<std::mutex> g(m_queueLock);
+              return !m_queue.empty();
+          },
+          this))
 {
     CTransferObserverManager* expected = nullptr;
     g_instance.compare_exchange_strong(expected, this);
-    m_timerId = startTimer(kDeliveryIntervalMs, Qt::CoarseTimer);
 }
 
 CTransferObserverManager::~CTransferObserverManager()
 {
-    if (m_timerId)
-        killTimer(m_timerId);
     CTransferObserverManager* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
 }
@@ -67,9 +71,12 @@ void CTransferObserverManager::removeObserver(CTransferObserver* observer)
 
 void CTransferObserverManager::post(const TransferNotify& record)
 {
-    std::lock_guard<std::mutex> g(m_queueLock);
-    m_queue.push_back(record);
-    m_queue.back().taken = 0;
+    {
+        std::lock_guard<std::mutex> g(m_queueLock);
+        m_queue.push_back(record);
+        m_queue.back().taken = 0;
+    }
+    m_timer->wake();
 }
 
 void CTransferObserverManager::postProgress(const std::wstring& transferId, int percent)
@@ -97,12 +104,6 @@ void CTransferObserverManager::postText(const std::wstring& transferId, const st
     record.transferId = transferId;
     record.text = text;
     post(record);
-}
-
-void CTransferObserverManager::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timerId)
-        deliver();
 }
 
 bool CTransferObserverManager::takeFirst(TransferNotify& record)

@@ -1,8 +1,9 @@
 #pragma once
 // The transfer notification bus: transfer workers post records from any
 // thread, and a 100 ms timer on the GUI thread hands each one to every
-// registered window.
+// registered window. The timer runs only while records wait.
 
+#include "foundation/DemandTimer.h"
 #include "model/BasicData.h"
 
 #include <QObject>
@@ -50,9 +51,8 @@ public:
 
     // One delivery round, as the timer runs it (tests drive it directly).
     void deliver();
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
+    // Whether a delivery is due (the timer runs only then).
+    bool deliveryDue() const { return m_timer->isRunning(); }
 
 private:
     struct Registration
@@ -71,5 +71,5 @@ private:
     std::mutex m_queueLock;
     std::deque<TransferNotify> m_queue;
     bool m_delivering = false;
-    int m_timerId = 0;
+    DemandTimer* m_timer = nullptr;
 };

@@ -250,3 +250,40 @@ TEST(UiBusTest, RecordsLeftAtShutdownAreFreedUndelivered)
     delete manager; // the clone is freed with the record (ASan watches)
     EXPECT_TRUE(w.deliveries.empty());
 }
+
+// The delivery timer runs only while notifications wait: an idle bus never
+// wakes the GUI thread. Many posters at once must still have every record
+// delivered, with none stranded by a timer that settled while they posted.
+TEST(UiBusTest, TheTimerRunsOnlyWhileNotificationsWait)
+{
+    CUIObserverManager manager;
+    Window window("w");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(manager.deliveryDue());
+
+    constexpr int kPosters = 4;
+    constexpr int kEach = 300;
+    for (int burst = 0; burst < 3; ++burst) {
+        std::vector<std::thread> posters;
+        for (int p = 0; p < kPosters; ++p) {
+            posters.emplace_back([&manager] {
+                for (int i = 0; i < kEach; ++i)
+                    manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"t", L"", nullptr);
+            });
+        }
+        // Delivering while they post, as the GUI thread does.
+        const size_t expected = static_cast<size_t>((burst + 1) * kPosters * kEach);
+        const bool settled = QTest::qWaitFor(
+            [&] { return window.deliveries.size() == expected && !manager.deliveryDue(); }, 20000);
+        for (auto& poster : posters)
+            poster.join();
+        ASSERT_TRUE(settled) << "burst " << burst << ": " << window.deliveries.size() << " of " << expected
+                             << (manager.deliveryDue() ? ", timer running" : ", timer idle");
+        EXPECT_EQ(manager.pendingCount(), 0);
+    }
+    // One from the GUI thread itself arms it as well.
+    manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"own", L"", nullptr);
+    EXPECT_TRUE(manager.deliveryDue());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.deliveryDue(); }, 20000));
+    EXPECT_EQ(window.deliveries.back().text, L"own");
+}

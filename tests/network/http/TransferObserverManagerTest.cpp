@@ -136,3 +136,20 @@ TEST(TransferBus, ObserversWithoutABusAreHarmless)
 }
 
 } // namespace
+
+// Its timer runs only while records wait: an idle bus never wakes the GUI
+// thread, and a record posted from a worker still arrives.
+TEST(TransferBus, TheTimerRunsOnlyWhileRecordsWait)
+{
+    CTransferObserverManager bus;
+    Recorder recorder;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bus.deliveryDue());
+    for (int round = 0; round < 3; ++round) {
+        std::thread worker([&bus, round] { bus.postProgress(L"t", round); });
+        worker.join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.log.size() == round + 1 && !bus.deliveryDue(); }, 20000))
+            << recorder.log.size() << (bus.deliveryDue() ? ", timer running" : ", timer idle");
+    }
+    EXPECT_EQ(recorder.log.back(), QStringLiteral("t progress 2"));
+}
