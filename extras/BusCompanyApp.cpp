@@ -57,8 +57,13 @@ CBusCompanyApp::~CBusCompanyApp()
 
 void CBusCompanyApp::setClock(const IMonotonicClock* clock)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_clock = clock;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clock = clock;
+        ++m_clockChanges;
+    }
+    // A sleeping poll loop reads the time again.
+    m_wake.notify_all();
 }
 
 qint64 CBusCompanyApp::now() const
@@ -174,29 +179,24 @@ void CBusCompanyApp::loadAppList(const std::wstring& departmentId)
     }
 }
 
-bool CBusCompanyApp::sleepUnlessStopped(int ms)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
-    return m_stop.load();
-}
-
 void CBusCompanyApp::pollLoop()
 {
     while (!m_stop.load()) {
-        bool due = false;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             const qint64 current = now();
-            if (m_lastPassMs < 0 || current - m_lastPassMs >= kPollIntervalMs) {
-                m_lastPassMs = current;
-                due = true;
+            if (m_lastPassMs >= 0 && current - m_lastPassMs < kPollIntervalMs) {
+                // Between passes the loop sleeps until the next one is due,
+                // not in short steps; a stop or a clock set meanwhile wakes
+                // it sooner.
+                const unsigned seen = m_clockChanges;
+                m_wake.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs - (current - m_lastPassMs)),
+                    [this, seen] { return m_stop.load() || m_clockChanges != seen; });
+                continue;
             }
+            m_lastPassMs = current;
         }
-        if (due)
-            pollPass();
-        else if (sleepUnlessStopped(1000))
-            break;
+        pollPass();
     }
 }
 

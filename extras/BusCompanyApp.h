@@ -41,6 +41,7 @@ public:
     // Task threads running now (the poll loop counts as one).
     int taskCount() const { return m_tasks.runningCount(); }
     // Tests move the poll clock by hand; null restores the steady clock.
+    // Setting it again makes a sleeping poll loop read the time again.
     void setClock(const IMonotonicClock* clock);
 
 private:
@@ -72,7 +73,6 @@ private:
     // reply and the check's error text (empty when usable).
     std::wstring fetch(const std::wstring& url, const std::wstring& loggedUrl, QJsonObject& data);
     // Sleeps up to ms; true when stop was asked meanwhile.
-    bool sleepUnlessStopped(int ms);
     qint64 now() const;
 
     CTaskThreads m_tasks;
@@ -82,6 +82,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     const IMonotonicClock* m_clock = nullptr;
+    unsigned m_clockChanges = 0; // under m_mutex
     // Clock reading at the start of the last pass; -1 before the first.
     qint64 m_lastPassMs = -1;
 };

@@ -83,6 +83,7 @@ void CThread::launchMissing()
 void CThread::stop()
 {
     m_stop.store(true, std::memory_order_release);
+    interruptWorkers();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.notify_all(); // wakes workers inside waitForStop
     m_changed.wait(lock, [this] { return m_running.empty(); });
@@ -112,6 +113,23 @@ bool CThread::waitForStop(int ms)
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
                               [this] { return m_stop.load(std::memory_order_acquire); });
+}
+
+bool CThread::waitForStopOr(int ms, const std::function<bool()>& ready)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto done = [this, &ready] { return m_stop.load(std::memory_order_acquire) || ready(); };
+    if (ms < 0)
+        m_changed.wait(lock, done);
+    else
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms), done);
+    return m_stop.load(std::memory_order_acquire);
+}
+
+void CThread::wakeWaiters()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed.notify_all();
 }
 
 void CThread::threadMain(CThread* owner)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -69,6 +70,17 @@ protected:
     // Sleeps up to ms, waking early when stop is requested. True when stop
     // was requested.
     bool waitForStop(int ms);
+    // Sleeps until ready() holds or stop is requested, at most ms (with ms
+    // below 0 for as long as that takes). ready is called under the
+    // workers' lock; whoever makes it true calls wakeWaiters() afterwards.
+    // True when stop was requested.
+    bool waitForStopOr(int ms, const std::function<bool()>& ready);
+    // Wakes the workers sleeping in waitForStop or waitForStopOr to look
+    // at their condition again.
+    void wakeWaiters();
+    // Called by stop() before it waits for the workers: a worker blocked
+    // elsewhere than in the waits above (in a socket) is woken here.
+    virtual void interruptWorkers() {}
 
 private:
     static void threadMain(CThread* owner);

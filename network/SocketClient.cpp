@@ -126,6 +126,11 @@ void CSocketClient::run()
     }
 }
 
+void CSocketClient::interruptWorkers()
+{
+    m_socket.wake();
+}
+
 void CSocketClient::readLoop()
 {
     const SocketTimings limits = timings();
@@ -133,7 +138,10 @@ void CSocketClient::readLoop()
     silence.start();
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const CPosixSocket::Wait wait = m_socket.waitReadable(limits.waitMs);
+        // A close or stop request wakes the wait; otherwise only data or
+        // the end of the allowed silence ends it.
+        const qint64 left = std::max<qint64>(1, limits.silenceMs - silence.elapsed());
+        const CPosixSocket::Wait wait = m_socket.waitReadable(static_cast<int>(left));
         if (closeRequested() || stopRequested() || wait == CPosixSocket::Wait::Failed) {
             m_socket.close();
             setState(SocketState::Closed);

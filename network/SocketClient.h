@@ -23,12 +23,13 @@ struct SocketTimings
 {
     int connectMs = 30000; // a connection attempt
     int writeMs = 30000;   // one write
-    int waitMs = 1000;     // one wait for data, so a close request is seen in time
     int silenceMs = 140000; // no byte for this long closes the connection
 };
 
 // One TCP connection and its reader thread: connects, waits for data,
 // notices a closed or silent connection and reports every state change.
+// The reader sleeps until data comes, a close or stop wakes it, or the
+// silence limit is reached: an idle connection costs no wake-ups.
 // Reads happen on the reader thread only; writes may come from any thread
 // at the same time (the socket is full duplex).
 class CSocketClient : public CThread
@@ -65,6 +66,8 @@ public:
 
 protected:
     void run() override;
+    // A stop wakes a reader waiting for data; it sees the stop at once.
+    void interruptWorkers() override;
 
     // Called on the reader thread after every state change.
     virtual void onState(int state) = 0;

@@ -203,6 +203,10 @@ void CBusLogin::run()
     if (m_attemptWanted.exchange(false))
         runLogin();
     while (m_reconnect.load() && !stopRequested()) {
+        // While the connection holds there is nothing to do: sleep until it
+        // is lost (onConnectFailed wakes this), then try every interval.
+        if (waitForStopOr(-1, [this] { return m_state.load() == LoginOffline || !m_reconnect.load(); }))
+            break;
         if (waitForStop(m_intervalMs.load()))
             break;
         if (!m_reconnect.load())
@@ -487,6 +491,8 @@ void CBusLogin::onConnectFailed(const std::wstring& reason)
         m_connection->disconnect();
     }
     m_state.store(LoginOffline);
+    // The reconnect loop sleeps until the connection is lost.
+    wakeWaiters();
     // A first attempt is not retried: the next one brings its own password.
     if (!m_reconnect.load())
         wipePassword();

@@ -134,6 +134,9 @@ TEST_F(CompanyAppServiceTest, ListThenPollPassesPublishOnlyChangedCounters)
         {"clean/a1", QJsonObject{{"body", R"({"code":"0000","msg":"","data":{}})"}}}}));
     const size_t mark = ui->events.size();
     clock.advance(CBusCompanyApp::kPollIntervalMs);
+    // The loop sleeps until the pass is due by its clock; given the moved
+    // clock again, it reads the time again.
+    service().setClock(&clock);
     ASSERT_TRUE(waitRequests("unread/a3", 2));
     ASSERT_TRUE(ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::AppUnread && e.text == L"6"; },
         20000, mark));

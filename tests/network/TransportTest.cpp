@@ -251,7 +251,6 @@ TEST_F(TransportFixture, AnOverlongLineClosesTheConnectionWithALogEntry)
 TEST_F(TransportFixture, SilenceBeyondTheLimitClosesTheConnection)
 {
     SocketTimings limits;
-    limits.waitMs = 20;
     limits.silenceMs = 200;
     connection.setTimings(limits);
     connectToPeer();
