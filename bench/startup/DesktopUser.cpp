@@ -1,0 +1,138 @@
+#include "DesktopUser.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cctype>
+#include <cstring>
+
+DesktopUser::DesktopUser() : m_display(XOpenDisplay(nullptr))
+{
+}
+
+DesktopUser::~DesktopUser()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+namespace {
+
+// A window's _NET_WM_PID (Qt sets it on every top-level window); 0 when none.
+pid_t windowPid(Display* display, Window window)
+{
+    static Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            == Success
+        && data && count == 1 && format == 32)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+std::string windowTitle(Display* display, Window window)
+{
+    static Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    static Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, nameAtom, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+            == Success
+        && data)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return title;
+}
+
+} // namespace
+
+std::vector<ShownWindow> DesktopUser::shownWindows(pid_t pid) const
+{
+    std::vector<ShownWindow> found;
+    if (!m_display)
+        return found;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes {};
+        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (windowPid(m_display, children[i]) != pid)
+            continue;
+        found.push_back({children[i], windowTitle(m_display, children[i]), attributes.width, attributes.height});
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool DesktopUser::focus(unsigned long window)
+{
+    XWindowAttributes attributes {};
+    if (!m_display || !XGetWindowAttributes(m_display, window, &attributes))
+        return false;
+    // The pointer into the window, then the keyboard to it: without a window
+    // manager nobody else hands it over.
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), attributes.width / 2,
+        attributes.height / 2, &x, &y, &child);
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
+bool DesktopUser::tap(const char* keyName, bool shift)
+{
+    const KeySym symbol = XStringToKeysym(keyName);
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(m_display, symbol);
+    if (code == 0)
+        return false;
+    const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+    if (shift)
+        XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
+bool DesktopUser::press(unsigned long window, const char* keyName)
+{
+    return focus(window) && tap(keyName, false);
+}
+
+bool DesktopUser::type(unsigned long window, const std::string& text, bool pressReturn)
+{
+    if (!focus(window))
+        return false;
+    for (const char c : text) {
+        const char name[2] = {c, 0};
+        const bool upper = std::isupper(static_cast<unsigned char>(c));
+        if (!tap(name, upper))
+            return false;
+    }
+    return !pressReturn || tap("Return", false);
+}
