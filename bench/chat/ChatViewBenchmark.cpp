@@ -222,21 +222,18 @@ void View_OlderPage(benchmark::State& state)
     double topTotal = 0;
     int pages = 0;
     for (auto _ : state) {
-        // The person asks for more at the top of the view (the see-more
-        // row, or the wheel there): scrolling up is not part of the page.
-        // Its cost is reported beside it (rows coming into view are built
-        // then): the jump to the top shows a whole viewport of new rows.
-        state.PauseTiming();
-        QElapsedTimer top;
-        top.start();
-        window.view->verticalScrollBar()->setValue(0);
-        settle(&window.page);
-        const double topMs = top.nsecsElapsed() / 1e6;
-        topWorst = std::max(topWorst, topMs);
-        topTotal += topMs;
-        state.ResumeTiming();
+        // The person goes to the top of the view and asks for more there
+        // (the see-more row, or the wheel there). Both are in the clock: the
+        // jump to the top builds the rows of the page read last, which come
+        // into view only then, and that is part of showing a page. The jump
+        // alone is reported beside it (top_ms).
         QElapsedTimer timer;
         timer.start();
+        window.view->verticalScrollBar()->setValue(0);
+        settle(&window.page);
+        const double topMs = timer.nsecsElapsed() / 1e6;
+        topWorst = std::max(topWorst, topMs);
+        topTotal += topMs;
         const int added = window.pager->onSeeMore();
         settle(&window.page);
         worst = std::max(worst, timer.nsecsElapsed() / 1e6);
@@ -307,6 +304,9 @@ void PlainList_OlderPage(benchmark::State& state)
     list.scrollToBottom();
     settle(&list);
     for (auto _ : state) {
+        // As the view: to the top first, then the page goes in.
+        list.verticalScrollBar()->setValue(0);
+        settle(&list);
         const int before = list.verticalScrollBar()->maximum();
         addPage(true);
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

@@ -1,7 +1,7 @@
 // The baseline of the start-up benchmarks: a bare Qt Widgets window, as
 // small as a program with a window gets. With --quit-after-first-paint it
-// prints "first-paint <microseconds>" (the monotonic clock) once its window
-// has been painted and quits, as velta does with the same option; without it
+// prints "first-paint <microseconds>" (the monotonic clock) once its window's
+// first frame is on the screen and quits, as velta does with the same option; without it
 // the window stays until the program is ended.
 #include <QApplication>
 #include <QPointer>
@@ -25,12 +25,14 @@ public:
         if (!window->isVisible())
             return false;
         m_done = true;
-        timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
-        std::fflush(stdout);
+        // As velta: the clock is read once the frame is on the screen.
         QPointer<QWidget> guard(window);
         QTimer::singleShot(0, this, [guard] {
+            QGuiApplication::sync();
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+            std::fflush(stdout);
             if (guard)
                 guard->close();
         });

@@ -6,13 +6,20 @@
 // the ratio of the two, and each one's peak RSS. Once with the system's GL
 // (software rendering on a virtual display) and once with
 // QT_XCB_GL_INTEGRATION=none for both. Then the program's shared libraries
-// (ldd) and the dynamic loader's relocations (LD_DEBUG=statistics).
+// (ldd) and the dynamic loader's relocations (LD_DEBUG=statistics). A
+// window's time ends when its first frame is on the screen: painted, flushed
+// and drawn by the display server. Last, the start to the logged-in main
+// window against the local server on loopback, beside the bare window.
 //   startup_bench [rounds, default 11]
 // With STARTUP_BENCH_BEFORE set to another build's program (and
 // STARTUP_BENCH_BEFORE_LIBS to the folder of its libraries, if they are not
 // where its run path says), that build runs in every round too, in turn with
 // the other two, so a change is measured before and after in the same run.
 #include "BenchProcess.h"
+
+#include "tests/e2e/E2eClient.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,10 +83,65 @@ void printLoaderFigures()
     }
 }
 
+// Start to the logged-in main window: the program started as
+// "velta singleAuth demo1 demo1pass" against the local server on loopback,
+// until the main window's first frame is on the screen
+// (--quit-after-main-window), beside the bare window to its first frame, in
+// turn. The account has logged in once before (its database and pictures
+// exist), as at a user's usual start.
+void printLoggedInStart(int rounds)
+{
+    E2eServer server;
+    if (!server.start()) {
+        std::printf("== start to the logged-in main window: the local server did not start\n");
+        return;
+    }
+    E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    if (const QString problem = client.configure(server, QStringLiteral("demo1")); !problem.isEmpty()) {
+        std::printf("== start to the logged-in main window: %s\n", qPrintable(problem));
+        return;
+    }
+    const std::string home = client.homeDir().toStdString();
+    const std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+        "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home + "/run"};
+    const std::vector<std::string> login = {kVelta, "--quit-after-main-window", "singleAuth", "demo1", "demo1pass"};
+    PrivateHome bareHome;
+    runChild(login, environment, 120000);
+    std::printf("== start to the logged-in main window (local server on loopback), %d rounds\n", rounds);
+    std::printf("%5s %14s %12s %7s\n", "round", "velta main ms", "bare ms", "ratio");
+    std::vector<double> veltaMs, bareMs, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        ChildRun velta, bare;
+        for (int i = 0; i < 2; ++i) {
+            if ((round + i) % 2 == 0)
+                velta = runChild(login, environment, 120000);
+            else
+                bare = runChild({kBare, "--quit-after-first-paint"}, bareHome.environment());
+        }
+        const size_t at = velta.output.find("main-window ");
+        if (at == std::string::npos || !bare.ok) {
+            std::printf("%5d failed: velta %s (exit %d), bare window %s\n", round,
+                at == std::string::npos ? "showed no main window" : "logged in", velta.exitStatus,
+                bare.ok ? "painted" : "never painted");
+            continue;
+        }
+        veltaMs.push_back((std::atoll(velta.output.c_str() + at + 12) - velta.startUs) / 1000.0);
+        bareMs.push_back(ms(bare));
+        ratios.push_back(veltaMs.back() / bareMs.back());
+        std::printf("%5d %14.2f %12.2f %7.2f\n", round, veltaMs.back(), bareMs.back(), ratios.back());
+    }
+    std::printf("summary (%zu good rounds):\n", ratios.size());
+    printSpread("velta to main window", veltaMs, "ms");
+    printSpread("bare to first paint", bareMs, "ms");
+    printSpread("ratio", ratios, "x");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The local server's helpers (QProcess) want an application object.
+    QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     VirtualDisplay display;
     if (!display.ensure())
@@ -161,6 +223,7 @@ int main(int argc, char** argv)
             printSpread("before peak RSS", beforeRss, "MiB");
         }
     }
+    printLoggedInStart(rounds);
     printLoaderFigures();
     return 0;
 }

@@ -92,7 +92,9 @@ QString E2eClient::configure(const E2eServer& server, const QString& loginId)
         {QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("configure-client"),
             QStringLiteral("--client-data"), dataRoot(), QStringLiteral("--login"), loginId, QStringLiteral("--data"),
             server.dataDir(), QStringLiteral("--home"), homeDir()});
-    if (!tool.waitForFinished(60000))
+    // Until it ends (it adds the CA to the client's NSS database, slow on a
+    // loaded machine); one that hangs meets the test's own time limit.
+    if (!tool.waitForFinished(-1))
         return QStringLiteral("configure-client did not end");
     const QString printed = QString::fromUtf8(tool.readAll());
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 ? QString()
@@ -311,7 +313,10 @@ bool E2eServer::start(const QStringList& extraArguments)
         return false;
     const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
     QString output;
-    while (m_httpsPort == 0 && m_process.waitForReadyRead(60000)) {
+    // Until it says it is ready or ends: its first start makes its CA,
+    // certificates and signed packages, which on a loaded machine takes
+    // long. A server that hangs meets the test's own time limit.
+    while (m_httpsPort == 0 && m_process.waitForReadyRead(-1)) {
         output += QString::fromUtf8(m_process.readAll());
         const QRegularExpressionMatch match = ready.match(output);
         if (match.hasMatch()) {

@@ -63,8 +63,10 @@ TEST(WebViewPluginXvfbTest, PluginLoadedAfterTheStartSharesGlAndShowsThePage)
     pane->widget()->setGeometry(window.rect());
     pane->widget()->show();
     ASSERT_TRUE(pane->openPage(server.url(QStringLiteral("/app")), QStringLiteral("a1")));
-    // Most of the window is the page's colour once it is composed.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pagePixels(window) > 640 * 480 / 4 / 2; }, 60000))
+    // Most of the window is the page's colour once it is composed (the web
+    // engine's first page, software-rendered, takes minutes on a loaded
+    // machine; the entry's time limit is 300 s).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pagePixels(window) > 640 * 480 / 4 / 2; }, 240000))
         << "page pixels: " << pagePixels(window);
     EXPECT_EQ(server.hits("/app"), 1);
     QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath(QStringLiteral("gallery"));

@@ -23,6 +23,7 @@
 #include "ui/shell/oidc/LoginWinTRVN.h"
 #endif
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -71,36 +72,45 @@ const char kUsage[] =
     "  --help                    print this and exit\n"
     "  --version                 print the version and exit\n"
     "  --verbose                 every log line on standard error too\n"
-    "  --quit-after-first-paint  quit once the first window (the login window) has\n"
-    "                            been painted; prints \"first-paint <microseconds>\"\n"
-    "                            (the system's monotonic clock) first. For start-up\n"
-    "                            measurements.\n"
+    "  --quit-after-first-paint  quit once the first frame of the first window (the\n"
+    "                            login window) is on the screen; prints \"first-paint\n"
+    "                            <microseconds>\" (the system's monotonic clock)\n"
+    "                            first. For start-up measurements.\n"
+    "  --quit-after-main-window  the same for the main window after the login\n"
+    "                            (\"main-window <microseconds>\").\n"
     "Commands:\n"
     "  singleAuth <login> <password>  log in at once\n"
     "  logout                         start at the login window after a logout\n"
     "  auth <folder>                  the cloud disk's rights of the folder\n"
     "  CloudDiskSearch <folder>       the cloud disk's search window\n";
 
-// Closes the first window that is painted, once its paint is done, and says
-// when that was: the start of the program is then over.
+// Closes the first window of the wanted class (any window when none is
+// named) that is painted, once its frame is on the screen, and says when
+// that was: the start of the program is then over. The frame is painted and
+// flushed within the one event that paints it, so the clock is read in the
+// next turn of the event loop, after a round trip to the display server,
+// which has then drawn what it was sent.
 class FirstPaintQuit : public QObject
 {
 public:
+    explicit FirstPaintQuit(const char* windowClass, const char* label) : m_windowClass(windowClass), m_label(label) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() != QEvent::Paint || m_done || !watched->isWidgetType())
             return false;
         QWidget* window = static_cast<QWidget*>(watched)->window();
-        if (!window->isVisible())
+        if (!window->isVisible() || (m_windowClass && !window->inherits(m_windowClass)))
             return false;
         m_done = true;
-        timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
-        std::fflush(stdout);
-        // Queued: the paint and its flush to the screen finish first.
         QPointer<QWidget> guard(window);
-        QTimer::singleShot(0, this, [guard] {
+        const char* label = m_label;
+        QTimer::singleShot(0, this, [guard, label] {
+            QGuiApplication::sync();
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("%s %lld\n", label, static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+            std::fflush(stdout);
             if (guard)
                 guard->close();
         });
@@ -108,6 +118,8 @@ public:
     }
 
 private:
+    const char* m_windowClass;
+    const char* m_label;
     bool m_done = false;
 };
 
@@ -132,6 +144,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool quitAfterFirstPaint = takeArgument(argc, argv, "--quit-after-first-paint");
+    const bool quitAfterMainWindow = takeArgument(argc, argv, "--quit-after-main-window");
     // Standard error shows warnings and errors; --verbose (or the setting
     // "logVerbose") every log line as well. The start command that follows
     // is read without it.
@@ -166,9 +179,12 @@ int main(int argc, char** argv)
         quitOnRequest(app);
     });
 
-    FirstPaintQuit firstPaintQuit;
+    FirstPaintQuit firstPaintQuit(nullptr, "first-paint");
     if (quitAfterFirstPaint)
         app.installEventFilter(&firstPaintQuit);
+    FirstPaintQuit mainWindowQuit("CZUMainWin", "main-window");
+    if (quitAfterMainWindow)
+        app.installEventFilter(&mainWindowQuit);
 
     CSower* controller = sower();
     // Read when the login window is made, after the controller loaded the
