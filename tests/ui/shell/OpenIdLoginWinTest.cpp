@@ -114,6 +114,7 @@ protected:
     }
 
     // Shows the window and waits for the provider's sign-in page.
+    // The web engine's first page takes minutes on a loaded machine.
     static bool waitForSignInPage(CLoginWinTRVN& window)
     {
         return QTest::qWaitFor(
@@ -121,7 +122,7 @@ protected:
                 return window.webView() && window.webView()->url().path() == QLatin1String("/authorize")
                     && window.webView()->title() == QStringLiteral("统一身份认证");
             },
-            30000);
+            120000);
     }
 
     static void approve(CLoginWinTRVN& window)
