@@ -1,6 +1,7 @@
 #include "services/BusUserIndex.h"
 
 #include "foundation/Pinyin.h"
+#include "foundation/PinyinMatch.h"
 #include "model/Department.h"
 #include "model/User.h"
 
@@ -179,8 +180,9 @@ std::vector<std::wstring> CBusUserIndex::search(const std::wstring& key, std::si
     std::vector<std::wstring> found;
     if (key.empty() || limit == 0)
         return found;
-    const QString lowered = QString::fromStdWString(key).toLower();
-    const std::string latin = lowered.toStdString();
+    const QString lowered = QString::fromStdWString(key).trimmed().toLower();
+    // Syllables may be typed with blanks between them ("wang wei").
+    const std::string latin = compactSearchKey(lowered).toStdString();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Entry& entry : m_entries) {
         if (!entry.found())

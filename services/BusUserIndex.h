@@ -38,7 +38,8 @@ public:
 
     // The ids of the users, in the order they were first added, whose name
     // contains the key or whose full pinyin or initials start with it
-    // (letters in any case); at most limit of them. An empty key finds nothing.
+    // (letters in any case, blanks between syllables left out); at most
+    // limit of them. An empty key finds nothing.
     std::vector<std::wstring> search(const std::wstring& key, std::size_t limit = static_cast<std::size_t>(-1)) const;
 
 private:

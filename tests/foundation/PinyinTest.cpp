@@ -1,5 +1,6 @@
 #include "foundation/Pinyin.h"
 #include "foundation/PinyinData.h"
+#include "foundation/PinyinMatch.h"
 
 #include "tests/foundation/QtPrinters.h"
 
@@ -249,4 +250,35 @@ TEST(PinyinData, Level2GivesEveryCharacterAReading)
     }
     EXPECT_EQ(withReading, 3008);
     EXPECT_EQ(toPinyin(u("亍兀丐廿鼾齄")), "CHUWUGAINIANHANZHA");
+}
+
+// A name is found by its characters, its full pinyin (with or without blanks,
+// any case) and its initials; a traditional character through the table.
+TEST(PinyinMatch, NamesAreFoundByCharactersPinyinAndInitials)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool found;
+    };
+    const Case cases[] = {
+        {"王伟", "王", true},          {"王伟", "王伟", true},      {"王伟", "wangwei", true},
+        {"王伟", "wang wei", true},    {"王伟", " WangWei ", true}, {"王伟", "ww", true},
+        {"王伟", "wei", true},         {"王伟", "w w", true},       {"王伟", "wangwu", false},
+        {"高超", "gc", true},          {"高超", "gaochao", true},   {"高超", "gao chao", true},
+        {"高超", "cg", false},         {"刘敏", "liumin", true},    {"刘敏", "LM", true},
+        {"林秀英", "lxy", true},       {"林秀英", "xiuying", true}, {"吕凯", "lukai", true},
+        {"錒", "a", true},             {"Wang Wu", "wang wu", true}, {"Wang Wu", "wangwu", true},
+        {"张三abc", "zhangsanabc", true}, {"张三abc", "zs", true},  {"张三", "", true},
+        {"张三", "  ", true},          {"张三", "li", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(matchesSearchKey(u(c.name), u(c.typed)), c.found) << c.name << " / " << c.typed;
+        EXPECT_EQ(matchesCompactKey(pinyinKeysOf(u(c.name)), compactSearchKey(u(c.typed))), c.found)
+            << c.name << " / " << c.typed;
+    }
+    const PinyinKeys keys = pinyinKeysOf(u("王 伟"));
+    EXPECT_EQ(keys.name, u("王伟"));
+    EXPECT_EQ(keys.pinyin, u("wangwei"));
+    EXPECT_EQ(keys.initials, u("ww"));
 }

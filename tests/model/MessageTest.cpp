@@ -205,7 +205,8 @@ TEST(Group, SearchByNamePinyinAndInitials)
         std::vector<std::wstring> ids;
     };
     for (const Case& c : {Case{L"zs", {L"u1"}}, Case{L"ZS", {L"u1"}}, Case{L"zhangsan", {L"u1"}},
-                          Case{L"李", {L"u2"}}, Case{L"wang", {L"u3"}}, Case{L"nobody", {}}}) {
+                          Case{L"李", {L"u2"}}, Case{L"wang", {L"u3"}}, Case{L"zhang san", {L"u1"}},
+                          Case{L"lisi", {L"u2"}}, Case{L"wangwu", {L"u3"}}, Case{L"nobody", {}}}) {
         std::list<CGroupMember*> out;
         EXPECT_EQ(group.searchMembers(c.keyword, 50, out), !c.ids.empty());
         std::vector<std::wstring> ids;

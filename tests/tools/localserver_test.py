@@ -124,6 +124,25 @@ class LocalServerTest(unittest.TestCase):
                          ticket=self.fresh_ticket("demo1", "demo1pass"))
         self.assertEqual([u["userId"] for u in found["data"]["list"]], ["u015"])
 
+    def test_people_are_found_by_characters_full_pinyin_and_initials(self):
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        # key: the person it must find (王伟 u001, 高超 u015, 刘敏 u004, 林秀英 u016)
+        for key, wanted in (("王伟", "u001"), ("wangwei", "u001"), ("wang wei", "u001"), ("WangWei", "u001"),
+                            ("ww", "u001"), ("gc", "u015"), ("gaochao", "u015"), ("gao chao", "u015"),
+                            ("liumin", "u004"), ("lm", "u004"), ("lxy", "u016"), ("xiuying", "u016")):
+            found = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
+                              "data": {"key": key, "all": False, "limit": 20}}, ticket=ticket)
+            self.assertIn(wanted, [u["userId"] for u in found["data"]["list"]], key)
+        for key in ("qqqq", "zzzz"):
+            found = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
+                              "data": {"key": key, "all": False, "limit": 20}}, ticket=ticket)
+            self.assertEqual(found["data"]["list"], [], key)
+        # The group member search finds members the same way.
+        c = self.client("demo1", "demo1pass")
+        for key, wanted in (("gc", ["u015"]), ("gaochao", ["u015"]), ("高", ["u015"]), ("qqqq", [])):
+            members = c.request("searchGroupUser", {"groupId": "g-launch", "key": key})["data"]["list"]
+            self.assertEqual([m["userId"] for m in members], wanted, key)
+
     def fresh_ticket(self, login_id, password, mac="mac-1"):
         c = self.client()
         return c.login(login_id, password, mac)["data"]["ticket"]

@@ -4,6 +4,7 @@ has answered itself) or raises ClientError."""
 
 import uuid
 
+import pinyin
 from messaging import ClientError, new_session_key
 from state import md5_of, now_ms
 
@@ -338,7 +339,7 @@ class Handlers:
         start = data.get("start", 0) if isinstance(data.get("start"), int) else 0
         limit = data.get("limit", 50) if isinstance(data.get("limit"), int) else 50
         found = [{"userId": u, "name": self.state.name_of(u)} for u in self.state.members_of(group_id)
-                 if key in self.state.name_of(u) or key in u]
+                 if not key.strip() or key in u or pinyin.matches(self.state.name_of(u), key)]
         return {"list": found[max(start, 0):max(start, 0) + max(limit, 0)]}
 
     def on_listgroupfile(self, conn, data, request):

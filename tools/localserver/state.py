@@ -11,6 +11,8 @@ import threading
 import time
 import uuid
 
+import pinyin
+
 SCHEMA = """
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
 CREATE TABLE IF NOT EXISTS departments (id TEXT PRIMARY KEY, name TEXT, parentId TEXT, corpId TEXT, sn INTEGER);
@@ -235,7 +237,7 @@ class State:
                 corp_id = dept["corpId"]
                 corp_name = self._one("SELECT name FROM departments WHERE id=?", corp_id)["name"]
         profile = json.loads(row["json"])
-        obj = {"userId": row["id"], "name": profile["name"], "headImg": "avatar-" + row["id"],
+        obj = {"userId": row["id"], "name": profile["name"], "headImg": profile.get("headImg") or "avatar-" + row["id"],
                "sex": profile.get("sex", 0), "top": False, "topTime": 0, "idNumber": "",
                "talk": True, "right": True, "open": True, "group": True,
                "entrance": [{"corpId": corp_id, "name": corp_name}],
@@ -263,12 +265,28 @@ class State:
                 profile["sex"] = changes["sex"]
             self.db.execute("UPDATE users SET json=? WHERE id=?", (json.dumps(profile, ensure_ascii=False), user_id))
 
+    def set_head(self, user_id, version):
+        """Records a new avatar version of the user (its picture lies in
+        avatars/); the user's record, and so its department's md5, changes."""
+        with self.lock:
+            row = self._one("SELECT json FROM users WHERE id=?", user_id)
+            if row is None:
+                return False
+            profile = json.loads(row["json"])
+            profile["headImg"] = version
+            self.db.execute("UPDATE users SET json=? WHERE id=?", (json.dumps(profile, ensure_ascii=False), user_id))
+        return True
+
     def search_users(self, key, limit):
+        """People found by the key as a server finds them: by their name's
+        characters, full pinyin (with or without blanks) or initials, or by
+        their login name or another of their fields."""
         pattern = "%" + key.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%"
         with self.lock:
-            rows = self._all("SELECT id FROM users WHERE loginId LIKE ? ESCAPE '\\' OR json LIKE ? ESCAPE '\\' "
-                             "ORDER BY sn LIMIT ?", pattern, pattern, limit)
-        return [self.user(r["id"]) for r in rows]
+            rows = self._all("SELECT id, json, loginId LIKE ? ESCAPE '\\' OR json LIKE ? ESCAPE '\\' AS hit "
+                             "FROM users ORDER BY sn", pattern, pattern)
+        found = [r["id"] for r in rows if r["hit"] or pinyin.matches(json.loads(r["json"])["name"], key)]
+        return [self.user(user_id) for user_id in found[:limit]]
 
     def department(self, dept_id, depth):
         """The wire form of a department with its children down to depth levels

@@ -22,7 +22,7 @@
 #include "ui/kit/TabWidget.h"
 #include "ui/kit/TextEdit.h"
 #include "ui/kit/VBoxLayout.h"
-#include "foundation/Pinyin.h"
+#include "foundation/PinyinMatch.h"
 #include "ui/kit/CommonListItem.h"
 
 #include <QApplication>
@@ -934,16 +934,13 @@ void CBaseSessionWin::onBtnShowLeftPanelClicked()
 
 void CBaseSessionWin::onSearInputChanged(const QString& text)
 {
-    const QString key = text.toLower();
+    const QString key = compactSearchKey(text);
     m_memberList->beginItems();
     CCommonListItem* item = nullptr;
     while (m_memberList->nextItem(item)) {
         if (!item)
             continue;
-        const QString name = item->text().toLower();
-        const bool match = name.contains(key) || pinyinInitials(item->text()).toLower().contains(key)
-                           || toPinyin(item->text()).toLower().contains(key);
-        m_memberList->setItemHidden(item, !match);
+        m_memberList->setItemHidden(item, !matchesCompactKey(pinyinKeysOf(item->text()), key));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "ui/contacts/ListSearch.h"
 
-#include "foundation/Pinyin.h"
+#include "foundation/PinyinMatch.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
 #include "ui/kit/CommonList.h"
@@ -10,11 +10,7 @@ namespace ListSearch {
 
 bool matchesNameKey(const QString& text, const QString& key)
 {
-    const QString lowerKey = key.toLower();
-    if (lowerKey.isEmpty())
-        return true;
-    return text.toLower().contains(lowerKey) || toPinyin(text).toLower().contains(lowerKey)
-           || pinyinInitials(text).toLower().contains(lowerKey);
+    return matchesSearchKey(text, key);
 }
 
 void filterRows(CCommonList* list, const QString& key)

@@ -11,8 +11,9 @@ class CSession;
 
 namespace ListSearch {
 
-// True when the key, in lower case, occurs in the text, in its full pinyin or
-// in its pinyin initials (each in lower case). An empty key matches all.
+// True when the key finds the name by its characters, its full pinyin or
+// its initials, with or without blanks (matchesSearchKey). An empty key
+// matches all.
 bool matchesNameKey(const QString& text, const QString& key);
 
 // Hides the rows of the list whose text does not match the key; an empty
