@@ -2,6 +2,7 @@
 
 #include "model/Group.h"
 #include "model/GroupMember.h"
+#include "network/UiNotifyTable.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/contacts/MainWinCalls.h"
 #include "ui/kit/HeadWidget.h"
@@ -28,7 +29,7 @@ void CGroupPreViewWinEx::setGroup(const QString& id, const CGroup* record)
     QStringList admins;
     QStringList members;
     for (const CGroupMember* member : group.members) {
-        if (member->role != 0)
+        if (CGroupMember::managesGroup(member->role))
             admins.append(QString::fromStdWString(member->name));
         else
             members.append(QString::fromStdWString(member->name));
@@ -42,4 +43,14 @@ void CGroupPreViewWinEx::Clicked()
     MainWinCalls::openSession(m_groupId, 1);
 }
 
-void CGroupPreViewWinEx::notify(int, int, const std::wstring&, const std::wstring&, CDataBase*) {}
+void CGroupPreViewWinEx::notify(int module, int subCode, const std::wstring& text, const std::wstring&,
+    CDataBase* payload)
+{
+    // The server's answer to the refresh asked for when the group was set:
+    // the card shows the members and administrators it lists.
+    if (module != UiNotifyModule::GroupChanged || subCode != UiNotifyResult::Succeeded || m_groupId.isEmpty()
+        || QString::fromStdWString(text) != m_groupId)
+        return;
+    if (const CGroup* group = uiPayload<CGroup>(module, subCode, payload))
+        setGroup(QString(), group);
+}

@@ -5,9 +5,10 @@
 
 class CGroup;
 
-// The group card filled from the store; "发消息" opens the conversation of
-// the group shown last. It follows no notification: a changed group shows
-// its new data when it is set again.
+// The group card filled from the store, and again from the server's answer
+// for the group it shows; "发消息" opens the conversation of the group shown
+// last. The owner and the administrators are listed under "管理员", every
+// other member under "群组成员".
 class CGroupPreViewWinEx : public CGroupPreViewWin, public CUIObservable
 {
     Q_OBJECT

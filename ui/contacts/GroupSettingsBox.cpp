@@ -92,10 +92,10 @@ void CGroupSettingsBox::fillSettings()
     m_role = m_group->memberRole(self.id);
     if (m_group->system)
         applyRoleLayout(SystemGroupLayout);
-    else if (m_role == 0)
-        applyRoleLayout(MemberLayout);
-    else if (m_role == 1)
+    else if (CGroupMember::managesGroup(m_role))
         applyRoleLayout(AdminLayout);
+    else
+        applyRoleLayout(MemberLayout);
     m_loaded = true;
     okButton()->setEnabled(true);
 }
@@ -107,7 +107,7 @@ void CGroupSettingsBox::fillMembers()
     CCommonList* list = memberList();
     list->clear();
     for (const CGroupMember* member : m_group->members) {
-        if (pageMode() == AdminPage && member->role != 1)
+        if (pageMode() == AdminPage && !CGroupMember::managesGroup(member->role))
             continue;
         const QString id = q(member->id);
         auto* row = qobject_cast<CSimpleHeadItem*>(list->itemById(id));
@@ -151,7 +151,7 @@ void CGroupSettingsBox::onOK()
     settings.top = isTopChecked();
     settings.showName = true;
     groupContacts().setGroup(m_groupId.toStdWString(), settings);
-    if (m_role == 1 && !m_group->system)
+    if (CGroupMember::managesGroup(m_role) && !m_group->system)
         groupContacts().modifyGroup(m_groupId.toStdWString(), nameText().toStdWString(), introText().toStdWString());
 }
 
@@ -191,7 +191,7 @@ int CGroupSettingsBox::adminsStaying() const
 {
     int staying = 0;
     for (const CGroupMember* member : m_group->members)
-        staying += member->role == 1 && !m_removingAdmins.contains(q(member->id)) ? 1 : 0;
+        staying += CGroupMember::managesGroup(member->role) && !m_removingAdmins.contains(q(member->id)) ? 1 : 0;
     return staying;
 }
 
@@ -201,7 +201,7 @@ void CGroupSettingsBox::pruneRemovals()
     QSet<QString> admins;
     for (const CGroupMember* member : m_group->members) {
         members.insert(q(member->id));
-        if (member->role == 1)
+        if (CGroupMember::managesGroup(member->role))
             admins.insert(q(member->id));
     }
     m_removingMembers.intersect(members);

@@ -27,7 +27,7 @@ public:
     // "确定" waits for it, so unknown switches are never sent.
     void setGroup(const QString& groupId);
     QString groupId() const { return m_groupId; }
-    // The signed-in user's role in the group (1 administrator, 0 member).
+    // The signed-in user's role in the group (CGroupMember's roles).
     int ownRole() const { return m_role; }
     bool isLoaded() const { return m_loaded; }
 

@@ -206,7 +206,7 @@ void CSelGroupAdminsWin::loadGroup(const QString& groupId)
     if (!windowControls().contacts().getGroup(group, groupId.toStdWString(), true))
         return;
     for (const CGroupMember* member : group.members) {
-        if (member->role == 1)
+        if (CGroupMember::managesGroup(member->role))
             continue;
         const QString id = QString::fromStdWString(member->id);
         if (id.isEmpty() || candidateList()->itemById(id))

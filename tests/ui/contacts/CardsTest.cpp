@@ -128,6 +128,9 @@ TEST(GroupCard, RolesSplitAdministratorsFromMembers)
     const std::vector<Case> cases = {
         {{1, 0, 2, 0}, "a,c", "b,d"},
         {{0, 0}, "", "a,b"},
+        // As the server sends them: 1 the owner, 2 an administrator, 3 a member.
+        {{1, 3, 2, 3, 3}, "a,c", "b,d,e"},
+        {{3, 3}, "", "a,b"},
     };
     for (const Case& c : cases) {
         CGroup group;

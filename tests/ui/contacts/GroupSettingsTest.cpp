@@ -140,6 +140,8 @@ TEST_F(GroupSettingsFixture, OkSendsTheSwitchesWithDisturbInvertedAndTheNameOnly
         {"admin, quiet", 1, false, true, false, true, {"g1", "true", "false", "false", "true"}, true},
         {"admin, alerts", 1, false, false, true, false, {"g1", "false", "true", "true", "true"}, true},
         {"member", 0, false, true, true, true, {"g1", "true", "false", "true", "true"}, false},
+        {"administrator named by the server", 2, false, true, false, true, {"g1", "true", "false", "false", "true"}, true},
+        {"member named by the server", 3, false, true, true, true, {"g1", "true", "false", "true", "true"}, false},
         {"system group", 1, true, false, false, false, {"g1", "false", "true", "false", "true"}, false},
     };
     for (const Case& c : cases) {
@@ -441,6 +443,23 @@ TEST_F(AdminPickerFixture, AGroupOfAdministratorsOffersNoOne)
     open({{L"a", L"甲", 1}, {L"b", L"乙", 1}});
     EXPECT_EQ(picker->candidateList()->count(), 0);
     EXPECT_FALSE(picker->okButton()->isEnabled());
+}
+
+// The roles as the server sends them: the owner (1) and the administrators
+// (2) are listed as administrators and not offered; the members (3) are.
+TEST_F(GroupSettingsFixture, TheOwnerAndTheAdministratorsOfTheServerAreTheAdministrators)
+{
+    open(makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 2}, {L"u2", L"李四", 3}, {L"u3", L"王五", 3}}));
+    box->onShowAdmins();
+    EXPECT_EQ(rowIds(), (QStringList{"me", "u1"}));
+    box->onShowMembers();
+    EXPECT_EQ(rowIds(), (QStringList{"me", "u1", "u2", "u3"}));
+    CSelGroupAdminsWin picker;
+    picker.loadGroup("g1");
+    QStringList offered;
+    for (CCommonListItem* row : picker.candidateList()->items())
+        offered << row->id();
+    EXPECT_EQ(offered, (QStringList{"u2", "u3"}));
 }
 
 TEST_F(AdminPickerFixture, TheChosenListFollowsTheTicksAndUnticksFromItsOwnRows)
