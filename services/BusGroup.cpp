@@ -15,6 +15,9 @@
 
 #include <QJsonArray>
 
+#include <set>
+#include <vector>
+
 namespace {
 
 QString text(const std::wstring& value)
@@ -209,6 +212,15 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
         group.sort = position++;
         groups.add(&group);
     }
+    std::vector<std::wstring> before;
+    {
+        std::list<CGroup*> existing;
+        store->getGroups(existing, true);
+        for (CGroup* group : existing) {
+            before.push_back(group->id);
+            deleteData(group);
+        }
+    }
     bool stored = store->beginTransaction();
     if (stored)
         stored = store->clearGroups();
@@ -233,6 +245,29 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
     // Saved only now that the list it names is committed.
     store->localEnvironment().userConfig().update([&](CUserSettings& settings) { settings.groupsMd5 = md5; });
     postUi(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &groups);
+    dropUnlistedGroups(before, groups);
+}
+
+void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed)
+{
+    // The list names every group the user is in: a group stored before it
+    // that it leaves out was removed, or the user left it, while this client
+    // was away. It leaves the groups, the conversation list and the store;
+    // its messages stay in their table.
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    std::set<std::wstring> kept;
+    for (const CDataBase* item : listed.items)
+        kept.insert(item->id);
+    for (const std::wstring& groupId : before) {
+        if (kept.count(groupId))
+            continue;
+        writeLog(L"群组列表", L"no longer listed: " + groupId);
+        dropSession(groupId);
+        store->deleteGroup(groupId);
+        postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
+    }
 }
 
 void CBusGroup::onCreateGroupReply(const QJsonObject& reply)

@@ -4,8 +4,10 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class CGroup;
+class CDataList;
 class CMessage;
 
 // Chat groups: the list, one group's details, creation, settings and members
@@ -76,6 +78,9 @@ private:
     // Takes the group's conversation out of the recent list; posts 9 when
     // it was there.
     void dropSession(const std::wstring& groupId);
+    // After a group list is stored: the groups stored before it that it
+    // does not name are removed (conversation, row, 19 for each).
+    void dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed);
     // Builds and stores a notice message; false when one of that id exists.
     bool storeNotice(const std::wstring& noticeId, const std::wstring& groupId, const std::wstring& sourceId,
         const std::wstring& sourceName, std::int64_t time, const std::wstring& text, CMessage& out);

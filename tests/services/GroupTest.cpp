@@ -151,16 +151,31 @@ TEST_F(GroupTest, EveryRequestSendsItsExactEnvelope)
     EXPECT_TRUE(set.value("top").isBool());
 }
 
-TEST_F(GroupTest, ListKeepsExactlyTheListedFixedGroupsAndSavesItsMd5AfterStoring)
+TEST_F(GroupTest, ListKeepsExactlyTheListedGroupsAndSavesItsMd5AfterStoring)
 {
     ASSERT_TRUE(loginAndSettle());
     storeGroup(L"gold", L"Gone", true);
+    // A group the user was in, not fixed, removed on the server while this
+    // client was away: the list no longer names it.
     storeGroup(L"gmine", L"Not fixed", false);
+    addSession(L"gmine", 100);
+    addSession(L"g1", 100);
     ASSERT_TRUE(msgPeer.reply("listGroup",
         ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g2", "Two"), groupJson("g1", "One")}}}), 1));
     groups().listGroup(L"L0");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
-    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:1", L"g2:0", L"gmine:3"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupRemoved).size() == 2; }, 20000));
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:1", L"g2:0"}));
+    // Both unlisted groups leave, with the one conversation that was listed.
+    std::vector<std::wstring> removed;
+    for (const auto& event : ui->of(UiNotifyModule::GroupRemoved))
+        removed.push_back(event.text);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::wstring>{L"gmine", L"gold"}));
+    ASSERT_EQ(ui->of(UiNotifyModule::SessionRemoved).size(), 1u);
+    EXPECT_EQ(ui->of(UiNotifyModule::SessionRemoved).back().text, L"gmine");
+    EXPECT_FALSE(hasSession(L"gmine"));
+    EXPECT_TRUE(hasSession(L"g1"));
     EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"L1");
     const auto list = payloadOf<CDataList>(ui->of(UiNotifyModule::GroupsLoaded).back());
     ASSERT_TRUE(list);
@@ -179,7 +194,7 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedFixedGroupsAndSavesItsMd5AfterStoring
     ASSERT_TRUE(waitSent("listGroup", 3));
     ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::GroupsLoaded).size(), 1u);
-    EXPECT_EQ(storedGroupIds().size(), 3u);
+    EXPECT_EQ(storedGroupIds().size(), 2u);
 
     // A created group goes after every listed one.
     ASSERT_TRUE(msgPeer.reply("createGroup", ok(groupJson("g9", "Nine", false)), 1));
