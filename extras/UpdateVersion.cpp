@@ -144,10 +144,19 @@ void CUpdateVersion::onNewest(const QJsonObject& object)
         // version starts without any until its own arrive.
         if (newest != m_newestVersion)
             m_releaseNotes.clear();
+        const bool sameVersion = newest == m_newestVersion;
         m_newestVersion = newest;
         m_downloadAddress = textOf(data, "url");
         m_found = isNewerVersion(newest, m_runningVersion);
         found = m_found;
+        // A version being fetched or ready stays so while the worker looks
+        // at it again; any other is fetched (and checked) anew.
+        if (!m_found)
+            m_package = Package::None;
+        else if (!sameVersion || (m_package != Package::Ready && m_package != Package::Fetching))
+            m_package = Package::Fetching;
+        if (m_package != Package::Refused)
+            m_refusal.clear();
     }
     if (!found || isShutDown())
         return;
@@ -164,7 +173,24 @@ bool CUpdateVersion::newestInfo(std::wstring& version, std::wstring& notes, std:
     version = m_newestVersion.toStdWString();
     notes = m_releaseNotes.toStdWString();
     installerPath = m_newestVersion.isEmpty() ? std::wstring() : installerPathFor(m_newestVersion).toStdWString();
-    return m_found;
+    return m_found && m_package == Package::Ready;
+}
+
+CUpdateVersion::Package CUpdateVersion::packageState(QString* refusal) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (refusal)
+        *refusal = m_refusal;
+    return m_found ? m_package : Package::None;
+}
+
+void CUpdateVersion::setPackage(const QString& version, Package state, const QString& refusal)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (version != m_newestVersion)
+        return;
+    m_package = state;
+    m_refusal = refusal;
 }
 
 QString CUpdateVersion::verifyPackageSigner(const QString& installerPath) const
@@ -229,12 +255,15 @@ void CUpdateVersion::run()
     }
 
     const QString installerPath = installerPathFor(version);
-    if (installerPath.isEmpty())
+    if (installerPath.isEmpty()) {
+        setPackage(version, Package::None);
         return;
+    }
     if (QFileInfo(installerPath).isFile()) {
         // A file left by an earlier run is trusted only after the check; a
         // failing one is fetched again.
         if (verifyPackageSigner(installerPath).isEmpty()) {
+            setPackage(version, Package::Ready);
             postUi(UiNotifyModule::Update, UiNotifyResult::Succeeded, std::wstring(), std::wstring());
             return;
         }
@@ -263,21 +292,29 @@ void CUpdateVersion::downloadPackage(const QString& version, const QString& addr
     const QString& deviceType)
 {
     const QString url = packageUrl(version, address, deviceType);
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        setPackage(version, Package::None);
         return;
+    }
     // The log redacts the ticket of the address.
     writeLogQ(QStringLiteral("下载更新包"), url);
 
     const int status = m_transfer.downloadImage(nullptr, kTransferId, url.toStdWString(), installerPath.toStdWString());
-    if (!isTransferSuccess(status))
+    if (!isTransferSuccess(status)) {
+        // Nothing to offer; the next login tries again.
+        setPackage(version, Package::None);
         return;
+    }
 
     const QString error = verifyPackageSigner(installerPath);
     if (!error.isEmpty()) {
-        // A package that fails is not kept: the next check fetches it again.
+        // A package that fails is not kept, and never offered: the next
+        // check fetches it again.
         QFile::remove(installerPath);
+        setPackage(version, Package::Refused, error);
         postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"更新错误", error.toStdWString());
         return;
     }
+    setPackage(version, Package::Ready);
     postUi(UiNotifyModule::Update, UiNotifyResult::Succeeded, std::wstring(), std::wstring());
 }

@@ -19,8 +19,9 @@
 // names a newer version, its worker fetches the release notes, downloads the
 // installer into the account's update folder and checks its signer, then
 // posts Update (the package is present and passed) or a Tip "更新错误" (the
-// package failed and was deleted). Windows read the result through
-// newestInfo and check a package again with verifyPackageSigner.
+// package failed and was deleted; that version is never offered). Windows
+// read the result through newestInfo and packageState and check a package
+// again with verifyPackageSigner.
 class CUpdateVersion : public CServiceBase, public CThread
 {
 public:
@@ -31,8 +32,14 @@ public:
     bool onResponse(const QJsonObject& reply) override;
     bool onRequest(const QJsonObject& request) override;
 
-    // The results of the last update check; true when it found a newer version.
+    // Where the newer version of the last check stands.
+    enum class Package { None, Fetching, Ready, Refused };
+    // The results of the last update check; true when it found a newer
+    // version whose package is present and passed the signer check (Ready):
+    // a package that is still coming, or was refused, is not offered.
     bool newestInfo(std::wstring& version, std::wstring& notes, std::wstring& installerPath) const;
+    // The package's state; for a refused one the reason goes to refusal.
+    Package packageState(QString* refusal = nullptr) const;
     // Empty when the installer's signer is accepted, else "文件缺失或被篡改".
     QString verifyPackageSigner(const QString& installerPath) const;
 
@@ -57,6 +64,9 @@ private:
     void onLoginReply(const QJsonObject& reply);
     void onNewest(const QJsonObject& object);
     void sendNewestRequest();
+    // The package of that version reached this state (ignored when another
+    // version has been named meanwhile).
+    void setPackage(const QString& version, Package state, const QString& refusal = QString());
     // The release notes, or empty when they cannot be had.
     QString fetchNotes(const QString& version, const QString& deviceType);
     // The installer's address: a mirror drawn from the answer's range, the
@@ -69,6 +79,8 @@ private:
 
     mutable std::mutex m_lock;
     bool m_found = false;
+    Package m_package = Package::None;
+    QString m_refusal;
     QString m_newestVersion;
     QString m_downloadAddress;
     QString m_releaseNotes;

@@ -256,6 +256,7 @@ public:
     std::wstring circleUrl() override;
     bool newestVersion(std::wstring& version, std::wstring& notes, std::wstring& installerPath) override;
     QString verifyUpdatePackage(const QString& installerPath) override;
+    UpdatePackage updatePackage(std::wstring& refusal) override;
     void requestRemoteControl(const std::wstring& peerId, quintptr window) override;
     void acceptRemoteControl(const std::wstring& peerId, quintptr window) override;
     void refuseRemoteControl(const std::wstring& peerId) override;

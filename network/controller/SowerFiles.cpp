@@ -162,6 +162,26 @@ bool CSower::newestVersion(std::wstring& version, std::wstring& notes, std::wstr
     return m_facade && m_facade->updateVersion->newestInfo(version, notes, installerPath);
 }
 
+UpdatePackage CSower::updatePackage(std::wstring& refusal)
+{
+    if (!m_facade)
+        return UpdatePackage::None;
+    QString why;
+    const CUpdateVersion::Package state = m_facade->updateVersion->packageState(&why);
+    refusal = why.toStdWString();
+    switch (state) {
+    case CUpdateVersion::Package::Fetching:
+        return UpdatePackage::Fetching;
+    case CUpdateVersion::Package::Ready:
+        return UpdatePackage::Ready;
+    case CUpdateVersion::Package::Refused:
+        return UpdatePackage::Refused;
+    case CUpdateVersion::Package::None:
+        break;
+    }
+    return UpdatePackage::None;
+}
+
 QString CSower::verifyUpdatePackage(const QString& installerPath)
 {
     return m_facade ? m_facade->updateVersion->verifyPackageSigner(installerPath) : QStringLiteral("文件缺失或被篡改");

@@ -98,6 +98,8 @@ TEST_F(UpdateServiceTest, NewerVersionIsFetchedFromAMirrorCheckedAndAnnouncedOnc
     EXPECT_EQ(QString::fromStdWString(path), installerPath());
     EXPECT_EQ(read(installerPath()), read(work.filePath("good.exe")));
     EXPECT_EQ(sower.verifyUpdatePackage(installerPath()), QString());
+    std::wstring refusal;
+    EXPECT_EQ(sower.updatePackage(refusal), UpdatePackage::Ready);
     EXPECT_EQ(count(UiNotifyModule::Update), 1u);
     EXPECT_EQ(count(UiNotifyModule::Tip), 0u);
 
@@ -146,6 +148,12 @@ TEST_F(UpdateServiceTest, TamperedDownloadIsReportedAndDeleted)
     EXPECT_FALSE(QFileInfo::exists(installerPath()));
     EXPECT_EQ(count(UiNotifyModule::Update), 0u);
     EXPECT_EQ(sower.verifyUpdatePackage(installerPath()), "文件缺失或被篡改");
+    // Never offered: neither the delayed offer nor the settings page's check
+    // sees a version to install, and the check can say why.
+    std::wstring version, notes, path, why;
+    EXPECT_FALSE(sower.newestVersion(version, notes, path));
+    EXPECT_EQ(sower.updatePackage(why), UpdatePackage::Refused);
+    EXPECT_EQ(why, L"文件缺失或被篡改");
 }
 
 TEST_F(UpdateServiceTest, AFailingPackageLeftFromBeforeIsFetchedAgain)

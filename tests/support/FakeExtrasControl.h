@@ -13,6 +13,8 @@ public:
     std::wstring newVersion;
     std::wstring newVersionNotes;
     std::wstring installerPath;
+    UpdatePackage package = UpdatePackage::None;
+    std::wstring packageRefusal;
 
     void requestAppList(const std::wstring& departmentId) override { record("requestAppList", {arg(departmentId)}); }
     void openApp(const std::wstring& appId) override { record("openApp", {arg(appId)}); }
@@ -38,6 +40,13 @@ public:
         notes = newVersionNotes;
         installer = installerPath;
         return true;
+    }
+    // A new version to offer is ready; otherwise package and its refusal.
+    UpdatePackage updatePackage(std::wstring& refusal) override
+    {
+        record("updatePackage");
+        refusal = packageRefusal;
+        return hasNewVersion ? UpdatePackage::Ready : package;
     }
     QString verifyUpdatePackage(const QString& path) override
     {

@@ -276,6 +276,15 @@ void CZUMainWin::onFirstShow()
             Qt::QueuedConnection);
     loadSkin();
     initAfterFirstShow();
+    // A package checked while the login window was still up was announced
+    // before this window listened: it is offered all the same.
+    std::wstring version;
+    std::wstring notes;
+    std::wstring installer;
+    if (windowControls().extras().newestVersion(version, notes, installer)) {
+        setMenuRedDotVisible(true);
+        showNewVersionWin(updatePromptDelay());
+    }
 }
 
 void CZUMainWin::initAfterFirstShow()
@@ -659,7 +668,22 @@ void CZUMainWin::showNewVersionWin(int delayMs)
     std::wstring notes;
     std::wstring installer;
     if (!windowControls().extras().newestVersion(version, notes, installer)) {
-        showMessage(QStringLiteral("提示:"), QStringLiteral("当前已是最新版本!"), false);
+        if (delayMs > 0)
+            return;
+        // Asked for: say why nothing is offered. A package that failed its
+        // check is never offered.
+        std::wstring refusal;
+        switch (windowControls().extras().updatePackage(refusal)) {
+        case UpdatePackage::Fetching:
+            showMessage(QStringLiteral("提示:"), QStringLiteral("新版本正在下载，下载完成后将提示安装"), false);
+            break;
+        case UpdatePackage::Refused:
+            showMessage(QStringLiteral("更新错误"), QString::fromStdWString(refusal), false);
+            break;
+        default:
+            showMessage(QStringLiteral("提示:"), QStringLiteral("当前已是最新版本!"), false);
+            break;
+        }
         return;
     }
     if (delayMs > 0) {

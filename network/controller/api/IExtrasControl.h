@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "network/controller/api/WindowTypes.h"
+
 #include <string>
 
 // Company applications, the work circle, updates and remote assistance.
@@ -27,8 +29,11 @@ public:
     virtual std::wstring circleUrl() = 0;
 
     // ---- updates ----
-    // True when the last check found a newer version.
+    // True when the last check found a newer version whose package is
+    // present and passed the signer check: only such a version is offered.
     virtual bool newestVersion(std::wstring& version, std::wstring& notes, std::wstring& installerPath) = 0;
+    // Where the newer version stands; for a refused package, why.
+    virtual UpdatePackage updatePackage(std::wstring& refusal) = 0;
     // Empty when the package passes the signer check, else the reason.
     virtual QString verifyUpdatePackage(const QString& installerPath) = 0;
 

@@ -48,6 +48,14 @@ enum class UploadKind : int {
     Log = 4,
 };
 
+// Where the newer version the update check found stands.
+enum class UpdatePackage : int {
+    None = 0,     // no newer version known
+    Fetching = 1, // a newer version: its package is being fetched and checked
+    Ready = 2,    // its package is present and passed the signer check
+    Refused = 3,  // its package failed the check and was deleted
+};
+
 // The state of one HTTP transfer.
 enum class TransferStatus : int {
     Finished = 0, // finished with HTTP 200 or 206

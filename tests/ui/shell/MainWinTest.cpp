@@ -774,9 +774,9 @@ TEST_F(MainWinTest, ARightClickOnTheBlinkingTrayIconKeepsItsMenu)
 TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
 {
     CZUMainWin::setUpdatePromptDelay(50);
+    CZUMainWin& win = open();
     controls.extrasFake.hasNewVersion = true;
     controls.extrasFake.newVersion = L"3.1.0.2";
-    CZUMainWin& win = open();
     const auto prompts = [&win] { return win.findChildren<QTimer*>(QStringLiteral("newVersionPrompt")).size(); };
     const auto newVersionWin = [] {
         return qobject_cast<CNewVersionWin*>(findChildWindow(QString::fromLatin1(CNewVersionWin::kWindowName)));
@@ -823,6 +823,35 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, QStringLiteral("提示:"));
     EXPECT_EQ(messages[0].text, QStringLiteral("当前已是最新版本!"));
+    // A package still coming, or refused by its check, is not offered; the
+    // check says which.
+    controls.extrasFake.package = UpdatePackage::Fetching;
+    win.showNewVersionWin(0);
+    controls.extrasFake.package = UpdatePackage::Refused;
+    controls.extrasFake.packageRefusal = L"文件缺失或被篡改";
+    win.showNewVersionWin(0);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1].text, QStringLiteral("新版本正在下载，下载完成后将提示安装"));
+    EXPECT_EQ(messages[2].title, QStringLiteral("更新错误"));
+    EXPECT_EQ(messages[2].text, QStringLiteral("文件缺失或被篡改"));
+    CZUMainWin::setUpdatePromptDelay(10000);
+}
+
+// A package checked before the main window listened (while the login
+// window was up) is offered when the main window first shows.
+TEST_F(MainWinTest, APackageReadyBeforeTheMainWindowIsOfferedAfterTheDelay)
+{
+    CZUMainWin::setUpdatePromptDelay(50);
+    controls.extrasFake.hasNewVersion = true;
+    controls.extrasFake.newVersion = L"3.1.0.4";
+    CZUMainWin& win = open();
+    const auto newVersionWin = [] {
+        return qobject_cast<CNewVersionWin*>(findChildWindow(QString::fromLatin1(CNewVersionWin::kWindowName)));
+    };
+    EXPECT_EQ(win.findChildren<QTimer*>(QStringLiteral("newVersionPrompt")).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newVersionWin() && newVersionWin()->isVisible(); }, 20000));
+    EXPECT_EQ(newVersionWin()->version(), QStringLiteral("3.1.0.4"));
+    newVersionWin()->close();
     CZUMainWin::setUpdatePromptDelay(10000);
 }
 
