@@ -26,6 +26,9 @@ server towards a logged-in client. Without the option nothing here runs.
   {"cmd":"drop","user":U}
       Closes every connection of U, as a network that fails would; the
       client logs in again on a new one. Answers {"ok":true,"dropped":n}.
+  {"cmd":"uploads","refuse":B}
+      With B true every new upload is refused (as a full or broken file server
+      refuses it), until B false. Answers {"ok":true}.
 """
 
 import base64
@@ -163,5 +166,8 @@ class TestControl:
             for conn in conns:
                 conn.close()
             return {"ok": True, "dropped": len(conns)}
+        if name == "uploads":
+            self.state.refuse_uploads = bool(cmd.get("refuse"))
+            return {"ok": True}
         return {"ok": False, "error": "unknown command %r" % name}
 

@@ -8,6 +8,7 @@ import json
 import os
 import ssl
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -121,16 +122,21 @@ class Handler(BaseHTTPRequestHandler):
             length = int(values.get("length", ""))
         except ValueError:
             return self.error("length 应为数字")
+        if getattr(self.app.state, "refuse_uploads", False):
+            return self.error("文件服务器暂不可用")
         md5 = values.get("md5", "").upper()
         if length < 0 or length > MAX_UPLOAD or not md5:
             return self.error("文件大小或摘要错误")
         file_id, exists = self.app.state.register_file(user_id, md5, length, values.get("fileName", "")[:255],
                                                        values.get("fileType", "")[:32], values.get("type", "")[:16],
                                                        values.get("targetId", "")[:128])
-        # A file the server holds already is shared with the group at once.
+        # A file the server holds already is shared with the group at once,
+        # or becomes the avatar at once.
         if exists and values.get("type", "") == "group":
             self.app.state.share_file(file_id, values.get("targetId", "")[:128], user_id,
                                       values.get("fileName", "")[:255])
+        if exists and values.get("type", "") == "head":
+            self.take_head(user_id, file_id)
         return self.reply_json({"code": "0000", "msg": "",
                                 "data": {"id": file_id, "exists": exists, "width": 0, "height": 0}})
 
@@ -157,6 +163,25 @@ class Handler(BaseHTTPRequestHandler):
         if record is None or not record["complete"]:
             return self.reply(404, "file not found", "text/plain")
         return self.send_file(self.app.file_path(record["id"]))
+
+    def take_head(self, user_id, file_id):
+        """A complete upload of kind "head" becomes the uploader's avatar:
+        base/head.do serves it from now on, and everyone online (the uploader's
+        own connections too) is told its new version by "modHead"."""
+        folder = os.path.join(self.app.folder, "avatars")
+        os.makedirs(folder, exist_ok=True)
+        name = os.path.join(folder, safe_id(user_id) + ".png")
+        with open(self.app.file_path(file_id), "rb") as source:
+            data = source.read()
+        with open(name + ".part", "wb") as target:
+            target.write(data)
+        os.replace(name + ".part", name)
+        version = "head-%s-%d" % (file_id[:12], time.time() * 1000)
+        self.app.state.set_head(user_id, version)
+        if self.app.handlers is not None:
+            self.app.handlers.server.push_to(self.app.state.all_user_ids(), "modHead",
+                                             {"userId": user_id, "headImg": version})
+        self.app.log("avatar of %s is now %s" % (user_id, version))
 
     def avatar(self, values):
         user_id = safe_id(values.get("userId", ""))
@@ -224,6 +249,8 @@ class Handler(BaseHTTPRequestHandler):
                 os.remove(name)
                 return self.error("文件摘要不符，请重新上传")
             self.app.state.complete_file(record["id"])
+            if record["kind"] == "head":
+                self.take_head(user_id, record["id"])
         return self.reply_json({"code": "0000", "msg": "", "data": {"width": 0, "height": 0}})
 
 

@@ -14,7 +14,11 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/VBoxLayout.h"
 
+#include "network/http/TransferObserver.h"
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
@@ -26,6 +30,42 @@ namespace {
 const QString kFilter = QStringLiteral("Images (*.png *.bmp *.jpg *.tif *.GIF )");
 constexpr int kCropSide = 300;
 constexpr int kPreviewSides[3] = {105, 40, 30};
+
+// Follows one avatar upload to its end, after the editor has closed: a
+// failed upload is told in a message box; either way the picture's private
+// folder goes. A good upload is announced by the server to every client,
+// this one too, which then shows the new picture.
+class AvatarUploadWatch : public QObject, public CTransferObserver
+{
+public:
+    AvatarUploadWatch(const std::wstring& transferId, const QString& folder)
+        : QObject(qApp), m_transferId(transferId), m_folder(folder)
+    {
+    }
+
+    void onFinished(const std::wstring& id, int status) override
+    {
+        if (id != m_transferId || m_done)
+            return;
+        m_done = true;
+        if (!m_folder.isEmpty())
+            QDir(m_folder).removeRecursively();
+        if (status != 200 && status != 206) {
+            // Shown once this report has been handed out, so no box holds
+            // the transfer reports back.
+            QTimer::singleShot(0, qApp, [] {
+                userDialogs().showMessage(QStringLiteral("头像设置"), QStringLiteral("头像上传失败，请稍后重试"), nullptr,
+                    true, false, true, QString(), QString());
+            });
+        }
+        deleteLater();
+    }
+
+private:
+    std::wstring m_transferId;
+    QString m_folder;
+    bool m_done = false;
+};
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& filter)
 {
@@ -351,6 +391,10 @@ void CSetAvatarEx::SavePic_Btn()
     m_savedPath = path;
     CUser user;
     windowControls().account().getCurrentUser(user);
-    windowControls().files().uploadFile(std::wstring(), path.toStdWString(), UploadKind::Head, user.id);
+    const std::wstring transferId =
+        windowControls().files().uploadFile(std::wstring(), path.toStdWString(), UploadKind::Head, user.id);
+    auto* watch = new AvatarUploadWatch(transferId, dir);
+    if (transferId.empty())
+        watch->onFinished(transferId, -1);
     close();
 }

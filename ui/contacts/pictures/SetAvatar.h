@@ -32,7 +32,7 @@ public:
 
     // Shows a picture file for cropping; false (and nothing changed) when
     // it cannot be read.
-    bool loadPicture(const QString& path);
+    Q_INVOKABLE bool loadPicture(const QString& path);
     // The working picture's part at the selection, square and unmasked;
     // kept by the editor.
     QPixmap* selectedPicture();
