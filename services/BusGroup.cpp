@@ -9,6 +9,7 @@
 #include "model/Group.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "model/SessionType.h"
 #include "model/store/DataCenter.h"
 #include "network/MessageQueue.h"
 #include "network/UiNotify.h"
@@ -260,7 +261,16 @@ void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, cons
     std::set<std::wstring> kept;
     for (const CDataBase* item : listed.items)
         kept.insert(item->id);
-    for (const std::wstring& groupId : before) {
+    // A group the client never stored may still have its conversation.
+    std::set<std::wstring> gone(before.begin(), before.end());
+    std::list<CSession*> sessions;
+    store->recentSessions().copySessions(sessions);
+    for (CSession* session : sessions) {
+        if (session->belong == SessionGroup)
+            gone.insert(session->id);
+        deleteData(session);
+    }
+    for (const std::wstring& groupId : gone) {
         if (kept.count(groupId))
             continue;
         writeLog(L"群组列表", L"no longer listed: " + groupId);

@@ -48,6 +48,9 @@ CGroupPreViewWin::CGroupPreViewWin(QWidget* parent)
         value->setMinimumWidth(140);
         value->setMaximumWidth(220);
         value->setElideMode(Qt::ElideRight);
+        // Elided to the width the layout gives, again whenever it changes: a
+        // text set while the card was still narrow shows whole once it fits.
+        value->setElideToWidth(true);
         value->setAlignment(Qt::AlignJustify);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         grid->addWidget(caption, i, 0);

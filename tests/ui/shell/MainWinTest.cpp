@@ -818,6 +818,7 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     QPointer<CNewVersionWin> asked = newVersionWin();
     ASSERT_FALSE(asked.isNull());
     asked->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.isNull(); }, 10000));
     controls.extrasFake.hasNewVersion = false;
     win.showNewVersionWin(0);
     ASSERT_EQ(messages.size(), 1u);
