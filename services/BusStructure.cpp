@@ -158,4 +158,10 @@ void CBusStructure::storePending()
         postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(),
             &department);
     }
+    // Members whose new record names a newer avatar than the one kept: the
+    // avatar service fetches it and every window showing them follows.
+    if (m_headRefresh) {
+        for (const std::wstring& userId : store->usersWithNewHead())
+            m_headRefresh(userId);
+    }
 }

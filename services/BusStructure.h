@@ -2,6 +2,7 @@
 
 #include "services/ServiceBase.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,10 @@ public:
 
     // The search index that learns the members of every stored tree.
     void setUserIndex(CBusUserIndex* index) { m_userIndex = index; }
+    // Asks for a user's avatar again (the avatar service's request): called
+    // for the users whose stored record now names a newer avatar than the
+    // one downloaded, such as a person who changed it while this client was away.
+    void setHeadRefresh(std::function<void(const std::wstring& userId)> refresh) { m_headRefresh = std::move(refresh); }
 
     // Stores the department the reply carries (unless its md5 is the one
     // asked with) and posts module 3 with it. While more notifications wait
@@ -62,6 +67,7 @@ private:
     bool moreWaiting() const;
 
     CBusUserIndex* m_userIndex = nullptr;
+    std::function<void(const std::wstring& userId)> m_headRefresh;
     std::mutex m_pendingMutex;
     std::vector<Received> m_pending;
     std::size_t m_pendingMembers = 0;

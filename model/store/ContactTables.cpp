@@ -217,6 +217,17 @@ bool CContactTables::setUserHeadImg(const std::wstring& id, const std::wstring& 
     return m_db.execSql(st);
 }
 
+std::vector<std::wstring> CContactTables::selectUsersWithNewHead()
+{
+    std::vector<std::wstring> ids;
+    CSqlQuery query(m_db);
+    if (!m_db.execSql(CSqlStatement("select id from Users where headImg2<>'' and headImg<>headImg2"), &query))
+        return ids;
+    while (query.next())
+        ids.push_back(query.wtext("id"));
+    return ids;
+}
+
 bool CContactTables::setUserHeadImg2(const std::wstring& id, const std::wstring& value)
 {
     CSqlStatement st("update Users set headImg2=:headImg2 where id=:id");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 class CDataBase;
 class CDepartment;
@@ -34,6 +35,9 @@ public:
     bool selectUser(const std::wstring& id, CUser& user);
     bool setUserHeadImg(const std::wstring& id, const std::wstring& value);
     bool setUserHeadImg2(const std::wstring& id, const std::wstring& value);
+    // Users whose avatar was downloaded and whose announced version has
+    // changed since (headImg differs from a non-empty headImg2).
+    std::vector<std::wstring> selectUsersWithNewHead();
     void readEntrances(const std::wstring& text, std::list<CEntrance*>& list);
     void readPositions(const std::wstring& text, std::list<CPosition*>& list);
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct CAccountStore;
 class CApp;
@@ -163,6 +164,9 @@ public:
     bool getUser(const std::wstring& id, CUser& user);
     bool updateUserHeadImg(const std::wstring& id, const std::wstring& value);
     bool updateUserHeadImg2(const std::wstring& id, const std::wstring& value);
+    // The users whose downloaded avatar is older than the version announced
+    // for them (a user record stored since carried a new one).
+    std::vector<std::wstring> usersWithNewHead();
     bool saveDepartment(const CDepartment& department);
     bool saveDepartmentTree(const CDepartment& department);
     bool clearDepartments(const std::list<CDataBase*>& corporations);

@@ -31,6 +31,11 @@ bool CDataCenter::updateUserHeadImg2(const std::wstring& id, const std::wstring&
     return m_store->contacts.setUserHeadImg2(id, value);
 }
 
+std::vector<std::wstring> CDataCenter::usersWithNewHead()
+{
+    return m_store->contacts.selectUsersWithNewHead();
+}
+
 bool CDataCenter::saveDepartment(const CDepartment& department)
 {
     return m_store->contacts.replaceDepartment(department);

@@ -157,6 +157,7 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     user->setPhotoService(photo);
     photo->setUserService(user);
     structure->setUserIndex(&user->localIndex());
+    structure->setHeadRefresh([photo = photo](const std::wstring& userId) { photo->refreshUserHead(userId); });
     if (parts.connection) {
         // The side channel (history pulls, user search) is a plain HTTPS GET,
         // cancelled with the connection's side channel at shutdown.
