@@ -249,6 +249,16 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
     dropUnlistedGroups(before, groups);
 }
 
+void CBusGroup::forgetGroupListMd5()
+{
+    // The stored md5 names the list as last stored. A group learnt of since
+    // (created, joined) is not in it, and a list that comes back to that
+    // same md5 later (the group removed again) would be dropped as
+    // unchanged, leaving the group behind: the next list is taken whole.
+    if (CDataCenter* store = dataCenter())
+        store->localEnvironment().userConfig().update([](CUserSettings& settings) { settings.groupsMd5.clear(); });
+}
+
 void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed)
 {
     // The list names every group the user is in: a group stored before it
@@ -293,6 +303,7 @@ void CBusGroup::onCreateGroupReply(const QJsonObject& reply)
     group.sort = kUnlistedSort;
     if (CDataCenter* store = dataCenter())
         store->saveGroup(group, kUnlistedSort);
+    forgetGroupListMd5();
     postUi(UiNotifyModule::GroupCreated, UiNotifyResult::Succeeded, group.id, std::wstring(), &group);
 }
 
@@ -315,6 +326,9 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
         return;
     }
     CDataCenter* store = dataCenter();
+    CGroup known;
+    if (store && !groupId.empty() && !store->getGroup(groupId, known))
+        forgetGroupListMd5();
     CGroup group;
     group.id = groupId;
     groupFromJson(reply.value(QStringLiteral("data")).toObject(), &group);

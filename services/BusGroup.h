@@ -78,6 +78,8 @@ private:
     // Takes the group's conversation out of the recent list; posts 9 when
     // it was there.
     void dropSession(const std::wstring& groupId);
+    // Forgets the md5 of the stored group list (a group not in it was learnt of).
+    void forgetGroupListMd5();
     // After a group list is stored: the groups stored before it that it
     // does not name are removed (conversation, row, 19 for each).
     void dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed);

@@ -165,6 +165,8 @@ void CBusGroup::onCreateGroupPush(const QJsonObject& push)
     if (!value.isObject())
         return;
     const QJsonObject data = value.toObject();
+    // A group the stored list does not hold: the next list is taken whole.
+    forgetGroupListMd5();
     const std::vector<GroupNoticeMember> members = membersOf(data);
     const GroupNoticeMember creator = members.empty() ? GroupNoticeMember() : members.front();
     CMessage notice;

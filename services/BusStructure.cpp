@@ -161,7 +161,9 @@ void CBusStructure::storePending()
     // Members whose new record names a newer avatar than the one kept: the
     // avatar service fetches it and every window showing them follows.
     if (m_headRefresh) {
-        for (const std::wstring& userId : store->usersWithNewHead())
+        for (const std::wstring& userId : store->usersWithNewHead()) {
+            writeLog(L"组织架构", L"newer avatar announced: " + userId);
             m_headRefresh(userId);
+        }
     }
 }

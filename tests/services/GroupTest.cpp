@@ -204,6 +204,9 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedGroupsAndSavesItsMd5AfterStoring)
     CGroup nine;
     ASSERT_TRUE(data().getGroup(L"g9", nine));
     EXPECT_EQ(nine.sort, 9999);
+    // The stored list's md5 no longer names what is stored: the next list
+    // is taken whole, also if it comes back to L1 (the new group removed).
+    EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"");
 }
 
 TEST_F(GroupTest, AListThatCannotBeStoredChangesNeitherTheRowsNorTheCache)

@@ -1,0 +1,440 @@
+// Shared actions between two real clients (demo1 朱明 and demo2 高超) on the
+// local server, each checked on both sides, in the stored rows (ZU.db read
+// through a read-only connection) and in what the windows show, also for the
+// one who was away: a group disbanded while a member was offline leaves
+// that member's lists and store at the next login; the group card and the
+// group settings list the owner and administrators apart from the members;
+// people are found by name, full pinyin and initials in every search; a new
+// avatar shows everywhere on both clients and after a new login, and a
+// failed upload says so. Pictures go to e2e/shared/ in the build folder.
+#include "tests/e2e/E2eTwoClients.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+const QString kDemo1 = QStringLiteral("u014"); // 朱明
+const QString kDemo2 = QStringLiteral("u015"); // 高超
+const QString kLaunch = QStringLiteral("g-launch"); // owner 朱明, administrator 高超, members 宋欣, 郑浩, 王伟
+
+QString shotPath(const QString& name)
+{
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("e2e/shared"));
+    return dir.filePath(QStringLiteral("e2e/shared/") + name);
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Runs a line that writes a listing to a file until the listing passes the
+// check; the last listing goes to shown.
+bool waitForListing(E2eClient& client, const QString& line, const QString& file,
+    const std::function<bool(const QString&)>& check, QString* shown, int timeoutMs = 60000)
+{
+    return QTest::qWaitFor([&] {
+        if (!client.run(line.arg(file)).isEmpty())
+            return false;
+        *shown = readText(file);
+        return check(*shown);
+    }, timeoutMs);
+}
+
+bool hasAll(const QString& text, const QStringList& wanted)
+{
+    for (const QString& one : wanted) {
+        if (!text.contains(one))
+            return false;
+    }
+    return true;
+}
+
+bool hasNone(const QString& text, const QStringList& unwanted)
+{
+    for (const QString& one : unwanted) {
+        if (text.contains(one))
+            return false;
+    }
+    return true;
+}
+
+// A plain square of one colour, as a person's photo.
+bool drawSquare(const QString& path, const QColor& colour)
+{
+    QImage image(240, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path);
+}
+
+// The lines of the client's logs that hold the text (to tell why a wait failed).
+QString logLines(const E2eClient& client, const QString& text)
+{
+    QStringList found;
+    QDirIterator it(client.dataRoot(), {QStringLiteral("*.log"), QStringLiteral("*.txt")}, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(QStringLiteral("/log/")))
+            continue;
+        for (const QString& line : readText(path).split(QLatin1Char('\n'))) {
+            if (line.contains(text))
+                found << line;
+        }
+    }
+    return found.join(QLatin1Char('\n'));
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+// The colour of the middle of the avatar file the client keeps for the user.
+QColor storedAvatar(const E2eClient& client, const QString& userId)
+{
+    QDirIterator it(client.dataRoot(), {userId + QStringLiteral(".jpg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(QStringLiteral("/photo/")))
+            continue;
+        const QImage image(path);
+        if (!image.isNull())
+            return image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+    return QColor();
+}
+
+class SharedActionsTest : public E2eTwoClients
+{
+protected:
+    static void SetUpTestSuite() { startBoth(false, {QStringLiteral("--control-stdin")}); }
+    static void TearDownTestSuite() { stopBoth(); }
+
+    static void restart(E2eClient& client, const QString& login)
+    {
+        ASSERT_TRUE(client.start(login, login + QStringLiteral("pass")));
+        ASSERT_EQ(client.run(QStringLiteral("waitmain"), 90000), QString()) << client.output().toStdString();
+    }
+
+    // The conversations of the client's recent list as stored.
+    static QString storedSessions(const E2eClient& client)
+    {
+        return client.column(QStringLiteral("select _content from Sessions")).join(QLatin1Char('\n'));
+    }
+
+    // demo1 picks the picture as its new avatar: personal settings, 编辑头像,
+    // the picture loaded as 本地图片 loads it, 保存.
+    static void changeAvatar(const QString& picture)
+    {
+        for (const QString& line : {QStringLiteral("invoke main onMyHeadBtnClicked me"),
+                 QStringLiteral("waitwin CPersonalSettingsWin %1").arg(shotPath(QStringLiteral("personal_settings.png"))),
+                 QStringLiteral("invoke CPersonalSettingsWin onBtnSetHead"),
+                 QStringLiteral("waitwin CSetAvatarEx %1").arg(shotPath(QStringLiteral("avatar_editor_empty.png"))),
+                 QStringLiteral("invoke CSetAvatarEx loadPicture ") + picture,
+                 QStringLiteral("waitwin CSetAvatarEx %1").arg(shotPath(QStringLiteral("avatar_editor.png"))),
+                 QStringLiteral("click CSetAvatarEx 保存")})
+            ASSERT_EQ(demo1->run(line).toStdString(), "") << line.toStdString();
+    }
+
+    // Every shown avatar of the user on the client has the colour (at least one shows).
+    static bool avatarsShow(E2eClient& client, const QString& userId, const QColor& colour, QString* shown,
+        const QString& file)
+    {
+        return waitForListing(client, QStringLiteral("heads ") + userId + QStringLiteral(" %1"), shotPath(file),
+            [&](const QString& text) {
+                const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                if (lines.isEmpty())
+                    return false;
+                for (const QString& line : lines) {
+                    if (!near(QColor(line.section(QLatin1Char(' '), -1)), colour))
+                        return false;
+                }
+                return true;
+            },
+            shown);
+    }
+};
+
+// A group demo1 made and demo2 chatted in is disbanded while demo2's client
+// is closed: at demo2's next login it is gone from the conversation list,
+// the group page and the stored groups, and its message stays stored.
+TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin)
+{
+    const QString name = QStringLiteral("临时项目组");
+    const QString text = QStringLiteral("临时项目组的第一条消息");
+    ASSERT_EQ(demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(name, kDemo2)), QString());
+    QString groupId;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), name).value(0);
+        return !groupId.isEmpty();
+    }, 60000));
+    for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + text,
+             QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+
+    // demo2 has the group: its message stored, its conversation listed and shown.
+    E2eClient::Row received;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text, &received); }, 60000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedSessions(*demo2).contains(groupId); }, 60000))
+        << storedSessions(*demo2).toStdString();
+    ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
+    QString shown;
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("booktext %1"), shotPath(QStringLiteral("demo2_before_disband.txt")),
+        [&](const QString& listing) { return listing.contains(QStringLiteral("list: ") + name); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_before_disband.png"))), QString());
+
+    // demo2 closes its client; demo1 disbands the group meanwhile.
+    ASSERT_TRUE(demo2->stop());
+    ASSERT_EQ(demo1->run(QStringLiteral("disband ") + groupId), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return demo1->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
+            && !storedSessions(*demo1).contains(groupId);
+    }, 60000)) << storedSessions(*demo1).toStdString();
+
+    // demo2 logs in again: the group leaves its store, its recent list and
+    // what its main window lists; the message stays readable in the store.
+    restart(*demo2, QStringLiteral("demo2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
+            && !storedSessions(*demo2).contains(groupId);
+    }, 60000)) << storedSessions(*demo2).toStdString() << "\n" << logLines(*demo2, QStringLiteral("群组")).toStdString();
+    ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("booktext %1"), shotPath(QStringLiteral("demo2_after_disband.txt")),
+        [&](const QString& listing) { return !listing.contains(name) && listing.contains(QStringLiteral("list: ")); },
+        &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_after_disband.png"))), QString());
+    for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry GroupList")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("booktext %1"), shotPath(QStringLiteral("demo2_groups_after.txt")),
+        [&](const QString& listing) {
+            return !listing.contains(name) && listing.contains(QStringLiteral("list: 新版本发布"));
+        },
+        &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_groups_after_disband.png"))), QString());
+    EXPECT_TRUE(demo2->findRow(text)) << demo2->dumpRows().toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("page 0")), QString());
+}
+
+// The group card of the address book and the group settings' pages list
+// the owner and the administrator under "管理员" and the others under
+// "群组成员", on the owner's client and on the administrator's.
+TEST_F(SharedActionsTest, GroupDetailsListTheAdministratorsApartFromTheMembers)
+{
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        const QString who = client == demo1.get() ? QStringLiteral("demo1") : QStringLiteral("demo2");
+        for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry GroupList"),
+                 QStringLiteral("clickrow main ") + kLaunch})
+            ASSERT_EQ(client->run(line), QString()) << line.toStdString();
+        QString shown;
+        EXPECT_TRUE(waitForListing(*client, QStringLiteral("rowstext main %1"), shotPath(who + QStringLiteral("_group_card.txt")),
+            [](const QString& listing) {
+                return hasAll(listing, {QStringLiteral("label: 朱明,高超"), QStringLiteral("label: 宋欣,郑浩,王伟")});
+            },
+            &shown))
+            << shown.toStdString();
+        EXPECT_EQ(client->run(QStringLiteral("shot ") + shotPath(who + QStringLiteral("_group_card.png"))), QString());
+        ASSERT_EQ(client->run(QStringLiteral("page 0")), QString());
+
+        for (const QString& line : {QStringLiteral("open %1 1 split").arg(kLaunch),
+                 QStringLiteral("invoke chat onTitleClicked 0"),
+                 QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + QStringLiteral("_group_settings.png"))),
+                 QStringLiteral("invoke CGroupSettingsBox onShowAdmins")})
+            ASSERT_EQ(client->run(line), QString()) << line.toStdString();
+        EXPECT_TRUE(waitForListing(*client, QStringLiteral("rowstext CGroupSettingsBox %1"),
+            shotPath(who + QStringLiteral("_group_admins.txt")),
+            [](const QString& listing) {
+                return hasAll(listing, {QStringLiteral("row: u014 | 朱明"), QStringLiteral("row: u015 | 高超")})
+                    && hasNone(listing, {QStringLiteral("row: u022"), QStringLiteral("row: u023"), QStringLiteral("row: u001")});
+            },
+            &shown))
+            << shown.toStdString();
+        EXPECT_EQ(client->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + QStringLiteral("_group_admins.png")))),
+            QString());
+        ASSERT_EQ(client->run(QStringLiteral("invoke CGroupSettingsBox onShowMembers")), QString());
+        EXPECT_TRUE(waitForListing(*client, QStringLiteral("rowstext CGroupSettingsBox %1"),
+            shotPath(who + QStringLiteral("_group_members.txt")),
+            [](const QString& listing) {
+                return hasAll(listing, {QStringLiteral("row: u014 | 朱明"), QStringLiteral("row: u015 | 高超"),
+                    QStringLiteral("row: u022 | 宋欣"), QStringLiteral("row: u023 | 郑浩"), QStringLiteral("row: u001 | 王伟")});
+            },
+            &shown))
+            << shown.toStdString();
+        // The administrator picker offers only the ordinary members.
+        ASSERT_EQ(client->run(QStringLiteral("invoke CGroupSettingsBox onShowAdmins")), QString());
+        if (client == demo1.get()) {
+            ASSERT_EQ(client->run(QStringLiteral("invoke CGroupSettingsBox onAddbtn")), QString());
+            EXPECT_TRUE(waitForListing(*client, QStringLiteral("rowstext CSelGroupAdminsWin %1"),
+                shotPath(QStringLiteral("demo1_admin_picker.txt")),
+                [](const QString& listing) {
+                    return hasAll(listing, {QStringLiteral("row: u022 | 宋欣"), QStringLiteral("row: u001 | 王伟")})
+                        && hasNone(listing, {QStringLiteral("row: u014"), QStringLiteral("row: u015")});
+                },
+                &shown))
+                << shown.toStdString();
+            EXPECT_EQ(client->run(QStringLiteral("waitwin CSelGroupAdminsWin %1").arg(shotPath(QStringLiteral("demo1_admin_picker.png")))),
+                QString());
+            EXPECT_EQ(client->run(QStringLiteral("closewin CSelGroupAdminsWin")), QString());
+        }
+        EXPECT_EQ(client->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
+        EXPECT_EQ(client->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
+    }
+}
+
+// A person is found by name, full pinyin (with or without a blank) and
+// initials: in the main search and the create-group picker (both through
+// the server's search), and in the local filters of the group settings'
+// member page and the group chat's member list.
+TEST_F(SharedActionsTest, PeopleAreFoundByNameFullPinyinAndInitials)
+{
+    struct Case {
+        QString key;
+        QString row; // the found person's row
+    };
+    const Case mainSearch[] = {{QStringLiteral("王伟"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("wangwei"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("wang wei"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("ww"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("lxy"), QStringLiteral("row: u016 | 林秀英")}};
+    for (const Case& c : mainSearch) {
+        ASSERT_EQ(demo1->run(QStringLiteral("search ") + c.key), QString());
+        QString shown;
+        EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("searchtext %1"), shotPath(QStringLiteral("main_search.txt")),
+            [&](const QString& listing) { return listing.contains(c.row); }, &shown))
+            << c.key.toStdString() << "\n" << shown.toStdString();
+    }
+    EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath(QStringLiteral("main_search_initials.png"))), QString());
+    ASSERT_EQ(demo1->run(QStringLiteral("search")), QString());
+
+    // The create-group picker.
+    ASSERT_EQ(demo1->run(QStringLiteral("invoke main onAddGroupBtnClicked")), QString());
+    const Case picker[] = {{QStringLiteral("gc"), QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("gaochao"), QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("gao chao"), QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("高超"), QStringLiteral("row: u015 | 高超")}};
+    for (const Case& c : picker) {
+        ASSERT_EQ(demo1->run(QStringLiteral("typein CCreateGroupBox ") + c.key), QString());
+        QString shown;
+        EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("rowstext CCreateGroupBox %1"),
+            shotPath(QStringLiteral("create_group_search.txt")),
+            [&](const QString& listing) { return listing.contains(c.row); }, &shown))
+            << c.key.toStdString() << "\n" << shown.toStdString();
+    }
+    EXPECT_EQ(demo1->run(QStringLiteral("waitwin CCreateGroupBox %1").arg(shotPath(QStringLiteral("create_group_search.png")))),
+        QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CCreateGroupBox")), QString());
+
+    // The local filters: the group settings' member page and the group chat's members.
+    const Case local[] = {{QStringLiteral("ww"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("wang wei"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("songxin"), QStringLiteral("row: u022 | 宋欣")},
+        {QStringLiteral("郑"), QStringLiteral("row: u023 | 郑浩")}};
+    for (const QString& line : {QStringLiteral("open %1 1 split").arg(kLaunch), QStringLiteral("invoke chat onTitleClicked 0"),
+             QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("group_settings_for_search.png"))),
+             QStringLiteral("invoke CGroupSettingsBox onShowMembers")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    for (const QString& window : {QStringLiteral("CGroupSettingsBox"), QStringLiteral("chat")}) {
+        for (const Case& c : local) {
+            ASSERT_EQ(demo1->run(QStringLiteral("typein %1 %2").arg(window, c.key)), QString()) << window.toStdString();
+            QString shown;
+            EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("rowstext ") + window + QStringLiteral(" %1"),
+                shotPath(QStringLiteral("local_filter.txt")),
+                [&](const QString& listing) {
+                    // The person, and no other member of the group.
+                    int people = 0;
+                    for (const QString& id : {QStringLiteral("u014"), QStringLiteral("u015"), QStringLiteral("u022"),
+                             QStringLiteral("u023"), QStringLiteral("u001")})
+                        people += listing.contains(QStringLiteral("row: ") + id + QStringLiteral(" |")) ? 1 : 0;
+                    return listing.contains(c.row) && people == 1;
+                },
+                &shown))
+                << window.toStdString() << " " << c.key.toStdString() << "\n" << shown.toStdString();
+        }
+        if (window == QLatin1String("chat"))
+            EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("chat_member_filter.png"))), QString());
+        else
+            EXPECT_EQ(demo1->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("group_member_filter.png")))),
+                QString());
+        ASSERT_EQ(demo1->run(QStringLiteral("typein %1 ").arg(window)), QString());
+    }
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
+}
+
+// demo1 picks a new avatar: it shows in demo1's windows and demo2's and is
+// kept by both; a second one, picked while demo2's client is closed, shows
+// on demo2 after its next login; an upload the server refuses is told.
+TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
+{
+    QTemporaryDir pictures;
+    const QColor orange(240, 130, 20);
+    const QString first = pictures.filePath(QStringLiteral("orange.png"));
+    ASSERT_TRUE(drawSquare(first, orange));
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
+    changeAvatar(first);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), orange); }, 60000))
+        << storedAvatar(*demo1, kDemo1).name().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), orange); }, 60000))
+        << storedAvatar(*demo2, kDemo1).name().toStdString();
+    QString shown;
+    EXPECT_TRUE(avatarsShow(*demo1, kDemo1, orange, &shown, QStringLiteral("demo1_heads.txt"))) << shown.toStdString();
+    EXPECT_TRUE(avatarsShow(*demo2, kDemo1, orange, &shown, QStringLiteral("demo2_heads.txt"))) << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo1_new_avatar.png"))), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("waitwin CPersonalSettingsWin %1").arg(shotPath(QStringLiteral("demo1_personal_settings_new_avatar.png")))),
+        QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_chat_new_avatar.png"))), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
+
+    // Changed again while demo2 is away: shown after demo2's next login.
+    ASSERT_TRUE(demo2->stop());
+    const QColor teal(20, 150, 160);
+    const QString second = pictures.filePath(QStringLiteral("teal.png"));
+    ASSERT_TRUE(drawSquare(second, teal));
+    changeAvatar(second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), teal); }, 60000))
+        << storedAvatar(*demo1, kDemo1).name().toStdString();
+    EXPECT_TRUE(avatarsShow(*demo1, kDemo1, teal, &shown, QStringLiteral("demo1_heads_again.txt"))) << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
+    restart(*demo2, QStringLiteral("demo2"));
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), teal); }, 60000))
+        << storedAvatar(*demo2, kDemo1).name().toStdString() << "\n"
+        << logLines(*demo2, QStringLiteral("头像")).toStdString() << "\n"
+        << logLines(*demo2, QStringLiteral("组织架构")).toStdString() << "\n"
+        << demo2->column(QStringLiteral("select headImg || ' ' || headImg2 from Users where id=?"), kDemo1).join(',').toStdString();
+    EXPECT_TRUE(avatarsShow(*demo2, kDemo1, teal, &shown, QStringLiteral("demo2_heads_after_login.txt"))) << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_chat_avatar_after_login.png"))), QString());
+
+    // The file server refuses the next upload: demo1 is told, and every
+    // client keeps the avatar it had.
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", true}}).value("ok").toBool());
+    const QString third = pictures.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(drawSquare(third, QColor(220, 30, 30)));
+    changeAvatar(third);
+    EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("boxtext %1"), shotPath(QStringLiteral("avatar_upload_failed.txt")),
+        [](const QString& listing) { return listing.contains(QStringLiteral("头像上传失败")); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("boxshot ") + shotPath(QStringLiteral("avatar_upload_failed.png"))), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("boxok")), QString());
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", false}}).value("ok").toBool());
+    EXPECT_TRUE(near(storedAvatar(*demo1, kDemo1), teal));
+    EXPECT_TRUE(near(storedAvatar(*demo2, kDemo1), teal));
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
+}
+
+} // namespace
