@@ -253,20 +253,28 @@ bool E2eClient::findRow(const QString& text, Row* found) const
 
 QString E2eClient::sharedFilePath(const QString& fileName) const
 {
+    return column(QStringLiteral("select path from Files where fileName=?"), fileName).value(0);
+}
+
+QStringList E2eClient::column(const QString& sql, const QString& value) const
+{
+    QStringList found;
     QDirIterator it(dataRoot(), {QStringLiteral("ZU.db")}, QDir::Files, QDirIterator::Subdirectories);
     if (!it.hasNext())
-        return QString();
+        return found;
     const QByteArray path = it.next().toUtf8();
     sqlite3* db = nullptr;
-    QString found;
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* select = nullptr;
-        const QByteArray name = fileName.toUtf8();
-        if (sqlite3_prepare_v2(db, "select path from Files where fileName=?", -1, &select, nullptr) == SQLITE_OK
-            && sqlite3_bind_text(select, 1, name.constData(), name.size(), SQLITE_TRANSIENT) == SQLITE_OK
-            && sqlite3_step(select) == SQLITE_ROW)
-            found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+        const QByteArray statement = sql.toUtf8();
+        const QByteArray bound = value.toUtf8();
+        if (sqlite3_prepare_v2(db, statement.constData(), -1, &select, nullptr) == SQLITE_OK
+            && (sqlite3_bind_parameter_count(select) == 0
+                || sqlite3_bind_text(select, 1, bound.constData(), bound.size(), SQLITE_TRANSIENT) == SQLITE_OK)) {
+            while (sqlite3_step(select) == SQLITE_ROW)
+                found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+        }
         sqlite3_finalize(select);
     }
     sqlite3_close(db);

@@ -70,6 +70,10 @@ public:
     // Where the account's Files table says the shared file of that name was
     // downloaded to; empty when it has no row.
     QString sharedFilePath(const QString& fileName) const;
+    // The first column of a query on the account's ZU.db (read-only), with
+    // value bound to its one "?" if it has one; empty when there is no
+    // database or the query fails.
+    QStringList column(const QString& sql, const QString& value = QString()) const;
 
     // The program's arguments as other processes read them.
     QByteArray commandLine() const;

@@ -14,11 +14,12 @@ protected:
     // Starts the server and both clients; with allFeatures the clients are
     // first pointed at every feature the server serves (its
     // "configure-client": cloud disk, update pins, the CA of its web pages).
-    static void startBoth(bool allFeatures)
+    // The server gets the extra arguments (such as "--control-stdin").
+    static void startBoth(bool allFeatures, const QStringList& serverArguments = {})
     {
         server = std::make_unique<E2eServer>();
         server->setUpdateOffers(allFeatures);
-        if (!server->start())
+        if (!server->start(serverArguments))
             return;
         demo1 = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
         demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), server->httpsPort(), server->caFile());

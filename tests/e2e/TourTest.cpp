@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -63,9 +64,12 @@ TEST_F(TourTest, LaterStartsReachTheRunningClient)
     // plain later start, as from the application menu, brings the running
     // client forward and opens no second login window.
     // demo1 is offered a newer version: the offer comes forward on its own
-    // a while after the login. A person reads it and closes it before going
-    // on; left open it would come up over whatever is open at that moment.
-    visit(*demo1, {}, QStringLiteral("CNewVersionWin"), QStringLiteral("new_version_offered.png"));
+    // a while after its package has been fetched and has passed its check
+    // (which may take long on a loaded machine). A person reads it and closes
+    // it before going on; left open it would come up over whatever is open
+    // at that moment.
+    visit(*demo1, {QStringLiteral("waitupdate ready")}, QStringLiteral("CNewVersionWin"),
+        QStringLiteral("new_version_offered.png"));
     close(*demo1, QStringLiteral("CNewVersionWin"));
 
     QString printed;
@@ -86,6 +90,24 @@ TEST_F(TourTest, LaterStartsReachTheRunningClient)
         << printed.toStdString();
     visit(*demo1, {}, QStringLiteral("CFullTextSearchWin"), QStringLiteral("cloud_disk_search.png"));
     close(*demo1, QStringLiteral("CFullTextSearchWin"));
+}
+
+// demo2 is offered a package altered after signing: the check refuses it
+// before anything is offered. No new-version window comes, and the settings
+// page's own check says why instead of offering it.
+TEST_F(TourTest, AnAlteredPackageIsNeverOffered)
+{
+    ASSERT_EQ(demo2->run(QStringLiteral("waitupdate refused")).toStdString(), "");
+    visit(*demo2, {QStringLiteral("invoke main onSysConfigBtnClicked false"), QStringLiteral("click CSystemSettingsWin 升级最新版")},
+        QStringLiteral("CMessageBox"), QStringLiteral("update_check_refused.png"));
+    const QString said = tourPath(QStringLiteral("update_check_refused.txt"));
+    ASSERT_EQ(demo2->run(QStringLiteral("boxtext ") + said).toStdString(), "");
+    QFile text(said);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QStringLiteral("更新错误 | 文件缺失或被篡改")));
+    EXPECT_EQ(demo2->run(QStringLiteral("rowstext CNewVersionWin ") + said).toStdString(), "no shown window CNewVersionWin");
+    close(*demo2, QStringLiteral("CMessageBox"));
+    close(*demo2, QStringLiteral("CSystemSettingsWin"));
 }
 
 TEST_F(TourTest, ChatWindowsAndWhatTheirTitlesOpen)

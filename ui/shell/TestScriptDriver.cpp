@@ -16,6 +16,7 @@
 #include "ui/contacts/NewFriendShowBox.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/FileShareItemEx.h"
+#include "ui/kit/HeadButton.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/shell/panes/BaseAddressBox.h"
@@ -36,6 +37,7 @@
 #include "ui/kit/TabWidget.h"
 #include "ui/shell/ConversationBox.h"
 #include "ui/shell/ZUMainWin.h"
+#include "network/controller/api/IWindowControls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -173,6 +175,44 @@ CMsgHistoryWin* openHistoryWin()
             return win;
     }
     return nullptr;
+}
+
+// A window's shown labels, "label: <text>", and the shown rows of its
+// lists, "row: <id> | <text>".
+QString shownRowsAndLabels(QWidget* window)
+{
+    QStringList lines;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            lines << QStringLiteral("label: ") + label->text();
+    }
+    for (CCommonList* list : window->findChildren<CCommonList*>()) {
+        for (int i = 0; list->isVisible() && i < list->count(); ++i) {
+            CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
+            if (row)
+                lines << QStringLiteral("row: %1 | %2").arg(row->id(), row->text());
+        }
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// The shown avatars of an id in every window: "head: <window> <colour>",
+// the colour of the picture's middle.
+QString shownHeads(const QString& id)
+{
+    QStringList lines;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (CHeadButton* head : top->findChildren<CHeadButton*>()) {
+            if (!head->isVisible() || head->userId() != id)
+                continue;
+            const QImage picture = head->icon().pixmap(QSize(40, 40)).toImage();
+            const QColor middle = picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            lines << QStringLiteral("head: %1 %2").arg(QString::fromLatin1(top->metaObject()->className()), middle.name());
+        }
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 bool writeText(const QString& path, const QString& text)
@@ -745,6 +785,93 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         }
         const QString id = pictures.last()->id();
         QTimer::singleShot(0, chat, [chat, id] { emit chat->messageView()->itemClicked(id); });
+        return true;
+    }
+    if (command == QLatin1String("rowstext")) {
+        // rowstext <class> <file>: what the window shows in its labels and lists.
+        QWidget* window = windowOf(first);
+        if (!window) {
+            error = QStringLiteral("no shown window ") + first;
+        } else if (!writeText(second, shownRowsAndLabels(window))) {
+            error = QStringLiteral("cannot write ") + second;
+        }
+        return true;
+    }
+    if (command == QLatin1String("searchtext")) {
+        // searchtext <file>: the shown rows of the main window's search results.
+        QStringList lines;
+        CCommonList* list = main->searchResultsList();
+        for (int i = 0; list && list->isVisible() && i < list->count(); ++i) {
+            CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
+            if (row)
+                lines << QStringLiteral("row: %1 | %2").arg(row->id(), row->text());
+        }
+        if (!writeText(rest, lines.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+            error = QStringLiteral("cannot write ") + rest;
+        return true;
+    }
+    if (command == QLatin1String("typein")) {
+        // typein <class> <text>: types into the window's shown search bar.
+        QWidget* window = windowOf(first);
+        CSearchBar* bar = nullptr;
+        for (CSearchBar* candidate : window ? window->findChildren<CSearchBar*>() : QList<CSearchBar*>()) {
+            if (candidate->isVisible()) {
+                bar = candidate;
+                break;
+            }
+        }
+        if (bar)
+            bar->setText(second);
+        else
+            error = QStringLiteral("no shown search bar in ") + first;
+        return true;
+    }
+    if (command == QLatin1String("clickrow")) {
+        // clickrow <class> <row id>: clicks the shown row of a list of the window.
+        QWidget* window = windowOf(first);
+        for (CCommonList* list : window ? window->findChildren<CCommonList*>() : QList<CCommonList*>()) {
+            CCommonListItem* row = list->isVisible() ? list->itemById(second) : nullptr;
+            if (row && !row->listItem()->isHidden()) {
+                list->setCurrentItem(row);
+                list->emitSingleClicked(row);
+                return true;
+            }
+        }
+        if (!waited(kWaitMs))
+            return false;
+        error = QStringLiteral("no shown row %1 in %2").arg(second, first);
+        return true;
+    }
+    if (command == QLatin1String("heads")) {
+        // heads <id> <file>: "head: <window> <colour>" for each shown avatar of the id.
+        if (!writeText(second, shownHeads(first)))
+            error = QStringLiteral("cannot write ") + second;
+        return true;
+    }
+    if (command == QLatin1String("creategroup") || command == QLatin1String("disband")) {
+        // creategroup <name> <id,id...>; disband <group id>: what the group
+        // dialogs send once the person has confirmed.
+        if (command == QLatin1String("disband")) {
+            windowControls().contacts().delGroup(rest.toStdWString());
+        } else {
+            std::list<std::wstring> ids;
+            for (const QString& id : second.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                ids.push_back(id.toStdWString());
+            windowControls().contacts().createGroup(first.toStdWString(), ids);
+        }
+        return true;
+    }
+    if (command == QLatin1String("waitupdate")) {
+        // waitupdate <ready|refused>: the update check's package has come
+        // that far (the check and the download may take long on a loaded machine).
+        std::wstring refusal;
+        const UpdatePackage state = windowControls().extras().updatePackage(refusal);
+        const UpdatePackage wanted = rest == QLatin1String("refused") ? UpdatePackage::Refused : UpdatePackage::Ready;
+        if (state == wanted)
+            return true;
+        if (!waited(180000))
+            return false;
+        error = QStringLiteral("the update package is in state %1").arg(static_cast<int>(state));
         return true;
     }
     if (command == QLatin1String("acceptfriend")) {

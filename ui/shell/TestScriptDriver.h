@@ -79,6 +79,19 @@ class CZUMainWin;
 //   openpicture               clicks the newest picture of the open conversation
 //   acceptfriend              the first "接受" button of the friend requests shown
 //                             (waits 20 s at most for one)
+//   rowstext <class> <file>   the window's shown labels, "label: <text>", and the shown
+//                             rows of its lists, "row: <id> | <text>"
+//   searchtext <file>         the shown rows of the main window's search results,
+//                             "row: <id> | <text>"
+//   typein <class> <text>     types the text into the window's shown search bar
+//   clickrow <class> <id>     clicks that shown row of a list of the window (waits 20 s)
+//   heads <id> <file>         every shown avatar of the id, "head: <window> <colour>"
+//                             with the colour of the picture's middle
+//   creategroup <name> <ids>  creates a group with those members (ids joined by ","),
+//                             as the create-group dialog does once confirmed
+//   disband <group id>        removes the group, as its settings do once confirmed
+//   waitupdate <ready|refused> waits (3 min at most) until the update check's package
+//                             has passed its check, or was refused
 class CTestScriptDriver : public QObject
 {
     Q_OBJECT
