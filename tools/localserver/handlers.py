@@ -91,6 +91,8 @@ class Handlers:
         self.set_presence(user_id, "online")
         for pending in self.state.pending_friend_requests(user_id):
             conn.push("addFriend", self.friend_request_push(pending))
+        for owner, version in self.state.take_head_notices(user_id):
+            conn.push("modHead", {"userId": owner, "headImg": version})
         return None
 
     def on_disconnect(self, conn):

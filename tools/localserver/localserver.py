@@ -40,7 +40,6 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "peer"))  # the shared wire and TLS parts
 
-import pinyin  # noqa: E402
 from handlers import Handlers  # noqa: E402
 from messaging import MessagingServer, log  # noqa: E402
 from state import open_state  # noqa: E402
@@ -126,7 +125,6 @@ def run(args):
     os.makedirs(os.path.join(folder, "files"), mode=0o700, exist_ok=True)
     state = open_state(folder)
     state.folder = folder
-    pinyin.preload()
     org = load_org(args.org)
     if not state.is_seeded():
         state.seed(org)

@@ -1,7 +1,7 @@
 """Names as a server's people search finds them: by their characters, their
 full pinyin (typed with or without blanks between syllables) and their
 initials. The readings are the usual Mandarin ones of the Unihan database
-(Debian package unicode-data), read once when first needed; without it a
+(Debian package unicode-data), read once, by the first search; without it a
 name is found by its characters only."""
 
 import bz2
@@ -40,12 +40,6 @@ def _toneless(syllable):
     """'lǚ' -> 'lu', 'wáng' -> 'wang': the letters without their marks."""
     plain = unicodedata.normalize("NFD", syllable)
     return "".join(c for c in plain if "a" <= c <= "z")
-
-
-def preload():
-    """Reads the readings on a thread of their own, so the first search need
-    not wait for them."""
-    threading.Thread(target=readings, daemon=True).start()
 
 
 def readings():

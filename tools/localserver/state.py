@@ -31,6 +31,7 @@ CREATE INDEX IF NOT EXISTS messages_conv ON messages (conv, time);
 CREATE TABLE IF NOT EXISTS unread (userId TEXT, messageId TEXT, conv TEXT, PRIMARY KEY (userId, messageId));
 CREATE TABLE IF NOT EXISTS quick_replies (userId TEXT PRIMARY KEY, md5 TEXT, "values" TEXT);
 CREATE TABLE IF NOT EXISTS tickets (ticket TEXT PRIMARY KEY, userId TEXT, mac TEXT, time INTEGER);
+CREATE TABLE IF NOT EXISTS pending_heads (userId TEXT, ownerId TEXT, headImg TEXT, PRIMARY KEY (userId, ownerId));
 CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, md5 TEXT, length INTEGER, fileName TEXT, fileType TEXT,
     kind TEXT, targetId TEXT, ownerId TEXT, complete INTEGER DEFAULT 0);
 CREATE TABLE IF NOT EXISTS shared_files (id TEXT, groupId TEXT, ownerId TEXT, fileName TEXT, createTime INTEGER,
@@ -276,6 +277,20 @@ class State:
             profile["headImg"] = version
             self.db.execute("UPDATE users SET json=? WHERE id=?", (json.dumps(profile, ensure_ascii=False), user_id))
         return True
+
+    def keep_head_notice(self, user_ids, owner, version):
+        """Keeps an avatar change for the users who were offline: they are
+        told at their next login (the newest version per person)."""
+        with self.lock:
+            for user_id in user_ids:
+                self.db.execute("INSERT OR REPLACE INTO pending_heads VALUES (?, ?, ?)", (user_id, owner, version))
+
+    def take_head_notices(self, user_id):
+        """[(ownerId, headImg)] kept for the user, now handed out."""
+        with self.lock:
+            rows = self._all("SELECT ownerId, headImg FROM pending_heads WHERE userId=?", user_id)
+            self.db.execute("DELETE FROM pending_heads WHERE userId=?", (user_id,))
+        return [(r["ownerId"], r["headImg"]) for r in rows]
 
     def search_users(self, key, limit):
         """People found by the key as a server finds them: by their name's

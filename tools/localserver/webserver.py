@@ -179,8 +179,11 @@ class Handler(BaseHTTPRequestHandler):
         version = "head-%s-%d" % (file_id[:12], time.time() * 1000)
         self.app.state.set_head(user_id, version)
         if self.app.handlers is not None:
-            self.app.handlers.server.push_to(self.app.state.all_user_ids(), "modHead",
-                                             {"userId": user_id, "headImg": version})
+            messaging = self.app.handlers.server
+            everyone = self.app.state.all_user_ids()
+            messaging.push_to(everyone, "modHead", {"userId": user_id, "headImg": version})
+            # The others hear of it at their next login, as of a message.
+            self.app.state.keep_head_notice([u for u in everyone if not messaging.online(u)], user_id, version)
         self.app.log("avatar of %s is now %s" % (user_id, version))
 
     def avatar(self, values):
