@@ -177,6 +177,16 @@ CMsgHistoryWin* openHistoryWin()
     return nullptr;
 }
 
+// The shown rows of a shown list, "row: <id> | <text>" each.
+void appendShownRows(CCommonList* list, QStringList& lines)
+{
+    for (int i = 0; list && list->isVisible() && i < list->count(); ++i) {
+        CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
+        if (row)
+            lines << QStringLiteral("row: %1 | %2").arg(row->id(), row->text());
+    }
+}
+
 // A window's shown labels, "label: <text>", and the shown rows of its
 // lists, "row: <id> | <text>".
 QString shownRowsAndLabels(QWidget* window)
@@ -186,13 +196,8 @@ QString shownRowsAndLabels(QWidget* window)
         if (label->isVisible() && !label->text().isEmpty())
             lines << QStringLiteral("label: ") + label->text();
     }
-    for (CCommonList* list : window->findChildren<CCommonList*>()) {
-        for (int i = 0; list->isVisible() && i < list->count(); ++i) {
-            CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
-            if (row)
-                lines << QStringLiteral("row: %1 | %2").arg(row->id(), row->text());
-        }
-    }
+    for (CCommonList* list : window->findChildren<CCommonList*>())
+        appendShownRows(list, lines);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -800,12 +805,7 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
     if (command == QLatin1String("searchtext")) {
         // searchtext <file>: the shown rows of the main window's search results.
         QStringList lines;
-        CCommonList* list = main->searchResultsList();
-        for (int i = 0; list && list->isVisible() && i < list->count(); ++i) {
-            CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
-            if (row)
-                lines << QStringLiteral("row: %1 | %2").arg(row->id(), row->text());
-        }
+        appendShownRows(main->searchResultsList(), lines);
         if (!writeText(rest, lines.join(QLatin1Char('\n')) + QLatin1Char('\n')))
             error = QStringLiteral("cannot write ") + rest;
         return true;
