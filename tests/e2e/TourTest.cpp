@@ -98,6 +98,9 @@ TEST_F(TourTest, LaterStartsReachTheRunningClient)
 TEST_F(TourTest, AnAlteredPackageIsNeverOffered)
 {
     ASSERT_EQ(demo2->run(QStringLiteral("waitupdate refused")).toStdString(), "");
+    // Boxes already up (the refusal's own tip, the network location's) are
+    // read and closed first, so the box read below is the check's answer.
+    close(*demo2, QStringLiteral("CMessageBox"));
     visit(*demo2, {QStringLiteral("invoke main onSysConfigBtnClicked false"), QStringLiteral("click CSystemSettingsWin 升级最新版")},
         QStringLiteral("CMessageBox"), QStringLiteral("update_check_refused.png"));
     const QString said = tourPath(QStringLiteral("update_check_refused.txt"));
