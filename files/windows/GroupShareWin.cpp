@@ -12,6 +12,7 @@
 #include "foundation/gui/UserDialogs.h"
 #include "model/DataList.h"
 #include "model/Group.h"
+#include "model/GroupMember.h"
 #include "model/User.h"
 #include "network/UiNotify.h"
 #include "network/UiNotifyTable.h"
@@ -423,7 +424,8 @@ bool CGroupShareWin::canDelete(const CCloudFile& file)
     CGroup group;
     if (!windowControls().contacts().getGroup(group, m_groupId.toStdWString(), false))
         return false;
-    return group.memberRole(user.id) == 1;
+    // The owner and the administrators may remove anyone's file.
+    return CGroupMember::managesGroup(group.memberRole(user.id));
 }
 
 QStringList CGroupShareWin::contextMenuEntries(const QString& id)

@@ -26,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 CCloudFile cloudFile(const QString& id, const QString& name, const QString& owner, const QString& ownerId = "u2")
@@ -245,9 +248,13 @@ TEST_F(GroupShareWinTest, DeleteEntryFollowsTheOwnerIdOrTheAdminRole)
     EXPECT_FALSE(win->contextMenuEntries("B").contains("删除"));
     EXPECT_FALSE(win->contextMenuEntries("C").contains("删除"));
     EXPECT_EQ(win->contextMenuEntries("B"), (QStringList{"转发", "另存为"}));
-    // As an administrator (role 1) every row offers it.
-    controls.contactsFake.groups.front().members.front()->role = 1;
-    EXPECT_TRUE(win->contextMenuEntries("B").contains("删除"));
+    // As the owner (role 1) or an administrator (role 2) every row offers
+    // it; an ordinary member (role 3) only their own.
+    for (const auto& [role, offered] : std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, false}}) {
+        controls.contactsFake.groups.front().members.front()->role = role;
+        EXPECT_EQ(win->contextMenuEntries("B").contains("删除"), offered) << role;
+        EXPECT_EQ(win->contextMenuEntries("C").contains("删除"), offered) << role;
+    }
     // A working row has no menu.
     win->onbtnDownload("C");
     EXPECT_TRUE(win->contextMenuEntries("C").isEmpty());

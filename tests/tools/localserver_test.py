@@ -270,6 +270,15 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(self.post_part(ticket, reg["data"]["id"], 0, other)["code"], "0000")
         listing = outsider.request("listGroupFile", {"groupId": "g-launch", "start": 0, "limit": 1000})
         self.assertEqual(len(listing["data"]["list"]), 1)
+        # Removing the shared file: a member who did not share it is refused,
+        # the group's administrator (not its owner) may.
+        shared_id = listing["data"]["list"][0]["id"]
+        for login, password, code in (("song.xin", "velta022", "0001"), ("demo2", "demo2pass", "0000")):
+            ticket2 = self.fresh_ticket(login, password)
+            reply = json.loads(self.https("base/remove.do", {"ticket": ticket2, "mac": "mac-1", "id": shared_id}))
+            self.assertEqual(reply["code"], code, login)
+        listing = outsider.request("listGroupFile", {"groupId": "g-launch", "start": 0, "limit": 1000})
+        self.assertEqual(listing["data"]["list"], [])
 
     def post_part(self, ticket, file_id, start, data):
         boundary = "b" + uuid.uuid4().hex

@@ -697,6 +697,20 @@ class State:
                             (file_id, group_id, owner, name, now_ms()))
         return True
 
+    def unshare_file(self, file_id, user_id):
+        """Takes a file off its group's shared files when the user shared it
+        or manages the group (its owner or an administrator); the refusal's
+        text otherwise, None when it went."""
+        with self.lock:
+            row = self._one("SELECT groupId, ownerId FROM shared_files WHERE id=?", file_id)
+        if row is None:
+            return "没有这个文件"
+        if row["ownerId"] != user_id and self.role_in(row["groupId"], user_id) not in (1, 2):
+            return "无权删除"
+        with self.lock:
+            self.db.execute("DELETE FROM shared_files WHERE id=?", (file_id,))
+        return None
+
     def group_files(self, group_id):
         with self.lock:
             rows = self._all("SELECT s.id, s.ownerId, s.fileName, s.createTime, f.md5, f.length, f.fileType "

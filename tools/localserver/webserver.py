@@ -87,6 +87,11 @@ class Handler(BaseHTTPRequestHandler):
             return self.avatar(values)
         if path == "base/upload/add.do":
             return self.register(user_id, values)
+        if path == "base/remove.do":
+            refusal = self.app.state.unshare_file(values.get("id", ""), user_id)
+            if refusal:
+                return self.error(refusal)
+            return self.reply_json({"code": "0000", "msg": "", "data": {}})
         if path == "base/upload/status.do":
             record = self.app.state.file(values.get("id", ""))
             if record is None or record["ownerId"] != user_id:
