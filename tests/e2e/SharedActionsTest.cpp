@@ -3,7 +3,8 @@
 // through a read-only connection) and in what the windows show, also for the
 // one who was away: a group disbanded while a member was offline leaves
 // that member's lists and store at the next login; the group card and the
-// group settings list the owner and administrators apart from the members;
+// group settings list the owner and administrators apart from the members,
+// and an administrator may remove a file another member shared;
 // people are found by name, full pinyin and initials in every search; a new
 // avatar shows everywhere on both clients and after a new login, and a
 // failed upload says so. Pictures go to e2e/shared/ in the build folder.
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -295,6 +298,55 @@ TEST_F(SharedActionsTest, GroupDetailsListTheAdministratorsApartFromTheMembers)
     }
 }
 
+// demo1 (the owner) shares a file with the group; demo2, an administrator
+// but not its owner, is offered 删除 for it and removes it: it leaves
+// demo2's list, and demo1's list when demo1 opens the group's files again.
+TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
+{
+    QTemporaryDir files;
+    const QString name = QStringLiteral("季度计划.txt");
+    {
+        QFile out(files.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray("quarter plan\n").repeated(100));
+    }
+    for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("groupshare"),
+             QStringLiteral("shareupload ") + files.filePath(name)})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    const auto listed = [&](E2eClient& client, const QString& file, bool present) {
+        QString shown;
+        const bool ok = waitForListing(client, QStringLiteral("sharetext %1"), shotPath(file),
+            [&](const QString& listing) {
+                return listing.contains(QStringLiteral("window: shown"))
+                    && listing.contains(QStringLiteral("| ") + name + QStringLiteral(" |")) == present;
+            },
+            &shown);
+        return ok ? QString() : shown;
+    };
+    ASSERT_EQ(listed(*demo1, QStringLiteral("demo1_shared_before.txt"), true), QString());
+
+    for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("tab 1")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    ASSERT_EQ(listed(*demo2, QStringLiteral("demo2_shared_before.txt"), true), QString());
+    for (const QString& line : {QStringLiteral("contextmenu share ") + name, QStringLiteral("menu 删除")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    QString shown;
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("boxtext %1"), shotPath(QStringLiteral("demo2_shared_remove.txt")),
+        [&](const QString& listing) { return listing.contains(QStringLiteral("是否删除") + name); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("boxshot ") + shotPath(QStringLiteral("demo2_shared_remove.png"))), QString());
+    ASSERT_EQ(demo2->run(QStringLiteral("boxok")), QString());
+    EXPECT_EQ(listed(*demo2, QStringLiteral("demo2_shared_after.txt"), false), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_shared_after.png"))), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("tab 0")), QString());
+
+    for (const QString& line : {QStringLiteral("closewin CGroupShareWin"), QStringLiteral("groupshare")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    EXPECT_EQ(listed(*demo1, QStringLiteral("demo1_shared_after.txt"), false), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("shareshot ") + shotPath(QStringLiteral("demo1_shared_after.png"))), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CGroupShareWin")), QString());
+}
+
 // A person is found by name, full pinyin (with or without a blank) and
 // initials: in the main search and the create-group picker (both through
 // the server's search), and in the local filters of the group settings'
@@ -377,7 +429,8 @@ TEST_F(SharedActionsTest, PeopleAreFoundByNameFullPinyinAndInitials)
 
 // demo1 picks a new avatar: it shows in demo1's windows and demo2's and is
 // kept by both; a second one, picked while demo2's client is closed, shows
-// on demo2 after its next login; an upload the server refuses is told.
+// on demo2 after its next login, also when the server kept no notice of it
+// for demo2; an upload the server refuses is told.
 TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
 {
     QTemporaryDir pictures;
@@ -420,6 +473,32 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     EXPECT_TRUE(avatarsShow(*demo2, kDemo1, teal, &shown, QStringLiteral("demo2_heads_after_login.txt"))) << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_chat_avatar_after_login.png"))), QString());
 
+    // Changed once more while demo2 is away, and the server keeps no notice
+    // of it for demo2: when demo2 opens 朱明's department in the address
+    // book, the stored tree names the new version, and that is enough.
+    ASSERT_TRUE(demo2->stop());
+    const QColor violet(130, 60, 200);
+    const QString fourth = pictures.filePath(QStringLiteral("violet.png"));
+    ASSERT_TRUE(drawSquare(fourth, violet));
+    changeAvatar(fourth);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), violet); }, 60000))
+        << storedAvatar(*demo1, kDemo1).name().toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
+    const QJsonObject forgotten = server->control(QJsonObject{{"cmd", "forgetheads"}, {"user", kDemo2}});
+    ASSERT_EQ(forgotten.value("forgotten").toInt(), 1) << QJsonDocument(forgotten).toJson().toStdString();
+    restart(*demo2, QStringLiteral("demo2"));
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
+    for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry CorpAddBook"),
+             QStringLiteral("clicktree d-rd"), QStringLiteral("clicktree d-rd-server")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), violet); }, 60000))
+        << storedAvatar(*demo2, kDemo1).name().toStdString() << "\n"
+        << logLines(*demo2, QStringLiteral("组织架构")).toStdString() << "\n"
+        << demo2->column(QStringLiteral("select headImg || ' ' || headImg2 from Users where id=?"), kDemo1).join(',').toStdString();
+    EXPECT_TRUE(avatarsShow(*demo2, kDemo1, violet, &shown, QStringLiteral("demo2_heads_from_tree.txt"))) << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_main_avatar_from_tree.png"))), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("page 0")), QString());
+
     // The file server refuses the next upload: demo1 is told, and every
     // client keeps the avatar it had.
     ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", true}}).value("ok").toBool());
@@ -432,8 +511,8 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     EXPECT_EQ(demo1->run(QStringLiteral("boxshot ") + shotPath(QStringLiteral("avatar_upload_failed.png"))), QString());
     EXPECT_EQ(demo1->run(QStringLiteral("boxok")), QString());
     ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", false}}).value("ok").toBool());
-    EXPECT_TRUE(near(storedAvatar(*demo1, kDemo1), teal));
-    EXPECT_TRUE(near(storedAvatar(*demo2, kDemo1), teal));
+    EXPECT_TRUE(near(storedAvatar(*demo1, kDemo1), violet));
+    EXPECT_TRUE(near(storedAvatar(*demo2, kDemo1), violet));
     EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
 }
 

@@ -29,6 +29,10 @@ server towards a logged-in client. Without the option nothing here runs.
   {"cmd":"uploads","refuse":B}
       With B true every new upload is refused (as a full or broken file server
       refuses it), until B false. Answers {"ok":true}.
+  {"cmd":"forgetheads","user":U}
+      Drops the avatar changes kept for U while U was offline, as a server
+      that keeps no pushes for the absent does: U learns of them only from
+      the organisation tree. Answers {"ok":true,"forgotten":n}.
 """
 
 import base64
@@ -169,5 +173,7 @@ class TestControl:
         if name == "uploads":
             self.state.refuse_uploads = bool(cmd.get("refuse"))
             return {"ok": True}
+        if name == "forgetheads":
+            return {"ok": True, "forgotten": len(self.state.take_head_notices(cmd["user"]))}
         return {"ok": False, "error": "unknown command %r" % name}
 

@@ -747,6 +747,19 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         } else if (first == QLatin1String("member") && currentChat()) {
             list = currentChat()->memberList();
             row = list->itemById(second);
+        } else if (first == QLatin1String("share") && currentChat()) {
+            // The row of the shared file with that name, made current as a
+            // right press makes it.
+            if (CGroupShareWin* share = shareWindow(m_current, currentChat())) {
+                list = share->fileList();
+                for (int i = 0; i < list->count() && !row; ++i) {
+                    auto* file = qobject_cast<CFileShareItemEx*>(list->item(i));
+                    if (file && file->fileNameLabel()->text() == second)
+                        row = file;
+                }
+                if (row)
+                    list->setCurrentItem(row);
+            }
         }
         if (!row || !list->isVisible()) {
             // Search results arrive from the server.
@@ -840,6 +853,24 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         if (!waited(kWaitMs))
             return false;
         error = QStringLiteral("no shown row %1 in %2").arg(second, first);
+        return true;
+    }
+    if (command == QLatin1String("clicktree")) {
+        // clicktree <row id>: clicks the shown row of a tree of the current
+        // page where the pointer would (a department opens or closes).
+        QWidget* page = main->currentPageWidget();
+        for (CCommonTree* tree : page ? page->findChildren<CCommonTree*>() : QList<CCommonTree*>()) {
+            CCommonListItem* row = tree->isVisible() ? tree->itemById(rest) : nullptr;
+            if (row && !row->listItem()->isHidden()) {
+                tree->scrollToItem(row->listItem());
+                QCursor::setPos(tree->viewport()->mapToGlobal(tree->visualItemRect(row->listItem()).center()));
+                tree->onItemClicked(row);
+                return true;
+            }
+        }
+        if (!waited(kWaitMs))
+            return false;
+        error = QStringLiteral("no shown tree row ") + rest;
         return true;
     }
     if (command == QLatin1String("heads")) {

@@ -72,9 +72,12 @@ class CZUMainWin;
 //   listtext <file>           the conversation list's rows, one
 //                             "row: <id> | <name> | <last text> | <unread>" each
 //   search <key>              types the key into the main window's search bar
+//   clicktree <id>            clicks that row of a tree of the current page (a
+//                             department opens; waits 20 s at most for it)
 //   contextmenu search <n>    right-clicks row n of the main window's search results
 //                             (waits 20 s at most for it)
 //   contextmenu member <id>   right-clicks that member of the open group chat window
+//   contextmenu share <name>  right-clicks that file of the open group's shared files
 //   menu <text>               picks the entry of the open menu (waits 10 s at most)
 //   openpicture               clicks the newest picture of the open conversation
 //   acceptfriend              the first "接受" button of the friend requests shown
