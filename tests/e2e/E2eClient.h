@@ -130,3 +130,8 @@ private:
     int m_httpsPort = 0;
     int m_socketPort = 0;
 };
+
+// The file's text (UTF-8); empty when it cannot be read.
+QString readText(const QString& path);
+// Writes the bytes as the whole file, its folder made first; true when all went.
+bool writeFile(const QString& path, const QByteArray& bytes);

@@ -33,12 +33,6 @@ QString shotPath(const QString& name)
     return dir.filePath(QStringLiteral("e2e/") + name);
 }
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The names of the sample organisation's groups that have the user as a member.
 QStringList groupsOf(const QString& userId)
 {
@@ -79,13 +73,6 @@ bool overwrite(const QString& path, qint64 offset, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The tables of a database file, read through a read-only connection.

@@ -36,12 +36,6 @@ QString shotPath(const QString& name)
     return dir.filePath(QStringLiteral("e2e/shared/") + name);
 }
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // Runs a line that writes a listing to a file until the listing passes the
 // check; the last listing goes to shown.
 bool waitForListing(E2eClient& client, const QString& line, const QString& file,
@@ -149,6 +143,20 @@ protected:
                  QStringLiteral("waitwin CSetAvatarEx %1").arg(shotPath(QStringLiteral("avatar_editor.png"))),
                  QStringLiteral("click CSetAvatarEx 保存")})
             ASSERT_EQ(demo1->run(line).toStdString(), "") << line.toStdString();
+    }
+
+    // demo2's client is closed, and demo1 picks a picture of the colour as
+    // its new avatar: demo1 keeps it and shows it.
+    static void changeAvatarWhileDemo2IsAway(const QString& picture, const QColor& colour, const QString& listing)
+    {
+        ASSERT_TRUE(demo2->stop());
+        ASSERT_TRUE(drawSquare(picture, colour));
+        changeAvatar(picture);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), colour); }, 60000))
+            << storedAvatar(*demo1, kDemo1).name().toStdString();
+        QString shown;
+        EXPECT_TRUE(avatarsShow(*demo1, kDemo1, colour, &shown, listing)) << shown.toStdString();
+        EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
     }
 
     // Every shown avatar of the user on the client has the colour (at least one shows).
@@ -305,11 +313,7 @@ TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
 {
     QTemporaryDir files;
     const QString name = QStringLiteral("季度计划.txt");
-    {
-        QFile out(files.filePath(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray("quarter plan\n").repeated(100));
-    }
+    ASSERT_TRUE(writeFile(files.filePath(name), QByteArray("quarter plan\n").repeated(100)));
     for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("groupshare"),
              QStringLiteral("shareupload ") + files.filePath(name)})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
@@ -454,15 +458,9 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
 
     // Changed again while demo2 is away: shown after demo2's next login.
-    ASSERT_TRUE(demo2->stop());
     const QColor teal(20, 150, 160);
-    const QString second = pictures.filePath(QStringLiteral("teal.png"));
-    ASSERT_TRUE(drawSquare(second, teal));
-    changeAvatar(second);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), teal); }, 60000))
-        << storedAvatar(*demo1, kDemo1).name().toStdString();
-    EXPECT_TRUE(avatarsShow(*demo1, kDemo1, teal, &shown, QStringLiteral("demo1_heads_again.txt"))) << shown.toStdString();
-    EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
+    changeAvatarWhileDemo2IsAway(pictures.filePath(QStringLiteral("teal.png")), teal,
+        QStringLiteral("demo1_heads_again.txt"));
     restart(*demo2, QStringLiteral("demo2"));
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), teal); }, 60000))
@@ -476,14 +474,9 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     // Changed once more while demo2 is away, and the server keeps no notice
     // of it for demo2: when demo2 opens 朱明's department in the address
     // book, the stored tree names the new version, and that is enough.
-    ASSERT_TRUE(demo2->stop());
     const QColor violet(130, 60, 200);
-    const QString fourth = pictures.filePath(QStringLiteral("violet.png"));
-    ASSERT_TRUE(drawSquare(fourth, violet));
-    changeAvatar(fourth);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), violet); }, 60000))
-        << storedAvatar(*demo1, kDemo1).name().toStdString();
-    EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
+    changeAvatarWhileDemo2IsAway(pictures.filePath(QStringLiteral("violet.png")), violet,
+        QStringLiteral("demo1_heads_violet.txt"));
     const QJsonObject forgotten = server->control(QJsonObject{{"cmd", "forgetheads"}, {"user", kDemo2}});
     ASSERT_EQ(forgotten.value("forgotten").toInt(), 1) << QJsonDocument(forgotten).toJson().toStdString();
     restart(*demo2, QStringLiteral("demo2"));

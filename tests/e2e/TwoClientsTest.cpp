@@ -289,11 +289,7 @@ TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
     QByteArray content;
     for (int i = 0; i < 2000; ++i)
         content += "第" + QByteArray::number(i) + "行 quarterly figures\n";
-    {
-        QFile out(files.filePath(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(content);
-    }
+    ASSERT_TRUE(writeFile(files.filePath(name), content));
     for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"),
              QStringLiteral("file ") + files.filePath(name)})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
@@ -347,11 +343,7 @@ TEST_F(TwoClientsTest, GroupSharedFileUploadIsAnnouncedToTheGroup)
 {
     QTemporaryDir files;
     const QString name = QStringLiteral("发布计划.txt");
-    {
-        QFile out(files.filePath(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray("release plan\n").repeated(200));
-    }
+    ASSERT_TRUE(writeFile(files.filePath(name), QByteArray("release plan\n").repeated(200)));
     for (const QString& line : {QStringLiteral("open ") + kGroup + QStringLiteral(" 1"), QStringLiteral("groupshare"),
              QStringLiteral("shareupload ") + files.filePath(name)})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
