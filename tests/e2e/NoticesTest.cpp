@@ -1,9 +1,10 @@
 // Two real clients (and a third person who logs in later) on the local
 // server, each scenario checked on both sides, in what is stored and in what
 // the windows show:
-// - a box opened by a notice (the sent friend request's confirmation) holds
-//   no message back: texts keep arriving in the open chat window and in the
-//   conversation list while it is open, and the person asked, who was away,
+// - a box opened by a notice (the sent friend request's confirmation, the
+//   main window's own box) holds no message back: texts keep arriving in the
+//   open chat window, in the conversation list and in the main window's
+//   unread badge while it is open, and the person asked, who was away,
 //   finds the request at the next login;
 // - a burn-after-reading text: once its countdown ends, the viewer with the
 //   text is gone, and the row with it, on the receiver's side and in both
@@ -87,6 +88,13 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
     const QString toGroup = QStringLiteral("框开着的时候群里的消息");
     ASSERT_EQ(demo1->run(QStringLiteral("open %1 0").arg(kDemo2)).toStdString(), "");
 
+    // The main window's unread badge before anything arrives.
+    const auto badgeCount = [&](const char* name) {
+        const QString badge = textOf(*demo1, QStringLiteral("badgetext"), name);
+        return badge.contains(QStringLiteral("| shown")) ? badge.section(QLatin1Char(' '), 1, 1).toInt() : 0;
+    };
+    const int badgeBefore = badgeCount("badge_before.txt");
+
     // demo1 asks 林秀英 to be a friend; the server's answer comes as a
     // notice, and the main window tells it in a box.
     ASSERT_EQ(demo1->run(QStringLiteral("search ") + kStranger).toStdString(), "");
@@ -118,6 +126,11 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
         << seen.toStdString();
     const QString groupRow = seen.mid(seen.indexOf(QStringLiteral("row: %1 | ").arg(kGroup))).section('\n', 0, 0);
     EXPECT_TRUE(groupRow.contains(toGroup) && !groupRow.endsWith(QStringLiteral("| 0"))) << groupRow.toStdString();
+    // The box is the main window's own, and the main window's badge counts
+    // the group's text all the same.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badgeCount("badge_while_box.txt") > badgeBefore; }, 30000))
+        << "before " << badgeBefore << ", now "
+        << textOf(*demo1, QStringLiteral("badgetext"), "badge_while_box.txt").toStdString();
     EXPECT_TRUE(textOf(*demo1, QStringLiteral("boxtext"), "box_after.txt").contains(box)) << "the box was closed";
     EXPECT_EQ(demo1->run(QStringLiteral("shot ") + picturePath("demo1_main_while_box.png")).toStdString(), "");
     EXPECT_EQ(demo1->run(QStringLiteral("boxshot ") + picturePath("demo1_box.png")).toStdString(), "");

@@ -19,6 +19,7 @@
 #include "ui/kit/HeadButton.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/NewMsgTipBox.h"
 #include "ui/shell/panes/BaseAddressBox.h"
 
 #include "ui/chat/ChatHooks.h"
@@ -724,6 +725,15 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
             error = QStringLiteral("cannot write ") + first;
         else
             file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        return true;
+    }
+    if (command == QLatin1String("badgetext")) {
+        // The main window's unread badge on the conversation page: "badge: <count> | <shown|hidden>".
+        CNewMsgTipBox* badge = main->conversationBadge();
+        if (!writeText(first, QStringLiteral("badge: %1 | %2\n")
+                                  .arg(badge->label()->text(),
+                                       badge->isVisibleTo(main) ? QStringLiteral("shown") : QStringLiteral("hidden"))))
+            error = QStringLiteral("cannot write ") + first;
         return true;
     }
     if (command == QLatin1String("closewin")) {

@@ -71,6 +71,7 @@ class CZUMainWin;
 //   gonewin <class>           waits (20 s at most) until no window of the class is shown
 //   listtext <file>           the conversation list's rows, one
 //                             "row: <id> | <name> | <last text> | <unread>" each
+//   badgetext <file>          the main window's unread badge, "badge: <count> | <shown|hidden>"
 //   search <key>              types the key into the main window's search bar
 //   clicktree <id>            clicks that row of a tree of the current page (a
 //                             department opens; waits 20 s at most for it)

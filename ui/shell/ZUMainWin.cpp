@@ -341,6 +341,17 @@ bool CZUMainWin::showMessage(const QString& title, const QString& text, bool wit
     return CMessageBox::showMessage(title, text, this, true, withCancel, true);
 }
 
+CMessageBox* CZUMainWin::showNoticeBox(const QString& title, const QString& text, std::function<void()> closed)
+{
+    CMessageBox* box = CMessageBox::showNotice(title, text, this);
+    // Closed by the user (OK or the title bar), never when the window takes
+    // the box with it on its way out.
+    if (closed)
+        connect(box, qOverload<QWidget*>(&CFrame::winClose), this, [closed = std::move(closed)](QWidget*) { closed(); },
+                Qt::QueuedConnection);
+    return box;
+}
+
 void CZUMainWin::flashWindow()
 {
     // The window manager's urgency hint stands for the flashing task-bar button.
@@ -423,14 +434,20 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         }
         break;
     case UiNotifyModule::LoginLost:
-        if (!text2.empty())
-            showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), false);
-        logout();
+        // Back to the login once the reason has been read; a second loss
+        // while its box is open changes nothing.
+        if (m_loginLostBox)
+            break;
+        if (text2.empty())
+            logout();
+        else
+            m_loginLostBox = showNoticeBox(QString::fromStdWString(text), QString::fromStdWString(text2),
+                                           [this] { logout(); });
         break;
     case UiNotifyModule::Tip:
     case UiNotifyModule::StoreNotice:
         if (!text2.empty())
-            showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), false);
+            showNoticeBox(QString::fromStdWString(text), QString::fromStdWString(text2));
         break;
     default:
         break;

@@ -7,12 +7,15 @@
 #include "ui/shell/StartParam.h"
 #include "ui/shell/panes/MainWinControl.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
 class CApplicationWin;
 class CBaseContentBox;
 class CMessage;
+class CMessageBox;
 class CConversationBox;
 class CMsgShowWinManager;
 class CSession;
@@ -197,6 +200,10 @@ protected:
 private:
     void initAfterFirstShow();
     bool showMessage(const QString& title, const QString& text, bool withCancel);
+    // A server's notice in a box of its own: returns at once, so the window
+    // keeps taking its notifications while the box is open; `closed` runs
+    // once the user has closed it.
+    CMessageBox* showNoticeBox(const QString& title, const QString& text, std::function<void()> closed = {});
     void flashWindow();
     void clearStoredLogin();
 
@@ -212,6 +219,8 @@ private:
     int m_hotKeysSuspended = 0;
     std::pair<int, int> m_suspendedScreensKey;
     std::pair<int, int> m_suspendedMainPanelKey;
+    // The lost login's box while it waits to be closed: one box, one logout.
+    QPointer<CMessageBox> m_loginLostBox;
 
     void tellShareDiskFailure(const QString& text);
 };

@@ -23,6 +23,8 @@
 #include "ui/kit/RedDot.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/LineEdit.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/ConversationBox.h"
 #include "ui/shell/SearchResultsPanel.h"
@@ -45,6 +47,8 @@
 
 #include <QCloseEvent>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -123,6 +127,16 @@ protected:
         window->show();
         EXPECT_TRUE(window->isFirstShown());
         return *window;
+    }
+    // The shown message boxes.
+    static std::vector<CMessageBox*> shownBoxes()
+    {
+        std::vector<CMessageBox*> boxes;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<CMessageBox*>(top); box && box->isVisible())
+                boxes.push_back(box);
+        }
+        return boxes;
     }
     QStringList rowIds()
     {
@@ -266,9 +280,35 @@ TEST_F(MainWinTest, NotificationsSetBadgesSoundsAndLogOutOnLostLogin)
     win.notify(UiNotifyModule::AppUnread, UiNotifyResult::Succeeded, L"7", L"", nullptr);
     EXPECT_EQ(win.appBadge()->label()->text(), QStringLiteral("7"));
 
+    // The server's notices open a box and return at once: the window goes on
+    // taking its notifications while the box is open. A notice without a
+    // text opens none.
+    for (int module : {UiNotifyModule::Tip, UiNotifyModule::StoreNotice}) {
+        win.notify(module, UiNotifyResult::Failed, L"提示", L"", nullptr);
+        EXPECT_TRUE(shownBoxes().empty());
+        win.notify(module, UiNotifyResult::Failed, L"提示", L"数据库已损坏", nullptr);
+        const std::vector<CMessageBox*> boxes = shownBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << module;
+        EXPECT_EQ(boxes[0]->textLabel()->text(), QStringLiteral("数据库已损坏"));
+        boxes[0]->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownBoxes().empty(); }));
+    }
+    EXPECT_TRUE(messages.empty());
+
+    // A lost login: one box however often it comes, the badge still follows
+    // while the box is open, and closing the box goes back to the login.
     win.notify(UiNotifyModule::LoginLost, UiNotifyResult::Failed, L"下线通知", L"账号在别处登录", nullptr);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("账号在别处登录"));
+    win.notify(UiNotifyModule::LoginLost, UiNotifyResult::Failed, L"下线通知", L"账号在别处登录", nullptr);
+    const std::vector<CMessageBox*> boxes = shownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->textLabel()->text(), QStringLiteral("账号在别处登录"));
+    controls.chatFake.answers["unreadTotal"] = 2;
+    post(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, &added, L"u1");
+    EXPECT_EQ(win.conversationBadge()->label()->text(), QStringLiteral("2"));
+    EXPECT_EQ(controls.accountFake.count("logout"), 0);
+    EXPECT_TRUE(launches.empty());
+    boxes[0]->okButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controls.accountFake.count("logout") == 1; }));
     EXPECT_EQ(controls.accountFake.count("logout"), 1);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_TRUE(launches[0].endsWith(QStringLiteral(" logout")));
