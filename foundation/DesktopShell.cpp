@@ -46,6 +46,12 @@ bool isLauncher(const QFileInfo& info)
 
 } // namespace
 
+bool IDesktopShell::openWebAddress(const QUrl&)
+{
+    writeErrorLogQ(QStringLiteral("desktop"), QStringLiteral("opening web addresses is not available here"));
+    return false;
+}
+
 IDesktopShell& desktopShell()
 {
     if (IDesktopShell* shell = g_shell.load(std::memory_order_acquire))

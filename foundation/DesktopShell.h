@@ -18,6 +18,10 @@ public:
     virtual bool openLocalPath(const QString& absolutePath) = 0;
     // Shows an absolute file path selected in its folder in the file manager.
     virtual bool showInFileManager(const QString& absolutePath) = 0;
+    // Opens a web address in the desktop's browser. False at once when
+    // nothing can take it; a browser that then cannot open it is told through
+    // tellDesktopFailure. The caller has checked the address; this one refuses.
+    virtual bool openWebAddress(const QUrl& url);
 };
 
 // The shell in use: the installed one, else one that refuses every request.

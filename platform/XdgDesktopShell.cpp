@@ -52,6 +52,14 @@ bool CXdgDesktopShell::openLocalPath(const QString& absolutePath)
     return launchOrTell(QStringLiteral("xdg-open"), {absolutePath}, openFailure(absolutePath));
 }
 
+bool CXdgDesktopShell::openWebAddress(const QUrl& url)
+{
+    // The encoded form: one argument, and nothing in it a shell or the
+    // browser could read as an option.
+    return launchOrTell(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())},
+                        QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序"));
+}
+
 namespace {
 
 // No file manager answered: the folder is opened, or the user told why not.

@@ -13,6 +13,7 @@ class CXdgDesktopShell final : public IDesktopShell
 public:
     bool openLocalPath(const QString& absolutePath) override;
     bool showInFileManager(const QString& absolutePath) override;
+    bool openWebAddress(const QUrl& url) override;
 };
 
 // Starts the program with the arguments and leaves it running. False at once

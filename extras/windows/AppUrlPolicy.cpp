@@ -1,8 +1,8 @@
 #include "extras/windows/AppUrlPolicy.h"
 
+#include "foundation/DesktopShell.h"
 #include "foundation/Log.h"
 
-#include <QDesktopServices>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -60,7 +60,7 @@ bool openInSystemBrowser(const QString& url)
         return false;
     }
     const QUrl parsed(url);
-    const bool opened = opener() ? opener()(parsed) : QDesktopServices::openUrl(parsed);
+    const bool opened = opener() ? opener()(parsed) : desktopShell().openWebAddress(parsed);
     if (!opened)
         writeLogQ(QStringLiteral("应用地址"), QStringLiteral("系统浏览器未能打开：") + appUrlForLog(url));
     return opened;

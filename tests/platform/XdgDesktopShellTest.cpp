@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions perms = {})
@@ -144,4 +146,58 @@ TEST(XdgDesktopShell, AFileNoApplicationOpensIsTold)
     qputenv("PATH", oldPath);
     setDesktopFailureTeller(nullptr);
     setDesktopShell(nullptr);
+}
+
+// A link in a message goes through the same watched xdg-open: no xdg-open
+// refuses at once, one that finds no browser is told once it has ended, and
+// the address reaches it as one encoded argument.
+TEST(XdgDesktopShell, ALinkNoBrowserOpensIsTold)
+{
+    CXdgDesktopShell shell;
+    QStringList told;
+    setDesktopFailureTeller([&told](const QString& text) { told << text; });
+    QTemporaryDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+
+    EXPECT_FALSE(shell.openWebAddress(QUrl("https://a.example/"))) << "no xdg-open: refused at once";
+    EXPECT_TRUE(told.isEmpty());
+
+    // The stand-in records its arguments and ends as xdg-open does when no
+    // browser is set (3) for one host, having opened the other.
+    const QString record = bin.filePath("record.txt");
+    const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    writeFile(bin.filePath("xdg-open"),
+              "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + record.toUtf8()
+                  + "'\ncase \"$1\" in *nobrowser*) exit 3;; esac\nexit 0\n",
+              exe);
+    const struct
+    {
+        const char* address;
+        const char* argument;
+        bool told;
+    } cases[] = {
+        {"https://opened.example/a b?q=一", "https://opened.example/a%20b?q=%E4%B8%80", false},
+        {"ftp://nobrowser.example/f", "ftp://nobrowser.example/f", true},
+    };
+    QByteArray expected;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(shell.openWebAddress(QUrl(QString::fromUtf8(c.address)))) << c.address;
+        expected += QByteArray("1|") + c.argument + "\n";
+    }
+    QByteArray seen;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile file(record);
+        seen = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return !told.isEmpty() && seen.count('\n') == 2;
+    }, 10000));
+    EXPECT_EQ(told, QStringList{QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序")});
+    // The two ran side by side: their lines in either order.
+    QList<QByteArray> lines = seen.split('\n');
+    QList<QByteArray> wanted = expected.split('\n');
+    std::sort(lines.begin(), lines.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(lines, wanted) << seen.toStdString();
+    qputenv("PATH", oldPath);
+    setDesktopFailureTeller(nullptr);
 }

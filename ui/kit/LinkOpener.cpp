@@ -1,8 +1,8 @@
 #include "ui/kit/LinkOpener.h"
 
+#include "foundation/DesktopShell.h"
 #include "ui/kit/MessageBox.h"
 
-#include <QDesktopServices>
 #include <QWidget>
 
 bool isSafeLinkScheme(const QUrl& url)
@@ -18,7 +18,7 @@ bool openSafeLink(const QString& link)
     if (!isSafeLinkScheme(url)) {
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    return desktopShell().openWebAddress(url);
 }
 
 bool openLinkOrTell(const QString& link, QWidget* near)

@@ -7,7 +7,9 @@
 // http, https and ftp. Everything else (file:, javascript:, custom handlers)
 // is refused.
 bool isSafeLinkScheme(const QUrl& url);
-// Opens a safe link in the desktop's browser; false when refused.
+// Opens a safe link in the desktop's browser; false when refused or when
+// nothing can take it. A browser that then fails is told through
+// tellDesktopFailure.
 bool openSafeLink(const QString& link);
 
 class QWidget;

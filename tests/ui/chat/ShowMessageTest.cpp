@@ -19,12 +19,12 @@
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowMessage.h"
 #include "model/Photo.h"
+#include "tests/support/RecordingDesktopShell.h"
 #include "network/UiNotify.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -146,34 +146,9 @@ TEST_F(ShowMessageTest, TextIsEscapedThenFacesBecomePictures)
     EXPECT_TRUE(row->textView()->toPlainText().startsWith(QStringLiteral("<img src=/etc/x>")));
 }
 
-// Records what the desktop would have been asked to open.
-class OpenedLinks : public QObject
-{
-    Q_OBJECT
-
-public:
-    OpenedLinks()
-    {
-        for (const char* scheme : kSchemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~OpenedLinks() override
-    {
-        for (const char* scheme : kSchemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QStringList schemes;
-
-public slots:
-    void open(const QUrl& url) { schemes << url.scheme(); }
-
-private:
-    static constexpr const char* kSchemes[] = {"http", "https", "ftp", "file", "javascript", "smb"};
-};
-
 TEST_F(ShowMessageTest, PeerTextLinksOpenOnlyForWebSchemes)
 {
-    OpenedLinks opened;
+    CRecordingDesktopShell opened;
     show.createItem(makeMessage("l", MsgText, true, kStart, "see http://a.example/x and file:///etc/passwd"), true);
     auto* row = qobject_cast<CSessionTextItem*>(view.itemById("l"));
     ASSERT_NE(row, nullptr);
@@ -184,7 +159,7 @@ TEST_F(ShowMessageTest, PeerTextLinksOpenOnlyForWebSchemes)
     for (const char* link : {"http://a.example/", "https://b.example/", "ftp://c.example/", "file:///etc/passwd",
                              "javascript:alert(1)", "smb://host/share"})
         emit row->textView()->anchorClicked(QUrl(QString::fromLatin1(link)));
-    EXPECT_EQ(opened.schemes, (QStringList{"http", "https", "ftp"}));
+    EXPECT_EQ(opened.webAddresses, (QStringList{"http://a.example/", "https://b.example/", "ftp://c.example/"}));
 }
 
 TEST_F(ShowMessageTest, TimeRowsAtTheBottomFollowFiveMinuteGaps)
@@ -618,4 +593,3 @@ TEST_F(ShowMessageTest, BubblesShowTheSendersAvatarAndItsLaterDownload)
 
 } // namespace
 
-#include "ShowMessageTest.moc"

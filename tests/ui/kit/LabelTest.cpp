@@ -6,12 +6,12 @@
 #include "ui/kit/LinkOpener.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/StyleManager.h"
+#include "tests/support/RecordingDesktopShell.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QSignalSpy>
@@ -23,30 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records the links the desktop would have opened.
-class CUrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    CUrlRecorder()
-    {
-        for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb"}) {
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-        }
-    }
-    ~CUrlRecorder() override
-    {
-        for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb"}) {
-            QDesktopServices::unsetUrlHandler(scheme);
-        }
-    }
-    QStringList opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url.toString(); }
-};
 
 // A label styled as the kit styles its labels, and the width the text takes.
 class LabelTest : public ::testing::Test
@@ -217,15 +193,15 @@ TEST_F(LabelTest, PeerTextIsPlainAndOnlyAddressesBecomeLinks)
 
 TEST_F(LabelTest, OnlyWebLinksOpen)
 {
-    CUrlRecorder recorder;
+    CRecordingDesktopShell recorder;
     for (const char* link : {"http://a.example/x", "https://b.example", "ftp://c.example/f", "file:///etc/passwd",
                              "javascript:alert(1)", "smb://host/share", "http:relative"}) {
         emit label.linkActivated(QString::fromLatin1(link));
     }
-    EXPECT_EQ(recorder.opened, QStringList({"http://a.example/x", "https://b.example", "ftp://c.example/f"}));
+    EXPECT_EQ(recorder.webAddresses, QStringList({"http://a.example/x", "https://b.example", "ftp://c.example/f"}));
     label.setOpenExternalLinks(false);
     emit label.linkActivated("http://a.example/x");
-    EXPECT_EQ(recorder.opened.size(), 3);
+    EXPECT_EQ(recorder.webAddresses.size(), 3);
     EXPECT_FALSE(openSafeLink("file:///etc/passwd"));
 }
 
@@ -365,7 +341,6 @@ TEST(GifControl, AnimatesOnlyWhileOnScreen)
 
 } // namespace
 
-#include "LabelTest.moc"
 
 TEST(PlainToolTip, ShowsPeerTextAsWrittenAndLeavesPlainTextAlone)
 {

@@ -15,10 +15,10 @@
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/TableWidget.h"
 #include "ui/kit/TextViewPictures.h"
+#include "tests/support/RecordingDesktopShell.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -273,27 +273,9 @@ TEST(FileIcons, ThemeGivesAnIconForKnownTypes)
     EXPECT_FALSE(fileTypeIcon("notes.txt").isNull());
 }
 
-namespace {
-
-struct OpenedUrls : QObject
-{
-    Q_OBJECT
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-
-public:
-    QList<QUrl> urls;
-};
-
-} // namespace
-
 TEST(TextViews, OnlyWebLinksOpenAndPeerTextIsPlain)
 {
-    OpenedUrls opened;
-    for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb", "velta"}) {
-        QDesktopServices::setUrlHandler(scheme, &opened, "open");
-    }
+    CRecordingDesktopShell opened;
     CShowTextEdit view;
     CAutoSizeTextEdit history;
     for (QTextBrowser* browser : {static_cast<QTextBrowser*>(&view), static_cast<QTextBrowser*>(&history)}) {
@@ -302,12 +284,8 @@ TEST(TextViews, OnlyWebLinksOpenAndPeerTextIsPlain)
             emit browser->anchorClicked(QUrl(link));
         }
     }
-    ASSERT_EQ(opened.urls.size(), 6);
-    EXPECT_EQ(opened.urls.at(0).scheme(), "http");
-    EXPECT_EQ(opened.urls.at(2).scheme(), "ftp");
-    for (const char* scheme : {"http", "https", "ftp", "file", "javascript", "smb", "velta"}) {
-        QDesktopServices::unsetUrlHandler(scheme);
-    }
+    EXPECT_EQ(opened.webAddresses, QStringList({"http://a.example/", "https://b.example/", "ftp://c.example/",
+                                                "http://a.example/", "https://b.example/", "ftp://c.example/"}));
 
     view.setPeerText("<b>bold</b>");
     EXPECT_EQ(view.toPlainText(), "<b>bold</b>");
@@ -398,4 +376,3 @@ TEST(TableWidget, HoverPaintsTheRowAndKeepsTheCurrentOne)
     EXPECT_EQ(table.item(2, 0)->background().color(), QColor("#123456"));
 }
 
-#include "SmallWidgetsTest.moc"
