@@ -692,6 +692,10 @@ void CSessionWin::openBurnViewer(const CMessage& message)
             made->showText(message.attachment->text);
             made->setTipText(QStringLiteral("%1悄悄对你说").arg(q(m_conversation.name)));
             startItemCountdown(id);
+            // The text is shown no longer than its row: it goes when the row
+            // is deleted or this window is, before the countdown's end too.
+            if (QWidget* row = messageView()->itemById(id))
+                connect(row, &QObject::destroyed, made, &QWidget::close);
         } else {
             made->setConversation(m_conversation);
             made->setMessageId(message.id);

@@ -221,6 +221,29 @@ TEST_F(ChatViewersTest, BurnTextShowsOnceFitsItsHeightAndTakesNoKeys)
     EXPECT_EQ(controls.chatFake.count("downloadAttachment"), 0);
 }
 
+// A burnt text's viewer goes with its row also when the row goes first:
+// the chat window closed for good, or the message deleted.
+TEST_F(ChatViewersTest, ATextViewerGoesWithItsRowAndItsWindow)
+{
+    for (const bool windowGoes : {true, false}) {
+        SCOPED_TRACE(windowGoes ? "the window goes" : "the row goes");
+        if (!win)
+            win = open(QStringLiteral("peer"));
+        CMessage burnt = makeMessage(QStringLiteral("w1"), MsgText, true, 1, QStringLiteral("只给你看"));
+        burnt.callback = 1;
+        put(burnt);
+        win->onItemClicked(QStringLiteral("w1"));
+        QPointer<CShowBurnMsgWin> shown = viewer(QStringLiteral("w1"));
+        ASSERT_TRUE(shown && shown->isVisible());
+        if (windowGoes)
+            win.reset();
+        else
+            win->messageView()->deleteItemById(QStringLiteral("w1"));
+        settle();
+        EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "the text is still shown in its viewer";
+    }
+}
+
 // The countdown's end takes the row and the text away: an open viewer of a
 // burnt text, or of a file whose countdown runs, closes with it; a viewer of
 // another message stays.
