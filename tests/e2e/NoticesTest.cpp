@@ -8,7 +8,8 @@
 //   finds the request at the next login;
 // - a burn-after-reading text: once its countdown ends, the viewer with the
 //   text is gone, and the row with it, on the receiver's side and in both
-//   stores.
+//   stores; also for one sent while the receiver was away, read after its
+//   next login.
 // The pictures go to e2e/notices/ in the build folder.
 #include "tests/e2e/E2eTwoClients.h"
 
@@ -69,6 +70,43 @@ protected:
             }
             return true;
         }, 30000);
+    }
+
+    // demo2 sends demo1 a burn-after-reading text.
+    static void sendBurnt(const QString& secret)
+    {
+        ASSERT_EQ(demo2->run(QStringLiteral("open %1 0").arg(kDemo1)).toStdString(), "");
+        ASSERT_EQ(demo2->run(QStringLiteral("click chat btnBurn")).toStdString(), "");
+        send(*demo2, kDemo1, 0, secret);
+        ASSERT_EQ(demo2->run(QStringLiteral("click chat btnBurn")).toStdString(), "");
+    }
+
+    // demo1 opens the burn text in its viewer; the countdown runs, and when
+    // it ends the viewer goes with the row, on both sides and in both stores.
+    static void readOnceAndGone(const QString& secret, const QString& prefix)
+    {
+        const auto name = [&prefix](const char* what) { return prefix + QLatin1String(what); };
+        E2eClient::Row stored;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(secret, &stored); }, 30000))
+            << demo1->dumpRows().toStdString();
+        ASSERT_EQ(demo1->run(QStringLiteral("open %1 0").arg(kDemo2)).toStdString(), "");
+        QString seen;
+        ASSERT_TRUE(waitForText(*demo1, QStringLiteral("chattext"), name("_before.txt"), {stored.id}, &seen))
+            << seen.toStdString();
+        ASSERT_EQ(demo1->run(QStringLiteral("invoke chat onItemClicked ") + stored.id).toStdString(), "");
+        ASSERT_EQ(demo1->run(QStringLiteral("waitwin CShowBurnMsgWin ") + picturePath(name("_viewer.png")))
+                      .toStdString(),
+                  "");
+        EXPECT_EQ(demo1->run(QStringLiteral("gonewin CShowBurnMsgWin")).toStdString(), "");
+        EXPECT_TRUE(waitForText(*demo1, QStringLiteral("chattext"), name("_after.txt"), {}, &seen, {stored.id, secret}))
+            << seen.toStdString();
+        EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + picturePath(name("_demo1_after.png"))).toStdString(), "");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !demo1->findRow(secret); }, 30000)) << demo1->dumpRows().toStdString();
+
+        // The sender's copy counted down in its open window and is gone too.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !demo2->findRow(secret); }, 30000)) << demo2->dumpRows().toStdString();
+        EXPECT_TRUE(waitForText(*demo2, QStringLiteral("chattext"), name("_sender.txt"), {}, &seen, {secret}))
+            << seen.toStdString();
     }
 
     static void send(E2eClient& client, const QString& conversation, int kind, const QString& text)
@@ -156,31 +194,19 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
 TEST_F(NoticesTest, ABurntTextLeavesNoViewerOpen)
 {
     const QString secret = QStringLiteral("只给你看一次的口令");
-    ASSERT_EQ(demo2->run(QStringLiteral("open %1 0").arg(kDemo1)).toStdString(), "");
-    ASSERT_EQ(demo2->run(QStringLiteral("click chat btnBurn")).toStdString(), "");
-    send(*demo2, kDemo1, 0, secret);
-    ASSERT_EQ(demo2->run(QStringLiteral("click chat btnBurn")).toStdString(), "");
+    sendBurnt(secret);
+    readOnceAndGone(secret, QStringLiteral("burn"));
+}
 
-    E2eClient::Row stored;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(secret, &stored); }, 30000))
-        << demo1->dumpRows().toStdString();
-    ASSERT_EQ(demo1->run(QStringLiteral("open %1 0").arg(kDemo2)).toStdString(), "");
-    QString seen;
-    ASSERT_TRUE(waitForText(*demo1, QStringLiteral("chattext"), "burn_before.txt", {stored.id}, &seen))
-        << seen.toStdString();
-
-    // demo1 opens the text in its viewer; the countdown runs, and when it
-    // ends the viewer goes with the row.
-    ASSERT_EQ(demo1->run(QStringLiteral("invoke chat onItemClicked ") + stored.id).toStdString(), "");
-    ASSERT_EQ(demo1->run(QStringLiteral("waitwin CShowBurnMsgWin ") + picturePath("burn_viewer.png")).toStdString(), "");
-    EXPECT_EQ(demo1->run(QStringLiteral("gonewin CShowBurnMsgWin")).toStdString(), "");
-    EXPECT_TRUE(waitForText(*demo1, QStringLiteral("chattext"), "burn_after.txt", {}, &seen, {stored.id, secret}))
-        << seen.toStdString();
-    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + picturePath("demo1_after_burn.png")).toStdString(), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !demo1->findRow(secret); }, 30000)) << demo1->dumpRows().toStdString();
-
-    // The sender's copy counted down in its open window and is gone too.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !demo2->findRow(secret); }, 30000)) << demo2->dumpRows().toStdString();
-    EXPECT_TRUE(waitForText(*demo2, QStringLiteral("chattext"), "burn_sender.txt", {}, &seen, {secret}))
-        << seen.toStdString();
+// demo1 is away while demo2 sends it a burn-after-reading text: it waits for
+// demo1's next login, and goes the same way once read.
+TEST_F(NoticesTest, ABurntTextSentWhileTheReceiverWasAwayGoesOnceRead)
+{
+    const QString secret = QStringLiteral("你不在的时候留下的口令");
+    ASSERT_TRUE(demo1->stop());
+    sendBurnt(secret);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(secret); }, 30000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(demo1->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
+    ASSERT_EQ(demo1->run(QStringLiteral("waitmain"), 90000).toStdString(), "") << demo1->output().toStdString();
+    readOnceAndGone(secret, QStringLiteral("burn_away"));
 }
