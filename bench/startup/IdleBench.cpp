@@ -19,7 +19,7 @@
 // run path says) that build is measured too, in every round, in turn with
 // this one: before and after in one run.
 #include "BenchProcess.h"
-#include "DesktopUser.h"
+#include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/E2eClient.h"
 
 #include <QCoreApplication>

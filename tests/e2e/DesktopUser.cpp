@@ -1,4 +1,4 @@
-#include "DesktopUser.h"
+#include "tests/e2e/DesktopUser.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,8 +8,21 @@
 #include <cctype>
 #include <cstring>
 
+namespace {
+
+// The windows looked at belong to other programs and may go at any moment
+// (a login window closes as the main window opens): a request about one
+// that went fails, and Xlib's own handler would end this process for it.
+int passOver(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
 DesktopUser::DesktopUser() : m_display(XOpenDisplay(nullptr))
 {
+    XSetErrorHandler(passOver);
 }
 
 DesktopUser::~DesktopUser()

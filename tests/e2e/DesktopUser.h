@@ -19,6 +19,8 @@ struct ShownWindow
 class DesktopUser
 {
 public:
+    // Sets the process's X error handler to one that lets a failed request
+    // fail: a window that goes meanwhile is passed over.
     DesktopUser();
     ~DesktopUser();
     DesktopUser(const DesktopUser&) = delete;
