@@ -24,8 +24,12 @@ PinyinKeys pinyinKeysOf(const QString& name)
     for (int i = 0; i < name.size(); ++i) {
         const QChar ch = name.at(i);
         if (ch.unicode() < 0x80) {
-            if (ch.isLetterOrNumber())
+            // Latin letters and digits stand for themselves in both forms,
+            // so 张三abc is found by "zsabc" as by "zhangsanabc".
+            if (ch.isLetterOrNumber()) {
                 keys.pinyin += ch.toLower();
+                keys.initials += ch.toLower();
+            }
             continue;
         }
         // The GB2312 reading first, the reading table for the characters

@@ -14,7 +14,7 @@ struct PinyinKeys
 {
     QString name;     // lower case, blanks left out
     QString pinyin;   // lower-case syllables one after another; Latin letters and digits of the name as they are
-    QString initials; // the first letter of each syllable, lower case
+    QString initials; // the first letter of each syllable, lower case; Latin letters and digits as they are
 };
 
 PinyinKeys pinyinKeysOf(const QString& name);

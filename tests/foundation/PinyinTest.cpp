@@ -269,7 +269,8 @@ TEST(PinyinMatch, NamesAreFoundByCharactersPinyinAndInitials)
         {"高超", "cg", false},         {"刘敏", "liumin", true},    {"刘敏", "LM", true},
         {"林秀英", "lxy", true},       {"林秀英", "xiuying", true}, {"吕凯", "lukai", true},
         {"錒", "a", true},             {"Wang Wu", "wang wu", true}, {"Wang Wu", "wangwu", true},
-        {"张三abc", "zhangsanabc", true}, {"张三abc", "zs", true},  {"张三", "", true},
+        {"张三abc", "zhangsanabc", true}, {"张三abc", "zs", true},  {"张三abc", "zsabc", true},
+        {"李4", "l4", true},           {"张三", "", true},
         {"张三", "  ", true},          {"张三", "li", false},
     };
     for (const Case& c : cases) {
