@@ -269,6 +269,9 @@ void CUpdateVersion::run()
         }
         writeErrorLogQ(QStringLiteral("检查更新"), QStringLiteral("the package present fails the signer check; fetched again"));
         QFile::remove(installerPath);
+        // No longer the package that was checked: nothing is offered until
+        // the one fetched now has passed.
+        setPackage(version, Package::Fetching);
     }
     downloadPackage(version, address, installerPath, deviceType);
 }

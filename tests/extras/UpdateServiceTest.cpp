@@ -184,6 +184,33 @@ TEST_F(UpdateServiceTest, AFailingPackageLeftFromBeforeIsFetchedAgain)
     EXPECT_EQ(filePeer.requestsTo("base/download.do").size(), 1);
 }
 
+// A package offered once and altered on disk since: when the version is
+// named again the check fails, and while it is fetched anew nothing offers it.
+TEST_F(UpdateServiceTest, ACheckedPackageAlteredSinceIsNotOfferedWhileFetchedAgain)
+{
+    ASSERT_TRUE(filePeer.putFile("pkg", read(work.filePath("good.exe"))));
+    ASSERT_TRUE(answerNewest(kNewVersion, filePeer.url("base/download.do?id=pkg")));
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Update, UiNotifyResult::Succeeded, 20000));
+    std::wstring version, notes, path, why;
+    ASSERT_TRUE(sower.newestVersion(version, notes, path));
+
+    ASSERT_TRUE(writeFile(installerPath(), read(work.filePath("bad.exe"))));
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"downloads", QJsonObject{{"pkg", QJsonObject{{"gate", "pkg"}}}}}}));
+    const size_t before = ui->events.size();
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "newest"}, {"action", "request"}, {"id", "pagain"},
+        {"data", QJsonObject{{"newest", kNewVersion}, {"url", filePeer.url("base/download.do?id=pkg")}}}}));
+    // The new download is under way (held by the peer).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/download.do").size() == 2; }, 20000));
+    EXPECT_FALSE(sower.newestVersion(version, notes, path));
+    EXPECT_EQ(sower.updatePackage(why), UpdatePackage::Fetching);
+
+    ASSERT_TRUE(filePeer.openGate("pkg"));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Update, UiNotifyResult::Succeeded, 20000, before));
+    EXPECT_TRUE(sower.newestVersion(version, notes, path));
+    EXPECT_EQ(read(installerPath()), read(work.filePath("good.exe")));
+}
+
 TEST_F(UpdateServiceTest, AVersionThatIsNoVersionTextIsIgnored)
 {
     ASSERT_TRUE(answerNewest("9.9/../../../evil", filePeer.url("base/download.do?id=pkg")));
