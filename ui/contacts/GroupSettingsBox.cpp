@@ -170,6 +170,12 @@ bool CGroupSettingsBox::confirmDelMember(const QString& id)
 
 bool CGroupSettingsBox::confirmDelAdmin(const QString& id)
 {
+    // The owner is listed with the administrators but stays one: the
+    // server keeps the owner's role whatever is asked.
+    if (!m_group->ownerId.empty() && id == q(m_group->ownerId)) {
+        CMessageBox::showMessage(QStringLiteral("提示"), QStringLiteral("不能移除群主的管理员角色"), this);
+        return false;
+    }
     // A group keeps at least one administrator; a removal already asked
     // counts as done.
     if (adminsStaying() <= 1) {

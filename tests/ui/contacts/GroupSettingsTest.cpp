@@ -449,11 +449,30 @@ TEST_F(AdminPickerFixture, AGroupOfAdministratorsOffersNoOne)
 // (2) are listed as administrators and not offered; the members (3) are.
 TEST_F(GroupSettingsFixture, TheOwnerAndTheAdministratorsOfTheServerAreTheAdministrators)
 {
-    open(makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 2}, {L"u2", L"李四", 3}, {L"u3", L"王五", 3}}));
+    CGroup group = makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 2}, {L"u2", L"李四", 3}, {L"u3", L"王五", 3}});
+    group.ownerId = L"me";
+    open(group);
     box->onShowAdmins();
     EXPECT_EQ(rowIds(), (QStringList{"me", "u1"}));
     box->onShowMembers();
     EXPECT_EQ(rowIds(), (QStringList{"me", "u1", "u2", "u3"}));
+    // The owner's row is not taken off the list, even beside another
+    // administrator; the other administrator's is.
+    box->onShowAdmins();
+    box->deleteButton()->click();
+    ASSERT_TRUE(box->isDeleteMode());
+    {
+        MessageBoxAnswer answer(true);
+        box->onItemDelClicked("me");
+        EXPECT_EQ(answer.text, "不能移除群主的管理员角色");
+    }
+    EXPECT_EQ(contacts().count("delGroupAdmin"), 0);
+    EXPECT_FALSE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("me")));
+    {
+        MessageBoxAnswer ok(true);
+        box->onItemDelClicked("u1");
+    }
+    EXPECT_EQ(contacts().lastArgs("delGroupAdmin"), (QStringList{"g1", "u1"}));
     CSelGroupAdminsWin picker;
     picker.loadGroup("g1");
     QStringList offered;
