@@ -1,15 +1,12 @@
 #pragma once
 
-#include "foundation/DemandTimer.h"
+#include "network/NestedDelivery.h"
 #include "network/UINotifyInfo.h"
 #include "network/UiNotify.h"
 
 #include <QObject>
-#include <QTimer>
 
-#include <cstddef>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,9 +47,9 @@ private:
 // every registered window, each record to all windows before the next.
 // A receiver inside a nested event loop (a modal dialog opened in its
 // notify) is passed over meanwhile: the records it misses wait for it and
-// reach it, in order, as soon as its call returns.
-// The timer runs only while records wait: an idle bus never wakes the
-// thread.
+// reach it, in order, as soon as its call returns (CNestedDelivery).
+// The timers run only while records wait: an idle bus never wakes the
+// thread, also while a dialog opened in a notify stays open.
 class CUIObserverManager : public QObject
 {
 public:
@@ -79,36 +76,16 @@ public:
     void removeObserver(CUIObservable* observer);
     int observerCount() const { return static_cast<int>(m_observers.size()); }
     int pendingCount() const;
-    // Whether the timer runs (records wait for it). GUI thread.
+    // Whether a delivery timer runs (records wait for it). GUI thread.
     bool deliveryDue() const;
-
-protected:
-    // The timer of each running delivery (a timer does not fire inside its
-    // own event, so a nested event loop is reached by the timer of the
-    // delivery it runs in).
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     using Record = std::shared_ptr<const UINotifyInfo>;
 
     Record takeNext();
-    bool isRegistered(const CUIObservable* observer) const;
-    bool isBusy(const CUIObservable* observer) const;
-    // Calls the receiver with the record, then with what waited for it
-    // meanwhile.
-    void handTo(CUIObservable* receiver, Record record);
 
-    // Every 100 ms while records wait.
-    DemandTimer* m_timer = nullptr;
-    std::vector<int> m_deliveryTimers;     // one per running delivery, innermost last
     std::vector<CUIObservable*> m_observers; // GUI thread only
-    // The record under way, the receivers it goes to and the next of them;
-    // shared by nested deliveries, so each receiver gets it once.
-    Record m_current;
-    std::vector<CUIObservable*> m_currentReceivers;
-    std::size_t m_nextReceiver = 0;
-    std::vector<CUIObservable*> m_busy; // receivers inside notify
-    std::map<const CUIObservable*, std::deque<Record>> m_waiting;
     mutable std::mutex m_queueMutex;
     std::deque<Record> m_queue;
+    CNestedDelivery* m_delivery = nullptr;
 };

@@ -2,9 +2,7 @@
 
 #include "network/http/TransferObserver.h"
 
-#include <QCoreApplication>
 #include <QThread>
-#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -29,16 +27,32 @@ CTransferObserver::~CTransferObserver()
         bus->removeObserver(this);
 }
 
-CTransferObserverManager::CTransferObserverManager(QObject* parent)
-    : QObject(parent)
-    , m_timer(new DemandTimer(
-          kDeliveryIntervalMs, [this] { deliver(); },
-          [this] {
-              std::lock_guard<std::mutex> g(m_queueLock);
-              return !m_queue.empty();
-          },
-          this))
+CTransferObserverManager::CTransferObserverManager(QObject* parent) : QObject(parent)
 {
+    CNestedDelivery::Hooks hooks;
+    hooks.take = [this]() -> CNestedDelivery::Record { return takeFirst(); };
+    hooks.queued = [this] {
+        std::lock_guard<std::mutex> g(m_queueLock);
+        return !m_queue.empty();
+    };
+    hooks.call = [](void* receiver, const CNestedDelivery::Record& held) {
+        auto* observer = static_cast<CTransferObserver*>(receiver);
+        const auto& record = *static_cast<const TransferNotify*>(held.get());
+        switch (record.kind) {
+        case TransferNotifyProgress:
+            observer->onProgress(record.transferId, record.number);
+            break;
+        case TransferNotifyFinished:
+            observer->onFinished(record.transferId, record.number);
+            break;
+        case TransferNotifyText:
+            observer->onText(record.transferId, record.text);
+            break;
+        default:
+            break;
+        }
+    };
+    m_delivery = new CNestedDelivery(kDeliveryIntervalMs, std::move(hooks), this);
     CTransferObserverManager* expected = nullptr;
     g_instance.compare_exchange_strong(expected, this);
 }
@@ -56,17 +70,12 @@ CTransferObserverManager* CTransferObserverManager::instance()
 
 void CTransferObserverManager::addObserver(CTransferObserver* observer)
 {
-    std::lock_guard<std::mutex> g(m_observerLock);
-    m_observers.push_back(Registration{observer, ++m_nextSerial});
+    m_delivery->add(observer);
 }
 
 void CTransferObserverManager::removeObserver(CTransferObserver* observer)
 {
-    std::lock_guard<std::mutex> g(m_observerLock);
-    const auto it = std::find_if(m_observers.begin(), m_observers.end(),
-        [observer](const Registration& r) { return r.observer == observer; });
-    if (it != m_observers.end())
-        m_observers.erase(it);
+    m_delivery->remove(observer);
 }
 
 void CTransferObserverManager::post(const TransferNotify& record)
@@ -76,7 +85,7 @@ void CTransferObserverManager::post(const TransferNotify& record)
         m_queue.push_back(record);
         m_queue.back().taken = 0;
     }
-    m_timer->wake();
+    m_delivery->wake();
 }
 
 void CTransferObserverManager::postProgress(const std::wstring& transferId, int percent)
@@ -106,61 +115,18 @@ void CTransferObserverManager::postText(const std::wstring& transferId, const st
     post(record);
 }
 
-bool CTransferObserverManager::takeFirst(TransferNotify& record)
+std::shared_ptr<const TransferNotify> CTransferObserverManager::takeFirst()
 {
     std::lock_guard<std::mutex> g(m_queueLock);
     if (m_queue.empty())
-        return false;
-    record = std::move(m_queue.front());
-    record.taken = 1;
+        return nullptr;
+    auto record = std::make_shared<TransferNotify>(std::move(m_queue.front()));
+    record->taken = 1;
     m_queue.pop_front();
-    return true;
-}
-
-bool CTransferObserverManager::isRegistered(const Registration& registration)
-{
-    std::lock_guard<std::mutex> g(m_observerLock);
-    return std::any_of(m_observers.begin(), m_observers.end(), [&registration](const Registration& r) {
-        return r.observer == registration.observer && r.serial == registration.serial;
-    });
+    return record;
 }
 
 void CTransferObserverManager::deliver()
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    // A handler that runs a nested event loop (a modal dialog) must not cause
-    // a second delivery inside the first.
-    if (m_delivering)
-        return;
-    m_delivering = true;
-    TransferNotify record;
-    while (takeFirst(record)) {
-        // Handlers run without the lock, over a snapshot, so they may open or
-        // close windows that register or unregister themselves; an observer
-        // gone since the snapshot is skipped.
-        std::vector<Registration> snapshot;
-        {
-            std::lock_guard<std::mutex> g(m_observerLock);
-            snapshot = m_observers;
-        }
-        for (const Registration& registration : snapshot) {
-            if (!isRegistered(registration))
-                continue;
-            CTransferObserver* observer = registration.observer;
-            switch (record.kind) {
-            case TransferNotifyProgress:
-                observer->onProgress(record.transferId, record.number);
-                break;
-            case TransferNotifyFinished:
-                observer->onFinished(record.transferId, record.number);
-                break;
-            case TransferNotifyText:
-                observer->onText(record.transferId, record.text);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    m_delivering = false;
+    m_delivery->deliver();
 }

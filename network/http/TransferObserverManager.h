@@ -1,14 +1,17 @@
 #pragma once
 // The transfer notification bus: transfer workers post records from any
 // thread, and a 100 ms timer on the GUI thread hands each one to every
-// registered window. The timer runs only while records wait.
+// registered window, as the window bus does (CNestedDelivery): a window
+// that opens a modal dialog in its handler holds back only itself. The
+// timers run only while records wait.
 
-#include "foundation/DemandTimer.h"
 #include "model/BasicData.h"
+#include "network/NestedDelivery.h"
 
 #include <QObject>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,25 +54,13 @@ public:
 
     // One delivery round, as the timer runs it (tests drive it directly).
     void deliver();
-    // Whether a delivery is due (the timer runs only then).
-    bool deliveryDue() const { return m_timer->isRunning(); }
+    // Whether a delivery is due (a timer runs only then).
+    bool deliveryDue() const { return m_delivery->due(); }
 
 private:
-    struct Registration
-    {
-        CTransferObserver* observer;
-        // Tells a new observer from an old one that had the same address.
-        unsigned long long serial;
-    };
+    std::shared_ptr<const TransferNotify> takeFirst();
 
-    bool isRegistered(const Registration& registration);
-    bool takeFirst(TransferNotify& record);
-
-    std::mutex m_observerLock;
-    std::vector<Registration> m_observers;
-    unsigned long long m_nextSerial = 0;
     std::mutex m_queueLock;
     std::deque<TransferNotify> m_queue;
-    bool m_delivering = false;
-    DemandTimer* m_timer = nullptr;
+    CNestedDelivery* m_delivery = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "network/UIObserverManager.h"
 
 #include "model/User.h"
+#include "tests/support/DialogLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -135,19 +136,6 @@ TEST(UiBusTest, AReceiverThatDestroysAnotherDuringDeliveryIsSafe)
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(first.deliveries.size(), 2u);
     EXPECT_EQ(third.deliveries.size(), 2u);
-}
-
-// A dialog's own event loop inside a window's notify, open until closed.
-void runDialogUntil(const std::function<bool()>& closed)
-{
-    QEventLoop dialog;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-        if (closed())
-            dialog.quit();
-    });
-    poll.start(10);
-    dialog.exec();
 }
 
 // The first window opens a modal dialog on the first record; records posted
@@ -286,4 +274,34 @@ TEST(UiBusTest, TheTimerRunsOnlyWhileNotificationsWait)
     EXPECT_TRUE(manager.deliveryDue());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.deliveryDue(); }, 20000));
     EXPECT_EQ(window.deliveries.back().text, L"own");
+}
+
+// A dialog left open in a notify with nothing to deliver wakes no timer; a
+// record posted meanwhile starts one, reaches the other window, and the
+// timer stops again once it has.
+TEST(UiBusTest, ADialogLeftOpenWithNothingToDeliverWakesNoTimer)
+{
+    CUIObserverManager manager;
+    Window modal("modal");
+    Window other("other");
+    bool idle = false;
+    bool late = false;
+    bool idleAgain = false;
+    modal.onNotify = [&] {
+        if (modal.deliveries.size() != 1)
+            return;
+        idle = runDialogUntil([&] { return other.deliveries.size() == 1 && !manager.deliveryDue(); });
+        std::thread worker([&] { manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"", L"late", nullptr); });
+        worker.join();
+        late = runDialogUntil([&] { return other.deliveries.size() == 2; });
+        idleAgain = runDialogUntil([&] { return !manager.deliveryDue(); });
+        EXPECT_EQ(modal.deliveries.size(), 1u) << "called again inside its own call";
+    };
+    manager.notify(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.deliveries.size() == 2; }, 60000));
+    EXPECT_TRUE(idle) << "a timer ran with nothing to deliver";
+    EXPECT_TRUE(late) << "the record posted while the dialog was open did not arrive";
+    EXPECT_TRUE(idleAgain) << "the timer went on after the record was delivered";
+    EXPECT_EQ(modal.deliveries[1].text2, L"late");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.deliveryDue(); }, 10000));
 }

@@ -3,6 +3,7 @@
 
 #include "network/http/TransferObserver.h"
 #include "network/http/TransferObserverManager.h"
+#include "tests/support/DialogLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +153,32 @@ TEST(TransferBus, TheTimerRunsOnlyWhileRecordsWait)
             << recorder.log.size() << (bus.deliveryDue() ? ", timer running" : ", timer idle");
     }
     EXPECT_EQ(recorder.log.back(), QStringLiteral("t progress 2"));
+}
+
+// A window that opens a modal dialog in its handler holds back only itself:
+// what is posted meanwhile reaches the other windows at once, and the window
+// with the dialog once its handler has returned, in order.
+TEST(TransferBus, AModalHandlerHoldsBackOnlyItsOwnWindow)
+{
+    CTransferObserverManager bus;
+    Recorder modal;
+    Recorder other;
+    bool reached = false;
+    modal.hook = [&] {
+        if (modal.log.size() != 1)
+            return;
+        std::thread worker([&bus] {
+            bus.postProgress(L"m", 50);
+            bus.postFinished(L"m", 200);
+        });
+        worker.join();
+        reached = runDialogUntil([&] { return other.log.size() == 3 && !bus.deliveryDue(); });
+        EXPECT_EQ(modal.log.size(), 1) << "called again inside its own handler";
+    };
+    bus.postProgress(L"m", 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.log.size() == 3; }, 60000));
+    EXPECT_TRUE(reached) << other.log.join(QStringLiteral(", ")).toStdString();
+    const QStringList expected{"m progress 1", "m progress 50", "m finished 200"};
+    EXPECT_EQ(other.log, expected);
+    EXPECT_EQ(modal.log, expected);
 }
