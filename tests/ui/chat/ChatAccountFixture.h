@@ -13,6 +13,7 @@
 #include "model/Session.h"
 #include "tests/support/FakeWindowControls.h"
 #include "tests/support/InMemorySecretStore.h"
+#include "tests/support/RecordingDesktopShell.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/SessionWin.h"
 
@@ -22,21 +23,7 @@
 
 #include <memory>
 
-class RecordingShell : public IDesktopShell
-{
-public:
-    bool openLocalPath(const QString& path) override
-    {
-        calls << QStringLiteral("open ") + path;
-        return true;
-    }
-    bool showInFileManager(const QString& path) override
-    {
-        calls << QStringLiteral("show ") + path;
-        return true;
-    }
-    QStringList calls;
-};
+using RecordingShell = CRecordingDesktopShell;
 
 inline CSession sessionOf(const wchar_t* id, const wchar_t* name, std::int32_t belong)
 {
