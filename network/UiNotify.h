@@ -74,8 +74,7 @@ enum Code : int {
     RemoteEnded = 62,
     // The hits of a search of one conversation's stored messages.
     MessageSearch = 63,
-    // The organisation's users that match a key typed in a search box.
-    LocalUserSearch = 64,
+    // 64 is not used.
     // The account's database could not be used as it was (set aside as
     // damaged, or not opened): told once, by whichever window is up.
     StoreNotice = 65,

@@ -65,8 +65,6 @@ std::vector<UiNotifyContract> buildTable()
         failed(M::PartnerUsersLoaded, "the partner organisation id, or empty"),
         listOf(M::UserSearch, kOk, KindSession, "the search key", "empty"),
         failed(M::UserSearch, "the search key"),
-        listOf(M::LocalUserSearch, kOk, KindUser, "the search key", "the search's serial, in decimal"),
-        failed(M::LocalUserSearch, "the search key"),
         // 37: the result of pinning or unpinning a user's conversation.
         bare(M::UserLoaded, kOk, "the user id", "empty"),
         failed(M::UserLoaded, "the user id"),

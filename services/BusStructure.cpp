@@ -7,7 +7,6 @@
 #include "model/store/DataCenter.h"
 #include "network/BusinessObserverManager.h"
 #include "network/UiNotify.h"
-#include "services/BusUserIndex.h"
 
 CBusStructure::CBusStructure(CBusinessObserverManager* bus)
     : CServiceBase(bus)
@@ -32,9 +31,6 @@ void CBusStructure::refreshAllCorps(const std::list<CEntrance*>& corporations)
     }
     if (CDataCenter* data = dataCenter())
         data->clearDepartments(roots);
-    // The next account's trees fill it again.
-    if (m_userIndex)
-        m_userIndex->clear();
     // The first organisation is asked one level deep, the others flat.
     int level = 1;
     for (const CEntrance* entrance : corporations) {
@@ -88,10 +84,6 @@ bool CBusStructure::moreWaiting() const
 void CBusStructure::onListUserReply(const QJsonObject& reply)
 {
     const ReplyCheck check = checkedReply(reply, QStringLiteral("md5"));
-    if (check.unchanged && check.error.empty()) {
-        indexStoredTree(check.data.value(QStringLiteral("departmentId")).toString().toStdWString());
-        return;
-    }
     if (!check)
         return;
     const QJsonObject& data = check.data;
@@ -108,19 +100,6 @@ void CBusStructure::onListUserReply(const QJsonObject& reply)
     }
     if (full || !moreWaiting())
         storePending();
-}
-
-void CBusStructure::indexStoredTree(const std::wstring& departmentId)
-{
-    // The index starts empty at each login, and a tree the server reports
-    // unchanged is not sent again: the search finds its stored members.
-    if (!m_userIndex || departmentId.empty())
-        return;
-    storePending();
-    CDataCenter* store = dataCenter();
-    CDepartment department;
-    if (store && store->getDepartment(departmentId, department) && !department.md5.empty())
-        m_userIndex->addTree(department);
 }
 
 void CBusStructure::storePending()
@@ -152,9 +131,6 @@ void CBusStructure::storePending()
             writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
             continue;
         }
-        // A row stored alone leaves its members as they were.
-        if (m_userIndex && batch[i].tree)
-            m_userIndex->addTree(department);
         postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(),
             &department);
     }

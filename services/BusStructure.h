@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class CBusUserIndex;
 class CDepartment;
 class CEntrance;
 
@@ -35,8 +34,6 @@ public:
     bool onRequest(const QJsonObject& push) override;
     bool onState(int kind, const QJsonObject& object) override;
 
-    // The search index that learns the members of every stored tree.
-    void setUserIndex(CBusUserIndex* index) { m_userIndex = index; }
     // Asks for a user's avatar again (the avatar service's request): called
     // for the users whose stored record now names a newer avatar than the
     // one downloaded, such as a person who changed it while this client was away.
@@ -51,8 +48,6 @@ public:
     void onListUserReply(const QJsonObject& reply);
 
     // Stores and posts the departments kept so far.
-    // Files the stored members of a department the server reports unchanged.
-    void indexStoredTree(const std::wstring& departmentId);
     void storePending();
 
     // A burst is stored at the latest when it holds this many members.
@@ -66,7 +61,6 @@ private:
     };
     bool moreWaiting() const;
 
-    CBusUserIndex* m_userIndex = nullptr;
     std::function<void(const std::wstring& userId)> m_headRefresh;
     std::mutex m_pendingMutex;
     std::vector<Received> m_pending;

@@ -41,19 +41,6 @@ void searchTask(void* service, void* /*unused*/)
     static_cast<CBusUser*>(service)->runSearch();
 }
 
-struct LocalSearch
-{
-    std::wstring key;
-    std::size_t limit;
-    std::uint64_t serial;
-};
-
-void localSearchTask(void* service, void* search)
-{
-    std::unique_ptr<LocalSearch> owned(static_cast<LocalSearch*>(search));
-    static_cast<CBusUser*>(service)->runLocalSearch(owned->key, owned->limit, owned->serial);
-}
-
 template <typename T>
 void freeAll(std::list<T*>& list)
 {
@@ -339,38 +326,6 @@ void CBusUser::runSearch()
     postUi(UiNotifyModule::UserSearch, UiNotifyResult::Succeeded, key, std::wstring(), &results);
     if (m_fetched.size() > 0)
         start();
-}
-
-std::uint64_t CBusUser::searchLocalUsers(const std::wstring& key, int limit)
-{
-    const std::uint64_t serial = ++m_localSerial;
-    auto* search = new LocalSearch{key, limit < 1 ? std::size_t(50) : static_cast<std::size_t>(limit), serial};
-    m_searches.run(&localSearchTask, this, search);
-    return serial;
-}
-
-void CBusUser::runLocalSearch(const std::wstring& key, std::size_t limit, std::uint64_t serial)
-{
-    // Overtaken by a newer search before it ran: its answer would be dropped.
-    if (serial != m_localSerial.load() || m_searches.stopRequested())
-        return;
-    const std::wstring serialText = std::to_wstring(serial);
-    CDataCenter* store = dataCenter();
-    if (!store) {
-        postUi(UiNotifyModule::LocalUserSearch, UiNotifyResult::Failed, key, kUnavailableText);
-        return;
-    }
-    CDataList found;
-    for (const std::wstring& id : m_index.search(key, limit)) {
-        if (serial != m_localSerial.load() || m_searches.stopRequested())
-            return;
-        CUser user;
-        if (!store->getUser(id, user))
-            continue;
-        user.kind = KindUser;
-        found.add(&user);
-    }
-    postUi(UiNotifyModule::LocalUserSearch, UiNotifyResult::Succeeded, key, serialText, &found);
 }
 
 void CBusUser::run()

@@ -2,7 +2,6 @@
 
 #include "model/DataList.h"
 #include "network/CThread.h"
-#include "services/BusUserIndex.h"
 #include "services/ServiceBase.h"
 
 #include <atomic>
@@ -39,11 +38,6 @@ public:
     void modUser(const CUser& user);
     // Makes the key the latest and searches on a new thread; returns at once.
     void searchUser(const std::wstring& key);
-    // Searches the organisation's users in memory on a new thread and returns
-    // the search's serial at once. Posts LocalUserSearch with the key, the
-    // serial and at most limit users as stored (limit < 1: 50), unless a
-    // newer local search was asked before this one ran.
-    std::uint64_t searchLocalUsers(const std::wstring& key, int limit);
     // Sends "setUser" {userId, top}.
     void setUser(const std::wstring& userId, bool top);
 
@@ -58,20 +52,14 @@ public:
     // One search, on its own thread: asks the server, then reports when the
     // key is still the latest.
     void runSearch();
-    // One local search, on its own thread.
-    void runLocalSearch(const std::wstring& key, std::size_t limit, std::uint64_t serial);
 
     // Ends the search threads (waiting for them) and the storing worker for
     // good.
     void shutdown() override;
 
-    // The organisation's users for the search box (filled by the
-    // organisation service).
-    CBusUserIndex& localIndex() { return m_index; }
-
     // The number of received users not stored yet.
     std::size_t pendingUsers() const { return m_fetched.size(); }
-    // The search threads (server and local) that have not returned yet; a
+    // The search threads that have not returned yet; a
     // search reports, if at all, before its thread returns.
     int runningSearches() const { return m_searches.runningCount(); }
 
@@ -87,9 +75,7 @@ private:
     CTaskThreads m_searches{"velta-usersearch"};
     mutable std::mutex m_keyMutex;
     std::wstring m_latestKey;
-    std::atomic<std::uint64_t> m_localSerial{0};
     CDataList m_fetched;
-    CBusUserIndex m_index;
     CCommunication* m_connection = nullptr;
     CBusPhoto* m_photo = nullptr;
     std::mutex m_askedMutex;

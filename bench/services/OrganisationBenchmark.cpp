@@ -1,45 +1,25 @@
 // An organisation of 50,000 users in 2,000 departments: its "listUser"
 // replies taken into a fresh account store by the organisation service, beside
-// a raw sqlite3 insert of the same rows in one transaction (same run), and
-// then the search box as a person types, one key at a time.
+// a raw sqlite3 insert of the same rows in one transaction (same run).
 //
 //   Raw_Load            the same department, member and user rows through the
 //                       sqlite3 C API, prepared once, one transaction;
 //   Service_Load        2,001 replies (the root with its 2,000 departments,
 //                       then each department with its 25 members) posted on
 //                       the business bus as the socket reader posts them, and
-//                       taken by CBusStructure into CDataCenter, the search
-//                       index filled on the way;
-//   Keystroke/<key>     one local search of the index (every match);
-//   KeystrokeShown/<key> one key as the person sees it: the local search
-//                       with the limit the search box asks (50), each hit
-//                       made a result entry and the main window's result
-//                       panel filled and drawn, offscreen, its avatars
-//                       asked for as the program asks the photo service,
-//                       over the shown results of another key (untimed);
-//   KeystrokeShownPictures/zh the same for people who have pictures of
-//                       their own;
-//   FirstKeyShown/z     the same on a panel that has shown nothing yet.
+//                       taken by CBusStructure into CDataCenter, until the
+//                       last department is stored with its members.
+// The search box asks the server: bench/services/UserSearchBenchmark.cpp.
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
-#include "model/Photo.h"
-#include "model/User.h"
+#include "model/Department.h"
 #include "model/store/DataCenter.h"
 #include "model/store/LocalSchema.h"
-#include "network/BusinessObserver.h"
 #include "network/BusinessObserverManager.h"
-#include "services/BusPhoto.h"
-#include "services/BusStructure.h"
-#include "services/BusUserIndex.h"
 #include "network/UIObserverManager.h"
-#include "ui/kit/CommonList.h"
-#include "ui/kit/HeadWidgetManagerEx.h"
-#include "ui/kit/SkinManager.h"
-#include "ui/kit/UiKit.h"
-#include "ui/shell/SearchResultsPanel.h"
+#include "services/BusStructure.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -144,23 +124,30 @@ void Service_Load(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto account = std::make_unique<Account>();
-        CBusUserIndex index;
         auto bus = std::make_unique<CBusinessObserverManager>();
         auto structure = std::make_unique<CBusStructure>(bus.get());
-        structure->setUserIndex(&index);
-        const auto expected = static_cast<std::size_t>(kDepartments * kUsersPerDepartment);
+        const std::wstring last = departmentId(kDepartments - 1).toStdWString();
+        // Departments are stored in the order they came: the last one stored
+        // with its members ends the load.
+        const auto stored = [&] {
+            CDepartment department;
+            return account->center->getDepartment(last, department)
+                && department.users.size() == static_cast<std::size_t>(kUsersPerDepartment);
+        };
         state.ResumeTiming();
         for (const QJsonObject& reply : all)
             bus->post(reply, BusinessNotifyKind::Received);
-        // Looked at once a millisecond: waking more often costs the
-        // measured process more CPU than the load itself gains in precision.
-        while (index.size() < expected || bus->pendingCount() > 0)
+        // Looked at once a millisecond, the store only once the bus is
+        // empty: waking more often costs the measured process more CPU than
+        // the load itself gains in precision.
+        for (int waited = 0; waited < 600000 && (bus->pendingCount() > 0 || !stored()); ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.PauseTiming();
+        const bool complete = stored();
         structure.reset();
         bus.reset();
-        if (index.size() != expected)
-            state.SkipWithError("not every user was indexed");
+        if (!complete)
+            state.SkipWithError("the last department was not stored");
         account.reset();
         state.ResumeTiming();
     }
@@ -236,169 +223,17 @@ void Raw_Load(benchmark::State& state)
     }
 }
 
-// The index of the whole organisation, filled the way the service fills it.
-const CBusUserIndex& loadedIndex()
-{
-    static CBusUserIndex index;
-    static const bool filled = [] {
-        Account account;
-        CBusStructure structure(nullptr);
-        structure.setUserIndex(&index);
-        for (const QJsonObject& reply : replies())
-            structure.onListUserReply(reply);
-        return true;
-    }();
-    (void)filled;
-    return index;
-}
-
-void Keystroke(benchmark::State& state, const wchar_t* key)
-{
-    const CBusUserIndex& index = loadedIndex();
-    std::size_t matches = 0;
-    for (auto _ : state) {
-        const std::vector<std::wstring> found = index.search(key);
-        matches = found.size();
-        benchmark::DoNotOptimize(found.data());
-    }
-    state.counters["matches"] = static_cast<double>(matches);
-}
-
-// The result panel over a content area of the main window's size.
-struct ShownResults {
-    QWidget content;
-    CSearchResultsPanel* panel = nullptr;
-
-    ShownResults()
-    {
-        content.resize(660, 560);
-        panel = new CSearchResultsPanel(&content);
-        content.show();
-        panel->place();
-        QApplication::processEvents();
-    }
-};
-
-// One key's results from the search to the drawn panel, as the main window
-// shows them: "正在搜索..." first, then the rows.
-int showKey(const CBusUserIndex& index, ShownResults& shown, const wchar_t* key)
-{
-    const QString contacts = QStringLiteral("联系人");
-    QMap<QString, QList<SearchResultEntry>> groups;
-    QList<SearchResultEntry>& people = groups[contacts];
-    for (const std::wstring& id : index.search(key, 50)) {
-        const QString userId = QString::fromStdWString(id);
-        people.append(CSearchResultsPanel::makeEntry(userId, userName(userId.mid(1).toInt()), true));
-    }
-    shown.panel->setState(CSearchResultsPanel::Searching);
-    shown.panel->showResults(groups, {contacts});
-    QApplication::processEvents();
-    shown.content.repaint();
-    // The rows a key leaves go as the event loop frees them (processEvents
-    // alone never does outside a running loop).
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return shown.panel->resultList()->count();
-}
-
-void KeystrokeShown(benchmark::State& state, const wchar_t* key)
-{
-    const CBusUserIndex& index = loadedIndex();
-    ShownResults shown;
-    int rows = 0;
-    for (auto _ : state) {
-        // Other people's results show when the key is typed, as they do
-        // while a person types (the same key again would find every row
-        // already showing what it is to show).
-        state.PauseTiming();
-        showKey(index, shown, L"li");
-        state.ResumeTiming();
-        rows = showKey(index, shown, key);
-    }
-    state.counters["rows"] = rows;
-}
-
-// Where the avatar requests look for stored pictures: by default a folder
-// that does not exist (nobody has a picture of their own).
-std::wstring& photoFolder()
-{
-    static std::wstring folder = QDir::temp().filePath(QStringLiteral("velta-bench-no-photo/")).toStdWString();
-    return folder;
-}
-
-// The same as KeystrokeShown for people who each have a picture of their own
-// stored (a 140 px JPEG, as downloaded), read as the photo service reads it.
-void KeystrokeShownPictures(benchmark::State& state, const wchar_t* key)
-{
-    const CBusUserIndex& index = loadedIndex();
-    QTemporaryDir pictures;
-    QImage picture(140, 140, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 255 / 140, y * 255 / 140, (x * y) % 256));
-    }
-    for (const wchar_t* typed : {key, L"li"}) {
-        for (const std::wstring& id : index.search(typed, 50))
-            picture.save(QDir(pictures.path()).filePath(QString::fromStdWString(id) + QStringLiteral(".jpg")), "JPG");
-    }
-    const std::wstring before = photoFolder();
-    photoFolder() = (pictures.path() + QLatin1Char('/')).toStdWString();
-    KeystrokeShown(state, key);
-    photoFolder() = before;
-}
-
-// The first key of the first search: the panel has no rows yet.
-void FirstKeyShown(benchmark::State& state, const wchar_t* key)
-{
-    const CBusUserIndex& index = loadedIndex();
-    int rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto shown = std::make_unique<ShownResults>();
-        state.ResumeTiming();
-        rows = showKey(index, *shown, key);
-        state.PauseTiming();
-        shown.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = rows;
-}
-
 } // namespace
 
 BENCHMARK(Raw_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Service_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_CAPTURE(Keystroke, z, L"z")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Keystroke, zh, L"zh")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Keystroke, zha, L"zha")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Keystroke, zhang, L"zhang")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Keystroke, zw_initials, L"zw")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Keystroke, chinese, L"张伟")->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(KeystrokeShown, z, L"z")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KeystrokeShown, zh, L"zh")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KeystrokeShown, zha, L"zha")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KeystrokeShown, zhang, L"zhang")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KeystrokeShown, zw_initials, L"zw")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KeystrokeShown, chinese, L"张伟")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KeystrokeShownPictures, zh, L"zh")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstKeyShown, z, L"z")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initUiKit();
-    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
-    CUIObserverManager bus;
-    // A request is answered as the photo service answers it, from the
-    // person's stored picture or else the skin's default one, without the
-    // download it queues.
-    const std::wstring defaultHead = skins.userHeadPath().toStdWString();
-    CHeadWidgetManagerEx avatars([&](const QString& id, int, CPhoto& out) {
-        CBusPhoto::loadPhoto(out, id.toStdWString(), defaultHead, photoFolder() + id.toStdWString() + L".jpg");
-    });
+    QCoreApplication app(argc, argv);
+    // The organisation service announces each stored department on it, as
+    // in the program.
+    CUIObserverManager uiBus;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -156,7 +156,6 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     user->setConnection(parts.connection);
     user->setPhotoService(photo);
     photo->setUserService(user);
-    structure->setUserIndex(&user->localIndex());
     structure->setHeadRefresh([photo = photo](const std::wstring& userId) { photo->refreshUserHead(userId); });
     if (parts.connection) {
         // The side channel (history pulls, user search) is a plain HTTPS GET,

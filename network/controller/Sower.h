@@ -143,7 +143,6 @@ public:
     void getPartners() override;
     void getPartnerUsers(const std::wstring& id) override;
     void searchUser(const std::wstring& key) override;
-    std::uint64_t searchLocalUsers(const std::wstring& key, int limit) override;
     void setUser(const std::wstring& id, bool top) override;
 
     bool getFriends(EntityList<CUser>& out, bool refresh) override;

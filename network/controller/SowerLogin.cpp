@@ -227,18 +227,6 @@ void CSower::searchUser(const std::wstring& key)
     runCommand(command);
 }
 
-std::uint64_t CSower::searchLocalUsers(const std::wstring& key, int limit)
-{
-    // The index is in memory and thread-safe: no facade command is needed.
-    if (!m_facade) {
-        if (m_ui)
-            m_ui->notify(
-                UiNotifyModule::LocalUserSearch, UiNotifyResult::Failed, key, kUnavailableText, nullptr);
-        return 0;
-    }
-    return m_facade->user->searchLocalUsers(key, limit);
-}
-
 void CSower::setUser(const std::wstring& id, bool top)
 {
     QJsonObject command = CBusFacade::makeCommand(FacadeCommand::setUser);

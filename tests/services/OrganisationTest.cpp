@@ -15,7 +15,6 @@
 #include "network/BusinessObserverManager.h"
 #include "services/BusStructure.h"
 #include "services/BusUser.h"
-#include "services/BusUserIndex.h"
 
 #include <QFileInfo>
 
@@ -177,9 +176,7 @@ TEST_F(OrganisationTest, RepliesThatQueueUpAreStoredTogetherAndAnnouncedInOrder)
         std::unique_lock<std::mutex> lock(mutex);
         released.wait(lock, [&] { return !holding; });
     });
-    CBusUserIndex index;
     CBusStructure batchStructure(&bus);
-    batchStructure.setUserIndex(&index);
     std::vector<bool> storedWhenOffered; // guarded by mutex
     Probe look(&bus, [&](const QJsonObject& object) {
         if (object.value("type").toString() != "listUser")
@@ -224,75 +221,6 @@ TEST_F(OrganisationTest, RepliesThatQueueUpAreStoredTogetherAndAnnouncedInOrder)
         EXPECT_EQ(d.md5, ("m-" + id).toStdWString());
         ASSERT_EQ(d.users.size(), 1u) << id.toStdString();
     }
-    EXPECT_EQ(index.size(), 3u);
-}
-
-TEST_F(OrganisationTest, SearchFollowsTheStoredTreeWhenUsersAndDepartmentsLeave)
-{
-    ASSERT_TRUE(loginAndSettle());
-    CBusUserIndex& index = sower.facade()->user->localIndex();
-    int loaded = 0;
-    const auto load = [&](const QJsonObject& tree) {
-        ASSERT_TRUE(msgPeer.reply("listUser", ok(tree), 1));
-        structure().listUser(L"c1", tree.value("departmentId").toString().toStdWString(), 1, L"asked");
-        ++loaded;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return ui->of(UiNotifyModule::StructureLoaded).size() >= static_cast<size_t>(loaded); }, 10000));
-    };
-    const auto found = [&](const wchar_t* key) {
-        std::vector<std::wstring> ids = index.search(key);
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    };
-    using Ids = std::vector<std::wstring>;
-
-    // d1: Zhang and Li with the sub-department d2, which holds Wang; d3 holds Zhao.
-    load(department("d1", "c1", "1", QJsonArray{department("d2", "d1", "x"), member("u1", "张三"), member("u2", "李四")}));
-    load(department("d2", "d1", "1", QJsonArray{member("u3", "王五")}));
-    load(department("d3", "c1", "1", QJsonArray{member("u4", "赵六")}));
-    EXPECT_EQ(found(L"zs"), (Ids{L"u1"}));
-    EXPECT_EQ(found(L"ww"), (Ids{L"u3"}));
-    EXPECT_EQ(index.size(), 4u);
-
-    // Li moves to d3 (listed there first, then no longer in d1); Zhang
-    // leaves; d2 goes from d1 with Wang in it.
-    load(department("d3", "c1", "2", QJsonArray{member("u4", "赵六"), member("u2", "李四")}));
-    load(department("d1", "c1", "2", QJsonArray()));
-    struct Case
-    {
-        const wchar_t* key;
-        Ids ids;
-    };
-    const Case after[] = {{L"zs", {}}, {L"张", {}}, {L"ww", {}}, {L"ls", {L"u2"}}, {L"zhao", {L"u4"}}};
-    for (const Case& c : after)
-        EXPECT_EQ(found(c.key), c.ids) << QString::fromStdWString(c.key).toStdString();
-    EXPECT_EQ(index.size(), 2u);
-    EXPECT_EQ(stored(L"d1").users.size(), 0u);
-
-    // A sub-department that another department took in keeps its people
-    // when its old parent stops listing it.
-    load(department("d3", "c1", "3", QJsonArray{department("d5", "d3", "x"), member("u4", "赵六")}));
-    load(department("d5", "d3", "1", QJsonArray{member("u5", "孙七")}));
-    load(department("d1", "c1", "3", QJsonArray{department("d5", "d1", "x")}));
-    load(department("d3", "c1", "4", QJsonArray{member("u4", "赵六")}));
-    EXPECT_EQ(found(L"sq"), (Ids{L"u5"})) << "d5 belongs to d1 now";
-    EXPECT_EQ(found(L"ls"), (Ids{})) << "Li is in no department any more";
-
-    // Back in a department: found again. A row stored without its
-    // content changes nobody.
-    load(department("d1", "c1", "4", QJsonArray{department("d5", "d1", "x"), member("u1", "张三")}));
-    load(department("d1", "c1", "5"));
-    EXPECT_EQ(found(L"zs"), (Ids{L"u1"}));
-    EXPECT_EQ(found(L"sq"), (Ids{L"u5"}));
-
-    // The next login starts an empty index; a tree the server reports
-    // unchanged is found as it is stored.
-    index.clear();
-    ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "5", QJsonArray())), 1));
-    structure().listUser(L"c1", L"d1", 1, L"5");
-    ASSERT_TRUE(handledSoFar());
-    EXPECT_EQ(found(L"zs"), (Ids{L"u1"}));
-    EXPECT_EQ(stored(L"d1").children.size(), 1u) << "an unchanged reply stores nothing";
 }
 
 // ---- client configuration ----

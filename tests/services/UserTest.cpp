@@ -49,17 +49,18 @@ protected:
         return u;
     }
     // Every search started so far has returned, and whatever it reported has
-    // reached the windows: a local search started afterwards reports behind
-    // it on the same ordered notification queue.
+    // reached the windows: a mark posted afterwards arrives behind it on the
+    // same ordered notification queue.
     bool searchesReported()
     {
         if (!QTest::qWaitFor([&] { return users().runningSearches() == 0; }, 30000))
             return false;
-        const std::wstring serial = std::to_wstring(users().searchLocalUsers(L"", 1));
-        return ui->waitFor(
-            [&](const UiEvent& e) { return e.module == UiNotifyModule::LocalUserSearch && e.text2 == serial; },
+        const std::wstring mark = L"searches-reported-" + std::to_wstring(++m_marks);
+        CServiceBase::postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Succeeded, mark, std::wstring());
+        return ui->waitFor([&](const UiEvent& e) { return e.module == UiNotifyModule::UserLoaded && e.text == mark; },
             30000);
     }
+    int m_marks = 0;
     // The "searchUser" envelopes the side channel received, in order.
     QStringList searchedKeys()
     {
@@ -294,62 +295,6 @@ TEST_F(UserTest, FailedSearchNamesItsKey)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::UserSearch).size() == 2; }, 10000));
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).back().text, L"zha");
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).back().text2, L"slow down");
-}
-
-TEST_F(UserTest, LocalSearchAnswersWithItsSerialAndTheStoredUsers)
-{
-    ASSERT_TRUE(loginAndSettle());
-    const std::vector<std::pair<std::wstring, std::wstring>> people{
-        {L"p1", L"张伟"}, {L"p2", L"张三"}, {L"p3", L"李四"}, {L"p4", L"赵志"}, {L"p5", L"Zhou Anna"}};
-    for (const auto& person : people) {
-        CUser u = user(person.first, person.second);
-        u.mobile = L"138-" + person.first;
-        ASSERT_TRUE(data().saveUser(u));
-        users().localIndex().add(u);
-    }
-    // Indexed but no longer stored: left out of the answer.
-    users().localIndex().add(user(L"gone", L"张飞"));
-
-    const size_t from = ui->events.size();
-    const std::uint64_t first = sower.searchLocalUsers(L"zh", 0);
-    const std::uint64_t second = sower.searchLocalUsers(L"zha", 10);
-    const std::uint64_t third = sower.searchLocalUsers(L"z", 2);
-    EXPECT_LT(first, second);
-    EXPECT_LT(second, third);
-    const auto answers = [&] {
-        std::vector<UiEvent> found;
-        for (size_t i = from; i < ui->events.size(); ++i) {
-            if (ui->events[i].module == UiNotifyModule::LocalUserSearch)
-                found.push_back(ui->events[i]);
-        }
-        return found;
-    };
-    // The latest always answers; an overtaken one may answer first or not at all.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto all = answers();
-        return !all.empty() && all.back().text2 == std::to_wstring(third);
-    }, 10000));
-    const std::map<std::wstring, std::wstring> keyOf{
-        {std::to_wstring(first), L"zh"}, {std::to_wstring(second), L"zha"}, {std::to_wstring(third), L"z"}};
-    for (const UiEvent& answer : answers()) {
-        EXPECT_EQ(answer.result, UiNotifyResult::Succeeded);
-        ASSERT_EQ(keyOf.count(answer.text2), 1u);
-        EXPECT_EQ(keyOf.at(answer.text2), answer.text);
-    }
-    const auto latest = std::dynamic_pointer_cast<CDataList>(answers().back().payload);
-    ASSERT_TRUE(latest);
-    // At most the limit, in the order the users were indexed, as stored.
-    EXPECT_EQ(ids(*latest), (std::vector<std::wstring>{L"p1", L"p2"}));
-    const auto* zhang = dynamic_cast<const CUser*>(latest->items.front());
-    ASSERT_NE(zhang, nullptr);
-    EXPECT_EQ(zhang->mobile, L"138-p1");
-
-    const std::uint64_t full = sower.searchLocalUsers(L"zh", 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers().back().text2 == std::to_wstring(full); }, 10000));
-    const auto all = std::dynamic_pointer_cast<CDataList>(answers().back().payload);
-    ASSERT_TRUE(all);
-    // Initials and full pinyin both match; the user no longer stored is left out.
-    EXPECT_EQ(ids(*all), (std::vector<std::wstring>{L"p1", L"p2", L"p4", L"p5"}));
 }
 
 TEST_F(UserTest, ShutdownWaitsForSearchesStillAsking)

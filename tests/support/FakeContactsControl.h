@@ -62,13 +62,6 @@ public:
     void getPartners() override { record("getPartners"); }
     void getPartnerUsers(const std::wstring& id) override { record("getPartnerUsers", {arg(id)}); }
     void searchUser(const std::wstring& key) override { record("searchUser", {arg(key)}); }
-    // Serials count from 1, one per call.
-    std::uint64_t searchLocalUsers(const std::wstring& key, int limit) override
-    {
-        record("searchLocalUsers", {arg(key), arg(limit)});
-        return ++localSearchSerial;
-    }
-    std::uint64_t localSearchSerial = 0;
     void setUser(const std::wstring& id, bool top) override { record("setUser", {arg(id), arg(top)}); }
 
     bool getFriends(EntityList<CUser>& out, bool refresh) override

@@ -39,13 +39,6 @@ public:
     virtual void getPartnerUsers(const std::wstring& id) = 0;
     // Server-side user search; UserSearch follows with the key as text.
     virtual void searchUser(const std::wstring& key) = 0;
-    // Searches the organisation's users in memory (name, full pinyin,
-    // initials) on a worker and returns the search's serial at once.
-    // LocalUserSearch follows with the key as text, the serial in decimal as
-    // second text and at most limit users as stored. Serials grow with each
-    // call: a window keeps its latest and drops every other answer, and an
-    // older search that is overtaken before it runs answers nothing.
-    virtual std::uint64_t searchLocalUsers(const std::wstring& key, int limit) = 0;
     virtual void setUser(const std::wstring& id, bool top) = 0;
 
     // ---- friends ----
