@@ -6,6 +6,7 @@
 // exactly once. The figures of each run go to e2e/durability.txt in the
 // build folder.
 #include "tests/e2e/E2eClient.h"
+#include "tests/e2e/E2eFiles.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,7 @@ const QString kDemo1 = QStringLiteral("u014");
 
 QString resultPath()
 {
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("e2e"));
-    return dir.filePath(QStringLiteral("e2e/durability.txt"));
+    return e2eOutputPath(QString(), QStringLiteral("durability.txt"));
 }
 
 // The burst peer (tests/e2e/burstsender.py) as demo2.
@@ -105,9 +104,9 @@ protected:
     // Starts the receiver unless it runs; true once its main window is up.
     static bool startReceiver()
     {
-        if (receiver->pid() == 0 && !receiver->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")))
-            return false;
-        return receiver->run(QStringLiteral("waitmain"), 90000).isEmpty();
+        if (receiver->pid() == 0)
+            return receiver->startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).isEmpty();
+        return receiver->waitForMainWindow().isEmpty();
     }
 
     // How many times each text of the run is stored.

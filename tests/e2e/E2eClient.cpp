@@ -84,6 +84,21 @@ bool E2eClient::start(const QString& loginId, const QString& password)
     return m_process.waitForStarted(10000);
 }
 
+QString E2eClient::waitForMainWindow()
+{
+    // A first login on a loaded machine: certificates, the organisation and
+    // the web engine take their time.
+    const QString problem = run(QStringLiteral("waitmain"), 90000);
+    return problem.isEmpty() ? QString() : problem + QStringLiteral("\n") + output();
+}
+
+QString E2eClient::startToMainWindow(const QString& loginId, const QString& password)
+{
+    if (!start(loginId, password))
+        return QStringLiteral("%1 did not start\n").arg(m_name) + output();
+    return waitForMainWindow();
+}
+
 QString E2eClient::configure(const E2eServer& server, const QString& loginId)
 {
     QProcess tool;

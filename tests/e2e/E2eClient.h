@@ -24,6 +24,11 @@ public:
 
     // Starts the program logging in as loginId; true once it runs.
     bool start(const QString& loginId, const QString& password);
+    // Waits until the main window is there after the login; empty when it
+    // is, else why not and what the program printed.
+    QString waitForMainWindow();
+    // start() and waitForMainWindow(): empty once the main window is there.
+    QString startToMainWindow(const QString& loginId, const QString& password);
     // Points the client at every feature of the local server for its login
     // (the server's "configure-client": cloud disk, update pins, the CA for
     // the web pages); the tool's output, empty when it worked.

@@ -46,8 +46,8 @@ protected:
     {
         ASSERT_TRUE(demo1 && demo2) << "the local server did not start";
         ASSERT_EQ(configured.toStdString(), "");
-        ASSERT_EQ(demo1->run(QStringLiteral("waitmain"), 90000).toStdString(), "") << demo1->output().toStdString();
-        ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000).toStdString(), "") << demo2->output().toStdString();
+        ASSERT_EQ(demo1->waitForMainWindow().toStdString(), "");
+        ASSERT_EQ(demo2->waitForMainWindow().toStdString(), "");
     }
 
     inline static std::unique_ptr<E2eServer> server;

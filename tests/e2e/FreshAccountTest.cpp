@@ -5,6 +5,7 @@
 // the damaged one aside with its -wal and -shm, makes a new one, and says so
 // once in a message box the user sees. Pictures go to e2e/ in the build folder.
 #include "tests/e2e/E2eClient.h"
+#include "tests/e2e/E2eFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@
 namespace {
 
 const QString kDemo1 = QStringLiteral("u014");
-
-QString shotPath(const QString& name)
-{
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("e2e"));
-    return dir.filePath(QStringLiteral("e2e/") + name);
-}
 
 // The names of the sample organisation's groups that have the user as a member.
 QStringList groupsOf(const QString& userId)
@@ -140,22 +134,21 @@ TEST_F(FreshAccountTest, ANewAccountListsItsGroupsOnTheGroupPageAndInTheMessageM
     const QStringList groups = groupsOf(kDemo1);
     ASSERT_GE(groups.size(), 2);
     auto client = newClient();
-    ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
-    ASSERT_EQ(client->run(QStringLiteral("waitmain"), 90000), QString()) << client->output().toStdString();
+    ASSERT_EQ(client->startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
 
     ASSERT_EQ(client->run(QStringLiteral("page 1")), QString());
     ASSERT_EQ(client->run(QStringLiteral("entry GroupList")), QString());
     QString listed;
-    EXPECT_TRUE(waitForListed(*client, QStringLiteral("booktext"), shotPath(QStringLiteral("fresh_groups.txt")), groups,
+    EXPECT_TRUE(waitForListed(*client, QStringLiteral("booktext"), e2eOutputPath(QString(), QStringLiteral("fresh_groups.txt")), groups,
         &listed))
         << listed.toStdString();
-    EXPECT_EQ(client->run(QStringLiteral("shot ") + shotPath(QStringLiteral("fresh_account_groups.png"))), QString());
+    EXPECT_EQ(client->run(QStringLiteral("shot ") + e2eOutputPath(QString(), QStringLiteral("fresh_account_groups.png"))), QString());
 
     ASSERT_EQ(client->run(QStringLiteral("history 1")), QString());
-    EXPECT_TRUE(waitForListed(*client, QStringLiteral("historytext"), shotPath(QStringLiteral("fresh_history.txt")),
+    EXPECT_TRUE(waitForListed(*client, QStringLiteral("historytext"), e2eOutputPath(QString(), QStringLiteral("fresh_history.txt")),
         groups, &listed))
         << listed.toStdString();
-    EXPECT_EQ(client->run(QStringLiteral("historyshot ") + shotPath(QStringLiteral("fresh_account_history.png"))),
+    EXPECT_EQ(client->run(QStringLiteral("historyshot ") + e2eOutputPath(QString(), QStringLiteral("fresh_account_history.png"))),
         QString());
 
     // The log holds no failed statement (no table missing on a new account).
@@ -197,7 +190,7 @@ TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)
         ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
 
         // The notice comes while the login window is up, before the main window.
-        const QString boxFile = shotPath(QStringLiteral("store_notice_%1.txt").arg(damage.name));
+        const QString boxFile = e2eOutputPath(QString(), QStringLiteral("store_notice_%1.txt").arg(damage.name));
         QString box;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             box = client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() ? readText(boxFile) : QString();
@@ -209,7 +202,7 @@ TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)
             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         ASSERT_EQ(aside.size(), 3) << aside.join(' ').toStdString();
         EXPECT_TRUE(box.contains(aside.first())) << box.toStdString();
-        EXPECT_EQ(client->run(QStringLiteral("boxshot ") + shotPath(QStringLiteral("store_notice_%1.png").arg(damage.name))),
+        EXPECT_EQ(client->run(QStringLiteral("boxshot ") + e2eOutputPath(QString(), QStringLiteral("store_notice_%1.png").arg(damage.name))),
             QString());
         EXPECT_EQ(QFileInfo(folder.filePath(aside.first())).isDir(), damage.folder);
         EXPECT_EQ(readText(folder.filePath(aside.first()) + "-wal"), QStringLiteral("old log"));
@@ -217,7 +210,7 @@ TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)
 
         // The login goes on into the main window with a new database, and
         // the notice does not come again.
-        ASSERT_EQ(client->run(QStringLiteral("waitmain"), 90000), QString()) << client->output().toStdString();
+        ASSERT_EQ(client->waitForMainWindow().toStdString(), "");
         EXPECT_TRUE(QTest::qWaitFor([&] { return tablesOf(db).contains(QStringLiteral("Groups")); }, 20000));
         QTest::qWait(3000);
         ASSERT_EQ(client->run(QStringLiteral("boxtext ") + boxFile), QString());

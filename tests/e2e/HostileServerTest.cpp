@@ -56,8 +56,7 @@ protected:
     {
         ASSERT_TRUE(server.start({QStringLiteral("--control-stdin")}));
         demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), server.httpsPort(), server.caFile());
-        ASSERT_TRUE(demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass")));
-        ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
+        ASSERT_EQ(demo2->startToMainWindow(QStringLiteral("demo2"), QStringLiteral("demo2pass")).toStdString(), "");
     }
 
     void TearDown() override

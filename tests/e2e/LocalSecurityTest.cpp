@@ -77,8 +77,7 @@ TEST_F(LocalSecurityTest, TheCloudDiskTokenIsInNoArgumentOrEnvironmentOfAProgram
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
     demo1.setEnvironment(QStringLiteral("PATH"), stubs + QLatin1Char(':') + qEnvironmentVariable("PATH"));
-    ASSERT_TRUE(demo1.start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
-    ASSERT_EQ(demo1.run(QStringLiteral("waitmain"), 90000), QString()) << demo1.output().toStdString();
+    ASSERT_EQ(demo1.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
 
     // The cloud disk signs in after the login and makes its location, whose
     // private link holds the address with the token.
@@ -120,8 +119,7 @@ TEST_F(LocalSecurityTest, WithoutASessionRuntimeFolderNothingGoesToTheSharedTemp
     ASSERT_TRUE(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
     demo1.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), QString());
     demo1.setEnvironment(QStringLiteral("TMPDIR"), shared);
-    ASSERT_TRUE(demo1.start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
-    ASSERT_EQ(demo1.run(QStringLiteral("waitmain"), 90000), QString()) << demo1.output().toStdString();
+    ASSERT_EQ(demo1.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
 
     // The channels live in a private folder of the data folder.
     const QString runtime = demo1.dataRoot() + QStringLiteral("/run");
@@ -148,8 +146,7 @@ TEST_F(LocalSecurityTest, TheDatabaseFileHoldsEverythingHoweverTheProgramEnds)
     } endings[] = {{"quit", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.how);
-        ASSERT_TRUE(demo1.start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
-        ASSERT_EQ(demo1.run(QStringLiteral("waitmain"), 90000), QString()) << demo1.output().toStdString();
+        ASSERT_EQ(demo1.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
         const QString text = QStringLiteral("before %1 %2").arg(QLatin1String(ending.how), QUuid::createUuid().toString());
         const QJsonObject sent = server.control({{"cmd", "send"}, {"user", kDemo1},
             {"parts", QJsonArray{QJsonObject{{"message", QJsonObject{{"from", kDemo2}, {"text", text}}}}}}});

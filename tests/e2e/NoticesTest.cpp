@@ -11,6 +11,7 @@
 //   stores; also for one sent while the receiver was away, read after its
 //   next login.
 // The pictures go to e2e/notices/ in the build folder.
+#include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,7 @@ const QString kStranger = QStringLiteral("林秀英");  // not demo1's friend; l
 
 QString picturePath(const QString& name)
 {
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("e2e/notices"));
-    return dir.filePath(QStringLiteral("e2e/notices/") + name);
-}
-
-QString readFile(const QString& path)
-{
-    QFile in(path);
-    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    return e2eOutputPath(QStringLiteral("notices"), name);
 }
 
 class NoticesTest : public E2eTwoClients
@@ -51,7 +44,7 @@ protected:
         const QString file = picturePath(name);
         QFile::remove(file);
         const QString error = client.run(command + QLatin1Char(' ') + file);
-        return error.isEmpty() ? readFile(file) : QStringLiteral("error: ") + error;
+        return error.isEmpty() ? readText(file) : QStringLiteral("error: ") + error;
     }
 
     // Waits until what the command writes holds every text and none of the absent ones.
@@ -179,8 +172,7 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
     // 林秀英 was away: at the login the request is there, and accepting it
     // is confirmed by the server.
     E2eClient third(QStringLiteral("lin"), server->httpsPort(), server->caFile());
-    ASSERT_TRUE(third.start(QStringLiteral("lin.xiuying"), QStringLiteral("velta016")));
-    ASSERT_EQ(third.run(QStringLiteral("waitmain"), 90000).toStdString(), "") << third.output().toStdString();
+    ASSERT_EQ(third.startToMainWindow(QStringLiteral("lin.xiuying"), QStringLiteral("velta016")).toStdString(), "");
     for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry NewFriend")})
         ASSERT_EQ(third.run(line).toStdString(), "") << line.toStdString();
     EXPECT_TRUE(waitForText(third, QStringLiteral("booktext"), "lin_requests.txt", {QStringLiteral("朱明")}, &seen))
@@ -206,7 +198,6 @@ TEST_F(NoticesTest, ABurntTextSentWhileTheReceiverWasAwayGoesOnceRead)
     ASSERT_TRUE(demo1->stop());
     sendBurnt(secret);
     EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(secret); }, 30000)) << demo2->dumpRows().toStdString();
-    ASSERT_TRUE(demo1->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
-    ASSERT_EQ(demo1->run(QStringLiteral("waitmain"), 90000).toStdString(), "") << demo1->output().toStdString();
+    ASSERT_EQ(demo1->startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
     readOnceAndGone(secret, QStringLiteral("burn_away"));
 }

@@ -8,6 +8,7 @@
 // people are found by name, full pinyin and initials in every search; a new
 // avatar shows everywhere on both clients and after a new login, and a
 // failed upload says so. Pictures go to e2e/shared/ in the build folder.
+#include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,7 @@ const QString kLaunch = QStringLiteral("g-launch"); // owner 朱明, administrat
 
 QString shotPath(const QString& name)
 {
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("e2e/shared"));
-    return dir.filePath(QStringLiteral("e2e/shared/") + name);
+    return e2eOutputPath(QStringLiteral("shared"), name);
 }
 
 // Runs a line that writes a listing to a file until the listing passes the
@@ -121,8 +120,7 @@ protected:
 
     static void restart(E2eClient& client, const QString& login)
     {
-        ASSERT_TRUE(client.start(login, login + QStringLiteral("pass")));
-        ASSERT_EQ(client.run(QStringLiteral("waitmain"), 90000), QString()) << client.output().toStdString();
+        ASSERT_EQ(client.startToMainWindow(login, login + QStringLiteral("pass")).toStdString(), "");
     }
 
     // The conversations of the client's recent list as stored.

@@ -4,6 +4,7 @@
 // commands. For each window: it opens, it lies wholly on the screen, it has a
 // title, and no shown text says a feature is not available; its picture goes
 // to e2e/tour/ in the build folder.
+#include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,7 @@ const QString kStranger = QStringLiteral("林秀英");  // in the organisation, 
 
 QString tourPath(const QString& name)
 {
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("e2e/tour"));
-    return dir.filePath(QStringLiteral("e2e/tour/") + name);
+    return e2eOutputPath(QStringLiteral("tour"), name);
 }
 
 class TourTest : public E2eTwoClients

@@ -3,6 +3,7 @@
 // stores them and answers; a group text and picture reach both; demo2
 // restarts and still shows the history; a file goes from demo1 to demo2's
 // download folder. The windows are written to e2e/ in the build folder.
+#include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,7 @@ const QString kGroupReply = QStringLiteral("好的，我负责测试安装包");
 
 QString shotPath(const QString& name)
 {
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("e2e"));
-    return dir.filePath(QStringLiteral("e2e/") + name);
+    return e2eOutputPath(QString(), name);
 }
 
 // A small landscape drawn for sending: sky, sun and a strip of field.
@@ -245,8 +244,7 @@ TEST_F(TwoClientsTest, ReceiverRestartsAndStillShowsTheHistory)
     ASSERT_TRUE(demo2->stop());
     // Nothing the client started (a session bus, a keyring) outlives it.
     EXPECT_EQ(demo2->helpers(), QStringList());
-    ASSERT_TRUE(demo2->start(QStringLiteral("demo2"), QStringLiteral("demo2pass")));
-    ASSERT_EQ(demo2->run(QStringLiteral("waitmain"), 90000), QString()) << demo2->output().toStdString();
+    ASSERT_EQ(demo2->startToMainWindow(QStringLiteral("demo2"), QStringLiteral("demo2pass")).toStdString(), "");
     // The start's password is gone from the arguments others can read.
     EXPECT_TRUE(demo2->commandLine().contains(QByteArray("singleAuth\0demo2\0", 17)));
     EXPECT_FALSE(demo2->commandLine().contains("demo2pass"));
