@@ -20,6 +20,7 @@
 // this one: before and after in one run.
 #include "BenchProcess.h"
 #include "tests/e2e/DesktopUser.h"
+#include "PersonLogin.h"
 #include "tests/e2e/E2eClient.h"
 
 #include <QCoreApplication>
@@ -194,62 +195,6 @@ void printLargestMappings(qint64 pid, int count)
             qPrintable(order[i].second.section(QLatin1Char('/'), -1)));
 }
 
-// A home of its own for a child (data, config, cache and runtime folders),
-// without the session bus: no Secret Service, nothing remembered but the
-// name, and no bus launched.
-QProcessEnvironment childEnvironment(const QTemporaryDir& home, bool glOff)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("VELTA_TEST_SCRIPT"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (glOff)
-        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    else
-        env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
-    for (const char* sub : {"data", "config", "cache", "run"})
-        QDir().mkpath(home.filePath(QLatin1String(sub)));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return env;
-}
-
-// Waits until the process shows a window the test accepts; its id, or 0.
-unsigned long waitForWindow(const DesktopUser& desk, const QProcess& process, int timeoutMs,
-    const std::function<bool(const ShownWindow&)>& wanted)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
-        for (const ShownWindow& window : desk.shownWindows(static_cast<pid_t>(process.processId()))) {
-            if (wanted(window))
-                return window.id;
-        }
-        QTest::qWait(50);
-    }
-    return 0;
-}
-
-bool isLoginWindow(const ShownWindow& window)
-{
-    return QString::fromStdString(window.title).endsWith(QStringLiteral("登录"));
-}
-
-void end(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 struct Figures
 {
     std::vector<double> mainWakeUps, cpu, threadsCpu, mainCpu, allWakeUps, rss, anon, pss;
@@ -302,26 +247,16 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
     Measured result;
     QTemporaryDir bareHome;
     QProcess bare;
-    bare.setProcessEnvironment(childEnvironment(bareHome, glOff));
+    bare.setProcessEnvironment(personEnvironment(bareHome, glOff));
     bare.setProcessChannelMode(QProcess::ForwardedChannels);
     bare.start(QStringLiteral(BARE_WINDOW_EXECUTABLE), QStringList());
     bare.waitForStarted(10000);
 
     QTemporaryDir home;
-    const QProcessEnvironment env = childEnvironment(home, glOff);
-    // The settings a user edits, written as tools/setup.sh has the server
-    // write them.
-    QProcess configure;
-    configure.setProcessEnvironment(env);
-    configure.setProcessChannelMode(QProcess::MergedChannels);
-    configure.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("configure-client"),
-            QStringLiteral("--client-data"), home.filePath(QStringLiteral("data/velta")), QStringLiteral("--login"),
-            QStringLiteral("demo1"), QStringLiteral("--data"), server.dataDir(), QStringLiteral("--home"),
-            home.path()});
-    if (!configure.waitForFinished(60000) || configure.exitCode() != 0) {
-        std::fprintf(stderr, "configure-client failed: %s\n", configure.readAll().constData());
-        end(bare);
+    const QProcessEnvironment env = personEnvironment(home, glOff);
+    if (const QString problem = configureClient(env, home, server, QStringLiteral("demo1")); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        endProcess(bare);
         return result;
     }
     QProcess client;
@@ -333,20 +268,16 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
     const unsigned long login = waitForWindow(desk, client, 60000, isLoginWindow);
     unsigned long main = 0;
     if (login) {
-        // The login name is offered; the person types the password.
-        desk.press(login, "Tab");
-        desk.type(login, "demo1pass", true);
-        main = waitForWindow(desk, client, 120000, [](const ShownWindow& window) {
-            return !isLoginWindow(window) && window.width >= 400 && window.height >= 400;
-        });
+        typePassword(desk, login, "demo1pass");
+        main = waitForWindow(desk, client, 120000, isMainWindow);
     }
     const bool bareShown = waitForWindow(desk, bare, 30000, [](const ShownWindow&) { return true; }) != 0;
     if (!login || !main || !bareShown) {
         std::fprintf(stderr, "%s\n", !login ? "velta showed no login window"
                                    : !main ? "velta showed no main window after the login"
                                            : "the bare window did not show");
-        end(client);
-        end(bare);
+        endProcess(client);
+        endProcess(bare);
         return result;
     }
     QTest::qWait(settleSeconds * 1000);
@@ -368,8 +299,8 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
         printThreads(client.processId(), veltaFirst, veltaLast, seconds);
         printLargestMappings(client.processId(), 20);
     }
-    end(client);
-    end(bare);
+    endProcess(client);
+    endProcess(bare);
     result.ok = true;
     return result;
 }

@@ -9,7 +9,8 @@
 // (ldd) and the dynamic loader's relocations (LD_DEBUG=statistics). A
 // window's time ends when its first frame is on the screen: painted, flushed
 // and drawn by the display server. Last, the start to the logged-in main
-// window against the local server on loopback, beside the bare window.
+// window after Return in its login window, against the local server on
+// loopback, beside the bare window.
 //   startup_bench [rounds, default 11]
 // With STARTUP_BENCH_BEFORE set to another build's program (and
 // STARTUP_BENCH_BEFORE_LIBS to the folder of its libraries, if they are not
@@ -17,9 +18,14 @@
 // the other two, so a change is measured before and after in the same run.
 #include "BenchProcess.h"
 
+#include "tests/e2e/DesktopUser.h"
+#include "PersonLogin.h"
 #include "tests/e2e/E2eClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,55 +89,68 @@ void printLoaderFigures()
     }
 }
 
-// Start to the logged-in main window: the program started as
-// "velta singleAuth demo1 demo1pass" against the local server on loopback,
-// until the main window's first frame is on the screen
-// (--quit-after-main-window), beside the bare window to its first frame, in
-// turn. The account has logged in once before (its database and pictures
-// exist), as at a user's usual start.
+// The login as a person does it, against the local server on loopback: the
+// program started without arguments (its settings written as tools/setup.sh
+// has them written), the password typed into its login window and Return
+// pressed; the clock runs from Return to the main window's first frame on
+// the screen (--quit-after-main-window). Beside it the bare window, start to
+// its first frame, in turn. Each round is a first login of the account.
 void printLoggedInStart(int rounds)
 {
     E2eServer server;
-    if (!server.start()) {
-        std::printf("== start to the logged-in main window: the local server did not start\n");
+    DesktopUser desk;
+    if (!desk.ok() || !server.start()) {
+        std::printf("== Return in the login window to the main window: %s\n",
+            desk.ok() ? "the local server did not start" : "no display for the key presses");
         return;
     }
-    E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
-    if (const QString problem = client.configure(server, QStringLiteral("demo1")); !problem.isEmpty()) {
-        std::printf("== start to the logged-in main window: %s\n", qPrintable(problem));
-        return;
-    }
-    const std::string home = client.homeDir().toStdString();
-    const std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-        "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home + "/run"};
-    const std::vector<std::string> login = {kVelta, "--quit-after-main-window", "singleAuth", "demo1", "demo1pass"};
-    PrivateHome bareHome;
-    runChild(login, environment, 120000);
-    std::printf("== start to the logged-in main window (local server on loopback), %d rounds\n", rounds);
+    std::printf("== Return in the login window to the main window's first frame (local server on loopback), "
+                "%d rounds\n", rounds);
     std::printf("%5s %14s %12s %7s\n", "round", "velta main ms", "bare ms", "ratio");
     std::vector<double> veltaMs, bareMs, ratios;
     for (int round = 0; round < rounds; ++round) {
-        ChildRun velta, bare;
-        for (int i = 0; i < 2; ++i) {
-            if ((round + i) % 2 == 0)
-                velta = runChild(login, environment, 120000);
-            else
-                bare = runChild({kBare, "--quit-after-first-paint"}, bareHome.environment());
+        PrivateHome bareHome;
+        const ChildRun bare = runChild({kBare, "--quit-after-first-paint"}, bareHome.environment());
+        QTemporaryDir home;
+        const QProcessEnvironment env = personEnvironment(home, false);
+        if (const QString problem = configureClient(env, home, server, QStringLiteral("demo1")); !problem.isEmpty()) {
+            std::printf("%5d failed: %s\n", round, qPrintable(problem));
+            continue;
         }
-        const size_t at = velta.output.find("main-window ");
-        if (at == std::string::npos || !bare.ok) {
-            std::printf("%5d failed: velta %s (exit %d), bare window %s\n", round,
-                at == std::string::npos ? "showed no main window" : "logged in", velta.exitStatus,
+        QProcess velta;
+        velta.setProcessEnvironment(env);
+        velta.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        velta.start(QString::fromStdString(kVelta), {QStringLiteral("--quit-after-main-window")});
+        velta.waitForStarted(10000);
+        const unsigned long login = waitForWindow(desk, velta, 60000, isLoginWindow);
+        long long returnUs = 0;
+        QByteArray printed;
+        if (login) {
+            typePassword(desk, login, "demo1pass");
+            returnUs = monotonicUs();
+            QElapsedTimer clock;
+            clock.start();
+            while (!printed.contains("main-window ") && clock.elapsed() < 120000
+                && velta.state() != QProcess::NotRunning) {
+                velta.waitForReadyRead(1000);
+                printed += velta.readAllStandardOutput();
+            }
+        }
+        endProcess(velta);
+        const int at = printed.indexOf("main-window ");
+        if (at < 0 || !bare.ok) {
+            std::printf("%5d failed: velta %s, bare window %s\n", round,
+                !login ? "showed no login window" : at < 0 ? "showed no main window" : "logged in",
                 bare.ok ? "painted" : "never painted");
             continue;
         }
-        veltaMs.push_back((std::atoll(velta.output.c_str() + at + 12) - velta.startUs) / 1000.0);
+        veltaMs.push_back((std::atoll(printed.constData() + at + 12) - returnUs) / 1000.0);
         bareMs.push_back(ms(bare));
         ratios.push_back(veltaMs.back() / bareMs.back());
         std::printf("%5d %14.2f %12.2f %7.2f\n", round, veltaMs.back(), bareMs.back(), ratios.back());
     }
     std::printf("summary (%zu good rounds):\n", ratios.size());
-    printSpread("velta to main window", veltaMs, "ms");
+    printSpread("Return to the main window", veltaMs, "ms");
     printSpread("bare to first paint", bareMs, "ms");
     printSpread("ratio", ratios, "x");
 }
