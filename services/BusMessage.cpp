@@ -453,13 +453,26 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
             copy.time = time;
             copy.status = MessageAcked;
             copy.isLocal = 0;
-            copy.isContinuity = arrivalContinuity(copy.sessionId());
+            const std::wstring conversationId = copy.sessionId();
+            copy.isContinuity = arrivalContinuity(conversationId);
+            // The first message after a hole carries its gap mark.
+            const bool marksHole = holeUnmarked(conversationId);
+            if (marksHole)
+                copy.isContinuity = 0;
+            bool written = true;
             if (data) {
-                data->updateMessageId(copy.sessionId(), localId, serverId, time, MessageAcked);
-                if (copy.isContinuity != 1)
-                    data->updateContinuity(copy.sessionId(), serverId, false);
+                written = data->updateMessageId(conversationId, localId, serverId, time, MessageAcked)
+                          && (copy.isContinuity == 1 || data->updateContinuity(conversationId, serverId, false));
+                written = written || !data->databaseOpen();
+                data->noteMessageWrite(written);
             }
             postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, localId, std::wstring(), &copy);
+            if (!written) {
+                noteHole(conversationId, copy.belong);
+                return;
+            }
+            if (marksHole)
+                noteHoleMarked(conversationId);
             noteArrivalTime(time);
             return;
         }

@@ -10,8 +10,10 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -120,6 +122,9 @@ public:
 
     bool onResponse(const QJsonObject& reply) override;
     bool onRequest(const QJsonObject& push) override;
+    // A connection began or ended: what arrives from now on may follow
+    // messages that went into the lost one.
+    bool onState(int kind, const QJsonObject& object) override;
 
     void onImageSize(const std::wstring& taskId, int width, int height) override;
     void onText(const std::wstring& taskId, const std::wstring& text) override;
@@ -180,12 +185,53 @@ private:
     // page is shorter than asked. seen: the ids of this pull so far.
     std::wstring pullPage(CSession& conversation, const std::wstring& fromId, const std::wstring& toId, int limit,
         bool shortPageEnds, CDataList& list, bool* added, PulledPage& page, std::set<std::wstring>* seen);
-    // The continuity mark of a message arriving on the connection (pushed,
-    // or our own acknowledged): 0 for the first of a conversation whose pull
-    // after this login has not run, else 1.
+    // ---- the catch-up point ----
+    // The next login catches up from the recent list's last time, and in
+    // each conversation from the newest message stored without a gap mark
+    // (isContinuity 0) above it. Both move only over messages committed in
+    // the store with no gap below them:
+    // - from the start of a connection until a conversation's pull after its
+    //   login has run, the first message arriving in that conversation
+    //   (pushed, or our own acknowledged) is stored with a gap mark, whether
+    //   it came before or after the login's reply, and moves nothing;
+    // - a write that failed leaves the conversation a hole: its next stored
+    //   message carries a gap mark, and the last time stays where it was
+    //   until every hole is filled, by a pull of the conversation once the
+    //   store takes writes again, when it is opened, or at the next login.
+    // The state below belongs to the dispatcher thread, the holes (also
+    // read and filled by the history worker) to their mutex.
+
+    // A new connection (or its loss): nothing is caught up.
+    void beginCatchUp();
+    // The continuity mark of a message arriving on the connection: 0 for
+    // the first of a conversation whose pull after this login has not run,
+    // else 1.
     int arrivalContinuity(const std::wstring& conversationId);
-    // Sets the recent list's last time once the pull after login has ended.
+    // Messages arriving on the connection, up to that time, are committed:
+    // the last time moves there once caught up and without holes.
     void noteArrivalTime(std::int64_t time);
+    // A conversation's pull has stored everything up to the time: it is
+    // caught up, and a hole it had before the pull began is filled.
+    void notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore);
+    // Whether the store lacks messages of the conversation that a failed
+    // write dropped, and whether its next stored message must carry the
+    // gap mark for it (none stored since).
+    bool hasHole(const std::wstring& conversationId) const;
+    bool holeUnmarked(const std::wstring& conversationId) const;
+    // A write of the conversation's messages failed.
+    void noteHole(const std::wstring& conversationId, int conversationKind);
+    // Its next message is stored, with the gap mark.
+    void noteHoleMarked(const std::wstring& conversationId);
+    // The number of write failures so far: a pull fills only the holes
+    // made before it began.
+    std::uint64_t holeSerial() const;
+    // Pulls the conversation from below its hole; true when filled.
+    bool fillHole(const std::wstring& conversationId, int conversationKind);
+    // Fills every hole (dispatcher thread, once a batch was stored again).
+    void fillHoles();
+    // Keeps the recent list's last time where it is while catching up or
+    // with holes (other services' moves of it included).
+    void holdLastTime();
     QJsonObject requestHistoryPage(const std::wstring& conversationId, int conversationKind,
         const std::wstring& fromId, const std::wstring& toId, int limit);
     // stored: cleared when the store refused a write the notice needed.
@@ -218,11 +264,32 @@ private:
     // Whether the messages arriving on this connection follow the stored
     // history without a gap: all once the pull after login has ended, some
     // conversations once theirs has; the conversations that had a message
-    // before; the last time the pull has reached (dispatcher thread).
+    // before; the last time the pull has reached; the newest committed
+    // arrival the last time could not move to (dispatcher thread).
     std::atomic<bool> m_caughtUp{false};
     std::set<std::wstring> m_caughtUpConversations;
     std::set<std::wstring> m_behindConversations;
     std::int64_t m_reachedTime = 0;
+    // The last time the pull after login started from.
+    std::int64_t m_catchUpFrom = 0;
+    // Under the holes' mutex.
+    std::int64_t m_heldTime = -1;
+    // Conversations whose messages a failed write dropped.
+    struct Hole
+    {
+        int kind = 0;
+        // The write failure that made it, and whether a later message of
+        // the conversation is stored with its gap mark.
+        std::uint64_t serial = 0;
+        bool marked = false;
+    };
+    mutable std::mutex m_holesMutex;
+    std::map<std::wstring, Hole> m_holes;
+    std::uint64_t m_holeSerial = 0;
+    std::wstring m_holesAccount;
+    // No hole is filled from the dispatcher before then (a pull failed).
+    static constexpr int kHoleFillPauseMs = 2000;
+    std::chrono::steady_clock::time_point m_nextHoleFill;
 
     // History pulls after login that failed in a row (dispatcher thread).
     int m_pullFailures = 0;

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <set>
 
@@ -49,16 +50,34 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
         return;
     CDataCenter* data = dataCenter();
     const std::int64_t fromTime = data ? data->recentSessions().lastTime() : 0;
-    // A new connection: what was pushed into the one before may be lost,
-    // until the pull below has fetched it. Other events leave the last time
-    // alone until then too.
+    // The connection's start began the catch-up already (pushes may come
+    // before this reply); a login on the same connection begins it too.
     m_caughtUp = false;
-    if (data)
-        data->recentSessions().setCatchingUp(true);
+    m_caughtUpConversations.clear();
+    {
+        // Holes belong to the account whose writes failed.
+        const std::wstring account = data ? data->currentUserId() : std::wstring();
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        if (account != m_holesAccount)
+            m_holes.clear();
+        m_holesAccount = account;
+    }
+    holdLastTime();
+    m_reachedTime = fromTime;
+    m_catchUpFrom = fromTime;
+    requestLastContacts(static_cast<double>(fromTime));
+}
+
+void CBusMessage::beginCatchUp()
+{
+    m_caughtUp = false;
     m_caughtUpConversations.clear();
     m_behindConversations.clear();
-    m_reachedTime = fromTime;
-    requestLastContacts(static_cast<double>(fromTime));
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        m_heldTime = -1;
+    }
+    holdLastTime();
 }
 
 int CBusMessage::arrivalContinuity(const std::wstring& conversationId)
@@ -76,8 +95,147 @@ void CBusMessage::noteArrivalTime(std::int64_t time)
     // Before then the next login must still list every conversation the
     // pull has not reached.
     CDataCenter* data = dataCenter();
-    if (data && m_caughtUp)
-        data->recentSessions().setLastTime(time);
+    if (!data || !m_caughtUp)
+        return;
+    {
+        // Only the dispatcher makes holes: none can come between this
+        // look and the move below. (The recent list is written outside the
+        // lock: a batch of the store waits for this lock.)
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        if (!m_holes.empty()) {
+            m_heldTime = std::max(m_heldTime, time);
+            return;
+        }
+    }
+    data->recentSessions().setLastTime(time);
+}
+
+void CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore)
+{
+    m_caughtUpConversations.insert(conversation.id);
+    m_behindConversations.erase(conversation.id);
+    CDataCenter* data = dataCenter();
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        const auto hole = m_holes.find(conversation.id);
+        if (hole != m_holes.end() && hole->second.serial <= holesBefore)
+            m_holes.erase(hole);
+        if (!m_holes.empty())
+            return;
+    }
+    m_reachedTime = conversation.time;
+    if (data)
+        data->recentSessions().setLastTime(conversation.time);
+}
+
+bool CBusMessage::hasHole(const std::wstring& conversationId) const
+{
+    std::lock_guard<std::mutex> lock(m_holesMutex);
+    return m_holes.count(conversationId) > 0;
+}
+
+bool CBusMessage::holeUnmarked(const std::wstring& conversationId) const
+{
+    std::lock_guard<std::mutex> lock(m_holesMutex);
+    const auto hole = m_holes.find(conversationId);
+    return hole != m_holes.end() && !hole->second.marked;
+}
+
+void CBusMessage::noteHole(const std::wstring& conversationId, int conversationKind)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        Hole& hole = m_holes[conversationId];
+        hole.kind = conversationKind;
+        hole.serial = ++m_holeSerial;
+        hole.marked = false;
+    }
+    holdLastTime();
+}
+
+void CBusMessage::noteHoleMarked(const std::wstring& conversationId)
+{
+    std::lock_guard<std::mutex> lock(m_holesMutex);
+    const auto hole = m_holes.find(conversationId);
+    if (hole != m_holes.end())
+        hole->second.marked = true;
+}
+
+std::uint64_t CBusMessage::holeSerial() const
+{
+    std::lock_guard<std::mutex> lock(m_holesMutex);
+    return m_holeSerial;
+}
+
+void CBusMessage::holdLastTime()
+{
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return;
+    std::lock_guard<std::mutex> lock(m_holesMutex);
+    data->recentSessions().setCatchingUp(!m_caughtUp || !m_holes.empty());
+}
+
+bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationKind)
+{
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return false;
+    const std::uint64_t holesBefore = holeSerial();
+    // From below the oldest gap since the last time (the hole's own mark
+    // among them) up to the newest message; without one, from the newest
+    // message stored.
+    CSession conversation;
+    conversation.id = conversationId;
+    conversation.belong = conversationKind;
+    CMessage resume;
+    data->getResumeMessage(conversationId, conversationKind, data->recentSessions().lastTime(), resume);
+    CDataList pulled;
+    const std::wstring error = pullBetween(conversation, resume.id, std::wstring(),
+        resume.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr);
+    if (!error.empty()) {
+        writeErrorLog(L"补齐未保存的消息失败", conversationId + L"，" + error);
+        return false;
+    }
+    std::int64_t held = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        const auto hole = m_holes.find(conversationId);
+        if (hole != m_holes.end() && hole->second.serial <= holesBefore)
+            m_holes.erase(hole);
+        // Every hole filled: the last time goes where the arrivals held
+        // meanwhile would have moved it.
+        if (m_holes.empty() && m_caughtUp) {
+            held = m_heldTime;
+            m_heldTime = -1;
+        }
+    }
+    if (held >= 0)
+        data->recentSessions().setLastTime(held);
+    holdLastTime();
+    writeLog(L"补齐未保存的消息", conversationId);
+    return true;
+}
+
+void CBusMessage::fillHoles()
+{
+    // After a pull that failed the next try waits a little: every stored
+    // batch would otherwise ask again while the server cannot answer.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextHoleFill || !m_connection || m_connection->sideChannelCancelled())
+        return;
+    std::vector<std::pair<std::wstring, int>> holes;
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        for (const auto& hole : m_holes)
+            holes.emplace_back(hole.first, hole.second.kind);
+    }
+    for (const auto& hole : holes) {
+        if (!fillHole(hole.first, hole.second)) {
+            m_nextHoleFill = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoleFillPauseMs);
+            return;
+        }
+    }
 }
 
 void CBusMessage::onLastContactsReply(const QJsonObject& reply)
@@ -108,11 +266,13 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
                 conversation.desc.clear();
             }
         }
-        // Resumes from the last message held without a gap before it, not
-        // from messages pushed on this connection before the pull.
+        // Resumes below every gap made since the last time (messages pushed
+        // before the pull, on this connection or one lost before it, and
+        // those after a failed write), not from the newest message held.
+        const std::uint64_t holesBefore = holeSerial();
         CMessage last;
         if (data)
-            data->getResumeMessage(conversation.id, conversation.belong, last);
+            data->getResumeMessage(conversation.id, conversation.belong, m_catchUpFrom, last);
         // The server's count is clamped before it is added to.
         const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;
@@ -129,20 +289,18 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
             retryLastContactsLater(conversation.id, error);
             return;
         }
-        m_caughtUpConversations.insert(conversation.id);
-        m_reachedTime = conversation.time;
-        if (data)
-            data->recentSessions().setLastTime(conversation.time);
+        notePulledUpTo(conversation, holesBefore);
         if (added)
             publishSession(conversation);
     }
     m_caughtUp = true;
-    if (data)
-        data->recentSessions().setCatchingUp(false);
+    holdLastTime();
     // Caught up: the next failure starts again from the shortest pause.
     m_pullFailures = 0;
     m_pullRetry.cancel();
     sendRequest(ActionCode::ready, QJsonObject(), false);
+    // Holes the list did not name (their conversations saw nothing newer).
+    fillHoles();
 }
 
 std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
@@ -317,8 +475,12 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
             if (message.isContinuity != 1)
                 page.markedId = message.id;
         }
-        if (!storeReceived(message, &after))
+        if (!storeReceived(message, &after)) {
+            // A full disk may have ended the batch already: what follows
+            // would be written on its own.
             stored = false;
+            break;
+        }
         if (digestPage) {
             CSession digest;
             messageDigest(message, digest);
@@ -340,8 +502,11 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
         if (batched && !stored)
             data->rollbackTransaction();
         writeErrorLog(L"保存历史消息失败", conversation.id);
+        data->noteMessageWrite(false);
         return L"同步消息错误，" + std::wstring(kPageNotStoredText);
     }
+    if (data->databaseOpen())
+        data->noteMessageWrite(true);
     for (const auto& step : after)
         step();
     return std::wstring();
@@ -435,6 +600,9 @@ void CBusMessage::loadHistory(const std::wstring& conversationId, int conversati
     // from the newest message below it up to the message above it. The page
     // shown follows whether that worked or not (a gap left is filled when
     // scrolling back, or at the next login).
+    // Messages a failed write dropped are fetched first.
+    if (fromMessageId.empty() && hasHole(conversationId))
+        fillHole(conversationId, conversationKind);
     CMessage gap;
     CMessage below;
     if (fromMessageId.empty() && data && data->getInnerGap(conversationId, conversationKind, gap, below)) {

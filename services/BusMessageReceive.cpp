@@ -10,10 +10,13 @@
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 #include "model/store/DataCenter.h"
+#include "network/BusinessObserver.h"
 #include "network/BusinessObserverManager.h"
 #include "network/MessageQueue.h"
 #include "network/UiNotify.h"
 #include "services/MessageTransfers.h"
+
+#include <set>
 
 
 bool CBusMessage::onResponse(const QJsonObject& reply)
@@ -38,6 +41,17 @@ bool CBusMessage::onResponse(const QJsonObject& reply)
         break;
     }
     return true;
+}
+
+bool CBusMessage::onState(int kind, const QJsonObject& object)
+{
+    // The reader hands the start and the loss of a connection to the
+    // dispatcher before any line read on the next one, so every push of a
+    // new connection finds the catch-up begun, even one that overtakes the
+    // login's reply.
+    if (kind == BusinessNotifyKind::Connected || kind == BusinessNotifyKind::ConnectionLost)
+        beginCatchUp();
+    return CServiceBase::onState(kind, object);
 }
 
 bool CBusMessage::onRequest(const QJsonObject& push)
@@ -124,7 +138,6 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
         if (message.id.empty()) {
             writeErrorLog(L"推送消息缺少id", std::wstring());
         } else {
-            message.isContinuity = arrivalContinuity(message.sessionId());
             const bool caughtUp = m_caughtUp;
             std::lock_guard<std::mutex> lock(m_receivedMutex);
             m_received.push_back(ReceivedPush{std::move(message), caughtUp});
@@ -160,6 +173,15 @@ void CBusMessage::flushReceived()
     if (batch.empty())
         return;
     CDataCenter* data = dataCenter();
+    // The first new message of a conversation whose messages a failed write
+    // dropped carries the gap mark for them (looked up before the batch
+    // holds the store).
+    std::set<std::wstring> unmarked;
+    for (const CMessage& message : batch) {
+        if (holeUnmarked(message.sessionId()))
+            unmarked.insert(message.sessionId());
+    }
+    std::set<std::wstring> marked;
     // A server delivers again what it holds as not acknowledged (after a
     // connection loss): a message stored before (or earlier in this batch)
     // is stored again but neither counted nor announced twice.
@@ -169,30 +191,49 @@ void CBusMessage::flushReceived()
     bool stored = true;
     for (size_t i = 0; i < batch.size(); ++i) {
         CMessage& message = batch[i];
-        again[i] = data && data->hasMessage(message.sessionId(), message.id) ? 1 : 0;
-        // Delivered again: a message held without a gap before it keeps that.
+        const std::wstring conversationId = message.sessionId();
+        again[i] = data && data->hasMessage(conversationId, message.id) ? 1 : 0;
+        // Only a message that is stored can carry a gap mark: a receipt
+        // or notice that is not kept leaves it to the next message.
+        // Delivered again, a message keeps the mark it is held with.
         CMessage held;
-        if (again[i] && message.isContinuity != 1
-            && data->getMessage(message.sessionId(), message.id, message.belong, held))
+        if (again[i] && data->getMessage(conversationId, message.id, message.belong, held)) {
             message.isContinuity = held.isContinuity;
-        if (!storeReceived(message, &after))
+        } else if (message.attachment && message.attachment->keep) {
+            message.isContinuity = arrivalContinuity(conversationId);
+            if (unmarked.count(conversationId) && marked.insert(conversationId).second)
+                message.isContinuity = 0;
+        }
+        if (!storeReceived(message, &after)) {
+            // A full disk may have ended the batch already: what follows
+            // would be written on its own, above the messages lost.
             stored = false;
+            break;
+        }
     }
     if (batched && !stored)
         data->rollbackTransaction();
     // Without an account database this session keeps no messages (the login
     // said so); they still get their pictures.
-    if (!stored && data && !data->databaseOpen())
+    const bool keeping = data && data->databaseOpen();
+    if (!stored && !keeping)
         stored = true;
     if (!stored || (batched && !data->commitTransaction())) {
-        // The messages are still shown, but the last time stays where it
-        // was: the next login's synchronisation lists their conversations
-        // again and pulls what the store lacks.
+        // The messages are still shown, but nothing of them counts as
+        // stored: their conversations keep a hole until a pull has filled
+        // it, and the last time stays where it was.
         stored = false;
         writeErrorLog(L"保存推送消息失败", std::to_wstring(batch.size()));
+        for (const CMessage& message : batch)
+            noteHole(message.sessionId(), message.belong);
+        data->noteMessageWrite(false);
     } else {
         for (const auto& step : after)
             step();
+        for (const std::wstring& conversationId : marked)
+            noteHoleMarked(conversationId);
+        if (keeping)
+            data->noteMessageWrite(true);
     }
     // The recent list is written once for the whole batch, outside it.
     CRecentSessionList* recent = data ? &data->recentSessions() : nullptr;
@@ -200,8 +241,8 @@ void CBusMessage::flushReceived()
         recent->holdSaves();
     // Pushes before the end of the pull after login leave the last time
     // alone: the next login must list what the pull has not reached.
-    if (recent && stored && caughtUpTime >= 0)
-        recent->setLastTime(caughtUpTime);
+    if (stored && caughtUpTime >= 0)
+        noteArrivalTime(caughtUpTime);
     for (size_t i = 0; i < batch.size(); ++i) {
         const CMessage& message = batch[i];
         if (!message.attachment || !message.attachment->keep || again[i])
@@ -218,6 +259,10 @@ void CBusMessage::flushReceived()
     }
     if (recent)
         recent->releaseSaves();
+    // The store takes writes again: what it lacks is fetched now, not only
+    // at the next login or when the conversation opens.
+    if (stored && keeping && m_caughtUp)
+        fillHoles();
 }
 
 void CBusMessage::onReadPush(const QJsonObject& push)
@@ -300,9 +345,10 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
         && recalled.attachment->kind == MsgText)
         attach->recallText = recalled.attachment->text;
     notice.setAttachment(attach);
+    bool written = true;
     if (data) {
         data->deleteMessage(conversationId, recalledId);
-        data->saveMessage(notice);
+        written = data->saveMessage(notice) || !data->databaseOpen();
     }
     CSession conversation;
     makeSession(notice, conversation);
@@ -310,5 +356,8 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
         data->recentSessions().addSession(conversation);
     postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, envelopeId, std::wstring(), &notice);
     postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
-    noteArrivalTime(notice.time);
+    if (written)
+        noteArrivalTime(notice.time);
+    else
+        noteHole(conversationId, kind);
 }

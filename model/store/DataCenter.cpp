@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <atomic>
 
@@ -308,8 +309,10 @@ SchemaUpgradeResult CDataCenter::openAccountDatabase(const std::wstring& path,
     if (m_store->db.isOpen() && m_store->db.path() == file)
         return upgradeLocalSchema(storedVersion, clientVersion);
     closeDatabase();
-    if (openDatabase(path) && m_newDatabaseFile)
+    if (openDatabase(path) && m_newDatabaseFile) {
+        forgetWhatTheFileHeld();
         return SchemaUpgradeResult();
+    }
     return upgradeLocalSchema(storedVersion, clientVersion);
 }
 
@@ -317,6 +320,40 @@ void CDataCenter::setStoreProblemHandler(std::function<void(const QString&)> han
 {
     std::lock_guard<std::mutex> lock(m_problemMutex);
     m_problemHandler = std::move(handler);
+}
+
+bool CDataCenter::newDatabaseFile() const
+{
+    return m_newDatabaseFile;
+}
+
+void CDataCenter::noteMessageWrite(bool stored)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_problemMutex);
+        if (stored && !m_diskFullTold)
+            return;
+    }
+    if (stored) {
+        // A write fits now and then while the disk is still full (into room
+        // the log file had already): told again only once space is back.
+        constexpr qint64 kRoomAgain = 8 * 1024 * 1024;
+        const QStorageInfo volume(QFileInfo(m_store->db.path()).absolutePath());
+        if (volume.isValid() && volume.bytesAvailable() >= kRoomAgain) {
+            std::lock_guard<std::mutex> lock(m_problemMutex);
+            m_diskFullTold = false;
+        }
+        return;
+    }
+    if (!m_store->db.lastErrorIsDiskFull())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_problemMutex);
+        if (m_diskFullTold)
+            return;
+        m_diskFullTold = true;
+    }
+    reportStoreNotice(QCoreApplication::translate("CDataCenter", "磁盘空间不足，消息无法保存"));
 }
 
 QString CDataCenter::storeProblem() const

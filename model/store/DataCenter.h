@@ -157,6 +157,14 @@ public:
     void setStoreProblemHandler(std::function<void(const QString& message)> handler);
     // The last such text; empty while the store is usable.
     QString storeProblem() const;
+    // Whether the last open made a new file (a new account's, or one made in
+    // place of a damaged file set aside): it holds nothing yet.
+    bool newDatabaseFile() const;
+
+    // The outcome of a batch of received messages. A failure for want of
+    // disk space is told to the user once ("磁盘空间不足，消息无法保存"),
+    // and again only after a later batch was stored.
+    void noteMessageWrite(bool stored);
 
     // ---- users, friends, departments -------------------------------------
 
@@ -229,6 +237,10 @@ public:
     // such a gap was stored without what precedes it), else the newest
     // acknowledged message. False when the conversation holds none.
     bool getResumeMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // The same for a catch-up from the last time since: below the oldest
+    // gap newer than it when there is one (every gap made since then lies
+    // above the message answered), else as above.
+    bool getResumeMessage(const std::wstring& conv, std::int32_t kind, std::int64_t since, CMessage& out);
     // That newest gap: the acknowledged message marked as not following its
     // predecessor, and the newest acknowledged message below it. False when
     // there is no such gap.
@@ -282,6 +294,10 @@ private:
     // The seam to the local environment: everything the data centre reads
     // from it goes through these.
     void resetEnvironmentOnLogout();
+    // A new file (a new account's, or one made in place of a damaged file):
+    // every digest of a list kept beside it, and every copy of its rows held
+    // in memory, is dropped, so that each list is asked for whole.
+    void forgetWhatTheFileHeld();
     std::wstring deviceIdentifier() const;
     std::wstring accountDirectory() const;
     std::wstring signedUrl(const CServerInfo& server, const std::wstring& path, bool withTicket) const;
@@ -311,6 +327,8 @@ private:
     QString m_storeProblem;
     // The file of the last open had no tables (a new account's).
     bool m_newDatabaseFile = false;
+    // A full disk has been told and no batch was stored since.
+    bool m_diskFullTold = false;
 };
 
 // The process-wide data centre: made once by the controller's start-up and

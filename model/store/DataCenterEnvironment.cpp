@@ -37,6 +37,20 @@ CDataCenter::~CDataCenter()
         setDataCenter(nullptr);
 }
 
+void CDataCenter::forgetWhatTheFileHeld()
+{
+    // The digests of the lists name what an earlier file held: kept, they
+    // would tell the server that this one holds it too, and the lists would
+    // never come again.
+    m_environment->userConfig().update([](CUserSettings& settings) {
+        settings.friendsMd5.clear();
+        settings.groupsMd5.clear();
+        settings.existNewFriend = false;
+    });
+    m_groupCache.clear();
+    m_appCache.clear();
+}
+
 void CDataCenter::resetEnvironmentOnLogout()
 {
     m_environment->reloadModuleConfig();

@@ -62,6 +62,12 @@ bool CDataCenter::getResumeMessage(const std::wstring& conv, std::int32_t kind, 
            || m_store->messages.selectLastServerMessage(conv, kind, out);
 }
 
+bool CDataCenter::getResumeMessage(const std::wstring& conv, std::int32_t kind, std::int64_t since, CMessage& out)
+{
+    return m_store->messages.selectServerMessageBelowGapSince(conv, kind, since, out)
+           || getResumeMessage(conv, kind, out);
+}
+
 bool CDataCenter::getInnerGap(const std::wstring& conv, std::int32_t kind, CMessage& gap, CMessage& below)
 {
     return m_store->messages.selectServerMessageBelowGap(conv, kind, below)

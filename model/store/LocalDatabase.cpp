@@ -320,6 +320,12 @@ QString CLocalDatabase::lastError() const
     return m_lastError;
 }
 
+bool CLocalDatabase::lastErrorIsDiskFull() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_lastError == QString::fromUtf8(sqlite3_errstr(SQLITE_FULL));
+}
+
 std::uint64_t CLocalDatabase::failureCount() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -113,6 +113,8 @@ public:
     // statements since construction (for diagnostics and tests).
     QString lastError() const;
     std::uint64_t failureCount() const;
+    // Whether the last failed statement failed for want of disk space.
+    bool lastErrorIsDiskFull() const;
 
     // Called once for every failed statement, after it is logged, with the
     // lock still held. Tests and diagnostics only; must not run statements.

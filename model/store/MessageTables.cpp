@@ -783,6 +783,19 @@ bool CMessageTables::selectServerMessageBelowGap(const std::wstring& conv, std::
     return readOneMessage(st, conv, kind, out);
 }
 
+bool CMessageTables::selectServerMessageBelowGapSince(const std::wstring& conv, std::int32_t kind,
+    std::int64_t since, CMessage& out)
+{
+    const QString t = chatTableName(conv);
+    const QString acked = QStringLiteral(" isLocal=0 and (status=%1 or status=%2)").arg(MessageAcked).arg(MessageRead);
+    CSqlStatement st(QStringLiteral("select * from ") + t + QStringLiteral(" where") + acked
+        + QStringLiteral(" and time < (select min(time) from ") + t + QStringLiteral(" where isContinuity=0 and")
+        + acked + QStringLiteral(" and time > :since and time > (select min(time) from ") + t
+        + QStringLiteral(" where") + acked + QStringLiteral(")) order by time desc, rowid desc LIMIT 1"));
+    st.bindInt64("since", since);
+    return readOneMessage(st, conv, kind, out);
+}
+
 bool CMessageTables::selectNewestGap(const std::wstring& conv, std::int32_t kind, CMessage& out)
 {
     CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)

@@ -1,10 +1,12 @@
 // No message is lost: a second account (a small peer speaking the client's
 // protocol as demo2) sends bursts of numbered texts to the real `velta`
 // logged in as demo1, through the local server, while the receiver is killed
-// with SIGKILL and started again, while its connection is reset, and while
-// it is closed. Each time every text must end up in the receiver's ZU.db
-// exactly once. The figures of each run go to e2e/durability.txt in the
-// build folder.
+// with SIGKILL and started again, while its connection is reset (also while
+// the server holds each login's reply back, so that pushes overtake it, and
+// while every core is busy), while it is closed, and while its data folder's
+// disk is full. Each time every text must end up in the receiver's ZU.db
+// exactly once. A damaged database set aside at start gets every list back.
+// The figures of each run go to e2e/durability.txt in the build folder.
 #include "tests/e2e/E2eClient.h"
 #include "tests/e2e/E2eFiles.h"
 #include "tests/support/SkipOrFail.h"
@@ -12,13 +14,24 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,7 +98,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = std::make_unique<E2eServer>();
-        if (!server->start())
+        if (!server->start({QStringLiteral("--control-stdin")}))
             return;
         receiver = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
         QFile::remove(resultPath());
@@ -110,11 +123,11 @@ protected:
     }
 
     // How many times each text of the run is stored.
-    static std::map<int, int> storedCounts(const QString& tag)
+    static std::map<int, int> storedCounts(const QString& tag, const E2eClient& client)
     {
         const QRegularExpression text(QRegularExpression::escape(tag) + QStringLiteral("-(\\d{4})"));
         std::map<int, int> counts;
-        for (const E2eClient::Row& row : receiver->rows()) {
+        for (const E2eClient::Row& row : client.rows()) {
             const QRegularExpressionMatch match = text.match(row.message);
             if (match.hasMatch())
                 ++counts[match.captured(1).toInt()];
@@ -124,12 +137,14 @@ protected:
 
     // Waits until every text of the run is stored, then checks each is
     // stored exactly once, and records sent / stored / lost.
-    static void expectEveryTextOnce(const QString& run, const QString& tag, int sent)
+    static void expectEveryTextOnce(const QString& run, const QString& tag, int sent, const E2eClient* client = nullptr)
     {
+        if (!client)
+            client = receiver.get();
         std::map<int, int> counts;
         // Lost texts show in the figures below, not as a time-out.
         const bool complete = QTest::qWaitFor([&] {
-            counts = storedCounts(tag);
+            counts = storedCounts(tag, *client);
             return static_cast<int>(counts.size()) >= sent;
         }, 120000);
         static_cast<void>(complete);
@@ -155,6 +170,61 @@ protected:
                 break;
             }
         }
+    }
+
+    // Tears the receiver's messaging connection down with a reset at both
+    // ends; the port it had, empty when ss cannot (see skipReason).
+    static QString resetReceiversConnection(QString* skipReason)
+    {
+        const QString port = receiverSocketPort();
+        if (port.isEmpty())
+            return QString();
+        QProcess ss;
+        ss.start(QStringLiteral("ss"), {QStringLiteral("-K"), QStringLiteral("-tn"), QStringLiteral("("),
+                                           QStringLiteral("sport"), QStringLiteral("="), QStringLiteral(":") + port,
+                                           QStringLiteral("or"), QStringLiteral("dport"), QStringLiteral("="),
+                                           QStringLiteral(":") + port, QStringLiteral(")")});
+        if (!ss.waitForFinished(10000))
+            return QString();
+        if (!QString::fromUtf8(ss.readAllStandardOutput()).contains(QStringLiteral(":") + port)) {
+            *skipReason = QStringLiteral("ss -K cannot reset sockets here (needs CAP_NET_ADMIN and SOCK_DESTROY)");
+            return QString();
+        }
+        return port;
+    }
+
+    // Waits until the receiver is connected again on another port.
+    static bool waitReconnected(const QString& oldPort)
+    {
+        return QTest::qWaitFor([&] {
+            const QString now = receiverSocketPort();
+            return !now.isEmpty() && now != oldPort;
+        }, 90000);
+    }
+
+    // A burst with the receiver's connection reset at each of the points
+    // (messages confirmed), waiting for the new connection each time.
+    static void burstWithResets(const QString& run, const QString& tag, int count, int rate,
+        const std::vector<int>& points)
+    {
+        ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+        Burst burst(server->socketPort(), tag, count, rate);
+        for (const int point : points) {
+            ASSERT_TRUE(burst.waitSent(point, 120000)) << burst.errors().toStdString();
+            QString skip;
+            QString port;
+            // A reset right after a reconnect may meet no connection yet.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !(port = resetReceiversConnection(&skip)).isEmpty()
+                                                     || !skip.isEmpty(); },
+                60000));
+            if (!skip.isEmpty()) {
+                burst.finish(300000);
+                VELTA_SKIP_OR_FAIL_IN_CI(skip.toStdString());
+            }
+            ASSERT_TRUE(waitReconnected(port)) << "the receiver did not come back after the reset at " << point;
+        }
+        ASSERT_TRUE(burst.finish(300000)) << burst.errors().toStdString();
+        expectEveryTextOnce(run, tag, burst.sent());
     }
 
     // The receiver's messaging connection as "local:port" words for ss.
@@ -215,27 +285,240 @@ TEST_F(DurabilityTest, BurstWithTheReceiversConnectionReset)
     const int count = 3000;
     Burst burst(server->socketPort(), tag, count, 100);
     ASSERT_TRUE(burst.waitSent(1500, 60000)) << burst.errors().toStdString();
-    const QString port = receiverSocketPort();
-    ASSERT_FALSE(port.isEmpty()) << "the receiver's connection was not found";
+    ASSERT_FALSE(receiverSocketPort().isEmpty()) << "the receiver's connection was not found";
     // Both ends of that connection are torn down with a reset.
-    QProcess ss;
-    ss.start(QStringLiteral("ss"), {QStringLiteral("-K"), QStringLiteral("-tn"), QStringLiteral("("),
-                                       QStringLiteral("sport"), QStringLiteral("="), QStringLiteral(":") + port,
-                                       QStringLiteral("or"), QStringLiteral("dport"), QStringLiteral("="),
-                                       QStringLiteral(":") + port, QStringLiteral(")")});
-    ASSERT_TRUE(ss.waitForFinished(10000));
-    const QString killed = QString::fromUtf8(ss.readAllStandardOutput());
-    if (!killed.contains(QStringLiteral(":") + port)) {
+    QString skip;
+    const QString port = resetReceiversConnection(&skip);
+    if (!skip.isEmpty()) {
         burst.finish(120000);
-        VELTA_SKIP_OR_FAIL_IN_CI("ss -K cannot reset sockets here (needs CAP_NET_ADMIN and SOCK_DESTROY)");
+        VELTA_SKIP_OR_FAIL_IN_CI(skip.toStdString());
     }
+    ASSERT_FALSE(port.isEmpty());
     ASSERT_TRUE(burst.finish(120000)) << burst.errors().toStdString();
     // The receiver came back on a new connection.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QString now = receiverSocketPort();
-        return !now.isEmpty() && now != port;
-    }, 60000));
+    ASSERT_TRUE(waitReconnected(port));
     expectEveryTextOnce(QStringLiteral("connection reset at 1500 of 3000"), tag, burst.sent());
+}
+
+// While the server holds every login's reply back 0.3 s (the texts of the
+// stream reach the new connection before the reply, as from a busy server),
+// a steady stream of 2000 texts at 100 a second has the receiver's
+// connection reset every 250 texts.
+TEST_F(DurabilityTest, SteadyStreamWithResetsWhileTheLoginReplyIsHeldBack)
+{
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "holdLogin"}, {"seconds", 0.3}}).value("ok").toBool());
+    burstWithResets(QStringLiteral("steady stream, reset every 250 of 2000, login reply held 0.3 s"),
+        QStringLiteral("held"), 2000, 100, {250, 500, 750, 1000, 1250, 1500, 1750});
+    EXPECT_TRUE(server->control(QJsonObject{{"cmd", "holdLogin"}, {"seconds", 0}}).value("ok").toBool());
+}
+
+// Every core busy (a spinning thread each, for as long as the test runs)
+// while a burst of 3000 texts, sent as fast as the server confirms them,
+// has the receiver's connection reset three times; each new login's reply
+// comes after texts pushed to its connection.
+TEST_F(DurabilityTest, BurstWithResetsOnALoadedMachine)
+{
+    std::atomic<bool> spinning{true};
+    std::vector<std::thread> load;
+    for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i) {
+        load.emplace_back([&spinning] {
+            volatile unsigned long n = 0;
+            while (spinning.load(std::memory_order_relaxed))
+                n = n + 1;
+        });
+    }
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "holdLogin"}, {"seconds", 0.1}, {"user", kDemo1},
+                                    {"from", "u015"}, {"count", 20}, {"text", "loaded-before-reply"}})
+                    .value("ok")
+                    .toBool());
+    burstWithResets(QStringLiteral("burst of 3000 on a loaded machine, reset at 600, 1500 and 2400"),
+        QStringLiteral("loaded"), 3000, 0, {600, 1500, 2400});
+    EXPECT_TRUE(server->control(QJsonObject{{"cmd", "holdLogin"}, {"seconds", 0}}).value("ok").toBool());
+    spinning = false;
+    for (std::thread& thread : load)
+        thread.join();
+    // The texts pushed before each login's reply (20 per login, numbered
+    // on) are stored once each as well.
+    const QRegularExpression early(QStringLiteral("loaded-before-reply (\\d+)"));
+    std::map<int, int> seen;
+    for (const E2eClient::Row& row : receiver->rows()) {
+        const QRegularExpressionMatch match = early.match(row.message);
+        if (match.hasMatch())
+            ++seen[match.captured(1).toInt()];
+    }
+    ASSERT_GE(seen.size(), 60u) << "20 texts before each of the three login replies";
+    const int pushed = (seen.rbegin()->first / 20 + 1) * 20;
+    int lost = 0;
+    int twice = 0;
+    for (int i = 0; i < pushed; ++i) {
+        lost += seen.count(i) ? 0 : 1;
+        twice += seen.count(i) && seen[i] > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(lost, 0) << "of " << pushed << " pushed before the login replies";
+    EXPECT_EQ(twice, 0);
+}
+
+// The receiver's data folder on a small file system of its own, filled up
+// during a burst of 3000 texts and freed again while the burst goes on: the
+// user is told once that messages cannot be saved, and every text is in the
+// database before any restart (the later texts bring the store back).
+TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
+{
+    if (geteuid() != 0)
+        VELTA_SKIP_OR_FAIL_IN_CI("mounting a small file system for the data folder needs root");
+    auto client = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
+    const QString mountPoint = client->homeDir() + QStringLiteral("/data");
+    // What the client constructor wrote there moves onto the new file system.
+    const QString config = QFileInfo(client->dataRoot() + QStringLiteral("/config.txt")).absoluteFilePath();
+    QFile configFile(config);
+    ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
+    const QByteArray settings = configFile.readAll();
+    configFile.close();
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=48m,mode=0700"), 0)
+        << "mount: " << std::strerror(errno);
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    ASSERT_TRUE(QDir().mkpath(client->dataRoot()));
+    ASSERT_TRUE(configFile.open(QIODevice::WriteOnly));
+    configFile.write(settings);
+    configFile.close();
+
+    // The suite's receiver is closed meanwhile: one client of demo1 at a time.
+    ASSERT_TRUE(receiver->stop());
+    ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
+    ASSERT_EQ(client->run(QStringLiteral("waitmain"), 90000), QString()) << client->output().toStdString();
+
+    const QString tag = QStringLiteral("full");
+    Burst burst(server->socketPort(), tag, 3000, 150);
+    ASSERT_TRUE(burst.waitSent(500, 60000)) << burst.errors().toStdString();
+    // Every byte left is taken.
+    const QString filler = mountPoint + QStringLiteral("/filler");
+    {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray chunk(64 * 1024, 'f');
+        while (fill.write(chunk) == chunk.size() && fill.flush()) {
+        }
+    }
+    // The user is told, in words, while the disk stays full.
+    const QString boxFile = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability_disk_full.txt");
+    QString box;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile in(boxFile);
+        box = client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() && in.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(in.readAll())
+            : QString();
+        return box.contains(QStringLiteral("磁盘空间不足"));
+    }, 60000)) << box.toStdString();
+    ASSERT_TRUE(burst.waitSent(1500, 120000)) << burst.errors().toStdString();
+    // Space comes back; the rest of the burst arrives after it.
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(client->run(QStringLiteral("boxshot ") + QFileInfo(resultPath()).absolutePath()
+                  + QStringLiteral("/durability_disk_full.png")),
+        QString());
+    EXPECT_EQ(client->run(QStringLiteral("boxok")), QString());
+    ASSERT_TRUE(burst.finish(300000)) << burst.errors().toStdString();
+
+    expectEveryTextOnce(QStringLiteral("data folder full from 500 to 1500 of 3000, then freed"), tag, burst.sent(),
+        client.get());
+    // Told once: the notice did not come back.
+    EXPECT_EQ(client->run(QStringLiteral("boxtext ") + boxFile), QString());
+    QFile in(boxFile);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly) && !in.readAll().contains("磁盘空间不足")) << "told once";
+    EXPECT_TRUE(client->stop());
+}
+
+// The rows of every list table of a database (not the conversations).
+std::map<QString, int> listCounts(const QString& path)
+{
+    std::map<QString, int> counts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return counts;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    QStringList tables;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' and name not like 'Chat\\_%' escape '\\'",
+            -1, &list, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    }
+    sqlite3_finalize(list);
+    for (const QString& table : tables) {
+        // The name comes from sqlite_master and is one word of [A-Za-z0-9_].
+        const QByteArray sql = "select count(*) from \"" + table.toUtf8() + "\"";
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+            counts[table] = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(db);
+    return counts;
+}
+
+// An account used before (its lists and conversations stored, their digests
+// in its settings file) starts with its database damaged: the file is set
+// aside, and every list and every text comes back into the new one.
+TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
+{
+    auto client = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
+    ASSERT_TRUE(receiver->stop());
+    ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
+    ASSERT_EQ(client->run(QStringLiteral("waitmain"), 90000), QString()) << client->output().toStdString();
+    const QString tag = QStringLiteral("aside");
+    Burst burst(server->socketPort(), tag, 300, 0);
+    ASSERT_TRUE(burst.finish(120000)) << burst.errors().toStdString();
+    // The address book's pages ask for what they show.
+    for (const char* page : {"page 1", "page 2"})
+        client->run(QString::fromLatin1(page));
+    const QString db = client->dataRoot() + QStringLiteral("/Users/") + kDemo1 + QStringLiteral("/db/ZU.db");
+    std::map<QString, int> before;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        before = listCounts(db);
+        return before[QStringLiteral("Groups")] > 0 && before[QStringLiteral("Departments")] > 0
+               && before[QStringLiteral("Sessions")] > 0;
+    }, 60000));
+    expectEveryTextOnce(QStringLiteral("300 stored before the database is damaged"), tag, burst.sent(), client.get());
+    ASSERT_TRUE(client->stop());
+    before = listCounts(db);
+
+    QFile file(db);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(0) && file.write(QByteArray(16, 'x')) == 16);
+    file.close();
+    ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
+    const QString boxFile = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability_damaged.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QFile in(boxFile);
+        return client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() && in.open(QIODevice::ReadOnly)
+               && in.readAll().contains("已损坏");
+    }, 90000)) << client->output().toStdString();
+    ASSERT_EQ(client->run(QStringLiteral("boxok")), QString());
+    ASSERT_EQ(client->run(QStringLiteral("waitmain"), 90000), QString()) << client->output().toStdString();
+    for (const char* page : {"page 1", "page 2"})
+        client->run(QString::fromLatin1(page));
+
+    std::map<QString, int> after;
+    const bool back = QTest::qWaitFor([&] {
+        after = listCounts(db);
+        for (const auto& table : before) {
+            if (table.second > 0 && after[table.first] < table.second)
+                return false;
+        }
+        return true;
+    }, 90000);
+    QStringList missing;
+    for (const auto& table : before) {
+        if (table.second > 0 && after[table.first] < table.second)
+            missing << QStringLiteral("%1 %2 of %3").arg(table.first).arg(after[table.first]).arg(table.second);
+    }
+    EXPECT_TRUE(back) << "lists not back: " << missing.join(QStringLiteral(", ")).toStdString();
+    expectEveryTextOnce(QStringLiteral("300 pulled again after the damaged database was set aside"), tag, burst.sent(),
+        client.get());
+    EXPECT_TRUE(client->stop());
 }
 
 // 1500 texts sent while the receiver is closed arrive at its next start.

@@ -517,6 +517,122 @@ TEST_F(HistorySyncTest, PushesBeforeThePullOnANewConnectionDoNotMoveItsStart)
     EXPECT_EQ(data().recentSessions().lastTime(), 6001);
 }
 
+// Where the next catch-up starts (the recent list's last time, and the
+// message it resumes from) moves only over messages committed with no gap
+// below them. Each case brings P1 and P2 to a conversation whose history
+// holds OLD-1 (and, with an earlier gap, E1 left marked by a run before)
+// while messages N1 and N2 went missing: the last time must stay until
+// the pull has fetched them, the pull must start from OLD-1, and in the
+// end every message is stored once, with no gap mark left.
+struct CatchUpCase
+{
+    const char* name;
+    enum Arrival { BeforeLoginReply, DuringCatchUp, WriteRefused } arrival;
+    // A receipt that is not stored comes first: the mark goes to P1.
+    bool noticeFirst;
+    // An earlier run (before a restart) left E1 stored with a gap mark
+    // above the last time.
+    bool earlierGap;
+};
+
+class CatchUpPointTest : public HistorySyncTest, public ::testing::WithParamInterface<CatchUpCase>
+{
+};
+
+TEST_P(CatchUpPointTest, MovesOnlyOverWhatIsStored)
+{
+    const CatchUpCase& c = GetParam();
+    sower.facade()->login->setReconnectIntervalMs(20);
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1000; }, 10000));
+    QStringList expected{"N1", "N2", "OLD-1", "P1", "P2"};
+    if (c.earlierGap) {
+        ASSERT_TRUE(pushMessage(textFrom("E1", "u7", "e1", 3000)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 3000; }, 10000));
+        ASSERT_TRUE(data().updateContinuity(L"u7", L"E1", false));
+        data().recentSessions().setLastTime(1000);
+        expected << "E1";
+    }
+    QJsonArray history{textFrom("P2", "u7", "p2", 9000), textFrom("P1", "u7", "p1", 8000),
+        textFrom("N2", "u7", "n2", 5001), textFrom("N1", "u7", "n1", 5000)};
+    if (c.earlierGap)
+        history.append(textFrom("E1", "u7", "e1", 3000));
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})));
+    QJsonObject receipt = textFrom("RC-1", "u7", "", 7000);
+    receipt.insert("msgType", 15);
+    receipt.insert("message", QJsonObject{{"id", "OLD-1"}});
+    const int pullsBefore = pulls().size();
+
+    sqlite3* other = nullptr;
+    if (c.arrival == CatchUpCase::WriteRefused) {
+        // Another writer holds the database while P1 arrives.
+        ASSERT_EQ(sqlite3_open_v2(accountDbPath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+        // The new connection's login reply, or the list of conversations,
+        // comes late; the server pushes meanwhile.
+        const bool early = c.arrival == CatchUpCase::BeforeLoginReply;
+        ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", early ? "login" : "listLastContact"},
+            {"reply", early ? loginReply() : ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})},
+            {"delayMs", 3000}, {"times", 1}}));
+        ASSERT_TRUE(msgPeer.drop());
+        ASSERT_TRUE(waitSent(early ? "login" : "listLastContact", 2, 30000));
+    }
+    const size_t from = ui->events.size();
+    if (c.noticeFirst) {
+        ASSERT_TRUE(pushMessage(receipt));
+    }
+    ASSERT_TRUE(pushMessage(history.at(1).toObject()));
+    const auto received = [&](const wchar_t* id) {
+        return ui->waitFor(
+            [id](const UiEvent& e) { return e.module == UiNotifyModule::MessageReceived && e.text == id; }, 20000,
+            from);
+    };
+    if (c.arrival == CatchUpCase::WriteRefused) {
+        ASSERT_TRUE(received(L"P1"));
+        // Not over P1, which is not stored (the receipt, which needs no
+        // row, may move it that far).
+        EXPECT_LT(data().recentSessions().lastTime(), 8000);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    ASSERT_TRUE(pushMessage(history.at(0).toObject()));
+    ASSERT_TRUE(received(L"P2"));
+    if (c.arrival != CatchUpCase::WriteRefused) {
+        EXPECT_EQ(data().recentSessions().lastTime(), 1000);
+        ASSERT_TRUE(waitSent("ready", 2, 30000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 9000; }, 30000))
+        << data().recentSessions().lastTime();
+
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_GT(asked.size(), pullsBefore);
+    EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "OLD-1");
+    QStringList ids;
+    for (const CMessage& row : stored(L"u7")) {
+        ids << QString::fromStdWString(row.id);
+        EXPECT_EQ(row.isContinuity, 1) << ids.back().toStdString();
+    }
+    std::sort(ids.begin(), ids.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatchUpPointTest,
+    ::testing::Values(CatchUpCase{"PushBeforeTheLoginReply", CatchUpCase::BeforeLoginReply, false, false},
+        CatchUpCase{"PushDuringTheCatchUp", CatchUpCase::DuringCatchUp, false, false},
+        CatchUpCase{"FailedCommit", CatchUpCase::WriteRefused, false, false},
+        CatchUpCase{"GapAboveANotice", CatchUpCase::BeforeLoginReply, true, false},
+        CatchUpCase{"FailedCommitAfterANotice", CatchUpCase::WriteRefused, true, false},
+        CatchUpCase{"RestartWithAGap", CatchUpCase::BeforeLoginReply, false, true},
+        CatchUpCase{"FailedCommitAboveAnEarlierGap", CatchUpCase::WriteRefused, false, true}),
+    [](const ::testing::TestParamInfo<CatchUpCase>& info) { return std::string(info.param.name); });
+
 TEST_F(HistorySyncTest, FailedScrollPullSaysWhy)
 {
     ASSERT_TRUE(loginAndSettle());

@@ -2,6 +2,7 @@
 the HTTPS side channel. A handler returns the reply's "data" (None when it
 has answered itself) or raises ClientError."""
 
+import time
 import uuid
 
 import pinyin
@@ -43,6 +44,11 @@ class Handlers:
         self.help_code = ""
         self.updates = None
         self.web = None
+        # Tests only (testcontrol.py "holdLogin"): how long a login's reply
+        # is held back once the connection counts as the user's, and what
+        # is sent to it meanwhile (a callable given the connection).
+        self.login_hold_seconds = 0.0
+        self.before_login_reply = None
 
     # ---- dispatch --------------------------------------------------------------
 
@@ -80,6 +86,12 @@ class Handlers:
             ticket = self.state.new_ticket(user_id, mac)
         conn.user_id = user_id
         conn.mac = mac
+        # From here on pushes reach the connection, before the reply below,
+        # as they do from a busy server.
+        if self.before_login_reply:
+            self.before_login_reply(conn)
+        if self.login_hold_seconds > 0:
+            time.sleep(self.login_hold_seconds)
         reply = self.state.user(user_id)
         # The web applications, the circle and the password page live under
         # appUrl; the cloud disk's REST service on the same HTTPS port.

@@ -20,6 +20,13 @@ server towards a logged-in client. Without the option nothing here runs.
   {"cmd":"burst","user":U,"from":F,"count":N,"text":T}
       N text messages from F to U ("T 0" ... "T N-1"), stored, pushed in one
       write. Answers {"ok":true,"ids":N,"bytes":n}.
+  {"cmd":"holdLogin","seconds":S,"user":U,"from":F,"count":N,"text":T}
+      From now on every login's reply is held back S seconds once the
+      connection counts as its user's (pushes reach it meanwhile); with
+      "count", each login of U is first sent N text messages from F
+      ("T 0" ... "T N-1", numbered on across logins), stored and pushed
+      before the reply. Seconds 0 and no count end it. Answers
+      {"ok":true}.
   {"cmd":"unacked","user":U}
       {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
       yet acknowledged.
@@ -158,6 +165,31 @@ class TestControl:
                 conn.send_bytes(chunk)
                 total += len(chunk)
             return {"ok": True, "ids": len(pushes), "bytes": total}
+        if name == "holdLogin":
+            handlers = self.messaging.handlers
+            handlers.login_hold_seconds = float(cmd.get("seconds", 0))
+            count = int(cmd.get("count", 0))
+            if count <= 0:
+                handlers.before_login_reply = None
+                return {"ok": True}
+            user, sender, text = cmd["user"], cmd["from"], cmd.get("text", "held")
+            numbered = {"next": 0}
+
+            def push_first(conn):
+                if conn.user_id != user:
+                    return
+                first = numbered["next"]
+                numbered["next"] += count
+                lines = []
+                for message_id, data in self.store_many(sender, user,
+                                                        ["%s %d" % (text, first + i) for i in range(count)]):
+                    with conn.write_lock:
+                        conn.unacked[message_id] = "message"
+                    lines.append(self.wire(conn, self.push_text(message_id, data).encode("utf-8")))
+                conn.send_bytes(b"".join(lines))
+
+            handlers.before_login_reply = push_first
+            return {"ok": True}
         if name == "unacked":
             conns = self.messaging.online(cmd["user"])
             unacked = 0

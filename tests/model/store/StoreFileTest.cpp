@@ -3,6 +3,8 @@
 // moved aside for a fresh one.
 #include "StoreTestSupport.h"
 
+#include "foundation/LocalEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -231,6 +233,93 @@ TEST_F(StoreFileTest, ALockedFileIsNotTakenForADamagedOne)
     sqlite3_close(holder);
     ASSERT_TRUE(center->openDatabase(otherDb().toStdWString()));
     EXPECT_EQ(text(QStringLiteral("select group_concat(id) from Kept")), QStringLiteral("history,pending"));
+}
+
+// The digests of the lists (groups, friends) and the friend-request flag
+// kept in the account's settings describe what its database holds: a new
+// file, made for a new account or in place of a damaged one, starts without
+// them, so that every list is asked for whole; an intact file keeps them.
+TEST_F(StoreFileTest, ANewFileStartsWithoutTheDigestsOfWhatTheOldOneHeld)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> prepare;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"new account", [](const QString&) {}, false},
+        {"damaged file", [](const QString& path) { writeBytes(path, QByteArray(8192, 'x')); }, false},
+        {"intact file",
+            [this](const QString& path) {
+                ASSERT_TRUE(center->openDatabase(path.toStdWString()));
+                ASSERT_TRUE(center->saveMessage(makeMessage(L"peer", L"m1", 1, textAttach(L"x"))));
+                center->closeDatabase();
+            },
+            true},
+    };
+    int account = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("Users/a%1/db/ZU.db").arg(++account));
+        c.prepare(path);
+        center->localEnvironment().userConfig().update([](CUserSettings& settings) {
+            settings.friendsMd5 = L"friends-digest";
+            settings.groupsMd5 = L"groups-digest";
+            settings.existNewFriend = true;
+        });
+        center->openAccountDatabase(path.toStdWString(), L"", L"9.0.0.0");
+        const CUserSettings settings = center->localEnvironment().userConfig().settings();
+        EXPECT_EQ(settings.friendsMd5.empty(), !c.kept);
+        EXPECT_EQ(settings.groupsMd5.empty(), !c.kept);
+        EXPECT_EQ(settings.existNewFriend, c.kept);
+        center->closeDatabase();
+    }
+}
+
+// A batch of messages refused for want of disk space is told once, in
+// words; other refusals are not told so, and the notice comes again only
+// after a batch was stored with room on the disk again.
+TEST_F(StoreFileTest, AFullDiskIsToldOnceUntilMessagesAreStoredAgain)
+{
+    ASSERT_TRUE(center->openDatabase(otherDb().toStdWString()));
+    ASSERT_TRUE(center->saveMessage(makeMessage(L"peer", L"m0", 1, textAttach(L"x"))));
+    const long long pages = scalar(QStringLiteral("pragma page_count"));
+    const auto fill = [&](const wchar_t* prefix) {
+        // The file may not grow: the next rows find no room.
+        scalar(QStringLiteral("pragma max_page_count=%1").arg(pages + 1));
+        bool refused = false;
+        for (int i = 0; i < 200 && !refused; ++i) {
+            refused = !center->saveMessage(makeMessage(L"peer", prefix + std::to_wstring(i), 10 + i,
+                textAttach(std::wstring(2000, L'y'))));
+        }
+        return refused;
+    };
+    ASSERT_TRUE(fill(L"a"));
+    center->noteMessageWrite(false);
+    ASSERT_TRUE(fill(L"b"));
+    center->noteMessageWrite(false);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), QStringLiteral("磁盘空间不足，消息无法保存"));
+
+    // Room again: stored, then full once more.
+    scalar(QStringLiteral("pragma max_page_count=1073741823"));
+    ASSERT_TRUE(center->saveMessage(makeMessage(L"peer", L"c0", 500, textAttach(L"x"))));
+    center->noteMessageWrite(true);
+    ASSERT_TRUE(fill(L"d"));
+    center->noteMessageWrite(false);
+    EXPECT_EQ(told.size(), 2);
+
+    // A refusal of another kind (the file held by another writer) is not.
+    scalar(QStringLiteral("pragma max_page_count=1073741823"));
+    center->noteMessageWrite(true);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(otherDb()).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(center->saveMessage(makeMessage(L"peer", L"e0", 900, textAttach(L"x"))));
+    center->noteMessageWrite(false);
+    sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(told.size(), 2);
 }
 
 } // namespace
