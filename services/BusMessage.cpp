@@ -463,7 +463,7 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
             if (data) {
                 written = data->updateMessageId(conversationId, localId, serverId, time, MessageAcked)
                           && (copy.isContinuity == 1 || data->updateContinuity(conversationId, serverId, false));
-                written = written || !data->databaseOpen();
+                written = written || data->keepsNoHistory();
                 data->noteMessageWrite(written);
             }
             postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, localId, std::wstring(), &copy);

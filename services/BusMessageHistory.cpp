@@ -494,7 +494,7 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
     }
     // Without an account database this session keeps no history (the login
     // said so); failing the pull would only end every login in a disconnect.
-    if (!stored && !data->databaseOpen())
+    if (!stored && data->keepsNoHistory())
         stored = true;
     if (!stored || (batched && !data->commitTransaction())) {
         // Nothing of the page is kept or announced: the pull failed, and the

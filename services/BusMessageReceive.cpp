@@ -214,9 +214,10 @@ void CBusMessage::flushReceived()
     if (batched && !stored)
         data->rollbackTransaction();
     // Without an account database this session keeps no messages (the login
-    // said so); they still get their pictures.
+    // said so); they still get their pictures. Before the login has opened
+    // it (pushes that overtake the login's reply) they are not stored.
     const bool keeping = data && data->databaseOpen();
-    if (!stored && !keeping)
+    if (!stored && data->keepsNoHistory())
         stored = true;
     if (!stored || (batched && !data->commitTransaction())) {
         // The messages are still shown, but nothing of them counts as
@@ -348,7 +349,7 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
     bool written = true;
     if (data) {
         data->deleteMessage(conversationId, recalledId);
-        written = data->saveMessage(notice) || !data->databaseOpen();
+        written = data->saveMessage(notice) || data->keepsNoHistory();
     }
     CSession conversation;
     makeSession(notice, conversation);

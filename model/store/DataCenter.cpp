@@ -327,6 +327,11 @@ bool CDataCenter::newDatabaseFile() const
     return m_newDatabaseFile;
 }
 
+bool CDataCenter::keepsNoHistory() const
+{
+    return !databaseOpen() && !storeProblem().isEmpty();
+}
+
 void CDataCenter::noteMessageWrite(bool stored)
 {
     {

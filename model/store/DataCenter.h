@@ -160,6 +160,10 @@ public:
     // Whether the last open made a new file (a new account's, or one made in
     // place of a damaged file set aside): it holds nothing yet.
     bool newDatabaseFile() const;
+    // The session goes on without an account database, as the user was told
+    // (the file could not be opened or was refused): nothing is kept. Before
+    // the login has opened the file this is false: a write then fails.
+    bool keepsNoHistory() const;
 
     // The outcome of a batch of received messages. A failure for want of
     // disk space is told to the user once ("磁盘空间不足，消息无法保存"),
@@ -237,9 +241,11 @@ public:
     // such a gap was stored without what precedes it), else the newest
     // acknowledged message. False when the conversation holds none.
     bool getResumeMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
-    // The same for a catch-up from the last time since: below the oldest
-    // gap newer than it when there is one (every gap made since then lies
-    // above the message answered), else as above.
+    // The same for a catch-up from the last time since: the newest message
+    // held before the first gap newer than it was stored, and older than
+    // that gap, when there is one (every gap made since then, and every
+    // message that arrived after it, lies above the message answered), else
+    // as above.
     bool getResumeMessage(const std::wstring& conv, std::int32_t kind, std::int64_t since, CMessage& out);
     // That newest gap: the acknowledged message marked as not following its
     // predecessor, and the newest acknowledged message below it. False when

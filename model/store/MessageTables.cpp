@@ -786,12 +786,17 @@ bool CMessageTables::selectServerMessageBelowGap(const std::wstring& conv, std::
 bool CMessageTables::selectServerMessageBelowGapSince(const std::wstring& conv, std::int32_t kind,
     std::int64_t since, CMessage& out)
 {
+    // The gap is the first stored (lowest rowid) of those marks: messages
+    // arriving after it may be older than it, and what was stored before
+    // it is what the store held when the gap began.
     const QString t = chatTableName(conv);
     const QString acked = QStringLiteral(" isLocal=0 and (status=%1 or status=%2)").arg(MessageAcked).arg(MessageRead);
+    const QString gap = QStringLiteral(" from ") + t + QStringLiteral(" where isContinuity=0 and") + acked
+        + QStringLiteral(" and time > :since and time > (select min(time) from ") + t + QStringLiteral(" where")
+        + acked + QStringLiteral(") order by rowid LIMIT 1)");
     CSqlStatement st(QStringLiteral("select * from ") + t + QStringLiteral(" where") + acked
-        + QStringLiteral(" and time < (select min(time) from ") + t + QStringLiteral(" where isContinuity=0 and")
-        + acked + QStringLiteral(" and time > :since and time > (select min(time) from ") + t
-        + QStringLiteral(" where") + acked + QStringLiteral(")) order by time desc, rowid desc LIMIT 1"));
+        + QStringLiteral(" and rowid < (select rowid") + gap + QStringLiteral(" and time < (select time") + gap
+        + QStringLiteral(" order by time desc, rowid desc LIMIT 1"));
     st.bindInt64("since", since);
     return readOneMessage(st, conv, kind, out);
 }

@@ -59,9 +59,10 @@ public:
     bool selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
     // The newest acknowledged message marked as not following its predecessor.
     bool selectNewestGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
-    // The newest acknowledged message below the oldest gap mark newer than
-    // the time (a gap mark on the conversation's oldest message, where the
-    // stored history begins, does not count).
+    // The newest acknowledged message stored before, and older than, the
+    // first stored gap mark newer than the time (a gap mark on the
+    // conversation's oldest message, where the stored history begins, does
+    // not count).
     bool selectServerMessageBelowGapSince(const std::wstring& conv, std::int32_t kind, std::int64_t since,
         CMessage& out);
     bool selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

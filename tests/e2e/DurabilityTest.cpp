@@ -486,6 +486,12 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
     ASSERT_TRUE(client->stop());
     before = listCounts(db);
 
+    // Everything in the file itself (nothing left in its log), then its
+    // header spoilt.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &writer), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(writer, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
     QFile file(db);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(0) && file.write(QByteArray(16, 'x')) == 16);
     file.close();

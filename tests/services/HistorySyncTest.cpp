@@ -533,6 +533,9 @@ struct CatchUpCase
     // An earlier run (before a restart) left E1 stored with a gap mark
     // above the last time.
     bool earlierGap;
+    // As at the program's start, the account database opens only with the
+    // login's reply: what comes before it cannot be stored yet.
+    bool atStart = false;
 };
 
 class CatchUpPointTest : public HistorySyncTest, public ::testing::WithParamInterface<CatchUpCase>
@@ -580,6 +583,8 @@ TEST_P(CatchUpPointTest, MovesOnlyOverWhatIsStored)
         ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", early ? "login" : "listLastContact"},
             {"reply", early ? loginReply() : ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})},
             {"delayMs", 3000}, {"times", 1}}));
+        if (c.atStart)
+            data().closeDatabase();
         ASSERT_TRUE(msgPeer.drop());
         ASSERT_TRUE(waitSent(early ? "login" : "listLastContact", 2, 30000));
     }
@@ -629,7 +634,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CatchUpPointTest,
         CatchUpCase{"FailedCommit", CatchUpCase::WriteRefused, false, false},
         CatchUpCase{"GapAboveANotice", CatchUpCase::BeforeLoginReply, true, false},
         CatchUpCase{"FailedCommitAfterANotice", CatchUpCase::WriteRefused, true, false},
-        CatchUpCase{"RestartWithAGap", CatchUpCase::BeforeLoginReply, false, true},
+        CatchUpCase{"PushBeforeTheLoginReplyAtAStart", CatchUpCase::BeforeLoginReply, false, false, true},
+        CatchUpCase{"RestartWithAGap", CatchUpCase::BeforeLoginReply, false, true, true},
+        CatchUpCase{"RestartWithAGapAndTheDatabaseOpen", CatchUpCase::BeforeLoginReply, false, true},
         CatchUpCase{"FailedCommitAboveAnEarlierGap", CatchUpCase::WriteRefused, false, true}),
     [](const ::testing::TestParamInfo<CatchUpCase>& info) { return std::string(info.param.name); });
 
