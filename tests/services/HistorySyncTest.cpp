@@ -280,7 +280,7 @@ TEST_F(HistorySyncTest, WithoutAnAccountDatabaseTheLoginPullStillEndsInReady)
     // a newer client) keeps no history; pulling must not fail on that, or
     // every login would end in a disconnect and never become ready.
     ASSERT_TRUE(loginAndSettle());
-    data().closeDatabase();
+    ASSERT_TRUE(loseTheAccountDatabase());
     ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", page("NS", 2, "u7", 5000)}})}}));
     ASSERT_TRUE(msgPeer.reply("listLastContact",
         ok(QJsonObject{{"list", QJsonArray{contact(textFrom("NS1", "u7", "m", 5000), 2)}}})));

@@ -188,7 +188,7 @@ TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
 TEST_F(MessageReceiveTest, WithoutAnAccountDatabaseAPushedImageStillFetchesItsPicture)
 {
     ASSERT_TRUE(loginAndSettle());
-    data().closeDatabase();
+    ASSERT_TRUE(loseTheAccountDatabase());
     QJsonObject image = textFrom("NI-1", "u23", "", 1700000000400);
     image.insert("msgType", 3);
     image.insert("message", QJsonObject{{"attachId", "IMG9"}, {"attachExt", "jpg"}, {"thumbw", 10}, {"thumbh", 10},

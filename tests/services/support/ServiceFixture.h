@@ -215,6 +215,17 @@ protected:
         return QTest::qWaitFor([&] { return stored(conversationId, kind).size() >= count; }, timeoutMs);
     }
 
+    // The session goes on without its account database, as when the file
+    // cannot be opened at login: the store is closed and the user told.
+    bool loseTheAccountDatabase()
+    {
+        QFile blocker(root.filePath("not-a-folder"));
+        if (!blocker.open(QIODevice::WriteOnly))
+            return false;
+        blocker.close();
+        return !data().openDatabase(root.filePath("not-a-folder/db/ZU.db").toStdWString()) && data().keepsNoHistory();
+    }
+
     // The account database file of the signed-in user (empty before login).
     QString accountDbPath() const
     {
