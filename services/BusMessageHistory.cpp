@@ -55,10 +55,11 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     m_caughtUp = false;
     m_caughtUpConversations.clear();
     {
-        // Holes belong to the account whose writes failed.
+        // Holes belong to the account whose writes failed (those made before
+        // the first login's reply, to the account logging in).
         const std::wstring account = data ? data->currentUserId() : std::wstring();
         std::lock_guard<std::mutex> lock(m_holesMutex);
-        if (account != m_holesAccount)
+        if (!m_holesAccount.empty() && account != m_holesAccount)
             m_holes.clear();
         m_holesAccount = account;
     }
