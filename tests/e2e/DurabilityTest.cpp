@@ -170,6 +170,26 @@ protected:
                 break;
             }
         }
+        if (lost > 0 || twice > 0)
+            keepLogs(tag, *client);
+    }
+
+    // The receiver's logs of a run that lost or doubled texts, kept in the
+    // build folder (e2e/durability-<tag>-logs) for reading afterwards.
+    static void keepLogs(const QString& tag, const E2eClient& client)
+    {
+        const QString kept = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability-") + tag
+                             + QStringLiteral("-logs");
+        QDir(kept).removeRecursively();
+        const QDir root(client.dataRoot());
+        for (QDirIterator it(client.dataRoot(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next();
+            const QString target = kept + QLatin1Char('/') + root.relativeFilePath(file);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::copy(file, target);
+        }
+        std::printf("the receiver's logs: %s\n", kept.toUtf8().constData());
     }
 
     // Tears the receiver's messaging connection down with a reset at both
@@ -544,11 +564,13 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
     EXPECT_EQ(receiver->run(QStringLiteral("shot ") + dir + QStringLiteral("/durability_main.png")), QString());
     ASSERT_EQ(receiver->run(QStringLiteral("open u015 0")), QString());
     const QString shown = dir + QStringLiteral("/durability_chat.txt");
+    // The conversation holds every run of the suite by now (some 16,000
+    // texts): on a loaded machine one look at it may take most of a minute.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         QFile in(shown);
-        return receiver->run(QStringLiteral("chattext ") + shown).isEmpty() && in.open(QIODevice::ReadOnly)
+        return receiver->run(QStringLiteral("chattext ") + shown, 90000).isEmpty() && in.open(QIODevice::ReadOnly)
                && in.readAll().contains("backlog-1499");
-    }, 30000));
+    }, 180000));
     EXPECT_EQ(receiver->run(QStringLiteral("shotchat ") + dir + QStringLiteral("/durability_chat.png")), QString());
 }
 
