@@ -450,33 +450,19 @@ TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
     EXPECT_TRUE(client->stop());
 }
 
-// The rows of every list table of a database (not the conversations).
-std::map<QString, int> listCounts(const QString& path)
+// The rows of every list table of a client's database (not the
+// conversations).
+std::map<QString, int> listCounts(const E2eClient& client)
 {
     std::map<QString, int> counts;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return counts;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    QStringList tables;
-    sqlite3_stmt* list = nullptr;
-    if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' and name not like 'Chat\\_%' escape '\\'",
-            -1, &list, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(list) == SQLITE_ROW)
-            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-    }
-    sqlite3_finalize(list);
+    const QStringList tables =
+        client.column(QStringLiteral("select name from sqlite_master where type='table' and name not like 'Chat\\_%' escape '\\'"));
     for (const QString& table : tables) {
         // The name comes from sqlite_master and is one word of [A-Za-z0-9_].
-        const QByteArray sql = "select count(*) from \"" + table.toUtf8() + "\"";
-        sqlite3_stmt* count = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
-            counts[table] = sqlite3_column_int(count, 0);
-        sqlite3_finalize(count);
+        const QStringList count = client.column(QStringLiteral("select count(*) from \"%1\"").arg(table));
+        if (!count.isEmpty())
+            counts[table] = count.first().toInt();
     }
-    sqlite3_close(db);
     return counts;
 }
 
@@ -498,13 +484,13 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
     const QString db = client->dataRoot() + QStringLiteral("/Users/") + kDemo1 + QStringLiteral("/db/ZU.db");
     std::map<QString, int> before;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        before = listCounts(db);
+        before = listCounts(*client);
         return before[QStringLiteral("Groups")] > 0 && before[QStringLiteral("Departments")] > 0
                && before[QStringLiteral("Sessions")] > 0;
     }, 60000));
     expectEveryTextOnce(QStringLiteral("300 stored before the database is damaged"), tag, burst.sent(), client.get());
     ASSERT_TRUE(client->stop());
-    before = listCounts(db);
+    before = listCounts(*client);
 
     // Everything in the file itself (nothing left in its log), then its
     // header spoilt.
@@ -529,7 +515,7 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
 
     std::map<QString, int> after;
     const bool back = QTest::qWaitFor([&] {
-        after = listCounts(db);
+        after = listCounts(*client);
         for (const auto& table : before) {
             if (table.second > 0 && after[table.first] < table.second)
                 return false;
