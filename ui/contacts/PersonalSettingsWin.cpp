@@ -127,6 +127,7 @@ CMyHeadWidge::CMyHeadWidge(QWidget* parent)
         // It sits on the avatar picture.
         buttons->setLightGlyphs(true);
     }
+    setTitleBar(bar);
     top->addWidget(bar);
     column->addLayout(top);
     column->addStretch();

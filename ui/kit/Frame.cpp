@@ -11,11 +11,15 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +27,121 @@ namespace {
 bool isSelfPlacedType(Qt::WindowType type)
 {
     return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen;
+}
+
+// The scroll area's widget when the window's top band stays in place: the
+// content sits in it moved up by the band's height, so the part of the
+// content under the band is not shown twice.
+class CTopCutContent : public QWidget
+{
+public:
+    CTopCutContent(QWidget* content, int cut) : m_content(content), m_cut(cut)
+    {
+        setObjectName(QStringLiteral("FrameScrollContent"));
+        content->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        m_content->setGeometry(0, -m_cut, width(), height() + m_cut);
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QWidget* m_content;
+    int m_cut;
+};
+
+// The window's top band above its scroll area: it holds the title bar, with
+// its close button, and shows what lies under the title bar in the content
+// (a background, a picture), so the window looks as it was made while the
+// rest of it scrolls.
+class CTitleBand : public QWidget
+{
+public:
+    CTitleBand(QWidget* window, QWidget* content, QWidget* bar, QWidget* holder, int height)
+        : QWidget(window), m_content(content), m_bar(bar), m_holder(holder)
+    {
+        setObjectName(QStringLiteral("FrameTitleBand"));
+        setFixedHeight(height);
+        bar->setParent(this);
+        bar->show();
+        // Anything drawn anew in the window may be what lies under the band.
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !m_painting) {
+            placeBar();
+            update();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        placeBar();
+        QWidget::resizeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_content) {
+            return;
+        }
+        m_painting = true;
+        const qreal ratio = devicePixelRatioF();
+        QPixmap strip(size() * ratio);
+        strip.setDevicePixelRatio(ratio);
+        strip.fill(Qt::transparent);
+        // The title bar's place in the content is an empty stand-in.
+        m_content->render(&strip, QPoint(), QRegion(rect()), QWidget::DrawChildren);
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, strip);
+        m_painting = false;
+    }
+
+private:
+    // Where the stand-in lies, within the band's width.
+    void placeBar()
+    {
+        if (!m_bar || !m_holder || !m_content) {
+            return;
+        }
+        QRect at(m_holder->mapTo(m_content, QPoint(0, 0)), m_bar->size());
+        if (at.right() >= width()) {
+            at.moveLeft(std::max(0, width() - at.width()));
+        }
+        if (m_bar->geometry() != at) {
+            m_bar->setGeometry(at);
+        }
+    }
+
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_bar;
+    QPointer<QWidget> m_holder;
+    bool m_painting = false;
+};
+
+// Puts an empty stand-in of the same size where `bar` lies, in its parent's
+// layout or at its place.
+QWidget* standIn(QWidget* bar)
+{
+    QWidget* owner = bar->parentWidget();
+    auto* holder = new QWidget(owner);
+    holder->setObjectName(QStringLiteral("FrameTitleBarPlace"));
+    holder->setFixedSize(bar->size());
+    QLayoutItem* replaced = owner->layout() ? owner->layout()->replaceWidget(bar, holder) : nullptr;
+    if (replaced) {
+        delete replaced;
+    } else {
+        holder->setGeometry(bar->geometry());
+    }
+    holder->setVisible(true);
+    return holder;
 }
 
 } // namespace
@@ -413,6 +532,14 @@ void CFrame::showEvent(QShowEvent* event)
         m_firstShown = true;
         fitToScreen();
         placeUnplacedWindow();
+        if (m_sizeRestored && isWindow()) {
+            // Wider than its screen, it reaches onto the next one, not off
+            // the desktop.
+            const QRect kept = keptOnDesktop(geometry(), workAreas());
+            if (kept.topLeft() != pos()) {
+                move(kept.topLeft());
+            }
+        }
     }
     QFrame::showEvent(event);
 }
@@ -436,6 +563,9 @@ void CFrame::fitToScreen()
         return;
     }
     const QSize area = onScreen->availableGeometry().size();
+    // A size the user left the window at is cut only where the whole desktop
+    // cannot hold it; any other is kept within one screen.
+    const QSize room = m_sizeRestored ? keptOnDesktop(QRect(QPoint(), size()), workAreas()).size() : area;
     const bool fixed = minimumSize() == maximumSize();
     if (!fixed) {
         const QSize least = layout() ? layout()->totalMinimumSize() : QSize(0, 0);
@@ -443,7 +573,7 @@ void CFrame::fitToScreen()
             // The content can shrink to the screen: only the window's own
             // minimum and size are bounded.
             setMinimumSize(minimumSize().boundedTo(area));
-            resize(size().boundedTo(area));
+            resize(size().boundedTo(room));
             return;
         }
     } else if (width() <= area.width() && height() <= area.height()) {
@@ -453,8 +583,22 @@ void CFrame::fitToScreen()
 
     const QMargins margins = contentsMargins();
     const QSize inner = needed - QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+
+    // The title bar, with the close button, stays above the scroll area: the
+    // band from the window's top to the title bar's bottom does not scroll.
+    if (layout()) {
+        layout()->activate();
+    }
+    QWidget* title = m_titleBar;
+    int band = 0;
+    if (title && isAncestorOf(title) && title->isVisibleTo(this)) {
+        band = title->mapTo(this, QPoint(0, title->height())).y() - margins.top();
+        if (band <= 0 || band > area.height() / 3) {
+            band = 0;
+        }
+    }
+
     auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("FrameScrollContent"));
     const QList<QWidget*> loose = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     if (QLayout* own = layout()) {
         content->setLayout(own); // takes the layout and the widgets it holds
@@ -469,22 +613,37 @@ void CFrame::fitToScreen()
             child->setVisible(!hidden);
         }
     }
-    if (fixed) {
-        content->setFixedSize(inner);
+    QWidget* scrolled = content;
+    QWidget* titleBand = nullptr;
+    if (band > 0) {
+        QWidget* holder = standIn(title);
+        scrolled = new CTopCutContent(content, band);
+        titleBand = new CTitleBand(this, content, title, holder, band);
     } else {
-        content->setMinimumSize(inner);
+        content->setObjectName(QStringLiteral("FrameScrollContent"));
+    }
+    const QSize shownInner = inner - QSize(0, band);
+    if (fixed) {
+        scrolled->setFixedSize(shownInner);
+    } else {
+        scrolled->setMinimumSize(shownInner);
     }
 
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("FrameScrollArea"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
-    scroller->setWidget(content);
+    scroller->setWidget(scrolled);
     // The window's own look shows through.
     scroller->viewport()->setAutoFillBackground(false);
+    scrolled->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (titleBand) {
+        column->addWidget(titleBand);
+    }
     column->addWidget(scroller);
 
     // Room for the scroll bar across the side that still fits.
@@ -501,9 +660,27 @@ void CFrame::fitToScreen()
         setFixedSize(fitted);
     } else {
         setMinimumSize(fitted);
-        resize(size().expandedTo(fitted).boundedTo(area));
+        resize(size().expandedTo(fitted).boundedTo(room.expandedTo(fitted)));
     }
     scroller->show();
+    if (titleBand) {
+        titleBand->show();
+    }
+}
+
+void CFrame::restoreSize(const QSize& saved)
+{
+    resize(saved);
+    m_sizeRestored = true;
+}
+
+QList<QRect> CFrame::workAreas() const
+{
+    QList<QRect> areas;
+    for (const QScreen* each : QGuiApplication::screens()) {
+        areas.append(each->availableGeometry());
+    }
+    return areas;
 }
 
 void CFrame::placeUnplacedWindow()

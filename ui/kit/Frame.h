@@ -6,6 +6,7 @@
 #include "ui/kit/StyleManager.h"
 
 #include <QFrame>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -77,6 +78,9 @@ public:
     void setShowPosition(ShowPositionMode mode) { m_showPosition = mode; }
     BorderRegion hitRegion() const { return m_hitRegion; }
     bool isFirstShown() const { return m_firstShown; }
+    // Gives the window the size the user left it at: kept as long as the
+    // desktop can hold it, also when it is larger than one screen.
+    void restoreSize(const QSize& saved);
 
     // Runs the window's skin loader, then gives `inner` (the widget holding
     // all content, a child of the frame) the drop shadow.
@@ -112,6 +116,7 @@ private:
     void placeWindow();
     void placeUnplacedWindow();
     void fitToScreen();
+    QList<QRect> workAreas() const;
     void updateTitleButtons();
     void updateShadowForState();
 
@@ -126,6 +131,7 @@ private:
     bool m_edgeTop = false;
     bool m_resizeDisabled = false;
     bool m_firstShown = false;
+    bool m_sizeRestored = false;
     QRect m_dragRect;
     int m_borderWidth = 5;
     ShowPositionMode m_showPosition = ShowLeaveAlone;

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kWindowKey[] = "veltaWindowKey";
@@ -72,4 +74,19 @@ void stopFlashWindow(QWidget* widget)
     // A second alert is ignored while one is on, so it cannot end the first;
     // the window's own clearing slot (what a timed alert runs) does.
     QMetaObject::invokeMethod(widget->windowHandle(), "_q_clearAlert", Qt::DirectConnection);
+}
+
+QRect keptOnDesktop(const QRect& wanted, const QList<QRect>& workAreas)
+{
+    QRect desktop;
+    for (const QRect& area : workAreas) {
+        desktop = desktop.united(area);
+    }
+    if (desktop.isEmpty()) {
+        return wanted;
+    }
+    QRect kept(wanted.topLeft(), wanted.size().boundedTo(desktop.size()));
+    kept.moveLeft(std::max(desktop.left(), std::min(kept.left(), desktop.right() + 1 - kept.width())));
+    kept.moveTop(std::max(desktop.top(), std::min(kept.top(), desktop.bottom() + 1 - kept.height())));
+    return kept;
 }

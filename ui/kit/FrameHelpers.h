@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -19,3 +21,9 @@ void showMaximizedToDesktop(QWidget* widget);
 // Asks the desktop to draw attention to a top-level window, and to stop.
 void flashWindow(QWidget* widget);
 void stopFlashWindow(QWidget* widget);
+// Where a window of a size the user chose earlier (a saved size) goes, asked
+// for at `wanted`: it keeps that size wherever the desktop, all the screens'
+// work areas together, can hold it, a window wider than one screen
+// included, and is moved onto the desktop. Only a size larger than the
+// whole desktop is cut.
+QRect keptOnDesktop(const QRect& wanted, const QList<QRect>& workAreas);

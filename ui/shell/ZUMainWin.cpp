@@ -179,7 +179,7 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     setDesktopFailureTeller([this](const QString& text) { CMessageBox::showNotice(QStringLiteral("提示："), text, this); });
 
     if (sizes)
-        resize(sizes->width(), sizes->height());
+        restoreSize(QSize(sizes->width(), sizes->height()));
     applyModuleConfig();
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/FakeWindowControls.h"
 #include "ui/contacts/PersonalSettingsWin.h"
 #include "ui/contacts/SystemSettingsWin.h"
+#include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/PushButton.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -43,6 +45,9 @@ struct ScaledSettings : ::testing::Test
         EXPECT_LE(window->height(), area.height());
         EXPECT_TRUE(area.contains(window->frameGeometry())) << "opens on the screen";
         ASSERT_TRUE(bottom->isVisible());
+        auto* bar = qobject_cast<CCustomTitleBar*>(window->titleBar());
+        ASSERT_TRUE(bar && bar->closeBtn());
+        const QRect closeAtTop(bar->closeBtn()->mapTo(window, QPoint(0, 0)), bar->closeBtn()->size());
         if (auto* scroller = window->findChild<QScrollArea*>()) {
             scroller->ensureWidgetVisible(bottom, 0, 0);
         }
@@ -51,6 +56,10 @@ struct ScaledSettings : ::testing::Test
         EXPECT_TRUE(window->rect().contains(shown)) << "reachable at the bottom";
         const QWidget* under = window->childAt(shown.center());
         EXPECT_TRUE(under == bottom || bottom->isAncestorOf(under)) << "nothing covers it";
+        // The close button did not scroll away with the content.
+        EXPECT_EQ(QRect(bar->closeBtn()->mapTo(window, QPoint(0, 0)), bar->closeBtn()->size()), closeAtTop);
+        EXPECT_TRUE(window->rect().contains(closeAtTop));
+        EXPECT_EQ(window->childAt(closeAtTop.center()), bar->closeBtn()) << "the close button is uncovered";
         // For people to look at: the window scrolled to its bottom.
         QDir gallery(QStringLiteral(VELTA_BINARY_DIR));
         gallery.mkpath(QStringLiteral("gallery"));

@@ -297,6 +297,33 @@ TEST(Frame, OnTheOffscreenStandInScreenWindowsKeepTheSizeTheyWereMadeWith)
     EXPECT_EQ(fixed.findChild<QScrollArea*>(), nullptr);
 }
 
+TEST(Frame, ASavedSizeIsKeptWhereverTheDesktopCanHoldIt)
+{
+    // Two screens side by side, the right one shorter, each less a panel.
+    const QList<QRect> twoScreens = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+    struct Case
+    {
+        const char* name;
+        QList<QRect> areas;
+        QRect wanted;
+        QRect kept;
+    };
+    const Case cases[] = {
+        {"within one screen", twoScreens, QRect(100, 50, 930, 600), QRect(100, 50, 930, 600)},
+        {"wider than one screen, across both", twoScreens, QRect(0, 0, 2600, 900), QRect(0, 0, 2600, 900)},
+        {"wider than one screen, moved onto the desktop", twoScreens, QRect(1500, 0, 2600, 900),
+         QRect(600, 0, 2600, 900)},
+        {"wider than the desktop", twoScreens, QRect(0, 0, 4000, 900), QRect(0, 0, 3200, 900)},
+        {"taller than the desktop", twoScreens, QRect(10, 10, 930, 1300), QRect(10, 0, 930, 1040)},
+        {"one screen, wider than it", {QRect(0, 0, 1366, 728)}, QRect(0, 0, 1600, 700), QRect(0, 0, 1366, 700)},
+        {"no screen known", {}, QRect(5, 5, 930, 600), QRect(5, 5, 930, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keptOnDesktop(c.wanted, c.areas), c.kept);
+    }
+}
+
 TEST(Frame, FindChildWindowByItsKeyWhileAssistiveToolsReadItsTitle)
 {
     auto* player = new CTestWindow;

@@ -3,11 +3,14 @@
 
 #include "KitTestEnvironment.h"
 
+#include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/Frame.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -107,6 +110,11 @@ TEST(FrameOnBareX, NoWindowOpensLargerThanTheScreenAndItsContentStaysReachable)
         CContentWindow window(QSize(400, 300), false);
         auto* column = new QVBoxLayout(window.content);
         column->setContentsMargins(0, 0, 0, 0);
+        // The title bar at the window's top, its close button at the right.
+        auto* bar = qobject_cast<CCustomTitleBar*>(window.createTitleBar());
+        ASSERT_NE(bar, nullptr);
+        window.setTitleBar(bar);
+        column->addWidget(bar, 0, Qt::AlignRight);
         auto* top = new QLabel(QStringLiteral("设置"), window.content);
         column->addWidget(top);
         column->addStretch();
@@ -139,9 +147,48 @@ TEST(FrameOnBareX, NoWindowOpensLargerThanTheScreenAndItsContentStaysReachable)
         // The content keeps the size it was laid out for, and its last line
         // can be scrolled into view.
         EXPECT_GE(window.content->height(), std::max(c.contentHeight, c.fixed ? c.size.height() : 0));
+        QToolButton* close = bar->closeBtn();
+        const QRect closeAtTop(close->mapTo(&window, QPoint(0, 0)), close->size());
         scroller->ensureWidgetVisible(last, 0, 0);
         QApplication::processEvents();
         const QRect shown(last->mapTo(&window, QPoint(0, 0)), last->size());
         EXPECT_TRUE(window.rect().contains(shown)) << "the last line is reachable";
+        // Scrolled to the end, the title bar has not moved with the content:
+        // its close button is where it was, uncovered, and closes the window.
+        for (QScrollBar* scrollBar : {scroller->verticalScrollBar(), scroller->horizontalScrollBar()})
+            scrollBar->setValue(scrollBar->maximum());
+        QApplication::processEvents();
+        ASSERT_GT(scroller->verticalScrollBar()->value() + scroller->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(QRect(close->mapTo(&window, QPoint(0, 0)), close->size()), closeAtTop);
+        EXPECT_TRUE(window.rect().contains(closeAtTop)) << "the close button is on the window";
+        EXPECT_EQ(window.childAt(closeAtTop.center()), close) << "nothing covers the close button";
+        EXPECT_FALSE(scroller->geometry().intersects(closeAtTop)) << "it is not in the scroll area";
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!window.isVisible());
+    }
+}
+
+TEST(FrameOnBareX, ASavedSizeIsKeptUnlessTheDesktopCannotHoldIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char* name;
+        QSize saved;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {"fits", QSize(area.width() - 50, area.height() - 40), QSize(area.width() - 50, area.height() - 40)},
+        {"larger than the desktop", area.size() + QSize(300, 200), area.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CContentWindow window(QSize(400, 300), false);
+        window.setMinimumSize(200, 100);
+        window.restoreSize(c.saved);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(window.size(), c.shown);
+        EXPECT_TRUE(area.contains(window.geometry())) << "on the desktop";
     }
 }
