@@ -152,8 +152,10 @@ void CBaseCreateGroupBox::syncLeftLists(const QString& id, bool checked)
     for (CCommonList* list : {getMainList(), searchList()}) {
         for (int i = 0; i < list->count(); ++i) {
             CCommonListItem* row = list->item(i);
-            if (row && row->id() == id && row->itemType() == ItemTypeSimpleHead && row->isCheckBoxVisible()
-                && row->isChecked() != checked)
+            // Without the force flag the tick follows only where the row's
+            // own box shows and is enabled; the list itself may be hidden
+            // (the friends while search results stand in their place).
+            if (row && row->id() == id && row->itemType() == ItemTypeSimpleHead && row->isChecked() != checked)
                 row->setChecked(checked, false);
         }
     }

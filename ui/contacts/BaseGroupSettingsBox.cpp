@@ -256,6 +256,9 @@ CLabelButton* CBaseGroupSettingsBox::addLinkRow(CVBoxLayout* column, const QStri
     delete link->boxLayout()->takeAt(0);
     link->setFixedSize(400 - 26 - 20, 40);
     row->addWidget(link);
+    // The row's room beyond its fixed parts goes here, not around the link:
+    // the caption stays at the indent and the arrow at the check boxes' edge.
+    row->addStretch();
     *arrow = new QToolButton(row);
     (*arrow)->setAutoRaise(true);
     (*arrow)->setFixedSize(6, 13);

@@ -3,7 +3,17 @@
 #include "ui/kit/StyleManager.h"
 
 #include <QBitmap>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// The separators' ends lie this far within the menu's sides.
+constexpr int kSeparatorInset = 8;
+
+} // namespace
 
 CMenu::CMenu(QWidget* parent) : QMenu(parent)
 {
@@ -54,6 +64,33 @@ void CMenu::setActionVisible(const QString& text, bool visible)
 void CMenu::paintEvent(QPaintEvent* event)
 {
     QMenu::paintEvent(event);
+    // A separator is a thin line inset like the items' text, not a rule from
+    // border to border.
+    QPainter lines(this);
+    for (QAction* action : actions()) {
+        if (!action->isSeparator() || !action->isVisible()) {
+            continue;
+        }
+        // A fixed-width menu narrower than its items keeps them at their
+        // own width: the row ends as far within the menu's right side (its
+        // border) as it starts within the left.
+        const QRect whole = actionGeometry(action);
+        const int border = std::max(whole.left(), 0);
+        QRect row = whole;
+        row.setRight(std::min(whole.right(), width() - 1 - border));
+        if (!event->rect().intersects(row)) {
+            continue;
+        }
+        lines.fillRect(row, QColor(0xff, 0xff, 0xff));
+        if (border > 0 && whole.right() > row.right()) {
+            // The row was painted over the right border: the border again.
+            lines.fillRect(QRect(row.right() + 1, row.top(), border, row.height()), CStyleManager(this).borderColor());
+        }
+        const int y = row.top() + row.height() / 2;
+        lines.fillRect(QRect(QPoint(row.left() + kSeparatorInset, y), QPoint(row.right() - kSeparatorInset, y)),
+                       QColor(0xe5, 0xe5, 0xe5));
+    }
+    lines.end();
     const int radius = CStyleManager(this).maxRadius();
     if (radius <= 0) {
         return;

@@ -2,6 +2,8 @@
 
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/GifControl.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
@@ -14,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QToolButton>
@@ -182,13 +183,13 @@ QWidget* CBaseLoginWnd::buildLoginFace(QWidget* inner)
     m_loadingGif->setGeometry(65, -3, 150, 150);
     m_loadingGif->setFileName(imagePath(QStringLiteral("/loginWnd/loading.gif")));
     m_loadingGif->stop(true);
-    m_headButton = new QToolButton(headArea);
+    m_headButton = new CHeadWidget(headArea);
     m_headButton->setObjectName(QStringLiteral("headButton"));
-    m_headButton->setGeometry(88, 20, 105, 105);
     m_headButton->setIconSize(QSize(105, 105));
+    m_headButton->move(88, 20);
     m_headButton->setCursor(Qt::ArrowCursor);
-    m_headButton->setFocusPolicy(Qt::NoFocus);
-    m_headButton->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
+    m_headButton->button()->setCursor(Qt::ArrowCursor);
+    m_headButton->button()->setFocusPolicy(Qt::NoFocus);
     setHeadImage(imagePath(QStringLiteral("/heads/user_gray.png")));
     column->addWidget(headArea);
     column->addSpacing(15);
@@ -414,23 +415,10 @@ void CBaseLoginWnd::clickLogin()
 
 void CBaseLoginWnd::setHeadImage(const QString& path)
 {
-    const QSize size = m_headButton->iconSize();
-    QImage picture(path);
-    if (picture.isNull())
-        picture = QImage(imagePath(QStringLiteral("/heads/user_gray.png")));
-    QImage round(size, QImage::Format_ARGB32_Premultiplied);
-    round.fill(Qt::transparent);
-    QPainter painter(&round);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), size), picture);
-    // The mask is opaque where the picture is cut away.
-    const QImage mask(imagePath(QStringLiteral("/heads/140mask.png")));
-    if (!mask.isNull()) {
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        painter.drawImage(QRect(QPoint(0, 0), size), mask);
-    }
-    painter.end();
-    m_headButton->setIcon(QIcon(QPixmap::fromImage(round)));
+    const QString mask = QString::fromLatin1(CHeadWidgetManager::kMaskPath);
+    m_headButton->setHead(path, mask, m_headButton->size());
+    if (m_headButton->icon().isNull())
+        m_headButton->setHead(imagePath(QStringLiteral("/heads/user_gray.png")), mask, m_headButton->size());
 }
 
 void CBaseLoginWnd::finishLogin(bool ok)

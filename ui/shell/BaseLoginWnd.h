@@ -11,6 +11,7 @@ class CGifControl;
 class CLoginEditBox;
 class CPushButton;
 class QLabel;
+class CHeadWidget;
 class QToolButton;
 
 // The widget half of every login window: 290 x 420, frameless, with a login
@@ -51,7 +52,7 @@ public:
     // Clicks the login button as the user would.
     void clickLogin();
     CPushButton* loginButton() const { return m_loginButton; }
-    QToolButton* getHeadButton() const { return m_headButton; }
+    CHeadWidget* getHeadButton() const { return m_headButton; }
     // Shows a picture in the avatar button, cut to a circle.
     void setHeadImage(const QString& path);
 
@@ -135,7 +136,7 @@ private:
     CPushButton* m_registerButton = nullptr;
     QLabel* m_separatorLabel = nullptr;
     QLabel* m_loggingLabel = nullptr;
-    QToolButton* m_headButton = nullptr;
+    CHeadWidget* m_headButton = nullptr;
     CGifControl* m_loadingGif = nullptr;
     QPointer<QPropertyAnimation> m_slideAnimation;
 };

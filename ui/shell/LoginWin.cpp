@@ -15,6 +15,7 @@
 #include "ui/shell/UserNameSelWin.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/HeadButton.h"
+#include "ui/kit/HeadWidget.h"
 #include "ui/kit/SimpleHeadItem.h"
 
 #include <QFileInfo>
@@ -210,8 +211,17 @@ CSimpleHeadItem* CLoginWin::makePickerRow(const QString& rowId, const QString& t
 
 void CLoginWin::showAvatar(const std::wstring& userId)
 {
+    CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx();
     if (userId.empty()) {
+        // The window's own default picture; no later download reaches it.
+        if (heads)
+            heads->removeWidget(getHeadButton());
         setHeadImage(imagePath(QStringLiteral("/heads/user_gray.png")));
+        return;
+    }
+    if (heads) {
+        // The account's picture now, and its download when it arrives.
+        heads->setHead(getHeadButton(), QString::fromStdWString(userId), static_cast<int>(AvatarKind::User));
         return;
     }
     CPhoto photo;

@@ -112,6 +112,24 @@ TEST_F(CreateGroupFixture, TickingAPersonAnywhereSelectsThemOnceAndTicksEveryRow
     EXPECT_FALSE(dialog->treeBox()->okButton()->isEnabled());
 }
 
+TEST_F(CreateGroupFixture, APersonTickedInTheSearchStaysTickedWhenTheSearchIsCleared)
+{
+    open();
+    dialog->searchBar()->setText(QStringLiteral("张"));
+    auto reply = listOf(std::vector<CSession>{groupUserHit(L"u1", L"张三")});
+    dialog->notify(M::UserSearch, kOk, L"张", L"", reply.get());
+    CCommonListItem* hit = dialog->searchList()->itemById("u1");
+    ASSERT_NE(hit, nullptr);
+    ASSERT_FALSE(dialog->getMainList()->isVisible()) << "the results stand in the friends' place";
+    hit->setChecked(true, true);
+    dialog->ItemClickedSel("u1", true); // the search row's click
+    dialog->searchBar()->setText(QString());
+    ASSERT_TRUE(dialog->getMainList()->isVisible());
+    EXPECT_TRUE(friendRow("u1")->isChecked()) << "the friend row shows the tick made in the search";
+    EXPECT_FALSE(friendRow("u3")->isChecked());
+    EXPECT_EQ(selectedTexts(), QStringList{"u1:张三"});
+}
+
 TEST_F(CreateGroupFixture, PresetIdsAreDisabledEverywhereAndNeverSelected)
 {
     open({"u1"});

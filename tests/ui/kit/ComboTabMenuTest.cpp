@@ -17,10 +17,13 @@
 #include "ui/kit/Widget.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -291,4 +294,29 @@ TEST(UserMenu, CoreHostAsksTheWindowControls)
     EXPECT_EQ(texts(other.get()), QStringList({"查看资料", "加为好友", "发送消息"}));
     EXPECT_EQ(controls.contactsFake.count("canTalkTo"), 1);
     CUserMenu::releaseInstance();
+}
+
+TEST(Menu, SeparatorsAreInsetLinesWithinTheBorder)
+{
+    CMenu menu;
+    menu.setFixedWidth(110);
+    menu.addAction(QStringLiteral("系统设置"));
+    QAction* separator = menu.addSeparator();
+    menu.addAction(QStringLiteral("退出"));
+    menu.ensurePolished();
+    menu.adjustSize();
+    const QImage picture = menu.grab().toImage();
+    const QRect row = menu.actionGeometry(separator);
+    const qreal ratio = picture.devicePixelRatio();
+    // The darkest pixel of the separator's row at a given x.
+    const auto darkest = [&](int x) {
+        int value = 255;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            value = std::min(value, qGray(picture.pixel(int(x * ratio), int(y * ratio))));
+        return value;
+    };
+    EXPECT_LT(darkest(menu.width() / 2), 240) << "a line in the middle";
+    EXPECT_LT(darkest(menu.width() - 1), 240) << "the border runs on past the separator";
+    for (int x : {2, 6, menu.width() - 7, menu.width() - 3})
+        EXPECT_EQ(darkest(x), 255) << "no line near the side at x = " << x;
 }

@@ -4,9 +4,12 @@
 // login, the identity picker, the accounts drop-down and the token login.
 #include "ShellTestEnvironment.h"
 
+#include "model/Photo.h"
 #include "network/UiNotify.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/GifControl.h"
+#include "ui/kit/HeadWidget.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/PushButton.h"
 #include "ui/shell/LoginEditBox.h"
 #include "ui/shell/LoginRules.h"
@@ -463,6 +466,48 @@ TEST_F(LoginWinTest, DeletingTheShownAccountRefillsFromTheNewestRemaining)
     whenPickerOpens([&](CUserNameSelWin* dropDown) { emit dropDown->list()->itemClicked(QStringLiteral("0")); });
     window->onUserNameIconClicked();
     EXPECT_EQ(window->userName(), "bob");
+}
+
+TEST_F(LoginWinTest, TheAccountsOwnPictureShowsAndFollowsItsDownload)
+{
+    CHeadWidgetManagerEx heads;
+    const auto solid = [](Qt::GlobalColor colour) {
+        QImage image(140, 140, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    };
+    CPhoto stored;
+    stored.image = QVariant::fromValue(solid(Qt::red));
+    stored.path = L"/pictures/u-alice.png";
+    controls.contactsFake.photos[L"u-alice"] = stored;
+    CLocalEnvironment& env = environment();
+    env.globalConfig().addUser(L"alice", L"pw-a", false);
+    env.globalConfig().setUserId(L"alice", L"u-alice");
+    auto window = makeWindow(true);
+    window->show();
+    CHeadWidget* head = window->getHeadButton();
+    const auto middle = [head] {
+        return head->icon().pixmap(head->size()).toImage().pixelColor(head->width() / 2, head->height() / 2);
+    };
+    EXPECT_EQ(head->size(), QSize(105, 105));
+    EXPECT_EQ(head->imagePath(), "/pictures/u-alice.png");
+    EXPECT_EQ(middle(), QColor(Qt::red)) << "the picture on disk at once";
+    heads.setHeadImage(QStringLiteral("u-alice"), solid(Qt::blue));
+    EXPECT_EQ(middle(), QColor(Qt::blue)) << "the downloaded picture replaces it";
+
+    // The account removed: the window's default picture, which a later
+    // download of the account's picture leaves alone.
+    whenPickerOpens([](CUserNameSelWin* dropDown) {
+        CSimpleHeadItem* row = rowOf(dropDown, 0);
+        ASSERT_NE(row, nullptr);
+        emit row->delBtnClicked(row->id());
+    });
+    window->onUserNameIconClicked();
+    ASSERT_EQ(window->userName(), "");
+    const QColor fallback = middle();
+    EXPECT_NE(fallback, QColor(Qt::blue));
+    heads.setHeadImage(QStringLiteral("u-alice"), solid(Qt::green));
+    EXPECT_EQ(middle(), fallback);
 }
 
 TEST_F(LoginWinTest, TokenLoginOfTheTokenProject)
