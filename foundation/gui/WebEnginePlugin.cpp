@@ -13,6 +13,8 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 namespace {
 
 QOpenGLContext* g_shareContext = nullptr;
+const char kGlIntegration[] = "QT_XCB_GL_INTEGRATION";
+bool g_glOffByDefault = false;
 
 void deleteShareContext()
 {
@@ -22,6 +24,25 @@ void deleteShareContext()
 }
 
 } // namespace
+
+void drawWithoutGlUnlessAsked()
+{
+    if (qEnvironmentVariableIsSet(kGlIntegration))
+        return;
+    qputenv(kGlIntegration, "none");
+    g_glOffByDefault = true;
+}
+
+void settleGlChoice()
+{
+    if (!g_glOffByDefault)
+        return;
+    // The platform picks its GL integration once, on the first question
+    // about GL; ask it while the variable is set.
+    QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv(kGlIntegration);
+    g_glOffByDefault = false;
+}
 
 void ensureGlShareContext()
 {

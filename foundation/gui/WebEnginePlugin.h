@@ -10,6 +10,16 @@
 // that holds the web engine is loaded: the web engine finds it in place, as
 // if it had been made at the start.
 
+// Windows are drawn without GL unless the user's environment names a GL
+// integration (QT_XCB_GL_INTEGRATION): the first window would otherwise
+// bring the whole GL stack (some 45 MiB resident with software rendering),
+// which nothing but the web pages uses, and they compose in software
+// without it. Before the application object exists.
+void drawWithoutGlUnlessAsked();
+// After the application object exists: the platform reads the choice now,
+// and the programs started later inherit the user's environment, not it.
+void settleGlChoice();
+
 // Makes the global share context, as Qt does at the start, unless there is
 // one already. Once only, from the GUI thread after the application object
 // exists. If GL is not available the context stays invalid and the web

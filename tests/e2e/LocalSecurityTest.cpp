@@ -1,6 +1,7 @@
 // The real client on a machine other people use too, and at its end: the
 // cloud disk's access token appears in no argument or environment of a
-// program it starts; without a session runtime folder its channels live in a
+// program it starts, nor does its choice to draw without GL (no GL library
+// is loaded); without a session runtime folder its channels live in a
 // private folder of its own and nothing is left in the shared temporary
 // folder; and however it ends (its menu's quit, SIGTERM at a session's
 // log-out, SIGHUP) the account's database file holds everything, its log
@@ -100,6 +101,16 @@ TEST_F(LocalSecurityTest, TheCloudDiskTokenIsInNoArgumentOrEnvironmentOfAProgram
     for (const QString& file : entriesOf(seen)) {
         const QByteArray text = readFile(seen + QLatin1Char('/') + file);
         EXPECT_FALSE(text.contains(token)) << file.toStdString() << ": " << QByteArray(text).replace('\0', ' ').toStdString();
+    }
+    // The client draws without GL unless its environment asks for GL, and
+    // what it starts inherits the user's environment, not that choice.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        const QByteArray maps = readFile(QStringLiteral("/proc/%1/maps").arg(demo1.pid()));
+        ASSERT_FALSE(maps.isEmpty());
+        for (const char* library : {"libGLX_mesa", "_dri.so", "libLLVM"})
+            EXPECT_FALSE(maps.contains(library)) << library << " is loaded";
+        for (const QString& file : entriesOf(seen).filter(QStringLiteral(".environ")))
+            EXPECT_FALSE(readFile(seen + QLatin1Char('/') + file).contains("QT_XCB_GL_INTEGRATION")) << file.toStdString();
     }
     // And so for what the program started that still runs.
     for (const QString& helper : demo1.helpers()) {

@@ -12,6 +12,7 @@
 #include "ui/kit/UserMenu.h"
 
 #include "foundation/Log.h"
+#include "foundation/gui/WebEnginePlugin.h"
 #include "foundation/PrivateRuntime.h"
 
 #ifdef VELTA_LINKED_PLUGINS
@@ -164,10 +165,12 @@ int main(int argc, char** argv)
     preventSessionBusLaunch();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    drawWithoutGlUnlessAsked();
     // Qt::AA_ShareOpenGLContexts is not set here: the share context the web
     // engine needs is made when its plug-in is loaded (WebEnginePlugin.h).
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);
+    settleGlChoice();
     // The desktop's menu entry ("velta.desktop") and its icon belong to our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("velta"));
 
