@@ -126,9 +126,11 @@ void CBusCompanyApp::taskMain(void* owner, void* task)
     delete record;
 }
 
-std::wstring CBusCompanyApp::fetch(const std::wstring& url, const std::wstring& loggedUrl, QJsonObject& reply)
+std::wstring CBusCompanyApp::fetch(const std::wstring& url, const std::wstring& loggedUrl, QJsonObject& reply,
+    CHttpSession* session)
 {
     CHttpClient client;
+    client.setSession(session);
     client.setCancelToken(&m_stop);
     client.setLoggedUrl(loggedUrl);
     std::wstring body;
@@ -181,6 +183,9 @@ void CBusCompanyApp::loadAppList(const std::wstring& departmentId)
 
 void CBusCompanyApp::pollLoop()
 {
+    // The polls ask the same servers every pass: they keep their connections
+    // and TLS sessions instead of a full handshake per application and pass.
+    CHttpSession session;
     while (!m_stop.load()) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -196,11 +201,11 @@ void CBusCompanyApp::pollLoop()
             }
             m_lastPassMs = current;
         }
-        pollPass();
+        pollPass(&session);
     }
 }
 
-void CBusCompanyApp::pollPass()
+void CBusCompanyApp::pollPass(CHttpSession* session)
 {
     CDataCenter* data = dataCenter();
     if (!data)
@@ -210,18 +215,18 @@ void CBusCompanyApp::pollPass()
     for (const CDataBase* item : apps.items) {
         if (m_stop.load())
             return;
-        pollUnread(*static_cast<const CApp*>(item));
+        pollUnread(*static_cast<const CApp*>(item), session);
     }
 }
 
-void CBusCompanyApp::pollUnread(const CApp& app)
+void CBusCompanyApp::pollUnread(const CApp& app, CHttpSession* session)
 {
     CDataCenter* data = dataCenter();
     if (!data || app.unreadUrl.empty())
         return;
     QJsonObject reply;
     const std::wstring url = data->expandAppUrl(app.unreadUrl, std::wstring());
-    if (!fetch(url, app.unreadUrl, reply).empty() || m_stop.load())
+    if (!fetch(url, app.unreadUrl, reply, session).empty() || m_stop.load())
         return;
     const QJsonObject result = reply.value(QStringLiteral("data")).toObject();
     if (!result.value(QStringLiteral("success")).toBool(false))
@@ -249,7 +254,7 @@ void CBusCompanyApp::pollApp(const std::wstring& appId)
         CApp cached;
         if (data->appCache().getData(appId, &cached))
             app.unreadUrl = cached.unreadUrl;
-        pollUnread(app);
+        pollUnread(app, nullptr);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 class CApp;
+class CHttpSession;
 class IMonotonicClock;
 
 // The company web applications: their list per organisation and their
@@ -62,8 +63,10 @@ private:
 
     void loadAppList(const std::wstring& departmentId);
     void pollLoop();
-    void pollPass();
-    void pollUnread(const CApp& app);
+    void pollPass(CHttpSession* session);
+    // One application's unread count, through the poll loop's session
+    // (or, null, a connection of its own).
+    void pollUnread(const CApp& app, CHttpSession* session);
     void pollApp(const std::wstring& appId);
     void markRead(const std::wstring& appId);
     void updateAppUnread(const CApp& app);
@@ -71,8 +74,8 @@ private:
     // One GET whose log line names loggedUrl in place of the address (the
     // address carries the ticket and other session values); the parsed
     // reply and the check's error text (empty when usable).
-    std::wstring fetch(const std::wstring& url, const std::wstring& loggedUrl, QJsonObject& data);
-    // Sleeps up to ms; true when stop was asked meanwhile.
+    std::wstring fetch(const std::wstring& url, const std::wstring& loggedUrl, QJsonObject& data,
+        CHttpSession* session = nullptr);
     qint64 now() const;
 
     CTaskThreads m_tasks;

@@ -45,6 +45,9 @@ bool loadCurl(CurlLibrary& library)
     resolveCurlFunction(handle, "curl_mime_free", library.mimeFree, missing);
     resolveCurlFunction(handle, "curl_slist_append", library.slistAppend, missing);
     resolveCurlFunction(handle, "curl_slist_free_all", library.slistFreeAll, missing);
+    resolveCurlFunction(handle, "curl_share_init", library.shareInit, missing);
+    resolveCurlFunction(handle, "curl_share_setopt", library.shareSetopt, missing);
+    resolveCurlFunction(handle, "curl_share_cleanup", library.shareCleanup, missing);
     decltype(&::curl_global_init) globalInit = nullptr;
     resolveCurlFunction(handle, "curl_global_init", globalInit, missing);
     if (!missing.isEmpty()) {

@@ -23,6 +23,9 @@ struct CurlLibrary
     decltype(&::curl_mime_free) mimeFree = nullptr;
     decltype(&::curl_slist_append) slistAppend = nullptr;
     decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&::curl_share_init) shareInit = nullptr;
+    decltype(&::curl_share_setopt) shareSetopt = nullptr;
+    decltype(&::curl_share_cleanup) shareCleanup = nullptr;
 };
 
 // The library with its global state made, loaded on the first call; nullptr

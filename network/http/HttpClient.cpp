@@ -206,6 +206,24 @@ bool isHttpsUrl(const std::wstring& url)
     return isHttpsUrl(QString::fromStdWString(url));
 }
 
+CHttpSession::CHttpSession()
+{
+    const CurlLibrary* curl = curlLibrary();
+    CURLSH* share = curl ? curl->shareInit() : nullptr;
+    if (!share)
+        return;
+    for (const curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+        curl->shareSetopt(share, CURLSHOPT_SHARE, data);
+    m_share = share;
+}
+
+CHttpSession::~CHttpSession()
+{
+    // Closes the connections it kept.
+    if (m_share)
+        curlLibrary()->shareCleanup(static_cast<CURLSH*>(m_share));
+}
+
 CHttpClient::CHttpClient() = default;
 
 CHttpClient::~CHttpClient()
@@ -268,7 +286,10 @@ int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
     const CurlLibrary& curl = *library;
     resetBuffer();
     prepareHandle(curl, handle, url);
-    curl.easySetopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    if (m_session && m_session->m_share)
+        curl.easySetopt(handle, CURLOPT_SHARE, m_session->m_share);
+    else
+        curl.easySetopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_timeoutSeconds));
     curl.easySetopt(handle, CURLOPT_TIMEOUT, static_cast<long>(m_timeoutSeconds));
     curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);

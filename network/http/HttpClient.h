@@ -24,6 +24,26 @@ public:
 bool isHttpsUrl(const std::wstring& url);
 bool isHttpsUrl(const QString& url);
 
+// What the GETs of one thread that asks the same servers again and again
+// (the applications' unread polls) keep between requests: the open
+// connection, which a later GET to the same server goes on using, the TLS
+// session, which a new connection resumes instead of a full handshake, and
+// the name look-ups. Without one every GET opens a connection of its own and
+// closes it after. For the thread that made it only; it outlives every
+// client that uses it.
+class CHttpSession
+{
+public:
+    CHttpSession();
+    ~CHttpSession();
+    CHttpSession(const CHttpSession&) = delete;
+    CHttpSession& operator=(const CHttpSession&) = delete;
+
+private:
+    friend class CHttpClient;
+    void* m_share = nullptr; // the libcurl share handle; null when none could be made
+};
+
 class CHttpClient
 {
 public:
@@ -70,6 +90,9 @@ public:
 
     void setTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }
 
+    // GETs through the session (null: each on a connection of its own).
+    void setSession(CHttpSession* session) { m_session = session; }
+
     // The text that log lines name in place of the address (for addresses
     // that carry secrets the general redaction cannot know); empty: the
     // address, redacted.
@@ -96,6 +119,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     QString m_loggedUrl;
     const std::atomic<bool>* m_cancelToken = nullptr;
+    CHttpSession* m_session = nullptr;
 
     // Download state decided from the status line of the final response.
     BodyMode m_bodyMode = BodyMode::Memory;

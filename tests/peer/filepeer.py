@@ -40,6 +40,8 @@ DEFAULTS = {
     # them, served in turn (the last one repeats); wins over "ask"; holdMs
     # waits that long before answering
     "askReplies": {},
+    # true: answers keep their connection open for the next request
+    "keepAlive": False,
     # path (without leading "/") -> number of first requests dropped unanswered
     "dropFirst": {},
     # base/download.do per file id: ignoreRange, status, cutAfter (bytes),
@@ -128,13 +130,15 @@ class Handler(peerserver.Handler):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Connection", "close")
+        keep = config()["keepAlive"]
+        if not keep:
+            self.send_header("Connection", "close")
         for key, value in (headers or {}).items():
             self.send_header(key, value)
         self.end_headers()
         if body:
             self.wfile.write(body)
-        self.close_connection = True
+        self.close_connection = not keep
 
     def reply_json(self, obj, status=200):
         self.reply(status, json.dumps(obj, ensure_ascii=False))
@@ -149,6 +153,9 @@ class Handler(peerserver.Handler):
             "queryOrder": [k for k, _ in urllib.parse.parse_qsl(url.query, keep_blank_values=True)],
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "time": time.time(),
+            # the connection it came on, and whether its TLS session was resumed
+            "clientPort": self.client_address[1],
+            "tlsResumed": bool(getattr(self.connection, "session_reused", False)),
         }
 
     def dropped(self, path, cfg):

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -95,6 +96,64 @@ TEST_F(HttpClientTest, GetRetriesUntilAnAttemptSucceeds)
     EXPECT_EQ(client.get(url("text?body=never"), reply), CURLE_GOT_NOTHING);
     EXPECT_TRUE(reply.empty());
     EXPECT_EQ(peer->requestsTo("text").size(), 5);
+}
+
+// Three GETs one after another, each by a client of its own; the
+// connections they came on and whether each resumed a TLS session, as the
+// peer saw them.
+struct Connections
+{
+    QList<int> ports;
+    QList<bool> resumed;
+};
+
+Connections threeGets(const FilePeer& peer, CHttpSession* session, const std::wstring& address)
+{
+    for (int i = 0; i < 3; ++i) {
+        CHttpClient client;
+        client.setSession(session);
+        std::wstring reply;
+        EXPECT_EQ(client.get(address, reply), 0);
+        EXPECT_EQ(reply, L"x");
+    }
+    Connections seen;
+    for (const QJsonObject& request : peer.requestsTo("text")) {
+        seen.ports << request.value("clientPort").toInt();
+        seen.resumed << request.value("tlsResumed").toBool();
+    }
+    return seen;
+}
+
+TEST_F(HttpClientTest, GetsThroughASessionKeepTheirConnectionOrResumeTheirTlsSession)
+{
+    const std::wstring address = url("text?body=x");
+    // Without a session each GET has a connection and a full handshake of its own.
+    for (const bool keepAlive : {false, true}) {
+        peer->setConfig({{"keepAlive", keepAlive}});
+        peer->clearRequests();
+        const Connections alone = threeGets(*peer, nullptr, address);
+        ASSERT_EQ(alone.ports.size(), 3);
+        EXPECT_EQ(QSet<int>(alone.ports.begin(), alone.ports.end()).size(), 3);
+        EXPECT_EQ(alone.resumed, QList<bool>({false, false, false}));
+    }
+    // Through a session: one connection while the server keeps it open...
+    {
+        CHttpSession session;
+        peer->setConfig({{"keepAlive", true}});
+        peer->clearRequests();
+        const Connections kept = threeGets(*peer, &session, address);
+        ASSERT_EQ(kept.ports.size(), 3);
+        EXPECT_EQ(QSet<int>(kept.ports.begin(), kept.ports.end()).size(), 1);
+    }
+    // ... and, when the server closes each one, new connections that resume
+    // the first one's TLS session.
+    CHttpSession session;
+    peer->setConfig({});
+    peer->clearRequests();
+    const Connections closed = threeGets(*peer, &session, address);
+    ASSERT_EQ(closed.ports.size(), 3);
+    EXPECT_EQ(QSet<int>(closed.ports.begin(), closed.ports.end()).size(), 3);
+    EXPECT_EQ(closed.resumed, QList<bool>({false, true, true}));
 }
 
 TEST_F(HttpClientTest, GetReplyEndsAtItsFirstZeroByte)
