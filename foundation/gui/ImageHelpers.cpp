@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -13,6 +15,25 @@
 #include <algorithm>
 
 namespace {
+
+// The pictures of the file read by its suffix's format alone (the first
+// one, or all); none when that format does not read it.
+QList<QImage> readBySuffix(const QString& path, bool all)
+{
+    QList<QImage> images;
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format.isEmpty())
+        return images;
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    do {
+        QImage image = reader.read();
+        if (image.isNull())
+            break;
+        images.append(image);
+    } while (all && reader.jumpToNextImage());
+    return images;
+}
 
 int greyIndex(QRgb pixel)
 {
@@ -74,6 +95,31 @@ QSize scaledToFit(int w, int h, int maxW, int maxH)
 {
     // A size that already fits is kept, as fitSize does.
     return fitSize(w, h, maxW, maxH);
+}
+
+QImage readImageFile(const QString& path)
+{
+    const QList<QImage> images = readBySuffix(path, false);
+    if (!images.isEmpty())
+        return images.first();
+    // Misnamed, or no suffix (a missing file is read by nothing).
+    return QFileInfo::exists(path) ? QImageReader(path).read() : QImage();
+}
+
+QPixmap readPixmapFile(const QString& path)
+{
+    return QPixmap::fromImage(readImageFile(path));
+}
+
+QIcon readIconFile(const QString& path)
+{
+    const QList<QImage> images = readBySuffix(path, true);
+    if (images.isEmpty())
+        return QFileInfo::exists(path) ? QIcon(path) : QIcon();
+    QIcon icon;
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
 }
 
 bool loadImageFile(QImage* image, const QString& path)

@@ -5,8 +5,20 @@
 #include <QString>
 #include <string>
 
+class QIcon;
 class QIODevice;
 class QPixmap;
+
+// Reads a picture file in the format its suffix names, without asking which
+// reader takes it: to answer that, Qt loads every installed image plug-in
+// (with their codec libraries) before it tries its own PNG reader. Only a
+// file that does not read so (misnamed, or without a suffix) is then read by
+// its content. A null image when neither reads it.
+QImage readImageFile(const QString& path);
+QPixmap readPixmapFile(const QString& path);
+// An icon of every picture in the file (an .ico holds several sizes), read as
+// above.
+QIcon readIconFile(const QString& path);
 
 // Decodes a picture file by its content, whatever its suffix says (a PNG
 // named .jpg loads). False for a null out image, a file that cannot be

@@ -9,6 +9,7 @@
 #include "tests/services/support/ServiceFixture.h"
 
 #include <QDirIterator>
+#include <QSet>
 #include <QElapsedTimer>
 
 namespace {
@@ -73,7 +74,11 @@ protected:
         return QJsonObject{{"body", json(reply)}};
     }
 
-    bool setPages(const QJsonObject& pages) { return setAskReplies(QJsonObject(), QJsonObject{{"pages", pages}}); }
+    // Served as the applications' servers serve them, keeping connections open.
+    bool setPages(const QJsonObject& pages)
+    {
+        return setAskReplies(QJsonObject(), QJsonObject{{"pages", pages}, {"keepAlive", true}});
+    }
 
     int requestsTo(const QString& path) { return filePeer.requestsTo(path).size(); }
     bool waitRequests(const QString& path, int n)
@@ -144,6 +149,13 @@ TEST_F(CompanyAppServiceTest, ListThenPollPassesPublishOnlyChangedCounters)
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].text, L"a2");
     EXPECT_EQ(requestsTo("unread/a1"), 2);
+    // Both passes asked on one connection.
+    QSet<int> connections;
+    for (const char* path : {"unread/a1", "unread/a2", "unread/a3"}) {
+        for (const QJsonObject& request : filePeer.requestsTo(QLatin1String(path)))
+            connections.insert(request.value("clientPort").toInt());
+    }
+    EXPECT_EQ(connections.size(), 1);
 
     // Opening a1 clears it at once and calls its clean-unread address.
     const size_t opened = ui->events.size();

@@ -1,5 +1,7 @@
 #include "ui/kit/BubbleImages.h"
 
+#include "foundation/gui/ImageHelpers.h"
+
 #include <QStringList>
 
 QString CBubbleImages::fileName(Piece which)
@@ -17,6 +19,6 @@ void CBubbleImages::load(const QString& dir)
         return;
     }
     for (int i = 0; i < static_cast<int>(m_pieces.size()); ++i) {
-        m_pieces[static_cast<size_t>(i)] = QImage(dir + fileName(static_cast<Piece>(i)));
+        m_pieces[static_cast<size_t>(i)] = readImageFile(dir + fileName(static_cast<Piece>(i)));
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/shell/BaseLoginWnd.h"
 
+#include "foundation/gui/ImageHelpers.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidget.h"
@@ -75,7 +76,7 @@ CBaseLoginWnd::CBaseLoginWnd(QWidget* parent, Qt::WindowFlags flags)
     setObjectName(QStringLiteral("loginWin"));
     const QString project = CSkinManager::instance() ? CSkinManager::instance()->projectName() : QString();
     setWindowTitle(QStringLiteral("%1-登录").arg(project));
-    setWindowIcon(QIcon(imagePath(QStringLiteral("/public/logo_desk.ico"))));
+    setWindowIcon(readIconFile(imagePath(QStringLiteral("/public/logo_desk.ico"))));
     setProperty(kConfigState, false);
 
     auto* layout = new QVBoxLayout(this);
@@ -127,7 +128,7 @@ QWidget* CBaseLoginWnd::buildLoginTitleBar(QWidget* parent)
     row->addSpacing(11);
     auto* logo = new QLabel(bar);
     logo->setObjectName(QStringLiteral("loginTopLogo"));
-    logo->setPixmap(QPixmap(imagePath(QStringLiteral("/loginWnd/login_top_logo.png"))));
+    logo->setPixmap(readPixmapFile(imagePath(QStringLiteral("/loginWnd/login_top_logo.png"))));
     row->addWidget(logo);
     row->addSpacing(6);
     auto* title = new QLabel(bar);
@@ -176,7 +177,7 @@ QWidget* CBaseLoginWnd::buildLoginFace(QWidget* inner)
     auto* ring = new QLabel(headArea);
     ring->setObjectName(QStringLiteral("headMask"));
     ring->setGeometry(82, 14, 117, 117);
-    ring->setPixmap(QPixmap(imagePath(QStringLiteral("/loginWnd/headMask.png"))));
+    ring->setPixmap(readPixmapFile(imagePath(QStringLiteral("/loginWnd/headMask.png"))));
     ring->setScaledContents(true);
     m_loadingGif = new CGifControl(headArea);
     m_loadingGif->setObjectName(QStringLiteral("loadingGif"));
