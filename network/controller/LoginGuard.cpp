@@ -7,14 +7,51 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-std::unique_ptr<QLockFile> makeLock(const QString& path)
+enum class LockTake { Held, Taken, Failed };
+
+// Opens the lock file (made when missing) and takes the kernel's lock on it
+// without waiting; the file's descriptor is in fd when it is held. A holder
+// removes the file as it lets go: a lock taken on a file that is no longer
+// the one under its name is let go and taken again on the new one.
+LockTake takeLock(const QString& path, int* fd)
 {
-    auto lock = std::make_unique<QLockFile>(path);
-    // A login lasts for hours: only a dead holder makes a lock stale, never its age.
-    lock->setStaleLockTime(0);
-    return lock;
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int file = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (file < 0)
+            return LockTake::Failed;
+        if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(file);
+            return error == EWOULDBLOCK ? LockTake::Taken : LockTake::Failed;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(file, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            *fd = file;
+            return LockTake::Held;
+        }
+        ::close(file);
+    }
+    return LockTake::Failed;
+}
+
+// Lets go of a lock takeLock gave, its file removed first (no one can hold
+// the lock on it meanwhile).
+void letGo(const QString& path, int fd)
+{
+    ::unlink(QFile::encodeName(path).constData());
+    ::close(fd);
 }
 
 } // namespace
@@ -82,16 +119,17 @@ QString CLoginGuard::lockPathLocked(const QString& key) const
 bool CLoginGuard::isTaken()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_lock && m_heldKey == m_key)
+    if (m_lockFd >= 0 && m_heldKey == m_key)
         return true;
     if (directory().isEmpty())
         return false;
-    std::unique_ptr<QLockFile> probe = makeLock(lockPathLocked(m_key));
-    if (probe->tryLock(0)) {
-        probe->unlock();
+    int probe = -1;
+    const LockTake take = takeLock(lockPathLocked(m_key), &probe);
+    if (take == LockTake::Held) {
+        letGo(lockPathLocked(m_key), probe);
         return false;
     }
-    if (probe->error() == QLockFile::LockFailedError)
+    if (take == LockTake::Taken)
         return true;
     // A folder we cannot write guards nothing; the login goes on.
     writeErrorLogQ(QStringLiteral("登录锁"), QStringLiteral("无法检查重复登录: ") + lockPathLocked(m_key));
@@ -101,36 +139,40 @@ bool CLoginGuard::isTaken()
 bool CLoginGuard::acquire()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_lock) {
+    if (m_lockFd >= 0) {
         if (m_heldKey == m_key)
             return true;
-        m_lock->unlock();
-        m_lock.reset();
+        letGo(m_heldPath, m_lockFd);
+        m_lockFd = -1;
         m_heldKey.clear();
     }
     if (directory().isEmpty())
         return true;
-    std::unique_ptr<QLockFile> taken = makeLock(lockPathLocked(m_key));
-    if (!taken->tryLock(0)) {
-        if (taken->error() == QLockFile::LockFailedError)
-            return false;
+    int taken = -1;
+    switch (takeLock(lockPathLocked(m_key), &taken)) {
+    case LockTake::Taken:
+        return false;
+    case LockTake::Failed:
         writeErrorLogQ(QStringLiteral("登录锁"), QStringLiteral("无法创建登录锁: ") + lockPathLocked(m_key));
         return true;
+    case LockTake::Held:
+        break;
     }
-    // The lock file is made with the process's umask (often 0644); under
-    // the data folder it is private like every other file there.
-    QFile::setPermissions(lockPathLocked(m_key), QFile::ReadOwner | QFile::WriteOwner);
-    m_lock = std::move(taken);
+    // A file left by an earlier version may be open to others; it is the
+    // user's alone like every other file there.
+    ::fchmod(taken, 0600);
+    m_lockFd = taken;
     m_heldKey = m_key;
+    m_heldPath = lockPathLocked(m_key);
     return true;
 }
 
 void CLoginGuard::release()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_lock) {
-        m_lock->unlock();
-        m_lock.reset();
+    if (m_lockFd >= 0) {
+        letGo(m_heldPath, m_lockFd);
+        m_lockFd = -1;
     }
     m_heldKey.clear();
 }
@@ -138,5 +180,5 @@ void CLoginGuard::release()
 bool CLoginGuard::isHeld() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lock != nullptr;
+    return m_lockFd >= 0;
 }

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
-#include <memory>
 #include <mutex>
 
 // Keeps one account from being logged in twice on one machine: a lock file
-// per login id, host and port that a logged-in process holds. A lock left
-// by a process that has died is stale and taken over, so a crash never
-// blocks the next login.
+// per login id, host and port on which a logged-in process holds the
+// kernel's lock. The kernel lets go of it when the holder ends, however it
+// ends, so a crash never blocks the next login; whether the lock is held is
+// never guessed from a process number written in the file, which another
+// program (even another instance of this one) may have been given since.
+// The holder removes the file as it lets go; a file left by a crash only
+// waits for the next login to take it.
 class CLoginGuard
 {
 public:
@@ -51,5 +53,6 @@ private:
     QString m_fallback;
     QString m_key;
     QString m_heldKey;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1; // the held lock's file, -1 when none is held
+    QString m_heldPath;
 };

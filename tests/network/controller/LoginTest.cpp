@@ -571,6 +571,7 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
     EXPECT_FALSE(msgPeer.waitForConnections(1, 300));
 
     // The same account on another server is another login.
+    QString otherLock;
     {
         CLoginGuard other(root.path());
         other.setKey(CLoginGuard::makeKey("alice", "127.0.0.1", filePeer.port() + 1));
@@ -579,17 +580,41 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
         const mode_t mask = ::umask(022);
         ASSERT_TRUE(other.acquire());
         ::umask(mask);
-        EXPECT_EQ(QFileInfo(other.lockPath(other.key())).permissions(),
+        otherLock = other.lockPath(other.key());
+        EXPECT_EQ(QFileInfo(otherLock).permissions(),
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
+    // Let go of, it leaves no file behind.
+    EXPECT_FALSE(QFileInfo::exists(otherLock));
 
-    // A crashed holder leaves a stale lock that the next login takes over.
+    // A crashed holder leaves a stale lock that the next login takes over,
+    // also when its process number has since gone to a live process of the
+    // same program (numbers are reused, on a busy machine within minutes):
+    // here another holder, of another key, whose number the file is made
+    // to name in place of the dead one's.
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(10000));
+    QProcess sameProgram;
+    sameProgram.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sameProgram.start(QStringLiteral(VELTA_GUARD_HOLDER), {root.path(), key + QStringLiteral("-other")});
+    ASSERT_TRUE(sameProgram.waitForStarted(10000));
+    ASSERT_TRUE(sameProgram.waitForReadyRead(10000));
+    ASSERT_EQ(sameProgram.readLine().trimmed(), "HELD");
+    {
+        QFile stale(login().guard().lockPath(key));
+        ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
+        QList<QByteArray> lines = stale.readAll().split('\n');
+        lines[0] = QByteArray::number(sameProgram.processId());
+        ASSERT_TRUE(stale.resize(0));
+        ASSERT_TRUE(stale.seek(0));
+        ASSERT_GT(stale.write(lines.join('\n')), 0);
+    }
     const size_t before = ui->events.size();
     sower.login(L"alice", kPassword.toStdWString(), false);
     ASSERT_TRUE(waitForLoggedIn(before));
     EXPECT_TRUE(login().guard().isHeld());
+    sameProgram.kill();
+    sameProgram.waitForFinished(10000);
 }
 
 } // namespace
