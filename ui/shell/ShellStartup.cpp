@@ -182,8 +182,10 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     // process would share its settings, temporary files and account, only to
     // be refused the login it already holds. A client that does not answer
     // in time leaves this start to go on as a first one.
-    if (app.handOffToRunningInstance())
+    if (app.handOffToRunningInstance()) {
+        writeLogQ(QString::fromLatin1(kShellStartupTag), QStringLiteral("this start was handed to the running client"));
         return ShellLoopEnd::HandedOff;
+    }
 
     StartParam startParam = app.startParam();
     const bool logoutMode = startParam.command() == StartLogout;

@@ -85,10 +85,7 @@ CSingleApplication::CSingleApplication(int& argc, char** argv)
         QFile::setPermissions(dataRoot, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const StartLock lock(dataRoot);
     if (probeRunningInstance()) {
-        const QString name = executableName();
-        std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
-        m_isRunning = true;
-        m_listenResult = name + QStringLiteral("already running");
+        markRunning();
         return;
     }
     startServer();
@@ -126,6 +123,17 @@ bool CSingleApplication::probeRunningInstance()
     return connected;
 }
 
+void CSingleApplication::markRunning()
+{
+    // This start will hand itself over and end: it says so on standard
+    // error now (the log has no folder yet; the hand-over is logged once
+    // it is done).
+    const QString name = executableName();
+    std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
+    m_isRunning = true;
+    m_listenResult = name + QStringLiteral("already running");
+}
+
 void CSingleApplication::startServer()
 {
     m_localServer = new QLocalServer(this);
@@ -140,10 +148,7 @@ void CSingleApplication::startServer()
         // socket is live and stays. Only a file nobody answers on is left
         // over from a crashed instance and may go.
         if (probeRunningInstance()) {
-            const QString name = executableName();
-            std::fprintf(stderr, "%s already running.\n", name.toLocal8Bit().constData());
-            m_isRunning = true;
-            m_listenResult = name + QStringLiteral("already running");
+            markRunning();
             delete m_localServer;
             m_localServer = nullptr;
             return;

@@ -70,6 +70,8 @@ protected:
 
 private:
     bool probeRunningInstance();
+    // Says that another instance runs and that this start goes to it.
+    void markRunning();
     void startServer();
     static bool isSameUser(QLocalSocket* socket);
 
