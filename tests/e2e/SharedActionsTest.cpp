@@ -304,6 +304,149 @@ TEST_F(SharedActionsTest, GroupDetailsListTheAdministratorsApartFromTheMembers)
     }
 }
 
+// The owner (demo1) and an administrator the owner named (demo2) each see
+// what is theirs to do in 新版本发布's settings: dismissing, renaming and
+// naming administrators are the owner's. What the server refuses is told in
+// the window that asked, and nothing changes on either side.
+TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusalSaysWhy)
+{
+    QString shown;
+    const auto settingsShow = [&](E2eClient& client, const QString& file, const QStringList& wanted,
+                                  const QStringList& unwanted) {
+        return waitForListing(client, QStringLiteral("rowstext CGroupSettingsBox %1"), shotPath(file),
+            [&](const QString& listing) { return hasAll(listing, wanted) && hasNone(listing, unwanted); }, &shown);
+    };
+    const auto boxSays = [&](E2eClient& client, const QString& text, const QString& picture) {
+        const bool said = waitForListing(client, QStringLiteral("boxtext %1"), shotPath(picture + QStringLiteral(".txt")),
+            [&](const QString& listing) { return listing.contains(text); }, &shown);
+        EXPECT_EQ(client.run(QStringLiteral("boxshot ") + shotPath(picture + QStringLiteral(".png"))), QString());
+        EXPECT_EQ(client.run(QStringLiteral("boxok")), QString());
+        return said;
+    };
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        for (const QString& line : {QStringLiteral("open %1 1 split").arg(kLaunch), QStringLiteral("invoke chat onTitleClicked 0")})
+            ASSERT_EQ(client->run(line), QString()) << line.toStdString();
+    }
+
+    // demo2: no 解散群组, the name as text only, no 添加/删除 among the administrators.
+    EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_rights.txt"),
+        {QStringLiteral("button: 退出群组"), QStringLiteral("readonly: 新版本发布")}, {QStringLiteral("button: 解散群组")}))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_rights.png")))), QString());
+    ASSERT_EQ(demo2->run(QStringLiteral("invoke CGroupSettingsBox onShowAdmins")), QString());
+    EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_rights_admins.txt"), {QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_rights_admins.png")))),
+        QString());
+    // demo2 manages the members, but the server keeps the owner in: the
+    // settings say why, and 朱明's row comes back.
+    for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox onShowMembers"),
+             QStringLiteral("invoke CGroupSettingsBox onDelBtn"), QStringLiteral("invoke CGroupSettingsBox onItemDelClicked u014")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(boxSays(*demo2, QStringLiteral("是否删除成员朱明"), QStringLiteral("demo2_remove_owner_ask"))) << shown.toStdString();
+    EXPECT_TRUE(boxSays(*demo2, QStringLiteral("管理员只能移除普通成员"), QStringLiteral("demo2_remove_owner_refused")))
+        << shown.toStdString();
+    EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_rights_members.txt"),
+        {QStringLiteral("row: u014 | 朱明"), QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, {}))
+        << shown.toStdString();
+
+    // demo1, the owner: 解散群组 and the administrators' 添加/删除; its own
+    // 退出群组 is refused by the server, said in the settings, which stay open.
+    EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_rights.txt"),
+        {QStringLiteral("button: 退出群组"), QStringLiteral("button: 解散群组")}, {QStringLiteral("readonly: ")}))
+        << shown.toStdString();
+    ASSERT_EQ(demo1->run(QStringLiteral("invoke CGroupSettingsBox onShowAdmins")), QString());
+    EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_rights_admins.txt"),
+        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, {}))
+        << shown.toStdString();
+    for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox onBackClick"), QStringLiteral("invoke CGroupSettingsBox onQuitGroup")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(boxSays(*demo1, QStringLiteral("是否退出群组"), QStringLiteral("demo1_quit_ask"))) << shown.toStdString();
+    EXPECT_TRUE(boxSays(*demo1, QStringLiteral("群主不能退出群聊，请先解散群聊"), QStringLiteral("demo1_quit_refused")))
+        << shown.toStdString();
+    EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_rights_after.txt"), {QStringLiteral("button: 解散群组")}, {}))
+        << shown.toStdString();
+
+    // Both still store the group with its owner and all five members.
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        const QString members = client->column(QStringLiteral("select members from Groups where id=?"), kLaunch).join(',');
+        for (const QString& id : {QStringLiteral("u014"), QStringLiteral("u015"), QStringLiteral("u022"),
+                 QStringLiteral("u023"), QStringLiteral("u001")})
+            EXPECT_TRUE(members.contains(id)) << members.toStdString();
+        EXPECT_EQ(client->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
+        EXPECT_EQ(client->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
+    }
+}
+
+// A group goes while demo2 has its conversation open: disbanded by demo1
+// (pushed), or demo2 taken out of it by demo1 (the group's next answer says
+// it is gone). demo2's window says so, refuses to send and keeps what demo2
+// typed; the group leaves demo2's store.
+TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
+{
+    struct Case {
+        QString name;
+        QString act; // demo1's line, %1 the group id
+        QString line; // what demo2's window then says
+    };
+    const Case cases[] = {
+        {QStringLiteral("解散中的小组"), QStringLiteral("disband %1"), QStringLiteral("line: 该群聊已解散，或你已被移出该群聊")},
+        {QStringLiteral("调整中的小组"), QStringLiteral("members remove %1 ") + kDemo2,
+            QStringLiteral("line: 该群聊已解散，或你已被移出该群聊")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString tag = QString::number(++n);
+        ASSERT_EQ(demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(c.name, kDemo2)), QString());
+        QString groupId;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), c.name).value(0);
+            return !groupId.isEmpty();
+        }, 60000));
+        // demo1 writes in it; demo2 gets the message, opens the group (its
+        // window asks for it) and types something not sent yet.
+        const QString hello = c.name + QStringLiteral("开始了");
+        for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + hello,
+                 QStringLiteral("send")})
+            ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, 60000)) << demo2->dumpRows().toStdString();
+        for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text 还没发出的话")})
+            ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
+        }, 60000));
+
+        ASSERT_EQ(demo1->run(c.act.arg(groupId)), QString());
+        QString shown;
+        EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_gone_%1.txt").arg(tag)),
+            [&](const QString& listing) { return listing.contains(c.line); }, &shown))
+            << shown.toStdString();
+        ASSERT_EQ(demo2->run(QStringLiteral("send")), QString());
+        EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_gone_send_%1.txt").arg(tag)),
+            [&](const QString& listing) {
+                return listing.contains(QStringLiteral("tip: 你已不在该群聊中，无法发送消息"))
+                    && listing.contains(QStringLiteral("editor: 还没发出的话"));
+            },
+            &shown))
+            << shown.toStdString();
+        EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_gone_%1.png").arg(tag))), QString());
+        EXPECT_FALSE(demo2->findRow(QStringLiteral("还没发出的话"))) << "nothing was stored to send";
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
+        }, 60000));
+        // demo1 keeps the group it removed demo2 from, without demo2.
+        if (c.act.startsWith(QLatin1String("members"))) {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                const QString members = demo1->column(QStringLiteral("select members from Groups where id=?"), groupId).join(',');
+                return members.contains(QStringLiteral("u022")) && !members.contains(kDemo2);
+            }, 60000));
+        }
+        ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
+    }
+}
+
 // demo1 (the owner) shares a file with the group; demo2, an administrator
 // but not its owner, is offered 删除 for it and removes it: it leaves
 // demo2's list, and demo1's list when demo1 opens the group's files again.

@@ -309,15 +309,18 @@ TEST_F(GroupTest, QueryRepliesRefreshOrReportAGroupThatIsGone)
     ASSERT_TRUE(data().getGroup(L"g1", stored));
     EXPECT_EQ(stored.sort, 3) << "kept its place";
 
-    // Gone, asked without remind: only the conversation leaves.
+    // Gone (disbanded, or the user taken out of it), asked without remind:
+    // no tip, but the conversation and the stored group leave, and the
+    // windows are told.
     size_t from = ui->events.size();
     ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0402", "群已解散"), 1));
     groups().refreshGroup(L"g1");
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, 10000, from));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, 10000, from));
     ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}, from),
-        std::vector<int>{UiNotifyModule::SessionRemoved});
-    EXPECT_TRUE(data().getGroup(L"g1", stored)) << "the row stays";
+        (std::vector<int>{UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}));
+    EXPECT_FALSE(data().getGroup(L"g1", stored));
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"g1");
 
     // Gone, asked with remind: tip, conversation (when listed), removed.
     addSession(L"g1", 100);

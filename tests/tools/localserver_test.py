@@ -302,7 +302,7 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(error["code"], "0001")
         cases = [("noSuchType", {}, "0001"), ("getUser", {"userId": 5}, "0001"), ("message", {"targetId": "u015"},
                  "0001"), ("listMessage", {"id": "g-secret", "type": "group"}, "0001"),
-                 ("queryGroup", {"groupId": "nope"}, "0001")]
+                 ("queryGroup", {"groupId": "nope"}, "0401"), ("queryGroup", {"groupId": 5}, "0001")]
         for request_type, data, code in cases:
             self.assertEqual(c.request(request_type, data)["code"], code, request_type)
         not_object = "q" + uuid.uuid4().hex
@@ -372,6 +372,42 @@ class LocalServerTest(unittest.TestCase):
                 self.assertEqual([(m["userId"], m["name"]) for m in notice["members"]], [("u014", "朱明")] + named)
                 self.assertEqual(notice["names"], "、".join(name for _, name in named))
                 self.assertEqual((notice["userId"], notice["userName"]), ("u014", "朱明"))
+
+    def test_the_owner_and_an_administrator_have_their_own_rights_and_a_refusal_says_why(self):
+        owner = self.client("demo1", "demo1pass")  # 朱明, owner of g-launch
+        admin = self.client("demo2", "demo2pass")  # 高超, administrator of g-launch
+        # (who, request, data, the refusal's text or None when it is done)
+        cases = [
+            (admin, "removeGroup", {}, "只有群主可以解散群聊"),
+            (admin, "modGroup", {"name": "改名", "intro": ""}, "只有群主可以修改群名称和群介绍"),
+            (admin, "addGroupAdmin", {"userIds": "u022"}, "只有群主可以设置管理员"),
+            (admin, "removeGroupAdmin", {"userIds": "u015"}, "只有群主可以设置管理员"),
+            (admin, "removeGroupMember", {"userIds": "u014"}, "管理员只能移除普通成员"),
+            (owner, "quitGroup", {}, "群主不能退出群聊，请先解散群聊"),
+            (admin, "removeGroupMember", {"userIds": "u022"}, None),
+            (admin, "addGroupMember", {"userIds": "u022"}, None),
+            (owner, "modGroup", {"name": "新版本发布", "intro": "周五发布"}, None),
+        ]
+        for who, request, data, refusal in cases:
+            with self.subTest(request=request, data=data):
+                reply = who.request(request, dict(data, groupId="g-launch"))
+                if refusal is None:
+                    self.assertEqual(reply["code"], "0000", reply)
+                else:
+                    self.assertEqual((reply["code"], reply["msg"]), ("0001", refusal))
+        self.assertEqual([m["role"] for m in owner.request("queryGroup", {"groupId": "g-launch"})["data"]["members"]
+                          if m["userId"] in ("u014", "u015")], ["1", "2"])
+
+        # A member who quits is gone for his own other clients; those who
+        # stay are told the group changed, not that they left it.
+        other = self.client("demo2", "demo2pass")
+        self.assertEqual(admin.request("quitGroup", {"groupId": "g-launch"})["code"], "0000")
+        self.assertEqual(other.push_of("quitGroup", groupId="g-launch")["data"]["groupId"], "g-launch")
+        owner.push_of("modGroup", groupId="g-launch")
+        self.assertFalse([p for p in owner.pushes if p["type"] == "quitGroup"])
+        # A group one is no longer in is answered as gone, as is one that is no more.
+        self.assertEqual(admin.request("queryGroup", {"groupId": "g-launch"})["code"], "0401")
+        self.assertEqual(owner.request("queryGroup", {"groupId": "g-none"})["code"], "0401")
 
     def test_login_reply_names_the_web_services_and_the_help_server(self):
         c = self.client()

@@ -253,11 +253,11 @@ class Handlers:
 
     # ---- groups ----------------------------------------------------------------
 
-    def member_group(self, conn, data):
+    def member_group(self, conn, data, code="0001"):
         group_id = text(data, "groupId")
         role = self.state.role_in(group_id, conn.user_id)
         if role is None:
-            raise ClientError("你不在这个群聊中")
+            raise ClientError("你不在这个群聊中", code)
         return group_id, role
 
     def on_listgroup(self, conn, data, request):
@@ -265,7 +265,9 @@ class Handlers:
         return {"md5": md5_of(groups), "list": groups}
 
     def on_querygroup(self, conn, data, request):
-        group_id, _ = self.member_group(conn, data)
+        # A group that is gone, or that the user was taken out of, is
+        # answered as gone ("0401"): the client lets it go.
+        group_id, _ = self.member_group(conn, data, "0401")
         return self.state.group(group_id, conn.user_id)
 
     def on_creategroup(self, conn, data, request):
@@ -282,8 +284,8 @@ class Handlers:
 
     def on_modgroup(self, conn, data, request):
         group_id, role = self.member_group(conn, data)
-        if role not in (1, 2):
-            raise ClientError("只有群主和管理员可以修改群聊")
+        if role != 1:
+            raise ClientError("只有群主可以修改群名称和群介绍")
         self.state.modify_group(group_id, data.get("name"), data.get("intro"))
         self.server.push_to(self.state.members_of(group_id), "modGroup", {"groupId": group_id}, except_conn=conn)
         return self.state.group(group_id, conn.user_id)
@@ -313,8 +315,10 @@ class Handlers:
         if self.state.is_system_group(group_id):
             raise ClientError("不能退出系统群")
         self.state.remove_members(group_id, [conn.user_id])
-        self.server.push_to(self.state.members_of(group_id), "quitGroup",
-                            {"groupId": group_id, "userId": conn.user_id, "userName": self.state.name_of(conn.user_id)})
+        # "quitGroup" tells the member's other clients that the group is no
+        # longer theirs; those who stay are told the group changed.
+        self.server.push_to([conn.user_id], "quitGroup", {"groupId": group_id}, except_conn=conn)
+        self.server.push_to(self.state.members_of(group_id), "modGroup", {"groupId": group_id})
         return {"groupId": group_id}
 
     def group_members(self, conn, request_type, data):
@@ -332,6 +336,8 @@ class Handlers:
         else:
             if role not in (1, 2):
                 raise ClientError("只有群主和管理员可以移除成员")
+            if role == 2 and any(self.state.role_in(group_id, u) in (1, 2) for u in wanted):
+                raise ClientError("管理员只能移除普通成员")
             changed = self.state.remove_members(group_id, [u for u in wanted if u != conn.user_id])
         if not changed:
             raise ClientError("没有成员被更改")

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -511,6 +512,11 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
         if (subCode == 2 && text == id)
             updateMembers(nullptr);
         return;
+    case M::GroupRemoved:
+    case M::GroupQuit:
+        if (subCode == UiNotifyResult::Succeeded && text == id && isGroup())
+            showGroupGone(module);
+        return;
     case M::RemoteMessage:
     case M::RemoteRequested:
     case M::RemoteAccepted:
@@ -526,6 +532,30 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
 
 // ---- window tools ----
 
+void CSessionWin::showGroupGone(int module)
+{
+    if (m_groupGone)
+        return;
+    m_groupGone = true;
+    CMessage line;
+    line.time = QDateTime::currentMSecsSinceEpoch();
+    line.targetId = m_conversation.id;
+    line.belong = m_conversation.belong;
+    line.des = 1;
+    auto* prompt = new CMsgPrompt;
+    prompt->text = module == UiNotifyModule::GroupQuit ? L"你已退出该群聊" : L"该群聊已解散，或你已被移出该群聊";
+    line.setAttachment(prompt);
+    appendMessage(line);
+}
+
+bool CSessionWin::refuseWhileGroupGone()
+{
+    if (!m_groupGone)
+        return false;
+    messageView()->showBottomTip(QStringLiteral("你已不在该群聊中，无法发送消息"), FailTipMs);
+    return true;
+}
+
 void CSessionWin::showUnavailable()
 {
     messageView()->showTopTip(chatNotAvailableText(), SendTipMs);
@@ -538,7 +568,7 @@ void CSessionWin::onTitleClicked(int)
             chatHooks().showPersonalDataWin(q(m_conversation.id));
         else
             showUnavailable();
-    } else if (isGroup()) {
+    } else if (isGroup() && !refuseWhileGroupGone()) {
         openGroupSettings();
     }
 }

@@ -163,6 +163,11 @@ private:
     void flash();
     void stopFlash();
     void showUnavailable();
+    // The group is no longer the user's (disbanded, taken out of it, or
+    // left): a line in the view says so, and sending is refused with a tip
+    // that keeps what was typed in the editor. False when sending may go on.
+    void showGroupGone(int module);
+    bool refuseWhileGroupGone();
     void updateHotKeyTips();
     bool contextMessage(CMessage& out);
     // Asks where to save the message's attachment and copies or downloads
@@ -184,6 +189,7 @@ private:
     bool m_fileSendBanned = false;
     QPointer<QWidget> m_transferSide;
     QString m_atMemberName;
+    bool m_groupGone = false;
 };
 
 // Hands one message to the controller by kind (text, image, file, nudge,

@@ -120,6 +120,8 @@ void CSessionWin::onBtnSendClicked(bool)
 
 void CSessionWin::sendEditorContent()
 {
+    if (refuseWhileGroupGone())
+        return;
     CFaceManager* faces = CFaceManager::instance();
     MsgContentList list;
     if (faces)
@@ -147,6 +149,8 @@ void CSessionWin::sendEditorContent()
 
 void CSessionWin::sendMessage(int kind, const QString& content, const QString& messageId)
 {
+    if (refuseWhileGroupGone())
+        return;
     CMessage message;
     message.id = messageId.toStdWString();
     const QString err = sendChatMessage(message, kind, m_conversation.belong, QString::fromStdWString(m_conversation.id),

@@ -305,18 +305,18 @@ void CBaseGroupSettingsBox::applyRoleLayout(int kind)
     static const QList<int> managed = {3, 4, 5, 6, 10, 11, 13, 14, 15, 16, 17};
     switch (kind) {
     case AdminLayout:
+    case AppointedAdminLayout: {
+        const bool owner = kind == AdminLayout;
         for (int number : managed)
             settingsRow(number)->show();
-        m_addBtn->show();
-        m_delBtn->show();
-        m_nameEdit->setEnabled(true);
-        m_introEdit->setEnabled(true);
-        m_content->setFixedHeight(434);
+        settingsRow(17)->setVisible(owner);
+        m_nameEdit->setEnabled(owner);
+        m_introEdit->setEnabled(owner);
+        m_content->setFixedHeight(owner ? 434 : 393);
         break;
+    }
     case MemberLayout:
         settingsRow(17)->hide();
-        m_addBtn->hide();
-        m_delBtn->hide();
         m_nameEdit->setEnabled(false);
         m_introEdit->setEnabled(false);
         m_content->setFixedHeight(393);
@@ -329,8 +329,30 @@ void CBaseGroupSettingsBox::applyRoleLayout(int kind)
         m_content->setFixedHeight(385);
         break;
     default:
-        break;
+        return;
     }
+    m_roleLayout = kind;
+    showPageButtons();
+}
+
+void CBaseGroupSettingsBox::showPageButtons()
+{
+    // A system group keeps the buttons as they are.
+    bool shown = true;
+    switch (m_roleLayout) {
+    case AdminLayout:
+        break;
+    case AppointedAdminLayout:
+        shown = m_pageMode != AdminPage;
+        break;
+    case MemberLayout:
+        shown = false;
+        break;
+    default:
+        return;
+    }
+    m_addBtn->setVisible(shown);
+    m_delBtn->setVisible(shown);
 }
 
 // ---- pages ----------------------------------------------------------------------------
@@ -350,6 +372,7 @@ void CBaseGroupSettingsBox::onShowMembers()
 {
     showMemberPage(QStringLiteral("群组成员"));
     m_pageMode = MemberPage;
+    showPageButtons();
     emit showMembers();
 }
 
@@ -359,6 +382,7 @@ void CBaseGroupSettingsBox::onShowAdmins()
     m_searchRow->hide();
     m_memberList->setFixedHeight(kAdminListHeight);
     m_pageMode = AdminPage;
+    showPageButtons();
     emit showAdmins();
 }
 

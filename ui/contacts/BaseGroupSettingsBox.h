@@ -28,7 +28,10 @@ class CBaseGroupSettingsBox : public CFrame
 
 public:
     enum PageMode { SettingsPage = 0, MemberPage = 1, AdminPage = 2 };
-    enum RoleLayout { AdminLayout = 0, MemberLayout = 1, SystemGroupLayout = 2 };
+    // The owner has the administrator's layout; an administrator the owner
+    // named manages the members but not the group itself: no "解散群组",
+    // no name or introduction to edit, no "添加"/"删除" on the administrator list.
+    enum RoleLayout { AdminLayout = 0, MemberLayout = 1, SystemGroupLayout = 2, AppointedAdminLayout = 3 };
 
     explicit CBaseGroupSettingsBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
@@ -61,6 +64,8 @@ public:
     CPushButton* deleteButton() const { return m_delBtn; }
     CPushButton* okButton() const { return m_okBtn; }
     CPushButton* cancelButton() const { return m_cancelBtn; }
+    CPushButton* quitButton() const { return m_quitBtn; }
+    CPushButton* dismissButton() const { return m_dismissBtn; }
     QToolButton* backButton() const { return m_backBtn; }
     QLabel* titleLabel() const { return m_titleLabel; }
     CLineEditEx* nameEdit() const { return m_nameEdit; }
@@ -115,6 +120,8 @@ protected:
 
 private:
     void showMemberPage(const QString& title);
+    // "添加"/"删除" of the page shown, as the layout allows.
+    void showPageButtons();
     CGroupSetItem* addRow(CVBoxLayout* column, int kind);
     CCheckBox* addSwitchRow(CVBoxLayout* column, const QString& text);
     CLabelButton* addLinkRow(CVBoxLayout* column, const QString& text, QToolButton** arrow);
@@ -148,5 +155,6 @@ private:
     CPushButton* m_delBtn = nullptr;
     QList<CGroupSetItem*> m_rows;
     int m_pageMode = SettingsPage;
+    int m_roleLayout = AdminLayout;
     bool m_deleteMode = false;
 };

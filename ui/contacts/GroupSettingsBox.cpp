@@ -92,8 +92,10 @@ void CGroupSettingsBox::fillSettings()
     m_role = m_group->memberRole(self.id);
     if (m_group->system)
         applyRoleLayout(SystemGroupLayout);
-    else if (CGroupMember::managesGroup(m_role))
+    else if (m_role == CGroupMember::kOwnerRole)
         applyRoleLayout(AdminLayout);
+    else if (m_role == CGroupMember::kAdminRole)
+        applyRoleLayout(AppointedAdminLayout);
     else
         applyRoleLayout(MemberLayout);
     m_loaded = true;
@@ -141,18 +143,51 @@ void CGroupSettingsBox::onShowAdmins()
 
 void CGroupSettingsBox::onOK()
 {
-    if (!m_loaded)
+    if (!m_loaded || !m_awaited.isEmpty())
         return;
-    CBaseGroupSettingsBox::onOK();
     GroupSettings settings;
     settings.fixed = isFixedChecked();
     // On the wire "disturb" 0 means do not disturb: the inverse of the box.
     settings.disturb = !isDisturbChecked();
     settings.top = isTopChecked();
     settings.showName = true;
+    // The name and the introduction are the owner's to change.
+    const bool renames = m_role == CGroupMember::kOwnerRole && !m_group->system;
+    awaitAnswers(renames ? QList<int>{UiNotifyModule::GroupSettingsChanged, UiNotifyModule::GroupModified}
+                         : QList<int>{UiNotifyModule::GroupSettingsChanged});
     groupContacts().setGroup(m_groupId.toStdWString(), settings);
-    if (CGroupMember::managesGroup(m_role) && !m_group->system)
+    if (renames)
         groupContacts().modifyGroup(m_groupId.toStdWString(), nameText().toStdWString(), introText().toStdWString());
+}
+
+void CGroupSettingsBox::awaitAnswers(const QList<int>& modules)
+{
+    // The window closes once the server has agreed to all; a refusal shows
+    // its reason here and leaves the window open to try again.
+    for (int module : modules)
+        m_awaited.insert(module);
+    for (QWidget* button : {static_cast<QWidget*>(okButton()), static_cast<QWidget*>(quitButton()),
+                            static_cast<QWidget*>(dismissButton())})
+        button->setEnabled(false);
+}
+
+void CGroupSettingsBox::answered(int module, bool agreed, const std::wstring& reason)
+{
+    if (!m_awaited.remove(module))
+        return;
+    if (!agreed) {
+        m_refused = true;
+        CMessageBox::showNotice(QStringLiteral("提示"), reason.empty() ? QStringLiteral("操作失败，请稍后重试") : q(reason), this);
+    }
+    if (!m_awaited.isEmpty())
+        return;
+    const bool refused = m_refused;
+    m_refused = false;
+    for (QWidget* button : {static_cast<QWidget*>(okButton()), static_cast<QWidget*>(quitButton()),
+                            static_cast<QWidget*>(dismissButton())})
+        button->setEnabled(true);
+    if (!refused)
+        close();
 }
 
 bool CGroupSettingsBox::confirmDelMember(const QString& id)
@@ -279,8 +314,8 @@ void CGroupSettingsBox::onQuitGroup()
     CBaseGroupSettingsBox::onQuitGroup();
     if (!CMessageBox::showMessage(QStringLiteral("退出群组"), QStringLiteral("是否退出群组?"), this, true, true, true))
         return;
+    awaitAnswers({UiNotifyModule::GroupQuit});
     groupContacts().quitGroup(m_groupId.toStdWString());
-    close();
 }
 
 void CGroupSettingsBox::onDismissGroup()
@@ -288,8 +323,8 @@ void CGroupSettingsBox::onDismissGroup()
     CBaseGroupSettingsBox::onDismissGroup();
     if (!CMessageBox::showMessage(QStringLiteral("解散群组"), QStringLiteral("是否解散群组?"), this, true, true, true))
         return;
+    awaitAnswers({UiNotifyModule::GroupRemoved});
     groupContacts().delGroup(m_groupId.toStdWString());
-    close();
 }
 
 void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
@@ -299,6 +334,18 @@ void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text
                                || module == UiNotifyModule::AdminsAdded || module == UiNotifyModule::AdminsRemoved;
     if (m_groupId.isEmpty() || q(text) != m_groupId)
         return;
+    const bool ownAnswer = module == UiNotifyModule::GroupSettingsChanged || module == UiNotifyModule::GroupModified
+                           || module == UiNotifyModule::GroupQuit || module == UiNotifyModule::GroupRemoved;
+    if (ownAnswer && m_awaited.contains(module)) {
+        answered(module, subCode == UiNotifyResult::Succeeded, text2);
+        return;
+    }
+    if (subCode == UiNotifyResult::Succeeded
+        && (module == UiNotifyModule::GroupQuit || module == UiNotifyModule::GroupRemoved)) {
+        // Gone by someone else's hand or another device: nothing is left to set.
+        close();
+        return;
+    }
     if (subCode == UiNotifyResult::Failed && membersChange) {
         // The server refused: the rows asked for come back, and the reason shows.
         if (module == UiNotifyModule::MembersRemoved)

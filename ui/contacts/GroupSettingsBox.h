@@ -13,7 +13,9 @@ class CGroup;
 // signed-in user may change follows their role, every change goes to the
 // server through the contacts control, and the member page follows the
 // server's answers. A removal leaves its row greyed until the server
-// agrees; a refusal is shown and the row comes back.
+// agrees; a refusal is shown and the row comes back. "确定", quitting and
+// dismissing close the window once the server agrees; a refusal shows the
+// server's reason and leaves it open.
 class CGroupSettingsBox : public CBaseGroupSettingsBox, public CUIObservable
 {
     Q_OBJECT
@@ -58,6 +60,8 @@ private:
     // Forgets asked removals the group record shows as done.
     void pruneRemovals();
     int adminsStaying() const;
+    void awaitAnswers(const QList<int>& modules);
+    void answered(int module, bool agreed, const std::wstring& reason);
 
     QString m_groupId;
     std::unique_ptr<CGroup> m_group;
@@ -69,4 +73,7 @@ private:
     // greyed and the last administrator is still counted right.
     QSet<QString> m_removingMembers;
     QSet<QString> m_removingAdmins;
+    // The answers (notification modules) the window waits for before it closes.
+    QSet<int> m_awaited;
+    bool m_refused = false;
 };

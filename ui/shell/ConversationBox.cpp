@@ -369,9 +369,17 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
                 getMainList()->setItemReserved(row, session->top != 0);
         }
         break;
-    case UiNotifyModule::SessionRemoved:
-        removeSessionById(QString::fromStdWString(text));
+    case UiNotifyModule::SessionRemoved: {
+        // A group that is gone leaves the list, but not from under the
+        // person's eyes: a conversation whose window is on screen stays
+        // until it is left, and the window tells what became of the group.
+        const QString id = QString::fromStdWString(text);
+        CMsgShowWinManager* manager = winManager();
+        CMsgShowWin* window = manager ? manager->findWin(id) : nullptr;
+        if (!window || !window->isVisible())
+            removeSessionById(id);
         break;
+    }
     case UiNotifyModule::MessageReceived:
     case UiNotifyModule::MessageAcked:
         if (CMessage* message = uiPayload<CMessage>(module, subCode, payload)) {

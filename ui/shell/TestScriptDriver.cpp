@@ -28,7 +28,9 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionImageItem.h"
+#include "ui/chat/SessionOnlineFileErr.h"
 #include "ui/chat/SessionOnlineFileItem.h"
+#include "ui/chat/SessionOperTip.h"
 #include "ui/chat/SessionTextItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
@@ -47,6 +49,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QScreen>
 #include <QTextEdit>
@@ -127,6 +130,12 @@ QString shownContent(CSessionWin* win)
     for (CSessionOnlineFileItem* item : win->findChildren<CSessionOnlineFileItem*>())
         lines << QStringLiteral("file: %1 | %2 | %3 | %4")
                      .arg(item->id(), item->fileText(), item->statusText(), item->filePath());
+    // Prompt lines, the tip along the bottom while it shows, and what the editor holds.
+    for (CSessionOnlineFileErr* item : win->findChildren<CSessionOnlineFileErr*>())
+        lines << QStringLiteral("line: ") + item->text();
+    if (view && view->bottomTip() && view->bottomTip()->isVisible())
+        lines << QStringLiteral("tip: ") + view->bottomTip()->text();
+    lines << QStringLiteral("editor: ") + win->msgEdit()->toPlainText();
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -199,6 +208,14 @@ QString shownRowsAndLabels(QWidget* window)
     }
     for (CCommonList* list : window->findChildren<CCommonList*>())
         appendShownRows(list, lines);
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            lines << QStringLiteral("button: ") + button->text() + (button->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    }
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (edit->isVisible() && !edit->isEnabled())
+            lines << QStringLiteral("readonly: ") + edit->text();
+    }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -900,6 +917,21 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
                 ids.push_back(id.toStdWString());
             windowControls().contacts().createGroup(first.toStdWString(), ids);
         }
+        return true;
+    }
+    if (command == QLatin1String("members")) {
+        // members <add|remove> <group id> <id,id...>: what the group settings
+        // send once the person has picked or confirmed.
+        const QStringList words = second.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        std::list<std::wstring> ids;
+        for (const QString& id : words.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            ids.push_back(id.toStdWString());
+        if (words.size() != 2 || ids.empty() || (first != QLatin1String("add") && first != QLatin1String("remove")))
+            error = QStringLiteral("members <add|remove> <group id> <ids>");
+        else if (first == QLatin1String("add"))
+            windowControls().contacts().addGroupMember(words[0].toStdWString(), ids);
+        else
+            windowControls().contacts().removeGroupMember(words[0].toStdWString(), ids);
         return true;
     }
     if (command == QLatin1String("waitupdate")) {

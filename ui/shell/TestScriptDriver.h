@@ -43,7 +43,9 @@ class CZUMainWin;
 //                             and those of its shown flat lists, "list: <text>" each
 //   shot <png>                a picture of the main window
 //   shotchat <png>            a picture of the open conversation's window
-//   chattext <file>           the texts and pictures the open conversation shows
+//   chattext <file>           the texts and pictures the open conversation shows, its
+//                             prompt lines ("line: "), the tip along its bottom while it
+//                             shows ("tip: ") and what its editor holds ("editor: ")
 //   history <row id>          opens the message manager and that row of its tree
 //                             (0 the organisation, 1 the groups, 2 the friends)
 //   historytext <file>        the rows its tree lists, one "tree: <text>" each
@@ -83,8 +85,10 @@ class CZUMainWin;
 //   openpicture               clicks the newest picture of the open conversation
 //   acceptfriend              the first "接受" button of the friend requests shown
 //                             (waits 20 s at most for one)
-//   rowstext <class> <file>   the window's shown labels, "label: <text>", and the shown
-//                             rows of its lists, "row: <id> | <text>"
+//   rowstext <class> <file>   the window's shown labels, "label: <text>", the shown
+//                             rows of its lists, "row: <id> | <text>", its shown buttons,
+//                             "button: <text>" (" (disabled)" after it), and its shown
+//                             edits that cannot be changed, "readonly: <text>"
 //   searchtext <file>         the shown rows of the main window's search results,
 //                             "row: <id> | <text>"
 //   typein <class> <text>     types the text into the window's shown search bar
@@ -94,6 +98,8 @@ class CZUMainWin;
 //   creategroup <name> <ids>  creates a group with those members (ids joined by ","),
 //                             as the create-group dialog does once confirmed
 //   disband <group id>        removes the group, as its settings do once confirmed
+//   members <add|remove> <group id> <ids>  adds or removes those members (ids joined
+//                             by ","), as the group settings do once confirmed
 //   waitupdate <ready|refused> waits (3 min at most) until the update check's package
 //                             has passed its check, or was refused
 class CTestScriptDriver : public QObject

@@ -534,6 +534,60 @@ TEST_F(SessionWinTest, GroupSetupAndMemberFilter)
     EXPECT_FALSE(win->showLeftPanelButton()->isVisible());
 }
 
+// The texts the labels inside a widget show.
+QString labelTexts(QWidget* root)
+{
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join(QLatin1Char('|'));
+}
+
+// The group is gone while its window is open (disbanded, the person taken
+// out of it, or left): a line says so, and a send is refused with a tip that
+// leaves what was typed in the editor; nothing reaches the controller.
+TEST_F(SessionWinTest, AGroupThatIsGoneSaysSoAndKeepsWhatWasTyped)
+{
+    struct Case {
+        UiNotifyModule::Code module;
+        const char* line;
+    };
+    const Case cases[] = {{UiNotifyModule::GroupRemoved, "该群聊已解散，或你已被移出该群聊"},
+        {UiNotifyModule::GroupQuit, "你已退出该群聊"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        chat().calls.clear();
+        auto win = open(QStringLiteral("grp"));
+        auto peer = open(QStringLiteral("peer"));
+        const int rows = win->messageView()->count();
+        win->notify(c.module, UiNotifyResult::Failed, L"grp", L"", nullptr);
+        win->notify(c.module, UiNotifyResult::Succeeded, L"other", L"", nullptr);
+        peer->notify(c.module, UiNotifyResult::Succeeded, L"peer", L"", nullptr);
+        EXPECT_EQ(win->messageView()->count(), rows);
+        win->notify(c.module, UiNotifyResult::Succeeded, L"grp", L"", nullptr);
+        const int told = win->messageView()->count();
+        EXPECT_GT(told, rows);
+        win->notify(c.module, UiNotifyResult::Succeeded, L"grp", L"", nullptr);
+        EXPECT_EQ(win->messageView()->count(), told) << "one line, however often told";
+        EXPECT_TRUE(labelTexts(win->messageView()).contains(QString::fromUtf8(c.line)))
+            << labelTexts(win->messageView()).toStdString();
+
+        win->msgEdit()->setPlainText(QStringLiteral("还没发出的话"));
+        win->onBtnSendClicked(false);
+        win->sendFile(image);
+        EXPECT_EQ(chat().count("sendText"), 0);
+        EXPECT_EQ(chat().count("sendFile"), 0);
+        EXPECT_EQ(win->msgEdit()->toPlainText(), QStringLiteral("还没发出的话"));
+        ASSERT_NE(win->messageView()->bottomTip(), nullptr);
+        EXPECT_TRUE(win->messageView()->bottomTip()->isVisible());
+        EXPECT_EQ(win->messageView()->bottomTip()->text(), QStringLiteral("你已不在该群聊中，无法发送消息"));
+
+        peer->msgEdit()->setPlainText(QStringLiteral("照常"));
+        peer->onBtnSendClicked(false);
+        EXPECT_EQ(chat().count("sendText"), 1) << "other windows send as before";
+    }
+}
+
 TEST_F(SessionWinTest, SendingFilesByConversationKind)
 {
     const QString file = dirs.path() + QStringLiteral("/a.docx");

@@ -21,6 +21,7 @@
 #include "ui/kit/SearchBar.h"
 
 #include <QLabel>
+#include <functional>
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QToolButton>
@@ -98,12 +99,17 @@ TEST_F(GroupSettingsFixture, EachRoleSeesWhatItMayChange)
         bool addAndDelete;
         bool editable;
         int height;
+        bool adminAddAndDelete; // on the administrator list
     };
     const QList<int> managed = {3, 4, 5, 6, 10, 11, 13, 14, 15, 16, 17};
     const std::vector<Case> cases = {
-        {"administrator", 1, false, {}, true, true, 434},
-        {"member", 0, false, {17}, false, false, 393},
-        {"system group", 1, true, managed, true, false, 385},
+        {"owner", 1, false, {}, true, true, 434, true},
+        {"member", 0, false, {17}, false, false, 393, false},
+        {"system group", 1, true, managed, true, false, 385, true},
+        // Manages the members, but dismissing, renaming and naming
+        // administrators are the owner's.
+        {"administrator named by the owner", 2, false, {17}, true, false, 393, false},
+        {"member named by the server", 3, false, {17}, false, false, 393, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,13 +125,18 @@ TEST_F(GroupSettingsFixture, EachRoleSeesWhatItMayChange)
         box->onShowMembers();
         EXPECT_EQ(box->addButton()->isVisible(), c.addAndDelete);
         EXPECT_EQ(box->deleteButton()->isVisible(), c.addAndDelete);
+        box->onShowAdmins();
+        EXPECT_EQ(box->addButton()->isVisible(), c.adminAddAndDelete);
+        EXPECT_EQ(box->deleteButton()->isVisible(), c.adminAddAndDelete);
+        box->onShowMembers();
+        EXPECT_EQ(box->addButton()->isVisible(), c.addAndDelete);
         // The name row and the pin and do-not-disturb switches stay for all.
         for (int number : {1, 7, 9})
             EXPECT_FALSE(c.hiddenRows.contains(number));
     }
 }
 
-TEST_F(GroupSettingsFixture, OkSendsTheSwitchesWithDisturbInvertedAndTheNameOnlyForAdministrators)
+TEST_F(GroupSettingsFixture, OkSendsTheSwitchesWithDisturbInvertedAndTheNameOnlyForTheOwner)
 {
     struct Case
     {
@@ -140,7 +151,7 @@ TEST_F(GroupSettingsFixture, OkSendsTheSwitchesWithDisturbInvertedAndTheNameOnly
         {"admin, quiet", 1, false, true, false, true, {"g1", "true", "false", "false", "true"}, true},
         {"admin, alerts", 1, false, false, true, false, {"g1", "false", "true", "true", "true"}, true},
         {"member", 0, false, true, true, true, {"g1", "true", "false", "true", "true"}, false},
-        {"administrator named by the server", 2, false, true, false, true, {"g1", "true", "false", "false", "true"}, true},
+        {"administrator named by the owner", 2, false, true, false, true, {"g1", "true", "false", "false", "true"}, false},
         {"member named by the server", 3, false, true, true, true, {"g1", "true", "false", "true", "true"}, false},
         {"system group", 1, true, false, false, false, {"g1", "false", "true", "false", "true"}, false},
     };
@@ -162,7 +173,69 @@ TEST_F(GroupSettingsFixture, OkSendsTheSwitchesWithDisturbInvertedAndTheNameOnly
         if (c.modifies) {
             EXPECT_EQ(contacts().lastArgs("modifyGroup"), (QStringList{"g1", "新名字", "周会"}));
         }
+        // Open, and not sending twice, until the server has agreed to all.
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->okButton()->isEnabled());
+        box->notify(M::GroupSettingsChanged, kOk, L"g1", L"", nullptr);
+        EXPECT_EQ(box->isVisible(), c.modifies);
+        if (c.modifies)
+            box->notify(M::GroupModified, kOk, L"g1", L"", nullptr);
         EXPECT_FALSE(box->isVisible());
+    }
+}
+
+// The text of the shown message box, closing it.
+QString takeShownBox()
+{
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* shown = qobject_cast<CMessageBox*>(w);
+        if (shown && shown->isVisible()) {
+            const QString text = shown->textLabel()->fullText();
+            shown->onOkClick();
+            return text;
+        }
+    }
+    return QString();
+}
+
+// The server refuses "确定", quitting or dismissing: the window says why and
+// stays open to try again; when it agrees, the window closes.
+TEST_F(GroupSettingsFixture, ARefusedChangeShowsTheServersReasonAndTheWindowStays)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CGroupSettingsBox&)> act;
+        M module;
+    };
+    const std::vector<Case> cases = {
+        {"确定", [](CGroupSettingsBox& b) { b.okButton()->click(); }, M::GroupModified},
+        {"退出群组", [](CGroupSettingsBox& b) { MessageBoxAnswer yes(true); b.onQuitGroup(); }, M::GroupQuit},
+        {"解散群组", [](CGroupSettingsBox& b) { MessageBoxAnswer yes(true); b.onDismissGroup(); }, M::GroupRemoved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contacts().clear();
+        open(makeGroup(L"g1", kMembers));
+        c.act(*box);
+        if (c.module == M::GroupModified)
+            box->notify(M::GroupSettingsChanged, kOk, L"g1", L"", nullptr);
+        // Another group's answer is not this window's.
+        box->notify(c.module, kFailed, L"g2", L"别的群", nullptr);
+        EXPECT_EQ(takeShownBox(), QString());
+        box->notify(c.module, kFailed, L"g1", L"只有群主可以解散群聊", nullptr);
+        EXPECT_EQ(takeShownBox(), "只有群主可以解散群聊");
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->okButton()->isEnabled());
+        EXPECT_TRUE(box->quitButton()->isEnabled());
+
+        c.act(*box);
+        if (c.module == M::GroupModified)
+            box->notify(M::GroupSettingsChanged, kOk, L"g1", L"", nullptr);
+        box->notify(c.module, kOk, L"g1", L"", nullptr);
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_EQ(takeShownBox(), QString());
     }
 }
 
