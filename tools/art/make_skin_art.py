@@ -99,9 +99,9 @@ def round_button(rel, glyph, fg, bg, size=16):
     save(img, size, size, rel)
 
 
-def edit_icon(rel, size=16):
+def edit_icon(rel, size=16, colour=GREY, width=1.3):
     img, d = canvas(size, size)
-    line(d, [(3, 13), (4, 10), (11, 3), (13, 5), (6, 12), (3, 13)], GREY, 1.3)
+    line(d, [(3, 13), (4, 10), (11, 3), (13, 5), (6, 12), (3, 13)], colour, width)
     save(img, size, size, rel)
 
 
@@ -280,6 +280,8 @@ def main():
     round_button(p + "clearSearch_h.png", "x", WHITE, (150, 150, 150, 255))
     round_button(p + "clearSearch_p.png", "x", WHITE, (110, 110, 110, 255))
     edit_icon(p + "DataeditBtn.png")
+    # The personal page's pen sits on the dark strip under the avatar.
+    edit_icon("PersonalSettingsWin/DataeditBtn.png", colour=WHITE, width=1.7)
     search_icon(p + "search.png")
     for state in ("p", "n", "d", "c_d"):
         item_select(p + "itemSelBtn_" + state + ".png", state)

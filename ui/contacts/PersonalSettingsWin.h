@@ -54,6 +54,8 @@ protected:
 
 private:
     QImage m_picture;
+    // Shown where the picture is see-through (a round avatar's corners).
+    QColor m_backdrop;
     QLabel* m_name = nullptr;
     CPushButton* m_pen = nullptr;
     CPushButton* m_avatarBtn = nullptr;

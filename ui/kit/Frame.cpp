@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -54,9 +55,9 @@ private:
 };
 
 // The window's top band above its scroll area: it holds the title bar, with
-// its close button, and shows what lies under the title bar in the content
-// (a background, a picture), so the window looks as it was made while the
-// rest of it scrolls.
+// its close button, and shows the content that lies under it at the current
+// scroll position, so the content scrolls under the title bar as one piece
+// instead of being cut at the band's lower edge.
 class CTitleBand : public QWidget
 {
 public:
@@ -69,6 +70,14 @@ public:
         bar->show();
         // Anything drawn anew in the window may be what lies under the band.
         window->installEventFilter(this);
+    }
+
+    void setScroller(QAbstractScrollArea* scroller)
+    {
+        m_scroller = scroller;
+        for (QScrollBar* bar : {scroller->horizontalScrollBar(), scroller->verticalScrollBar()}) {
+            connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
+        }
     }
 
 protected:
@@ -93,15 +102,20 @@ protected:
             return;
         }
         m_painting = true;
+        const QPoint scrolled = m_scroller ? QPoint(m_scroller->horizontalScrollBar()->value(),
+                                                    m_scroller->verticalScrollBar()->value())
+                                           : QPoint();
         const qreal ratio = devicePixelRatioF();
-        QPixmap strip(size() * ratio);
+        QImage strip(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         strip.setDevicePixelRatio(ratio);
         strip.fill(Qt::transparent);
         // The title bar's place in the content is an empty stand-in.
-        m_content->render(&strip, QPoint(), QRegion(rect()), QWidget::DrawChildren);
+        m_content->render(&strip, QPoint(), QRegion(QRect(scrolled, size())), QWidget::DrawChildren);
         QPainter painter(this);
-        painter.drawPixmap(0, 0, strip);
+        painter.drawImage(0, 0, strip);
+        painter.end();
         m_painting = false;
+        fitGlyphs(strip);
     }
 
 private:
@@ -120,9 +134,37 @@ private:
         }
     }
 
+    // The title bar's buttons stay readable over whatever scrolls under
+    // them: light glyphs on a dark picture, dark ones on a light page.
+    void fitGlyphs(const QImage& strip)
+    {
+        auto* bar = qobject_cast<CCustomTitleBar*>(m_bar.data());
+        QToolButton* close = bar ? bar->closeBtn() : nullptr;
+        if (!close || !close->isVisibleTo(this)) {
+            return;
+        }
+        const qreal ratio = strip.devicePixelRatio();
+        const QRect under(QRectF(QRectF(close->mapTo(this, QPoint(0, 0)), close->size()).topLeft() * ratio,
+                                 QSizeF(close->size()) * ratio)
+                              .toRect());
+        const bool light = isDarkBehind(strip, under.intersected(strip.rect()));
+        if (light != bar->lightGlyphs()) {
+            // Not while painting: the new glyphs ask for a paint of their own.
+            QPointer<CCustomTitleBar> target(bar);
+            QMetaObject::invokeMethod(
+                this, [target, light] {
+                    if (target) {
+                        target->setLightGlyphs(light);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_bar;
     QPointer<QWidget> m_holder;
+    QPointer<QAbstractScrollArea> m_scroller;
     bool m_painting = false;
 };
 
@@ -614,7 +656,7 @@ void CFrame::fitToScreen()
         }
     }
     QWidget* scrolled = content;
-    QWidget* titleBand = nullptr;
+    CTitleBand* titleBand = nullptr;
     if (band > 0) {
         QWidget* holder = standIn(title);
         scrolled = new CTopCutContent(content, band);
@@ -634,6 +676,9 @@ void CFrame::fitToScreen()
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setWidget(scrolled);
+    if (titleBand) {
+        titleBand->setScroller(scroller);
+    }
     // The window's own look shows through.
     scroller->viewport()->setAutoFillBackground(false);
     scrolled->setAutoFillBackground(false);

@@ -1,6 +1,7 @@
 #include "ui/kit/FrameHelpers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
@@ -89,4 +90,24 @@ QRect keptOnDesktop(const QRect& wanted, const QList<QRect>& workAreas)
     kept.moveLeft(std::max(desktop.left(), std::min(kept.left(), desktop.right() + 1 - kept.width())));
     kept.moveTop(std::max(desktop.top(), std::min(kept.top(), desktop.bottom() + 1 - kept.height())));
     return kept;
+}
+
+bool isDarkBehind(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area.intersected(picture.rect());
+    if (inside.isEmpty()) {
+        return false;
+    }
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = line[x];
+            const double alpha = qAlpha(pixel) / 255.0;
+            // Perceived brightness, the uncovered part counted as white.
+            sum += alpha * (0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel)) + (1 - alpha) * 255;
+        }
+    }
+    return sum / (double(inside.width()) * inside.height()) < 160;
 }

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+class QImage;
 class QWidget;
 
 // Windows that may exist only once carry a key (often their class name, or
@@ -27,3 +28,6 @@ void stopFlashWindow(QWidget* widget);
 // included, and is moved onto the desktop. Only a size larger than the
 // whole desktop is cut.
 QRect keptOnDesktop(const QRect& wanted, const QList<QRect>& workAreas);
+// Whether the part `area` of `picture`, seen on a white window, is dark
+// enough that light glyphs read better on it than dark ones.
+bool isDarkBehind(const QImage& picture, const QRect& area);

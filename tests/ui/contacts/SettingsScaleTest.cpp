@@ -14,7 +14,9 @@
 
 #include <QDir>
 #include <QScreen>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -100,4 +102,52 @@ TEST_F(ScaledSettings, PersonalSettingsFitTheScreenAndSaveIsReachableWhileEditin
     page.show();
     page.head()->penButton()->click();
     expectFitsAndReaches(&page, page.saveButton(), QStringLiteral("contacts_personalsettings_scaled.png"));
+}
+
+TEST_F(ScaledSettings, PersonalSettingsHeadScrollsUnderTheTitleBarInOnePiece)
+{
+    // A round avatar whose colour changes from row to row: every row of the
+    // head is told apart, and its corners are see-through.
+    QImage round(140, 140, QImage::Format_ARGB32_Premultiplied);
+    round.fill(Qt::transparent);
+    {
+        QPainter painter(&round);
+        QLinearGradient shade(0, 0, 0, 140);
+        shade.setColorAt(0, QColor(0x10, 0xb9, 0x81));
+        shade.setColorAt(1, QColor(0x08, 0x40, 0x90));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawEllipse(round.rect());
+    }
+    CPersonalSettingsWin page;
+    page.head()->setPicture(round);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* scroller = page.findChild<QScrollArea*>();
+    const QWidget* band = page.findChild<QWidget*>(QStringLiteral("FrameTitleBand"));
+    ASSERT_TRUE(scroller && band);
+    const QImage atTop = page.grab().toImage();
+    const qreal ratio = atTop.devicePixelRatio();
+    const QPoint corner = page.head()->mapTo(&page, QPoint(3, band->height() + 3));
+    EXPECT_LT(qGray(atTop.pixel(corner * ratio)), 200) << "the corner beside the round picture is not the page's white";
+
+    const int by = 40;
+    scroller->verticalScrollBar()->setValue(by);
+    QApplication::processEvents();
+    const QImage scrolled = page.grab().toImage();
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 2;
+    };
+    // Rows in the band and below it show the head moved up by the scroll,
+    // the head's top included: nothing cut or repeated at the band's edge.
+    const int x = page.head()->mapTo(&page, QPoint(page.head()->width() / 3, 0)).x();
+    for (int y : {2, band->height() - 1, band->height(), band->height() + 20}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(near(scrolled.pixel(QPoint(x, y) * ratio), atTop.pixel(QPoint(x, y + by) * ratio)));
+    }
+    QDir gallery(QStringLiteral(VELTA_BINARY_DIR));
+    gallery.mkpath(QStringLiteral("gallery"));
+    atTop.save(gallery.filePath(QStringLiteral("gallery/contacts_personalsettings_scaled_avatar.png")));
+    scrolled.save(gallery.filePath(QStringLiteral("gallery/contacts_personalsettings_scaled_avatar_scrolled.png")));
 }

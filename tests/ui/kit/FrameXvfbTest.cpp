@@ -114,6 +114,8 @@ TEST(FrameOnBareX, NoWindowOpensLargerThanTheScreenAndItsContentStaysReachable)
         auto* bar = qobject_cast<CCustomTitleBar*>(window.createTitleBar());
         ASSERT_NE(bar, nullptr);
         window.setTitleBar(bar);
+        // Glyphs made for a dark picture; the content here is a white page.
+        bar->setLightGlyphs(true);
         column->addWidget(bar, 0, Qt::AlignRight);
         auto* top = new QLabel(QStringLiteral("设置"), window.content);
         column->addWidget(top);
@@ -163,6 +165,7 @@ TEST(FrameOnBareX, NoWindowOpensLargerThanTheScreenAndItsContentStaysReachable)
         EXPECT_TRUE(window.rect().contains(closeAtTop)) << "the close button is on the window";
         EXPECT_EQ(window.childAt(closeAtTop.center()), close) << "nothing covers the close button";
         EXPECT_FALSE(scroller->geometry().intersects(closeAtTop)) << "it is not in the scroll area";
+        QTRY_VERIFY2(!bar->lightGlyphs(), "dark glyphs over the white page under the title bar");
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(!window.isVisible());
     }
