@@ -157,6 +157,39 @@ TEST_F(TourTest, ChatWindowsAndWhatTheirTitlesOpen)
     close(*demo1, QStringLiteral("CGroupSettingsBox"));
 }
 
+TEST_F(TourTest, ChatToolButtonsShowTheirTipsInTheMainWindowAndSplitOut)
+{
+    // The pointer resting on each tool button shows its tip, in the chat
+    // inside the main window as in the window split out of it (demo2: no
+    // update offer comes forward over the chat meanwhile).
+    struct Case
+    {
+        const char* button;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"btnShake", "向好友发送抖动"},
+        {"btnBurn", "阅后即焚"},
+        {"btnCatchScreen", "截图"},
+        {"btnSendFile", "发送文件"},
+        {"btnExpression", "表情"},
+    };
+    for (const char* how : {"", " split"}) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(demo2->run(QStringLiteral("open %1 0%2").arg(kDemo1, QLatin1String(how))).toStdString(), "");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button);
+            const QString said = tourPath(QStringLiteral("tip_%1.txt").arg(QLatin1String(c.button)));
+            ASSERT_EQ(demo2->run(QStringLiteral("tiptext chat %1 %2").arg(QLatin1String(c.button), said)).toStdString(),
+                "");
+            QFile file(said);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(file.readAll()).startsWith(QStringLiteral("tip: ") + QString::fromUtf8(c.tip)));
+        }
+    }
+    close(*demo2, QStringLiteral("CSessionWin"));
+}
+
 TEST_F(TourTest, MainWindowToolsAndMenus)
 {
     visit(*demo1, {QStringLiteral("invoke main onAddGroupBtnClicked")}, QStringLiteral("CCreateGroupBox"),

@@ -51,6 +51,13 @@ bool CMsgShowWin::isActiveAndVisible() const
 
 bool CMsgShowWin::eventFilter(QObject* watched, QEvent* event)
 {
+    // A button's tip shows when the pointer rests on it, also while the
+    // window that holds the conversation (the main window, or this window
+    // split out) is not the active one: a desktop without a window manager
+    // activates no window when a dialog closes, and the pointer alone
+    // activates none either. Set on whichever window holds this one now.
+    if (watched == this && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
+        window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     if (event->type() == QEvent::WindowActivate && watched == this && isVisible())
         onActivated();
     return CFrame::eventFilter(watched, event);

@@ -54,6 +54,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QLabel>
 #include <QPixmap>
 #include <QTextBlock>
@@ -664,6 +665,40 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         if (!shot.save(second))
             faults << QStringLiteral("cannot write ") + second;
         error = faults.join(QStringLiteral("; "));
+        return true;
+    }
+    if (command == QLatin1String("tiptext")) {
+        // tiptext <window> <child's object name> <file>: the pointer rests on
+        // the child as a person's does; "tip: <text>" once its tip shows.
+        const int space2 = second.indexOf(QLatin1Char(' '));
+        const QString childName = second.left(space2);
+        const QString file = space2 < 0 ? QString() : second.mid(space2 + 1);
+        QWidget* window = windowOf(first);
+        QWidget* child = window ? window->findChild<QWidget*>(childName) : nullptr;
+        if (!child || !child->isVisible() || file.isEmpty()) {
+            error = QStringLiteral("no shown %1 in %2").arg(childName, first);
+            return true;
+        }
+        const QPoint middle = child->mapToGlobal(child->rect().center());
+        if (m_hovered != child) {
+            m_hovered = child;
+            QToolTip::hideText();
+            QCursor::setPos(middle + QPoint(1, 0));
+            return false;
+        }
+        if (QApplication::widgetAt(QCursor::pos()) == child && QCursor::pos() != middle)
+            QCursor::setPos(middle);
+        // The child's own tip, not one of the child before that is fading.
+        if (!QToolTip::isVisible() || QToolTip::text() != child->toolTip()) {
+            if (!waited(kWaitMs))
+                return false;
+            m_hovered = nullptr;
+            error = QStringLiteral("no tip over %1 in %2").arg(childName, first);
+            return true;
+        }
+        m_hovered = nullptr;
+        if (!writeText(file, QStringLiteral("tip: %1\n").arg(QToolTip::text())))
+            error = QStringLiteral("cannot write ") + file;
         return true;
     }
     if (command == QLatin1String("nobadtext")) {

@@ -136,4 +136,6 @@ private:
     // The window waitwin saw, and since when: it is pictured once settled.
     QPointer<QWidget> m_seenWindow;
     QElapsedTimer m_seenClock;
+    // The child whose tip tiptext waits for.
+    QPointer<QWidget> m_hovered;
 };
