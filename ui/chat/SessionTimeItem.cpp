@@ -1,5 +1,6 @@
 #include "ui/chat/SessionTimeItem.h"
 
+#include "foundation/TimeUtil.h"
 #include "ui/chat/ChatLook.h"
 
 #include <QLabel>
@@ -25,4 +26,10 @@ void CSessionTimeItem::setText(const QString& text)
 QString CSessionTimeItem::text() const
 {
     return m_label->text();
+}
+
+void CSessionTimeItem::setTime(qint64 time)
+{
+    m_time = time;
+    setText(chatDateTimeText(time));
 }

@@ -177,16 +177,21 @@ CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd,
         return nullptr;
     const qint64 t = message.time;
     if (atEnd) {
+        // Nothing added at the bottom yet, but a history page above: its
+        // last heading is the one a new message may fall under, or the
+        // first message after the page shows the same time again.
+        if (m_bottomTime == 0)
+            m_bottomTime = lastHeadingTime();
         if (qAbs(secsBetween(m_bottomTime, t)) > 300 || force) {
             // A time row that already ends the list (its message was
             // deleted) takes the new time instead of a second one below it.
             if (auto* last = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(m_view->count() - 1))) {
-                last->setText(chatDateTimeText(t));
+                last->setTime(t);
                 m_bottomTime = t;
                 return nullptr;
             }
             auto* row = new CSessionTimeItem(rowParent());
-            row->setText(chatDateTimeText(t));
+            row->setTime(t);
             m_view->addItemWidget(row, true);
             m_bottomTime = t;
             return row;
@@ -200,12 +205,21 @@ CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd,
         CSessionItem* below = m_view->itemAtRow(1);
         if (!below || below->type() != ItemTime) {
             made = new CSessionTimeItem(rowParent());
-            made->setText(chatDateTimeText(m_topTime));
+            made->setTime(m_topTime);
             m_view->addItemWidget(made, false);
         }
     }
     m_topTime = t;
     return made;
+}
+
+qint64 CShowMessage::lastHeadingTime() const
+{
+    for (int row = m_view->count() - 1; row > 0; --row) {
+        if (auto* heading = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(row)))
+            return heading->time();
+    }
+    return 0;
 }
 
 QString CShowMessage::ownerUserId(const CMessage& message) const

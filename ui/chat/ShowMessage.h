@@ -89,6 +89,8 @@ public:
 private:
     QWidget* rowParent() const;
     QString ownerUserId(const CMessage& message) const;
+    // The time of the lowest time row of the view, 0 without one.
+    qint64 lastHeadingTime() const;
     void fillItemHeader(CSessionRichItem* row, const CMessage& message, bool burnFlag = true);
     void applySendState(CSessionRichItem* row, int status);
     // A text row's send state: own messages follow their status, received ones keep none.

@@ -197,6 +197,21 @@ TEST_F(ShowMessageTest, HistoryPagesGetTimeRowsAboveEachGroup)
     EXPECT_EQ(other.itemAtRow(1)->type(), ItemTime) << "a single heading at the top";
 }
 
+TEST_F(ShowMessageTest, MessagesAfterAHistoryPageJoinItsNewestGroup)
+{
+    // A page of two groups ten minutes apart, newest first, and its heading.
+    show.createItem(makeMessage("h0", MsgText, true, kStart, "x"), false);
+    show.createItem(makeMessage("h1", MsgText, true, kStart - 10 * kMinute, "x"), false);
+    show.addTimeItem(makeMessage("h1", MsgText, true, kStart - 10 * kMinute), false, true);
+    // Within five minutes of the newest group's heading: no second heading
+    // showing the same time; six minutes after it: a new one.
+    show.createItem(makeMessage("n0", MsgText, false, kStart + 2 * kMinute, "x"), true);
+    show.createItem(makeMessage("n1", MsgText, false, kStart + 6 * kMinute, "x"), true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:h1", "time", "CSessionTextItem:h0",
+                                   "CSessionTextItem:n0", "time", "CSessionTextItem:n1"}));
+    EXPECT_EQ(show.bottomTime(), kStart + 6 * kMinute);
+}
+
 TEST_F(ShowMessageTest, ReceivedMessagesScrollOnlyWhenAtTheBottom)
 {
     for (int i = 0; i < 20; ++i)
