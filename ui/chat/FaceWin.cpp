@@ -1,5 +1,6 @@
 #include "ui/chat/FaceWin.h"
 
+#include "platform/DesktopSession.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatPanel.h"
 #include "ui/chat/FaceGrid.h"
@@ -7,6 +8,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/VBoxLayout.h"
 
+#include <QBitmap>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -157,6 +159,17 @@ bool CFaceWin::event(QEvent* event)
         close();
     // There is no per-class drop shadow to remove on this desktop.
     return CWidget::event(event);
+}
+
+void CFaceWin::showEvent(QShowEvent* event)
+{
+    // The picture's rounded corners are transparent: without a compositor
+    // they would show black, so the window takes the picture's outline.
+    if (!m_background.isNull() && !isCompositorRunning())
+        setMask(QBitmap::fromImage(m_background.toImage().createAlphaMask(Qt::ThresholdAlphaDither)));
+    else
+        clearMask();
+    CWidget::showEvent(event);
 }
 
 void CFaceWin::paintEvent(QPaintEvent*)
