@@ -24,6 +24,8 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTextCharFormat>
+#include <QHeaderView>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +83,22 @@ CCalendarWidget::CCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
             arrow->setText(QLatin1String(text));
         }
     }
+}
+
+void CCalendarWidget::fitDays()
+{
+    // The size the picker asks for is measured with its own font, not with
+    // the day grid's smaller one of the style sheet, whose rows need more
+    // room than that leaves: the sixth week was cut off.
+    auto* days = findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!days)
+        return;
+    if (QLayout* own = layout())
+        own->activate();
+    const int wider = days->horizontalHeader()->length() - days->viewport()->width();
+    const int taller = days->verticalHeader()->length() - days->viewport()->height();
+    if (wider > 0 || taller > 0)
+        resize(width() + std::max(wider, 0), height() + std::max(taller, 0));
 }
 
 void CCalendarWidget::OnClicked(const QDate&)
@@ -247,8 +265,11 @@ CBaseMsgHistoryShowBox::CBaseMsgHistoryShowBox(QWidget* parent) : CFrame(parent)
     m_searchBox->setLineVisible(false);
     m_searchBox->setBackgroundColor(QColor(Qt::white));
     m_searchBox->setFocusBackgroundColor(QColor(Qt::white));
-    if (m_searchBox->lineEdit())
-        ChatLook::setFont(m_searchBox->lineEdit(), 12);
+    if (QLineEdit* edit = m_searchBox->lineEdit()) {
+        ChatLook::setFont(edit, 12);
+        // The box's own style names its size: 12 px goes there too.
+        CStyleManager(edit).setFontSize(12);
+    }
     searchFrame->addWidget(m_searchBox, 1);
     m_topBar->addWidget(searchFrame, 0, Qt::AlignVCenter);
     m_searchButton = new CPushButton(QStringLiteral("搜索"), m_topBar);
@@ -569,6 +590,7 @@ void CBaseMsgHistoryShowBox::showCalendar()
     connect(picker, &QCalendarWidget::clicked, this, &CBaseMsgHistoryShowBox::onClickedDate);
     m_calendar = picker;
     picker->show();
+    picker->fitDays();
     const QPoint at = m_calendarButton->mapToGlobal(QPoint(0, 0));
     picker->move(at.x() - 1, at.y() - picker->height() - 2);
 }

@@ -29,6 +29,8 @@ class CCalendarWidget : public QCalendarWidget
 
 public:
     explicit CCalendarWidget(QWidget* parent = nullptr);
+    // Once shown: grows to hold the whole day grid, six weeks of it.
+    void fitDays();
 
 public slots:
     void OnClicked(const QDate& date);

@@ -24,6 +24,7 @@
 #include "ui/kit/AutoSizeTextEdit.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/LineEdit.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
 #include <QSemaphore>
@@ -870,8 +872,62 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     EXPECT_EQ(win.historyBox()->showState(), CBaseMsgHistoryShowBox::ShowList);
     QDir dir(QStringLiteral(VELTA_BINARY_DIR));
     dir.mkpath(QStringLiteral("gallery"));
-    const QImage image = win.grab().toImage();
-    EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("gallery/chat_history.png"))));
+    const auto save = [&dir](QWidget* widget, const char* name) {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(widget->grab().toImage().save(dir.filePath(QStringLiteral("gallery/") + QLatin1String(name))));
+    };
+    save(&win, "chat_history.png");
+
+    // A month of six weeks in the date picker, and a search text longer
+    // than its box.
+    CMsgHistoryShowBox* box = win.historyBox();
+    box->showCalendar();
+    ASSERT_NE(box->calendar(), nullptr);
+    box->calendar()->setCurrentPage(2026, 8);
+    save(box->calendar(), "chat_history_calendar.png");
+    box->calendar()->close();
+    win.activateWindow();
+    box->searchBox()->lineEdit()->setFocus();
+    box->searchBox()->setText(QStringLiteral("会议纪要在这里的第三部分"));
+    save(&win, "chat_history_search.png");
+
+    // Opened from a chat window: the recent conversations with their last texts.
+    s.desc = L"好的，我下午改完发你，第三部分的数据需要再核对一下";
+    s.unread = 2;
+    s.time = t + 3 * kDay;
+    CSession g;
+    g.id = L"g1";
+    g.name = L"产品讨论组（第三季度版本评审）";
+    g.belong = SessionGroup;
+    g.desc = L"李四：收到";
+    storeChat.sessions = {s, g};
+    CMsgHistoryWin recent;
+    recent.resize(900, 620);
+    recent.show();
+    recent.loadConversations();
+    ASSERT_TRUE(recent.selectConversation(QStringLiteral("peer")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recent.historyBox()->isBusy(); }, 30000));
+    save(&recent, "chat_history_recent.png");
+}
+
+TEST_F(MsgHistoryTest, DatePickerShowsEverySixthWeek)
+{
+    CMsgHistoryWin win;
+    win.show();
+    CMsgHistoryShowBox* box = win.historyBox();
+    box->showCalendar();
+    ASSERT_NE(box->calendar(), nullptr);
+    // August 2026 begins on a Saturday: its weeks, from Monday, fill six rows.
+    box->calendar()->setCurrentPage(2026, 8);
+    QApplication::processEvents();
+    auto* days = box->calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    const int last = days->model()->rowCount() - 1;
+    EXPECT_EQ(last, 6) << "the day names and six weeks";
+    EXPECT_LE(days->rowViewportPosition(last) + days->rowHeight(last), days->viewport()->height())
+        << "the sixth week lies wholly in view";
+    box->calendar()->close();
 }
 
 } // namespace
