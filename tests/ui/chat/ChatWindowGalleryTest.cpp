@@ -15,6 +15,7 @@
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/NewMsgPreviewWin.h"
 #include "ui/chat/PhotoBrowser.h"
+#include "ui/chat/QuickReplySetWin.h"
 #include "ui/chat/QuickReplyWin.h"
 #include "ui/chat/SessionItem.h"
 #include "ui/chat/SessionView.h"
@@ -191,6 +192,9 @@ TEST_F(ChatWindowGalleryTest, QuickRepliesAndWorkAssistant)
     CQuickReplyWin replies;
     replies.show();
     snapshot(&replies, QStringLiteral("chat_quick_replies.png"));
+    CQuickReplySetWin settings;
+    settings.show();
+    snapshot(&settings, QStringLiteral("chat_quick_reply_settings.png"));
 
     CMsgShowWin* win = manager.showWin(QStringLiteral("app"), SessionAppRemind, false);
     ASSERT_NE(win, nullptr);
