@@ -6,6 +6,7 @@
 // to e2e/tour/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
+#include "tests/support/ChatToolButtonTips.h"
 
 #include <gtest/gtest.h>
 
@@ -162,22 +163,10 @@ TEST_F(TourTest, ChatToolButtonsShowTheirTipsInTheMainWindowAndSplitOut)
     // The pointer resting on each tool button shows its tip, in the chat
     // inside the main window as in the window split out of it (demo2: no
     // update offer comes forward over the chat meanwhile).
-    struct Case
-    {
-        const char* button;
-        const char* tip;
-    };
-    const Case cases[] = {
-        {"btnShake", "向好友发送抖动"},
-        {"btnBurn", "阅后即焚"},
-        {"btnCatchScreen", "截图"},
-        {"btnSendFile", "发送文件"},
-        {"btnExpression", "表情"},
-    };
     for (const char* how : {"", " split"}) {
         SCOPED_TRACE(how);
         ASSERT_EQ(demo2->run(QStringLiteral("open %1 0%2").arg(kDemo1, QLatin1String(how))).toStdString(), "");
-        for (const Case& c : cases) {
+        for (const ChatToolButtonTip& c : kChatToolButtonTips) {
             SCOPED_TRACE(c.button);
             const QString said = tourPath(QStringLiteral("tip_%1.txt").arg(QLatin1String(c.button)));
             ASSERT_EQ(demo2->run(QStringLiteral("tiptext chat %1 %2").arg(QLatin1String(c.button), said)).toStdString(),

@@ -6,6 +6,7 @@
 
 #include "ChatTestSupport.h"
 
+#include "tests/support/ChatToolButtonTips.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/MsgShowWinManager.h"
@@ -31,20 +32,6 @@ void movePointerTo(const QPoint& global)
     XFlush(display);
 }
 
-struct ButtonTip
-{
-    const char* button;
-    const char* tip;
-};
-
-const ButtonTip kOneToOneTips[] = {
-    {"btnShake", "向好友发送抖动"},
-    {"btnSendFile", "发送文件"},
-    {"btnBurn", "阅后即焚"},
-    {"btnCatchScreen", "截图"},
-    {"btnExpression", "表情"},
-};
-
 // QTRY_ macros report to Qt's test log, not to the test: waits go through this.
 template <typename Condition>
 bool waitFor(Condition condition)
@@ -54,7 +41,7 @@ bool waitFor(Condition condition)
 
 void expectTipsOver(QWidget* win)
 {
-    for (const ButtonTip& c : kOneToOneTips) {
+    for (const ChatToolButtonTip& c : kChatToolButtonTips) {
         SCOPED_TRACE(c.button);
         auto* button = win->findChild<QWidget*>(QString::fromLatin1(c.button));
         ASSERT_NE(button, nullptr);
