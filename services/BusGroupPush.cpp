@@ -2,6 +2,7 @@
 #include "services/BusGroup.h"
 #include "services/JsonFields.h"
 
+#include "model/Group.h"
 #include "model/Message.h"
 #include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
@@ -33,6 +34,19 @@ std::wstring selfId()
 {
     CDataCenter* store = dataCenter();
     return store ? store->currentUserId() : std::wstring();
+}
+
+// The push names the signed-in user among the people it invites (the one
+// who invited aside).
+bool invitesSelf(const QJsonObject& data)
+{
+    const std::wstring self = selfId();
+    const std::wstring actor = textOf(data, "userId");
+    for (const GroupNoticeMember& member : membersOf(data)) {
+        if (!self.empty() && member.userId == self && member.userId != actor)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -151,10 +165,25 @@ void CBusGroup::storeMemberNotice(const QJsonObject& push)
         return;
     CDataCenter* store = dataCenter();
     CSession session;
-    if (store && store->recentSessions().getSession(notice.sessionId(), session) && session.time <= notice.time) {
+    if (store && store->recentSessions().getSession(notice.sessionId(), session)) {
+        if (session.time <= notice.time) {
+            session.desc = text;
+            store->recentSessions().addSession(session);
+            postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
+        }
+    } else if (store && code == ActionCode::addGroupMember && invitesSelf(data)) {
+        // Invited into a group one has no conversation with yet: without an
+        // entry the invitation could be found nowhere. The group's name
+        // follows with the answer to the refresh asked above.
+        session.id = groupId;
+        session.belong = SessionGroup;
         session.desc = text;
+        session.time = notice.time;
+        CGroup group;
+        if (store->getGroup(groupId, group))
+            sessionFromGroup(group, session);
         store->recentSessions().addSession(session);
-        postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
+        postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
     }
     postUi(UiNotifyModule::MessageAdded, UiNotifyResult::Succeeded, notice.id, std::wstring(), &notice);
 }

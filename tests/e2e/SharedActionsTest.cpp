@@ -650,4 +650,62 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
 }
 
+// demo1 adds 刘敏 and 陈静 to a group while 刘敏's client (a third one) is
+// closed: the server keeps the invitation for 刘敏, who finds it at the next
+// login naming exactly the two people added, with the group's conversation in
+// the list; demo2, online, is told the same invitation from its side.
+TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
+{
+    const QString name = QStringLiteral("季度复盘组");
+    const QString liuMin = QStringLiteral("u004");
+    E2eClient demo3(QStringLiteral("demo3"), server->httpsPort(), server->caFile());
+    ASSERT_EQ(demo3.startToMainWindow(QStringLiteral("liu.min"), QStringLiteral("velta004")).toStdString(), "");
+    ASSERT_TRUE(demo3.stop());
+
+    ASSERT_EQ(demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(name, kDemo2)), QString());
+    QString groupId;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), name).value(0);
+        return !groupId.isEmpty();
+    }, 60000));
+    ASSERT_EQ(demo1->run(QStringLiteral("members add %1 %2,u005").arg(groupId, liuMin)), QString());
+    // demo2 is told at once: 朱明 invited exactly the two (stored as JSON text).
+    const auto stored = [](QString text) { return text.replace(QLatin1Char('"'), QStringLiteral("\\\"")); };
+    const QString toDemo2 = QStringLiteral("\"朱明\" 邀请 \"刘敏、陈静\" 加入群聊");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(stored(toDemo2)); }, 60000)) << demo2->dumpRows().toStdString();
+
+    // 刘敏 logs in: the kept invitation names 刘敏 as "你" and 陈静, nobody else.
+    ASSERT_EQ(demo3.startToMainWindow(QStringLiteral("liu.min"), QStringLiteral("velta004")).toStdString(), "");
+    const QString toDemo3 = QStringLiteral("\"朱明\" 邀请 \"你、陈静\" 加入群聊");
+    E2eClient::Row notice;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo3.findRow(stored(toDemo3), &notice); }, 60000))
+        << demo3.dumpRows().toStdString();
+    QString invitations;
+    for (const E2eClient::Row& row : demo3.rows()) {
+        if (row.message.contains(QStringLiteral("邀请")))
+            invitations += row.message + QLatin1Char('\n');
+    }
+    EXPECT_EQ(invitations.count(QStringLiteral("邀请")), 1) << invitations.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !demo3.column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
+    }, 60000));
+    // The group has its conversation in 刘敏's list, the invitation as its text.
+    QString shown;
+    EXPECT_TRUE(waitForListing(demo3, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo3_list.txt")),
+        [&](QString listing) {
+            // The row shows its text as markup.
+            listing.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+            return listing.contains(QStringLiteral("row: %1 | %2 | %3 |").arg(groupId, name, toDemo3));
+        },
+        &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo3.run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo3_list.png"))), QString());
+    ASSERT_EQ(demo3.run(QStringLiteral("open %1 1").arg(groupId)), QString());
+    EXPECT_TRUE(waitForListing(demo3, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo3_invited.txt")),
+        [&](const QString& listing) { return listing.contains(QStringLiteral("line: ") + toDemo3); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo3.run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo3_invited.png"))), QString());
+    EXPECT_TRUE(demo3.stop());
+}
+
 } // namespace

@@ -508,6 +508,35 @@ TEST_F(GroupTest, NoticeTextsNameEveryoneAsPushedAndTheUserAsYou)
     EXPECT_EQ(ui->of(UiNotifyModule::MessageAdded).size(), 11u);
 }
 
+// An invitation of the signed-in user into a group without a conversation
+// gives the group one, with the invitation as its text; an invitation of
+// others leaves the conversation list alone.
+TEST_F(GroupTest, AnInvitationOfTheUserGivesTheGroupItsConversation)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    storeGroup(L"g2", L"Two");
+    const auto invite = [](const QString& id, const QJsonArray& members) {
+        return QJsonObject{{"groupId", "g2"}, {"id", id}, {"time", 7000.0}, {"userId", "u2"}, {"userName", "Bob"},
+            {"names", ""}, {"members", members}};
+    };
+    ASSERT_TRUE(push("addGroupMember", invite("i1", {person("u2", "Bob"), person("u3", "Carol")}), "e1"));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_FALSE(hasSession(L"g2"));
+    EXPECT_TRUE(ui->of(UiNotifyModule::SessionAdded).empty());
+
+    ASSERT_TRUE(push("addGroupMember", invite("i2", {person("u2", "Bob"), person("u1", "Alice"), person("u3", "Carol")}),
+        "e2"));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded));
+    CSession session;
+    ASSERT_TRUE(data().recentSessions().getSession(L"g2", session));
+    EXPECT_EQ(session.belong, SessionGroup);
+    EXPECT_EQ(session.name, L"Two");
+    EXPECT_EQ(session.desc, L"\"Bob\" 邀请 \"你、Carol\" 加入群聊");
+    EXPECT_EQ(session.time, 7000);
+    EXPECT_EQ(ui->of(UiNotifyModule::SessionAdded).back().text, L"g2");
+}
+
 TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAlone)
 {
     ASSERT_TRUE(loginAndSettle());

@@ -133,6 +133,13 @@ class LocalServerTest(unittest.TestCase):
             found = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
                               "data": {"key": key, "all": False, "limit": 20}}, ticket=ticket)
             self.assertIn(wanted, [u["userId"] for u in found["data"]["list"]], key)
+        # The login name and the mobile number find a person; the names of
+        # the record's fields ("am" is in "name") and its other values do not.
+        for key, wanted in (("demo2", ["u015"]), ("13800000015", ["u015"]), ("am", []), ("mobile", []),
+                            ("example.com", []), ("signature", [])):
+            found = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
+                              "data": {"key": key, "all": False, "limit": 50}}, ticket=ticket)
+            self.assertEqual([u["userId"] for u in found["data"]["list"]], wanted, key)
         for key in ("qqqq", "zzzz"):
             found = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
                               "data": {"key": key, "all": False, "limit": 20}}, ticket=ticket)
@@ -408,6 +415,27 @@ class LocalServerTest(unittest.TestCase):
         # A group one is no longer in is answered as gone, as is one that is no more.
         self.assertEqual(admin.request("queryGroup", {"groupId": "g-launch"})["code"], "0401")
         self.assertEqual(owner.request("queryGroup", {"groupId": "g-none"})["code"], "0401")
+
+    def test_a_member_change_waits_for_a_member_who_was_offline(self):
+        a = self.client("demo1", "demo1pass")
+        group = a.request("createGroup", {"name": "复盘组", "userIds": "u015"})["data"]["groupId"]
+        self.assertEqual(a.request("addGroupMember", {"groupId": group, "userIds": "u004,u005"})["code"], "0000")
+        self.assertEqual(a.request("addGroupAdmin", {"groupId": group, "userIds": "u004"})["code"], "0000")
+        # 刘敏 (u004) was offline: both changes wait, in order, for the login;
+        # the creation was before 刘敏 was in the group.
+        liu = self.client("liu.min", "velta004")
+        added = liu.push_of("addGroupMember", groupId=group)["data"]
+        self.assertEqual([m["userId"] for m in added["members"]], ["u014", "u004", "u005"])
+        self.assertEqual(added["names"], "刘敏、陈静")
+        self.assertEqual(liu.push_of("addGroupAdmin", groupId=group)["data"]["names"], "刘敏")
+        self.assertEqual([p["type"] for p in liu.pushes if p["data"].get("groupId") == group], [])
+        # Handed out once: the next login gets nothing more.
+        again = self.client("liu.min", "velta004")
+        again.request("listGroup", {"md5": ""})
+        self.assertEqual([p for p in again.pushes if p["data"].get("groupId") == group], [])
+        # demo2 (u015) was offline when the group was made: its creation waits too.
+        b = self.client("demo2", "demo2pass")
+        self.assertEqual(b.push_of("createGroup", groupId=group)["data"]["userId"], "u014")
 
     def test_login_reply_names_the_web_services_and_the_help_server(self):
         c = self.client()

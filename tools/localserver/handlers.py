@@ -105,6 +105,8 @@ class Handlers:
             conn.push("addFriend", self.friend_request_push(pending))
         for owner, version in self.state.take_head_notices(user_id):
             conn.push("modHead", {"userId": owner, "headImg": version})
+        for push_type, kept in self.state.take_pushes(user_id):
+            conn.push(push_type, kept)
         return None
 
     def on_disconnect(self, conn):
@@ -279,7 +281,7 @@ class Handlers:
         group = self.state.group(group_id, conn.user_id)
         notice = {"groupId": group_id, "createTime": group["createTime"], "members": group["members"],
                   "userId": conn.user_id, "userName": self.state.name_of(conn.user_id)}
-        self.server.push_to(self.state.members_of(group_id), "createGroup", notice, except_conn=conn)
+        self.push_or_keep(self.state.members_of(group_id), "createGroup", notice, conn)
         return group
 
     def on_modgroup(self, conn, data, request):
@@ -350,8 +352,15 @@ class Handlers:
                   "names": "、".join(self.state.name_of(u) for u in changed),
                   "members": [{"userId": u, "name": self.state.name_of(u)} for u in concerned]}
         receivers = set(self.state.members_of(group_id)) | set(changed)
-        self.server.push_to(receivers, request_type, notice, except_conn=conn)
+        self.push_or_keep(receivers, request_type, notice, conn)
         return group
+
+    def push_or_keep(self, user_ids, push_type, data, conn):
+        """Pushes a group's change to its members online (the asking
+        connection aside); those offline find it at their next login."""
+        self.server.push_to(user_ids, push_type, data, except_conn=conn)
+        away = [u for u in user_ids if u != conn.user_id and not self.server.online(u)]
+        self.state.keep_pushes(away, push_type, data)
 
     def on_searchgroupuser(self, conn, data, request):
         group_id, _ = self.member_group(conn, data)

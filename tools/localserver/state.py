@@ -32,6 +32,7 @@ CREATE TABLE IF NOT EXISTS unread (userId TEXT, messageId TEXT, conv TEXT, PRIMA
 CREATE TABLE IF NOT EXISTS quick_replies (userId TEXT PRIMARY KEY, md5 TEXT, "values" TEXT);
 CREATE TABLE IF NOT EXISTS tickets (ticket TEXT PRIMARY KEY, userId TEXT, mac TEXT, time INTEGER);
 CREATE TABLE IF NOT EXISTS pending_heads (userId TEXT, ownerId TEXT, headImg TEXT, PRIMARY KEY (userId, ownerId));
+CREATE TABLE IF NOT EXISTS pending_pushes (seq INTEGER PRIMARY KEY AUTOINCREMENT, userId TEXT, type TEXT, data TEXT);
 CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, md5 TEXT, length INTEGER, fileName TEXT, fileType TEXT,
     kind TEXT, targetId TEXT, ownerId TEXT, complete INTEGER DEFAULT 0);
 CREATE TABLE IF NOT EXISTS shared_files (id TEXT, groupId TEXT, ownerId TEXT, fileName TEXT, createTime INTEGER,
@@ -292,15 +293,38 @@ class State:
             self.db.execute("DELETE FROM pending_heads WHERE userId=?", (user_id,))
         return [(r["ownerId"], r["headImg"]) for r in rows]
 
+    def keep_pushes(self, user_ids, push_type, data):
+        """Keeps a push for users who were offline: they get it at their next
+        login, in the order kept."""
+        text = json.dumps(data, ensure_ascii=False)
+        with self.lock:
+            for user_id in user_ids:
+                self.db.execute("INSERT INTO pending_pushes (userId, type, data) VALUES (?, ?, ?)",
+                                (user_id, push_type, text))
+
+    def take_pushes(self, user_id):
+        """[(type, data)] kept for the user, now handed out."""
+        with self.lock:
+            rows = self._all("SELECT type, data FROM pending_pushes WHERE userId=? ORDER BY seq", user_id)
+            self.db.execute("DELETE FROM pending_pushes WHERE userId=?", (user_id,))
+        return [(r["type"], json.loads(r["data"])) for r in rows]
+
     def search_users(self, key, limit):
         """People found by the key as a server finds them: by their name's
-        characters, full pinyin (with or without blanks) or initials, or by
-        their login name or another of their fields."""
-        pattern = "%" + key.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%"
+        characters, full pinyin (with or without blanks) or initials, their
+        login name or their mobile number; never by the names of the fields
+        of their record."""
+        wanted = "".join(key.split()).lower()
+        if not wanted:
+            return []
         with self.lock:
-            rows = self._all("SELECT id, json, loginId LIKE ? ESCAPE '\\' OR json LIKE ? ESCAPE '\\' AS hit "
-                             "FROM users ORDER BY sn", pattern, pattern)
-        found = [r["id"] for r in rows if r["hit"] or pinyin.matches(json.loads(r["json"])["name"], key)]
+            rows = self._all("SELECT id, loginId, json FROM users ORDER BY sn")
+        found = []
+        for r in rows:
+            person = json.loads(r["json"])
+            if (pinyin.matches(person.get("name", ""), key) or wanted in (r["loginId"] or "").lower()
+                    or wanted in str(person.get("mobile", ""))):
+                found.append(r["id"])
         return [self.user(user_id) for user_id in found[:limit]]
 
     def department(self, dept_id, depth):

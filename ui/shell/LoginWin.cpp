@@ -1,5 +1,6 @@
 #include "ui/shell/LoginWin.h"
 
+#include "foundation/DesktopShell.h"
 #include "foundation/GlobalConfig.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
@@ -9,6 +10,7 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/LinkOpener.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/shell/LoginEditBox.h"
 #include "ui/shell/LoginRules.h"
@@ -19,6 +21,7 @@
 #include "ui/kit/SimpleHeadItem.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -95,6 +98,12 @@ CLoginWin::CLoginWin(bool logoutMode, const QString& startText, QWidget* parent,
     }
     CBaseLoginWnd::setLoginState(false);
     hideLinksForUrls(false);
+    // Until the main window takes over, a page the browser could not open
+    // after all is told here; the main window installs its own teller.
+    QPointer<CLoginWin> guard(this);
+    setDesktopFailureTeller([guard](const QString& text) {
+        CMessageBox::showNotice(QStringLiteral("提示："), text, guard ? guard->window() : nullptr);
+    });
     // Automatic login keeps the password in the desktop's secret store; when
     // there is none the user is told at once instead of finding the password
     // forgotten at the next start.
@@ -344,14 +353,14 @@ void CLoginWin::onReturnLogin(bool checked)
 
 void CLoginWin::onForgetBtnClicked(bool)
 {
-    if (!openSafeLink(m_forgetUrl))
-        writeErrorLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("the forgot-password address is not a web address"));
+    if (!openLinkOrTell(m_forgetUrl, this))
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("the forgot-password page did not open"));
 }
 
 void CLoginWin::onRegisteBtnClicked(bool)
 {
-    if (!openSafeLink(m_registerUrl))
-        writeErrorLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("the register address is not a web address"));
+    if (!openLinkOrTell(m_registerUrl, this))
+        writeErrorLogQ(QString::fromLatin1(kLoginWinTag), QStringLiteral("the register page did not open"));
 }
 
 void CLoginWin::onAutoLoginStateChanged(int) {}

@@ -4,12 +4,15 @@
 // login, the identity picker, the accounts drop-down and the token login.
 #include "ShellTestEnvironment.h"
 
+#include "foundation/DesktopShell.h"
 #include "model/Photo.h"
 #include "network/UiNotify.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/shell/LoginEditBox.h"
 #include "ui/shell/LoginRules.h"
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QToolButton>
 
 #include <functional>
@@ -146,6 +150,61 @@ TEST_F(LoginWinTest, LinksHideWithoutAddressesAndTheSeparatorFollows)
     EXPECT_FALSE(window.separatorLabel()->isHidden());
     base.setForgetHidden(true);
     EXPECT_TRUE(window.separatorLabel()->isHidden()) << "one link alone has no separator";
+}
+
+// 忘记密码 and 注册 open in the browser. Before there is a main window, the
+// login window says when nothing could open the page, at once or when the
+// browser gave up after it was started.
+TEST_F(LoginWinTest, ALinkPageThatCannotOpenIsToldInTheLoginWindow)
+{
+    struct WebShell final : public IDesktopShell
+    {
+        bool openLocalPath(const QString&) override { return false; }
+        bool showInFileManager(const QString&) override { return false; }
+        bool openWebAddress(const QUrl& url) override
+        {
+            opened << url.toString();
+            if (failsLater)
+                tellDesktopFailure(QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序"));
+            return takes;
+        }
+        QStringList opened;
+        bool takes = false;
+        bool failsLater = false;
+    } shell;
+    struct Case
+    {
+        const char* name;
+        bool forget; // else 注册
+        bool takes;
+        bool failsLater;
+        bool told;
+    };
+    const Case cases[] = {{"nothing takes 忘记密码", true, false, false, true},
+        {"the browser gives up on 注册", false, true, true, true}, {"忘记密码 opens", true, true, false, false}};
+    setDesktopShell(&shell);
+    auto window = makeWindow();
+    window->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.takes = c.takes;
+        shell.failsLater = c.failsLater;
+        const int before = shell.opened.size();
+        (c.forget ? window->forgetButton() : window->registerButton())->click();
+        EXPECT_EQ(shell.opened.size(), before + 1);
+        QApplication::processEvents();
+        QString told;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                told = box->textLabel()->fullText();
+                EXPECT_EQ(box->parentWidget(), window.get());
+                box->onOkClick();
+            }
+        }
+        EXPECT_EQ(told, c.told ? QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序") : QString());
+    }
+    setDesktopShell(nullptr);
 }
 
 TEST_F(LoginWinTest, LoggingInLookTable)
