@@ -4,8 +4,10 @@
 // one who was away: a group disbanded while a member was offline leaves
 // that member's lists and store at the next login; the group card and the
 // group settings list the owner and administrators apart from the members,
-// and an administrator may remove a file another member shared;
-// people are found by name, full pinyin and initials in every search; a new
+// and an administrator may remove a file another member shared; the owner
+// and an administrator each see their own rights, and a refusal says why; a
+// group that goes while its window is open says so there; an invitation
+// waits for a third person who was away; people are found by name, full pinyin and initials in every search; a new
 // avatar shows everywhere on both clients and after a new login, and a
 // failed upload says so. Pictures go to e2e/shared/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
@@ -123,6 +125,20 @@ protected:
         ASSERT_EQ(client.startToMainWindow(login, login + QStringLiteral("pass")).toStdString(), "");
     }
 
+    // demo1 makes a group with demo2 and 宋欣: its id once demo1 stores it,
+    // empty when it did not.
+    static QString demo1CreatesGroup(const QString& name)
+    {
+        if (!demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(name, kDemo2)).isEmpty())
+            return QString();
+        QString groupId;
+        const bool stored = QTest::qWaitFor([&] {
+            groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), name).value(0);
+            return !groupId.isEmpty();
+        }, 60000);
+        return stored ? groupId : QString();
+    }
+
     // The conversations of the client's recent list as stored.
     static QString storedSessions(const E2eClient& client)
     {
@@ -183,12 +199,8 @@ TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin
 {
     const QString name = QStringLiteral("临时项目组");
     const QString text = QStringLiteral("临时项目组的第一条消息");
-    ASSERT_EQ(demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(name, kDemo2)), QString());
-    QString groupId;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), name).value(0);
-        return !groupId.isEmpty();
-    }, 60000));
+    const QString groupId = demo1CreatesGroup(name);
+    ASSERT_FALSE(groupId.isEmpty());
     for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + text,
              QStringLiteral("send")})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
@@ -399,12 +411,8 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString tag = QString::number(++n);
-        ASSERT_EQ(demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(c.name, kDemo2)), QString());
-        QString groupId;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), c.name).value(0);
-            return !groupId.isEmpty();
-        }, 60000));
+        const QString groupId = demo1CreatesGroup(c.name);
+        ASSERT_FALSE(groupId.isEmpty());
         // demo1 writes in it; demo2 gets the message, opens the group (its
         // window asks for it) and types something not sent yet.
         const QString hello = c.name + QStringLiteral("开始了");
@@ -662,12 +670,8 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
     ASSERT_EQ(demo3.startToMainWindow(QStringLiteral("liu.min"), QStringLiteral("velta004")).toStdString(), "");
     ASSERT_TRUE(demo3.stop());
 
-    ASSERT_EQ(demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(name, kDemo2)), QString());
-    QString groupId;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), name).value(0);
-        return !groupId.isEmpty();
-    }, 60000));
+    const QString groupId = demo1CreatesGroup(name);
+    ASSERT_FALSE(groupId.isEmpty());
     ASSERT_EQ(demo1->run(QStringLiteral("members add %1 %2,u005").arg(groupId, liuMin)), QString());
     // demo2 is told at once: 朱明 invited exactly the two (stored as JSON text).
     const auto stored = [](QString text) { return text.replace(QLatin1Char('"'), QStringLiteral("\\\"")); };
