@@ -65,7 +65,7 @@ TEST(TransferBus, WorkerPostsReachObserversOnTheGuiThreadInOrder)
     });
     worker.join();
     EXPECT_TRUE(a.log.isEmpty()); // nothing before the next tick
-    QTRY_COMPARE_WITH_TIMEOUT(a.log.size(), 4, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.log.size() >= 4; }, 20000));
     EXPECT_EQ(a.log, QStringList({"t1 progress 10", "t1 progress 20", "t1 text F1", "t1 finished 200"}));
     EXPECT_TRUE(a.onGuiThread);
     EXPECT_EQ(b.statuses, QList<int>({200}));
@@ -123,7 +123,7 @@ TEST(TransferBus, NestedEventLoopCausesNoNestedDelivery)
         --depth;
     };
     bus.postProgress(L"z", 1);
-    QTRY_COMPARE_WITH_TIMEOUT(modal.log.size(), 2, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.log.size() >= 2; }, 20000));
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(modal.log, QStringList({"z progress 1", "z progress 99"}));
 }

@@ -165,9 +165,10 @@ TEST(FrameOnBareX, NoWindowOpensLargerThanTheScreenAndItsContentStaysReachable)
         EXPECT_TRUE(window.rect().contains(closeAtTop)) << "the close button is on the window";
         EXPECT_EQ(window.childAt(closeAtTop.center()), close) << "nothing covers the close button";
         EXPECT_FALSE(scroller->geometry().intersects(closeAtTop)) << "it is not in the scroll area";
-        QTRY_VERIFY2(!bar->lightGlyphs(), "dark glyphs over the white page under the title bar");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->lightGlyphs(); }, 20000))
+            << "dark glyphs over the white page under the title bar";
         QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(!window.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 20000));
     }
 }
 

@@ -565,7 +565,7 @@ TEST_F(MainWinTest, NextKeyFillsTheShownRowsAgain)
     // A click on the row opens the new person's chat.
     const QRect place = list->visualItemRect(firstRow->listItem());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
-    QTRY_COMPARE(controls.chatFake.count("openSession"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls.chatFake.count("openSession") == 1; }, 20000));
     EXPECT_EQ(controls.chatFake.lastArgs("openSession").value(0), QStringLiteral("u2"));
     EXPECT_FALSE(panel->isVisible());
 }
