@@ -461,10 +461,15 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
                 copy.isContinuity = 0;
             bool written = true;
             if (data) {
-                written = data->updateMessageId(conversationId, localId, serverId, time, MessageAcked)
+                const bool renamed = data->updateMessageId(conversationId, localId, serverId, time, MessageAcked);
+                written = renamed
                           && (copy.isContinuity == 1 || data->updateContinuity(conversationId, serverId, false));
                 written = written || data->keepsNoHistory();
                 data->noteMessageWrite(written);
+                // The row keeps the local id: the server's copy, when it
+                // comes back, takes it over.
+                if (!renamed && !written)
+                    noteUnrenamed(conversationId, localId, serverId);
             }
             postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, localId, std::wstring(), &copy);
             if (!written) {

@@ -243,6 +243,13 @@ private:
     // storeReceived inside a batch: the download it starts waits in after.
     // False when the store refused a write the message needed.
     bool storeReceived(CMessage& message, AfterCommit* after);
+    // Our acknowledged message whose row kept its local id (writing the
+    // server's id failed) is remembered; when the server brings it back,
+    // pushed or pulled, that row takes the server's id first, so the
+    // server's copy replaces it instead of being stored beside it. With
+    // after the message is forgotten once the batch is committed.
+    void noteUnrenamed(const std::wstring& conversationId, const std::wstring& localId, const std::wstring& serverId);
+    void adoptUnrenamedRow(CDataCenter& data, const CMessage& message, AfterCommit* after);
     // Whether the object the dispatcher offers next is a pushed message.
     bool nextIsMessagePush() const;
 
@@ -285,6 +292,9 @@ private:
     };
     mutable std::mutex m_holesMutex;
     std::map<std::wstring, Hole> m_holes;
+    // Rows of our acknowledged messages still under their local ids, by the
+    // server's id: the conversation and the local id.
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> m_unrenamed;
     std::uint64_t m_holeSerial = 0;
     std::wstring m_holesAccount;
     // No hole is filled from the dispatcher before then (a pull failed).

@@ -59,8 +59,10 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
         // the first login's reply, to the account logging in).
         const std::wstring account = data ? data->currentUserId() : std::wstring();
         std::lock_guard<std::mutex> lock(m_holesMutex);
-        if (!m_holesAccount.empty() && account != m_holesAccount)
+        if (!m_holesAccount.empty() && account != m_holesAccount) {
             m_holes.clear();
+            m_unrenamed.clear();
+        }
         m_holesAccount = account;
     }
     holdLastTime();
@@ -152,6 +154,35 @@ void CBusMessage::noteHole(const std::wstring& conversationId, int conversationK
         hole.marked = false;
     }
     holdLastTime();
+}
+
+void CBusMessage::noteUnrenamed(const std::wstring& conversationId, const std::wstring& localId,
+    const std::wstring& serverId)
+{
+    std::lock_guard<std::mutex> lock(m_holesMutex);
+    m_unrenamed[serverId] = std::make_pair(conversationId, localId);
+}
+
+void CBusMessage::adoptUnrenamedRow(CDataCenter& data, const CMessage& message, AfterCommit* after)
+{
+    std::pair<std::wstring, std::wstring> row;
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        const auto found = m_unrenamed.find(message.id);
+        if (found == m_unrenamed.end() || found->second.first != message.sessionId())
+            return;
+        row = found->second;
+    }
+    if (!data.updateMessageId(row.first, row.second, message.id, message.time, MessageAcked))
+        return;
+    auto forget = [this, id = message.id] {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        m_unrenamed.erase(id);
+    };
+    if (after)
+        after->push_back(forget);
+    else
+        forget();
 }
 
 void CBusMessage::noteHoleMarked(const std::wstring& conversationId)

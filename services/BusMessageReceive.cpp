@@ -83,6 +83,8 @@ bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after)
         message.status = MessageUnopened;
     CDataCenter* data = dataCenter();
     const std::wstring conversationId = message.sessionId();
+    if (data)
+        adoptUnrenamedRow(*data, message, after);
     CMessage stored;
     if (data && data->getMessage(conversationId, message.id, message.belong, stored) && stored.attachment)
         message.attachment->attachPath = stored.attachment->attachPath;
@@ -192,6 +194,8 @@ void CBusMessage::flushReceived()
     for (size_t i = 0; i < batch.size(); ++i) {
         CMessage& message = batch[i];
         const std::wstring conversationId = message.sessionId();
+        if (data)
+            adoptUnrenamedRow(*data, message, &after);
         again[i] = data && data->hasMessage(conversationId, message.id) ? 1 : 0;
         // Only a message that is stored can carry a gap mark: a receipt
         // or notice that is not kept leaves it to the next message.
@@ -217,7 +221,7 @@ void CBusMessage::flushReceived()
     // said so); they still get their pictures. Before the login has opened
     // it (pushes that overtake the login's reply) they are not stored.
     const bool keeping = data && data->databaseOpen();
-    if (!stored && data->keepsNoHistory())
+    if (!stored && data && data->keepsNoHistory())
         stored = true;
     if (!stored || (batched && !data->commitTransaction())) {
         // The messages are still shown, but nothing of them counts as
@@ -227,7 +231,8 @@ void CBusMessage::flushReceived()
         writeErrorLog(L"保存推送消息失败", std::to_wstring(batch.size()));
         for (const CMessage& message : batch)
             noteHole(message.sessionId(), message.belong);
-        data->noteMessageWrite(false);
+        if (data)
+            data->noteMessageWrite(false);
     } else {
         for (const auto& step : after)
             step();

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <set>
 
 #include <sqlite3.h>
@@ -183,6 +184,76 @@ TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
     EXPECT_EQ(stored(L"u22").size(), 2u);
     EXPECT_EQ(data().recentSessions().lastTime(), 1700000000300);
+}
+
+// Our own message acknowledged while another writer held the store keeps
+// its local id in its row; when the server brings it back (pulled as the
+// hole is filled, or pushed again) that row takes the server's id instead of
+// a second row being stored beside it, and it is not announced as received.
+TEST_F(MessageReceiveTest, AnOwnMessageWhoseServerIdWasNotWrittenIsStoredOnceWhenItComesBack)
+{
+    ASSERT_TRUE(loginAndSettle());
+    struct Case
+    {
+        const char* label;
+        QString peer;
+        bool pushedBack;
+    };
+    const Case cases[] = {{"pulled", "u24", false}, {"pushed back", "u25", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::wstring peer = c.peer.toStdWString();
+        const QString serverId = "S-own-" + c.peer;
+        const qint64 time = 1700000000500;
+        ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
+        const int sentBefore = sent("message").size();
+        CMessage message;
+        messages().sendText(peer, SessionUser, L"mine", 0, &message);
+        ASSERT_TRUE(waitSent("message", sentBefore + 1));
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(accountDbPath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        size_t from = ui->events.size();
+        QJsonObject answer = ok(QJsonObject{{"id", serverId}, {"time", static_cast<double>(time)}});
+        answer.insert("action", "response");
+        answer.insert("type", "message");
+        answer.insert("id", QString::fromStdWString(message.id));
+        ASSERT_TRUE(msgPeer.push(answer));
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 30000, from));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_EQ(stored(peer).size(), 1u);
+        EXPECT_EQ(stored(peer)[0].id, message.id);
+
+        // The server's copy, then a reply from the other side, whose store
+        // fills the hole the failed write left.
+        QJsonObject own = textFrom(serverId, "u1", "mine", time);
+        own.insert("targetId", c.peer);
+        own.insert("targetName", c.peer.toUpper());
+        const QJsonObject reply = textFrom("R-" + c.peer, c.peer, "reply", time + 1);
+        const QJsonArray history = c.pushedBack ? QJsonArray{reply} : QJsonArray{reply, own};
+        ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:" + c.peer,
+            QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+        from = ui->events.size();
+        if (c.pushedBack) {
+            ASSERT_TRUE(pushMessage(own));
+        }
+        ASSERT_TRUE(pushMessage(reply));
+        ASSERT_TRUE(handledSoFar());
+
+        std::set<std::wstring> ids;
+        for (const CMessage& row : stored(peer))
+            ids.insert(row.id);
+        EXPECT_EQ(ids, (std::set<std::wstring>{serverId.toStdWString(), L"R-" + peer}));
+        CMessage row;
+        ASSERT_TRUE(data().getMessage(peer, serverId.toStdWString(), SessionUser, row));
+        EXPECT_EQ(row.status, MessageAcked);
+        EXPECT_EQ(row.isLocal, 0);
+        const std::vector<std::wstring> announced = receivedIds(from);
+        EXPECT_EQ(std::count(announced.begin(), announced.end(), serverId.toStdWString()), 0);
+    }
 }
 
 TEST_F(MessageReceiveTest, WithoutAnAccountDatabaseAPushedImageStillFetchesItsPicture)
