@@ -35,6 +35,22 @@ std::wstring lowerText(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString().toLower().toStdWString();
 }
 
+// Moves the items of older to the front of list, those list has already
+// (a page that brought a message again) left out.
+void putInFront(CDataList& older, CDataList& list)
+{
+    std::scoped_lock lock(older.mutex, list.mutex);
+    for (auto it = older.items.begin(); it != older.items.end();) {
+        if ((*it)->id.empty() || !list.find((*it)->id)) {
+            ++it;
+            continue;
+        }
+        deleteData(*it);
+        it = older.items.erase(it);
+    }
+    list.items.splice(list.items.begin(), older.items);
+}
+
 } // namespace
 
 void CBusMessage::requestLastContacts(double fromTime)
@@ -375,9 +391,13 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
             return std::wstring();
         }
         PulledPage page;
-        const std::wstring error = pullPage(conversation, fromId, before, limit, false, list, added, page, &seen);
+        // Each page is older than the ones before it: its messages go in
+        // front of theirs, so that the list stays oldest first.
+        CDataList pageList;
+        const std::wstring error = pullPage(conversation, fromId, before, limit, false, pageList, added, page, &seen);
         if (!error.empty())
             return error;
+        putInFront(pageList, list);
         // A page of nothing but what this pull had already (a server that
         // ignores toId) ends it; its oldest message keeps its gap mark.
         const bool progressed = page.elements == 0 || page.fresh > 0;

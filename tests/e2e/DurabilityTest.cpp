@@ -557,6 +557,20 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
         return receiver->run(QStringLiteral("chattext ") + shown, 90000).isEmpty() && in.open(QIODevice::ReadOnly)
                && in.readAll().contains("backlog-1499");
     }, 180000));
+    // Its bottom row is the newest text, not the oldest page the pull after
+    // the start went back to.
+    QString bottomId;
+    for (const QString& line : readText(shown).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("row: ")))
+            bottomId = line.section(QLatin1Char(' '), -1);
+    }
+    QString bottomText;
+    for (const E2eClient::Row& row : receiver->rows()) {
+        if (!bottomId.isEmpty() && row.id == bottomId)
+            bottomText = row.message;
+    }
+    EXPECT_TRUE(bottomText.contains(QLatin1String("backlog-1499"))) << bottomId.toStdString() << " "
+                                                                    << bottomText.toStdString();
     EXPECT_EQ(receiver->run(QStringLiteral("shotchat ") + dir + QStringLiteral("/durability_chat.png")), QString());
 }
 

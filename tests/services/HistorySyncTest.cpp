@@ -375,6 +375,18 @@ TEST_F(HistorySyncTest, ThePullAfterLoginPagesPastCappedPagesUntilAnEmptyOne)
     ASSERT_TRUE(data().recentSessions().getSession(L"u7", entry));
     EXPECT_EQ(entry.unread, 7);
     EXPECT_EQ(entry.time, 5000);
+    // The open conversation is handed what was pulled oldest first, across
+    // the pages too: its last row is the newest message.
+    ASSERT_TRUE(ui->waitFor(
+        [](const UiEvent& e) { return e.module == UiNotifyModule::LastContactsLoaded && e.text == L"u7"; }, 10000));
+    std::vector<std::wstring> handed;
+    for (const UiEvent& e : ui->of(UiNotifyModule::LastContactsLoaded)) {
+        if (const auto* list = dynamic_cast<const CDataList*>(e.payload.get()); list && e.text == L"u7") {
+            for (const CDataBase* item : list->items)
+                handed.push_back(item->id);
+        }
+    }
+    EXPECT_EQ(handed, (std::vector<std::wstring>{L"NB1", L"NB2", L"NB3", L"NA1", L"NA2", L"NA3", L"NA4"}));
 }
 
 // A page whose oldest element is a notice, not a message: the gap mark sits

@@ -316,8 +316,20 @@ void CSessionWin::onRecentPage(const std::vector<CMessage*>* page)
         return;
     }
     m_messages->setSeeMoreState(SeeMoreLoading);
-    m_oldestMessageId = page->front()->id;
-    for (const CMessage* entry : *page) {
+    // Oldest first: what the window shows already (the newest page of the
+    // store, opened while the pull ran) and what is older than that is not
+    // put again below it; the rest follows the newest row shown.
+    std::size_t first = 0;
+    for (std::size_t i = page->size(); i > 0; --i) {
+        if (m_messages->view() && m_messages->view()->itemById(q((*page)[i - 1]->id))) {
+            first = i;
+            break;
+        }
+    }
+    if (first == 0)
+        m_oldestMessageId = page->front()->id;
+    for (std::size_t i = first; i < page->size(); ++i) {
+        const CMessage* entry = (*page)[i];
         CMessage message(*entry);
         if (message.status == MessageSending || message.status == -1)
             message.status = MessageFailed;

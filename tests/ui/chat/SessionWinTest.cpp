@@ -407,6 +407,47 @@ TEST_F(SessionWinTest, HistoryPagesOfNineAndTenMessages)
     EXPECT_TRUE(win->messageView()->topTip()->isVisible());
 }
 
+// What the pull after login brought (oldest first) goes below the rows
+// shown: the messages the window shows already, and those older than them,
+// are not put again under the newest one; newer ones follow it.
+TEST_F(SessionWinTest, MessagesPulledAfterLoginFollowTheNewestShown)
+{
+    const auto list = [](int from, int to) {
+        auto messages = std::make_unique<CDataList>();
+        for (int i = from; i <= to; ++i) {
+            CMessage m = makeMessage(QStringLiteral("h%1").arg(i), MsgText, true, 1765700000000 + i * 60000,
+                                     QStringLiteral("m%1").arg(i));
+            messages->add(&m);
+        }
+        return messages;
+    };
+    const auto lastRowId = [](CSessionWin& win) {
+        CSessionView* view = win.messageView();
+        return view->count() > 0 && view->itemAtRow(view->count() - 1) ? view->itemAtRow(view->count() - 1)->id()
+                                                                         : QString();
+    };
+
+    // The window showed the newest page of the store while the pull ran.
+    auto shown = open(QStringLiteral("peer"));
+    auto newest = list(90, 99);
+    shown->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", newest.get());
+    auto pulled = list(0, 104);
+    shown->notify(UiNotifyModule::LastContactsLoaded, 2, L"peer", L"", pulled.get());
+    EXPECT_EQ(lastRowId(*shown), QStringLiteral("h104"));
+    EXPECT_EQ(shown->messageView()->itemById(QStringLiteral("h89")), nullptr);
+    EXPECT_LT(shown->messageView()->rowOfItem(shown->messageView()->itemById(QStringLiteral("h99"))),
+              shown->messageView()->rowOfItem(shown->messageView()->itemById(QStringLiteral("h100"))));
+    EXPECT_EQ(shown->oldestMessageId(), L"h90") << "see more goes on above the rows shown";
+
+    // A window that showed nothing takes the whole list.
+    auto empty = open(QStringLiteral("other"));
+    auto all = list(0, 14);
+    empty->notify(UiNotifyModule::LastContactsLoaded, 2, L"other", L"", all.get());
+    EXPECT_EQ(lastRowId(*empty), QStringLiteral("h14"));
+    EXPECT_NE(empty->messageView()->itemById(QStringLiteral("h0")), nullptr);
+    EXPECT_EQ(empty->oldestMessageId(), L"h0");
+}
+
 TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
 {
     auto win = open(QStringLiteral("grp"));
