@@ -9,13 +9,16 @@
 #include <QStringList>
 #include <QUrl>
 
-bool launchOrTell(const QString& program, const QStringList& arguments, const QString& failureText)
+#include <functional>
+
+namespace {
+
+// Starts the program with the arguments, not detached, so that its end is
+// heard, and without a parent, so that quitting the client leaves a program
+// still running (a browser xdg-open waits for) alone. onFailure runs on the
+// GUI thread when it cannot start or ends with a failure.
+void launchWatched(const QString& program, const QStringList& arguments, std::function<void()> onFailure)
 {
-    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable())
-        return false;
-    // Not detached, so its end is heard; without a parent, so quitting the
-    // client leaves a program still running (a browser xdg-open waits for)
-    // alone.
     auto* process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments);
@@ -23,18 +26,27 @@ bool launchOrTell(const QString& program, const QStringList& arguments, const QS
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                     [process, failureText](int code, QProcess::ExitStatus status) {
+                     [process, onFailure](int code, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit || code != 0)
-                             tellDesktopFailure(failureText);
+                             onFailure();
                          process->deleteLater();
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, failureText](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, onFailure](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            tellDesktopFailure(failureText);
+            onFailure();
             process->deleteLater();
         }
     });
     process->start();
+}
+
+} // namespace
+
+bool launchOrTell(const QString& program, const QStringList& arguments, const QString& failureText)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo(program).isExecutable())
+        return false;
+    launchWatched(program, arguments, [failureText] { tellDesktopFailure(failureText); });
     return true;
 }
 
@@ -79,28 +91,11 @@ bool CXdgDesktopShell::showInFileManager(const QString& absolutePath)
     const QString folder = QFileInfo(absolutePath).absolutePath();
     if (!sessionBusConfigured())
         return launchOrTell(QStringLiteral("xdg-open"), {folder}, openFailure(folder));
-    auto* process = new QProcess;
-    process->setProgram(QStringLiteral("dbus-send"));
-    process->setArguments({QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                           QStringLiteral("--reply-timeout=5000"),
-                           QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                           QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
-                           QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                           QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                     [process, folder](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0)
-                             fallBack(folder);
-                         process->deleteLater();
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, folder](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            fallBack(folder);
-            process->deleteLater();
-        }
-    });
-    process->start();
+    launchWatched(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--reply-timeout=5000"),
+                   QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("--type=method_call"),
+                   QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+                   QStringLiteral("array:string:") + uri, QStringLiteral("string:")},
+                  [folder] { fallBack(folder); });
     return true;
 }
