@@ -33,22 +33,35 @@ DesktopUser::~DesktopUser()
 
 namespace {
 
-// A window's _NET_WM_PID (Qt sets it on every top-level window); 0 when none.
-pid_t windowPid(Display* display, Window window)
+// Reads at most longs 32-bit units of the window's property of that type and
+// hands its data, the number of items and their format (8, 16 or 32) to
+// take; nothing when the window has no such property.
+template <typename Take>
+void readWindowProperty(Display* display, Window window, Atom property, Atom type, long longs, Take take)
 {
-    static Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+    if (XGetWindowProperty(display, window, property, 0, longs, False, type, &actual, &format, &count, &after, &data)
             == Success
-        && data && count == 1 && format == 32)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        && data)
+        take(data, count, format);
     if (data)
         XFree(data);
+}
+
+// A window's _NET_WM_PID (Qt sets it on every top-level window); 0 when none.
+pid_t windowPid(Display* display, Window window)
+{
+    static Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    pid_t pid = 0;
+    readWindowProperty(display, window, pidAtom, XA_CARDINAL, 1,
+        [&pid](const unsigned char* data, unsigned long count, int format) {
+            if (count == 1 && format == 32)
+                pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(data));
+        });
     return pid;
 }
 
@@ -56,18 +69,11 @@ std::string windowTitle(Display* display, Window window)
 {
     static Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
     static Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, nameAtom, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
-            == Success
-        && data)
-        title.assign(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
+    readWindowProperty(display, window, nameAtom, utf8, 1024,
+        [&title](const unsigned char* data, unsigned long count, int) {
+            title.assign(reinterpret_cast<const char*>(data), count);
+        });
     return title;
 }
 
