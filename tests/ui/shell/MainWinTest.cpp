@@ -128,6 +128,22 @@ protected:
         EXPECT_TRUE(window->isFirstShown());
         return *window;
     }
+    // A message from u2 carrying the attachment (owned by the message).
+    static CMessage fromPeer(const wchar_t* id, CMsgAttachBase* attach)
+    {
+        CMessage message;
+        message.id = id;
+        message.sourceId = L"u2";
+        message.des = 1;
+        message.setAttachment(attach);
+        return message;
+    }
+    // The shown window of that class and window name, or null.
+    template <typename Shown>
+    static Shown* shownWindow()
+    {
+        return qobject_cast<Shown*>(findChildWindow(QString::fromLatin1(Shown::kWindowName)));
+    }
     // The shown message boxes.
     static std::vector<CMessageBox*> shownBoxes()
     {
@@ -920,23 +936,17 @@ TEST_F(MainWinTest, VideoMessagesOpenInOnePlayer)
 {
     CZUMainWin& win = open();
     ASSERT_TRUE(chatHooks().showVideoPlayer);
-    const auto player = [] {
-        return qobject_cast<CVideoPlayer*>(findChildWindow(QString::fromLatin1(CVideoPlayer::kWindowName)));
-    };
+    const auto player = [] { return shownWindow<CVideoPlayer>(); };
     CMessage text;
     text.id = L"t1";
     text.setAttachment(new CMsgAttachBase);
     win.showVideoPlayer(text);
     EXPECT_EQ(player(), nullptr);
 
-    CMessage video;
-    video.id = L"v1";
-    video.sourceId = L"u2";
-    video.des = 1;
     auto* attach = new CMsgVideo;
     attach->kind = MsgVideo;
     attach->attachId = L"f-missing";
-    video.setAttachment(attach);
+    CMessage video = fromPeer(L"v1", attach);
     chatHooks().showVideoPlayer(video);
     QPointer<CVideoPlayer> shown = player();
     ASSERT_FALSE(shown.isNull());
@@ -960,16 +970,10 @@ TEST_F(MainWinTest, PicturesOpenInOneBrowserAndThePopupOnlyWithSomethingUnread)
 {
     CZUMainWin& win = open();
     ASSERT_TRUE(chatHooks().showPhotoBrowser);
-    const auto browser = [] {
-        return qobject_cast<CPhotoBrowser*>(findChildWindow(QString::fromLatin1(CPhotoBrowser::kWindowName)));
-    };
-    CMessage picture;
-    picture.id = L"p1";
-    picture.sourceId = L"u2";
-    picture.des = 1;
+    const auto browser = [] { return shownWindow<CPhotoBrowser>(); };
     auto* attach = new CMsgImg;
     attach->kind = MsgImage;
-    picture.setAttachment(attach);
+    CMessage picture = fromPeer(L"p1", attach);
     chatHooks().showPhotoBrowser(picture);
     QPointer<CPhotoBrowser> shown = browser();
     ASSERT_FALSE(shown.isNull());
