@@ -254,7 +254,7 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
 
     QTemporaryDir home;
     const QProcessEnvironment env = personEnvironment(home, glOff);
-    if (const QString problem = configureClient(env, home, server, QStringLiteral("demo1")); !problem.isEmpty()) {
+    if (const QString problem = configureClientHome(env, home.path(), server, QStringLiteral("demo1")); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         endProcess(bare);
         return result;

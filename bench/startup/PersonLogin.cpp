@@ -11,40 +11,12 @@
 
 QProcessEnvironment personEnvironment(const QTemporaryDir& home, bool glOff)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("VELTA_TEST_SCRIPT"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = personHomeEnvironment(home.path());
     if (glOff)
         env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     else
         env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
-    for (const char* sub : {"data", "config", "cache", "run"})
-        QDir().mkpath(home.filePath(QLatin1String(sub)));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return env;
-}
-
-QString configureClient(const QProcessEnvironment& env, const QTemporaryDir& home, const E2eServer& server,
-    const QString& login)
-{
-    QProcess configure;
-    configure.setProcessEnvironment(env);
-    configure.setProcessChannelMode(QProcess::MergedChannels);
-    configure.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("configure-client"),
-            QStringLiteral("--client-data"), home.filePath(QStringLiteral("data/velta")), QStringLiteral("--login"),
-            login, QStringLiteral("--data"), server.dataDir(), QStringLiteral("--home"), home.path()});
-    // Its first run makes certificates and signed packages: on a loaded
-    // machine that takes minutes.
-    if (!configure.waitForFinished(600000) || configure.exitCode() != 0)
-        return QString::fromUtf8(configure.readAll()) + QStringLiteral("(configure-client failed)");
-    return QString();
 }
 
 unsigned long waitForWindow(const DesktopUser& desk, const QProcess& process, int timeoutMs,

@@ -13,17 +13,9 @@
 
 #include <functional>
 
-class E2eServer;
-
-// A home of its own for a child (data, config, cache and runtime folders),
-// without the session bus: no Secret Service, nothing remembered but the
-// name, and no bus launched. glOff: QT_XCB_GL_INTEGRATION=none.
+// A home of its own for a child (personHomeEnvironment; the client's
+// settings go in with configureClientHome). glOff: QT_XCB_GL_INTEGRATION=none.
 QProcessEnvironment personEnvironment(const QTemporaryDir& home, bool glOff);
-
-// Writes the client's settings for the login as tools/setup.sh has the local
-// server write them; empty when that worked, else what the tool said.
-QString configureClient(const QProcessEnvironment& env, const QTemporaryDir& home, const E2eServer& server,
-    const QString& login);
 
 // Waits until the process shows a window the caller accepts; its id, or 0.
 unsigned long waitForWindow(const DesktopUser& desk, const QProcess& process, int timeoutMs,

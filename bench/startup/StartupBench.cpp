@@ -113,7 +113,7 @@ void printLoggedInStart(int rounds)
         const ChildRun bare = runChild({kBare, "--quit-after-first-paint"}, bareHome.environment());
         QTemporaryDir home;
         const QProcessEnvironment env = personEnvironment(home, false);
-        if (const QString problem = configureClient(env, home, server, QStringLiteral("demo1")); !problem.isEmpty()) {
+        if (const QString problem = configureClientHome(env, home.path(), server, QStringLiteral("demo1")); !problem.isEmpty()) {
             std::printf("%5d failed: %s\n", round, qPrintable(problem));
             continue;
         }

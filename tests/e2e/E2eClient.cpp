@@ -22,9 +22,6 @@
 E2eClient::E2eClient(const QString& name, int httpsPort, const QString& caFile) : m_name(name)
 {
     QDir().mkpath(dataRoot());
-    QDir().mkpath(m_home.filePath(QStringLiteral("run")));
-    QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The settings a user edits to reach a server: host, port and its CA.
     QFile config(dataRoot() + QStringLiteral("/config.txt"));
     if (config.open(QIODevice::WriteOnly))
@@ -41,18 +38,9 @@ E2eClient::~E2eClient()
 
 QProcessEnvironment E2eClient::environment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
-    // No session bus, so no Secret Service: the client remembers the name
-    // only and launches no bus of its own. The marker finds what it started.
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QProcessEnvironment env = personHomeEnvironment(m_home.path());
+    // The marker finds what it started.
     env.insert(QStringLiteral("VELTA_TEST_MARKER"), m_marker);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("VELTA_TEST_SCRIPT"));
     for (auto it = m_environment.constBegin(); it != m_environment.constEnd(); ++it) {
         if (it.value().isNull())
             env.remove(it.key());
@@ -101,15 +89,40 @@ QString E2eClient::startToMainWindow(const QString& loginId, const QString& pass
 
 QString E2eClient::configure(const E2eServer& server, const QString& loginId)
 {
+    return configureClientHome(environment(), homeDir(), server, loginId);
+}
+
+QProcessEnvironment personHomeEnvironment(const QString& home)
+{
+    const QDir folder(home);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("run")));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("VELTA_TEST_SCRIPT"));
+    for (const char* sub : {"data", "config", "cache", "run"})
+        QDir().mkpath(folder.filePath(QLatin1String(sub)));
+    QFile::setPermissions(folder.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return env;
+}
+
+QString configureClientHome(const QProcessEnvironment& env, const QString& home, const E2eServer& server,
+    const QString& login)
+{
     QProcess tool;
-    tool.setProcessEnvironment(environment());
+    tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(VELTA_SOURCE_DIR "/tools/localserver/localserver.py"), QStringLiteral("configure-client"),
-            QStringLiteral("--client-data"), dataRoot(), QStringLiteral("--login"), loginId, QStringLiteral("--data"),
-            server.dataDir(), QStringLiteral("--home"), homeDir()});
-    // Until it ends (it adds the CA to the client's NSS database, slow on a
-    // loaded machine); one that hangs meets the test's own time limit.
+            QStringLiteral("--client-data"), QDir(home).filePath(QStringLiteral("data/velta")),
+            QStringLiteral("--login"), login, QStringLiteral("--data"), server.dataDir(), QStringLiteral("--home"),
+            home});
+    // Its first run makes certificates and signed packages and adds the CA
+    // to the client's NSS database: on a loaded machine that takes minutes.
     if (!tool.waitForFinished(-1))
         return QStringLiteral("configure-client did not end");
     const QString printed = QString::fromUtf8(tool.readAll());

@@ -136,6 +136,19 @@ private:
     int m_socketPort = 0;
 };
 
+// The environment of a program run as a person whose home is that folder:
+// HOME and the XDG data, config, cache and runtime folders inside it (made
+// here, the runtime folder private), without the session bus (no Secret
+// Service: the client remembers the name only and launches no bus), and
+// without the test script or the platform the test itself runs on.
+QProcessEnvironment personHomeEnvironment(const QString& home);
+// Writes the client's settings in that home for the login, as tools/setup.sh
+// has the local server write them ("configure-client"); empty when that
+// worked, else what the tool said. Waits until the tool ends (one that hangs
+// meets the caller's own time limit).
+QString configureClientHome(const QProcessEnvironment& env, const QString& home, const E2eServer& server,
+    const QString& login);
+
 // The file's text (UTF-8); empty when it cannot be read.
 QString readText(const QString& path);
 // Writes the bytes as the whole file, its folder made first; true when all went.
