@@ -183,7 +183,9 @@ TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
     ASSERT_TRUE(pushMessage(textFrom("S-3", "u22", "kept again", 1700000000300)));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
     EXPECT_EQ(stored(L"u22").size(), 2u);
-    EXPECT_EQ(data().recentSessions().lastTime(), 1700000000300);
+    // Once the hole is filled (after the message is announced).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1700000000300; }, 30000))
+        << data().recentSessions().lastTime();
 }
 
 // Our own message acknowledged while another writer held the store keeps
