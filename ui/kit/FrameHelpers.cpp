@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +12,45 @@
 #include <algorithm>
 
 namespace {
+
+// Gives the window back its opacity once its first frame is on the screen:
+// the native window's first exposure paints and hands the whole frame over
+// before the queued call runs.
+class CFirstFrameWatch : public QObject
+{
+public:
+    CFirstFrameWatch(QWidget* window, qreal opacity) : QObject(window), m_window(window), m_opacity(opacity)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && m_window->windowHandle()) {
+            // The native window is made by now and is the one that is mapped.
+            m_window->removeEventFilter(this);
+            m_window->windowHandle()->installEventFilter(this);
+        } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose &&
+                   m_window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            QPointer<QWidget> window(m_window);
+            const qreal opacity = m_opacity;
+            QMetaObject::invokeMethod(
+                m_window, [window, opacity] {
+                    if (window)
+                        window->setWindowOpacity(opacity);
+                },
+                Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    qreal m_opacity;
+};
 
 constexpr char kWindowKey[] = "veltaWindowKey";
 
@@ -110,4 +151,12 @@ bool isDarkBehind(const QImage& picture, const QRect& area)
         }
     }
     return sum / (double(inside.width()) * inside.height()) < 160;
+}
+
+void keepUnseenUntilDrawn(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->isVisible())
+        return;
+    new CFirstFrameWatch(window, window->windowOpacity());
+    window->setWindowOpacity(0.0);
 }

@@ -31,3 +31,7 @@ QRect keptOnDesktop(const QRect& wanted, const QList<QRect>& workAreas);
 // Whether the part `area` of `picture`, seen on a white window, is dark
 // enough that light glyphs read better on it than dark ones.
 bool isDarkBehind(const QImage& picture, const QRect& area);
+// Keeps a top-level window that is not shown yet see-through until it has
+// drawn its first frame: a compositing desktop otherwise shows the mapped,
+// still unpainted window as a black block for as long as that frame takes.
+void keepUnseenUntilDrawn(QWidget* window);

@@ -21,6 +21,7 @@
 #include "ui/chat/ForwardMsgWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/shell/ZUMainWin.h"
+#include "ui/kit/FrameHelpers.h"
 #include "ui/shell/StartRouting.h"
 #include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
@@ -223,6 +224,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     QObject::connect(main.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
     centerWindow(main.get(), nullptr);
+    // Its first frame builds every pane: not a black block meanwhile.
+    keepUnseenUntilDrawn(main.get());
     main->showAndActive();
     if (startParam.hasCommand() && !logoutMode) {
         if (hidesMainWindow(startParam.command(), support.windowsShare) || support.banMainWin)

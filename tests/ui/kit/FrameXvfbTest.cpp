@@ -5,6 +5,7 @@
 
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/Frame.h"
+#include "ui/kit/FrameHelpers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,4 +197,31 @@ TEST(FrameOnBareX, ASavedSizeIsKeptUnlessTheDesktopCannotHoldIt)
         EXPECT_EQ(window.size(), c.shown);
         EXPECT_TRUE(area.contains(window.geometry())) << "on the desktop";
     }
+}
+
+TEST(FrameOnBareX, AWindowKeptUnseenUntilDrawnIsSeeThroughUntilItsFirstFrame)
+{
+    CContentWindow window(QSize(300, 200), false);
+    keepUnseenUntilDrawn(&window);
+    // The opacity the desktop is given when the window is first exposed,
+    // and so while its first frame is painted.
+    struct OnExpose : QObject
+    {
+        QWidget* window = nullptr;
+        qreal seen = -1;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose && seen < 0)
+                seen = window->windowHandle()->opacity();
+            return false;
+        }
+    } probe;
+    probe.window = &window;
+    window.winId();
+    window.windowHandle()->installEventFilter(&probe);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(probe.seen, 0.0) << "see-through while the first frame is drawn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->opacity() == 1.0; }, 20000))
+        << "opaque once drawn";
 }

@@ -139,6 +139,11 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
         manager.setSessionWinFactory([](const QString& id, int) { return new CSessionWin(id); });
         window.openSession(QStringLiteral("u1"), 0, false);
         snapshot(&window, "shell_main_chat.png");
+        // Searching while a conversation is open: the results float over the list.
+        window.searchBar()->setText(QStringLiteral("张"));
+        window.onSearchResult({&user, &user2, &group}, QStringLiteral("张"));
+        snapshot(&window, "shell_main_chat_search.png");
+        window.searchBar()->setText(QString());
 
         ASSERT_NE(window.trayMenu(), nullptr);
         window.trayMenu()->popup(QPoint(100, 100));
