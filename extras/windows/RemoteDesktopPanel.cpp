@@ -6,8 +6,10 @@
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/StyleManager.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
@@ -77,7 +79,7 @@ CRemoteDesktopPanel::CRemoteDesktopPanel(QWidget*)
     m_status->setContentsMargins(50, 0, 50, 0);
     // The tabs' style sheet reaches this label too; its own keeps the margins.
     m_status->setStyleSheet(QStringLiteral("QLabel { padding-left: 50px; padding-right: 50px; }"));
-    upper->addWidget(m_status);
+    upper->addWidget(m_status, 0, Qt::AlignHCenter);
     upper->addStretch();
     addWidget(upper, 1);
 
@@ -132,6 +134,51 @@ void CRemoteDesktopPanel::setActive()
 void CRemoteDesktopPanel::setStatusText(const QString& text)
 {
     m_status->setText(text);
+    balanceStatus();
+}
+
+void CRemoteDesktopPanel::resizeEvent(QResizeEvent* event)
+{
+    CVBoxLayout::resizeEvent(event);
+    balanceStatus();
+}
+
+void CRemoteDesktopPanel::balanceStatus()
+{
+    // A text that wraps is given lines of even length: "的计算机" is not
+    // left with its last character on a line of its own.
+    const int margins = 100;
+    const int room = width() - margins;
+    const QString text = m_status->text();
+    m_status->ensurePolished();
+    const QFont font = m_status->font();
+    const int whole = QFontMetrics(font).horizontalAdvance(text);
+    if (room <= 0 || whole <= room) {
+        m_status->setMinimumWidth(0);
+        m_status->setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
+    const int lines = wrappedLineCount(text, font, room);
+    int narrow = whole / lines;
+    while (narrow < room && wrappedLineCount(text, font, narrow) > lines)
+        ++narrow;
+    m_status->setFixedWidth(narrow + margins);
+}
+
+int wrappedLineCount(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    return count;
 }
 
 void CRemoteDesktopPanel::onBtnRefuseCliceed(bool)

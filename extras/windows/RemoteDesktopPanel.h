@@ -5,6 +5,7 @@
 #include <QString>
 
 class CPushButton;
+class QFont;
 class QLabel;
 
 // The remote-desktop tab of the chat window's side panel: a picture, a
@@ -40,8 +41,12 @@ public slots:
     void onBtnAcceptCliceed(bool checked = false);
     void onBtnCancelCliceed(bool checked = false);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setPicture(const QString& name);
+    void balanceStatus();
 
     CPushButton* m_picture = nullptr;
     CPushButton* m_refuse = nullptr;
@@ -51,6 +56,10 @@ private:
     QLabel* m_status = nullptr;
     QString m_pictureImage;
 };
+
+// How many lines `text` takes in `font` when wrapped at `width` pixels, as a
+// word-wrapped label wraps it.
+int wrappedLineCount(const QString& text, const QFont& font, int width);
 
 // The video tab: "对方邀请你视频通话..." with refuse and answer.
 class CVideoAcceptPanel : public CVBoxLayout

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,3 +302,33 @@ TEST(RTCPanelGallery, TransferAndRemoteTabs)
 }
 
 } // namespace
+
+TEST_F(RTCPanelTest, RemoteDesktopStatusWrapsIntoEvenLines)
+{
+    panel.showRemoteDesktopTab(true);
+    panel.show();
+    CRemoteDesktopPanel* remote = panel.remoteDesktopPanel();
+    QLabel* status = remote->statusLabel();
+    for (const char* text : {"您正在控制张三的计算机", "张三正在请求控制您的计算机...", "您正在请求控制王小明的计算机...",
+                             "B正在控制您的计算机"}) {
+        SCOPED_TRACE(text);
+        panel.setRemoteDesktopText(QString::fromUtf8(text));
+        QApplication::processEvents();
+        // The label's lines as it wraps them at its width less its margins.
+        QTextLayout layout(status->text(), status->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(status->width() - 100);
+            lines << status->text().mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        EXPECT_GE(status->geometry().left(), 0);
+        EXPECT_LE(status->geometry().right(), remote->width());
+        for (const QString& line : lines)
+            EXPECT_GE(line.size(), 3) << line.toStdString() << " of " << lines.join('|').toStdString();
+    }
+}
