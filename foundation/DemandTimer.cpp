@@ -1,11 +1,11 @@
 #include "foundation/DemandTimer.h"
 
 #include <QMetaObject>
-#include <QThread>
 #include <QTimer>
 
 DemandTimer::DemandTimer(int intervalMs, std::function<void()> tick, std::function<bool()> pending, QObject* parent)
     : QObject(parent)
+    , m_intervalMs(intervalMs)
     , m_timer(new QTimer(this))
     , m_tick(std::move(tick))
     , m_pending(std::move(pending))
@@ -20,27 +20,37 @@ DemandTimer::~DemandTimer() = default;
 void DemandTimer::wake()
 {
     // Only the first wake after the timer settled asks the owner's thread;
-    // the rest find it armed.
+    // the rest find it armed. The start is queued from the owner's thread
+    // too: a tick never runs inside the call that queued the work.
     if (m_armed.exchange(true))
         return;
-    if (QThread::currentThread() == thread()) {
-        if (!m_timer->isActive())
-            m_timer->start();
-        return;
-    }
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_timer->isActive())
-            m_timer->start();
-    }, Qt::QueuedConnection);
+    m_starting.store(true);
+    QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
 }
 
 bool DemandTimer::isRunning() const
 {
-    return m_timer->isActive();
+    return m_timer->isActive() || m_starting.load();
+}
+
+void DemandTimer::start()
+{
+    m_starting.store(false);
+    if (m_timer->isActive())
+        return;
+    const qint64 since = m_sinceTick.isValid() ? m_sinceTick.elapsed() : m_intervalMs;
+    if (since >= m_intervalMs) {
+        // Quiet for a whole interval: nobody waits for a tick to batch with.
+        fire();
+        return;
+    }
+    // Within the interval of the last tick: this joins the next one.
+    m_timer->start(static_cast<int>(m_intervalMs - since));
 }
 
 void DemandTimer::fire()
 {
+    m_sinceTick.start();
     m_tick();
     settle();
 }
@@ -49,10 +59,12 @@ void DemandTimer::settle()
 {
     // Disarmed first, then the queue looked at: work queued after this look
     // finds the timer disarmed and wakes it again; work queued before it is
-    // seen here.
+    // seen here and waits for the next tick.
     m_armed.store(false);
     if (m_pending()) {
         m_armed.store(true);
+        if (!m_timer->isActive() || m_timer->interval() != m_intervalMs)
+            m_timer->start(m_intervalMs);
         return;
     }
     m_timer->stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
@@ -8,10 +9,14 @@
 class QTimer;
 
 // A coarse interval timer on its owner's thread that runs only while there
-// is work: any thread calls wake() after queueing something; the timer then
-// fires every interval and calls the tick, until the tick has taken
-// everything and pending() says nothing is left. A queue that stays empty
-// costs no timer and no wake-up of the thread.
+// is work: any thread calls wake() after queueing something. The first work
+// after a quiet spell (no tick for a whole interval) is taken at once, in the
+// next turn of the owner's event loop; what follows within an interval of a
+// tick waits for the next tick and is taken with the rest of its burst, so
+// the thread is woken at most once an interval however fast work comes. The
+// ticks go on every interval until the tick has taken everything and
+// pending() says nothing is left. A queue that stays empty costs no timer and
+// no wake-up of the thread.
 class DemandTimer : public QObject
 {
 public:
@@ -21,17 +26,23 @@ public:
         QObject* parent = nullptr);
     ~DemandTimer() override;
 
-    // Any thread, after the work is queued: the timer runs, or will.
+    // Any thread, after the work is queued: a tick comes, at once after a
+    // quiet spell, else at the end of the interval.
     void wake();
-    // Whether the timer runs now (this object's thread).
+    // Whether a tick is due (this object's thread).
     bool isRunning() const;
 
 private:
+    void start();
     void fire();
     void settle();
 
+    const int m_intervalMs;
     QTimer* m_timer = nullptr;
     std::function<void()> m_tick;
     std::function<bool()> m_pending;
     std::atomic<bool> m_armed{false};
+    // A start is on its way to this object's thread.
+    std::atomic<bool> m_starting{false};
+    QElapsedTimer m_sinceTick; // this object's thread
 };

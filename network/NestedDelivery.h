@@ -24,7 +24,8 @@
 // its call has returned, never inside it, none lost or twice.
 //
 // The timers run only while something waits: the bus's timer while records
-// are queued, and inside a nested loop the timer of the delivery that loop
+// are queued (the first record after a quiet spell is delivered without
+// waiting for it, see DemandTimer), and inside a nested loop the timer of the delivery that loop
 // runs in, until what waits is delivered. An idle bus, also one with a dialog
 // open in a handler, never wakes the thread.
 class CNestedDelivery : public QObject

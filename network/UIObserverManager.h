@@ -42,9 +42,12 @@ private:
     CUIObserverManager* m_manager = nullptr;
 };
 
-// Carries business results to the windows: any thread posts a record; a
-// 100 ms timer on the GUI thread hands the records, in posting order, to
-// every registered window, each record to all windows before the next.
+// Carries business results to the windows: any thread posts a record; the
+// GUI thread hands the records, in posting order, to every registered
+// window, each record to all windows before the next. The first record after
+// a quiet spell goes in the next turn of the GUI thread's event loop; what
+// follows within 100 ms of a delivery goes at the next 100 ms tick, with the
+// rest of its burst (DemandTimer).
 // A receiver inside a nested event loop (a modal dialog opened in its
 // notify) is passed over meanwhile: the records it misses wait for it and
 // reach it, in order, as soon as its call returns (CNestedDelivery).
