@@ -142,6 +142,13 @@ TEST_F(LocalSecurityTest, WithoutASessionRuntimeFolderNothingGoesToTheSharedTemp
     QString printed;
     EXPECT_EQ(demo1.startAgain({}, &printed), 0) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("already running"))) << printed.toStdString();
+    // Stopped, the running client takes the connection (the system does)
+    // but does not answer: the later start says so and fails.
+    ASSERT_EQ(::kill(static_cast<pid_t>(demo1.pid()), SIGSTOP), 0);
+    const int unanswered = demo1.startAgain({}, &printed, 120000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(demo1.pid()), SIGCONT), 0);
+    EXPECT_EQ(unanswered, 1) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("did not answer"))) << printed.toStdString();
 
     ASSERT_TRUE(demo1.stop());
     EXPECT_TRUE(entriesOf(shared).isEmpty()) << entriesOf(shared).join(' ').toStdString();

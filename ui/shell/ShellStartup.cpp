@@ -181,11 +181,25 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     // whether or not the single-instance switch is on: the commands of the
     // cloud disk ("auth", "CloudDiskSearch") are meant for it, and a second
     // process would share its settings, temporary files and account, only to
-    // be refused the login it already holds. A client that does not answer
-    // in time leaves this start to go on as a first one.
-    if (app.handOffToRunningInstance()) {
-        writeLogQ(QString::fromLatin1(kShellStartupTag), QStringLiteral("this start was handed to the running client"));
+    // be refused the login it already holds. So a client that holds the
+    // channel but does not answer (stopped, or hung) is not worked around:
+    // this start says so and ends with a failure. One that went away while
+    // it was asked has left this start to go on as the first.
+    const QString tag = QString::fromLatin1(kShellStartupTag);
+    switch (app.handOffToRunningInstance()) {
+    case CSingleApplication::HandOver::Delivered:
+        writeLogQ(tag, QStringLiteral("this start was handed to the running client"));
         return ShellLoopEnd::HandedOff;
+    case CSingleApplication::HandOver::NotAnswered:
+        writeErrorLogQ(tag, QStringLiteral("the client already running on this data folder did not answer within %1 s; "
+                                           "this start ends (end that client, then start again)")
+                                .arg(CSingleApplication::kAnswerWaitMs / 1000));
+        return ShellLoopEnd::NotAnswered;
+    case CSingleApplication::HandOver::TookOver:
+        writeLogQ(tag, QStringLiteral("the running client went away while this start was handed to it; this start goes on"));
+        break;
+    case CSingleApplication::HandOver::NoInstance:
+        break;
     }
 
     StartParam startParam = app.startParam();

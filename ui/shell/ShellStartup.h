@@ -57,6 +57,7 @@ public:
 enum class ShellLoopEnd
 {
     HandedOff,   // a running instance took this start
+    NotAnswered, // a running instance holds the channel but did not answer
     LoginClosed, // the login window closed without a login
     MainStageEnded,
 };

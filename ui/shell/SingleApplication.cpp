@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -24,6 +25,9 @@ namespace {
 
 const char kSingleApplicationTag[] = "SingleApplication";
 const char kBufferProperty[] = "singleAppBuffer";
+const char kDeliveredProperty[] = "singleAppDelivered";
+// The answer of the running instance once it has a later start's text.
+const char kAnswer[] = "ok";
 
 // Held while a start finds out whether an instance runs and, when none does,
 // starts listening: two starts at the same moment would otherwise both find
@@ -72,6 +76,7 @@ CSingleApplication::CSingleApplication(int& argc, char** argv)
     // The data folder the program's local paths use (made private here when
     // it is new, like the runtime folder under it).
     const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    m_dataRoot = dataRoot;
     m_serverName = serverPathFor(executableName(), dataRoot);
     if (m_serverName.isEmpty()) {
         // Without a folder only this user can write to, another user could
@@ -194,15 +199,19 @@ void CSingleApplication::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        // A later start writes its text and disconnects; the message is
-        // complete when it has gone. A sender that says nothing within the
-        // wait is dropped.
+        // A later start writes its text and a NUL, and waits for the
+        // answer (onReadyRead). The text of a sender that only writes and
+        // disconnects is complete when it has gone. A sender that says
+        // nothing within the wait is dropped.
         connect(socket, &QLocalSocket::readyRead, this, &CSingleApplication::onReadyRead);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            const QByteArray data = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+            QByteArray data = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+            if (data.contains('\0'))
+                data.truncate(data.indexOf('\0'));
+            const bool delivered = socket->property(kDeliveredProperty).toBool();
             socket->setProperty(kBufferProperty, QVariant());
             socket->deleteLater();
-            if (!data.isEmpty())
+            if (!delivered && !data.isEmpty())
                 emit messageAvailable(QString::fromUtf8(data.left(kMaxMessageBytes)));
         });
         QPointer<QLocalSocket> guard(socket);
@@ -219,15 +228,32 @@ void CSingleApplication::onNewConnection()
 void CSingleApplication::onReadyRead()
 {
     auto* socket = qobject_cast<QLocalSocket*>(sender());
-    if (!socket)
+    if (!socket || socket->property(kDeliveredProperty).toBool())
         return;
     QByteArray buffer = socket->property(kBufferProperty).toByteArray();
     buffer += socket->readAll();
+    const int end = buffer.indexOf('\0');
+    if (end >= 0 && end <= kMaxMessageBytes) {
+        socket->setProperty(kBufferProperty, QVariant());
+        answerAndDeliver(socket, buffer.left(end));
+        return;
+    }
     if (buffer.size() > kMaxMessageBytes) {
         buffer.truncate(kMaxMessageBytes);
         socket->disconnectFromServer();
     }
     socket->setProperty(kBufferProperty, buffer);
+}
+
+void CSingleApplication::answerAndDeliver(QLocalSocket* socket, const QByteArray& text)
+{
+    // Answered before it is acted on: what the text asks for may open a
+    // window with a loop of its own, and the sender waits.
+    socket->setProperty(kDeliveredProperty, true);
+    socket->write(kAnswer);
+    socket->flush();
+    socket->disconnectFromServer();
+    emit messageAvailable(QString::fromUtf8(text));
 }
 
 void CSingleApplication::onClientDisconnect()
@@ -238,23 +264,53 @@ void CSingleApplication::onClientDisconnect()
         socket->deleteLater();
 }
 
-bool CSingleApplication::sendMessage(const QString& text)
+CSingleApplication::HandOver CSingleApplication::sendMessage(const QString& text)
 {
     if (!m_isRunning)
-        return false;
+        return HandOver::NoInstance;
+    const QString tag = QString::fromLatin1(kSingleApplicationTag);
     QLocalSocket socket;
     socket.connectToServer(m_serverName, QIODevice::ReadWrite);
     if (!socket.waitForConnected(kWaitMs)) {
-        writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("waitForConnected::") + socket.errorString());
-        return false;
+        writeLogQ(tag, QStringLiteral("waitForConnected::") + socket.errorString());
+        // Nobody listens any more, or the system refuses: the holder is gone.
+        return socket.error() == QLocalSocket::SocketTimeoutError ? HandOver::NotAnswered : takeOverIfGone();
     }
-    socket.write(text.toUtf8());
-    if (!socket.waitForBytesWritten(kWaitMs)) {
-        writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("waitForBytesWritten::") + socket.errorString());
-        return false;
+    socket.write(text.toUtf8().left(kMaxMessageBytes) + '\0');
+    if (!socket.waitForBytesWritten(kWaitMs) && socket.bytesToWrite() > 0) {
+        writeLogQ(tag, QStringLiteral("waitForBytesWritten::") + socket.errorString());
+        return socket.state() == QLocalSocket::UnconnectedState ? takeOverIfGone() : HandOver::NotAnswered;
     }
-    socket.disconnectFromServer();
+    // The system took the bytes; only the answer says that the running
+    // instance has them.
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answer.contains(kAnswer)) {
+        const qint64 left = kAnswerWaitMs - clock.elapsed();
+        if (left <= 0) {
+            writeErrorLogQ(tag, QStringLiteral("the running instance did not answer within %1 ms").arg(kAnswerWaitMs));
+            return HandOver::NotAnswered;
+        }
+        const bool more = socket.waitForReadyRead(static_cast<int>(left));
+        answer += socket.readAll();
+        if (!more && !answer.contains(kAnswer) && socket.state() == QLocalSocket::UnconnectedState) {
+            writeLogQ(tag, QStringLiteral("the running instance closed the channel without an answer"));
+            return takeOverIfGone();
+        }
+    }
     if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kWaitMs);
-    return true;
+        socket.disconnectFromServer();
+    return HandOver::Delivered;
+}
+
+CSingleApplication::HandOver CSingleApplication::takeOverIfGone()
+{
+    const StartLock lock(m_dataRoot);
+    if (probeRunningInstance())
+        return HandOver::NotAnswered;
+    writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("the running instance has gone; this start takes its place"));
+    m_isRunning = false;
+    startServer();
+    return HandOver::TookOver;
 }

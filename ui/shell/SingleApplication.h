@@ -21,6 +21,11 @@ class QLocalSocket;
 // replaced; a live one is never removed. Finding out and starting to listen
 // happen under a lock on the data folder, so two starts at the same moment
 // cannot both become the first.
+//
+// A later start's message ends with a NUL byte; the running instance answers
+// "ok" once it has it, before it acts on it. A start that has no answer in
+// time (the running instance is stopped or hung: the system accepts the
+// connection and takes the bytes for it all the same) was not handed over.
 class CSingleApplication : public QApplication
 {
     Q_OBJECT
@@ -28,6 +33,9 @@ class CSingleApplication : public QApplication
 public:
     // Every wait of the channel, in milliseconds.
     static constexpr int kWaitMs = 3000;
+    // How long a later start waits for the running instance's answer: a
+    // client on a busy machine answers late, a stopped one never.
+    static constexpr int kAnswerWaitMs = 10000;
     // A message longer than this is cut off; a start's arguments are short.
     static constexpr int kMaxMessageBytes = 64 * 1024;
     // The listen result when the channel is up.
@@ -36,10 +44,17 @@ public:
     CSingleApplication(int& argc, char** argv);
     ~CSingleApplication() override;
 
+    enum class HandOver
+    {
+        NoInstance,  // none runs: this start is the first
+        Delivered,   // the running instance answered that it has the text
+        NotAnswered, // it holds the channel but did not answer in time
+        TookOver,    // it went away meanwhile: this start is the first now
+    };
+
     bool isRunning() const { return m_isRunning; }
-    // Sends the text to the running instance; false at once when none runs,
-    // or when the connection or the write did not complete in time.
-    bool sendMessage(const QString& text);
+    // Sends the text to the running instance and waits for its answer.
+    HandOver sendMessage(const QString& text);
     // Stops listening (before a relaunch, so the new process does not hand
     // its start to this quitting one).
     void closeServer();
@@ -70,6 +85,11 @@ protected:
 
 private:
     bool probeRunningInstance();
+    // The running instance closed the channel without an answer: when
+    // nobody answers any more, this start listens in its place.
+    HandOver takeOverIfGone();
+    // The text of a later start is complete: it is answered, then delivered.
+    void answerAndDeliver(QLocalSocket* socket, const QByteArray& text);
     // Says that another instance runs and that this start goes to it.
     void markRunning();
     void startServer();
@@ -78,6 +98,7 @@ private:
     bool m_isRunning = false;
     bool m_listenResultDelivered = false;
     QString m_serverName;
+    QString m_dataRoot;
     QString m_listenResult;
     QLocalServer* m_localServer = nullptr;
     QList<QLocalSocket*> m_clients;

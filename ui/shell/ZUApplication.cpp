@@ -33,10 +33,10 @@ CZUApplication::CZUApplication(int& argc, char** argv)
     deliverListenResult();
 }
 
-bool CZUApplication::handOffToRunningInstance()
+CSingleApplication::HandOver CZUApplication::handOffToRunningInstance()
 {
     if (!isRunning())
-        return false;
+        return HandOver::NoInstance;
     const QString text = m_startParam.text();
     return sendMessage(text.isEmpty() ? QString::fromLatin1(kShowActive) : text);
 }

@@ -25,8 +25,8 @@ public:
     const StartParam& startParam() const { return m_startParam; }
 
     // Hands this start to the running instance: its joined arguments, or
-    // "showActive" without any. False when no instance runs or it failed.
-    bool handOffToRunningInstance();
+    // "showActive" without any.
+    HandOver handOffToRunningInstance();
     void activateTopWindow();
 
     // Where onListenErr writes: the log folder's "UI/" level log. A result

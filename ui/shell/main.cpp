@@ -214,8 +214,9 @@ int main(int argc, char** argv)
     core.init = [controller] { return controller->init(); };
     core.setPictureRecoder = [](PictureRecoder recoder) { CZUHttpTransfer::setImageRecoder(recoder); };
     std::unique_ptr<QWidget> lastWindow;
+    ShellLoopEnd end = ShellLoopEnd::MainStageEnded;
     if (initApplication(app, services, core))
-        runApplicationLoop(app, lastWindow);
+        end = runApplicationLoop(app, lastWindow);
 
     ShellTeardownSteps steps;
     // No worker may deliver to a window, or outlive the application object.
@@ -241,5 +242,6 @@ int main(int argc, char** argv)
     steps.closeStore = [controller] { controller->closeStore(); };
     steps.deleteTranslator = [&services] { services.translator.reset(); };
     runTeardown(steps);
-    return 0;
+    // A start the running client did not take failed.
+    return end == ShellLoopEnd::NotAnswered ? 1 : 0;
 }

@@ -4,7 +4,9 @@
 //            a later start hands over ("message:<text>"), and ends after the
 //            first message or 20 s;
 //   second - a later start with the single-instance switch on: prints whether
-//            an instance runs, hands its start over and ends with 0.
+//            an instance runs, hands its start over, prints how that went
+//            ("handoff:" delivered, notanswered, noinstance or tookover) and
+//            ends with 0.
 #include "ui/shell/ZUApplication.h"
 
 #include <QTimer>
@@ -28,7 +30,22 @@ int main(int argc, char** argv)
     say(QStringLiteral("running:") + (app.isRunning() ? "1" : "0"));
     say(QStringLiteral("listen:") + app.listenResult());
     if (role == "second") {
-        say(QStringLiteral("handoff:") + (app.handOffToRunningInstance() ? "1" : "0"));
+        const char* handOver = "noinstance";
+        switch (app.handOffToRunningInstance()) {
+        case CSingleApplication::HandOver::Delivered:
+            handOver = "delivered";
+            break;
+        case CSingleApplication::HandOver::NotAnswered:
+            handOver = "notanswered";
+            break;
+        case CSingleApplication::HandOver::TookOver:
+            handOver = "tookover";
+            break;
+        case CSingleApplication::HandOver::NoInstance:
+            break;
+        }
+        say(QStringLiteral("handoff:") + QLatin1String(handOver));
+        say(QStringLiteral("listening:") + (app.isRunning() ? "0" : "1"));
         return 0;
     }
     QObject::connect(&app, &CSingleApplication::messageAvailable, &app, [](const QString& text) {

@@ -1,5 +1,7 @@
 // Two real processes on the per-user single-instance channel: the later
-// start hands over "showActive" or its joined arguments and ends with 0; a
+// start hands over "showActive" or its joined arguments and ends with 0
+// once the first has answered; a stopped first that does not answer keeps
+// the start, one that goes away leaves it to go on as the first; a
 // stale socket file does not stop a new first instance; a live one is never
 // taken over; the channel is private to the user.
 #include "ui/shell/SingleApplication.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -85,6 +88,18 @@ protected:
         }
     }
 
+    // Whether the process has the folder open.
+    static bool holdsOpen(qint64 pid, const QString& folder)
+    {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical)
+                return true;
+        }
+        return false;
+    }
+
     QTemporaryDir runtime;
     std::map<QProcess*, QString> m_seen;
 };
@@ -108,7 +123,7 @@ TEST_F(SingleInstanceTest, LaterStartHandsOverShowActiveOrItsArguments)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(said.contains("running:1")) << said.toStdString();
     EXPECT_TRUE(said.contains("already running.")) << said.toStdString();
-    EXPECT_TRUE(said.contains("handoff:1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("handoff:delivered")) << said.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return output(first).contains("message:"); }, 10000));
     EXPECT_TRUE(output(first).contains("message:showActive\n")) << output(first).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10000));
@@ -130,17 +145,64 @@ TEST_F(SingleInstanceTest, AStartOnAnotherDataFolderIsAnInstanceOfItsOwn)
     QProcess first;
     ASSERT_TRUE(startFirst(first)) << output(first).toStdString();
     int code = -1;
-    const QString said = runSecond({"auth", "/share"}, &code, runtime.filePath("other-data"));
+    const QString said = runSecond({"auth", "/other"}, &code, runtime.filePath("other-data"));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(said.contains("running:0")) << said.toStdString();
-    EXPECT_TRUE(said.contains("handoff:0")) << said.toStdString();
-    QTest::qWait(300);
-    EXPECT_FALSE(output(first).contains("message:"));
-    // The same data folder reaches the first.
+    EXPECT_TRUE(said.contains("handoff:noinstance")) << said.toStdString();
+    // The same data folder reaches the first, and its message is the first
+    // one the first instance has.
     runSecond({"auth", "/share"}, &code);
     ASSERT_TRUE(QTest::qWaitFor([&] { return output(first).contains("message:"); }, 10000));
     EXPECT_TRUE(output(first).contains("message:auth$#$/share\n")) << output(first).toStdString();
+    EXPECT_FALSE(output(first).contains("/other")) << output(first).toStdString();
     stop(first);
+}
+
+TEST_F(SingleInstanceTest, AStoppedInstanceThatDoesNotAnswerIsNotTakenForHandedOver)
+{
+    // The system accepts the connection and takes the text for a stopped
+    // process all the same; only its answer counts.
+    QProcess first;
+    ASSERT_TRUE(startFirst(first)) << output(first).toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+    int code = -1;
+    const QString said = runSecond({"logout"}, &code);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGCONT), 0);
+    EXPECT_TRUE(said.contains("running:1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("handoff:notanswered")) << said.toStdString();
+    // It does not take the place of the one that holds the channel.
+    EXPECT_TRUE(said.contains("listening:0")) << said.toStdString();
+    // Going on, the first has what was sent, once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(output(first).count("message:"), 1) << output(first).toStdString();
+    EXPECT_TRUE(output(first).contains("message:logout\n")) << output(first).toStdString();
+}
+
+TEST_F(SingleInstanceTest, AnInstanceThatGoesAwayWhileAskedLeavesTheStartToGoOnAsTheFirst)
+{
+    // It takes the later start's connection, then ends without an answer.
+    QLocalServer holder;
+    holder.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(holder.listen(socketPath()));
+    QProcess later;
+    later.setProcessEnvironment(environment("second"));
+    later.start(QStringLiteral(VELTA_SINGLE_HELPER), QStringList());
+    ASSERT_TRUE(later.waitForStarted(10000));
+    // The start's look for a running instance, then its hand-over.
+    for (int connection = 0; connection < 2; ++connection) {
+        ASSERT_TRUE(holder.waitForNewConnection(20000)) << connection;
+        QLocalSocket* socket = holder.nextPendingConnection();
+        if (connection == 1) {
+            holder.close();
+            socket->abort();
+        }
+        delete socket;
+    }
+    ASSERT_TRUE(later.waitForFinished(20000));
+    const QString said = QString::fromUtf8(later.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("running:1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("handoff:tookover")) << said.toStdString();
+    EXPECT_TRUE(said.contains("listening:1")) << said.toStdString();
 }
 
 TEST_F(SingleInstanceTest, StaleSocketFileIsReplaced)
@@ -161,7 +223,7 @@ TEST_F(SingleInstanceTest, StaleSocketFileIsReplaced)
     EXPECT_TRUE(output(first).contains("running:0"));
     int code = -1;
     const QString said = runSecond({"logout"}, &code);
-    EXPECT_TRUE(said.contains("handoff:1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("handoff:delivered")) << said.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return output(first).contains("message:"); }, 10000));
     EXPECT_TRUE(output(first).contains("message:logout\n"));
     stop(first);
@@ -189,14 +251,16 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceNeverReplaceTheLiveSocket)
     // its socket file alone.
     const QString dataRoot = runtime.filePath(QStringLiteral("data/" VELTA_SINGLE_HELPER_NAME));
     ASSERT_TRUE(QDir().mkpath(dataRoot));
-    const int lockFd = ::open(dataRoot.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    // Not inherited by the start: it would hold the lock itself.
+    const int lockFd = ::open(dataRoot.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(lockFd, 0);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
     QProcess later;
     later.setProcessEnvironment(environment("second"));
     later.start(QStringLiteral(VELTA_SINGLE_HELPER), QStringList());
     ASSERT_TRUE(later.waitForStarted(10000));
-    QTest::qWait(1500);
+    // It waits for the lock once it holds the data folder open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsOpen(later.processId(), dataRoot); }, 20000));
     QLocalServer live;
     live.setSocketOptions(QLocalServer::UserAccessOption);
     ASSERT_TRUE(live.listen(socketPath()));
