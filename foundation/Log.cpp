@@ -704,14 +704,57 @@ QString& debugDirOverride()
     return dir;
 }
 
+// "<stamp> <tag> - <text>" CR LF, joined straight into the writer's queue,
+// for the level's file in the stamp's day folder under root.
+void appendEntry(const QString& root, const Stamp& stamp, LogLevel level, const char* text, size_t size)
+{
+    const char* tag = levelTag(level);
+    const char* file = tag ? levelFile(level) : nullptr;
+    const CLogWriter::Piece pieces[] = {{stamp.text.constData(), static_cast<size_t>(stamp.text.size())},
+                                        {" ", 1},
+                                        {tag, tag ? std::strlen(tag) : 0},
+                                        {" - ", 3},
+                                        {text, size},
+                                        {"\r\n", 2}};
+    CLogWriter::instance().append(dayDirFor(root, stamp), file, pieces, sizeof pieces / sizeof pieces[0]);
+}
+
 } // namespace
 
 CLevelLog::CLevelLog() = default;
 
 void CLevelLog::setLogDir(const std::wstring& root)
 {
+    // The kept entries go to the writer under the lock: an entry made after
+    // the root is set waits for the lock, so they stay in order.
     QMutexLocker lock(&m_mutex);
     m_root = withSlash(QString::fromStdWString(root));
+    if (m_root.isEmpty())
+        return;
+    m_rootKnown = true;
+    for (const EarlyEntry& entry : m_early)
+        appendEntry(m_root, Stamp{entry.stamp, entry.day}, entry.level, entry.text.data(), entry.text.size());
+    if (m_earlyLost != 0) {
+        const std::string lost = std::to_string(m_earlyLost)
+            + " more lines written before the log folder was known were not kept";
+        Stamp scratch;
+        appendEntry(m_root, currentStamp(m_clock, scratch), LogLevel::Error, lost.data(), lost.size());
+    }
+    m_early = std::vector<EarlyEntry>();
+    m_earlyBytes = 0;
+    m_earlyLost = 0;
+}
+
+void CLevelLog::keepEarly(LogLevel level, const IClock* clock, const char* text, size_t size)
+{
+    if (m_early.size() >= kEarlyEntries || m_earlyBytes + size > kEarlyBytes) {
+        ++m_earlyLost;
+        return;
+    }
+    Stamp scratch;
+    const Stamp& stamp = currentStamp(clock, scratch);
+    m_early.push_back(EarlyEntry{level, stamp.text, stamp.day, std::string(text, size)});
+    m_earlyBytes += size;
 }
 
 std::wstring CLevelLog::logDir() const
@@ -752,21 +795,14 @@ void CLevelLog::queueEntry(LogLevel level, const char* text, size_t size)
         QMutexLocker lock(&m_mutex);
         root = m_root;
         clock = m_clock;
+        if (root.isEmpty()) {
+            if (!m_rootKnown)
+                keepEarly(level, clock, text, size);
+            return;
+        }
     }
-    if (root.isEmpty())
-        return;
     Stamp scratch;
-    const Stamp& stamp = currentStamp(clock, scratch);
-    const char* tag = levelTag(level);
-    const char* file = tag ? levelFile(level) : nullptr;
-    // "<stamp> <tag> - <text>" CR LF, joined straight into the writer's queue.
-    const CLogWriter::Piece pieces[] = {{stamp.text.constData(), static_cast<size_t>(stamp.text.size())},
-                                        {" ", 1},
-                                        {tag, tag ? std::strlen(tag) : 0},
-                                        {" - ", 3},
-                                        {text, size},
-                                        {"\r\n", 2}};
-    CLogWriter::instance().append(dayDirFor(root, stamp), file, pieces, sizeof pieces / sizeof pieces[0]);
+    appendEntry(root, currentStamp(clock, scratch), level, text, size);
 }
 
 void CLevelLog::error(const std::wstring& text)

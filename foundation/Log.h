@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IClock;
 
@@ -30,9 +31,15 @@ public:
     CLevelLog(const CLevelLog&) = delete;
     CLevelLog& operator=(const CLevelLog&) = delete;
 
-    // The root folder; a missing trailing '/' is supplied. While the root is
-    // empty entries are dropped, never written relative to the working folder.
+    // The root folder; a missing trailing '/' is supplied. Entries made
+    // before the first root is known (the start-up learns the folder only
+    // after its first lines) are kept, with their stamps, and written once
+    // it is; past kEarlyEntries of them, or kEarlyBytes, one line says how
+    // many more were lost. An empty root set after that drops entries.
+    // Nothing is ever written relative to the working folder.
     void setLogDir(const std::wstring& root);
+    static constexpr std::size_t kEarlyEntries = 1000;
+    static constexpr std::size_t kEarlyBytes = 256 * 1024;
     std::wstring logDir() const;
 
     // Time source for stamps and day folders; nullptr means the process clock.
@@ -46,11 +53,24 @@ public:
     void writeRedactedUtf8(LogLevel level, const std::string& text);
 
 private:
+    struct EarlyEntry
+    {
+        LogLevel level;
+        QByteArray stamp;
+        QString day;
+        std::string text;
+    };
+
     void queueEntry(LogLevel level, const char* text, size_t size);
+    void keepEarly(LogLevel level, const IClock* clock, const char* text, size_t size);
 
     mutable QMutex m_mutex;
     QString m_root;
     const IClock* m_clock = nullptr;
+    bool m_rootKnown = false;
+    std::vector<EarlyEntry> m_early;
+    std::size_t m_earlyBytes = 0;
+    std::size_t m_earlyLost = 0;
 };
 
 // Waits until every entry queued before the call, by any thread, is in its

@@ -143,6 +143,57 @@ TEST_F(LogTest, EntriesLandInTheFolderOfTheirDay)
               QByteArray("2024/05/16 00:00:00 [INFO] - t:early\r\n\r\n"));
 }
 
+TEST_F(LogTest, EntriesMadeBeforeTheFolderIsKnownAreWrittenOnceItIs)
+{
+    CLevelLog log;
+    log.setClock(&clock);
+    log.write(LogLevel::Info, L"before");
+    log.write(LogLevel::Error, L"also before");
+    const QString own = tmp.path() + "/early/";
+    EXPECT_FALSE(QFileInfo::exists(own));
+    clock.set(localAt(2024, 5, 16, 8, 0, 0));
+    log.setLogDir(own.toStdWString());
+    log.write(LogLevel::Info, L"after");
+    // With the stamps of when they were made, before what came later.
+    EXPECT_EQ(readBytes(own + "2024-05-15/info.log"), QByteArray("2024/05/15 09:30:05 [INFO] - before\r\n"));
+    EXPECT_EQ(readBytes(own + "2024-05-15/error.log"), QByteArray("2024/05/15 09:30:05 [ERROR] - also before\r\n"));
+    EXPECT_EQ(readBytes(own + "2024-05-16/info.log"), QByteArray("2024/05/16 08:00:00 [INFO] - after\r\n"));
+
+    // Once the folder was known, a log without one drops what comes.
+    log.setLogDir(L"");
+    log.write(LogLevel::Info, L"dropped");
+    log.setLogDir(own.toStdWString());
+    EXPECT_EQ(readBytes(own + "2024-05-16/info.log"), QByteArray("2024/05/16 08:00:00 [INFO] - after\r\n"));
+}
+
+TEST_F(LogTest, OnlySoManyEarlyEntriesAreKept)
+{
+    const struct {
+        const char* bound;
+        std::size_t entries;
+        std::size_t bytes;
+        std::size_t kept;
+    } cases[] = {
+        {"entries", CLevelLog::kEarlyEntries + 5, 8, CLevelLog::kEarlyEntries},
+        {"bytes", 3, CLevelLog::kEarlyBytes / 2 - 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        CLevelLog log;
+        log.setClock(&clock);
+        for (std::size_t i = 0; i < c.entries; ++i)
+            log.write(LogLevel::Info, std::wstring(c.bytes, L'a' + static_cast<wchar_t>(i % 26)));
+        const QString own = tmp.path() + "/" + c.bound + "/";
+        log.setLogDir(own.toStdWString());
+        const QByteArray info = readBytes(own + "2024-05-15/info.log");
+        EXPECT_EQ(static_cast<std::size_t>(info.count("[INFO]")), c.kept);
+        EXPECT_TRUE(info.startsWith("2024/05/15 09:30:05 [INFO] - a")) << info.left(40).toStdString();
+        EXPECT_EQ(readBytes(own + "2024-05-15/error.log"),
+            QByteArray("2024/05/15 09:30:05 [ERROR] - ") + QByteArray::number(static_cast<qulonglong>(c.entries - c.kept))
+                + " more lines written before the log folder was known were not kept\r\n");
+    }
+}
+
 TEST_F(LogTest, LongTextsReachTheDebugOutputInPiecesAndTheFileWhole)
 {
     setVerboseDebugOutput(true);
