@@ -55,7 +55,8 @@ public:
     virtual qreal volume() const = 0;
     virtual void setVolume(qreal volume) = 0;
 
-    // Asks for the next frame the engine shows, reported by imageCaptured.
+    // Asks for the frame the engine shows now (the next one when none is
+    // shown yet), reported by imageCaptured.
     virtual void captureFrame() = 0;
 
 signals:

@@ -27,17 +27,15 @@ CQtMediaBackend::CQtMediaBackend(QObject* parent)
     connect(m_player, &QMediaPlayer::bufferStatusChanged, this,
         [this](int percent) { emit bufferProgressChanged(percent / 100.0); });
     connect(m_player, &QMediaPlayer::playbackRateChanged, this, &IMediaBackend::speedChanged);
-    // A frame is converted only when one was asked for; an engine without
+    // A frame is converted only when one was asked for; the one shown last
+    // is kept (a reference to the engine's buffer), so a capture asked after
+    // the last frame of a clip came still has a picture. An engine without
     // probes never answers, and the window keeps no first picture.
     if (m_probe->setSource(m_player)) {
         connect(m_probe, &QVideoProbe::videoFrameProbed, this, [this](const QVideoFrame& frame) {
-            if (!m_captureWanted)
-                return;
-            const QImage image = frame.image();
-            if (image.isNull())
-                return;
-            m_captureWanted = false;
-            emit imageCaptured(image);
+            m_shownFrame = frame;
+            if (m_captureWanted)
+                captureFrame();
         });
     }
     connect(m_player, &QMediaPlayer::seekableChanged, this, &IMediaBackend::seekableChanged);
@@ -62,13 +60,20 @@ QWidget* CQtMediaBackend::videoWidget()
 void CQtMediaBackend::play(const QString& file)
 {
     m_file = file;
+    m_shownFrame = QVideoFrame();
+    m_captureWanted = false;
     m_player->setMedia(QUrl::fromLocalFile(file));
     m_player->play();
 }
 
 void CQtMediaBackend::captureFrame()
 {
-    m_captureWanted = true;
+    // The frame on the screen now; without one (or one that cannot be
+    // read), the next that can.
+    const QImage image = m_shownFrame.isValid() ? m_shownFrame.image() : QImage();
+    m_captureWanted = image.isNull();
+    if (!image.isNull())
+        emit imageCaptured(image);
 }
 
 void CQtMediaBackend::play()

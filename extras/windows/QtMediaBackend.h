@@ -3,6 +3,7 @@
 #include "extras/windows/IMediaBackend.h"
 
 #include <QMediaPlayer>
+#include <QVideoFrame>
 
 class QVideoProbe;
 class QVideoWidget;
@@ -40,6 +41,8 @@ private:
     QVideoWidget* m_video;
     QVideoProbe* m_probe;
     bool m_captureWanted = false;
+    // The frame shown last of the file playing (a reference, not a copy).
+    QVideoFrame m_shownFrame;
     QString m_file;
     qreal m_volume = 1.0;
     QMediaPlayer::State m_state = QMediaPlayer::StoppedState;

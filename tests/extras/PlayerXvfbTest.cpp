@@ -18,46 +18,57 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
 {
     const QString gst = QStandardPaths::findExecutable("gst-launch-1.0");
     ASSERT_FALSE(gst.isEmpty()) << "gst-launch-1.0 is missing (gstreamer1.0-tools)";
-    QTemporaryDir dir;
-    const QString clip = dir.filePath("clip.ogv");
-    QProcess make;
-    make.start(gst, QString("-q videotestsrc num-buffers=75 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                            "theoraenc ! oggmux ! filesink location=%1")
-                        .arg(clip)
-                        .split(' '));
-    ASSERT_TRUE(make.waitForFinished(60000));
-    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-
     registerQtMediaBackend(); // as the media plug-in does
-    CVideoPlayer player;
-    player.setProperty("AutoGetStartImage", true);
-    player.resize(640, 520);
-    player.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, 10000));
-    player.play(clip);
+    const struct {
+        const char* name;
+        const char* frames; // buffers and frame rate of the clip
+    } clips[] = {
+        {"moving", "num-buffers=75 ! video/x-raw,width=320,height=240,framerate=25/1"},
+        // Its only frame comes before the first second is over: the first
+        // picture is asked for after the last frame was shown.
+        {"still", "num-buffers=1 ! video/x-raw,width=320,height=240,framerate=1/3"},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString clip = dir.filePath("clip.ogv");
+        QProcess make;
+        make.start(gst, QString("-q videotestsrc %1 ! theoraenc ! oggmux ! filesink location=%2")
+                            .arg(QLatin1String(c.frames), clip)
+                            .split(' '));
+        ASSERT_TRUE(make.waitForFinished(60000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
 
-    // Generous limits: the machine may be busy.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Playing; }, 30000))
-        << "state " << player.playerState();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.elapsedLabel()->text() != "00:00"; }, 30000))
-        << "state " << player.playerState() << " position " << player.backend()->position();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.backend()->duration() >= 2500; }, 10000))
-        << "duration " << player.backend()->duration();
-    EXPECT_LE(player.backend()->duration(), 3500);
-    EXPECT_EQ(player.currentFile(), clip);
+        CVideoPlayer player;
+        player.setProperty("AutoGetStartImage", true);
+        player.resize(640, 520);
+        player.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, 10000));
+        player.play(clip);
 
-    // The screen as a person sees it, picture included, once repainted.
-    QTest::qWait(300);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = player.frameGeometry();
-    const QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    QDir out(QStringLiteral(VELTA_BINARY_DIR));
-    out.mkpath("gallery");
-    shot.save(out.filePath("gallery/extras_player_playing.png"));
+        // Generous limits: the machine may be busy.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Playing; }, 30000))
+            << "state " << player.playerState();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.elapsedLabel()->text() != "00:00"; }, 30000))
+            << "state " << player.playerState() << " position " << player.backend()->position();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.backend()->duration() >= 2500; }, 10000))
+            << "duration " << player.backend()->duration();
+        EXPECT_LE(player.backend()->duration(), 3500);
+        EXPECT_EQ(player.currentFile(), clip);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, 30000))
-        << "state " << player.playerState() << " position " << player.backend()->position();
-    EXPECT_FALSE(player.overlay()->isHidden());
-    // The first picture is a frame of the clip, taken after its first second.
-    EXPECT_EQ(player.firstPicture().size(), QSize(320, 240));
+        // The screen as a person sees it, picture included, once repainted.
+        QTest::qWait(300);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = player.frameGeometry();
+        const QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        QDir out(QStringLiteral(VELTA_BINARY_DIR));
+        out.mkpath("gallery");
+        shot.save(out.filePath(QStringLiteral("gallery/extras_player_playing_%1.png").arg(QLatin1String(c.name))));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, 30000))
+            << "state " << player.playerState() << " position " << player.backend()->position();
+        EXPECT_FALSE(player.overlay()->isHidden());
+        // The first picture is a frame of the clip, the one shown after its first second.
+        EXPECT_EQ(player.firstPicture().size(), QSize(320, 240));
+    }
 }
