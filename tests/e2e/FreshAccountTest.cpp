@@ -26,6 +26,7 @@
 namespace {
 
 const QString kDemo1 = QStringLiteral("u014");
+const QString kSearched = QStringLiteral("林秀英"); // in the sample organisation
 
 // The names of the sample organisation's groups that have the user as a member.
 QStringList groupsOf(const QString& userId)
@@ -209,10 +210,16 @@ TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)
         ASSERT_EQ(client->run(QStringLiteral("boxok")), QString());
 
         // The login goes on into the main window with a new database, and
-        // the notice does not come again.
+        // the notice does not come again: a search answered by the server
+        // reaches the main window through the same notifications, after
+        // everything posted before it.
         ASSERT_EQ(client->waitForMainWindow().toStdString(), "");
         EXPECT_TRUE(QTest::qWaitFor([&] { return tablesOf(db).contains(QStringLiteral("Groups")); }, 20000));
-        QTest::qWait(3000);
+        ASSERT_EQ(client->run(QStringLiteral("search ") + kSearched), QString());
+        QString found;
+        EXPECT_TRUE(waitForListed(*client, QStringLiteral("searchtext"),
+            e2eOutputPath(QString(), QStringLiteral("store_notice_%1_search.txt").arg(damage.name)), {kSearched}, &found))
+            << found.toStdString();
         ASSERT_EQ(client->run(QStringLiteral("boxtext ") + boxFile), QString());
         EXPECT_EQ(readText(boxFile), QString()) << "told once";
         EXPECT_TRUE(client->stop());

@@ -212,7 +212,14 @@ TEST_F(TourTest, MainWindowToolsAndMenus)
 
     // The application centre with an application's page open.
     ASSERT_EQ(demo1->run(QStringLiteral("invoke main onLeftMenuButtonClicked 3")).toStdString(), "");
-    QTest::qWait(5000);
+    // Pictured once it lists the server's applications.
+    const QString shown = tourPath(QStringLiteral("application_centre_heads.txt"));
+    for (const QString& app : {QStringLiteral("notice"), QStringLiteral("approval"), QStringLiteral("schedule")}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return demo1->run(QStringLiteral("heads %1 %2").arg(app, shown)).isEmpty()
+                && readText(shown).contains(QStringLiteral("head: CZUMainWin"));
+        }, 120000)) << app.toStdString() << " is not listed";
+    }
     visit(*demo1, {}, QStringLiteral("main"), QStringLiteral("application_centre.png"));
     ASSERT_EQ(demo1->run(QStringLiteral("page 0")).toStdString(), "");
 }
@@ -224,9 +231,9 @@ TEST_F(TourTest, RemoteAssistanceBetweenTheTwo)
     visit(*demo2, {QStringLiteral("open %1 0 split").arg(kDemo1), QStringLiteral("waitbutton chat 接受")},
         QStringLiteral("chat"), QStringLiteral("remote_offered_demo2.png"));
     visit(*demo2, {QStringLiteral("click chat 接受")}, QStringLiteral("chat"), QStringLiteral("remote_accepted_demo2.png"));
-    QTest::qWait(3000);
-    visit(*demo1, {}, QStringLiteral("chat"), QStringLiteral("remote_running_demo1.png"));
-    visit(*demo2, {}, QStringLiteral("chat"), QStringLiteral("remote_running_demo2.png"));
+    // Running on both sides: each offers only to disconnect.
+    visit(*demo1, {QStringLiteral("waitbutton chat 断开")}, QStringLiteral("chat"), QStringLiteral("remote_running_demo1.png"));
+    visit(*demo2, {QStringLiteral("waitbutton chat 断开")}, QStringLiteral("chat"), QStringLiteral("remote_running_demo2.png"));
 }
 
 TEST_F(TourTest, FriendRequestIsAccepted)
