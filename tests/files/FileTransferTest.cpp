@@ -80,7 +80,7 @@ TEST_F(FileTransferTest, UploadSendsOneFileMessageWhoseReplyStoresIt)
     // The message service does not take the reply for one of its own.
     EXPECT_TRUE(ui->of(UiNotifyModule::MessageAcked).empty());
     // The transfer bus delivers apart from the window bus.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(out.id).empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(out.id).empty(); }, 10000));
     EXPECT_EQ(transfers->finished(out.id), std::vector<int>{200});
 }
 
