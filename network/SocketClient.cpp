@@ -142,6 +142,12 @@ void CSocketClient::readLoop()
         // the end of the allowed silence ends it.
         const qint64 left = std::max<qint64>(1, limits.silenceMs - silence.elapsed());
         const CPosixSocket::Wait wait = m_socket.waitReadable(static_cast<int>(left));
+        // The wake is taken away before the requests are read: a close asked
+        // for after this leaves a wake of its own for the next wait, and one
+        // asked for before it is seen below. (Read first and cleared after, a
+        // close arriving in between lost its wake and waited out the silence.)
+        if (wait == CPosixSocket::Wait::Woken)
+            m_socket.clearWake();
         if (closeRequested() || stopRequested() || wait == CPosixSocket::Wait::Failed) {
             m_socket.close();
             setState(SocketState::Closed);
@@ -155,9 +161,6 @@ void CSocketClient::readLoop()
                 setState(SocketState::Closed);
                 return;
             }
-        } else if (wait == CPosixSocket::Wait::Woken) {
-            // A wake without a close request (left from an earlier one).
-            m_socket.clearWake();
         }
         if (n > 0) {
             // Every byte goes on to the framing, zero bytes included: a zero

@@ -20,6 +20,7 @@ QWidget* CCustomWidget::setWidget(QWidget* widget)
 void CCustomWidget::setRoundMask(bool on)
 {
     m_roundMask = on;
+    m_maskSize = QSize();
     if (!on && m_widget && !m_widget->mask().isEmpty()) {
         m_widget->clearMask();
     }
@@ -39,6 +40,11 @@ void CCustomWidget::updateRoundMask(QWidget* widget)
     } else if (radius == 0) {
         return;
     }
+    if (widget->size() == m_maskSize && radius == m_maskRadius && !widget->mask().isEmpty()) {
+        return;
+    }
+    m_maskSize = widget->size();
+    m_maskRadius = radius;
     QBitmap bitmap(widget->size());
     bitmap.fill(Qt::color0);
     QPainter painter(&bitmap);

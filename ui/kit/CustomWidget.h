@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 class QObject;
 class QWidget;
 
@@ -27,6 +29,8 @@ public:
     void setRoundMask(bool on);
     bool isRoundMask() const { return m_roundMask; }
     // Masks the widget to a rounded rectangle of its style's largest radius.
+    // Called from every paint, it builds the mask only when the widget's size
+    // or that radius changed since it was last built.
     void updateRoundMask(QWidget* widget);
 
     // Whether the bound widget inherits the class of the sample object.
@@ -36,4 +40,7 @@ private:
     bool m_keepClicks = false;
     QWidget* m_widget = nullptr;
     bool m_roundMask = false;
+    // What the mask in place was built for; an invalid size: none built.
+    QSize m_maskSize;
+    int m_maskRadius = 0;
 };

@@ -57,6 +57,18 @@ TEST(WidgetBase, RoundMaskFollowsTheStyleRadius)
     EXPECT_FALSE(mask.isEmpty());
     EXPECT_FALSE(mask.contains(QPoint(0, 0)));
     EXPECT_TRUE(mask.contains(QPoint(20, 15)));
+    EXPECT_TRUE(mask.contains(QPoint(3, 3)));
+    // Kept over later paints; a new size or a new radius builds it anew.
+    widget.grab();
+    EXPECT_EQ(widget.mask(), mask);
+    widget.resize(80, 60);
+    widget.grab();
+    EXPECT_TRUE(widget.mask().contains(QPoint(70, 50)));
+    EXPECT_FALSE(widget.mask().contains(QPoint(79, 59)));
+    CStyleManager(&widget).setRadius(20);
+    widget.grab();
+    EXPECT_FALSE(widget.mask().contains(QPoint(3, 3)));
+    EXPECT_TRUE(widget.mask().contains(QPoint(40, 30)));
     widget.setRoundMask(false);
     EXPECT_TRUE(widget.mask().isEmpty());
 
