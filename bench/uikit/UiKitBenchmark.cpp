@@ -1,9 +1,14 @@
 // Lists and trees of organisation size. Each kit benchmark has a plain
 // QListWidget baseline beside it in the same run:
 //   fill:   10,000 rows inserted, laid out and the visible ones drawn;
-//   filter: rows whose name lacks the key hidden, the list laid out again;
+//   filter: a group's member list as its search box filters it, key by key
+//           as a person types a name's pinyin (CCommonList::filterBySearchKey:
+//           name, full pinyin or initials; each row keeps its pinyin), the
+//           list laid out and drawn again; beside it the plain list hiding
+//           the rows whose text lacks the key (QString::contains);
 //   scroll: one page further down, new rows placed and drawn;
 //   memory: heap bytes per row after the fill (counter "bytes_per_row").
+#include "foundation/PinyinMatch.h"
 #include "model/Photo.h"
 #include "network/UIObserverManager.h"
 #include "ui/kit/CommonList.h"
@@ -31,6 +36,24 @@ QString nameOf(int i)
 {
     return kSurnames.at(i % kSurnames.size()) + QString::number(i);
 }
+
+// Names as people have them: a surname and one or two given characters,
+// 10 x 30 x 31 of them before any repeats.
+QString personNameOf(int i)
+{
+    static const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏辉");
+    const int first = (i / kSurnames.size()) % given.size();
+    const int second = (i / kSurnames.size() / given.size()) % (given.size() + 1);
+    QString name = kSurnames.at(i % kSurnames.size()) + given.at(first);
+    if (second < given.size()) {
+        name += given.at(second);
+    }
+    return name;
+}
+
+// Typed one key after another, then taken back: 张伟 by its pinyin, then
+// by its initials.
+const QStringList kTypedKeys = {"z", "zh", "zha", "zhan", "zhang", "zhangw", "zhangwe", "zhangwei", "", "z", "zw", ""};
 
 size_t heapInUse()
 {
@@ -63,18 +86,41 @@ std::unique_ptr<CCommonList> makeConversationList(int rows)
     return list;
 }
 
-std::unique_ptr<QListWidget> makeRawList(int rows)
+// A group's members as its settings list them.
+std::unique_ptr<CCommonList> makeMemberList(int rows)
+{
+    auto list = std::make_unique<CCommonList>();
+    list->resize(280, 600);
+    list->show();
+    for (int i = 0; i < rows; ++i) {
+        auto* row = new CSimpleHeadItem;
+        row->setId(QString("u%1").arg(i));
+        row->setBottomLine(true);
+        list->addItem(row);
+        row->setText(personNameOf(i));
+        row->setAvatar(row->id(), 0);
+    }
+    settle(list.get());
+    return list;
+}
+
+std::unique_ptr<QListWidget> makeRawListOf(int rows, QString (*name)(int))
 {
     auto list = std::make_unique<QListWidget>();
     list->resize(280, 600);
     list->show();
     for (int i = 0; i < rows; ++i) {
-        auto* row = new QListWidgetItem(nameOf(i));
+        auto* row = new QListWidgetItem(name(i));
         row->setSizeHint(QSize(0, 60));
         list->addItem(row);
     }
     settle(list.get());
     return list;
+}
+
+std::unique_ptr<QListWidget> makeRawList(int rows)
+{
+    return makeRawListOf(rows, nameOf);
 }
 
 void BM_ConversationListFill(benchmark::State& state)
@@ -194,6 +240,72 @@ void BM_RawListWidgetFilter(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         const QString key = kKeys.at(round++ % kKeys.size());
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* row = list->item(i);
+            row->setHidden(!row->text().contains(key));
+        }
+        settle(list.get());
+    }
+}
+
+// The member list's search box, a key after the first: every row's pinyin
+// was worked out by an earlier key.
+void BM_MemberListFilter(benchmark::State& state)
+{
+    auto list = makeMemberList(static_cast<int>(state.range(0)));
+    for (const QString& key : kTypedKeys) {
+        list->filterBySearchKey(key);
+        settle(list.get());
+    }
+    int round = 0;
+    for (auto _ : state) {
+        list->filterBySearchKey(kTypedKeys.at(round++ % kTypedKeys.size()));
+        settle(list.get());
+    }
+}
+
+// For comparison in the same run: the same keys with each row's pinyin
+// worked out again for every key, as the lists filtered before their rows
+// kept it.
+void BM_MemberListFilterPinyinPerKey(benchmark::State& state)
+{
+    auto list = makeMemberList(static_cast<int>(state.range(0)));
+    const QList<CCommonListItem*> rows = rowsOf(*list);
+    int round = 0;
+    for (auto _ : state) {
+        const QString key = kTypedKeys.at(round++ % kTypedKeys.size());
+        for (CCommonListItem* row : rows) {
+            list->setItemHidden(row, !matchesSearchKey(row->text(), key));
+        }
+        settle(list.get());
+    }
+}
+
+// The first key typed into a fresh list's search box: each row's pinyin is
+// worked out.
+void BM_MemberListFilterFirstKey(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = makeMemberList(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        list->filterBySearchKey(kTypedKeys.at(0));
+        settle(list.get());
+        state.PauseTiming();
+        list.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+// The raw baseline of the two above: the same names and keys in a plain
+// list, a row hidden when its text lacks the key.
+void BM_RawListWidgetContainsFilter(benchmark::State& state)
+{
+    auto list = makeRawListOf(static_cast<int>(state.range(0)), personNameOf);
+    int round = 0;
+    for (auto _ : state) {
+        const QString key = kTypedKeys.at(round++ % kTypedKeys.size());
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem* row = list->item(i);
             row->setHidden(!row->text().contains(key));
@@ -332,6 +444,10 @@ BENCHMARK(BM_RawListWidgetFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversationListFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversationListFilterFirstKey)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrganisationTreeFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawListWidgetContainsFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberListFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberListFilterPinyinPerKey)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberListFilterFirstKey)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawListWidgetScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversationListScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrganisationTreeScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);

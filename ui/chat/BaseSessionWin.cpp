@@ -22,7 +22,6 @@
 #include "ui/kit/TabWidget.h"
 #include "ui/kit/TextEdit.h"
 #include "ui/kit/VBoxLayout.h"
-#include "foundation/PinyinMatch.h"
 #include "ui/kit/CommonListItem.h"
 
 #include <QApplication>
@@ -934,14 +933,7 @@ void CBaseSessionWin::onBtnShowLeftPanelClicked()
 
 void CBaseSessionWin::onSearInputChanged(const QString& text)
 {
-    const QString key = compactSearchKey(text);
-    m_memberList->beginItems();
-    CCommonListItem* item = nullptr;
-    while (m_memberList->nextItem(item)) {
-        if (!item)
-            continue;
-        m_memberList->setItemHidden(item, !matchesCompactKey(pinyinKeysOf(item->text()), key));
-    }
+    m_memberList->filterBySearchKey(text);
 }
 
 void CBaseSessionWin::onTabClicked(int index)

@@ -4,7 +4,6 @@
 #include "foundation/Log.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/ContactsUi.h"
-#include "ui/contacts/ListSearch.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
@@ -532,7 +531,7 @@ void CBaseGroupSettingsBox::addAdminsClicked()
 
 void CBaseGroupSettingsBox::onSearInputChanged(const QString& text)
 {
-    ListSearch::filterRows(m_memberList, text);
+    m_memberList->filterBySearchKey(text);
 }
 
 bool CBaseGroupSettingsBox::eventFilter(QObject* watched, QEvent* event)

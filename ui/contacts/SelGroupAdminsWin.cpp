@@ -6,7 +6,6 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/ContactsUi.h"
-#include "ui/contacts/ListSearch.h"
 #include "ui/kit/BorderSize.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CustomTitleBar.h"
@@ -155,7 +154,7 @@ void CBaseSelGroupAdminsWin::onCancelItem(const QString& id)
 
 void CBaseSelGroupAdminsWin::onSearchKeyChanged(const QString& key)
 {
-    ListSearch::filterRows(m_candidates, key);
+    m_candidates->filterBySearchKey(key);
 }
 
 void CBaseSelGroupAdminsWin::setChosenRowHead(CCommonListItem*) {}

@@ -1,5 +1,6 @@
 #include "ui/kit/CommonList.h"
 
+#include "foundation/PinyinMatch.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/SkinManager.h"
 
@@ -171,6 +172,17 @@ void CCommonList::setItemHidden(CCommonListItem* item, bool hidden)
 {
     if (QListWidgetItem* listRow = findListItem(item)) {
         listRow->setHidden(hidden);
+    }
+}
+
+void CCommonList::filterBySearchKey(const QString& typed)
+{
+    const QString key = compactSearchKey(typed);
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem* listRow = QListWidget::item(i);
+        if (CCommonListItem* row = rowWidget(listRow)) {
+            listRow->setHidden(!key.isEmpty() && !matchesCompactKey(row->searchKeys(), key));
+        }
     }
 }
 

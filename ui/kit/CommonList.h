@@ -31,6 +31,11 @@ public:
     void setReserveIndex(int index);
     void setItemHidden(CCommonListItem* item, bool hidden);
     void setItemHiddenById(const QString& id, bool hidden);
+    // Hides the rows whose text the typed key does not find by its
+    // characters, its full pinyin or its initials, with or without blanks
+    // (matchesSearchKey); an empty key shows every row. Ticks are not
+    // touched. The rows keep their pinyin (CCommonListItem::searchKeys).
+    void filterBySearchKey(const QString& typed);
 
     CCommonListItem* currentItem() const;
     CCommonListItem* itemAt(const QPoint& point) const;

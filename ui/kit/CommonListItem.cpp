@@ -1,5 +1,6 @@
 #include "ui/kit/CommonListItem.h"
 
+#include "foundation/PinyinMatch.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/ListWidget.h"
@@ -21,9 +22,29 @@ int newItemFlags()
 
 } // namespace
 
+struct CCommonListItem::KeptSearchKeys
+{
+    QString text; // what the keys were worked out from
+    PinyinKeys keys;
+};
+
 CCommonListItem::CCommonListItem(QWidget* parent) : CWidget(parent)
 {
     CCommonListItem::init();
+}
+
+CCommonListItem::~CCommonListItem() = default;
+
+const PinyinKeys& CCommonListItem::searchKeys()
+{
+    // Row classes keep their text in a label of their own as well, so the
+    // text is asked for each time and the keys follow it however it changed.
+    const QString current = text();
+    if (m_searchKeys && m_searchKeys->text == current) {
+        return m_searchKeys->keys;
+    }
+    m_searchKeys = std::make_unique<KeptSearchKeys>(KeptSearchKeys{current, pinyinKeysOf(current)});
+    return m_searchKeys->keys;
 }
 
 void CCommonListItem::init()

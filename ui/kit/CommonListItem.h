@@ -3,12 +3,15 @@
 #include "ui/kit/ListTypes.h"
 #include "ui/kit/Widget.h"
 
+#include <memory>
+
 class CHBoxLayout;
 class CListWidget;
 class QHBoxLayout;
 class QListWidgetItem;
 class QImage;
 class QPainter;
+struct PinyinKeys;
 
 // The row widget base of every list and tree row: id, text, owner list,
 // its QListWidgetItem, the row kind, item flags and height, an indent box
@@ -24,6 +27,7 @@ class CCommonListItem : public CWidget
 
 public:
     explicit CCommonListItem(QWidget* parent = nullptr);
+    ~CCommonListItem() override;
 
     QString id() const { return m_id; }
     void setId(const QString& id) { m_id = id; }
@@ -74,6 +78,11 @@ public:
 
     virtual void setText(const QString& text);
     virtual QString text();
+    // The forms of the row's text a typed key is compared with (its full
+    // pinyin and initials, pinyinKeysOf): worked out when first asked for
+    // and kept while the text stays the same, so a filter typed key by key
+    // works them out once per row, not once per row and key.
+    const PinyinKeys& searchKeys();
     virtual void setSubText(const QString& text);
     virtual QString subText();
     virtual QWidget* headWidget();
@@ -137,4 +146,6 @@ private:
     bool m_building = false;
     int m_pendingOpen = -1;
     quint64 m_lookNumber = 0;
+    struct KeptSearchKeys;
+    std::unique_ptr<KeptSearchKeys> m_searchKeys;
 };

@@ -4,6 +4,7 @@
 
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/SimpleHeadItem.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -440,4 +441,34 @@ TEST(CommonList, RowsCarryTheirTextForAssistiveToolsAndTypingButTheListDrawsNone
             ASSERT_EQ(shown.pixel(x, y), background) << "at " << x << "," << y;
         }
     }
+}
+
+// Typed key by key, the rows keep their pinyin: a row whose name changes
+// meanwhile is matched by its new name, not the kept one.
+TEST(CommonList, SearchKeyFilterFollowsRenamedRows)
+{
+    CCommonList list;
+    const QStringList names = {"张三", "李四", "Wang Wei"};
+    for (int i = 0; i < names.size(); ++i) {
+        auto* row = new CSimpleHeadItem;
+        row->setId(QString::number(i));
+        row->setText(names.at(i));
+        list.addItem(row);
+    }
+    const auto shown = [&list](const QString& typed) {
+        list.filterBySearchKey(typed);
+        QStringList ids;
+        for (CCommonListItem* row : list.items()) {
+            if (!list.findListItem(row)->isHidden())
+                ids << row->id();
+        }
+        return ids;
+    };
+    EXPECT_EQ(shown("zs"), QStringList({"0"}));
+    EXPECT_EQ(shown("ZhangSan"), QStringList({"0"}));
+    EXPECT_EQ(shown("wang w"), QStringList({"2"}));
+    list.itemById("1")->setText(QStringLiteral("周四"));
+    EXPECT_EQ(shown("zs"), QStringList({"0", "1"}));
+    EXPECT_EQ(shown("lisi"), QStringList());
+    EXPECT_EQ(shown(""), QStringList({"0", "1", "2"}));
 }
