@@ -135,10 +135,16 @@ std::wstring CBusCompanyApp::fetch(const std::wstring& url, const std::wstring& 
     client.setLoggedUrl(loggedUrl);
     std::wstring body;
     const int code = client.get(url, body);
-    writeLogQ(QStringLiteral("请求"), redactSecrets(QString::fromStdWString(loggedUrl)) + QStringLiteral(" code：")
-            + QString::number(code) + QStringLiteral(" 返回：") + redactSecrets(QString::fromStdWString(body)));
     reply = code == 0 ? parseJsonObject(body) : QJsonObject();
-    return CHttpApi::checkData(code, reply);
+    const std::wstring error = CHttpApi::checkData(code, reply);
+    // The poll loop asks every application every half minute all day long:
+    // its good replies are logged by their size, not written out each time.
+    const QString logged = session && error.empty()
+        ? QStringLiteral("%1 字节").arg(body.size())
+        : redactSecrets(QString::fromStdWString(body));
+    writeLogQ(QStringLiteral("请求"), redactSecrets(QString::fromStdWString(loggedUrl)) + QStringLiteral(" code：")
+            + QString::number(code) + QStringLiteral(" 返回：") + logged);
+    return error;
 }
 
 void CBusCompanyApp::loadAppList(const std::wstring& departmentId)

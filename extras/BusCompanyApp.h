@@ -73,7 +73,8 @@ private:
 
     // One GET whose log line names loggedUrl in place of the address (the
     // address carries the ticket and other session values); the parsed
-    // reply and the check's error text (empty when usable).
+    // reply and the check's error text (empty when usable). The poll loop's
+    // requests (those with a session) log a usable reply by its size only.
     std::wstring fetch(const std::wstring& url, const std::wstring& loggedUrl, QJsonObject& data,
         CHttpSession* session = nullptr);
     qint64 now() const;

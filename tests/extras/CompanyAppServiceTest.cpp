@@ -165,10 +165,14 @@ TEST_F(CompanyAppServiceTest, ListThenPollPassesPublishOnlyChangedCounters)
         20000, opened));
     EXPECT_EQ(static_cast<const CApp*>(changes(opened).front().payload.get())->unreadCount, 0);
 
-    // Neither the ticket nor the expanded device id reaches a log line of these requests.
+    // Neither the ticket nor the expanded device id reaches a log line of
+    // these requests; the polls' good replies are logged by their size, the
+    // list's reply in full.
     const QString mac = QString::fromStdWString(dataCenter()->localEnvironment().deviceInfo().deviceId);
     QDirIterator files(root.path(), QStringList{"*.log", "*.txt"}, QDir::Files, QDirIterator::Subdirectories);
     int lines = 0;
+    int polls = 0;
+    bool listWhole = false;
     while (files.hasNext()) {
         QFile f(files.next());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -178,9 +182,16 @@ TEST_F(CompanyAppServiceTest, ListThenPollPassesPublishOnlyChangedCounters)
             ++lines;
             EXPECT_FALSE(line.contains(kTicket)) << line.toStdString();
             EXPECT_FALSE(!mac.isEmpty() && line.contains(mac)) << line.toStdString();
+            if (line.contains("unread/a3")) {
+                ++polls;
+                EXPECT_FALSE(line.contains("success")) << line.toStdString();
+            }
+            listWhole = listWhole || (line.contains("company_app") && line.contains("appList"));
         }
     }
     EXPECT_GT(lines, 0);
+    EXPECT_GE(polls, 2);
+    EXPECT_TRUE(listWhole);
 }
 
 TEST_F(CompanyAppServiceTest, OneLoopServesEveryListAndStopReturnsWhileARequestHangs)
