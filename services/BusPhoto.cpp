@@ -6,6 +6,7 @@
 #include "foundation/SafeFileName.h"
 #include "foundation/SafePath.h"
 #include "foundation/StringUtil.h"
+#include "foundation/gui/ImageHelpers.h"
 #include "model/App.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
@@ -65,7 +66,7 @@ QImage decodedDefaultPicture(const std::wstring& path)
     const auto it = decoded.find(path);
     if (it != decoded.end())
         return it->second;
-    QImage image(QString::fromStdWString(path));
+    const QImage image = readImageFile(QString::fromStdWString(path));
     if (!image.isNull())
         decoded.emplace(path, image);
     return image;
@@ -159,9 +160,9 @@ void CBusPhoto::loadPhoto(CPhoto& photo, const std::wstring& id, const std::wstr
     QImage image;
     if (!path.empty() && path == defaultPath) {
         image = decodedDefaultPicture(path);
-    } else if (!fileExists(path) || !image.load(QString::fromStdWString(path))) {
-        // Looked for first: a reader that cannot open the file tries it
-        // again with every picture suffix it knows.
+    } else if (!fileExists(path) || (image = readImageFile(QString::fromStdWString(path))).isNull()) {
+        // Read by its suffix's format, or by its first bytes when misnamed
+        // (readImageFile): Qt's reading would ask every image plug-in.
         photo.path = defaultPath;
         image = defaultPath.empty() ? QImage() : decodedDefaultPicture(defaultPath);
     }

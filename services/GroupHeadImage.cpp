@@ -1,14 +1,14 @@
 // Composition of a group's head image from its members' pictures.
 #include "services/BusPhoto.h"
 
+#include "foundation/gui/ImageHelpers.h"
+
 #include <QPainter>
 
 QImage CBusPhoto::composeGroupImage(const QStringList& paths, int side, const QString& defaultGroupPath)
 {
     if (paths.size() < 2) {
-        QImage fallback;
-        fallback.load(defaultGroupPath);
-        return fallback;
+        return readImageFile(defaultGroupPath);
     }
     QImage canvas(side, side, QImage::Format_ARGB32);
     canvas.fill(QColor(QStringLiteral("#ffdcdfdd")));
@@ -34,8 +34,8 @@ QImage CBusPhoto::composeGroupImage(const QStringList& paths, int side, const QS
         corners[3] = QPoint(h + 1, h + 1);
     }
     for (int k = 0; k < n; ++k) {
-        QImage tile;
-        if (!tile.load(paths.at(k)))
+        const QImage tile = readImageFile(paths.at(k));
+        if (tile.isNull())
             continue; // left as ground
         painter.drawImage(corners[k], tile.scaled(h, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }

@@ -189,6 +189,13 @@ void printLargestMappings(qint64 pid, int count)
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
         order.append({it->rss, it.key()});
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList formatPlugins;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+        if (it.key().contains(QLatin1String("/imageformats/")))
+            formatPlugins << it.key().section(QLatin1Char('/'), -1);
+    }
+    std::printf("  velta's image-format plug-ins mapped: %d %s\n", int(formatPlugins.size()),
+        qPrintable(formatPlugins.join(QLatin1Char(' '))));
     std::printf("  velta's largest mappings (Rss MiB, of it private/anonymous MiB):\n");
     for (int i = 0; i < std::min(count, int(order.size())); ++i)
         std::printf("    %7.1f %7.1f  %s\n", order[i].first, byName[order[i].second].anon,

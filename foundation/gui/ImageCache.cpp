@@ -1,5 +1,7 @@
 #include "foundation/gui/ImageCache.h"
 
+#include "foundation/gui/ImageHelpers.h"
+
 #include <QMutexLocker>
 
 CImageCache& CImageCache::instance()
@@ -48,7 +50,7 @@ bool CImageCache::loadImage(QImage* image, const QString& path) const
         bytes = it->bytes;
     }
     if (image) {
-        *image = QImage::fromData(bytes);
+        *image = decodeImageData(bytes);
     }
     return true;
 }

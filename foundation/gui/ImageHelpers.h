@@ -17,12 +17,18 @@ class QPixmap;
 QImage readImageFile(const QString& path);
 QPixmap readPixmapFile(const QString& path);
 // An icon of every picture in the file (an .ico holds several sizes), read as
-// above.
+// above; the PNG pictures inside an .ico are read as PNG.
 QIcon readIconFile(const QString& path);
 
+// Decodes picture bytes by their content: the format their first bytes name
+// (PNG, JPEG, GIF, BMP, WebP, an icon file) is asked for by name; only bytes
+// that none of these starts like are offered to every reader Qt has. A null
+// image when nothing reads them.
+QImage decodeImageData(const QByteArray& bytes);
+
 // Decodes a picture file by its content, whatever its suffix says (a PNG
-// named .jpg loads). False for a null out image, a file that cannot be
-// read, or bytes no decoder takes.
+// named .jpg loads), as decodeImageData. False for a null out image, a file
+// that cannot be read, or bytes no decoder takes.
 bool loadImageFile(QImage* image, const QString& path);
 bool loadImageFileW(QImage* image, const std::wstring& path);
 

@@ -23,15 +23,16 @@ bool CImageLoader::loadFromFile(QImage* image, const QString& path) const
     if (!image) {
         return false;
     }
-    if (!m_useCache && image->load(path)) {
-        return true;
+    if (!m_useCache) {
+        *image = readImageFile(path);
+        return !image->isNull();
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
     const QByteArray bytes = file.readAll();
-    QImage decoded = QImage::fromData(bytes);
+    QImage decoded = decodeImageData(bytes);
     if (decoded.isNull()) {
         return false;
     }

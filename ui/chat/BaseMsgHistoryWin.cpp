@@ -1,5 +1,6 @@
 #include "ui/chat/BaseMsgHistoryWin.h"
 
+#include "foundation/gui/ImageHelpers.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/HistoryView.h"
 #include "ui/kit/ButtonGroup.h"
@@ -117,7 +118,7 @@ CBaseMsgHistoryWin::CBaseMsgHistoryWin(QWidget* parent) : CFrame(parent)
     look.setBackgroundColor(QColor(0xf9, 0xf9, 0xf9));
     if (CSkinManager* skins = CSkinManager::instance())
         look.setRadius(skins->winBorderRound());
-    setWindowIcon(QIcon(QStringLiteral("://Image/public/logo_desk.ico")));
+    setWindowIcon(readIconFile(QStringLiteral("://Image/public/logo_desk.ico")));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

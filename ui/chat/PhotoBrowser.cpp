@@ -1,5 +1,6 @@
 #include "ui/chat/PhotoBrowser.h"
 
+#include "foundation/gui/ImageHelpers.h"
 #include "model/Message.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/chat/MsgShowWinManager.h"
@@ -12,7 +13,7 @@
 CPhotoBrowser::CPhotoBrowser(QWidget* parent, Qt::WindowFlags flags) : CPhotoViewWin(parent, flags)
 {
     setWindowTitle(QStringLiteral("图片查看器"));
-    setWindowIcon(QIcon(QStringLiteral("://Image/public/logo_desk.ico")));
+    setWindowIcon(readIconFile(QStringLiteral("://Image/public/logo_desk.ico")));
     connect(this, &CPhotoViewWin::next_picture, this, &CPhotoBrowser::next);
     connect(this, &CPhotoViewWin::before_picture, this, &CPhotoBrowser::previous);
 }

@@ -5,6 +5,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
 #include "foundation/ModuleConfig.h"
+#include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/WindowHelpers.h"
 #include "model/Entrance.h"
 #include "model/Photo.h"
@@ -224,7 +225,7 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
     setCursor(Qt::ArrowCursor);
     setRoundMask(true);
     if (CSkinManager* skins = CSkinManager::instance())
-        setWindowIcon(QIcon(skins->logoIconPath()));
+        setWindowIcon(readIconFile(skins->logoIconPath()));
     // Everything sits on one body, which carries the page's look and the
     // shadow; the frame around it is transparent.
     auto* frame = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 
 #include "foundation/DeviceIdentity.h"
 #include "foundation/LocalEnvironment.h"
+#include "foundation/gui/ImageHelpers.h"
 #include "model/Entrance.h"
 #include "model/Photo.h"
 #include "model/Position.h"
@@ -73,7 +74,7 @@ CBaseSystemSettingsWin::CBaseSystemSettingsWin(QWidget* parent)
     setResizeDisabled(true);
     setRoundMask(true);
     if (CSkinManager* skins = CSkinManager::instance())
-        setWindowIcon(QIcon(skins->logoIconPath()));
+        setWindowIcon(readIconFile(skins->logoIconPath()));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(0);

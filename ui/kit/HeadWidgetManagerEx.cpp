@@ -1,5 +1,6 @@
 #include "ui/kit/HeadWidgetManagerEx.h"
 
+#include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/MaskedImageCache.h"
 #include "model/Group.h"
 #include "model/Photo.h"
@@ -46,7 +47,7 @@ QImage defaultHeadImage(const QString& path)
     QMutexLocker lock(&mutex);
     auto it = decoded.find(path);
     if (it == decoded.end()) {
-        it = decoded.insert(path, QImage(path));
+        it = decoded.insert(path, readImageFile(path));
     }
     return it.value();
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/KitFonts.h"
 
+#include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/WindowHelpers.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/HBoxLayout.h"
@@ -18,7 +19,7 @@
 CMessageBox::CMessageBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
     setResizeDisabled(true);
-    setWindowIcon(QIcon(QStringLiteral("://Image/public/logo_desk.ico")));
+    setWindowIcon(readIconFile(QStringLiteral("://Image/public/logo_desk.ico")));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

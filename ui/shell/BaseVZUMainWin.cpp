@@ -1,5 +1,6 @@
 #include "ui/shell/BaseVZUMainWin.h"
 
+#include "foundation/gui/ImageHelpers.h"
 #include "platform/DesktopSession.h"
 
 #include "ui/kit/CommonList.h"
@@ -80,7 +81,7 @@ CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseZUMainWin(parent)
     CSkinManager* skins = CSkinManager::instance();
     if (skins)
         setWindowTitle(skins->projectName());
-    setWindowIcon(QIcon(QStringLiteral("://Image/public/logo_desk.ico")));
+    setWindowIcon(readIconFile(QStringLiteral("://Image/public/logo_desk.ico")));
     setBorderWidth(8);
 
     auto* outer = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "ui/shell/SystemTrayIcon.h"
 
 #include "foundation/LocalEnvironment.h"
+#include "foundation/gui/ImageHelpers.h"
 #include "model/Photo.h"
 #include "model/Session.h"
 #include "model/User.h"
@@ -23,8 +24,8 @@ constexpr int kBlinkMs = 500;
 CSystemTrayIcon::CSystemTrayIcon(QObject* parent) : QSystemTrayIcon(parent), CUIObservable(true)
 {
     m_timer = new QTimer(parent ? parent : this);
-    m_normal = QPixmap(skinImageRoot() + QStringLiteral("/public/logo_desk.ico"));
-    m_offlinePicture = QPixmap(skinImageRoot() + QStringLiteral("/public/trayicon_offline.ico"));
+    m_normal = readPixmapFile(skinImageRoot() + QStringLiteral("/public/logo_desk.ico"));
+    m_offlinePicture = readPixmapFile(skinImageRoot() + QStringLiteral("/public/trayicon_offline.ico"));
     connect(m_timer, &QTimer::timeout, this, &CSystemTrayIcon::switchPro);
     setIconPixmap(&m_normal);
     updateToolTip();

@@ -12,6 +12,7 @@
 #include "ui/kit/UserMenu.h"
 
 #include "foundation/Log.h"
+#include "foundation/gui/PngFileReader.h"
 #include "foundation/gui/WebEnginePlugin.h"
 #include "foundation/PrivateRuntime.h"
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     drawWithoutGlUnlessAsked();
+    readPngFilesByName();
     // Qt::AA_ShareOpenGLContexts is not set here: the share context the web
     // engine needs is made when its plug-in is loaded (WebEnginePlugin.h).
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));

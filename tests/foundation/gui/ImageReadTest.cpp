@@ -1,16 +1,20 @@
-// Pictures read by the format their suffix names: no image-format plug-in is
-// loaded to ask which one reads a PNG (Qt loads them all for that question,
-// and their codec libraries with them), and a misnamed file is still read by
-// its content. A test program of its own, so that no other test has loaded a
-// plug-in before.
+// Pictures read by the format their suffix or their first bytes name: no
+// image-format plug-in is loaded to ask which one reads a PNG (Qt loads them
+// all for that question, and their codec libraries with them), and a
+// misnamed file is still read by its content. A test program of its own, so
+// that no other test has loaded a plug-in before.
 #include "foundation/gui/ImageHelpers.h"
+#include "foundation/gui/ImageLoader.h"
+#include "foundation/gui/PngFileReader.h"
 
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,11 +37,12 @@ QStringList loadedFormatPlugins()
 
 } // namespace
 
-TEST(ImageReadTest, ReadsByTheSuffixFormatAloneAndByContentOnlyWhenThatFails)
+TEST(ImageReadTest, ReadsByTheFormatTheSuffixOrTheFirstBytesName)
 {
     // The program's own pictures (writing one would load every plug-in:
     // Qt's writer asks them all too).
     const QString png = QStringLiteral(VELTA_SOURCE_DIR "/resources/skin/SessionView/bubble/left/left_top.png");
+    const QString ico = QStringLiteral(VELTA_SOURCE_DIR "/resources/skin/public/logo_desk.ico");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString misnamed = dir.filePath(QStringLiteral("b.jpg"));
@@ -48,20 +53,70 @@ TEST(ImageReadTest, ReadsByTheSuffixFormatAloneAndByContentOnlyWhenThatFails)
     EXPECT_EQ(read.size(), QSize(10, 10));
     EXPECT_EQ(readPixmapFile(png).size(), QSize(10, 10));
     EXPECT_TRUE(readImageFile(dir.filePath(QStringLiteral("missing.png"))).isNull());
-    EXPECT_EQ(loadedFormatPlugins(), QStringList()) << "reading a PNG loaded image plug-ins";
-
-    // Misnamed or without a suffix: read by content.
+    // Misnamed or without a suffix: read by the format the first bytes name.
     EXPECT_EQ(readImageFile(misnamed), read);
     EXPECT_EQ(readImageFile(bare), read);
-    // Which asks every plug-in, as Qt's own reading of a file always does:
-    // the check above would have seen them.
-    EXPECT_GT(loadedFormatPlugins().size(), 1);
-    EXPECT_EQ(QImage(png), read);
+    QImage loaded;
+    EXPECT_TRUE(loadImageFile(&loaded, misnamed));
+    EXPECT_EQ(loaded, read);
+    for (const bool cached : {false, true}) {
+        CImageLoader loader;
+        loader.setUseCache(cached);
+        loaded = QImage();
+        EXPECT_TRUE(loader.loadImage(&loaded, bare)) << cached;
+        EXPECT_EQ(loaded, read) << cached;
+    }
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decodeImageData(file.readAll()), read);
 
-    // The program's icon file: all six sizes. (Its pictures are PNGs, which
-    // Qt's icon reader reads by asking every plug-in.)
-    const QIcon icon = readIconFile(QStringLiteral(VELTA_SOURCE_DIR "/resources/skin/public/logo_desk.ico"));
+    // The program's icon file: all six sizes, its PNG pictures read as PNG.
+    const QIcon icon = readIconFile(ico);
     EXPECT_EQ(icon.availableSizes(), QList<QSize>({QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48),
                                          QSize(64, 64), QSize(128, 128)}));
+    EXPECT_EQ(readImageFile(ico).size(), QSize(16, 16));
     EXPECT_TRUE(readIconFile(dir.filePath(QStringLiteral("missing.ico"))).isNull());
+    // At most the reader the misnamed file's suffix names, asked by name.
+    EXPECT_TRUE(loadedFormatPlugins().filter(QStringLiteral("jpeg")) == loadedFormatPlugins())
+        << "reading the pictures loaded image plug-ins: " << loadedFormatPlugins().join(' ').toStdString();
+}
+
+// Qt's own reading of a PNG file named by its path (pictures, icons, style
+// sheets) with the program's PNG reader in place: still no plug-in loaded.
+TEST(ImageReadTest, QtReadsPngFilesWithoutAskingThePlugIns)
+{
+    readPngFilesByName();
+    const QString png = QStringLiteral(VELTA_SOURCE_DIR "/resources/skin/SessionView/bubble/left/left_top.png");
+    const QImage read = readImageFile(png);
+    ASSERT_EQ(read.size(), QSize(10, 10));
+    EXPECT_EQ(QImage(png), read);
+    EXPECT_EQ(QPixmap(png).toImage(), QPixmap::fromImage(read).toImage());
+    EXPECT_EQ(QIcon(png).availableSizes(), QList<QSize>({QSize(10, 10)}));
+    QImageReader reader(png);
+    EXPECT_EQ(reader.size(), QSize(10, 10));
+    EXPECT_EQ(reader.format(), "png");
+    reader.setScaledSize(QSize(5, 5));
+    EXPECT_EQ(reader.read().size(), QSize(5, 5));
+
+    // A style sheet's pictures: an image and a border image, drawn.
+    const QString tick = QStringLiteral(VELTA_SOURCE_DIR "/resources/skin/public/checkbox_ticked.png");
+    for (const QString& sheet : {QStringLiteral("QToolButton{border:none;image:url(%1);}"),
+             QStringLiteral("QToolButton{border:none;border-image:url(%1);}")}) {
+        QToolButton plain;
+        plain.setStyleSheet(QStringLiteral("QToolButton{border:none;}"));
+        QToolButton styled;
+        styled.setStyleSheet(sheet.arg(tick));
+        for (QToolButton* button : {&plain, &styled})
+            button->resize(20, 20);
+        EXPECT_NE(styled.grab().toImage(), plain.grab().toImage()) << sheet.toStdString();
+    }
+    EXPECT_TRUE(loadedFormatPlugins().filter(QStringLiteral("jpeg")) == loadedFormatPlugins())
+        << "Qt's reading of a PNG file loaded image plug-ins: " << loadedFormatPlugins().join(' ').toStdString();
+
+    // Bytes without a name or a format are offered to every plug-in: the
+    // checks above would have seen them.
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QImage::fromData(file.readAll()), read);
+    EXPECT_GT(loadedFormatPlugins().size(), 1);
 }
