@@ -178,10 +178,12 @@ void CCommonList::setItemHidden(CCommonListItem* item, bool hidden)
 void CCommonList::filterBySearchKey(const QString& typed)
 {
     const QString key = compactSearchKey(typed);
-    for (int i = 0; i < count(); ++i) {
-        QListWidgetItem* listRow = QListWidget::item(i);
-        if (CCommonListItem* row = rowWidget(listRow)) {
-            listRow->setHidden(!key.isEmpty() && !matchesCompactKey(row->searchKeys(), key));
+    // Every row once, in any order; a row is hidden or shown only when that
+    // changes (each change lays the list out again).
+    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
+        const bool hide = !key.isEmpty() && !matchesCompactKey(it.value()->searchKeys(), key);
+        if (it.key()->isHidden() != hide) {
+            it.key()->setHidden(hide);
         }
     }
 }
