@@ -66,12 +66,23 @@ void settle(QWidget* widget)
     widget->repaint();
 }
 
-std::unique_ptr<CCommonList> makeConversationList(int rows)
+// A shown list of rows made and added one by one, laid out and drawn.
+template <class MakeRow>
+std::unique_ptr<CCommonList> makeListOf(int rows, MakeRow makeRow)
 {
     auto list = std::make_unique<CCommonList>();
     list->resize(280, 600);
     list->show();
     for (int i = 0; i < rows; ++i) {
+        makeRow(*list, i);
+    }
+    settle(list.get());
+    return list;
+}
+
+std::unique_ptr<CCommonList> makeConversationList(int rows)
+{
+    return makeListOf(rows, [](CCommonList& list, int i) {
         auto* row = new CComplexHeadItem;
         row->setId(QString("c%1").arg(i));
         row->setText(nameOf(i));
@@ -80,28 +91,21 @@ std::unique_ptr<CCommonList> makeConversationList(int rows)
         row->setNoDisturb(i % 7 == 0);
         row->setUnreadCount(i % 5);
         row->setAvatar(row->id(), 0);
-        list->addItem(row);
-    }
-    settle(list.get());
-    return list;
+        list.addItem(row);
+    });
 }
 
 // A group's members as its settings list them.
 std::unique_ptr<CCommonList> makeMemberList(int rows)
 {
-    auto list = std::make_unique<CCommonList>();
-    list->resize(280, 600);
-    list->show();
-    for (int i = 0; i < rows; ++i) {
+    return makeListOf(rows, [](CCommonList& list, int i) {
         auto* row = new CSimpleHeadItem;
         row->setId(QString("u%1").arg(i));
         row->setBottomLine(true);
-        list->addItem(row);
+        list.addItem(row);
         row->setText(personNameOf(i));
         row->setAvatar(row->id(), 0);
-    }
-    settle(list.get());
-    return list;
+    });
 }
 
 std::unique_ptr<QListWidget> makeRawListOf(int rows, QString (*name)(int))
@@ -234,18 +238,23 @@ void BM_ConversationListFilterFirstKey(benchmark::State& state)
     }
 }
 
-void BM_RawListWidgetFilter(benchmark::State& state)
+// The keys in turn on a plain list: a row hidden when its text lacks the key.
+void rawFilter(benchmark::State& state, std::unique_ptr<QListWidget> list, const QStringList& keys)
 {
-    auto list = makeRawList(static_cast<int>(state.range(0)));
     int round = 0;
     for (auto _ : state) {
-        const QString key = kKeys.at(round++ % kKeys.size());
+        const QString key = keys.at(round++ % keys.size());
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem* row = list->item(i);
             row->setHidden(!row->text().contains(key));
         }
         settle(list.get());
     }
+}
+
+void BM_RawListWidgetFilter(benchmark::State& state)
+{
+    rawFilter(state, makeRawList(static_cast<int>(state.range(0))), kKeys);
 }
 
 // The member list's search box, a key after the first: every row's pinyin
@@ -302,16 +311,7 @@ void BM_MemberListFilterFirstKey(benchmark::State& state)
 // list, a row hidden when its text lacks the key.
 void BM_RawListWidgetContainsFilter(benchmark::State& state)
 {
-    auto list = makeRawListOf(static_cast<int>(state.range(0)), personNameOf);
-    int round = 0;
-    for (auto _ : state) {
-        const QString key = kTypedKeys.at(round++ % kTypedKeys.size());
-        for (int i = 0; i < list->count(); ++i) {
-            QListWidgetItem* row = list->item(i);
-            row->setHidden(!row->text().contains(key));
-        }
-        settle(list.get());
-    }
+    rawFilter(state, makeRawListOf(static_cast<int>(state.range(0)), personNameOf), kTypedKeys);
 }
 
 template <class List>
