@@ -1,5 +1,7 @@
 #include "tests/e2e/E2eClient.h"
 
+#include "tests/e2e/E2eFiles.h"
+
 #include "tests/support/ProcessScan.h"
 
 #include <sqlite3.h>
@@ -15,7 +17,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
+#include <cstdio>
 
 #include <sys/types.h>
 
@@ -34,6 +39,34 @@ E2eClient::~E2eClient()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    keepLogsOfFailure();
+}
+
+void E2eClient::keepLogsOfFailure()
+{
+    // A client outlives one test (a suite's clients) or not; either way its
+    // home goes with it, so what it logged is kept when what it served failed.
+    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    const ::testing::TestInfo* test = unit->current_test_info();
+    const ::testing::TestSuite* suite = unit->current_test_suite();
+    const bool failed = test ? test->result()->Failed() : suite && suite->Failed();
+    if (!failed)
+        return;
+    const QString run = test ? QStringLiteral("%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))
+                             : QString::fromUtf8(suite->name());
+    const QString kept = e2eOutputPath(QStringLiteral("failed"), run) + QLatin1Char('/') + m_name;
+    QDir(kept).removeRecursively();
+    const QDir root(m_home.path());
+    for (QDirIterator it(m_home.path(), {QStringLiteral("*.log"), QStringLiteral("script-*")}, QDir::Files,
+             QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        const QString target = kept + QLatin1Char('/') + root.relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+    writeFile(kept + QStringLiteral("/output.txt"), output().toUtf8());
+    std::printf("%s's logs: %s\n", m_name.toUtf8().constData(), kept.toUtf8().constData());
 }
 
 QProcessEnvironment E2eClient::environment() const

@@ -93,6 +93,9 @@ public:
 
 private:
     QProcessEnvironment environment() const;
+    // Copies the logs, scripts and output of a client whose test or suite
+    // failed to e2e/failed/<test>/<name> in the build folder.
+    void keepLogsOfFailure();
 
     QString m_name;
     QMap<QString, QString> m_environment; // set by setEnvironment
