@@ -512,7 +512,10 @@ bool CMessageTables::chatTableExists(const QString& table)
 bool CMessageTables::insertMessage(const CMessage& message)
 {
     const QString table = chatTableName(message.sessionId());
-    createChatTable(table);
+    // A table that cannot be made (a full disk) fails the write with its
+    // own error, not with the missing table's that would follow.
+    if (!createChatTable(table))
+        return false;
 
     std::wstring text;
     if (message.belong == SessionGroup && message.des)
@@ -542,8 +545,7 @@ bool CMessageTables::insertMessage(const CMessage& message)
     if (!m_db.lastError().startsWith(QLatin1String("no such table")))
         return false;
     m_chatTables.erase(table);
-    createChatTable(table);
-    return m_db.execSql(st);
+    return createChatTable(table) && m_db.execSql(st);
 }
 
 bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId)

@@ -295,9 +295,12 @@ TEST_F(StoreFileTest, AFullDiskIsToldOnceUntilMessagesAreStoredAgain)
         return refused;
     };
     ASSERT_TRUE(fill(L"a"));
-    center->noteMessageWrite(false);
+    EXPECT_TRUE(center->noteMessageWrite(false));
     ASSERT_TRUE(fill(L"b"));
-    center->noteMessageWrite(false);
+    EXPECT_TRUE(center->noteMessageWrite(false));
+    // The first message of a conversation, whose table finds no room either.
+    EXPECT_FALSE(center->saveMessage(makeMessage(L"newcomer", L"n0", 5, textAttach(L"x"))));
+    EXPECT_TRUE(center->noteMessageWrite(false));
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first(), QStringLiteral("磁盘空间不足，消息无法保存"));
 
@@ -316,7 +319,7 @@ TEST_F(StoreFileTest, AFullDiskIsToldOnceUntilMessagesAreStoredAgain)
     ASSERT_EQ(sqlite3_open(QFile::encodeName(otherDb()).constData(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_FALSE(center->saveMessage(makeMessage(L"peer", L"e0", 900, textAttach(L"x"))));
-    center->noteMessageWrite(false);
+    EXPECT_FALSE(center->noteMessageWrite(false));
     sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_EQ(told.size(), 2);
