@@ -29,6 +29,8 @@ namespace {
 
 // Why a pulled page was not kept.
 const wchar_t* const kPageNotStoredText = L"消息保存失败";
+// A page refused for want of disk space: the store tells the user so itself.
+const std::wstring kPageNoRoomError = L"同步消息错误，磁盘空间不足";
 
 std::wstring lowerText(const QJsonObject& object, const char* key)
 {
@@ -413,8 +415,9 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
 
 void CBusMessage::retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error)
 {
-    // Told once for failures in a row, not at every new try.
-    if (m_pullFailures == 0)
+    // Told once for failures in a row, not at every new try; a full disk
+    // is told by the store's own notice, once for the whole program.
+    if (m_pullFailures == 0 && error != kPageNoRoomError)
         postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, conversationId, error);
     const int first = std::max(1, m_firstRetryMs.load());
     const int longest = std::max(first, m_longestRetryMs.load());
@@ -554,7 +557,8 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
         if (batched && !stored)
             data->rollbackTransaction();
         writeErrorLog(L"保存历史消息失败", conversation.id);
-        data->noteMessageWrite(false);
+        if (data->noteMessageWrite(false))
+            return kPageNoRoomError;
         return L"同步消息错误，" + std::wstring(kPageNotStoredText);
     }
     if (data->databaseOpen())

@@ -332,12 +332,12 @@ bool CDataCenter::keepsNoHistory() const
     return !databaseOpen() && !storeProblem().isEmpty();
 }
 
-void CDataCenter::noteMessageWrite(bool stored)
+bool CDataCenter::noteMessageWrite(bool stored)
 {
     {
         std::lock_guard<std::mutex> lock(m_problemMutex);
         if (stored && !m_diskFullTold)
-            return;
+            return false;
     }
     if (stored) {
         // A write fits now and then while the disk is still full (into room
@@ -348,17 +348,18 @@ void CDataCenter::noteMessageWrite(bool stored)
             std::lock_guard<std::mutex> lock(m_problemMutex);
             m_diskFullTold = false;
         }
-        return;
+        return false;
     }
     if (!m_store->db.lastErrorIsDiskFull())
-        return;
+        return false;
     {
         std::lock_guard<std::mutex> lock(m_problemMutex);
         if (m_diskFullTold)
-            return;
+            return true;
         m_diskFullTold = true;
     }
     reportStoreNotice(QCoreApplication::translate("CDataCenter", "磁盘空间不足，消息无法保存"));
+    return true;
 }
 
 QString CDataCenter::storeProblem() const

@@ -167,8 +167,9 @@ public:
 
     // The outcome of a batch of received messages. A failure for want of
     // disk space is told to the user once ("磁盘空间不足，消息无法保存"),
-    // and again only after a later batch was stored.
-    void noteMessageWrite(bool stored);
+    // and again only after a later batch was stored. True for a failure
+    // for want of disk space (told now or before).
+    bool noteMessageWrite(bool stored);
 
     // ---- users, friends, departments -------------------------------------
 

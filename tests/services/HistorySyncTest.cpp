@@ -9,6 +9,7 @@
 #include "model/Hello.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "model/store/AccountStore.h"
 #include "services/DelayedCall.h"
 
 #include <QElapsedTimer>
@@ -248,6 +249,57 @@ TEST_F(HistorySyncTest, AFailingPullIsRetriedOverNewLoginsWithGrowingPausesUntil
     messages().requestLastContacts(0);
     ASSERT_TRUE(ui->waitFor(
         [](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text == L"u7"; }, 30000, later));
+}
+
+// A page of the pull after login that the store refuses for want of disk
+// space: the user is told so once, by the store's own notice, and not a
+// second time by the pull's tip; once there is room the next try keeps it.
+TEST_F(HistorySyncTest, APageRefusedForWantOfDiskSpaceIsToldOnceAsAFullDisk)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    messages().setPullRetry(50, 100);
+    ASSERT_TRUE(loginAndSettle());
+    CLocalDatabase& db = data().store().db;
+    const auto pragma = [&db](const QString& sql) {
+        CSqlQuery query(db);
+        return db.execSql(CSqlStatement(sql), &query) && query.next() ? query.int64(0) : -1;
+    };
+    // The file may not grow: a page of long texts finds no room.
+    const long long pages = pragma(QStringLiteral("pragma page_count"));
+    ASSERT_GT(pages, 0);
+    pragma(QStringLiteral("pragma max_page_count=%1").arg(pages));
+    QJsonArray list;
+    for (int i = 5; i >= 1; --i)
+        list.append(textFrom("BIG-" + QString::number(i), "u7", QString(100000, QLatin1Char('y')), 5000 - (5 - i)));
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", list}})}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(list.first().toObject(), 5)}}})));
+    const size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+
+    // Refused, and tried again over a new login: the first try's tip, had
+    // there been one, came before it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 2; }, 30000));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::StoreNotice, UiNotifyResult::Failed, 10000, from));
+    EXPECT_TRUE(stored(L"u7").empty());
+
+    // Room again: the page is kept and the pull ends in "ready".
+    pragma(QStringLiteral("pragma max_page_count=1073741823"));
+    ASSERT_TRUE(waitSent("ready", 2, 30000));
+    ASSERT_TRUE(ui->waitFor(
+        [](const UiEvent& e) {
+            return e.module == UiNotifyModule::LastContactsLoaded && e.result == UiNotifyResult::Succeeded
+                   && e.text == L"u7";
+        },
+        10000, from));
+    EXPECT_EQ(stored(L"u7").size(), 5u);
+    QStringList told;
+    for (size_t i = from; i < ui->events.size(); ++i) {
+        const UiEvent& e = ui->events[i];
+        if (e.module == UiNotifyModule::Tip || e.module == UiNotifyModule::StoreNotice)
+            told << QString::fromStdWString(e.text2);
+    }
+    EXPECT_EQ(told.join(QStringLiteral(" | ")).toStdString(), "磁盘空间不足，消息无法保存");
 }
 
 // The pause before such a retry: scheduling again replaces the waiting call,
