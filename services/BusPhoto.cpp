@@ -6,7 +6,7 @@
 #include "foundation/SafeFileName.h"
 #include "foundation/SafePath.h"
 #include "foundation/StringUtil.h"
-#include "foundation/gui/ImageHelpers.h"
+#include "foundation/ImageRead.h"
 #include "model/App.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"

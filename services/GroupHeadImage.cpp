@@ -1,7 +1,7 @@
 // Composition of a group's head image from its members' pictures.
 #include "services/BusPhoto.h"
 
-#include "foundation/gui/ImageHelpers.h"
+#include "foundation/ImageRead.h"
 
 #include <QPainter>
 

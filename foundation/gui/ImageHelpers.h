@@ -5,32 +5,17 @@
 #include <QString>
 #include <string>
 
+#include "foundation/ImageRead.h"
+
 class QIcon;
 class QIODevice;
 class QPixmap;
 
-// Reads a picture file in the format its suffix names, without asking which
-// reader takes it: to answer that, Qt loads every installed image plug-in
-// (with their codec libraries) before it tries its own PNG reader. Only a
-// file that does not read so (misnamed, or without a suffix) is then read by
-// its content. A null image when neither reads it.
-QImage readImageFile(const QString& path);
+// Reads as readImageFile, as a pixmap.
 QPixmap readPixmapFile(const QString& path);
 // An icon of every picture in the file (an .ico holds several sizes), read as
 // above; the PNG pictures inside an .ico are read as PNG.
 QIcon readIconFile(const QString& path);
-
-// Decodes picture bytes by their content: the format their first bytes name
-// (PNG, JPEG, GIF, BMP, WebP, an icon file) is asked for by name; only bytes
-// that none of these starts like are offered to every reader Qt has. A null
-// image when nothing reads them.
-QImage decodeImageData(const QByteArray& bytes);
-
-// Decodes a picture file by its content, whatever its suffix says (a PNG
-// named .jpg loads), as decodeImageData. False for a null out image, a file
-// that cannot be read, or bytes no decoder takes.
-bool loadImageFile(QImage* image, const QString& path);
-bool loadImageFileW(QImage* image, const std::wstring& path);
 
 // A grey copy: an 8-bit indexed picture whose palette entry i is the grey
 // int(i * factor), with index (11R + 16G + 5B) >> 5. A 16-bit RGB picture

@@ -1,0 +1,171 @@
+#include "foundation/ImageRead.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtEndian>
+
+namespace {
+namespace imageread {
+
+
+// The pictures of the file read by its suffix's format alone (the first
+// one, or all); none when that format does not read it.
+QList<QImage> readBySuffix(const QString& path, bool all)
+{
+    QList<QImage> images;
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format.isEmpty())
+        return images;
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    do {
+        QImage image = reader.read();
+        if (image.isNull())
+            break;
+        images.append(image);
+    } while (all && reader.jumpToNextImage());
+    return images;
+}
+
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+bool isPng(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArray::fromRawData(kPngSignature, 8));
+}
+
+// The bytes read by the named format alone.
+QImage readAs(const QByteArray& bytes, const QByteArray& format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The pictures of an icon file whose pictures are all PNGs, each read as
+// PNG (Qt's icon reader asks every plug-in which one reads a PNG inside).
+// None when the bytes are no icon file or hold a picture of another kind.
+QList<QImage> readPngIcon(const QByteArray& bytes)
+{
+    QList<QImage> images;
+    const auto word = [&bytes](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto dword = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    if (bytes.size() < 6 || word(0) != 0 || word(2) != 1)
+        return images;
+    const int count = word(4);
+    if (count == 0 || bytes.size() < 6 + 16 * count)
+        return images;
+    for (int i = 0; i < count; ++i) {
+        const int entry = 6 + 16 * i;
+        const quint32 length = dword(entry + 8);
+        const quint32 offset = dword(entry + 12);
+        if (offset > quint32(bytes.size()) || length > quint32(bytes.size()) - offset)
+            return {};
+        const QByteArray picture = bytes.mid(int(offset), int(length));
+        if (!isPng(picture))
+            return {};
+        QImage image = readAs(picture, "png");
+        if (image.isNull())
+            return {};
+        images.append(image);
+    }
+    return images;
+}
+
+// The format the bytes start like, by name; empty when none of these.
+QByteArray sniffedFormat(const QByteArray& bytes)
+{
+    if (isPng(bytes))
+        return "png";
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("BM"))
+        return "bmp";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    if (bytes.startsWith(QByteArray("\0\0\1\0", 4)))
+        return "ico";
+    return QByteArray();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace imageread
+} // namespace
+
+using namespace imageread;
+
+QImage decodeImageData(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    const QByteArray format = sniffedFormat(bytes);
+    if (format == "ico") {
+        const QList<QImage> images = readPngIcon(bytes);
+        if (!images.isEmpty())
+            return images.first();
+    }
+    if (!format.isEmpty()) {
+        const QImage image = readAs(bytes, format);
+        if (!image.isNull())
+            return image;
+    }
+    return QImage::fromData(bytes);
+}
+
+QImage readImageFile(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) != 0) {
+        const QList<QImage> images = readBySuffix(path, false);
+        if (!images.isEmpty())
+            return images.first();
+    }
+    // An icon file, misnamed, or no suffix (a missing file is read by nothing).
+    return decodeImageData(fileBytes(path));
+}
+
+QList<QImage> readIconPictures(const QString& path)
+{
+    const QByteArray bytes = fileBytes(path);
+    if (bytes.isEmpty())
+        return {};
+    QList<QImage> images = readPngIcon(bytes);
+    if (images.isEmpty())
+        images = readBySuffix(path, true);
+    if (images.isEmpty()) {
+        const QImage image = decodeImageData(bytes);
+        if (!image.isNull())
+            images.append(image);
+    }
+    return images;
+}
+
+bool loadImageFile(QImage* image, const QString& path)
+{
+    if (!image) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    *image = decodeImageData(file.readAll());
+    return !image->isNull();
+}
+
+bool loadImageFileW(QImage* image, const std::wstring& path)
+{
+    return loadImageFile(image, QString::fromStdWString(path));
+}
+
