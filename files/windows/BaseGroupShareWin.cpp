@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kOwnWindowWidth = 640;
 constexpr int kOwnWindowBorder = 1;
+constexpr int kTitleMaxWidth = 240;
 
 QString skinValue(const char* key, const char* section = "CBaseGroupShareWin")
 {
@@ -75,8 +76,7 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
     auto* titleLine = new CHBoxLayout(m_titleBar);
     titleLine->setFixedHeight(37);
     m_titleLabel = new CLabelEx(0);
-    m_titleLabel->setText(tr("群组共享"));
-    m_titleLabel->setMaximumWidth(240);
+    m_titleLabel->setMaximumWidth(kTitleMaxWidth);
     titleLine->addSpacing(35);
     titleLine->addStretch();
     titleLine->addWidget(m_titleLabel);
@@ -187,6 +187,7 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
         look.setFontSize(12);
         look.setTextColor(QColor(skinValue("FileNameFontColor")));
     }
+    setBarText(tr("群组共享"));
 
     body->addWidget(m_titleBar);
     body->addWidget(m_toolBar);
@@ -223,6 +224,11 @@ CBaseGroupShareWin::CBaseGroupShareWin(QWidget* parent, bool ownWindow)
         setRoundMask(true);
         initShadow(body);
     }
+}
+
+QLabel* CBaseGroupShareWin::titleLabel() const
+{
+    return m_titleLabel;
 }
 
 QLabel* CBaseGroupShareWin::countLabel() const
@@ -267,8 +273,13 @@ void CBaseGroupShareWin::setLoadState(int state, const QString& text)
 
 void CBaseGroupShareWin::setBarText(const QString& text)
 {
-    if (m_titleLabel)
-        m_titleLabel->setText(text);
+    if (!m_titleLabel)
+        return;
+    // The label fits its width to each text up to the cap; a longer title
+    // (a long group name) ends in "…" and shows whole in the tip.
+    m_titleLabel->setMaximumWidth(kTitleMaxWidth);
+    m_titleLabel->setText(m_titleLabel->labelFontMetrics().elidedText(text, Qt::ElideRight, kTitleMaxWidth));
+    m_titleLabel->setToolTip(plainToolTip(text));
 }
 
 void CBaseGroupShareWin::onbtnUpload()

@@ -36,6 +36,7 @@ public:
     CFileShareList* fileList() const { return m_list; }
     CSearchBar* searchBar() const { return m_searchBar; }
     QLabel* countLabel() const;
+    QLabel* titleLabel() const;
     QLabel* errorLabel() const;
     QLabel* searchResultLabel() const { return m_searchResultLabel; }
     QWidget* searchResultLine() const { return m_searchResultLine; }

@@ -131,6 +131,28 @@ TEST_F(GroupShareWinTest, LoadStatesShowTheirParts)
     EXPECT_TRUE(rowIds().isEmpty());
 }
 
+TEST_F(GroupShareWinTest, TitleShowsTheGroupNameWholeOrEndingInAnEllipsis)
+{
+    const QString longName = QString(40, QChar(0x8bbe));
+    const struct
+    {
+        QString group;
+        bool cut;
+    } cases[] = {{"设计组", false}, {longName, true}};
+    for (const auto& c : cases) {
+        CGroupShareWin share("g9", c.group, nullptr, true);
+        share.show();
+        QApplication::processEvents();
+        const QString full = "群组共享-" + c.group;
+        const QString shown = share.titleLabel()->text();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut) << shown.toStdString();
+        EXPECT_EQ(shown == full, !c.cut) << shown.toStdString();
+        EXPECT_LE(share.titleLabel()->width(), 240);
+        EXPECT_GE(share.titleLabel()->width(), share.titleLabel()->fontMetrics().horizontalAdvance(shown));
+        EXPECT_EQ(share.titleLabel()->toolTip(), full);
+    }
+}
+
 TEST_F(GroupShareWinTest, DroppedFilesAreUploadedInOrder)
 {
     QTemporaryDir dir;

@@ -77,11 +77,20 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     auto* lines = new QVBoxLayout(strip);
     lines->setContentsMargins(18, 0, 0, 3);
     lines->setSpacing(0);
+    // The looks go through the style manager, which the labels also read to
+    // measure where a long text is cut.
+    const auto stripText = [](CLabelEx* label, int pixels, const QColor& colour) {
+        CStyleManager look(label);
+        look.setFontFamily(kitFontFamily());
+        look.setFontSize(pixels);
+        look.setTextColor(colour);
+        look.setBackgroundColor(Qt::transparent);
+    };
     m_name = new CLabelEx(1);
-    QFont nameFont(kitFontFamily());
-    nameFont.setPixelSize(25);
-    m_name->setFont(nameFont);
-    m_name->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
+    stripText(m_name, 25, Qt::white);
+    // A long name ends in "…" at the card's edge; the tip holds all of it.
+    m_name->setElideMode(Qt::ElideRight);
+    m_name->setElideToWidth(true);
     lines->addWidget(m_name);
     auto* second = new QHBoxLayout;
     second->setSpacing(0);
@@ -90,7 +99,7 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     m_signature->setElideMode(Qt::ElideRight);
     // Cut where the buttons beside it begin, not under them.
     m_signature->setElideToWidth(true);
-    m_signature->setStyleSheet(QStringLiteral("color:#ffd0d0d0;background:transparent;font-size:14px;"));
+    stripText(m_signature, 14, QColor(QStringLiteral("#ffd0d0d0")));
     second->addWidget(m_signature, 1);
     m_addBtn = new CPushButton(QStringLiteral("加为好友"), strip);
     smallButton(m_addBtn, QColor(91, 198, 101));

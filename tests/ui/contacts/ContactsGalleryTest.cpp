@@ -246,6 +246,29 @@ TEST_F(GalleryFixture, ProfileCard)
     QApplication::processEvents();
     snapshot(card, "contacts_profilecard.png");
     delete card;
+
+    // Long texts beside the two buttons and in the fields.
+    user = makeUser(L"u9", L"欧阳司马长孙慕容上官诸葛令狐");
+    user.signature = L"专注前端与交互设计，也写一点后端和运维脚本，欢迎交流";
+    user.email = L"ouyang.simazhangsun.murong@engineering.example.com";
+    user.mobile = L"13800138000";
+    auto* unit = new CEntrance;
+    unit->id = L"c1";
+    unit->subUnitId = L"s1";
+    unit->subUnitName = L"总部";
+    user.entrances.push_back(unit);
+    auto* post = new CPosition;
+    post->corpId = L"c1";
+    post->departmentName = L"平台研发中心前端基础设施部";
+    post->name = L"高级前端开发工程师兼技术负责人";
+    user.positions.push_back(post);
+    contacts().users[L"u9"] = user;
+    card = new CPersonalDataWinEx;
+    card->setUser("u9", nullptr);
+    card->show();
+    QApplication::processEvents();
+    snapshot(card, "contacts_profilecard_long.png");
+    delete card;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ContactsTestSupport.h"
 
 #include "foundation/LocalEnvironment.h"
+#include "foundation/StringUtil.h"
 #include "network/UiNotify.h"
 #include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
@@ -160,6 +161,39 @@ TEST_F(ProfileCardFixture, TabsShowEachUnitsPostsAndPinningNeedsAConversation)
     card = open("u1");
     card->topButton()->click();
     EXPECT_EQ(controls.contactsFake.lastArgs("setUser"), (QStringList{"u1", "true"}));
+}
+
+TEST_F(ProfileCardFixture, LongTextsEndInAnEllipsisInsideTheCardAndBesideTheButtons)
+{
+    CUser user = makeUser(L"u5", L"欧阳司马长孙慕容上官诸葛令狐");
+    user.signature = L"专注前端与交互设计，也写一点后端和运维脚本，欢迎交流";
+    user.email = L"ouyang.simazhangsun.murong@engineering.example.com";
+    controls.contactsFake.users[L"u5"] = user;
+    CPersonalDataWinEx* card = open("u5");
+    QApplication::processEvents();
+    const QRect inside = card->rect();
+    const QRect buttons = QRect(card->addButton()->mapTo(card, QPoint(0, 0)), card->addButton()->size())
+                              .united(QRect(card->topButton()->mapTo(card, QPoint(0, 0)), card->topButton()->size()));
+    const struct
+    {
+        const char* what;
+        CLabelEx* label;
+        QString full;
+    } cases[] = {
+        {"name", card->nameLabel(), q(user.name)},
+        {"signature", card->signatureLabel(), q(user.signature)},
+        {"e-mail", card->value("Email"), q(user.email)},
+    };
+    for (const auto& c : cases) {
+        const QString shown = c.label->text();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << c.what << ": " << shown.toStdString();
+        EXPECT_EQ(c.label->toolTip(), c.full) << c.what;
+        const QRect box(c.label->mapTo(card, QPoint(0, 0)), c.label->size());
+        const int drawn = c.label->fontMetrics().horizontalAdvance(shown);
+        const QRect text(box.left() + c.label->contentsMargins().left(), box.top(), drawn, box.height());
+        EXPECT_TRUE(inside.contains(text)) << c.what;
+        EXPECT_FALSE(text.intersects(buttons)) << c.what;
+    }
 }
 
 TEST_F(ProfileCardFixture, AnUnknownUserFillsFromTheReplyAndOneCardPerUser)
