@@ -105,12 +105,32 @@ void CMsgPreViewItem::setUnreadCount(int count)
     m_badge->setCount(count);
     m_badge->setVisible(count > 0);
     m_badge->raise();
+    // A count that grows ("9" to "10", "99+") widens the badge to the left.
+    if (property("hasInitItem").toBool()) {
+        placeBadge();
+    }
 }
 
 void CMsgPreViewItem::initItem()
 {
-    if (m_badge) {
-        m_badge->move(topWindow()->width() - m_badge->width() - 5, 20);
+    placeBadge();
+}
+
+void CMsgPreViewItem::placeBadge()
+{
+    if (!m_badge) {
+        return;
+    }
+    // The row sits inside its window's border, so it is measured itself.
+    const int rowWidth = width() > m_badge->width() ? width() : topWindow()->width();
+    m_badge->move(rowWidth - m_badge->width() - 5, 20);
+}
+
+void CMsgPreViewItem::resizeEvent(QResizeEvent* event)
+{
+    CListHeadItem::resizeEvent(event);
+    if (property("hasInitItem").toBool()) {
+        placeBadge();
     }
 }
 

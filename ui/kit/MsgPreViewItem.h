@@ -26,9 +26,13 @@ public:
 
 protected:
     void buildContent() override;
+    void resizeEvent(QResizeEvent* event) override;
     bool hasNameLabel() const override { return true; }
 
 private:
+    // The badge ends 5 px before the row's right edge, whatever its width.
+    void placeBadge();
+
     CLabelEx* m_subLabel = nullptr;
     CNewMsgTipBox* m_badge = nullptr;
     QString m_subText;

@@ -391,6 +391,28 @@ TEST_F(ChatViewersTest, NewMessagePopupListsUnreadConversationsAndSizesToThem)
     EXPECT_FALSE(popup);
 }
 
+TEST_F(ChatViewersTest, NewMessagePopupBadgeKeepsItsGapToTheRowEndAsTheCountGrows)
+{
+    controls.chatFake.sessions = {conversation(L"a", L"甲", 3)};
+    controls.chatFake.answers["unreadTotal"] = 3;
+    CNewMsgPreviewWin popup;
+    popup.updateSessionItem(nullptr);
+    popup.show();
+    settle();
+    auto* row = qobject_cast<CMsgPreViewItem*>(popup.list()->itemById("a"));
+    ASSERT_NE(row, nullptr);
+    for (int count : {3, 42, 120}) {
+        CSession session = conversation(L"a", L"甲", count);
+        controls.chatFake.answers["unreadTotal"] = count;
+        popup.notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, L"a", std::wstring(), &session);
+        settle();
+        const QRect badge = row->badge()->geometry();
+        EXPECT_EQ(row->width() - badge.right() - 1, 5) << count;
+        const QRect inPopup(row->mapTo(&popup, badge.topLeft()), badge.size());
+        EXPECT_LE(inPopup.right(), popup.width() - 1 - 5) << count;
+    }
+}
+
 TEST_F(ChatViewersTest, NewMessagePopupClosesWhenNothingIsUnreadIgnoredOrTheMouseLeaves)
 {
     controls.chatFake.sessions = {conversation(L"a", L"甲", 2), conversation(L"b", L"乙", 1)};
