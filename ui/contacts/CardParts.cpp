@@ -4,7 +4,9 @@
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/Frame.h"
 #include "ui/kit/HeadWidget.h"
+#include "ui/kit/KitFonts.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/StyleManager.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -21,6 +23,17 @@ QVBoxLayout* startColumn(CFrame* card)
     bar->hide();
     layout->addWidget(bar);
     return layout;
+}
+
+void labelLook(QWidget* label, int pixels, bool bold, const QColor& colour)
+{
+    CStyleManager look(label);
+    look.setFontFamily(kitFontFamily());
+    look.setFontSize(pixels);
+    if (bold)
+        look.setFontWeight(75);
+    if (colour.isValid())
+        look.setTextColor(colour);
 }
 
 CHeadWidget* makeAvatar(QWidget* parent, int size)

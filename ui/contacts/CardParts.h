@@ -9,6 +9,7 @@
 class CFrame;
 class CHeadWidget;
 class CPushButton;
+class QColor;
 class QHBoxLayout;
 class QVBoxLayout;
 class QWidget;
@@ -28,6 +29,12 @@ CPushButton* makeSendButton(QWidget* parent);
 // confirming one first (as under the small settings windows).
 QHBoxLayout* makeButtonPair(QWidget* parent, CPushButton*& first, const QString& firstText, CPushButton*& second,
                             const QString& secondText, QSize size, int gap);
+
+// A card label's font (the kit's family at pixels, bold when asked) and,
+// when valid, its colour, set through the style manager: the kit's labels
+// carry a style sheet that a plain font or palette would not reach, and
+// they measure where to cut a long text with the style manager's font.
+void labelLook(QWidget* label, int pixels, bool bold, const QColor& colour);
 
 // The server's table of the personal card's fields (which show, under which
 // caption); empty without an account environment.

@@ -80,11 +80,8 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     // The looks go through the style manager, which the labels also read to
     // measure where a long text is cut.
     const auto stripText = [](CLabelEx* label, int pixels, const QColor& colour) {
-        CStyleManager look(label);
-        look.setFontFamily(kitFontFamily());
-        look.setFontSize(pixels);
-        look.setTextColor(colour);
-        look.setBackgroundColor(Qt::transparent);
+        CardParts::labelLook(label, pixels, false, colour);
+        CStyleManager(label).setBackgroundColor(Qt::transparent);
     };
     m_name = new CLabelEx(1);
     stripText(m_name, 25, Qt::white);
@@ -284,15 +281,11 @@ void CPersonalDataWin::loadSkin()
     frame.setBackgroundColor(down);
     for (QWidget* gap : m_body->findChildren<QWidget*>(QStringLiteral("splitColumn")))
         CStyleManager(gap).setBackgroundColor(split);
-    QFont font(kitFontFamily());
-    font.setPixelSize(13);
     for (const Field& field : m_fields) {
-        if (field.caption) {
-            field.caption->setFont(font);
-            field.caption->setStyleSheet(QStringLiteral("color:%1;").arg(label.name(QColor::HexArgb)));
-        }
+        if (field.caption)
+            CardParts::labelLook(field.caption, 13, false, label);
         if (field.value)
-            field.value->setFont(font);
+            CardParts::labelLook(field.value, 13, false, QColor());
     }
     CStyleManager send(m_sendBtn);
     send.setFontFamily(kitFontFamily());

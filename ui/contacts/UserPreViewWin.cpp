@@ -214,23 +214,13 @@ void CUserPreViewWin::loadSkin()
     CStyleManager(this).setBackgroundColor(QColor(QStringLiteral("#fff5f5f5")));
     CStyleManager(m_top).setBackgroundColor(QColor(QStringLiteral("#fff5f5f5")));
     CStyleManager(m_body).setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
-    for (auto it = m_fields.begin(); it != m_fields.end(); ++it) {
-        if (it.value().caption) {
-            QFont font(kitFontFamily());
-            font.setPixelSize(12);
-            font.setWeight(75);
-            it.value().caption->setFont(font);
-        }
-        if (it.value().value) {
-            QFont font(kitFontFamily());
-            font.setPixelSize(it.value().value == m_nameLabel ? 20 : 12);
-            it.value().value->setFont(font);
-            if (it.value().value != m_nameLabel) {
-                QPalette palette = it.value().value->palette();
-                palette.setColor(QPalette::WindowText, Qt::gray);
-                it.value().value->setPalette(palette);
-            }
-        }
+    for (const Field& field : m_fields) {
+        if (field.caption)
+            CardParts::labelLook(field.caption, 12, true, QColor());
+        if (field.value == m_nameLabel)
+            CardParts::labelLook(field.value, 20, false, QColor());
+        else if (field.value)
+            CardParts::labelLook(field.value, 12, false, Qt::gray);
     }
     skins->setGroup(QStringLiteral("ButtonCommonAttribute"));
     CStyleManager button(m_sendBtn);

@@ -10,6 +10,7 @@
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/TabItem.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/TabWidget.h"
 
 #include <QTextDocument>
@@ -84,6 +85,35 @@ TEST_F(CardFixture, UnitsBecomeTabsAndTheFirstShowsItsDepartmentsAndPositions)
     EXPECT_EQ(card.fieldText("DepartmentName"), "d3");
     EXPECT_EQ(card.fieldText("Position"), "p3");
     EXPECT_EQ(card.fieldText("Name"), "李雷");
+}
+
+TEST_F(CardFixture, TheNameCaptionsAndValuesDrawInTheirOwnSizesWeightsAndColours)
+{
+    CUserPreViewWinEx card;
+    card.setUser(QStringLiteral("u1"), nullptr);
+    card.show();
+    QApplication::processEvents();
+    const auto label = [&card](const QString& text) -> CLabelEx* {
+        for (CLabelEx* candidate : card.findChildren<CLabelEx*>()) {
+            if (candidate->fullText() == text)
+                return candidate;
+        }
+        return nullptr;
+    };
+    const struct
+    {
+        QString text;
+        int pixels;
+        bool bold;
+        bool grey;
+    } cases[] = {{"李雷", 20, false, false}, {"职位", 12, true, false}, {"p1,p2", 12, false, true}};
+    for (const auto& c : cases) {
+        CLabelEx* shown = label(c.text);
+        ASSERT_NE(shown, nullptr) << c.text.toStdString();
+        EXPECT_EQ(shown->font().pixelSize(), c.pixels) << c.text.toStdString();
+        EXPECT_EQ(shown->font().bold(), c.bold) << c.text.toStdString();
+        EXPECT_EQ(shown->palette().color(QPalette::WindowText) == QColor(Qt::gray), c.grey) << c.text.toStdString();
+    }
 }
 
 TEST_F(CardFixture, ConfigurationHidesAndRetitlesFieldsWithoutRegardToCase)

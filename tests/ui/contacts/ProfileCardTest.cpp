@@ -196,6 +196,16 @@ TEST_F(ProfileCardFixture, LongTextsEndInAnEllipsisInsideTheCardAndBesideTheButt
     }
 }
 
+TEST_F(ProfileCardFixture, CaptionsAndValuesShareOneSize)
+{
+    CPersonalDataWinEx* card = open("u1");
+    QApplication::processEvents();
+    for (const char* key : {"Mobile", "DepartmentName", "Position"}) {
+        EXPECT_EQ(card->caption(key)->font().pixelSize(), 13) << key;
+        EXPECT_EQ(card->value(key)->font().pixelSize(), 13) << key;
+    }
+}
+
 TEST_F(ProfileCardFixture, AnUnknownUserFillsFromTheReplyAndOneCardPerUser)
 {
     CPersonalDataWinEx* card = open("u9");
