@@ -1,4 +1,5 @@
 #include "ui/contacts/AddNewFriendWin.h"
+#include "ui/contacts/CardParts.h"
 #include "ui/kit/KitFonts.h"
 
 #include "foundation/Log.h"
@@ -99,7 +100,9 @@ CBaseAddNewFriendWin::CBaseAddNewFriendWin(QWidget* parent, Qt::WindowFlags flag
     m_nameLabel->setFixedWidth(80);
     m_nameLabel->setAlignment(Qt::AlignCenter);
     m_nameLabel->setElideMode(Qt::ElideRight);
-    textStyle(m_nameLabel);
+    // The kit's label takes its looks from the style manager (a palette set
+    // on it is lost); it also measures its cut with them.
+    CardParts::labelLook(m_nameLabel, 12, false, QColor(QStringLiteral("#ff747474")));
     nameRow->addWidget(m_nameLabel);
     nameRow->addStretch();
     column->addWidget(nameRow);

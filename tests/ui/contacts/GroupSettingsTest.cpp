@@ -654,4 +654,23 @@ TEST_F(AddFriendFixture, AnEmptyVerificationTextIsSentEmpty)
     EXPECT_EQ(controls.contactsFake.lastArgs("addFriend"), (QStringList{"u2", "李四", ""}));
 }
 
+TEST_F(AddFriendFixture, TheTitleHintAndNameShareOneGreyTwelvePixelLook)
+{
+    CAddNewFriendWin dialog;
+    dialog.setUser("u2");
+    dialog.show();
+    QApplication::processEvents();
+    for (const QString text : {"添加好友", "请输入验证信息:", "李四"}) {
+        QLabel* found = nullptr;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() == text)
+                found = label;
+        }
+        ASSERT_NE(found, nullptr) << text.toStdString();
+        EXPECT_EQ(found->font().pixelSize(), 12) << text.toStdString();
+        EXPECT_EQ(found->palette().color(QPalette::WindowText), QColor(QStringLiteral("#ff747474")))
+            << text.toStdString();
+    }
+}
+
 } // namespace
