@@ -29,6 +29,22 @@
 
 namespace {
 
+// The user works at the head office ("总部") in one department and post.
+void addHeadOfficePost(CUser& user, const wchar_t* department, const wchar_t* title)
+{
+    auto* unit = new CEntrance;
+    unit->id = L"c1";
+    unit->subUnitId = L"s1";
+    unit->subUnitName = L"总部";
+    user.entrances.push_back(unit);
+    auto* post = new CPosition;
+    post->corpId = L"c1";
+    post->departmentName = department;
+    post->name = title;
+    post->pathName = L"总部";
+    user.positions.push_back(post);
+}
+
 struct GalleryFixture : ::testing::Test
 {
     void SetUp() override
@@ -54,17 +70,7 @@ struct GalleryFixture : ::testing::Test
         card.mobile = L"13800138000";
         card.email = L"zhangsan@example.com";
         card.telephone = L"010-88886666";
-        auto* unit = new CEntrance;
-        unit->id = L"c1";
-        unit->subUnitId = L"s1";
-        unit->subUnitName = L"总部";
-        card.entrances.push_back(unit);
-        auto* post = new CPosition;
-        post->corpId = L"c1";
-        post->departmentName = L"研发部";
-        post->name = L"高级工程师";
-        post->pathName = L"总部";
-        card.positions.push_back(post);
+        addHeadOfficePost(card, L"研发部", L"高级工程师");
         contacts().users[L"u1"] = card;
         contacts().users[L"u7"] = makeUser(L"u7", L"陈静");
         ModuleConfigInfo info;
@@ -252,16 +258,7 @@ TEST_F(GalleryFixture, ProfileCard)
     user.signature = L"专注前端与交互设计，也写一点后端和运维脚本，欢迎交流";
     user.email = L"ouyang.simazhangsun.murong@engineering.example.com";
     user.mobile = L"13800138000";
-    auto* unit = new CEntrance;
-    unit->id = L"c1";
-    unit->subUnitId = L"s1";
-    unit->subUnitName = L"总部";
-    user.entrances.push_back(unit);
-    auto* post = new CPosition;
-    post->corpId = L"c1";
-    post->departmentName = L"平台研发中心前端基础设施部";
-    post->name = L"高级前端开发工程师兼技术负责人";
-    user.positions.push_back(post);
+    addHeadOfficePost(user, L"平台研发中心前端基础设施部", L"高级前端开发工程师兼技术负责人");
     contacts().users[L"u9"] = user;
     card = new CPersonalDataWinEx;
     card->setUser("u9", nullptr);
