@@ -14,7 +14,7 @@ bool CGroup::searchMembers(const std::wstring& keyword, std::int32_t limit,
         // Tested before each member, so limit + 1 members can come back.
         if (count > limit)
             break;
-        if (!key.isEmpty() && !matchesCompactKey(pinyinKeysOf(QString::fromStdWString(member->name)), key))
+        if (!key.isEmpty() && !matchesCompactKey(member->searchKeys(), key))
             continue;
         out.push_back(new CGroupMember(*member));
         ++count;

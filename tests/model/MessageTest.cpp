@@ -220,3 +220,40 @@ TEST(Group, SearchByNamePinyinAndInitials)
     EXPECT_FALSE(empty.searchMembers(L"", 50, out));
     EXPECT_TRUE(out.empty());
 }
+
+// Each member's pinyin is kept between searches (and shared with the copies
+// of the group the searches run on); a member renamed in one copy is found
+// there by the new name only, and the other copy still by its own name.
+TEST(Group, SearchFindsARenamedMemberByTheNewName)
+{
+    CGroup group = groupOf({{L"u1", L"张三"}, {L"u2", L"李四"}});
+    const auto idsFound = [](const CGroup& in, const std::wstring& keyword) {
+        std::list<CGroupMember*> out;
+        in.searchMembers(keyword, 50, out);
+        std::vector<std::wstring> ids;
+        for (CGroupMember* m : out)
+            ids.push_back(m->id);
+        CGroup::freeMembers(out);
+        return ids;
+    };
+    const std::vector<std::wstring> first{L"u1"};
+    const std::vector<std::wstring> none;
+    ASSERT_EQ(idsFound(group, L"zs"), first);
+    CGroup copy(group);
+    ASSERT_EQ(idsFound(copy, L"zhangsan"), first);
+    copy.members.front()->name = L"王五";
+    struct Case {
+        const CGroup* in;
+        std::wstring keyword;
+        std::vector<std::wstring> ids;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : {Case{&copy, L"wangwu", first}, Case{&copy, L"ww", first}, Case{&copy, L"王", first},
+                 Case{&copy, L"zs", none}, Case{&copy, L"zhang", none}, Case{&group, L"zs", first},
+                 Case{&group, L"ww", none}, Case{&copy, L"ls", {L"u2"}}}) {
+            EXPECT_EQ(idsFound(*c.in, c.keyword), c.ids)
+                << round << (c.in == &copy ? " renamed copy: " : " group: ")
+                << QString::fromStdWString(c.keyword).toStdString();
+        }
+    }
+}
