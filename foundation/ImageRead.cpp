@@ -1,10 +1,21 @@
 #include "foundation/ImageRead.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageIOPlugin>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QPluginLoader>
 #include <QtEndian>
+
+#include <memory>
 
 namespace {
 namespace imageread {
@@ -101,6 +112,38 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The installed image plug-in whose keys name the format, as Qt would find
+// it, loaded alone: which one it is, is read from each plug-in's metadata,
+// which is read without loading the plug-in. Null when none names it. Looked
+// up once per format; a loaded plug-in stays loaded.
+QImageIOPlugin* formatPlugin(const QByteArray& format)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, QImageIOPlugin*> known;
+    const QMutexLocker lock(&mutex);
+    const auto seen = known.constFind(format);
+    if (seen != known.cend())
+        return seen.value();
+    QImageIOPlugin* plugin = nullptr;
+    const QString key = QString::fromLatin1(format);
+    const QStringList folders = QCoreApplication::libraryPaths();
+    for (auto folder = folders.cbegin(); !plugin && folder != folders.cend(); ++folder) {
+        const QDir formats(*folder + QLatin1String("/imageformats"));
+        for (const QString& name : formats.entryList(QDir::Files)) {
+            QPluginLoader loader(formats.filePath(name));
+            const QJsonObject meta = loader.metaData();
+            if (meta.value(QLatin1String("IID")).toString() != QLatin1String(QImageIOHandlerFactoryInterface_iid)
+                || !meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray().contains(key))
+                continue;
+            plugin = qobject_cast<QImageIOPlugin*>(loader.instance());
+            if (plugin)
+                break;
+        }
+    }
+    known.insert(format, plugin);
+    return plugin;
+}
+
 } // namespace imageread
 } // namespace
 
@@ -169,3 +212,25 @@ bool loadImageFileW(QImage* image, const std::wstring& path)
     return loadImageFile(image, QString::fromStdWString(path));
 }
 
+
+QByteArray encodeImageData(const QImage& image, const QByteArray& format, int quality)
+{
+    if (image.isNull() || format.isEmpty())
+        return QByteArray();
+    const QByteArray key = format.toLower();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageIOPlugin* plugin = formatPlugin(key);
+    if (plugin && (plugin->capabilities(&buffer, key) & QImageIOPlugin::CanWrite)) {
+        const std::unique_ptr<QImageIOHandler> writer(plugin->create(&buffer, key));
+        if (writer && writer->supportsOption(QImageIOHandler::Quality))
+            writer->setOption(QImageIOHandler::Quality, quality);
+        if (writer && writer->write(image))
+            return bytes;
+        return QByteArray();
+    }
+    QImageWriter writer(&buffer, key);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
+}

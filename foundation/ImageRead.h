@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading pictures in the core (Qt Gui, no display needed).
+// Reading and writing pictures in the core (Qt Gui, no display needed).
 
 #include <QImage>
 #include <QList>
@@ -30,3 +30,12 @@ QImage decodeImageData(const QByteArray& bytes);
 bool loadImageFile(QImage* image, const QString& path);
 bool loadImageFileW(QImage* image, const std::wstring& path);
 
+
+// Encodes the picture in the named format ("jpeg", "jpg", "gif"...) with the
+// writer of the one image plug-in whose keys name it (quality -1: the
+// writer's default). Qt's own writer (QImage::save, QImageWriter) loads
+// every installed image plug-in in turn to ask whether it writes the format,
+// even a named one, and their codec libraries with them. A format that no
+// plug-in names (Qt's built-in PNG and BMP writers) is written by Qt's
+// writer. Empty bytes when the picture is null or nothing writes it.
+QByteArray encodeImageData(const QImage& image, const QByteArray& format, int quality = -1);

@@ -5,6 +5,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/IdUtil.h"
+#include "foundation/ImageRead.h"
 #include "foundation/Log.h"
 #include "foundation/SafePath.h"
 #include "model/App.h"
@@ -21,12 +22,10 @@
 #include "network/UiNotify.h"
 #include "services/MessageTransfers.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 namespace {
 
@@ -74,10 +73,8 @@ bool makeThumbnail(const std::wstring& source, const std::wstring& target)
 {
     if (q(fileSuffix(source)).toUpper() == QLatin1String("GIF"))
         return replaceFile(source, target);
-    QImageReader reader(q(source));
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull())
+    QImage image;
+    if (!loadImageFileW(&image, source))
         return false;
     if (image.width() > CBusMessage::kThumbWidth || image.height() > CBusMessage::kThumbHeight)
         image = image.scaled(CBusMessage::kThumbWidth, CBusMessage::kThumbHeight, Qt::KeepAspectRatio,
@@ -85,16 +82,10 @@ bool makeThumbnail(const std::wstring& source, const std::wstring& target)
     QString format = q(fileSuffix(target)).toLower();
     if (format == QLatin1String("jpeg") || format.isEmpty())
         format = QStringLiteral("jpg");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format.toLatin1().constData(), 60)) {
-        bytes.clear();
-        buffer.seek(0);
-        if (!image.save(&buffer, "jpg", 60))
-            return false;
-    }
-    return writeIntoAccount(target, bytes);
+    QByteArray bytes = encodeImageData(image, format.toLatin1(), 60);
+    if (bytes.isEmpty())
+        bytes = encodeImageData(image, "jpeg", 60);
+    return !bytes.isEmpty() && writeIntoAccount(target, bytes);
 }
 
 } // namespace

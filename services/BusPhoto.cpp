@@ -19,7 +19,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -446,11 +445,9 @@ void CBusPhoto::makeGroupHead(const std::wstring& id)
     const std::wstring target = folder + photoFileName(id);
     // Written aside and renamed into place: windows read this file from
     // other threads and must never find half of it.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    const QByteArray bytes = encodeImageData(image, "jpeg", 60);
     QString error;
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG", 60)
-        || !SafePath::replaceFile(QString::fromStdWString(target), bytes, &error)) {
+    if (bytes.isEmpty() || !SafePath::replaceFile(QString::fromStdWString(target), bytes, &error)) {
         writeErrorLog(L"群头像", L"保存群头像失败 " + error.toStdWString());
         return;
     }

@@ -81,6 +81,32 @@ TEST(ImageReadTest, ReadsByTheFormatTheSuffixOrTheFirstBytesName)
         << "reading the pictures loaded image plug-ins: " << loadedFormatPlugins().join(' ').toStdString();
 }
 
+// A JPEG written by the JPEG plug-in alone, as the group pictures are: Qt's
+// writer would load every plug-in before it (GIF and icon among Qt's own).
+TEST(ImageReadTest, WritesAJpegWithItsOwnPlugInAlone)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(0x20, 0x80, 0xd0));
+    for (const QByteArray& format : {QByteArray("jpeg"), QByteArray("JPG")}) {
+        const QByteArray bytes = encodeImageData(picture, format, 60);
+        ASSERT_TRUE(bytes.startsWith("\xff\xd8\xff")) << format.toStdString();
+        const QImage read = decodeImageData(bytes);
+        ASSERT_EQ(read.size(), picture.size()) << format.toStdString();
+        const QColor middle = read.pixelColor(20, 15);
+        EXPECT_NEAR(middle.blue(), 0xd0, 8) << format.toStdString();
+        EXPECT_NEAR(middle.red(), 0x20, 8) << format.toStdString();
+    }
+    // A lower quality writes fewer bytes: the quality reaches the writer.
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x * 5 + y * 91) % 256));
+    EXPECT_LT(encodeImageData(noise, "jpeg", 20).size(), encodeImageData(noise, "jpeg", 95).size());
+    EXPECT_TRUE(encodeImageData(QImage(), "jpeg").isEmpty());
+    EXPECT_TRUE(loadedFormatPlugins().filter(QStringLiteral("jpeg")) == loadedFormatPlugins())
+        << "writing a JPEG loaded image plug-ins: " << loadedFormatPlugins().join(' ').toStdString();
+}
+
 // Qt's own reading of a PNG file named by its path (pictures, icons, style
 // sheets) with the program's PNG reader in place: still no plug-in loaded.
 TEST(ImageReadTest, QtReadsPngFilesWithoutAskingThePlugIns)
@@ -119,4 +145,7 @@ TEST(ImageReadTest, QtReadsPngFilesWithoutAskingThePlugIns)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QImage::fromData(file.readAll()), read);
     EXPECT_GT(loadedFormatPlugins().size(), 1);
+    // A format no plug-in names is left to Qt's own writer.
+    EXPECT_EQ(decodeImageData(encodeImageData(read, "png")), read);
+    EXPECT_TRUE(encodeImageData(read, "no-such-format").isEmpty());
 }
