@@ -120,6 +120,34 @@ int CSessionView::deleteItemWidget(CSessionItem* widget)
     return at;
 }
 
+void CSessionView::clearRows()
+{
+    // From the end: no row below moves when one goes.
+    for (int at = count() - 1; at > 0; --at) {
+        QListWidgetItem* it = item(at);
+        CSessionItem* widget = m_rows.take(it);
+        if (widget) {
+            m_items.remove(widget);
+            m_placed.remove(widget);
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete takeItem(at);
+    }
+    for (auto it = m_byId.begin(); it != m_byId.end();) {
+        if (it.value() == m_seeMore)
+            ++it;
+        else
+            it = m_byId.erase(it);
+    }
+    if (m_contextItem != m_seeMore)
+        m_contextItem = nullptr;
+    if (m_newMsgTip && m_newMsgTip->isVisible()) {
+        m_newMsgTip->close();
+        m_newMsgTip->reset();
+    }
+}
+
 int CSessionView::deleteItemById(const QString& id)
 {
     if (id.isEmpty())

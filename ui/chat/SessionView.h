@@ -37,6 +37,8 @@ public:
     // a row may remove itself from inside its own signal. -1 when absent.
     int deleteItemWidget(CSessionItem* widget);
     int deleteItemById(const QString& id);
+    // Removes every row but the see-more row (widgets freed later, as above).
+    void clearRows();
     CSessionItem* itemById(const QString& id) const;
     CSessionItem* itemAtRow(int row) const;
     int rowOfItem(const CSessionItem* widget) const;

@@ -46,6 +46,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 std::wstring w(const QString& text)
@@ -286,22 +288,31 @@ void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
         m_messages->setSeeMoreState(SeeMoreNothing);
         return;
     }
-    if (!m_scrollToEndOnPage)
-        m_messages->setLoadState(ViewLoading);
-    m_oldestMessageId = page->front()->id;
-    for (auto it = page->rbegin(); it != page->rend(); ++it) {
-        CMessage message(**it);
-        if (message.status == MessageSending || message.status == -1)
-            message.status = MessageFailed;
-        CSessionItem* item = m_messages->createItem(message, false);
-        if (startsOwnBurnCountdown(message)) {
-            if (auto* rich = qobject_cast<CSessionRichItem*>(item))
-                rich->startBurnCountdown();
+    // The newest page the first show asked for may come after the list the
+    // pull after login brought, which the view shows already: what it holds
+    // then adds nothing, and the view goes back further than the page.
+    CSessionView* view = m_messages->view();
+    const auto shown = [view](const CMessage* message) { return view && view->itemById(q(message->id)); };
+    const bool fresh = !std::all_of(page->begin(), page->end(), shown);
+    if (fresh) {
+        if (!m_scrollToEndOnPage)
+            m_messages->setLoadState(ViewLoading);
+        if (!shown(page->front()))
+            m_oldestMessageId = page->front()->id;
+        for (auto it = page->rbegin(); it != page->rend(); ++it) {
+            CMessage message(**it);
+            if (message.status == MessageSending || message.status == -1)
+                message.status = MessageFailed;
+            CSessionItem* item = m_messages->createItem(message, false);
+            if (startsOwnBurnCountdown(message)) {
+                if (auto* rich = qobject_cast<CSessionRichItem*>(item))
+                    rich->startBurnCountdown();
+            }
         }
+        m_messages->addTimeItem(*page->front(), false, true);
+        if (m_messages->loadState() == ViewLoading)
+            m_messages->setLoadState(ViewLoaded);
     }
-    m_messages->addTimeItem(*page->front(), false, true);
-    if (m_messages->loadState() == ViewLoading)
-        m_messages->setLoadState(ViewLoaded);
     m_messages->setSeeMoreState(page->size() < 10 ? SeeMoreNothing : SeeMoreLink);
     if (m_scrollToEndOnPage) {
         m_scrollToEndOnPage = false;
@@ -326,16 +337,34 @@ void CSessionWin::onRecentPage(const std::vector<CMessage*>* page)
             break;
         }
     }
-    if (first == 0)
-        m_oldestMessageId = page->front()->id;
+    // A backlog (a day away) is not put into the view whole: the view starts
+    // again from its newest messages, and the older ones come from the
+    // store page by page, as when the window opens.
+    const bool restart = page->size() - first > static_cast<std::size_t>(MostRowsAppendedAtOnce);
+    if (restart) {
+        // Whatever the person was reading is gone: the rows go to the end.
+        m_messages->clearRows();
+        m_messages->forceToEnd();
+        first = page->size() - MostRowsAppendedAtOnce;
+        m_hasMoreHistory = true;
+    }
+    // Rows shown before stay above the list: see more goes on from them.
+    if (restart || m_oldestMessageId.empty())
+        m_oldestMessageId = (*page)[first]->id;
+    std::vector<CMessage> appended;
+    appended.reserve(page->size() - first);
     for (std::size_t i = first; i < page->size(); ++i) {
-        const CMessage* entry = (*page)[i];
-        CMessage message(*entry);
+        appended.emplace_back(*(*page)[i]);
+        CMessage& message = appended.back();
         if (message.status == MessageSending || message.status == -1)
             message.status = MessageFailed;
-        m_messages->createItem(message, true);
     }
-    m_messages->setSeeMoreState(page->size() < 10 ? SeeMoreNothing : SeeMoreLink);
+    std::vector<const CMessage*> rows;
+    rows.reserve(appended.size());
+    for (const CMessage& message : appended)
+        rows.push_back(&message);
+    m_messages->appendItems(rows);
+    m_messages->setSeeMoreState(page->size() < 10 && !restart ? SeeMoreNothing : SeeMoreLink);
     if (m_scrollToEndOnPage) {
         m_scrollToEndOnPage = false;
         m_messages->forceToEnd();

@@ -30,6 +30,10 @@ public:
     static constexpr int SendTipMs = 1500;
     static constexpr int FailTipMs = 5000;
     static constexpr int BurnCountdownSeconds = 9;
+    // A pulled list that would add more rows than this starts the view again
+    // from its newest this many (the pull after login asks for 100 beyond
+    // the unread ones).
+    static constexpr int MostRowsAppendedAtOnce = 100;
 
     explicit CSessionWin(const QString& sessionId, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~CSessionWin() override;

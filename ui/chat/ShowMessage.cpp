@@ -99,11 +99,69 @@ CSessionItem* CShowMessage::createItem(const CMessage& message, bool atEnd)
 {
     if (!m_view)
         return nullptr;
+    const bool wasAtBottom = m_view->isAtBottom();
+    bool made = false;
+    CSessionItem* row = placeItem(message, atEnd, &made);
+    if (!made || !atEnd)
+        return row;
+    if (showsTipWhenAbove(message) && !wasAtBottom)
+        m_view->showNewMsgTip(1);
+    else
+        m_view->forceToEnd();
+    return row;
+}
+
+bool CShowMessage::showsTipWhenAbove(const CMessage& message)
+{
+    // A prompt always takes the person to the end.
+    return message.des && !(message.attachment && message.attachment->kind == MsgPrompt);
+}
+
+int CShowMessage::appendItems(const std::vector<const CMessage*>& messages)
+{
+    if (!m_view)
+        return 0;
+    const bool wasAtBottom = m_view->isAtBottom();
+    int made = 0;
+    int tip = 0;
+    bool toEnd = false;
+    for (const CMessage* message : messages) {
+        bool one = false;
+        if (message)
+            placeItem(*message, true, &one);
+        if (!one)
+            continue;
+        ++made;
+        // As row by row: the first row that scrolls to the end leaves the
+        // view at its end for every later one.
+        if (showsTipWhenAbove(*message) && !wasAtBottom && !toEnd)
+            ++tip;
+        else
+            toEnd = true;
+    }
+    if (toEnd)
+        m_view->forceToEnd();
+    else if (tip > 0)
+        m_view->showNewMsgTip(tip);
+    return made;
+}
+
+void CShowMessage::clearRows()
+{
+    if (m_view)
+        m_view->clearRows();
+    m_topTime = 0;
+    m_bottomTime = 0;
+}
+
+CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool* made)
+{
+    *made = false;
     if (CSessionItem* existing = m_view->itemById(q(message.id)))
         return existing;
     if (!message.attachment)
         return nullptr;
-    bool wasAtBottom = m_view->isAtBottom();
+    *made = true;
     const bool force = message.callback == 1 && atEnd;
     // The time row goes in first only once there is a row to head; a
     // message that builds no row leaves no stray time row.
@@ -117,7 +175,6 @@ CSessionItem* CShowMessage::createItem(const CMessage& message, bool atEnd)
         switch (message.attachment->kind) {
         case MsgPrompt:
             row = createPromptItem(message, atEnd);
-            wasAtBottom = true;
             break;
         case MsgText:
             row = createTextItem(message, atEnd);
@@ -162,12 +219,6 @@ CSessionItem* CShowMessage::createItem(const CMessage& message, bool atEnd)
         if (atEnd)
             m_bottomTime = bottomTimeBefore;
     }
-    if (!atEnd)
-        return row;
-    if (message.des && !wasAtBottom)
-        m_view->showNewMsgTip(1);
-    else
-        m_view->forceToEnd();
     return row;
 }
 

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <vector>
+
 class CMessage;
 class CSessionItem;
 class CSessionOnlineFileItem;
@@ -44,7 +46,15 @@ public:
     const CSession& session() const { return m_session; }
     QString sessionId() const;
 
+    // The message's row (the one shown already, when there is one); at the
+    // end it scrolls there, or counts in the new-message tip while the
+    // person reads further up.
     CSessionItem* createItem(const CMessage& message, bool atEnd);
+    // Messages, oldest first, put at the end in one go: the view is laid out
+    // and scrolled once for all of them, not once a row. The rows made.
+    int appendItems(const std::vector<const CMessage*>& messages);
+    // Every message row goes; the see-more row stays.
+    void clearRows();
     CSessionTimeItem* addTimeItem(const CMessage& message, bool atEnd, bool force);
     CSessionItem* refreshItem(const CMessage& message);
     void refreshItemById(const QString& id);
@@ -87,6 +97,11 @@ public:
     static QString remoteControlText(int action, bool own);
 
 private:
+    // createItem without scrolling; made tells whether a row was put in.
+    CSessionItem* placeItem(const CMessage& message, bool atEnd, bool* made);
+    // Whether a row that arrives while the person reads further up only
+    // counts in the new-message tip (received messages other than prompts).
+    static bool showsTipWhenAbove(const CMessage& message);
     QWidget* rowParent() const;
     QString ownerUserId(const CMessage& message) const;
     // The time of the lowest time row of the view, 0 without one.

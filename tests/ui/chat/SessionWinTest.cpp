@@ -448,6 +448,63 @@ TEST_F(SessionWinTest, MessagesPulledAfterLoginFollowTheNewestShown)
     EXPECT_EQ(empty->oldestMessageId(), L"h0");
 }
 
+// A backlog (a day away) pulled after login while the window is open: the
+// view starts again from the newest rows, in order, and "see more" goes on
+// from the oldest of them through the store. The newest page the first show
+// asked for, when it comes after the list, adds nothing.
+TEST_F(SessionWinTest, ABacklogPulledWhileOpenShowsItsNewestRows)
+{
+    const auto list = [](int from, int to) {
+        auto messages = std::make_unique<CDataList>();
+        for (int i = from; i <= to; ++i) {
+            CMessage m = makeMessage(QStringLiteral("h%1").arg(i), MsgText, true, 1765700000000 + i * 1000,
+                                     QStringLiteral("m%1").arg(i));
+            messages->add(&m);
+        }
+        return messages;
+    };
+    const int most = CSessionWin::MostRowsAppendedAtOnce;
+    struct Case {
+        const char* what;
+        bool pageFirst; // the newest page of the store (h-10 to h-1) came before the list
+        int pulled;     // the list holds h0 to h<pulled - 1>
+        int oldest;     // the oldest row shown after both
+    };
+    const Case cases[] = {
+        {"page, then a backlog", true, 1500, 1500 - most},
+        {"backlog, then the page", false, 1500, 1500 - most},
+        {"page, then a few", true, 30, -10},
+        {"a few, then the page", false, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto win = open(QStringLiteral("peer"));
+        if (c.pageFirst)
+            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", list(-10, -1).get());
+        win->notify(UiNotifyModule::LastContactsLoaded, 2, L"peer", L"", list(0, c.pulled - 1).get());
+        if (!c.pageFirst)
+            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", list(c.pulled - 10, c.pulled - 1).get());
+
+        QStringList shown;
+        CSessionView* view = win->messageView();
+        for (int row = 1; row < view->count(); ++row) {
+            if (view->itemAtRow(row)->type() != ItemTime)
+                shown << view->itemAtRow(row)->id();
+        }
+        QStringList expected;
+        for (int i = c.oldest; i < c.pulled; ++i)
+            expected << QStringLiteral("h%1").arg(i);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(win->oldestMessageId(), QStringLiteral("h%1").arg(c.oldest).toStdWString());
+        EXPECT_EQ(view->seeMoreState(), SeeMoreLink);
+        QApplication::processEvents();
+        EXPECT_TRUE(view->isAtBottom());
+        EXPECT_FALSE(view->newMsgTip() && view->newMsgTip()->isVisible());
+        win->onSeeMore();
+        EXPECT_EQ(chat().lastArgs("queueHistoryRequest").value(1), QStringLiteral("h%1").arg(c.oldest));
+    }
+}
+
 TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
 {
     auto win = open(QStringLiteral("grp"));

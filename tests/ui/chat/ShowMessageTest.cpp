@@ -60,7 +60,8 @@ protected:
         view.show();
     }
     // Row kinds from row 1 on: "time", or the class name of the row.
-    QStringList rows()
+    QStringList rows() { return rowsOf(view); }
+    static QStringList rowsOf(const CSessionView& view)
     {
         QStringList out;
         for (int i = 1; i < view.count(); ++i) {
@@ -226,6 +227,59 @@ TEST_F(ShowMessageTest, ReceivedMessagesScrollOnlyWhenAtTheBottom)
     show.createItem(makeMessage("prompt", MsgPrompt, true, kStart + 31 * kMinute, "p"), true);
     QApplication::processEvents();
     EXPECT_TRUE(view.isAtBottom()) << "a prompt always scrolls to the end";
+}
+
+// Put in at the end in one go (a list pulled after login), messages get
+// the rows, time rows and scrolling they get one by one; the view is
+// scrolled once.
+TEST_F(ShowMessageTest, MessagesAppendedInOneGoAsOneByOne)
+{
+    std::vector<CMessage> messages;
+    for (int i = 0; i < 24; ++i) {
+        // Ten minutes after the eighth (a new heading); an own message among them.
+        const qint64 time = kStart + i * kMinute + (i >= 8 ? 10 * kMinute : 0);
+        messages.push_back(makeMessage(QStringLiteral("m%1").arg(i), MsgText, i != 5, time, "x"));
+    }
+    std::vector<const CMessage*> all;
+    for (const CMessage& message : messages)
+        all.push_back(&message);
+    CSessionView other;
+    other.resize(600, 400);
+    other.show();
+    CShowMessage oneByOne(&control);
+    oneByOne.init(&other, show.session());
+    for (const CMessage& message : messages)
+        oneByOne.createItem(message, true);
+
+    EXPECT_EQ(show.appendItems(all), 24);
+    EXPECT_EQ(rows(), rowsOf(other));
+    EXPECT_EQ(show.bottomTime(), oneByOne.bottomTime());
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isAtBottom());
+    EXPECT_EQ(show.appendItems(all), 0) << "rows shown already are not made again";
+    EXPECT_EQ(rows(), rowsOf(other));
+
+    // Read further up: received messages only count in the tip, all of them
+    // at once; an own message among them takes the view to the end.
+    view.verticalScrollBar()->setValue(0);
+    const CMessage a = makeMessage("a", MsgText, true, kStart + 60 * kMinute, "a");
+    const CMessage b = makeMessage("b", MsgText, true, kStart + 61 * kMinute, "b");
+    EXPECT_EQ(show.appendItems({&a, &b}), 2);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    ASSERT_NE(view.newMsgTip(), nullptr);
+    EXPECT_EQ(view.newMsgTip()->count(), 2);
+    const CMessage c = makeMessage("c", MsgText, true, kStart + 62 * kMinute, "c");
+    const CMessage own = makeMessage("own", MsgText, false, kStart + 63 * kMinute, "own");
+    EXPECT_EQ(show.appendItems({&c, &own}), 2);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isAtBottom());
+
+    // Cleared, the view keeps its see-more row and heads the next row anew.
+    show.clearRows();
+    EXPECT_EQ(view.count(), 1);
+    EXPECT_EQ(view.itemById("a"), nullptr);
+    show.createItem(a, true);
+    EXPECT_EQ(rows(), (QStringList{"time", "CSessionTextItem:a"}));
 }
 
 TEST_F(ShowMessageTest, RecallReplacesTheRowInPlace)
