@@ -32,7 +32,7 @@ QList<QImage> readBySuffix(const QString& path, bool all)
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     do {
-        QImage image = reader.read();
+        QImage image = readWithinPictureLimit(reader);
         if (image.isNull())
             break;
         images.append(image);
@@ -47,15 +47,70 @@ bool isPng(const QByteArray& bytes)
     return bytes.startsWith(QByteArray::fromRawData(kPngSignature, 8));
 }
 
-// The bytes read by the named format alone.
+// Whether the bytes start like an icon or cursor file's directory.
+bool startsLikeIcon(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArray("\0\0\1\0", 4)) || bytes.startsWith(QByteArray("\0\0\2\0", 4));
+}
+
+// The bytes read by the named format alone (any format when empty).
 QImage readAs(const QByteArray& bytes, const QByteArray& format)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    // Without a format, by the bytes, as any reader Qt has takes them.
+    reader.setAutoDetectImageFormat(format.isEmpty());
+    return readWithinPictureLimit(reader);
+}
+
+// The bytes of each picture of an icon or cursor file; none when the bytes
+// are no such file or an entry lies outside them.
+QList<QByteArray> iconEntries(const QByteArray& bytes)
+{
+    const auto word = [&bytes](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto dword = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    if (bytes.size() < 6 || !startsLikeIcon(bytes))
+        return {};
+    const int count = word(4);
+    if (count == 0 || bytes.size() < 6 + 16 * count)
+        return {};
+    QList<QByteArray> pictures;
+    for (int i = 0; i < count; ++i) {
+        const int entry = 6 + 16 * i;
+        const quint32 length = dword(entry + 8);
+        const quint32 offset = dword(entry + 12);
+        if (offset > quint32(bytes.size()) || length > quint32(bytes.size()) - offset)
+            return {};
+        pictures.append(bytes.mid(int(offset), int(length)));
+    }
+    return pictures;
+}
+
+// Whether every picture of an icon or cursor file is within
+// kMaxPicturePixels by its own header (a PNG's, or a bitmap's, whose height
+// counts its mask too): the file's directory says at most 256 pixels a side
+// whatever its pictures hold. An entry without room for a header holds no
+// picture a reader could decode.
+bool iconPicturesFit(const QByteArray& bytes)
+{
+    if (!startsLikeIcon(bytes) || bytes.size() < 6)
+        return true;
+    const int count = qFromLittleEndian<quint16>(bytes.constData() + 4);
+    for (int i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
+        const quint32 offset = qFromLittleEndian<quint32>(bytes.constData() + 6 + 16 * i + 12);
+        if (bytes.size() < 24 || offset > quint32(bytes.size() - 24))
+            continue;
+        const QByteArray header = bytes.mid(int(offset), 24);
+        const char* at = header.constData();
+        const bool png = isPng(header);
+        const qint64 width = png ? qint64(qFromBigEndian<quint32>(at + 16)) : qAbs(qint64(qFromLittleEndian<qint32>(at + 4)));
+        const qint64 height = png ? qint64(qFromBigEndian<quint32>(at + 20)) : qAbs(qint64(qFromLittleEndian<qint32>(at + 8))) / 2;
+        if (width * height > kMaxPicturePixels)
+            return false;
+    }
+    return true;
 }
 
 // The pictures of an icon file whose pictures are all PNGs, each read as
@@ -64,20 +119,7 @@ QImage readAs(const QByteArray& bytes, const QByteArray& format)
 QList<QImage> readPngIcon(const QByteArray& bytes)
 {
     QList<QImage> images;
-    const auto word = [&bytes](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-    const auto dword = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
-    if (bytes.size() < 6 || word(0) != 0 || word(2) != 1)
-        return images;
-    const int count = word(4);
-    if (count == 0 || bytes.size() < 6 + 16 * count)
-        return images;
-    for (int i = 0; i < count; ++i) {
-        const int entry = 6 + 16 * i;
-        const quint32 length = dword(entry + 8);
-        const quint32 offset = dword(entry + 12);
-        if (offset > quint32(bytes.size()) || length > quint32(bytes.size()) - offset)
-            return {};
-        const QByteArray picture = bytes.mid(int(offset), int(length));
+    for (const QByteArray& picture : iconEntries(bytes)) {
         if (!isPng(picture))
             return {};
         QImage image = readAs(picture, "png");
@@ -149,6 +191,29 @@ QImageIOPlugin* formatPlugin(const QByteArray& format)
 
 using namespace imageread;
 
+QImage readWithinPictureLimit(QImageReader& reader)
+{
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return QImage();
+    // An icon file's size is that of its directory: its pictures say theirs.
+    // (Qt names the format only when it was asked for by name.) The file is
+    // looked at from its start, wherever the reader has got to.
+    const QByteArray format = reader.format();
+    QIODevice* device = reader.device();
+    if (device && (format == "ico" || format == "cur" || format.isEmpty())) {
+        if (device->isSequential())
+            return format.isEmpty() ? reader.read() : QImage();
+        const qint64 at = device->pos();
+        const bool fits = !device->seek(0) || !startsLikeIcon(device->peek(4))
+            || iconPicturesFit(device->peek(device->size()));
+        device->seek(at);
+        if (!fits)
+            return QImage();
+    }
+    return reader.read();
+}
+
 QImage decodeImageData(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
@@ -164,7 +229,7 @@ QImage decodeImageData(const QByteArray& bytes)
         if (!image.isNull())
             return image;
     }
-    return QImage::fromData(bytes);
+    return readAs(bytes, QByteArray());
 }
 
 QImage readImageFile(const QString& path)

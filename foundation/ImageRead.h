@@ -7,6 +7,20 @@
 #include <QString>
 #include <string>
 
+class QImageReader;
+
+// The most pixels a picture may have to be decoded (256 MiB at four bytes a
+// pixel; a 50-megapixel photo fits). A few bytes can declare a picture of
+// gigabytes (a drawing's size, a PNG's compressed rows) and avatars and
+// group heads come from other people: a larger one is refused from its
+// header, before any memory is filled, as a picture that does not read.
+constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+
+// The reader's next picture; a null image when its header says it has more
+// pixels than kMaxPicturePixels (a reader that cannot tell the size reads it).
+// Every reading below goes through it.
+QImage readWithinPictureLimit(QImageReader& reader);
+
 // Reads a picture file in the format its suffix names, without asking which
 // reader takes it: to answer that, Qt loads every installed image plug-in
 // (with their codec libraries) before it tries its own PNG reader. Only a

@@ -7,6 +7,7 @@
 #include "foundation/gui/ImageLoader.h"
 #include "foundation/gui/PngFileReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,4 +150,79 @@ TEST(ImageReadTest, QtReadsPngFilesWithoutAskingThePlugIns)
     // A format no plug-in names is left to Qt's own writer.
     EXPECT_EQ(decodeImageData(encodeImageData(read, "png")), read);
     EXPECT_TRUE(encodeImageData(read, "no-such-format").isEmpty());
+}
+
+// Pictures that say they are larger than the decoder takes are refused from
+// their header, before any memory is filled: a few bytes can declare a
+// picture of gigabytes (a drawing's size, a compressed PNG's rows), and
+// avatars and group heads come from other people. Last in this program: the
+// drawing asks the plug-ins.
+TEST(ImageReadTest, PicturesLargerThanTheLimitAreRefusedUnread)
+{
+    const QSize over(9000, 8000);
+    ASSERT_GT(qint64(over.width()) * over.height(), kMaxPicturePixels);
+    // A one-bit picture of that size is only a few megabytes decoded: without
+    // the limit each case below reads it.
+    QImage mono(over, QImage::Format_Mono);
+    mono.fill(0);
+    QBuffer pngBuffer;
+    ASSERT_TRUE(pngBuffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(mono.save(&pngBuffer, "png"));
+    const QByteArray png = pngBuffer.data();
+    // An icon file whose one picture is that PNG.
+    QByteArray ico("\0\0\1\0\1\0", 6);
+    QByteArray entry(16, '\0');
+    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
+    ico += entry + png;
+    // A drawing of a few bytes: no format the first bytes name, read by the
+    // reader that takes it.
+    const QByteArray svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'/>")
+                               .arg(over.width())
+                               .arg(over.height())
+                               .toLatin1();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* suffix;
+    } cases[] = {
+        {"png", png, "png"},
+        {"png misnamed", png, "jpg"},
+        {"icon", ico, "ico"},
+        {"drawing", svg, "svg"},
+        {"drawing without a suffix", svg, ""},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(decodeImageData(c.bytes).isNull());
+        const QString path = dir.filePath(QStringLiteral("picture") + (*c.suffix ? QStringLiteral(".") : QString())
+            + QLatin1String(c.suffix));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        file.close();
+        EXPECT_TRUE(readImageFile(path).isNull());
+        QImage loaded;
+        EXPECT_FALSE(loadImageFile(&loaded, path));
+        EXPECT_TRUE(readIconPictures(path).isEmpty());
+    }
+
+    // At the limit a picture is read, and an icon file of bitmaps (Qt's
+    // icon reader, after the look at its pictures' headers).
+    const struct {
+        QImage picture;
+        const char* format;
+    } within[] = {
+        {QImage(QSize(int(kMaxPicturePixels / 4096), 4096), QImage::Format_Mono), "png"},
+        {QImage(QSize(32, 32), QImage::Format_ARGB32), "ico"},
+    };
+    for (auto w : within) {
+        SCOPED_TRACE(w.format);
+        w.picture.fill(1);
+        QBuffer buffer;
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(w.picture.save(&buffer, w.format));
+        EXPECT_EQ(decodeImageData(buffer.data()).size(), w.picture.size());
+    }
 }
