@@ -1,5 +1,6 @@
 #include "ui/chat/Bubble.h"
 
+#include "foundation/gui/ImageHelpers.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/kit/BubbleImages.h"
 #include "ui/kit/SkinManager.h"
@@ -160,7 +161,9 @@ void CBubble::setContentWidget(QWidget* widget)
 
 void CBubble::setPicture(const QString& path, const QSize& size)
 {
-    m_picture = QPixmap(path);
+    // A received picture: one that says it is larger than any decoded here
+    // (readImageFile) leaves the bubble coloured.
+    m_picture = readPixmapFile(path);
     if (!m_picture.isNull() && m_picture.size() != size)
         m_picture = m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // The picture is the whole bubble: no coloured frame around it.

@@ -8,10 +8,12 @@
 #include "ui/chat/FaceWin.h"
 #include "ui/chat/ShakeAnimation.h"
 
+#include <QFile>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -82,6 +84,31 @@ TEST(BubbleTest, ReportsPressedButton)
     QObject::connect(&bubble, &CBubble::clicked, [&clicks](Qt::MouseButton b) { clicks << b; });
     QTest::mousePress(&bubble, Qt::RightButton);
     EXPECT_EQ(clicks, (QList<Qt::MouseButton>{Qt::RightButton}));
+}
+
+// A picture message's bubble shows the received file; one that says it is
+// 9000 x 8000 pixels in a few bytes (a drawing named as a photo) is not
+// decoded, and the bubble stays coloured.
+TEST(BubbleTest, PictureFillsTheBubbleUnlessItSaysItIsHuge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    QImage small(300, 150, QImage::Format_RGB32);
+    small.fill(Qt::darkGreen);
+    ASSERT_TRUE(small.save(photo, "png"));
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='9000' height='8000'/>");
+    file.close();
+    for (const auto& c : {std::make_pair(photo, true), std::make_pair(huge, false)}) {
+        SCOPED_TRACE(c.first.toStdString());
+        CBubble bubble(BubbleLeft);
+        bubble.setPicture(c.first, QSize(256, 128));
+        EXPECT_EQ(bubble.picture().isNull(), !c.second);
+        EXPECT_EQ(bubble.size(), QSize(256, 128));
+    }
 }
 
 TEST(CountdownTest, TicksDownAndTimesOut)

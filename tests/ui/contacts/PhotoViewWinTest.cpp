@@ -96,8 +96,16 @@ TEST_F(PhotoViewFixture, AnimationsAndUnreadableFiles)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
-    EXPECT_FALSE(win.showPicture(broken.fileName()));
-    EXPECT_TRUE(win.picture().isNull());
+    // A drawing of a few bytes that says it is 9000 x 8000 pixels, named
+    // as a photo: unreadable, not hundreds of megabytes filled.
+    QFile huge(dir.filePath(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("<svg xmlns='http://www.w3.org/2000/svg' width='9000' height='8000'/>");
+    huge.close();
+    for (QFile* file : {&broken, &huge}) {
+        EXPECT_FALSE(win.showPicture(file->fileName())) << file->fileName().toStdString();
+        EXPECT_TRUE(win.picture().isNull());
+    }
     EXPECT_EQ(win.size(), QSize(600, 500));
     // Nothing to zoom: a wheel step changes nothing and does not crash.
     sendWheel(&win, 120);

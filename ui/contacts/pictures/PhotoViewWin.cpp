@@ -2,6 +2,7 @@
 #include "ui/kit/KitFonts.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/ImageRead.h"
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/UserDialogs.h"
 #include "foundation/gui/WindowHelpers.h"
@@ -41,7 +42,8 @@ QImage readPicture(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    return reader.read();
+    // A picture that says it is larger than any decoded here is unreadable.
+    return readWithinPictureLimit(reader);
 }
 
 void setButtonImages(CPushButton* button, const QString& normal, const QString& hover, const QString& pressed)
