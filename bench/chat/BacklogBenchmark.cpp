@@ -16,6 +16,7 @@
 //                         end, laid out and painted.
 //
 // Run offscreen:  QT_QPA_PLATFORM=offscreen ./build/bench/chat/chat_backlog_bench
+#include "bench/chat/ChatBenchMain.h"
 #include "model/DataList.h"
 #include "model/Message.h"
 #include "model/MsgAttach.h"
@@ -82,8 +83,10 @@ std::unique_ptr<CDataList> messages(int from, int to)
 
 void settle(QWidget* widget)
 {
-    // What the event loop does before the person sees the window: layout,
-    // one full paint, then every other posted event.
+    // What the event loop does before the person sees the window: what was
+    // posted meanwhile (a scroll put off to the end of the delivery among
+    // it), layout, one full paint, then every other posted event.
+    QApplication::sendPostedEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     widget->repaint();
     QApplication::sendPostedEvents();
@@ -230,15 +233,5 @@ BENCHMARK(Window_BacklogPushed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    initUiKit();
-    initChatResources();
-    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
-    CFaceManager faces;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runChatBenchmarks(argc, argv);
 }

@@ -17,6 +17,7 @@
 // Run offscreen:  QT_QPA_PLATFORM=offscreen ./build/bench/chat/chat_view_bench
 #include "bench/BenchAccount.h"
 #include "bench/BenchData.h"
+#include "bench/chat/ChatBenchMain.h"
 #include "model/Entities.h"
 #include "model/store/AccountStore.h"
 #include "model/store/DataCenter.h"
@@ -377,15 +378,9 @@ BENCHMARK(View_ScrollUp)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    initUiKit();
-    initChatResources();
-    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
-    CFaceManager faces;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (qEnvironmentVariableIsSet("CHAT_BENCH_ORDER")) {
+    return runChatBenchmarks(argc, argv, [] {
+        if (!qEnvironmentVariableIsSet("CHAT_BENCH_ORDER"))
+            return;
         std::list<CMessage*> page;
         account().center->getMessagePage(page, kPeer, SessionUser, L"", false, 3, 0);
         for (CMessage* m : page)
@@ -394,8 +389,5 @@ int main(int argc, char** argv)
         account().center->getMessagePage(older, kPeer, SessionUser, L"m0000100", true, 3, 0);
         for (CMessage* m : older)
             std::fprintf(stderr, "older %ls\n", m->id.c_str());
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -533,7 +533,9 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
     EXPECT_TRUE(client->stop());
 }
 
-// 1500 texts sent while the receiver is closed arrive at its next start.
+// 1500 texts sent while the receiver is closed arrive at its next start,
+// and land in their conversation's window, opened at once (while the pull
+// after the start is held back by the server).
 TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
 {
     ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
@@ -542,13 +544,20 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
     const int count = 1500;
     Burst burst(server->socketPort(), tag, count, 0);
     ASSERT_TRUE(burst.finish(120000)) << burst.errors().toStdString();
-    ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+    const auto holdHistory = [](bool hold) {
+        return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
+    };
+    ASSERT_TRUE(holdHistory(true));
+    const bool started = startReceiver();
+    const QString opened = started ? receiver->run(QStringLiteral("open u015 0")) : QStringLiteral("not started");
+    EXPECT_TRUE(holdHistory(false));
+    ASSERT_TRUE(started) << receiver->output().toStdString();
+    ASSERT_EQ(opened, QString());
     expectEveryTextOnce(QStringLiteral("1500 sent while closed, then started"), tag, burst.sent());
 
     // The recent list and the conversation show what arrived.
     const QString dir = QFileInfo(resultPath()).absolutePath();
     EXPECT_EQ(receiver->run(QStringLiteral("shot ") + dir + QStringLiteral("/durability_main.png")), QString());
-    ASSERT_EQ(receiver->run(QStringLiteral("open u015 0")), QString());
     const QString shown = dir + QStringLiteral("/durability_chat.txt");
     // The conversation holds every run of the suite by now (some 16,000
     // texts): on a loaded machine one look at it may take most of a minute.
@@ -558,12 +567,17 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
                && in.readAll().contains("backlog-1499");
     }, 180000));
     // Its bottom row is the newest text, not the oldest page the pull after
-    // the start went back to.
+    // the start went back to. The window did not take the backlog in whole:
+    // it shows the newest 100 rows, older ones come through see more.
     QString bottomId;
+    int rows = 0;
     for (const QString& line : readText(shown).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("row: ")))
+        if (line.startsWith(QLatin1String("row: "))) {
             bottomId = line.section(QLatin1Char(' '), -1);
+            ++rows;
+        }
     }
+    EXPECT_LE(rows, 100);
     QString bottomText;
     for (const E2eClient::Row& row : receiver->rows()) {
         if (!bottomId.isEmpty() && row.id == bottomId)

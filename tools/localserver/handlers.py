@@ -49,6 +49,9 @@ class Handlers:
         # is sent to it meanwhile (a callable given the connection).
         self.login_hold_seconds = 0.0
         self.before_login_reply = None
+        # Tests only (testcontrol.py "holdHistory"): while set, history pages
+        # wait for it (at most two minutes).
+        self.history_gate = None
 
     # ---- dispatch --------------------------------------------------------------
 
@@ -447,6 +450,9 @@ class Handlers:
         return {"list": self.state.last_contacts(conn.user_id, int(from_time))}
 
     def on_listmessage(self, conn, data, request):
+        gate = self.history_gate
+        if gate is not None:
+            gate.wait(120)
         conv_id = text(data, "id", limit=128)
         kind = text(data, "type", required=False, limit=32) or "user"
         self.check_conversation(conn, kind, conv_id)

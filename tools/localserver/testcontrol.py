@@ -27,6 +27,10 @@ server towards a logged-in client. Without the option nothing here runs.
       ("T 0" ... "T N-1", numbered on across logins), stored and pushed
       before the reply. Seconds 0 and no count end it. Answers
       {"ok":true}.
+  {"cmd":"holdHistory","hold":B}
+      With B true every history page ("listMessage") is held back from now
+      on until B false (at most two minutes), as a slow side channel holds
+      the pull after a login. Answers {"ok":true}.
   {"cmd":"unacked","user":U}
       {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
       yet acknowledged.
@@ -189,6 +193,16 @@ class TestControl:
                 conn.send_bytes(b"".join(lines))
 
             handlers.before_login_reply = push_first
+            return {"ok": True}
+        if name == "holdHistory":
+            handlers = self.messaging.handlers
+            if cmd.get("hold"):
+                if handlers.history_gate is None:
+                    handlers.history_gate = threading.Event()
+            else:
+                gate, handlers.history_gate = handlers.history_gate, None
+                if gate is not None:
+                    gate.set()
             return {"ok": True}
         if name == "unacked":
             conns = self.messaging.online(cmd["user"])

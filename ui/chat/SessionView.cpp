@@ -183,7 +183,7 @@ QListWidgetItem* CSessionView::listItemOf(const CSessionItem* widget) const
 
 bool CSessionView::isAtBottom() const
 {
-    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    return m_endDue || verticalScrollBar()->value() == verticalScrollBar()->maximum();
 }
 
 void CSessionView::renameItem(const QString& oldId, const QString& newId)
@@ -412,8 +412,23 @@ void CSessionView::showTopTip(const QString& text, int milliseconds)
     m_topTip->raise();
 }
 
+void CSessionView::forceToEndSoon()
+{
+    if (m_endDue)
+        return;
+    m_endDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_endDue)
+                forceToEnd();
+        },
+        Qt::QueuedConnection);
+}
+
 void CSessionView::forceToEnd()
 {
+    m_endDue = false;
     setCurrentRow(count() - 1);
     // The list lays out a row that grew (a picture that loaded) only later:
     // scrollToBottom lays out what is pending first, so the end is the new

@@ -44,6 +44,10 @@ public:
     int rowOfItem(const CSessionItem* widget) const;
     QListWidgetItem* listItemOf(const CSessionItem* widget) const;
     bool isAtBottom() const;
+    // forceToEnd when the event loop turns again: rows that come together
+    // are laid out and scrolled to once. Until then the view counts as at
+    // its end.
+    void forceToEndSoon();
     void renameItem(const QString& oldId, const QString& newId);
     bool updateItemSize(CSessionItem* widget);
     void setLoadState(int state);
@@ -121,6 +125,7 @@ private:
     QPointer<CSessionItem> m_contextItem;
     CSessionSeeMoreItem* m_seeMore = nullptr;
     int m_loadState = ViewIdle;
+    bool m_endDue = false;
     QHash<QListWidgetItem*, CSessionItem*> m_rows;
     QHash<CSessionItem*, QListWidgetItem*> m_items;
     QHash<QString, CSessionItem*> m_byId;

@@ -277,12 +277,25 @@ void CSessionWin::onSeeMore()
         return;
     }
     m_messages->setSeeMoreState(SeeMoreLoading);
-    windowControls().chat().queueHistoryRequest(m_conversation.id, m_oldestMessageId,
-                                               static_cast<SessionType>(m_conversation.belong));
+    if (windowControls().chat().queueHistoryRequest(m_conversation.id, m_oldestMessageId,
+                                                   static_cast<SessionType>(m_conversation.belong)))
+        ++m_pagesAsked;
+}
+
+bool CSessionWin::pageDropped()
+{
+    m_pagesAsked = std::max(0, m_pagesAsked - 1);
+    if (m_pagesToDrop == 0)
+        return false;
+    --m_pagesToDrop;
+    m_messages->setSeeMoreState(m_hasMoreHistory ? SeeMoreLink : SeeMoreNothing);
+    return true;
 }
 
 void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
 {
+    if (pageDropped())
+        return;
     if (!page || page->empty()) {
         m_hasMoreHistory = false;
         m_messages->setSeeMoreState(SeeMoreNothing);
@@ -345,6 +358,8 @@ void CSessionWin::onRecentPage(const std::vector<CMessage*>* page)
         // Whatever the person was reading is gone: the rows go to the end.
         m_messages->clearRows();
         m_messages->forceToEnd();
+        m_scrollToEndOnPage = false;
+        m_pagesToDrop = m_pagesAsked;
         first = page->size() - MostRowsAppendedAtOnce;
         m_hasMoreHistory = true;
     }
@@ -471,6 +486,8 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
     case M::HistoryPage:
     case M::LastContactsLoaded: {
         if (subCode == 0) {
+            if (module == M::HistoryPage && text == id && pageDropped())
+                return;
             m_messages->setSeeMoreState(SeeMoreNothing);
             return;
         }
@@ -502,7 +519,9 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
             ++m_conversation.unread;
             flash();
         }
-        appendMessage(*message);
+        // A burst comes a tick of the bus at a time: the view goes to its
+        // end once for the tick, not once a message.
+        m_messages->appendScrollingSoon(*message);
         return;
     }
     case M::MessageAcked: {

@@ -61,6 +61,8 @@ public:
     void markRead(bool force);
     void onHistoryPage(const std::vector<CMessage*>* page);
     void onRecentPage(const std::vector<CMessage*>* page);
+    // Counts a page (or its failure) in; true when it is one to drop.
+    bool pageDropped();
     void updateMembers(const CGroupMember* member);
     void onActivated() override;
     void setSplit(bool split) override;
@@ -186,6 +188,11 @@ private:
     std::unique_ptr<CShowMessage> m_messages;
     bool m_hasMoreHistory = true;
     bool m_scrollToEndOnPage = true;
+    // Pages asked for and not answered yet, and how many of them were asked
+    // before the view started again from a pulled backlog: those go above
+    // rows they no longer join, and are dropped.
+    int m_pagesAsked = 0;
+    int m_pagesToDrop = 0;
     bool m_loadHistoryOnShow = true;
     std::wstring m_oldestMessageId;
     QPointer<QWidget> m_groupSettingsWin;

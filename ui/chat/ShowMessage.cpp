@@ -146,6 +146,16 @@ int CShowMessage::appendItems(const std::vector<const CMessage*>& messages)
     return made;
 }
 
+CSessionItem* CShowMessage::appendScrollingSoon(const CMessage& message)
+{
+    if (!m_view)
+        return nullptr;
+    bool made = false;
+    CSessionItem* row = placeItem(message, true, &made);
+    m_view->forceToEndSoon();
+    return row;
+}
+
 void CShowMessage::clearRows()
 {
     if (m_view)

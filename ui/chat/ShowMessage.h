@@ -53,6 +53,10 @@ public:
     // Messages, oldest first, put at the end in one go: the view is laid out
     // and scrolled once for all of them, not once a row. The rows made.
     int appendItems(const std::vector<const CMessage*>& messages);
+    // At the end; the view goes to its end when the event loop turns again,
+    // once for every row that came meanwhile (a burst the notification bus
+    // delivers in one go), not once a row.
+    CSessionItem* appendScrollingSoon(const CMessage& message);
     // Every message row goes; the see-more row stays.
     void clearRows();
     CSessionTimeItem* addTimeItem(const CMessage& message, bool atEnd, bool force);

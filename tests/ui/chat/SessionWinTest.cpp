@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -112,6 +113,17 @@ protected:
                 out << QStringLiteral("image:") + QFileInfo(call.args.at(2)).fileName();
         }
         return out;
+    }
+    // Received texts h<from> to h<to>, a minute apart, as the bus carries them.
+    static std::unique_ptr<CDataList> texts(int from, int to)
+    {
+        auto messages = std::make_unique<CDataList>();
+        for (int i = from; i <= to; ++i) {
+            CMessage m = makeMessage(QStringLiteral("h%1").arg(i), MsgText, true, 1765700000000 + i * 60000,
+                                     QStringLiteral("m%1").arg(i));
+            messages->add(&m);
+        }
+        return messages;
     }
     static CMessage received(const QString& id, const std::wstring& from)
     {
@@ -412,15 +424,6 @@ TEST_F(SessionWinTest, HistoryPagesOfNineAndTenMessages)
 // are not put again under the newest one; newer ones follow it.
 TEST_F(SessionWinTest, MessagesPulledAfterLoginFollowTheNewestShown)
 {
-    const auto list = [](int from, int to) {
-        auto messages = std::make_unique<CDataList>();
-        for (int i = from; i <= to; ++i) {
-            CMessage m = makeMessage(QStringLiteral("h%1").arg(i), MsgText, true, 1765700000000 + i * 60000,
-                                     QStringLiteral("m%1").arg(i));
-            messages->add(&m);
-        }
-        return messages;
-    };
     const auto lastRowId = [](CSessionWin& win) {
         CSessionView* view = win.messageView();
         return view->count() > 0 && view->itemAtRow(view->count() - 1) ? view->itemAtRow(view->count() - 1)->id()
@@ -429,9 +432,9 @@ TEST_F(SessionWinTest, MessagesPulledAfterLoginFollowTheNewestShown)
 
     // The window showed the newest page of the store while the pull ran.
     auto shown = open(QStringLiteral("peer"));
-    auto newest = list(90, 99);
+    auto newest = texts(90, 99);
     shown->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", newest.get());
-    auto pulled = list(0, 104);
+    auto pulled = texts(0, 104);
     shown->notify(UiNotifyModule::LastContactsLoaded, 2, L"peer", L"", pulled.get());
     EXPECT_EQ(lastRowId(*shown), QStringLiteral("h104"));
     EXPECT_EQ(shown->messageView()->itemById(QStringLiteral("h89")), nullptr);
@@ -441,7 +444,7 @@ TEST_F(SessionWinTest, MessagesPulledAfterLoginFollowTheNewestShown)
 
     // A window that showed nothing takes the whole list.
     auto empty = open(QStringLiteral("other"));
-    auto all = list(0, 14);
+    auto all = texts(0, 14);
     empty->notify(UiNotifyModule::LastContactsLoaded, 2, L"other", L"", all.get());
     EXPECT_EQ(lastRowId(*empty), QStringLiteral("h14"));
     EXPECT_NE(empty->messageView()->itemById(QStringLiteral("h0")), nullptr);
@@ -450,40 +453,35 @@ TEST_F(SessionWinTest, MessagesPulledAfterLoginFollowTheNewestShown)
 
 // A backlog (a day away) pulled after login while the window is open: the
 // view starts again from the newest rows, in order, and "see more" goes on
-// from the oldest of them through the store. The newest page the first show
-// asked for, when it comes after the list, adds nothing.
+// from the oldest of them through the store. The page the first show asked
+// for, when it comes after the list, adds nothing: the newest rows are shown
+// already, and older ones read before the backlog came would not join them.
 TEST_F(SessionWinTest, ABacklogPulledWhileOpenShowsItsNewestRows)
 {
-    const auto list = [](int from, int to) {
-        auto messages = std::make_unique<CDataList>();
-        for (int i = from; i <= to; ++i) {
-            CMessage m = makeMessage(QStringLiteral("h%1").arg(i), MsgText, true, 1765700000000 + i * 1000,
-                                     QStringLiteral("m%1").arg(i));
-            messages->add(&m);
-        }
-        return messages;
-    };
     const int most = CSessionWin::MostRowsAppendedAtOnce;
     struct Case {
         const char* what;
-        bool pageFirst; // the newest page of the store (h-10 to h-1) came before the list
+        int pageFrom;   // the page the first show asked for: h<pageFrom> to h<pageFrom + 9>
+        bool pageFirst; // it came before the pulled list
         int pulled;     // the list holds h0 to h<pulled - 1>
         int oldest;     // the oldest row shown after both
     };
     const Case cases[] = {
-        {"page, then a backlog", true, 1500, 1500 - most},
-        {"backlog, then the page", false, 1500, 1500 - most},
-        {"page, then a few", true, 30, -10},
-        {"a few, then the page", false, 30, 0},
+        {"page, then a backlog", -10, true, 1500, 1500 - most},
+        {"backlog, then the newest page", 1490, false, 1500, 1500 - most},
+        {"backlog, then a page read before it came", -10, false, 1500, 1500 - most},
+        {"page, then a few", -10, true, 30, -10},
+        {"a few, then the newest page", 20, false, 30, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto win = open(QStringLiteral("peer"));
+        const auto page = texts(c.pageFrom, c.pageFrom + 9);
         if (c.pageFirst)
-            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", list(-10, -1).get());
-        win->notify(UiNotifyModule::LastContactsLoaded, 2, L"peer", L"", list(0, c.pulled - 1).get());
+            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", page.get());
+        win->notify(UiNotifyModule::LastContactsLoaded, 2, L"peer", L"", texts(0, c.pulled - 1).get());
         if (!c.pageFirst)
-            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", list(c.pulled - 10, c.pulled - 1).get());
+            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", page.get());
 
         QStringList shown;
         CSessionView* view = win->messageView();
@@ -503,6 +501,36 @@ TEST_F(SessionWinTest, ABacklogPulledWhileOpenShowsItsNewestRows)
         win->onSeeMore();
         EXPECT_EQ(chat().lastArgs("queueHistoryRequest").value(1), QStringLiteral("h%1").arg(c.oldest));
     }
+}
+
+// A burst of messages delivered in one go (a tick of the notification bus)
+// while the window is open: every row in order, and the view taken to its
+// end once for the burst, not once a message.
+TEST_F(SessionWinTest, ABurstReceivedWhileOpenScrollsOnce)
+{
+    auto win = open(QStringLiteral("peer"));
+    CSessionView* view = win->messageView();
+    int scrolls = 0;
+    QObject::connect(view, &QListWidget::currentRowChanged, view, [&scrolls] { ++scrolls; });
+    for (int i = 0; i < 60; ++i) {
+        CMessage m = received(QStringLiteral("r%1").arg(i), L"peer");
+        m.time += i * 1000;
+        win->notify(UiNotifyModule::MessageReceived, 2, L"", L"", &m);
+    }
+    EXPECT_TRUE(view->isAtBottom()) << "at its end for the next arrival already";
+    QApplication::processEvents();
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_TRUE(view->isAtBottom());
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    QStringList shown;
+    for (int row = 1; row < view->count(); ++row) {
+        if (view->itemAtRow(row)->type() != ItemTime)
+            shown << view->itemAtRow(row)->id();
+    }
+    ASSERT_EQ(shown.size(), 60);
+    EXPECT_EQ(shown.front(), QStringLiteral("r0"));
+    EXPECT_EQ(shown.back(), QStringLiteral("r59"));
+    EXPECT_EQ(win->conversation().unread, 60);
 }
 
 TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
