@@ -10,12 +10,16 @@ import uuid
 
 from wirecodec import compact, decipher, encipher, split_lines
 
+# How long a reply may take before a wait gives up: generous, for a server
+# slowed by a loaded machine; a wait ends as soon as what it waits for came.
+REPLY_LIMIT = 120
+
 
 class Client:
     """A minimal messaging client: plain clientConfig and encryptKey, then enciphered lines."""
 
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=REPLY_LIMIT)
         self.key = None
         self.buffer = b""
         self.pushes = []
@@ -50,7 +54,7 @@ class Client:
             else:
                 self.replies[obj.get("id")] = obj
 
-    def wait(self, predicate, timeout=10):
+    def wait(self, predicate, timeout=REPLY_LIMIT):
         deadline = time.monotonic() + timeout
         while True:
             found = predicate()

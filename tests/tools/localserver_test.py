@@ -9,6 +9,7 @@ organisations, quick replies, friend requests and the client's settings."""
 import configparser
 import json
 import os
+import shutil
 import socket
 import sqlite3
 import stat
@@ -26,16 +27,45 @@ import uuid
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "peer"))
 from tlsfiles import file_digest  # noqa: E402
-from wireclient import Client  # noqa: E402
+from wireclient import REPLY_LIMIT, Client  # noqa: E402
 from wirecodec import compact  # noqa: E402
 
 SERVER = os.path.join(ROOT, "tools", "localserver", "localserver.py")
 
+# The key material a server makes at its first start (its TLS CA and
+# certificate, the update signer and its signed packages): made once for the
+# whole run by a server of its own and copied into each test's new data
+# folder, since making it takes long on a loaded machine.
+MATERIAL = {}
+
+
+def setUpModule():
+    MATERIAL["folder"] = tempfile.mkdtemp(prefix="localserver-material-")
+    first = subprocess.Popen(["/usr/bin/python3", SERVER, "run", "--data", MATERIAL["folder"], "--port", "0",
+                              "--socket-port", "0", "--help-port", "0"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    ready = any(line.startswith("READY") for line in first.stdout)
+    first.terminate()
+    first.wait()
+    first.stdout.close()
+    if not ready:
+        raise RuntimeError("the server that makes the key material did not start")
+
+
+def tearDownModule():
+    subprocess.run(["rm", "-rf", MATERIAL["folder"]])
+
 
 class LocalServerTest(unittest.TestCase):
+    # Tests that watch the server make its key material itself.
+    MAKES_ITS_OWN_MATERIAL = {"test_the_certificate_is_checked_and_the_ca_is_kept_across_restarts"}
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="localserver-test-")
         self.process = None
+        if self._testMethodName not in self.MAKES_ITS_OWN_MATERIAL:
+            for part in ("tls", "update"):
+                shutil.copytree(os.path.join(MATERIAL["folder"], part), os.path.join(self.folder, part))
         self.start()
 
     def tearDown(self):
@@ -59,7 +89,7 @@ class LocalServerTest(unittest.TestCase):
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(10)
+            self.process.wait(REPLY_LIMIT)
         if self.process:
             self.process.stdout.close()
 
@@ -74,7 +104,7 @@ class LocalServerTest(unittest.TestCase):
     def https(self, path, params, body=None):
         url = "https://127.0.0.1:%d/%s?%s" % (self.https_port, path, urllib.parse.urlencode(params))
         request = urllib.request.Request(url, data=body, headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(request, context=self.tls, timeout=10) as response:
+        with urllib.request.urlopen(request, context=self.tls, timeout=REPLY_LIMIT) as response:
             return response.read()
 
     def https_json(self, path, params, body=None):
@@ -299,7 +329,7 @@ class LocalServerTest(unittest.TestCase):
         request = urllib.request.Request("https://127.0.0.1:%d/base/upload/breakpoint.do" % self.https_port,
                                          data=body, headers={"Content-Type": "multipart/form-data; boundary="
                                                              + boundary})
-        with urllib.request.urlopen(request, context=self.tls, timeout=10) as response:
+        with urllib.request.urlopen(request, context=self.tls, timeout=REPLY_LIMIT) as response:
             return json.loads(response.read())
 
     def test_garbage_input_gets_error_replies_and_the_server_lives_on(self):
@@ -331,7 +361,7 @@ class LocalServerTest(unittest.TestCase):
         untrusting = ssl.create_default_context()
         with self.assertRaises(Exception):
             urllib.request.urlopen("https://127.0.0.1:%d/base/ask.do" % self.https_port, context=untrusting,
-                                   timeout=5)
+                                   timeout=REPLY_LIMIT)
 
     # ---- the demo's services ----------------------------------------------------
 
@@ -593,7 +623,7 @@ class LocalServerTest(unittest.TestCase):
         host, port = data["DEDezaVazara"].split(":")
 
         def helper(code, password):
-            sock = socket.create_connection((host, int(port)), timeout=10)
+            sock = socket.create_connection((host, int(port)), timeout=REPLY_LIMIT)
             self.addCleanup(sock.close)
             reader = sock.makefile("r", encoding="utf-8")
             sock.sendall(("LOGIN %s %s\n" % (code, password)).encode())
@@ -608,7 +638,7 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(controller_reader.readline().strip(), "CONNECTED")
         self.assertEqual(shared_reader.readline().strip(), "CONNECTED")
         # A line without end is cut off, not read on and on.
-        endless = socket.create_connection((host, int(port)), timeout=10)
+        endless = socket.create_connection((host, int(port)), timeout=REPLY_LIMIT)
         self.addCleanup(endless.close)
         endless.sendall(b"LOGIN " + b"x" * 8192)
         try:
@@ -664,7 +694,7 @@ class LocalServerTest(unittest.TestCase):
             c.send({"action": "request", "id": "m%04d" % n, "type": "message",
                     "data": {"targetId": "u040", "msgType": 1, "type": "user", "callback": "0",
                              "message": {"txt": str(n)}}})
-        c.wait(lambda: "m1004" in c.replies, timeout=60)
+        c.wait(lambda: "m1004" in c.replies)
         ticket = self.fresh_ticket("demo1", "demo1pass")
         page = self.ask({"action": "request", "id": "h", "type": "listMessage",
                          "data": {"id": "u040", "type": "user", "limit": "5000"}}, ticket=ticket)

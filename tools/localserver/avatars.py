@@ -6,10 +6,12 @@ web applications' icons, a rounded square with one character.
     avatars.py ORG_JSON OUT_DIR        writes OUT_DIR/<userId>.png
 """
 
+import functools
 import hashlib
 import json
 import os
 import sys
+import threading
 
 FONTS = ["/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
          "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
@@ -29,14 +31,8 @@ def draw(name, path, size=140, square=False):
         pen.rounded_rectangle((0, 0, big - 1, big - 1), radius=big // 5, fill=colour + (255,))
     else:
         pen.ellipse((0, 0, big - 1, big - 1), fill=colour + (255,))
-    font = None
-    for candidate in FONTS:
-        if os.path.isfile(candidate):
-            font = ImageFont.truetype(candidate, int(big * 0.5))
-            break
+    font = glyph_font(int(big * 0.5))
     glyph = name[:1] or "?"
-    if font is None:
-        font = ImageFont.load_default()
     box = pen.textbbox((0, 0), glyph, font=font)
     x = (big - (box[2] - box[0])) / 2 - box[0]
     y = (big - (box[3] - box[1])) / 2 - box[1]
@@ -44,16 +40,47 @@ def draw(name, path, size=140, square=False):
     image.resize((size, size), Image.LANCZOS).save(path)
 
 
-def draw_all(org, folder):
-    """Every person's avatar that is not drawn yet (partner organisations' too)."""
-    os.makedirs(folder, exist_ok=True)
+@functools.lru_cache(maxsize=None)
+def glyph_font(size):
+    """The CJK font at that size, read once (reading the collection is slow)."""
+    from PIL import ImageFont
+    for candidate in FONTS:
+        if os.path.isfile(candidate):
+            return ImageFont.truetype(candidate, size)
+    return ImageFont.load_default()
+
+
+def people_of(org):
+    """User id -> name of everyone in the organisation (partner organisations' too)."""
     people = list(org["users"])
     for partner in org.get("partners", []):
         people.extend(partner.get("users", []))
-    for person in people:
-        path = os.path.join(folder, person["id"] + ".png")
-        if not os.path.isfile(path):
-            draw(person["name"], path)
+    return {person["id"]: person["name"] for person in people}
+
+
+DRAWING = threading.Lock()  # one drawing at a time: the font is shared
+
+
+def draw_once(name, path):
+    """Draws the avatar unless it exists; a reader meanwhile finds either
+    no file or a whole one."""
+    with DRAWING:
+        if os.path.isfile(path):
+            return
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        part = "%s.%d.part.png" % (path[:-len(".png")] if path.endswith(".png") else path, os.getpid())
+        draw(name, part)
+        try:
+            os.link(part, path)  # never over a picture the person uploaded meanwhile
+        except FileExistsError:
+            pass
+        os.remove(part)
+
+
+def draw_all(org, folder):
+    """Every person's avatar that is not drawn yet."""
+    for user_id, name in people_of(org).items():
+        draw_once(name, os.path.join(folder, user_id + ".png"))
 
 
 def main():

@@ -26,6 +26,7 @@ packages and the pins of their signer in DIR/update/.
 """
 
 import argparse
+import importlib.util
 import json
 import os
 import secrets
@@ -40,6 +41,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "peer"))  # the shared wire and TLS parts
 
+from avatars import people_of  # noqa: E402
 from handlers import Handlers  # noqa: E402
 from messaging import MessagingServer, log  # noqa: E402
 from state import open_state  # noqa: E402
@@ -69,6 +71,7 @@ class App:
         self.socket_port = 0
         self.handlers = None
         self.web = None
+        self.people = {}  # user id -> name of the sample organisation's people
 
     def file_path(self, file_id):
         return os.path.join(self.folder, "files", file_id)
@@ -132,14 +135,12 @@ def run(args):
             json.dump(org, f, ensure_ascii=False, indent=1)
     elif state.upgrade(org):
         log("the state gained the sample organisation's partners, friend requests and quick replies")
-    try:
-        from avatars import draw_all
-        draw_all(org, os.path.join(folder, "avatars"))
-    except ImportError as e:
-        log("avatars not drawn (%s); install python3-pil" % e)
+    if importlib.util.find_spec("PIL") is None:
+        log("the avatars cannot be drawn; install python3-pil")
     tls = ensure_tls(folder)
     updates = Updates(folder, org["update"], CA_DAYS)
     app = App(folder, state)
+    app.people = people_of(org)
     app.web = WebServices(app, folder, updates)
     help_code = secrets.token_hex(8)
     help_port = start_help_server(args.help_port, help_code)

@@ -101,7 +101,9 @@ def ensure_update_material(folder, days, offers):
     try:
         with open(pins_path) as f:
             pins = json.load(f)
-        if all(os.path.isfile(p) for p in wanted) and os.path.isfile(pins.get("caFile", "")):
+        # The certificate lies beside the pins, wherever the folder was moved or copied to.
+        pins["caFile"] = os.path.join(folder, "signer.pem")
+        if all(os.path.isfile(p) for p in wanted + [pins["caFile"]]):
             return pins
     except (OSError, ValueError):
         pass

@@ -194,6 +194,13 @@ class Handler(BaseHTTPRequestHandler):
     def avatar(self, values):
         user_id = safe_id(values.get("userId", ""))
         name = os.path.join(self.app.folder, "avatars", user_id + ".png")
+        if not os.path.isfile(name) and user_id in self.app.people:
+            # The sample organisation's avatars are drawn when first asked for.
+            try:
+                from avatars import draw_once
+                draw_once(self.app.people[user_id], name)
+            except ImportError as e:
+                self.app.log("avatar not drawn (%s); install python3-pil" % e)
         if not os.path.isfile(name):
             return self.reply(404, "no avatar", "text/plain")
         return self.send_file(name)
