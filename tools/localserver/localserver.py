@@ -41,14 +41,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "peer"))  # the shared wire and TLS parts
 
-from avatars import people_of  # noqa: E402
-from handlers import Handlers  # noqa: E402
-from messaging import MessagingServer, log  # noqa: E402
 from state import open_state  # noqa: E402
-from tlsfiles import make_ca, make_server_certificate  # noqa: E402
-from updates import Updates  # noqa: E402
-from webapps import WebServices  # noqa: E402
-from webserver import start_https  # noqa: E402
+
+# The serving parts (and the ciphers they import) are loaded by "run" only:
+# configure-client, start, stop and status do without them.
 
 DEFAULT_HTTPS_PORT = 18443
 DEFAULT_SOCKET_PORT = 18900
@@ -77,11 +73,13 @@ class App:
         return os.path.join(self.folder, "files", file_id)
 
     def log(self, text):
+        from messaging import log
         log(text)
 
 
 def ensure_tls(folder):
     """The CA is made once and kept; the server certificate is remade when missing."""
+    from tlsfiles import make_ca, make_server_certificate
     tls = os.path.join(folder, "tls")
     if not os.path.isfile(os.path.join(tls, "ca.pem")) or not os.path.isfile(os.path.join(tls, "ca.key")):
         make_ca(tls, CA_DAYS, "Velta Local Server CA")
@@ -123,6 +121,12 @@ def state_folder_of(state):
 
 
 def run(args):
+    from avatars import people_of
+    from handlers import Handlers
+    from messaging import MessagingServer, log
+    from updates import Updates
+    from webapps import WebServices
+    from webserver import start_https
     folder = os.path.abspath(args.data)
     os.makedirs(folder, mode=0o700, exist_ok=True)
     os.makedirs(os.path.join(folder, "files"), mode=0o700, exist_ok=True)
