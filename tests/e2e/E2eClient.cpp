@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -367,8 +369,40 @@ E2eServer::~E2eServer()
     m_process.waitForFinished(5000);
 }
 
+namespace {
+
+// The key material a server makes at its first start (its TLS CA and
+// certificate, the update signer and its signed packages): kept from this
+// program's first server and copied into each later server's new data
+// folder, since making it takes long on a loaded machine.
+const QStringList kKeyMaterial{QStringLiteral("tls"), QStringLiteral("update")};
+
+QTemporaryDir& keyMaterial()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+bool hasKeyMaterial(const QString& folder)
+{
+    return QFileInfo::exists(folder + QStringLiteral("/tls/ca.pem"))
+        && QFileInfo::exists(folder + QStringLiteral("/update/pins.json"));
+}
+
+void copyKeyMaterial(const QString& from, const QString& to)
+{
+    for (const QString& part : kKeyMaterial)
+        QProcess::execute(QStringLiteral("cp"),
+            {QStringLiteral("-a"), from + QLatin1Char('/') + part, to + QLatin1Char('/')});
+}
+
+} // namespace
+
 bool E2eServer::start(const QStringList& extraArguments)
 {
+    const bool fresh = !QFileInfo::exists(m_dir.filePath(QStringLiteral("tls")));
+    if (fresh && keyMaterial().isValid() && hasKeyMaterial(keyMaterial().path()))
+        copyKeyMaterial(keyMaterial().path(), m_dir.path());
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
     // The help server on a free port; no update offers unless asked for
     // (later arguments win, so extraArguments may also switch them on).
@@ -394,6 +428,8 @@ bool E2eServer::start(const QStringList& extraArguments)
             m_socketPort = match.captured(2).toInt();
         }
     }
+    if (m_httpsPort != 0 && keyMaterial().isValid() && !hasKeyMaterial(keyMaterial().path()))
+        copyKeyMaterial(m_dir.path(), keyMaterial().path());
     return m_httpsPort != 0;
 }
 
