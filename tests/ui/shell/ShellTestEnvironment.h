@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -63,7 +64,19 @@ protected:
         });
     }
 
-    void TearDown() override { CBaseLoginWnd::setMessagePresenter(nullptr); }
+    void TearDown() override
+    {
+        // The windows a test opened and left open close with it: a window
+        // still on screen (one with a spinning picture repaints its whole
+        // shadowed frame many times a second) would slow every later test
+        // of the program, on a loaded machine past its time limits.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->parentWidget() && widget->isVisible())
+                widget->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CBaseLoginWnd::setMessagePresenter(nullptr);
+    }
 
     // The local environment, with a built-in configuration of the given
     // project and web pages.
