@@ -1,5 +1,7 @@
 #include "tests/network/support/MessagingPeer.h"
 
+#include "tests/support/WaitLimit.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -70,7 +72,7 @@ void MessagingPeer::stop()
 
 bool MessagingPeer::readLine(QByteArray& line, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(velta_test::waitLimitMs(timeoutMs));
     for (;;) {
         const int newline = m_pending.indexOf('\n');
         if (newline >= 0) {

@@ -12,6 +12,7 @@
 #include "network/MessageTimeOut.h"
 
 #include "tests/network/support/MessagingPeer.h"
+#include "tests/support/WaitLimit.h"
 
 #include "foundation/Log.h"
 
@@ -74,7 +75,7 @@ public:
     bool waitFor(const std::function<bool(const Event&)>& predicate, int timeoutMs = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return m_changed.wait_for(lock, std::chrono::milliseconds(velta_test::waitLimitMs(timeoutMs)), [&] {
             for (const Event& e : m_events) {
                 if (predicate(e))
                     return true;

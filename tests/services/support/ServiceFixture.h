@@ -25,6 +25,7 @@
 #include "tests/network/controller/support/ControllerFixture.h"
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/support/MessagingPeer.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -155,7 +156,7 @@ protected:
     }
     bool waitSent(const QString& type, int count, int timeoutMs = 10000)
     {
-        return QTest::qWaitFor([&] { return sent(type).size() >= count; }, timeoutMs);
+        return QTest::qWaitFor([&] { return sent(type).size() >= count; }, velta_test::waitLimitMs(timeoutMs));
     }
     // The client's acknowledgements of server pushes, by envelope id.
     QList<QString> ackedIds()
@@ -212,7 +213,8 @@ protected:
     }
     bool waitStored(const std::wstring& conversationId, size_t count, int timeoutMs = 10000, int kind = SessionUser)
     {
-        return QTest::qWaitFor([&] { return stored(conversationId, kind).size() >= count; }, timeoutMs);
+        return QTest::qWaitFor(
+            [&] { return stored(conversationId, kind).size() >= count; }, velta_test::waitLimitMs(timeoutMs));
     }
 
     // The session goes on without its account database, as when the file

@@ -12,6 +12,7 @@
 #include "network/controller/Sower.h"
 
 #include "tests/support/InMemorySecretStore.h"
+#include "tests/support/WaitLimit.h"
 
 #include "model/DataBase.h"
 #include "model/store/DataCenter.h"
@@ -71,7 +72,7 @@ public:
                     return true;
             }
             return false;
-        }, timeoutMs);
+        }, velta_test::waitLimitMs(timeoutMs));
     }
     bool waitFor(int module, int result, int timeoutMs = 10000, size_t from = 0)
     {
