@@ -219,7 +219,7 @@ TEST_F(FileTransferTest, CancelWritesTheStoredPromptAndRemovesTheRecord)
     // Not listed: nothing.
     const size_t before = ui->events.size();
     sower.cancelFileTransfer("nope");
-    QTest::qWait(300);
+    ASSERT_TRUE(deliveredSoFar());
     EXPECT_EQ(ui->events.size(), before);
 }
 
@@ -282,7 +282,7 @@ TEST_F(FileTransferTest, OfferIsDeclinedWhilePeerToPeerIsOff)
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(pushFile("request", "OF-1", "u7", "pf1"));
     ASSERT_TRUE(waitSent("file", 1));
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     ASSERT_EQ(sent("file").size(), 1);
     EXPECT_EQ(sent("file")[0].value("data").toObject(),
         (QJsonObject{{"fileId", "OF-1"}, {"targetId", "u7"}, {"type", "file"}, {"action", "notP2P"}}));
@@ -325,7 +325,7 @@ TEST_F(FileTransferTest, NotOnlineReplyTurnsOnlyAnOnlineRecordOffline)
 
     files().online().sendChange(record(L"OFF", L"c.txt", false, false, L"u2"));
     ASSERT_TRUE(waitSent("file", 2));
-    QTest::qWait(500);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(ui->of(UiNotifyModule::FileGoesOffline).size(), 1u);
 }
 
@@ -364,10 +364,12 @@ TEST_F(FileTransferTest, ConnectionLossFailsRunningUploadsAndTheirEndSendsNothin
     ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->finished(a.id) == std::vector<int>{4004}
                                           && transfers->finished(b.id) == std::vector<int>{4004}; }, 10000));
     EXPECT_FALSE(sower.hasFileTransfers());
-    // A late success of either upload hands nothing to the send queue.
+    // A late success of either upload hands nothing to the send queue (a
+    // request stays there until its reply or its time-out).
     files().offline().onFinished(a.id, 200, L"");
     files().offline().onFinished(b.id, 206, L"");
-    QTest::qWait(500);
+    EXPECT_TRUE(sower.messageQueue()->findRequest(a.id).isEmpty());
+    EXPECT_TRUE(sower.messageQueue()->findRequest(b.id).isEmpty());
     EXPECT_TRUE(sent("message").isEmpty());
 }
 
@@ -379,7 +381,7 @@ TEST_F(FileTransferTest, ConnectionLossLeavesAnAlreadySentFileMessageToItsReply)
     sower.sendOfflineFile(L"u2", SessionUser, makeFile("a.txt", "aaaa").toStdWString(), SendMode::Normal, &a);
     ASSERT_TRUE(waitSent("message", 1, 20000));
     files().online().onNetworkLost();
-    QTest::qWait(300);
+    ASSERT_TRUE(deliveredSoFar());
     EXPECT_TRUE(prompts().empty());
     EXPECT_TRUE(sower.hasFileTransfers());
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "response"},
@@ -404,7 +406,7 @@ TEST_F(FileTransferTest, CancelAfterTheFileMessageLeftLeavesItToItsReply)
         {"id", QString::fromStdWString(a.id)}, {"code", "0000"}, {"msg", ""},
         {"data", QJsonObject{{"id", "S-A"}, {"time", 5.0}}}}));
     ASSERT_TRUE(waitStored(L"u2", 1));
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     const std::vector<CMessage> rows = stored(L"u2");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, L"S-A");

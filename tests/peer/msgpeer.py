@@ -70,7 +70,11 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
   {"cmd":"wait","lines":n,"timeoutMs":t}
       Answer once n lines have been recorded since start ("ok":false on time-out).
   {"cmd":"waitConnections","count":n,"timeoutMs":t}
-      Answer once n connections have been accepted since start.
+      Answer once n connections have been accepted since start; the answer
+      gives "connections" (accepted) and "ended" (see waitEnded).
+  {"cmd":"waitEnded","count":n,"timeoutMs":t}
+      Answer once n connections have ended (closed by either side), every
+      line read on them recorded.
   {"cmd":"records","since":k}     the records from seq k on
   {"cmd":"countKeepalives","on":true}
       bare CR LF lines from the client are counted instead of recorded
@@ -103,6 +107,7 @@ STATE = {
     "records": [],
     "connections": [],
     "accepted": 0,
+    "ended": 0,         # connections whose every line has been read and recorded
     "ignore": False,
     "countKeepalives": False,
     "keepalives": 0,    # bare CR LF lines counted while countKeepalives is on
@@ -294,6 +299,9 @@ def serve_connection(conn):
             if isinstance(request, dict) and request.get("action") == "request":
                 answer(conn, request)
     conn.close()
+    with LOCK:
+        STATE["ended"] += 1
+        LOCK.notify_all()
 
 
 def accept_loop(server):
@@ -426,7 +434,12 @@ def command(cmd):
         n = int(cmd["count"])
         ok = wait_for(lambda: STATE["accepted"] >= n, cmd.get("timeoutMs", 10000))
         with LOCK:
-            return {"ok": ok, "connections": STATE["accepted"]}
+            return {"ok": ok, "connections": STATE["accepted"], "ended": STATE["ended"]}
+    elif name == "waitEnded":
+        n = int(cmd["count"])
+        ok = wait_for(lambda: STATE["ended"] >= n, cmd.get("timeoutMs", 10000))
+        with LOCK:
+            return {"ok": ok, "connections": STATE["accepted"], "ended": STATE["ended"]}
     elif name == "records":
         since = int(cmd.get("since", 0))
         with LOCK:

@@ -452,7 +452,7 @@ TEST_F(MessageReceiveTest, ReadPushClearsAListedConversationOnly)
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "read"}, {"action", "request"}, {"id", "r2"},
         {"data", QJsonObject{{"id", "u4"}}}}));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, 10000, from));
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     const std::vector<UiEvent> changed = ui->of(UiNotifyModule::SessionsChanged);
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].text, L"u4");
@@ -497,7 +497,9 @@ TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
     messages().recallMessage(L"u5", SessionUser, L"S-R1", &recall);
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded, 10000, beforeLate));
     EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"撤回消息失败,请求超时");
-    QTest::qWait(1500);
+    // The peer holds the late success back on the connection, so it arrives
+    // before the answer to any later request.
+    ASSERT_TRUE(handledSoFar());
     ASSERT_EQ(stored(L"u5").size(), 1u);
     EXPECT_EQ(stored(L"u5")[0].id, L"S-R1");
     EXPECT_TRUE(stored(L"").empty());
@@ -557,7 +559,7 @@ TEST_F(MessageReceiveTest, QuickRepliesSyncSetAndFail)
     sower.facade()->blend->requestQuickReplies();
     ASSERT_TRUE(waitSent("quickReply", 2));
     EXPECT_EQ(sent("quickReply")[1].value("data").toObject(), (QJsonObject{{"md5", "m-1"}}));
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     data().loadQuickReplies(record);
     EXPECT_EQ(record.values.size(), 4);
 

@@ -167,7 +167,7 @@ TEST_F(MessageSendTest, RefusedNudgeStoresAndSendsNothing)
     EXPECT_EQ(messages().sendShake(L"u4", SessionUser, &refusedNudge), L"您发送的抖动暂被禁止，请不要频繁发送抖动！");
     EXPECT_TRUE(refusedNudge.id.empty());
     ASSERT_TRUE(waitSent("message", 4));
-    QTest::qWait(200);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(sent("message").size(), 4);
     EXPECT_EQ(stored(L"u4").size(), 4u);
     EXPECT_EQ(sent("message")[0].value("data").toObject().value("message").toObject(), QJsonObject());
@@ -281,7 +281,7 @@ TEST_F(MessageSendTest, FailedUploadSendsNothingAndResendResumes)
     CMessage row;
     ASSERT_TRUE(data().getMessage(L"u6", message.id, SessionUser, row));
     EXPECT_EQ(row.status, MessageFailed);
-    QTest::qWait(200);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_TRUE(sent("message").isEmpty());
 
     // Half of the file reached the server before; the resend goes on from there.
@@ -375,7 +375,7 @@ TEST_F(MessageSendTest, BurnReceiptDeletesTheRowAndItsFiles)
     CMessage own;
     messages().sendText(L"u9", SessionUser, L"mine", 1, &own);
     messages().sendBurnReceipt(own);
-    QTest::qWait(300);
+    ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(sent("message").size(), 2); // the text itself, no receipt
     EXPECT_TRUE(stored(L"u9").empty());
 }

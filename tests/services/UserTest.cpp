@@ -299,19 +299,29 @@ TEST_F(UserTest, FailedSearchNamesItsKey)
 
 TEST_F(UserTest, ShutdownWaitsForSearchesStillAsking)
 {
-    std::atomic<bool> entered{false};
-    sower.connection()->setHttpGet([&](const std::wstring& url, std::wstring& reply) {
-        entered = true;
-        QThread::msleep(300);
-        CHttpClient client;
-        return client.get(url, reply);
+    // A server that answers only once the client is shutting down: every
+    // search that asked is still asking when the shutdown begins, and its
+    // answer comes a little after.
+    std::atomic<int> entered{0};
+    std::atomic<int> answered{0};
+    const std::atomic<bool>& cancelled = *sower.connection()->sideCancelToken();
+    sower.connection()->setHttpGet([&](const std::wstring&, std::wstring& reply) {
+        ++entered;
+        while (!cancelled.load())
+            QThread::msleep(1);
+        QThread::msleep(50);
+        reply.clear();
+        ++answered;
+        return -1;
     });
     ASSERT_TRUE(loginAndSettle());
     for (int i = 0; i < 5; ++i)
         sower.searchUser(L"k" + std::to_wstring(i));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load() > 0; }, 10000));
+    EXPECT_GT(users().runningSearches(), 0);
     sower.shutdown();
-    EXPECT_EQ(users().runningCount(), 0);
+    EXPECT_EQ(users().runningSearches(), 0);
+    EXPECT_EQ(answered.load(), entered.load());
 }
 
 } // namespace

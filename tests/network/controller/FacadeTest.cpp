@@ -116,7 +116,8 @@ TEST_F(FacadeTest, ALoginReplyTheLoginServiceRefusedStartsNoSynchronisation)
     sower.businessBus()->post(QJsonObject{{"action", "response"}, {"type", "login"}, {"id", "q1"}, {"code", "0000"},
                                   {"msg", ""}, {"data", QJsonObject{{"ticket", "T-1"}, {"userId", "u1"}}}},
         BusinessNotifyKind::Received);
-    QTest::qWait(300);
+    ASSERT_TRUE(busHandledSoFar());
+    ASSERT_TRUE(writtenSoFar());
     EXPECT_TRUE(data().ticket().empty());
     EXPECT_TRUE(sender.lines().empty());
 }
@@ -168,7 +169,7 @@ TEST_F(FacadeTest, UnknownOrMissingTypeDoesNothing)
     EXPECT_TRUE(sower.facade()->execute(QJsonObject{{"type", "noSuchCommand"}, {"id", "g"}}));
     EXPECT_TRUE(sower.facade()->execute(QJsonObject{{"id", "g"}}));
     EXPECT_TRUE(sower.facade()->execute(QJsonObject{{"type", 6}}));
-    QTest::qWait(200);
+    ASSERT_TRUE(writtenSoFar());
     EXPECT_TRUE(sender.lines().empty());
 }
 

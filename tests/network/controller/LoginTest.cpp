@@ -100,6 +100,19 @@ protected:
 
     size_t loginEvents() const { return ui->of(UiNotifyModule::Login).size(); }
 
+    // Nothing is left that could connect or report: the login thread and the
+    // connection's reader have ended, and the bus has handled what the reader
+    // posted at its end (and what that told the windows has been delivered).
+    testing::AssertionResult settled()
+    {
+        if (!QTest::qWaitFor(
+                [&] { return login().runningCount() == 0 && sower.connection()->runningCount() == 0; }, 20000))
+            return testing::AssertionFailure() << "the login thread or the reader still runs";
+        if (!busHandledSoFar())
+            return testing::AssertionFailure() << "the bus never came to the mark";
+        return testing::AssertionSuccess();
+    }
+
     // Fails with the texts of the login failures seen meanwhile.
     testing::AssertionResult waitForLoggedIn(size_t from = 0)
     {
@@ -270,7 +283,8 @@ TEST_F(LoginTest, ServerListRefusalIsFatalAndShowsTheServersText)
     EXPECT_EQ(ui->of(UiNotifyModule::Login).back().text2, L"登录失败，账号已停用");
     EXPECT_EQ(ui->of(UiNotifyModule::LoginLost).front().text2, L"登录失败，账号已停用");
     EXPECT_TRUE(login().isStopped());
-    EXPECT_FALSE(msgPeer.waitForConnections(1, 300));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(msgPeer.connections(), 0);
 }
 
 TEST_F(LoginTest, FailedAttemptsTellWhyAndOnlyAnswerErrorsEndTheLogin)
@@ -311,7 +325,7 @@ TEST_F(LoginTest, FailedAttemptsTellWhyAndOnlyAnswerErrorsEndTheLogin)
         ASSERT_TRUE(ui->waitFor(
             [](const UiEvent& e) { return e.module == UiNotifyModule::Login && e.result == UiNotifyResult::Failed; },
             10000, from));
-        QTest::qWait(200);
+        ASSERT_TRUE(settled());
         std::vector<UiEvent> failures;
         int lost = 0;
         for (size_t i = from; i < ui->events.size(); ++i) {
@@ -377,8 +391,8 @@ TEST_F(LoginTest, KickEndsTheLoginForGood)
     EXPECT_FALSE(login().isReconnecting());
     EXPECT_TRUE(data().ticket().empty());
     // The push was acknowledged, and nothing tries to log in again.
-    QTest::qWait(400);
-    EXPECT_FALSE(msgPeer.waitForConnections(2, 300));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(msgPeer.connections(), 1);
     EXPECT_EQ(recordsOf("login").size(), 1);
     EXPECT_FALSE(login().guard().isHeld());
 }
@@ -400,7 +414,9 @@ TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
     EXPECT_FALSE(login().guard().isHeld());
     EXPECT_FALSE(secrets->contains("alice"));
     EXPECT_FALSE(data().localEnvironment().globalConfig().users().front().autoLogin);
-    QTest::qWait(300);
+    ASSERT_TRUE(settled());
+    // Every line the client wrote on the closed connection has been read.
+    ASSERT_TRUE(msgPeer.waitForEnded(1));
     for (size_t i = after; i < ui->events.size(); ++i)
         EXPECT_NE(ui->events[i].module, UiNotifyModule::Login) << "nothing is reported after a logout";
     for (const QJsonObject& record : msgPeer.records(linesBefore))
@@ -481,7 +497,7 @@ TEST_F(LoginTest, ALateLostNoticeOfAnEarlierConnectionLeavesTheSessionAlone)
     const double current = static_cast<double>(sower.connection()->connectGeneration());
     const size_t from = ui->events.size();
     sower.businessBus()->post(QJsonObject{{"connection", current - 1}}, BusinessNotifyKind::ConnectionLost);
-    QTest::qWait(500);
+    ASSERT_TRUE(busHandledSoFar());
     EXPECT_EQ(login().state(), LoginLoggedIn);
     EXPECT_TRUE(sower.connection()->isConnected());
     for (size_t i = from; i < ui->events.size(); ++i)
@@ -538,11 +554,12 @@ TEST_F(LoginTest, LogoutAndShutdownDoNotWaitForAStalledServerList)
         EXPECT_LT(timer.elapsed(), 10000);
         EXPECT_EQ(login().runningCount(), 0);
         EXPECT_EQ(login().state(), LoginOffline);
-        QTest::qWait(300);
+        // The login thread has ended: whatever it posted is delivered by now.
+        ASSERT_TRUE(deliveredSoFar());
         for (size_t i = from; i < ui->events.size(); ++i)
             EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed) << "a login given up reports nothing";
     }
-    EXPECT_FALSE(msgPeer.waitForConnections(1, 100));
+    EXPECT_EQ(msgPeer.connections(), 0);
 }
 
 TEST_F(LoginTest, TokenLoginSendsTheWholeTokenAndRemembersNoAccount)
@@ -568,7 +585,8 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
     sower.login(L"alice", kPassword.toStdWString(), false);
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Failed, 10000));
     EXPECT_EQ(ui->of(UiNotifyModule::Login).front().text2, L"你已登录alice，不能重复登录！");
-    EXPECT_FALSE(msgPeer.waitForConnections(1, 300));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(msgPeer.connections(), 0);
 
     // The same account on another server is another login.
     QString otherLock;

@@ -165,7 +165,7 @@ TEST_F(SowerTest, LookupsAskTheServerOnlyByTheRefreshRule)
     sender.clear();
     EXPECT_FALSE(sower.canTalkTo(L"u-known"));
     EXPECT_TRUE(sower.canTalkTo(L"u-new"));
-    ASSERT_TRUE(sender.waitForLines(1));
+    ASSERT_TRUE(writtenSoFar());
     EXPECT_EQ(sender.ofType("getUser").size(), 1u);
     EXPECT_TRUE(sower.userTalkFlag(nullptr));
     EXPECT_TRUE(sower.groupFlag(nullptr));
@@ -180,8 +180,7 @@ TEST_F(SowerTest, LookupsAskTheServerOnlyByTheRefreshRule)
     EntityList<CGroup> groups;
     EXPECT_FALSE(sower.getGroups(groups, false));
     EXPECT_TRUE(groups.empty());
-    ASSERT_TRUE(sender.waitForLines(1));
-    QTest::qWait(100);
+    ASSERT_TRUE(writtenSoFar());
     ASSERT_EQ(sender.lines().size(), 1u);
     EXPECT_EQ(sender.lines().front().value("type").toString(), "listGroup");
     EXPECT_EQ(sender.lines().front().value("data").toObject(), (QJsonObject{{"md5", "g-md5"}}));
@@ -293,7 +292,7 @@ TEST_F(SowerTest, SetUnreadMarksOnlyListedConversations)
     data().recentSessions().addSession(reminder);
 
     EXPECT_FALSE(sower.setUnread(L"absent", 0));
-    QTest::qWait(200);
+    ASSERT_TRUE(writtenSoFar());
     EXPECT_TRUE(sender.lines().empty());
 
     EXPECT_TRUE(sower.setUnread(L"peer", 0));
@@ -402,7 +401,7 @@ TEST_F(SowerTest, OpenSessionOfASystemConversationKeepsOnlyIdAndKind)
     EXPECT_EQ(ui->of(UiNotifyModule::SessionAdded).front().text2, L"open");
     CSession listed;
     EXPECT_TRUE(sower.getSession(L"sys-1", listed));
-    QTest::qWait(100);
+    ASSERT_TRUE(writtenSoFar());
     EXPECT_TRUE(sender.lines().empty()); // nothing to read for a system conversation
 }
 

@@ -180,6 +180,19 @@ bool MessagingPeer::waitForConnections(int count, int timeoutMs)
                    timeoutMs + 5000);
 }
 
+bool MessagingPeer::waitForEnded(int count, int timeoutMs)
+{
+    return command({{"cmd", "waitEnded"}, {"count", count}, {"timeoutMs", timeoutMs}}, nullptr, timeoutMs + 5000);
+}
+
+int MessagingPeer::connections()
+{
+    QJsonObject answer;
+    return command({{"cmd", "waitConnections"}, {"count", 0}, {"timeoutMs", 0}}, &answer)
+        ? answer.value(QLatin1String("connections")).toInt()
+        : -1;
+}
+
 QList<QJsonObject> MessagingPeer::records(int since)
 {
     QList<QJsonObject> result;

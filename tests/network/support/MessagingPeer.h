@@ -48,6 +48,11 @@ public:
     bool stallReading(bool stall);
     bool waitForLines(int count, int timeoutMs = 15000);
     bool waitForConnections(int count, int timeoutMs = 15000);
+    // Waits until count connections have ended, every line the client wrote
+    // on them recorded.
+    bool waitForEnded(int count, int timeoutMs = 15000);
+    // The connections accepted so far (-1 when the peer does not answer).
+    int connections();
 
     // Every line recorded so far (see the script for the fields).
     QList<QJsonObject> records(int since = 0);

@@ -170,17 +170,24 @@ protected:
     }
 
     // Replies and pushes are handled by one dispatcher in the order they
-    // arrive, so once the answer to a request made now is announced,
-    // everything the server sent before has been handled: a check that
-    // something did not happen goes after this, not after a fixed wait.
-    // (The answer sets the work circle's counters to zero.)
+    // arrive, and the send queue writes in the order requests were queued:
+    // once the answer to a request made now is announced, everything the
+    // server sent before has been handled. A second such round then proves
+    // that what those handlers queued has reached the server too (its
+    // request was queued after they returned). A check that something did
+    // not happen goes after this, not after a fixed wait. (The answer sets
+    // the work circle's counters to zero.)
     bool handledSoFar(int timeoutMs = 20000)
     {
         if (!msgPeer.reply("circle", ok(QJsonObject{{"update", false}})))
             return false;
-        const size_t before = ui->of(UiNotifyModule::CircleCounters).size();
-        sower.requestCircle();
-        return QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, timeoutMs);
+        for (int round = 0; round < 2; ++round) {
+            const size_t before = ui->of(UiNotifyModule::CircleCounters).size();
+            sower.requestCircle();
+            if (!QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, timeoutMs))
+                return false;
+        }
+        return true;
     }
 
     // A push of a chat message from the server: envelope id "p" + the

@@ -6,9 +6,13 @@
 
 #include "foundation/Log.h"
 #include "network/LineSender.h"
+#include "network/BusinessObserver.h"
+#include "network/BusinessObserverManager.h"
 #include "network/MessageQueue.h"
+#include "network/MessageTimeOut.h"
 #include "network/UIObserverManager.h"
 #include "network/UiNotifyTable.h"
+#include "network/controller/BusFacade.h"
 #include "network/controller/Sower.h"
 
 #include "tests/support/InMemorySecretStore.h"
@@ -26,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -116,6 +121,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lines.clear();
     }
+    // Forgets the lines with that envelope id.
+    void remove(const QString& id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(),
+                          [&](const QJsonObject& line) { return line.value("id").toString() == id; }),
+            m_lines.end());
+    }
 
 private:
     std::mutex m_mutex;
@@ -153,6 +166,56 @@ protected:
 
     CDataCenter& data() { return *sower.dataCenter(); }
 
+    // A check that something did not happen goes after one of these, never
+    // after a fixed wait: each sends a mark down a path that keeps its order
+    // and waits for it at the end, so whatever went down the path before has
+    // arrived by then.
+
+    // The UI bus delivers in posting order: once a mark posted now has
+    // reached the recorder, so has every notification posted before it. The
+    // mark leaves the recorder again.
+    bool deliveredSoFar(int timeoutMs = 20000)
+    {
+        const std::wstring mark = L"delivered-so-far-" + std::to_wstring(++m_marks);
+        sower.uiBus()->notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, mark, std::wstring(), nullptr);
+        const auto isMark = [&](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text == mark; };
+        const bool delivered = ui->waitFor(isMark, timeoutMs);
+        ui->events.erase(std::remove_if(ui->events.begin(), ui->events.end(), isMark), ui->events.end());
+        return delivered;
+    }
+
+    // The business bus hands the services one object at a time in posting
+    // order, and the UI bus delivers in posting order: once a circle reply
+    // posted now has been announced, everything posted on the business bus
+    // before it has been handled and what that told the windows delivered.
+    bool busHandledSoFar(int timeoutMs = 20000)
+    {
+        const size_t before = ui->of(UiNotifyModule::CircleCounters).size();
+        sower.businessBus()->post(QJsonObject{{"action", "response"}, {"type", "circle"},
+                                      {"id", QStringLiteral("handled-so-far-%1").arg(++m_marks)}, {"code", "0000"},
+                                      {"msg", ""}, {"data", QJsonObject{{"update", false}}}},
+            BusinessNotifyKind::Received);
+        return QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, timeoutMs);
+    }
+
+    // With the line recorder (initCore(true)): the send queue writes in the
+    // order requests were queued, so once a mark queued now has been written,
+    // so has every request queued before it. The mark leaves the recorder,
+    // the queue and the time-out watch again.
+    bool writtenSoFar(int timeoutMs = 20000)
+    {
+        const QString id = QStringLiteral("written-so-far-%1").arg(++m_marks);
+        sower.messageQueue()->push(QJsonObject{{"type", "mark"}, {"action", "request"}, {"id", id}});
+        const bool written = QTest::qWaitFor([&] {
+            const std::vector<QJsonObject> lines = sender.lines();
+            return std::any_of(lines.begin(), lines.end(), [&](const QJsonObject& l) { return l.value("id") == id; });
+        }, timeoutMs);
+        sender.remove(id);
+        sower.messageQueue()->removeRequest(id.toStdWString());
+        sower.facade()->timeOut->unwatch(id.toStdWString());
+        return written;
+    }
+
     // Every file under the data root's log folder, as one text.
     QString logText()
     {
@@ -173,4 +236,7 @@ protected:
     RecordingSender sender;
     CSower sower;
     std::unique_ptr<UiRecorder> ui;
+
+private:
+    int m_marks = 0;
 };
