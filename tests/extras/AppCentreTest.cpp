@@ -207,7 +207,10 @@ TEST_F(AppCentreTest, ChannelTakesOneObjectPerConnectionFromThisUserOnly)
     send(QByteArray(CBrowserChannel::kMaxBytes + 10, 'x'));
     send(R"({"action":"BroserStarted"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return announced.size() >= 2; }, 20000));
-    QTest::qWait(200);
+    // Connections are taken in the order they came; once the last one has
+    // been announced, the others were taken before it. Each is let go once
+    // read: none left means every one has been read to its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.findChildren<QLocalSocket*>().isEmpty(); }, 20000));
     ASSERT_EQ(announced.size(), 2);
     EXPECT_EQ(announced[0][0].toByteArray(), R"({"browserTitile":"ZUBrowser","action":"LoadUrl"})");
     EXPECT_EQ(announced[1][0].toByteArray(), R"({"action":"BroserStarted"})");

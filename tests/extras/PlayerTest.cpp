@@ -125,8 +125,8 @@ TEST(Player, DoubleClickMaximisesWithoutToggling)
     ASSERT_FALSE(p.window->isMaximized());
 
     p.doubleClick();
+    // No single click is left waiting that could still pause.
     EXPECT_FALSE(p.window->isClickPending());
-    QTest::qWait(500);
     EXPECT_TRUE(p.engine->calls.isEmpty());
     EXPECT_TRUE(p.window->isMaximized());
     EXPECT_EQ(p.window->playerState(), CAVPlayer::Playing);

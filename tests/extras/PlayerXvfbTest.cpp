@@ -4,6 +4,7 @@
 #include "extras/windows/QtMediaBackend.h"
 #include "extras/windows/VideoPlayer.h"
 #include "tests/extras/support/ExtrasWindowsEnvironment.h"
+#include "tests/support/ScreenPicture.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -56,11 +57,22 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
         EXPECT_LE(player.backend()->duration(), 3500);
         EXPECT_EQ(player.currentFile(), clip);
 
-        // The screen as a person sees it, picture included, once repainted.
-        QTest::qWait(300);
-        QScreen* screen = QGuiApplication::primaryScreen();
+        // The screen as a person sees it, once the display shows a frame of
+        // the clip (its colour bars) where the video goes.
+        QWidget* video = player.backend()->videoWidget();
+        const QRect frame(video->mapToGlobal(QPoint(0, 0)), video->size());
+        EXPECT_TRUE(waitForScreen(frame, [](const QImage& pixels) {
+            for (int y = 0; y < pixels.height(); y += 4) {
+                for (int x = 0; x < pixels.width(); x += 4) {
+                    const QColor colour = pixels.pixelColor(x, y);
+                    if (colour.hsvSaturation() > 150 && colour.value() > 100)
+                        return true;
+                }
+            }
+            return false;
+        })) << "no frame on the display";
         const QRect area = player.frameGeometry();
-        const QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const QImage shot = screenPixels(area);
         QDir out(QStringLiteral(VELTA_BINARY_DIR));
         out.mkpath("gallery");
         shot.save(out.filePath(QStringLiteral("gallery/extras_player_playing_%1.png").arg(QLatin1String(c.name))));

@@ -16,6 +16,7 @@
 #include "tests/extras/support/ExtrasWindowsEnvironment.h"
 #include "tests/extras/support/LoopbackWebServer.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/support/ScreenPicture.h"
 #include "ui/kit/CommonTree.h"
 
 #include <QGuiApplication>
@@ -126,9 +127,13 @@ TEST_F(WebViewXvfbTest, ApplicationPageOpensOnceInTheCentreAndReloadsOnRequest)
     EXPECT_TRUE(view->isVisibleTo(&win));
     EXPECT_EQ(view->title(), "办公");
 
-    // Let the view settle at its place before the picture.
+    // The picture once the view is at its place and the display shows the
+    // page there (its background).
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapTo(&win, QPoint(0, 0)).x() >= 220; }, 10000));
-    QTest::qWait(500);
+    QImage corner;
+    EXPECT_TRUE(waitForScreen(QRect(view->mapToGlobal(QPoint(4, 4)), QSize(4, 4)),
+        [](const QImage& pixels) { return nearColour(pixels.pixelColor(1, 1), QColor("#f4f8ff")); }, &corner))
+        << qPrintable(corner.pixelColor(1, 1).name());
     QScreen* screen = QGuiApplication::primaryScreen();
     const QString shot = QDir(QStringLiteral(VELTA_BINARY_DIR)).filePath("gallery/application_centre_page.png");
     QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath("gallery");
@@ -289,7 +294,12 @@ TEST_F(WebViewXvfbTest, AnnouncedBrowserWindowIsShownInsideTheHost)
     EXPECT_EQ(host.browserWindow()->objectName(), "browserWindow");
     EXPECT_TRUE(container->isVisibleTo(&host));
 
-    QTest::qWait(300);
+    // The picture once the display shows the browser's window (its
+    // background) inside the host.
+    QImage corner;
+    EXPECT_TRUE(waitForScreen(QRect(container->mapToGlobal(QPoint(6, 6)), QSize(4, 4)),
+        [](const QImage& pixels) { return nearColour(pixels.pixelColor(1, 1), QColor("#2f6fd0")); }, &corner))
+        << qPrintable(corner.pixelColor(1, 1).name());
     QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath("gallery");
     QGuiApplication::primaryScreen()->grabWindow(host.winId())
         .save(QDir(QStringLiteral(VELTA_BINARY_DIR)).filePath("gallery/browser_host_embedded.png"));

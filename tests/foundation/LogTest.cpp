@@ -294,16 +294,23 @@ TEST_F(LogTest, ADaysFilesStopGrowingAtTheLimit)
 
 TEST_F(LogTest, ATallySumsUpWhatItDoesNotLeaveToTheCaller)
 {
+    QElapsedTimer period;
+    period.start();
     CLogTally tally("心跳", "keep-alive lines", 2, 200);
     EXPECT_TRUE(tally.count());
     EXPECT_TRUE(tally.count());
     EXPECT_FALSE(tally.count());
     EXPECT_FALSE(tally.count(5));
     EXPECT_FALSE(readBytes(dayFile("2024-05-15", "info.log")).contains("心跳"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // The period is over once the steady clock has gone past its length
+    // (a loaded machine may take seconds).
+    while (!period.hasExpired(200))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // The first event of the next period writes the last period's sum.
     EXPECT_TRUE(tally.count());
-    EXPECT_TRUE(readBytes(dayFile("2024-05-15", "info.log")).contains("心跳:6 keep-alive lines in 0 s"));
+    const QString written = QString::fromUtf8(readBytes(dayFile("2024-05-15", "info.log")));
+    EXPECT_TRUE(written.contains(QRegularExpression(QStringLiteral("心跳:6 keep-alive lines in \\d+ s"))))
+        << written.toStdString();
     tally.count(3); // not among the first two: counted
     tally.count();
     tally.flush();

@@ -55,6 +55,8 @@ public:
     void selectPreviousItem(CCommonListItem* from = nullptr);
     void setCheckDoubleClick(bool on) { m_checkDoubleClick = on; }
     bool isCheckDoubleClick() const { return m_checkDoubleClick; }
+    // A click held back while a second one may still make it a double click.
+    bool isClickPending() const { return m_clickTimer && m_clickTimer->isActive(); }
     QWidget* dragWidget() const { return m_dragWidget; }
 
     virtual QWidget* createDragItem();

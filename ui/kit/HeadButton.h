@@ -28,6 +28,8 @@ public:
     QString userId() const { return m_userId; }
     void setUserId(const QString& id) { m_userId = id; }
     bool isGray() const { return m_gray; }
+    // A click held back while a second one may still make it a double click.
+    bool isClickPending() const { return m_clickTimer && m_clickTimer->isActive(); }
     QIcon icon() const;
 
     void setIconSize(const QSize& size);

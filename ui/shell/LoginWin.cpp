@@ -130,6 +130,11 @@ void CLoginWin::setLoginState(bool loggingIn)
     hideLinksForUrls(loggingIn);
 }
 
+bool CLoginWin::isPickerPending() const
+{
+    return m_pickerTimer && m_pickerTimer->isActive();
+}
+
 void CLoginWin::showEvent(QShowEvent* event)
 {
     CBaseLoginWnd::showEvent(event);

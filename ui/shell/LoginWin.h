@@ -39,6 +39,8 @@ public:
     void setStartParam(const StartParam* param);
     StartParam takeStartParam() const { return m_startParam; }
     bool isLogoutMode() const { return m_logoutMode; }
+    // The key identities' picker opens a moment after the first show.
+    bool isPickerPending() const;
 
     void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
         CDataBase* payload) override;

@@ -223,8 +223,7 @@ TEST_F(SessionViewTest, OperationTipsAtTheEdges)
     view.showTopTip(QStringLiteral("x"), 50);
     ASSERT_NE(view.topTip(), nullptr);
     EXPECT_EQ(view.topTip()->pos(), QPoint(0, 0));
-    QTest::qWait(150);
-    EXPECT_FALSE(view.topTip()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.topTip()->isVisible(); }, 10000));
 }
 
 // A text row scrolled out of sight before it was ever shown has no text

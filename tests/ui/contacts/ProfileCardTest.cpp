@@ -17,8 +17,28 @@
 #include <QCursor>
 #include <QPointer>
 #include <QTest>
+#include <QTimerEvent>
 
 namespace {
+
+// Counts the ticks of one timer of an object.
+class TimerTicks : public QObject
+{
+public:
+    TimerTicks(QObject* target, int timerId) : m_id(timerId) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && static_cast<QTimerEvent*>(event)->timerId() == m_id)
+            ++count;
+        return false;
+    }
+
+private:
+    int m_id;
+};
 
 using M = UiNotifyModule::Code;
 
@@ -233,7 +253,10 @@ TEST_F(ProfileCardFixture, TheCardClosesOnceTheCursorHasLeftIt)
     card->move(100, 100);
     QCursor::setPos(card->geometry().center());
     card->startHideTimer(20);
-    QTest::qWait(100);
+    // The check has looked at the cursor (and let the card be) once the
+    // second tick comes.
+    TimerTicks ticks(card, card->hideTimerId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count >= 2 || guard.isNull(); }, 10000));
     ASSERT_FALSE(guard.isNull());
     QCursor::setPos(card->geometry().bottomRight() + QPoint(200, 200));
     EXPECT_TRUE(QTest::qWaitFor([this] { return guard.isNull(); }, 10000));

@@ -182,13 +182,13 @@ TEST(HeadButton, DoubleClickGivesOnlyTheDoubleClickSignal)
     QSignalSpy doubleObjects(&button, qOverload<QObject*>(&CHeadButton::headDbClicked));
     emit button.button()->clicked();
     emit button.button()->doubleClicked();
-    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button.isClickPending(); }, 10000));
     EXPECT_EQ(singles.count(), 0);
     EXPECT_EQ(doubles.count(), 1);
     EXPECT_EQ(doubleObjects.count(), 0) << "with an id only the id form";
 
     emit button.button()->clicked();
-    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button.isClickPending(); }, 10000));
     emit button.button()->doubleClicked();
     EXPECT_EQ(singles.count(), 1) << "a slow double click reports the single click first";
     EXPECT_EQ(doubles.count(), 2);

@@ -211,14 +211,15 @@ TEST(CommonList, ClickSeparationHoldsBackTheSingleClick)
     list->onItemClicked(a);
     list->onItemDoubleClicked(a);
     list->onItemClicked(a);
-    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isClickPending(); }, 10000));
     EXPECT_EQ(rec.log, QStringList({"double:a", "d", "d"})) << "a double click gives only the double-click signals";
 
     rec.log.clear();
     list->onItemClicked(a);
     list->onItemClicked(b);
     EXPECT_TRUE(rec.log.isEmpty());
-    QTest::qWait(QApplication::doubleClickInterval() / 2 + 50);
+    EXPECT_TRUE(list->isClickPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isClickPending(); }, 10000));
     EXPECT_EQ(rec.log, QStringList({"click:a", "c", "c", "c"})) << "the second row within the wait is dropped";
 }
 

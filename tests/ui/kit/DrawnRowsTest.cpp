@@ -325,8 +325,10 @@ TEST(DrawnRows, ADrawnRowTakesADeliveredPictureWithoutAskingAgain)
     list->resize(280, 480);
     list->addItem(rowOf(kStates[0]));
     top.show();
-    for (int i = 0; i < 20; ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(list->isRowDrawn(list->itemById("g1")->listItem()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0 && list->isRowDrawn(list->itemById("g1")->listItem()); }, 10000));
+    // Turns of the event loop, not time: a delivery that asked again would go
+    // round (delivery, drawing, asking) every turn or two.
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
     EXPECT_LE(asked, 2);
 }

@@ -108,10 +108,14 @@ TEST(WidgetHelpers, ShowWidgetForClosesLaterAndLeavesDeletedWidgetsAlone)
     EXPECT_EQ(timed.pos(), QPoint(30, 40));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !timed.isVisible(); }, 2000));
 
+    // The timer fires on a deleted widget and must not touch it: a timer of
+    // the same length started after it fires after it.
     auto* doomed = new QWidget;
     showWidgetFor(doomed, 10);
     delete doomed;
-    QTest::qWait(50); // the timer fires on a deleted widget and must not touch it
+    QWidget later;
+    showWidgetFor(&later, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !later.isVisible(); }, 10000));
     EXPECT_TRUE(lasting.isVisible());
 }
 

@@ -247,7 +247,9 @@ TEST_F(LoginWinTest, KeysByFaceAndFocus)
     QTest::keyClick(window->portBox()->lineEdit(), Qt::Key_Return);
     EXPECT_FALSE(window->isConfigState()) << "Return in the port box slides back";
     EXPECT_EQ(controls.accountFake.count("login"), 0) << "and does not log in";
-    QTest::qWait(CBaseLoginWnd::kSlideMs + 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !window->slideAnimation() || window->slideAnimation()->state() == QAbstractAnimation::Stopped;
+    }, 10000));
     EXPECT_EQ(window->configFace()->geometry().x(), 2 * CBaseLoginWnd::kWidth);
 
     fill(*window, "alice", "pw");
@@ -490,13 +492,14 @@ TEST_F(LoginWinTest, CancelledPickerBringsTheButtonsBack)
         picker->cancelButton()->click();
     });
     window->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened && !window->loginButton()->isHidden(); }, 3000));
+    EXPECT_TRUE(window->isPickerPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened && !window->loginButton()->isHidden(); }, 10000));
     EXPECT_EQ(controls.accountFake.count("ssoLogin"), 0);
     EXPECT_FALSE(window->isLoggingIn());
     // A later show does not open it again.
     window->hide();
     window->show();
-    QTest::qWait(CLoginWin::kPickerDelayMs + 100);
+    EXPECT_FALSE(window->isPickerPending());
     EXPECT_FALSE(window->loginButton()->isHidden());
 }
 

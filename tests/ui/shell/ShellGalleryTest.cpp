@@ -9,6 +9,7 @@
 #include "model/Session.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
+#include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/SearchBar.h"
@@ -17,7 +18,9 @@
 
 #include "tests/ui/kit/GallerySnapshot.h"
 
+#include <QMovie>
 #include <QPushButton>
+#include <QWindow>
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
@@ -41,12 +44,21 @@ TEST_F(ShellGalleryTest, LoginFaces)
     snapshot(&window, "shell_login_idle.png");
 
     window.setLoginState(true);
-    QTest::qWait(200);
+    // The picture once the turning circle shows a frame.
+    CGifControl* turning = window.loadingGif();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return turning->isVisible() && turning->movie()->state() == QMovie::Running
+            && !turning->movie()->currentPixmap().isNull();
+    }, 10000));
     snapshot(&window, "shell_login_logging_in.png");
     window.setLoginState(false);
 
     window.onConfigBtnClicked();
-    QTest::qWait(CBaseLoginWnd::kSlideMs + 150);
+    // The picture once the server face has slid in.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (!window.slideAnimation() || window.slideAnimation()->state() == QAbstractAnimation::Stopped)
+            && window.configFace()->geometry().topLeft() == QPoint(0, 0);
+    }, 10000));
     snapshot(&window, "shell_login_server.png");
     EXPECT_EQ(window.configFace()->geometry().topLeft(), QPoint(0, 0));
 }
@@ -58,17 +70,25 @@ TEST_F(ShellGalleryTest, RememberedAccountsDropDown)
     env.globalConfig().addUser(L"alice", L"pw-a", true);
     CLoginWin window(true, QString());
     window.show();
+    // The drop-down runs its own loop: it is looked at there once it is on
+    // the display.
     bool shown = false;
-    QTimer::singleShot(300, [&shown] {
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* dropDown = qobject_cast<CUserNameSelWin*>(top); dropDown && dropDown->isVisible()) {
-                shown = true;
-                EXPECT_EQ(dropDown->itemCount(), 2);
-                snapshot(dropDown, "shell_login_accounts.png");
-                dropDown->close();
-            }
+            auto* dropDown = qobject_cast<CUserNameSelWin*>(top);
+            if (!dropDown || !dropDown->isVisible() || !dropDown->windowHandle()
+                || !dropDown->windowHandle()->isExposed())
+                continue;
+            look.stop();
+            shown = true;
+            EXPECT_EQ(dropDown->itemCount(), 2);
+            snapshot(dropDown, "shell_login_accounts.png");
+            dropDown->close();
         }
     });
+    look.start();
     window.onUserNameIconClicked();
     EXPECT_TRUE(shown);
 }
@@ -86,7 +106,7 @@ TEST_F(ShellGalleryTest, StoreNoticeOverTheLoginWindow)
                        "此前的聊天记录不会显示。"),
         true, false, true, QString(), QString());
     box.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 10000));
     snapshot(&box, "shell_store_notice.png");
     EXPECT_TRUE(box.okButton()->isVisible());
 }

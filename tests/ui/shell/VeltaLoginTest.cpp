@@ -5,6 +5,7 @@
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/support/MessagingPeer.h"
 #include "tests/support/ProcessScan.h"
+#include "tests/support/ScreenPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,13 +102,37 @@ protected:
         return QTest::qWaitFor([&] { return windowNames().contains("\"" + name + "\""); }, timeoutMs);
     }
 
-    static void screenshot(const QString& name)
+    // Where the viewable top-level window of that name lies on the display;
+    // empty when there is none.
+    static QRect windowArea(const QString& name)
     {
-        QTest::qWait(500);
+        QProcess info;
+        info.start("xwininfo", {"-name", name});
+        info.waitForFinished(5000);
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        if (!text.contains("IsViewable"))
+            return QRect();
+        const auto field = [&](const QString& key) {
+            return QRegularExpression(key + QStringLiteral(":\\s+(-?\\d+)")).match(text).captured(1).toInt();
+        };
+        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    }
+
+    // Saves the screen once the display shows the named window drawn (more
+    // than a few colours where it lies) and, with before given, changed from
+    // that picture by more than a blinking caret. Gives the window's picture.
+    static QImage screenshot(const QString& name, const QString& window, const QImage& before = QImage())
+    {
+        QImage shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QRect area = windowArea(window);
+            shown = area.isEmpty() ? QImage() : screenPixels(area);
+            return !shown.isNull() && colourCount(shown) > 8 && (before.isNull() || changedPixels(shown, before) > 200);
+        }, 30000)) << name.toStdString();
         QDir dir(QStringLiteral(VELTA_BINARY_DIR));
         dir.mkpath("gallery");
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-        EXPECT_TRUE(shot.save(dir.filePath("gallery/" + name)));
+        EXPECT_TRUE(screenPixels().save(dir.filePath("gallery/" + name)));
+        return shown;
     }
 
     QString logText() const
@@ -169,7 +195,7 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
 
     // The main window follows.
     ASSERT_TRUE(waitForWindow("Velta")) << windowNames().toStdString() << velta.readAll().toStdString();
-    screenshot("shell_velta_logged_in.png");
+    const QImage loggedIn = screenshot("shell_velta_logged_in.png", "Velta");
     EXPECT_FALSE(windowNames().contains("\"Velta-登录\""));
     EXPECT_FALSE(logText().contains("pw-Secret-77"));
 
@@ -179,8 +205,7 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
         {"type", "user"}, {"targetId", "u1"}, {"targetName", "Alice"}, {"callback", "0"}, {"read", false},
         {"msgType", 2}, {"message", QJsonObject{{"txt", "hello <b>Alice</b>"}}}};
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "request"}, {"id", "p1"}, {"data", text}}));
-    QTest::qWait(2000);
-    screenshot("shell_velta_pushed_text.png");
+    screenshot("shell_velta_pushed_text.png", "Velta", loggedIn);
 
     // Without a session bus nothing was launched beside the client, and
     // nothing stays once it is gone.
@@ -198,7 +223,7 @@ TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
     ASSERT_TRUE(waitForWindow("登录失败")) << windowNames().toStdString();
     EXPECT_TRUE(windowNames().contains("\"Velta-登录\"")) << "the login window stays";
     EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("用户名或密码错误"); }, 5000));
-    screenshot("shell_velta_wrong_password.png");
+    screenshot("shell_velta_wrong_password.png", "登录失败");
 }
 
 TEST(VeltaDisplayTest, WithoutADisplayTheProgramSaysSoAndExits)
