@@ -184,7 +184,7 @@ protected:
         for (int round = 0; round < 2; ++round) {
             const size_t before = ui->of(UiNotifyModule::CircleCounters).size();
             sower.requestCircle();
-            if (!QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, timeoutMs))
+            if (!QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, velta_test::waitLimitMs(timeoutMs)))
                 return false;
         }
         return true;

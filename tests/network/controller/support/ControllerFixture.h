@@ -195,7 +195,7 @@ protected:
                                       {"id", QStringLiteral("handled-so-far-%1").arg(++m_marks)}, {"code", "0000"},
                                       {"msg", ""}, {"data", QJsonObject{{"update", false}}}},
             BusinessNotifyKind::Received);
-        return QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, timeoutMs);
+        return QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > before; }, velta_test::waitLimitMs(timeoutMs));
     }
 
     // With the line recorder (initCore(true)): the send queue writes in the
@@ -209,7 +209,7 @@ protected:
         const bool written = QTest::qWaitFor([&] {
             const std::vector<QJsonObject> lines = sender.lines();
             return std::any_of(lines.begin(), lines.end(), [&](const QJsonObject& l) { return l.value("id") == id; });
-        }, timeoutMs);
+        }, velta_test::waitLimitMs(timeoutMs));
         sender.remove(id);
         sower.messageQueue()->removeRequest(id.toStdWString());
         sower.facade()->timeOut->unwatch(id.toStdWString());
