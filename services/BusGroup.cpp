@@ -314,19 +314,19 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
     const bool quitRemind = asked.value(QStringLiteral("quitRemind")).toBool(false);
     const std::wstring error = checkReply(reply);
     if (!error.empty()) {
-        // Only "the group no longer exists" (disbanded, or the user was
-        // taken out of it) is acted upon: the group leaves the conversation
-        // list and the store, and its open windows are told; its messages
-        // stay in their table.
+        // "0401"/"0402" are taken as "the group no longer exists": its
+        // conversation leaves the recent list, and an asking window is told.
+        // The stored group stays: "0401" is also the server's answer to
+        // other failures, and a group that really went leaves with its push
+        // or with the next group list.
         const ResultCode code = resultCodeFromText(reply.value(QStringLiteral("code")).toString());
         if (code != ResultCode::Code0401 && code != ResultCode::Code0402)
             return;
         if (quitRemind)
             postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"查询群聊", error);
         dropSession(groupId);
-        if (CDataCenter* store = dataCenter(); store && !groupId.empty())
-            store->deleteGroup(groupId);
-        postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
+        if (quitRemind)
+            postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
         return;
     }
     CDataCenter* store = dataCenter();

@@ -36,9 +36,9 @@ std::wstring selfId()
     return store ? store->currentUserId() : std::wstring();
 }
 
-// The push names the signed-in user among the people it invites (the one
-// who invited aside).
-bool invitesSelf(const QJsonObject& data)
+// The push names the signed-in user among the people it concerns (those
+// invited or taken out; the one who made the change aside).
+bool concernsSelf(const QJsonObject& data)
 {
     const std::wstring self = selfId();
     const std::wstring actor = textOf(data, "userId");
@@ -113,8 +113,21 @@ void CBusGroup::onQuitGroupPush(const QJsonObject& push)
 
 void CBusGroup::onMemberChangePush(const QJsonObject& push)
 {
-    groupIdFromPush(push, false);
+    const QJsonValue data = push.value(QStringLiteral("data"));
+    const bool takenOut = actionFromName(push.value(QStringLiteral("type")).toString()) == ActionCode::removeGroupMember
+        && data.isObject() && concernsSelf(data.toObject());
+    if (!takenOut) {
+        groupIdFromPush(push, false);
+        storeMemberNotice(push);
+        return;
+    }
+    // The signed-in user was taken out: the group is no longer theirs (the
+    // server would refuse to answer for it), so it goes as a removed group
+    // does, after the notice that says who took them out. The conversation
+    // stays in the recent list.
     storeMemberNotice(push);
+    const std::wstring groupId = groupIdFromPush(push, true);
+    postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
 }
 
 bool CBusGroup::storeNotice(const std::wstring& noticeId, const std::wstring& groupId, const std::wstring& sourceId,
@@ -171,7 +184,7 @@ void CBusGroup::storeMemberNotice(const QJsonObject& push)
             store->recentSessions().addSession(session);
             postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
         }
-    } else if (store && code == ActionCode::addGroupMember && invitesSelf(data)) {
+    } else if (store && code == ActionCode::addGroupMember && concernsSelf(data)) {
         // Invited into a group one has no conversation with yet: without an
         // entry the invitation could be found nowhere. The group's name
         // follows with the answer to the refresh asked above.

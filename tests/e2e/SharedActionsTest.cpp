@@ -351,17 +351,20 @@ TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusal
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_rights_admins.png")))),
         QString());
-    // demo2 manages the members, but the server keeps the owner in: the
-    // settings say why, and 朱明's row comes back.
+    // demo2 manages the members, the ordinary ones only: "删除" shows on
+    // their rows, not on the owner's or demo2's own.
     for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox onShowMembers"),
-             QStringLiteral("invoke CGroupSettingsBox onDelBtn"), QStringLiteral("invoke CGroupSettingsBox onItemDelClicked u014")})
+             QStringLiteral("invoke CGroupSettingsBox onDelBtn")})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
-    EXPECT_TRUE(boxSays(*demo2, QStringLiteral("是否删除成员朱明"), QStringLiteral("demo2_remove_owner_ask"))) << shown.toStdString();
-    EXPECT_TRUE(boxSays(*demo2, QStringLiteral("管理员只能移除普通成员"), QStringLiteral("demo2_remove_owner_refused")))
-        << shown.toStdString();
     EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_rights_members.txt"),
-        {QStringLiteral("row: u014 | 朱明"), QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, {}))
+        {QStringLiteral("row: u022 | 宋欣 | 删除"), QStringLiteral("row: u023 | 郑浩 | 删除"), QStringLiteral("row: u001 | 王伟 | 删除"),
+            QStringLiteral("row: u014 | 朱明"), QStringLiteral("row: u015 | 高超"), QStringLiteral("button: 添加"),
+            QStringLiteral("button: 删除")},
+        {QStringLiteral("row: u014 | 朱明 | 删除"), QStringLiteral("row: u015 | 高超 | 删除")}))
         << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_rights_members.png")))),
+        QString());
+    ASSERT_EQ(demo2->run(QStringLiteral("invoke CGroupSettingsBox onDelBtn")), QString());
 
     // demo1, the owner: 解散群组 and the administrators' 添加/删除; its own
     // 退出群组 is refused by the server, said in the settings, which stay open.
@@ -392,25 +395,42 @@ TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusal
 }
 
 // A group goes while demo2 has its conversation open: disbanded by demo1
-// (pushed), or demo2 taken out of it by demo1 (the group's next answer says
-// it is gone). demo2's window says so, refuses to send and keeps what demo2
-// typed; the group leaves demo2's store.
+// (pushed), demo2 taken out of it by demo1 (pushed), or taken out while
+// demo2's connection was down (the group list of its new login leaves the
+// group out). demo2's window says so, shows no members, refuses to send and
+// keeps what demo2 typed; the group leaves demo2's store. Invited back by
+// demo1, demo2 sends what it typed from the same window and demo1 gets it.
 TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
 {
     struct Case {
         QString name;
-        QString act; // demo1's line, %1 the group id
-        QString line; // what demo2's window then says
+        std::function<bool(const QString& groupId)> act;
+        bool removed; // demo1 took demo2 out and keeps the group
+        bool invitedBack;
     };
     const Case cases[] = {
-        {QStringLiteral("解散中的小组"), QStringLiteral("disband %1"), QStringLiteral("line: 该群聊已解散，或你已被移出该群聊")},
-        {QStringLiteral("调整中的小组"), QStringLiteral("members remove %1 ") + kDemo2,
-            QStringLiteral("line: 该群聊已解散，或你已被移出该群聊")},
+        {QStringLiteral("解散中的小组"),
+            [](const QString& groupId) { return demo1->run(QStringLiteral("disband ") + groupId).isEmpty(); }, false,
+            false},
+        {QStringLiteral("调整中的小组"),
+            [](const QString& groupId) {
+                return demo1->run(QStringLiteral("members remove %1 %2").arg(groupId, kDemo2)).isEmpty();
+            },
+            true, true},
+        {QStringLiteral("断线时的小组"),
+            [](const QString& groupId) {
+                return server->control(QJsonObject{{"cmd", "leavegroup"}, {"user", kDemo2}, {"group", groupId}})
+                           .value(QStringLiteral("removed")).toInt() == 1
+                    && server->control(QJsonObject{{"cmd", "drop"}, {"user", kDemo2}})
+                           .value(QStringLiteral("dropped")).toInt() > 0;
+            },
+            false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString tag = QString::number(++n);
+        const QString typed = QStringLiteral("还没发出的话") + tag;
         const QString groupId = demo1CreatesGroup(c.name);
         ASSERT_FALSE(groupId.isEmpty());
         // demo1 writes in it; demo2 gets the message, opens the group (its
@@ -420,36 +440,57 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
                  QStringLiteral("send")})
             ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, 60000)) << demo2->dumpRows().toStdString();
-        for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text 还没发出的话")})
+        for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + typed})
             ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
         }, 60000));
 
-        ASSERT_EQ(demo1->run(c.act.arg(groupId)), QString());
+        ASSERT_TRUE(c.act(groupId));
         QString shown;
         EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_gone_%1.txt").arg(tag)),
-            [&](const QString& listing) { return listing.contains(c.line); }, &shown))
+            [&](const QString& listing) {
+                return hasAll(listing, {QStringLiteral("line: 该群聊已解散，或你已被移出该群聊"), QStringLiteral("members: 群成员(0)")});
+            },
+            &shown))
             << shown.toStdString();
         ASSERT_EQ(demo2->run(QStringLiteral("send")), QString());
         EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_gone_send_%1.txt").arg(tag)),
             [&](const QString& listing) {
                 return listing.contains(QStringLiteral("tip: 你已不在该群聊中，无法发送消息"))
-                    && listing.contains(QStringLiteral("editor: 还没发出的话"));
+                    && listing.contains(QStringLiteral("editor: ") + typed);
             },
             &shown))
             << shown.toStdString();
         EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_gone_%1.png").arg(tag))), QString());
-        EXPECT_FALSE(demo2->findRow(QStringLiteral("还没发出的话"))) << "nothing was stored to send";
+        EXPECT_FALSE(demo2->findRow(typed)) << "nothing was stored to send";
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
         }, 60000));
         // demo1 keeps the group it removed demo2 from, without demo2.
-        if (c.act.startsWith(QLatin1String("members"))) {
+        if (c.removed) {
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 const QString members = demo1->column(QStringLiteral("select members from Groups where id=?"), groupId).join(',');
                 return members.contains(QStringLiteral("u022")) && !members.contains(kDemo2);
             }, 60000));
+        }
+        if (c.invitedBack) {
+            // demo1 invites demo2 again: demo2's window, still on screen,
+            // lists the members and sends again.
+            ASSERT_EQ(demo1->run(QStringLiteral("members add %1 %2").arg(groupId, kDemo2)), QString());
+            EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_back_%1.txt").arg(tag)),
+                [&](const QString& listing) { return listing.contains(QStringLiteral("members: 群成员(3)")); }, &shown))
+                << shown.toStdString();
+            ASSERT_EQ(demo2->run(QStringLiteral("send")), QString());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(typed); }, 60000)) << demo1->dumpRows().toStdString();
+            EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_back_send_%1.txt").arg(tag)),
+                [&](const QString& listing) {
+                    return listing.contains(QStringLiteral("editor: \n")) && !listing.contains(QStringLiteral("tip: 你已不在"));
+                },
+                &shown))
+                << shown.toStdString();
+            EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_back_%1.png").arg(tag))), QString());
+            EXPECT_FALSE(demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty());
         }
         ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
     }

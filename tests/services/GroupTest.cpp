@@ -309,42 +309,48 @@ TEST_F(GroupTest, QueryRepliesRefreshOrReportAGroupThatIsGone)
     ASSERT_TRUE(data().getGroup(L"g1", stored));
     EXPECT_EQ(stored.sort, 3) << "kept its place";
 
-    // Gone (disbanded, or the user taken out of it), asked without remind:
-    // no tip, but the conversation and the stored group leave, and the
-    // windows are told.
-    size_t from = ui->events.size();
-    ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0402", "群已解散"), 1));
-    groups().refreshGroup(L"g1");
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, 10000, from));
-    ASSERT_TRUE(handledSoFar());
-    EXPECT_EQ(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}, from),
-        (std::vector<int>{UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}));
-    EXPECT_FALSE(data().getGroup(L"g1", stored));
-    EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"g1");
-
-    // Gone, asked with remind: tip, conversation (when listed), removed.
-    addSession(L"g1", 100);
-    from = ui->events.size();
-    ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0401", "群已解散"), 1));
-    groups().queryGroup(L"g1", L"", L"", L"", true);
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, 10000, from));
-    EXPECT_EQ(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}, from),
-        (std::vector<int>{UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}));
-    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text, L"查询群聊");
-    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"群已解散");
-
-    // Any other failure: nothing.
-    addSession(L"g1", 100);
-    from = ui->events.size();
-    ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0500", "busy"), 1));
-    groups().queryGroup(L"g1", L"", L"", L"", true);
-    ASSERT_TRUE(waitSent("queryGroup", 3));
-    ASSERT_TRUE(handledSoFar());
-    EXPECT_TRUE(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved,
-                              UiNotifyModule::GroupChanged},
-        from)
-                    .empty());
-    EXPECT_TRUE(hasSession(L"g1"));
+    // "0401"/"0402" take the conversation out of the recent list; asked
+    // with remind, a tip and the removal are posted too. The stored group
+    // stays: "0401" also answers other failures of a group the user is
+    // still in. Any other failure changes nothing.
+    struct Case
+    {
+        const char* code;
+        const char* msg;
+        bool remind;
+        std::vector<int> posted;
+    };
+    const std::vector<Case> failures = {
+        {"0402", "群已解散", false, {UiNotifyModule::SessionRemoved}},
+        {"0401", "系统繁忙", false, {UiNotifyModule::SessionRemoved}},
+        {"0401", "群已解散", true, {UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved}},
+        {"0500", "busy", true, {}},
+    };
+    int asked = 1;
+    for (const Case& c : failures) {
+        SCOPED_TRACE(std::string(c.code) + (c.remind ? " remind" : ""));
+        addSession(L"g1", 100);
+        const size_t from = ui->events.size();
+        ASSERT_TRUE(msgPeer.reply("queryGroup", refused(c.code, c.msg), 1));
+        if (c.remind)
+            groups().queryGroup(L"g1", L"", L"", L"", true);
+        else
+            groups().refreshGroup(L"g1");
+        ASSERT_TRUE(waitSent("queryGroup", ++asked));
+        ASSERT_TRUE(handledSoFar());
+        EXPECT_EQ(modulesIn({UiNotifyModule::Tip, UiNotifyModule::SessionRemoved, UiNotifyModule::GroupRemoved,
+                                UiNotifyModule::GroupChanged},
+                      from),
+            c.posted);
+        EXPECT_EQ(hasSession(L"g1"), c.posted.empty());
+        ASSERT_TRUE(data().getGroup(L"g1", stored)) << "the stored group stays";
+        EXPECT_EQ(stored.name, L"Renamed");
+        if (c.remind && !c.posted.empty()) {
+            EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text, L"查询群聊");
+            EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, QString(c.msg).toStdWString());
+            EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"g1");
+        }
+    }
 }
 
 TEST_F(GroupTest, ModifyAndSettingsRepliesUpdateGroupAndConversation)
@@ -535,6 +541,54 @@ TEST_F(GroupTest, AnInvitationOfTheUserGivesTheGroupItsConversation)
     EXPECT_EQ(session.desc, L"\"Bob\" 邀请 \"你、Carol\" 加入群聊");
     EXPECT_EQ(session.time, 7000);
     EXPECT_EQ(ui->of(UiNotifyModule::SessionAdded).back().text, L"g2");
+}
+
+// A removal push that names the signed-in user lets the group go as a
+// removed group does (store, windows told after the notice; the
+// conversation stays) without asking for it; one that names only others
+// asks for the new members and keeps the group.
+TEST_F(GroupTest, ARemovalOfTheUserLetsTheGroupGoAndOneOfOthersAsksForIt)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    struct Case
+    {
+        QJsonArray members; // the one who removes first, as the server sends them
+        bool gone;
+    };
+    const std::vector<Case> cases = {
+        {{person("u2", "Bob"), person("u3", "Carol")}, false},
+        {{person("u2", "Bob"), person("u3", "Carol"), person("u1", "Alice")}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gone ? "the user" : "others");
+        const QString id = "r" + QString::number(++n);
+        storeGroup(L"g1", L"One");
+        addSession(L"g1", 100);
+        const int asked = sent("queryGroup").size();
+        const size_t from = ui->events.size();
+        ASSERT_TRUE(push("removeGroupMember",
+            QJsonObject{{"groupId", "g1"}, {"id", id}, {"time", 9000.0}, {"userId", "u2"}, {"userName", "Bob"},
+                {"names", "Carol"}, {"members", c.members}},
+            "e" + id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText(L"g1", id.toStdWString()) != L"(none)"; }, 10000));
+        if (c.gone) {
+            ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, 10000, from));
+            EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"g1");
+        } else {
+            ASSERT_TRUE(waitSent("queryGroup", asked + 1));
+        }
+        ASSERT_TRUE(handledSoFar());
+        EXPECT_EQ(modulesIn({UiNotifyModule::MessageAdded, UiNotifyModule::GroupRemoved, UiNotifyModule::SessionRemoved},
+                      from),
+            c.gone ? (std::vector<int>{UiNotifyModule::MessageAdded, UiNotifyModule::GroupRemoved})
+                   : std::vector<int>{UiNotifyModule::MessageAdded});
+        EXPECT_EQ(sent("queryGroup").size(), asked + (c.gone ? 0 : 1));
+        CGroup stored;
+        EXPECT_EQ(data().getGroup(L"g1", stored), !c.gone);
+        EXPECT_TRUE(hasSession(L"g1"));
+    }
 }
 
 TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAlone)

@@ -37,6 +37,11 @@ server towards a logged-in client. Without the option nothing here runs.
   {"cmd":"drop","user":U}
       Closes every connection of U, as a network that fails would; the
       client logs in again on a new one. Answers {"ok":true,"dropped":n}.
+  {"cmd":"leavegroup","user":U,"group":G}
+      Takes U out of group G and tells nobody, as a change whose push was
+      lost while U's network was down: U learns of it only from the group
+      list at its next login ("drop" makes one). Answers
+      {"ok":true,"removed":n}.
   {"cmd":"uploads","refuse":B}
       With B true every new upload is refused (as a full or broken file server
       refuses it), until B false. Answers {"ok":true}.
@@ -216,6 +221,8 @@ class TestControl:
             for conn in conns:
                 conn.close()
             return {"ok": True, "dropped": len(conns)}
+        if name == "leavegroup":
+            return {"ok": True, "removed": len(self.state.remove_members(cmd["group"], [cmd["user"]]))}
         if name == "uploads":
             self.state.refuse_uploads = bool(cmd.get("refuse"))
             return {"ok": True}

@@ -20,6 +20,7 @@
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/RemoteDesktopSide.h"
 #include "ui/chat/SearchGroupMemberWin.h"
+#include "ui/chat/SessionOperTip.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/chat/SessionView.h"
@@ -468,6 +469,16 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
             auto* group = uiPayload<CGroup>(module, subCode, payload);
             if (!group || group->id != id || !isGroup())
                 return;
+            // Listed as a member again (invited back after being taken
+            // out): the window may send again.
+            if (m_groupGone && listsCurrentUser(*group)) {
+                m_groupGone = false;
+                CSessionOperTip* tip = messageView()->bottomTip();
+                if (tip && tip->text() == goneTipText())
+                    tip->hide();
+            }
+            if (m_groupGone)
+                return;
             m_conversation.name = group->name;
             setTitle(q(group->name));
             setTitleCount(group->count);
@@ -569,7 +580,7 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
     }
     case M::MembersAdded:
     case M::MembersRemoved:
-        if (subCode == 2 && text == id)
+        if (subCode == 2 && text == id && !m_groupGone)
             updateMembers(nullptr);
         return;
     case M::GroupRemoved:
@@ -597,6 +608,10 @@ void CSessionWin::showGroupGone(int module)
     if (m_groupGone)
         return;
     m_groupGone = true;
+    // The members are no longer the user's to see.
+    memberList()->clear();
+    memberCountLabel()->setText(QStringLiteral("群成员(0)"));
+    setTitleCount(0);
     CMessage line;
     line.time = QDateTime::currentMSecsSinceEpoch();
     line.targetId = m_conversation.id;
@@ -608,11 +623,28 @@ void CSessionWin::showGroupGone(int module)
     appendMessage(line);
 }
 
+QString CSessionWin::goneTipText()
+{
+    return QStringLiteral("你已不在该群聊中，无法发送消息");
+}
+
+bool CSessionWin::listsCurrentUser(const CGroup& group)
+{
+    CUser me;
+    if (!windowControls().account().getCurrentUser(me) || me.id.empty())
+        return false;
+    for (const CGroupMember* member : group.members) {
+        if (member && member->id == me.id)
+            return true;
+    }
+    return false;
+}
+
 bool CSessionWin::refuseWhileGroupGone()
 {
     if (!m_groupGone)
         return false;
-    messageView()->showBottomTip(QStringLiteral("你已不在该群聊中，无法发送消息"), FailTipMs);
+    messageView()->showBottomTip(goneTipText(), FailTipMs);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 class CFileInfo;
+class CGroup;
 class CGroupMember;
 class CMenu;
 class QMenu;
@@ -170,10 +171,13 @@ private:
     void stopFlash();
     void showUnavailable();
     // The group is no longer the user's (disbanded, taken out of it, or
-    // left): a line in the view says so, and sending is refused with a tip
-    // that keeps what was typed in the editor. False when sending may go on.
+    // left): a line in the view says so, the member panel empties, and
+    // sending is refused with a tip that keeps what was typed in the editor
+    // (false when sending may go on), until the group lists the user again.
     void showGroupGone(int module);
     bool refuseWhileGroupGone();
+    static bool listsCurrentUser(const CGroup& group);
+    static QString goneTipText();
     void updateHotKeyTips();
     bool contextMessage(CMessage& out);
     // Asks where to save the message's attachment and copies or downloads

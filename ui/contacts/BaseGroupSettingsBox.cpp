@@ -444,7 +444,7 @@ void CBaseGroupSettingsBox::onDelBtn()
 void CBaseGroupSettingsBox::setDeleteMode(bool on)
 {
     for (CCommonListItem* row : m_memberList->items())
-        showRowDelete(row, on && !isRowPending(row));
+        showRowDelete(row, on && !isRowPending(row) && mayRemoveRow(row->id()));
     m_deleteMode = on;
 }
 
@@ -457,7 +457,7 @@ void CBaseGroupSettingsBox::showRowDelete(CCommonListItem* row, bool visible)
 bool CBaseGroupSettingsBox::isRowDeleteShown(CCommonListItem* row)
 {
     auto* head = qobject_cast<CSimpleHeadItem*>(row);
-    return head && head->delButton() && !head->delButton()->isHidden();
+    return head && head->isDelButtonShown();
 }
 
 bool CBaseGroupSettingsBox::isRowPending(CCommonListItem* row)
@@ -481,7 +481,7 @@ void CBaseGroupSettingsBox::onItemDelClicked(const QString& id)
 
 void CBaseGroupSettingsBox::onItemChick(CCommonListItem* row)
 {
-    if (!row || !m_deleteMode || isRowPending(row))
+    if (!row || !m_deleteMode || isRowPending(row) || !mayRemoveRow(row->id()))
         return;
     const QString id = row->id();
     if (m_pageMode == MemberPage) {

@@ -107,6 +107,12 @@ public slots:
     void onItemDelClicked(const QString& id);
 
 protected:
+    // Whether the row of the current list offers "删除" in delete mode.
+    virtual bool mayRemoveRow(const QString& id) const
+    {
+        (void)id;
+        return true;
+    }
     // True when the removal was asked of the server.
     virtual bool confirmDelMember(const QString& id);
     virtual bool confirmDelAdmin(const QString& id);

@@ -118,7 +118,7 @@ void CGroupSettingsBox::fillMembers()
             row->setId(id);
             row->setBottomLine(true);
             list->addItem(row);
-            showRowDelete(row, isDeleteMode());
+            showRowDelete(row, isDeleteMode() && mayRemoveRow(id));
         }
         row->setText(q(member->name));
         row->setAvatar(id, 0);
@@ -226,6 +226,15 @@ bool CGroupSettingsBox::confirmDelAdmin(const QString& id)
     groupContacts().delGroupAdmin(m_groupId.toStdWString(), oneId(id));
     m_removingAdmins.insert(id);
     return true;
+}
+
+bool CGroupSettingsBox::mayRemoveRow(const QString& id) const
+{
+    // An administrator the owner named takes out ordinary members only,
+    // as the server allows: not the owner, another administrator or itself.
+    if (pageMode() != MemberPage || m_role != CGroupMember::kAdminRole)
+        return true;
+    return !CGroupMember::managesGroup(m_group->memberRole(id.toStdWString()));
 }
 
 int CGroupSettingsBox::adminsStaying() const
@@ -356,7 +365,7 @@ void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text
         for (CCommonListItem* row : memberList()->items()) {
             if (isRowPending(row) && !removing.contains(row->id())) {
                 setRowPending(row, false);
-                showRowDelete(row, isDeleteMode());
+                showRowDelete(row, isDeleteMode() && mayRemoveRow(row->id()));
             }
         }
         if (!text2.empty())

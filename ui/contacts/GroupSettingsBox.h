@@ -48,6 +48,7 @@ public slots:
     void onDataAction(bool checked);
 
 protected:
+    bool mayRemoveRow(const QString& id) const override;
     bool confirmDelMember(const QString& id) override;
     bool confirmDelAdmin(const QString& id) override;
     void addMembersClicked() override;

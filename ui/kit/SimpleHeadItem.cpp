@@ -356,6 +356,11 @@ CPushButton* CSimpleHeadItem::delButton()
     return m_delButton;
 }
 
+bool CSimpleHeadItem::isDelButtonShown() const
+{
+    return m_delButton && !m_delButton->isHidden();
+}
+
 CPushButton* CSimpleHeadItem::acceptButton()
 {
     ensureAcceptButton();

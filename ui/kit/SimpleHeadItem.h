@@ -45,6 +45,8 @@ public:
     void resetTipPos();
 
     CPushButton* delButton();
+    // Whether the delete button is made and not hidden (makes nothing).
+    bool isDelButtonShown() const;
     CPushButton* acceptButton();
     CNewMsgTipBox* badge();
     CRedDot* redDot();

@@ -1,6 +1,7 @@
 #include "ui/shell/ConversationBox.h"
 
 #include "foundation/TimeUtil.h"
+#include "model/Group.h"
 #include "model/Message.h"
 #include "model/MsgAttach.h"
 #include "model/Session.h"
@@ -193,6 +194,20 @@ void CConversationBox::onCurrentItemChanged(const QString& current, const QStrin
 
 bool CConversationBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Hide && !m_leaving.isEmpty()) {
+        // Hidden on purpose (another conversation chosen, the split window
+        // closed), not with the main window: its row goes once the change
+        // that hid it is over.
+        if (auto* window = qobject_cast<CMsgShowWin*>(watched); window && window->isHidden()) {
+            const QString id = window->id();
+            QMetaObject::invokeMethod(
+                this, [this, id, guarded = QPointer<CMsgShowWin>(window)] {
+                    if (!guarded || guarded->isHidden())
+                        removeLeavingRow(id);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if (event->type() == QEvent::ContextMenu && watched == getMainList()->viewport()) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         m_contextRow = getMainList()->itemAt(menuEvent->pos());
@@ -256,6 +271,7 @@ void CConversationBox::deleteSession(CCommonListItem* row)
     if (!row)
         return;
     const QString id = row->id();
+    m_leaving.remove(id);
     if (CMsgShowWinManager* manager = winManager())
         manager->hideWin(id);
     CCommonList* list = getMainList();
@@ -277,6 +293,26 @@ void CConversationBox::removeSessionById(const QString& id)
 {
     if (CCommonListItem* row = getMainList()->itemById(id))
         deleteSession(row);
+}
+
+void CConversationBox::removeWhenWindowGoes(const QString& id)
+{
+    // A group that is gone leaves the list, but not from under the person's
+    // eyes: the window tells what became of the group.
+    CMsgShowWinManager* manager = winManager();
+    CMsgShowWin* window = manager ? manager->findWin(id) : nullptr;
+    if (!window || !window->isVisible()) {
+        removeSessionById(id);
+        return;
+    }
+    m_leaving.insert(id);
+    window->installEventFilter(this);
+}
+
+void CConversationBox::removeLeavingRow(const QString& id)
+{
+    if (m_leaving.remove(id))
+        removeSessionById(id);
 }
 
 void CConversationBox::onDropItem(const QString& id)
@@ -360,8 +396,10 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
         return;
     switch (module) {
     case UiNotifyModule::SessionAdded:
-        if (CSession* session = uiPayload<CSession>(module, subCode, payload))
+        if (CSession* session = uiPayload<CSession>(module, subCode, payload)) {
+            m_leaving.remove(QString::fromStdWString(session->id)); // back in the recent list
             placeSessionItem(updateSessionItem(session), *session);
+        }
         break;
     case UiNotifyModule::SessionsChanged:
         if (CSession* session = uiPayload<CSession>(module, subCode, payload)) {
@@ -369,17 +407,16 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
                 getMainList()->setItemReserved(row, session->top != 0);
         }
         break;
-    case UiNotifyModule::SessionRemoved: {
-        // A group that is gone leaves the list, but not from under the
-        // person's eyes: a conversation whose window is on screen stays
-        // until it is left, and the window tells what became of the group.
-        const QString id = QString::fromStdWString(text);
-        CMsgShowWinManager* manager = winManager();
-        CMsgShowWin* window = manager ? manager->findWin(id) : nullptr;
-        if (!window || !window->isVisible())
-            removeSessionById(id);
+    case UiNotifyModule::SessionRemoved:
+        removeWhenWindowGoes(QString::fromStdWString(text));
         break;
-    }
+    case UiNotifyModule::GroupRemoved:
+    case UiNotifyModule::GroupQuit:
+        // The answer to the user's own disband or quit carries the group
+        // record; the user asked for it to go.
+        if (uiPayload<CGroup>(module, subCode, payload))
+            removeLeavingRow(QString::fromStdWString(text));
+        break;
     case UiNotifyModule::MessageReceived:
     case UiNotifyModule::MessageAcked:
         if (CMessage* message = uiPayload<CMessage>(module, subCode, payload)) {

@@ -3,6 +3,8 @@
 #include "network/UIObserverManager.h"
 #include "ui/shell/panes/BaseConversationBox.h"
 
+#include <QSet>
+
 class CComplexHeadItem;
 class CSession;
 
@@ -66,6 +68,14 @@ protected:
 
 private:
     CComplexHeadItem* rowById(const QString& id) const;
+    // A conversation that left the recent list while its window is on
+    // screen keeps its row until the window goes (another conversation
+    // chosen, the split window closed), or at once when the user's own
+    // quit or disband was answered.
+    void removeWhenWindowGoes(const QString& id);
+    void removeLeavingRow(const QString& id);
+
+    QSet<QString> m_leaving;
 
     CComplexHeadItem* m_draftRow = nullptr;
     CComplexHeadItem* m_restoreRow = nullptr;

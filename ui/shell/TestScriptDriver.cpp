@@ -136,6 +136,8 @@ QString shownContent(CSessionWin* win)
         lines << QStringLiteral("line: ") + item->text();
     if (view && view->bottomTip() && view->bottomTip()->isVisible())
         lines << QStringLiteral("tip: ") + view->bottomTip()->text();
+    if (QLabel* count = win->memberCountLabel(); count && count->isVisibleTo(win))
+        lines << QStringLiteral("members: ") + count->text();
     lines << QStringLiteral("editor: ") + win->msgEdit()->toPlainText();
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
@@ -188,13 +190,17 @@ CMsgHistoryWin* openHistoryWin()
     return nullptr;
 }
 
-// The shown rows of a shown list, "row: <id> | <text>" each.
+// The shown rows of a shown list, "row: <id> | <text>" each, followed by
+// " | 删除" where the row offers its delete button.
 void appendShownRows(CCommonList* list, QStringList& lines)
 {
     for (int i = 0; list && list->isVisible() && i < list->count(); ++i) {
         CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
-        if (row)
-            lines << QStringLiteral("row: %1 | %2").arg(row->id(), row->text());
+        if (!row)
+            continue;
+        auto* head = qobject_cast<CSimpleHeadItem*>(row);
+        const bool deletable = head && head->isDelButtonShown();
+        lines << QStringLiteral("row: %1 | %2%3").arg(row->id(), row->text(), deletable ? QStringLiteral(" | 删除") : QString());
     }
 }
 

@@ -714,6 +714,59 @@ TEST_F(SessionWinTest, AGroupThatIsGoneSaysSoAndKeepsWhatWasTyped)
     }
 }
 
+// A gone group's window shows no members. It is hidden and used again, so
+// once the group lists the user again (invited back) it sends and shows the
+// members again; news of the group that does not list the user changes
+// nothing.
+TEST_F(SessionWinTest, AGoneGroupShowsNoMembersUntilItListsTheUserAgain)
+{
+    controls.accountFake.currentUser.id = L"me";
+    auto win = open(QStringLiteral("grp"));
+    ASSERT_EQ(win->memberList()->count(), 3);
+    win->notify(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, L"grp", L"", nullptr);
+    EXPECT_EQ(win->memberList()->count(), 0);
+    EXPECT_EQ(win->memberCountLabel()->text(), QStringLiteral("群成员(0)"));
+    EXPECT_EQ(win->titleLabel()->text(), QStringLiteral("项目组"));
+
+    const auto groupOf = [](std::initializer_list<const wchar_t*> ids) {
+        CGroup group;
+        group.id = L"grp";
+        group.name = L"项目组";
+        group.count = static_cast<int>(ids.size());
+        for (const wchar_t* id : ids) {
+            auto* member = new CGroupMember;
+            member->id = id;
+            member->name = std::wstring(L"名") + id;
+            group.members.push_back(member);
+        }
+        return group;
+    };
+    const auto sendsText = [&](const QString& text) {
+        chat().calls.clear();
+        win->msgEdit()->setPlainText(text);
+        win->onBtnSendClicked(false);
+        return chat().count("sendText") == 1;
+    };
+    // The group as others still see it, and members changed without the user.
+    CGroup without = groupOf({L"u-张三丰", L"u-李四"});
+    controls.contactsFake.groups = {without};
+    win->notify(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, L"grp", L"", &without);
+    win->notify(UiNotifyModule::MembersRemoved, UiNotifyResult::Succeeded, L"grp", L"", &without);
+    EXPECT_EQ(win->memberList()->count(), 0);
+    EXPECT_FALSE(sendsText(QStringLiteral("还不行")));
+
+    // Invited back: the answer for the group lists the user.
+    CGroup with = groupOf({L"u-张三丰", L"u-李四", L"me"});
+    controls.contactsFake.groups = {with};
+    ASSERT_TRUE(win->messageView()->bottomTip() && win->messageView()->bottomTip()->isVisible());
+    win->notify(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, L"grp", L"", &with);
+    EXPECT_FALSE(win->messageView()->bottomTip()->isVisible()) << "the refusal no longer holds";
+    EXPECT_EQ(win->memberList()->count(), 3);
+    EXPECT_EQ(win->memberCountLabel()->text(), QStringLiteral("群成员(3)"));
+    EXPECT_EQ(win->titleLabel()->text(), QStringLiteral("项目组(3)"));
+    EXPECT_TRUE(sendsText(QStringLiteral("我回来了")));
+}
+
 TEST_F(SessionWinTest, SendingFilesByConversationKind)
 {
     const QString file = dirs.path() + QStringLiteral("/a.docx");

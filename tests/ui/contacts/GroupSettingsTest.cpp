@@ -362,6 +362,69 @@ TEST_F(GroupSettingsFixture, ARemovedMemberStaysUntilTheServerAgreesAndARefusalI
     EXPECT_EQ(rowIds(), (QStringList{"me", "u1", "u3"}));
 }
 
+// On the member page "删除" is offered on the rows the user may take out, as
+// the server rules: the owner may take out anyone, an administrator the
+// owner named only ordinary members (not the owner, another administrator
+// or itself). A row not offered asks nothing and sends nothing.
+TEST_F(GroupSettingsFixture, DeleteIsOfferedOnlyOnTheRowsTheUserMayTakeOut)
+{
+    struct Case
+    {
+        const char* name;
+        int myRole;
+        QStringList offered;
+    };
+    const std::vector<Case> cases = {
+        {"owner", 1, {"me", "u1", "u2", "u3", "u4"}},
+        {"administrator named by the owner", 2, {"u3", "u4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contacts().clear();
+        open(makeGroup(L"g1", {{L"me", L"我", c.myRole}, {L"u1", L"张三", c.myRole == 1 ? 2 : 1},
+                                  {L"u2", L"李四", 2}, {L"u3", L"王五", 0}, {L"u4", L"赵六", 3}}));
+        box->onShowMembers();
+        box->deleteButton()->click();
+        ASSERT_TRUE(box->isDeleteMode());
+        QStringList offered;
+        for (CCommonListItem* row : box->memberList()->items()) {
+            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
+                offered << row->id();
+        }
+        EXPECT_EQ(offered, c.offered);
+        // A refill while deleting offers the same.
+        CGroup again = makeGroup(L"g1", {{L"me", L"我", c.myRole}, {L"u1", L"张三", c.myRole == 1 ? 2 : 1},
+                                            {L"u2", L"李四", 2}, {L"u3", L"王五", 0}, {L"u4", L"赵六", 3}, {L"u5", L"钱七", 0}});
+        contacts().groups = {again};
+        box->notify(M::MembersAdded, kOk, L"g1", L"", &again);
+        offered.clear();
+        for (CCommonListItem* row : box->memberList()->items()) {
+            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
+                offered << row->id();
+        }
+        EXPECT_EQ(offered, c.offered + QStringList{"u5"});
+        for (const QString& id : {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("me")}) {
+            if (c.offered.contains(id))
+                continue;
+            // A box that asks anyway is read and cancelled.
+            QString asked;
+            QTimer::singleShot(0, [&asked] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* shown = qobject_cast<CMessageBox*>(w);
+                    if (shown && shown->isVisible()) {
+                        asked = shown->textLabel()->fullText();
+                        shown->onCancelClick();
+                    }
+                }
+            });
+            box->onItemDelClicked(id);
+            QApplication::processEvents();
+            EXPECT_EQ(asked, QString()) << id.toStdString();
+        }
+        EXPECT_EQ(contacts().count("removeGroupMember"), 0);
+    }
+}
+
 TEST_F(GroupSettingsFixture, NotificationsRefillOnlyThisGroupsOpenMemberPage)
 {
     open(makeGroup(L"g1", kMembers));

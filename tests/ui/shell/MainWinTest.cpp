@@ -5,6 +5,7 @@
 
 #include "model/CircleMessage.h"
 #include "model/DataList.h"
+#include "model/Group.h"
 #include "model/Message.h"
 #include "model/Photo.h"
 #include "model/MsgAttach.h"
@@ -58,6 +59,8 @@
 #include <QMenu>
 #include <QMovie>
 #include <QTest>
+
+#include <functional>
 
 namespace
 {
@@ -423,6 +426,72 @@ TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
     EXPECT_TRUE(box->detailArea()->widgetById("logo")->isVisibleTo(box));
     EXPECT_EQ(controls.chatFake.count("removeSession"), 1);
     EXPECT_EQ(rowIds(), (QStringList{"a", "c"}));
+}
+
+// A group conversation that leaves the recent list while its window is on
+// screen keeps its row until the window goes, or until the user's own quit
+// or disband is answered (that answer carries the group record); news that
+// the group went without one (another person's doing) leaves the window in
+// view, and a conversation back in the recent list stays.
+TEST_F(MainWinTest, AConversationGoneUnderItsOpenWindowLeavesWhenTheWindowGoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CConversationBox*)> then;
+        bool rowGoes;
+    };
+    CGroup answered; // the empty record of a removal
+    const auto told = [this](int module, CGroup* record) {
+        return [this, module, record](CConversationBox*) {
+            post(module, UiNotifyResult::Succeeded, record, L"g");
+        };
+    };
+    const auto chooseOther = [](CConversationBox* box) {
+        box->getMainList()->setCurrentItemById("a");
+        box->onItemClicked(box->getMainList()->itemById("a"));
+    };
+    const std::vector<Case> cases = {
+        {"another conversation chosen", chooseOther, true},
+        {"own quit answered", told(UiNotifyModule::GroupQuit, &answered), true},
+        {"own disband answered", told(UiNotifyModule::GroupRemoved, &answered), true},
+        {"disbanded by another", told(UiNotifyModule::GroupRemoved, nullptr), false},
+        {"back in the recent list, then another chosen",
+            [&](CConversationBox* box) {
+                CSession back = session(L"g", 1);
+                post(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, &back);
+                chooseOther(box);
+            },
+            false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
+        wins.clear();
+        window.reset();
+        CZUMainWin& win = open();
+        CConversationBox* box = win.conversationBox();
+        CCommonList* list = box->getMainList();
+        list->setCurrentItemById("g");
+        box->onItemClicked(list->itemById("g"));
+        ASSERT_TRUE(wins.count("g"));
+        ASSERT_TRUE(wins["g"]->isVisible());
+
+        post(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, nullptr, L"g");
+        EXPECT_TRUE(rowIds().contains("g")) << "not from under the person's eyes";
+        EXPECT_TRUE(wins["g"]->isVisible());
+        c.then(box);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(!rowIds().contains("g"), c.rowGoes) << rowIds().join(',').toStdString();
+        EXPECT_TRUE(rowIds().contains("a"));
+    }
+
+    // A conversation whose window is not on screen leaves at once.
+    controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
+    window.reset();
+    open();
+    post(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, nullptr, L"g");
+    EXPECT_EQ(rowIds(), QStringList{"a"});
 }
 
 // The animations of every widget of the program that run now although
