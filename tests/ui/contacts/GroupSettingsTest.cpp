@@ -378,31 +378,30 @@ TEST_F(GroupSettingsFixture, DeleteIsOfferedOnlyOnTheRowsTheUserMayTakeOut)
         {"owner", 1, {"me", "u1", "u2", "u3", "u4"}},
         {"administrator named by the owner", 2, {"u3", "u4"}},
     };
+    const auto offered = [this] {
+        QStringList ids;
+        for (CCommonListItem* row : box->memberList()->items()) {
+            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
+                ids << row->id();
+        }
+        return ids;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         contacts().clear();
-        open(makeGroup(L"g1", {{L"me", L"我", c.myRole}, {L"u1", L"张三", c.myRole == 1 ? 2 : 1},
-                                  {L"u2", L"李四", 2}, {L"u3", L"王五", 0}, {L"u4", L"赵六", 3}}));
+        std::vector<Member> members = {{L"me", L"我", c.myRole}, {L"u1", L"张三", c.myRole == 1 ? 2 : 1},
+            {L"u2", L"李四", 2}, {L"u3", L"王五", 0}, {L"u4", L"赵六", 3}};
+        open(makeGroup(L"g1", members));
         box->onShowMembers();
         box->deleteButton()->click();
         ASSERT_TRUE(box->isDeleteMode());
-        QStringList offered;
-        for (CCommonListItem* row : box->memberList()->items()) {
-            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
-                offered << row->id();
-        }
-        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(offered(), c.offered);
         // A refill while deleting offers the same.
-        CGroup again = makeGroup(L"g1", {{L"me", L"我", c.myRole}, {L"u1", L"张三", c.myRole == 1 ? 2 : 1},
-                                            {L"u2", L"李四", 2}, {L"u3", L"王五", 0}, {L"u4", L"赵六", 3}, {L"u5", L"钱七", 0}});
+        members.push_back({L"u5", L"钱七", 0});
+        CGroup again = makeGroup(L"g1", members);
         contacts().groups = {again};
         box->notify(M::MembersAdded, kOk, L"g1", L"", &again);
-        offered.clear();
-        for (CCommonListItem* row : box->memberList()->items()) {
-            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
-                offered << row->id();
-        }
-        EXPECT_EQ(offered, c.offered + QStringList{"u5"});
+        EXPECT_EQ(offered(), c.offered + QStringList{"u5"});
         for (const QString& id : {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("me")}) {
             if (c.offered.contains(id))
                 continue;
