@@ -25,9 +25,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 TEST(NewMsgTipBox, CountGivesWidthTextAndVisibility)
 {
@@ -50,6 +54,74 @@ TEST(NewMsgTipBox, CountGivesWidthTextAndVisibility)
         EXPECT_EQ(badge->width(), c.width) << c.count;
         EXPECT_EQ(badge->label()->text(), c.text) << c.count;
     }
+}
+
+namespace {
+
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject* watched, QEvent::Type type) : m_type(type) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+} // namespace
+
+// A badge on a button bar inside a window's layouts, as the main window has
+// them: the count it already shows changes nothing; another count of as many
+// digits repaints the pill and lays out nothing, the pill included.
+TEST(NewMsgTipBox, SameCountDoesNothingAndANewCountRelaysNothing)
+{
+    QWidget top;
+    auto* column = new QVBoxLayout(&top);
+    auto* bar = new QWidget;
+    column->addWidget(bar);
+    column->addWidget(new QLabel(QStringLiteral("pane")));
+    auto* buttons = new QHBoxLayout(bar);
+    buttons->addWidget(new QLabel(QStringLiteral("button")));
+    auto* badge = new CNewMsgTipBox(bar);
+    badge->move(20, 0);
+    badge->setCount(3);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    std::vector<std::unique_ptr<EventCounter>> layouts;
+    for (QWidget* widget : {&top, bar, static_cast<QWidget*>(badge)})
+        layouts.push_back(std::make_unique<EventCounter>(widget, QEvent::LayoutRequest));
+    EventCounter paints(badge->label(), QEvent::Paint);
+    badge->setCount(3);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 0);
+
+    badge->setCount(4);
+    EXPECT_EQ(badge->label()->text(), "4");
+    QTRY_VERIFY(paints.count > 0);
+    QCoreApplication::sendPostedEvents();
+    for (const auto& counter : layouts)
+        EXPECT_EQ(counter->count, 0);
+
+    // Hidden at 0 and shown again at 1, as before.
+    badge->setCount(0);
+    EXPECT_FALSE(badge->isVisible());
+    badge->setCount(0);
+    EXPECT_FALSE(badge->isVisible());
+    badge->setCount(1);
+    EXPECT_TRUE(badge->isVisible());
 }
 
 TEST(CatchScreenOption, ToggleReportsStateAndFocusLossDeletesIt)
