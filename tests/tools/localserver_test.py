@@ -7,6 +7,7 @@ pages, cloud disk, update offers, the remote-assistance help server, partner
 organisations, quick replies, friend requests and the client's settings."""
 
 import configparser
+import http.client
 import json
 import os
 import shutil
@@ -512,6 +513,26 @@ class LocalServerTest(unittest.TestCase):
         with self.assertRaises(urllib.error.HTTPError) as denied:
             self.https("apps/notice/", {"ticket": "bogus"})
         self.assertEqual(denied.exception.code, 403)
+
+    def test_the_unread_address_keeps_its_connection_for_the_next_poll(self):
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        query = urllib.parse.urlencode({"ticket": ticket, "mac": "mac-1"})
+        connection = http.client.HTTPSConnection("127.0.0.1", self.https_port, context=self.tls, timeout=10)
+        self.addCleanup(connection.close)
+        answers = []
+        sockets = set()
+        for _ in range(3):
+            connection.request("GET", "/api/apps/approval/unread?" + query)
+            sockets.add(id(connection.sock))
+            response = connection.getresponse()
+            answers.append((json.loads(response.read())["data"]["result"], response.will_close))
+        self.assertEqual(answers, [(1, False)] * 3)
+        self.assertEqual(len(sockets), 1)
+        # Other replies still close theirs.
+        connection.request("GET", "/api/v2/company_app/list_apps_by_category?" + query)
+        listing = connection.getresponse()
+        self.assertEqual(json.loads(listing.read())["code"], "0000")
+        self.assertTrue(listing.will_close)
 
     def test_circle_page_and_its_counters(self):
         c = self.client("demo1", "demo1pass")

@@ -211,7 +211,9 @@ class WebServices:
         if user_id is None:
             return handler.reply_json({"code": "0402", "msg": "登录已失效，请重新登录"})
         count = self.unread_count(user_id, entry, reset=action == "clean")
-        handler.reply_json(self.ok({"success": True, "result": count}))
+        # The client asks every half minute all day: the connection stays
+        # open for the next pass, as a web server keeps it.
+        handler.reply_json(self.ok({"success": True, "result": count}), keep_alive=True)
 
     def app_page(self, handler, app_id, values):
         entry = next((a for a in APPS if a["appId"] == app_id), None)

@@ -17,6 +17,8 @@ from tlsfiles import file_digest, parse_multipart, safe_id
 
 MAX_UPLOAD = 512 * 1024 * 1024
 MAX_PARAM = 64 * 1024
+# How long a connection kept open for more requests may stay idle.
+KEEP_ALIVE_SECONDS = 120
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -30,22 +32,29 @@ class Handler(BaseHTTPRequestHandler):
     def app(self):
         return self.server.app
 
-    def reply(self, status, body=b"", content_type="application/json; charset=utf-8", headers=None):
+    def reply(self, status, body=b"", content_type="application/json; charset=utf-8", headers=None,
+              keep_alive=False):
+        """keep_alive: the connection stays open for the client's next
+        request, as web servers keep it, until it has been idle for
+        KEEP_ALIVE_SECONDS; otherwise it is closed after the reply."""
         if isinstance(body, str):
             body = body.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Connection", "close")
+        if not keep_alive:
+            self.send_header("Connection", "close")
         for key, value in (headers or {}).items():
             self.send_header(key, value)
         self.end_headers()
         if body and self.command != "HEAD":
             self.wfile.write(body)
-        self.close_connection = True
+        self.close_connection = not keep_alive
+        if keep_alive:
+            self.connection.settimeout(KEEP_ALIVE_SECONDS)
 
-    def reply_json(self, obj, status=200):
-        self.reply(status, json.dumps(obj, ensure_ascii=False))
+    def reply_json(self, obj, status=200, keep_alive=False):
+        self.reply(status, json.dumps(obj, ensure_ascii=False), keep_alive=keep_alive)
 
     def error(self, msg, code="0001"):
         self.reply_json({"code": code, "msg": msg})
