@@ -436,9 +436,9 @@ TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
     // Space comes back; the rest of the burst arrives after it.
     ASSERT_TRUE(QFile::remove(filler));
     EXPECT_EQ(client->run(QStringLiteral("boxshot ") + QFileInfo(resultPath()).absolutePath()
-                  + QStringLiteral("/durability_disk_full.png")),
+                  + QStringLiteral("/durability_disk_full.png 磁盘空间不足")),
         QString());
-    EXPECT_EQ(client->run(QStringLiteral("boxok")), QString());
+    EXPECT_EQ(client->run(QStringLiteral("boxok 磁盘空间不足")), QString());
     ASSERT_TRUE(burst.finish(300000)) << burst.errors().toStdString();
 
     expectEveryTextOnce(QStringLiteral("data folder full from 500 to 1500 of 3000, then freed"), tag, burst.sent(),
@@ -508,7 +508,7 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
         return client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() && in.open(QIODevice::ReadOnly)
                && in.readAll().contains("已损坏");
     }, 90000)) << client->output().toStdString();
-    ASSERT_EQ(client->run(QStringLiteral("boxok")), QString());
+    ASSERT_EQ(client->run(QStringLiteral("boxok 已损坏")), QString());
     ASSERT_EQ(client->run(QStringLiteral("waitmain"), 90000), QString()) << client->output().toStdString();
     for (const char* page : {"page 1", "page 2"})
         client->run(QString::fromLatin1(page));

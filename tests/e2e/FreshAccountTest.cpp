@@ -203,11 +203,12 @@ TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)
             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         ASSERT_EQ(aside.size(), 3) << aside.join(' ').toStdString();
         EXPECT_TRUE(box.contains(aside.first())) << box.toStdString();
-        EXPECT_EQ(client->run(QStringLiteral("boxshot ") + e2eOutputPath(QString(), QStringLiteral("store_notice_%1.png").arg(damage.name))),
+        EXPECT_EQ(client->run(QStringLiteral("boxshot %1 已损坏")
+                                  .arg(e2eOutputPath(QString(), QStringLiteral("store_notice_%1.png").arg(damage.name)))),
             QString());
         EXPECT_EQ(QFileInfo(folder.filePath(aside.first())).isDir(), damage.folder);
         EXPECT_EQ(readText(folder.filePath(aside.first()) + "-wal"), QStringLiteral("old log"));
-        ASSERT_EQ(client->run(QStringLiteral("boxok")), QString());
+        ASSERT_EQ(client->run(QStringLiteral("boxok 已损坏")), QString());
 
         // The login goes on into the main window with a new database, and
         // the notice does not come again: a search answered by the server

@@ -331,8 +331,8 @@ TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusal
     const auto boxSays = [&](E2eClient& client, const QString& text, const QString& picture) {
         const bool said = waitForListing(client, QStringLiteral("boxtext %1"), shotPath(picture + QStringLiteral(".txt")),
             [&](const QString& listing) { return listing.contains(text); }, &shown);
-        EXPECT_EQ(client.run(QStringLiteral("boxshot ") + shotPath(picture + QStringLiteral(".png"))), QString());
-        EXPECT_EQ(client.run(QStringLiteral("boxok")), QString());
+        EXPECT_EQ(client.run(QStringLiteral("boxshot %1 %2").arg(shotPath(picture + QStringLiteral(".png")), text)), QString());
+        EXPECT_EQ(client.run(QStringLiteral("boxok ") + text), QString());
         return said;
     };
     for (E2eClient* client : {demo1.get(), demo2.get()}) {
@@ -528,8 +528,8 @@ TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
     EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("boxtext %1"), shotPath(QStringLiteral("demo2_shared_remove.txt")),
         [&](const QString& listing) { return listing.contains(QStringLiteral("是否删除") + name); }, &shown))
         << shown.toStdString();
-    EXPECT_EQ(demo2->run(QStringLiteral("boxshot ") + shotPath(QStringLiteral("demo2_shared_remove.png"))), QString());
-    ASSERT_EQ(demo2->run(QStringLiteral("boxok")), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("boxshot %1 是否删除%2").arg(shotPath(QStringLiteral("demo2_shared_remove.png")), name)), QString());
+    ASSERT_EQ(demo2->run(QStringLiteral("boxok 是否删除") + name), QString());
     EXPECT_EQ(listed(*demo2, QStringLiteral("demo2_shared_after.txt"), false), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_shared_after.png"))), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("tab 0")), QString());
@@ -691,8 +691,8 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("boxtext %1"), shotPath(QStringLiteral("avatar_upload_failed.txt")),
         [](const QString& listing) { return listing.contains(QStringLiteral("头像上传失败")); }, &shown))
         << shown.toStdString();
-    EXPECT_EQ(demo1->run(QStringLiteral("boxshot ") + shotPath(QStringLiteral("avatar_upload_failed.png"))), QString());
-    EXPECT_EQ(demo1->run(QStringLiteral("boxok")), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("boxshot %1 头像上传失败").arg(shotPath(QStringLiteral("avatar_upload_failed.png")))), QString());
+    EXPECT_EQ(demo1->run(QStringLiteral("boxok 头像上传失败")), QString());
     ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", false}}).value("ok").toBool());
     EXPECT_TRUE(near(storedAvatar(*demo1, kDemo1), violet));
     EXPECT_TRUE(near(storedAvatar(*demo2, kDemo1), violet));

@@ -50,6 +50,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMap>
 #include <QMenu>
 #include <QScreen>
 #include <QTextEdit>
@@ -170,13 +171,38 @@ QString shareContent(CGroupShareWin* win)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-// The shown message box, if any.
-CMessageBox* shownMessageBox()
+// The shown message boxes, by their "box: <title> | <text>" line (in the
+// order of those lines).
+QMultiMap<QString, CMessageBox*> shownMessageBoxes()
 {
+    QMultiMap<QString, CMessageBox*> boxes;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<CMessageBox*>(top); box && box->isVisible())
-            return box;
+            boxes.insert(QStringLiteral("box: %1 | %2").arg(box->titleLabel()->text(), box->textLabel()->text()), box);
     }
+    return boxes;
+}
+
+// The one shown message box whose line holds the words (any words when
+// empty); else null and why.
+CMessageBox* shownMessageBox(const QString& words, QString& error)
+{
+    const QMultiMap<QString, CMessageBox*> shown = shownMessageBoxes();
+    QList<CMessageBox*> matching;
+    for (auto it = shown.begin(); it != shown.end(); ++it) {
+        if (it.key().contains(words))
+            matching << it.value();
+    }
+    if (matching.size() == 1)
+        return matching.front();
+    if (shown.isEmpty())
+        error = QStringLiteral("no message box is shown");
+    else if (matching.isEmpty())
+        error = QStringLiteral("no shown message box holds \"%1\": %2").arg(words, shown.keys().join(QStringLiteral("; ")));
+    else
+        error = QStringLiteral("%1 message boxes are shown, name one: %2")
+                    .arg(matching.size())
+                    .arg(shown.keys().join(QStringLiteral("; ")));
     return nullptr;
 }
 
@@ -326,19 +352,23 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
     if (command.isEmpty())
         return true;
     // The message boxes come before the main window too (a notice at login).
-    if (command == QLatin1String("boxtext") || command == QLatin1String("boxshot") || command == QLatin1String("boxok")) {
-        CMessageBox* box = shownMessageBox();
-        if (command == QLatin1String("boxtext")) {
-            if (!writeText(rest, box ? QStringLiteral("box: %1 | %2\n").arg(box->titleLabel()->text(), box->textLabel()->text())
-                                     : QString()))
-                error = QStringLiteral("cannot write ") + rest;
-        } else if (!box) {
-            error = QStringLiteral("no message box is shown");
-        } else if (command == QLatin1String("boxshot")) {
-            if (!grabTo(box, rest))
-                error = QStringLiteral("cannot write ") + rest;
-        } else {
-            box->okButton()->click();
+    if (command == QLatin1String("boxtext")) {
+        QString lines;
+        for (const QString& line : shownMessageBoxes().keys())
+            lines += line + QLatin1Char('\n');
+        if (!writeText(rest, lines))
+            error = QStringLiteral("cannot write ") + rest;
+        return true;
+    }
+    if (command == QLatin1String("boxshot") || command == QLatin1String("boxok")) {
+        const bool shot = command == QLatin1String("boxshot");
+        const QString path = shot ? rest.section(QLatin1Char(' '), 0, 0) : QString();
+        const QString words = shot ? rest.section(QLatin1Char(' '), 1) : rest;
+        if (CMessageBox* box = shownMessageBox(words, error)) {
+            if (!shot)
+                box->okButton()->click();
+            else if (!grabTo(box, path))
+                error = QStringLiteral("cannot write ") + path;
         }
         return true;
     }

@@ -50,10 +50,12 @@ class CZUMainWin;
 //                             (0 the organisation, 1 the groups, 2 the friends)
 //   historytext <file>        the rows its tree lists, one "tree: <text>" each
 //   historyshot <png>         a picture of the message manager
-//   boxtext <file>            the shown message box, "box: <title> | <text>", or
-//                             nothing (also before the main window exists)
-//   boxshot <png>             a picture of the shown message box
-//   boxok                     presses its OK button
+//   boxtext <file>            every shown message box, one "box: <title> | <text>"
+//                             line each, or nothing (also before the main window exists)
+//   boxshot <png> [words]     a picture of the shown message box whose title or text
+//                             holds the words; without words, of the only one shown
+//   boxok [words]             presses that box's OK button
+//                             (several boxes shown and no words: an error naming them)
 //   quit                      quits the program as the tray menu does
 //
 // The tour of the windows. <class> is a window class (CSessionWin,
