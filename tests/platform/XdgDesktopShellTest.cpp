@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -122,7 +123,14 @@ TEST(XdgDesktopShell, AFileNoApplicationOpensIsTold)
     EXPECT_TRUE(told.isEmpty());
 
     // The stand-in ends as xdg-open does: 0 opened, 3 no tool, 4 no application.
-    writeFile(bin.filePath("xdg-open"), "#!/bin/sh\ncase \"$1\" in *opened*) exit 0;; *tool*) exit 3;; *) exit 4;; esac\n", exe);
+    // Each run leaves a line, so the test ends only after every launcher has
+    // read its script: one still starting when the folder goes would fail
+    // and be told to the next test.
+    const QString record = bin.filePath("record.txt");
+    writeFile(bin.filePath("xdg-open"),
+              "#!/bin/sh\necho \"$1\" >> '" + record.toUtf8()
+                  + "'\ncase \"$1\" in *opened*) exit 0;; *tool*) exit 3;; *) exit 4;; esac\n",
+              exe);
     const struct
     {
         const char* name;
@@ -139,7 +147,11 @@ TEST(XdgDesktopShell, AFileNoApplicationOpensIsTold)
             expected << QString::fromUtf8(c.toldText);
     }
     // Each launcher's end is heard; the one that opened its file tells nothing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return told.size() >= expected.size(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile ran(record);
+        return told.size() >= expected.size() && ran.open(QIODevice::ReadOnly)
+            && ran.readAll().count('\n') == int(std::size(cases));
+    }, 10000));
     told.sort();
     expected.sort();
     EXPECT_EQ(told, expected);
