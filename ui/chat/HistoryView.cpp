@@ -1,6 +1,7 @@
 #include "ui/chat/HistoryView.h"
 
 #include "foundation/HtmlUtil.h"
+#include "foundation/ImageRead.h"
 #include "foundation/gui/WindowHelpers.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/kit/AutoSizeTextEdit.h"
@@ -19,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QMouseEvent>
@@ -48,7 +50,7 @@ CListBkImgWg::CListBkImgWg(QWidget* parent) : CVBoxLayout(parent) {}
 void CListBkImgWg::setImage(const QString& path)
 {
     QImage loaded;
-    if (!loaded.load(path))
+    if (!loadImageFile(&loaded, path))
         return;
     const QSize target = size().isValid() && !size().isEmpty() ? size() : loaded.size();
     m_image = loaded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -297,9 +299,12 @@ void CHistoryMsgItem::setImage(const QString& path)
 {
     if (!m_picture || !m_gif || !m_card)
         return;
-    const QPixmap pixmap(path);
+    // Only the size is needed here: the header tells it without decoding.
+    QSize picture = QImageReader(path).size();
+    if (!picture.isValid())
+        picture = QSize(0, 0);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QSize fitted = fitSize(pixmap.width(), pixmap.height(), 256, 128);
+    const QSize fitted = fitSize(picture.width(), picture.height(), 256, 128);
     if (suffix != QLatin1String("gif")) {
         m_card->setStyleSheet(QStringLiteral("#pictureFrame { background: #bcc0bf; }"));
         m_picture->setFixedSize(fitted);

@@ -1,5 +1,8 @@
 #include "ui/kit/GifControl.h"
 
+#include "foundation/ImageRead.h"
+
+#include <QImageReader>
 #include <QMovie>
 
 CGifControl::CGifControl(const QString& fileName, const QByteArray& format, QObject* movieParent)
@@ -44,7 +47,14 @@ void CGifControl::watchMovie()
 void CGifControl::setFileName(const QString& fileName)
 {
     m_movie->stop();
-    m_movie->setFileName(fileName);
+    // The file may be someone else's picture: one whose header says it is
+    // larger than any picture the program reads, or that tells no size, is
+    // not handed to the movie, which then reads with the reader asked here.
+    QImageReader probe(fileName);
+    const QSize size = probe.size();
+    const bool fits = size.isValid() && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+    m_movie->setFormat(fits ? probe.format() : QByteArray());
+    m_movie->setFileName(fits ? fileName : QString());
     m_playing = true;
     follow();
 }

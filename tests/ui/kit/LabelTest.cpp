@@ -277,6 +277,30 @@ TEST(GifControl, StopKeepsOrHidesTheControl)
     EXPECT_EQ(owned.movie()->parent(), &owned);
 }
 
+// A received "gif" can be any picture: one whose header says it is larger
+// than the program reads anywhere is never handed to the movie, whatever its
+// name says (a drawing of a few bytes declaring 12000 x 12000 took half a
+// gigabyte to decode).
+TEST(GifControl, APictureLargerThanTheProgramReadsIsNeverPlayed)
+{
+    const QByteArray huge("<svg xmlns='http://www.w3.org/2000/svg' width='12000' height='12000'/>");
+    QTemporaryDir folder;
+    for (const char* name : {"huge.gif", "huge.svg"}) {
+        SCOPED_TRACE(name);
+        const QString file = folder.filePath(QString::fromLatin1(name));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(huge);
+        out.close();
+        CGifControl gif(static_cast<QWidget*>(nullptr));
+        gif.setFileName(file);
+        EXPECT_TRUE(gif.movie()->fileName().isEmpty());
+        EXPECT_FALSE(gif.movie()->isValid());
+        gif.start();
+        EXPECT_TRUE(gif.movie()->currentImage().isNull());
+    }
+}
+
 TEST(GifControl, AnimatesOnlyWhileOnScreen)
 {
     const auto running = [](const CGifControl* gif) { return gif->movie()->state() == QMovie::Running; };
