@@ -294,17 +294,19 @@ TEST_F(LogTest, ADaysFilesStopGrowingAtTheLimit)
 
 TEST_F(LogTest, ATallySumsUpWhatItDoesNotLeaveToTheCaller)
 {
-    QElapsedTimer period;
-    period.start();
     CLogTally tally("心跳", "keep-alive lines", 2, 200);
     EXPECT_TRUE(tally.count());
+    // The tally's period starts at its first event: timed from after it, the
+    // wait below never ends while the period still runs.
+    QElapsedTimer period;
+    period.start();
     EXPECT_TRUE(tally.count());
     EXPECT_FALSE(tally.count());
     EXPECT_FALSE(tally.count(5));
     EXPECT_FALSE(readBytes(dayFile("2024-05-15", "info.log")).contains("心跳"));
     // The period is over once the steady clock has gone past its length
     // (a loaded machine may take seconds).
-    while (!period.hasExpired(200))
+    while (!period.hasExpired(201))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // The first event of the next period writes the last period's sum.
     EXPECT_TRUE(tally.count());

@@ -171,18 +171,20 @@ bool MessagingPeer::stallReading(bool stall)
 
 bool MessagingPeer::waitForLines(int count, int timeoutMs)
 {
-    return command({{"cmd", "wait"}, {"lines", count}, {"timeoutMs", timeoutMs}}, nullptr, timeoutMs + 5000);
+    return command({{"cmd", "wait"}, {"lines", count}, {"timeoutMs", velta_test::waitLimitMs(timeoutMs)}}, nullptr,
+                   timeoutMs + 5000);
 }
 
 bool MessagingPeer::waitForConnections(int count, int timeoutMs)
 {
-    return command({{"cmd", "waitConnections"}, {"count", count}, {"timeoutMs", timeoutMs}}, nullptr,
+    return command({{"cmd", "waitConnections"}, {"count", count}, {"timeoutMs", velta_test::waitLimitMs(timeoutMs)}}, nullptr,
                    timeoutMs + 5000);
 }
 
 bool MessagingPeer::waitForEnded(int count, int timeoutMs)
 {
-    return command({{"cmd", "waitEnded"}, {"count", count}, {"timeoutMs", timeoutMs}}, nullptr, timeoutMs + 5000);
+    return command({{"cmd", "waitEnded"}, {"count", count}, {"timeoutMs", velta_test::waitLimitMs(timeoutMs)}}, nullptr,
+                   timeoutMs + 5000);
 }
 
 int MessagingPeer::connections()
