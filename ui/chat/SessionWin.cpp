@@ -293,6 +293,12 @@ bool CSessionWin::pageDropped()
     return true;
 }
 
+bool CSessionWin::isShown(const CMessage& message) const
+{
+    const CSessionView* view = m_messages->view();
+    return view && view->itemById(q(message.id));
+}
+
 void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
 {
     if (pageDropped())
@@ -305,8 +311,7 @@ void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
     // The newest page the first show asked for may come after the list the
     // pull after login brought, which the view shows already: what it holds
     // then adds nothing, and the view goes back further than the page.
-    CSessionView* view = m_messages->view();
-    const auto shown = [view](const CMessage* message) { return view && view->itemById(q(message->id)); };
+    const auto shown = [this](const CMessage* message) { return isShown(*message); };
     const bool fresh = !std::all_of(page->begin(), page->end(), shown);
     if (fresh) {
         if (!m_scrollToEndOnPage)
@@ -346,7 +351,7 @@ void CSessionWin::onRecentPage(const std::vector<CMessage*>* page)
     // put again below it; the rest follows the newest row shown.
     std::size_t first = 0;
     for (std::size_t i = page->size(); i > 0; --i) {
-        if (m_messages->view() && m_messages->view()->itemById(q((*page)[i - 1]->id))) {
+        if (isShown(*(*page)[i - 1])) {
             first = i;
             break;
         }

@@ -64,6 +64,8 @@ public:
     void onRecentPage(const std::vector<CMessage*>* page);
     // Counts a page (or its failure) in; true when it is one to drop.
     bool pageDropped();
+    // Whether the view holds a row for the message already.
+    bool isShown(const CMessage& message) const;
     void updateMembers(const CGroupMember* member);
     void onActivated() override;
     void setSplit(bool split) override;
