@@ -114,6 +114,20 @@ QColor storedAvatar(const E2eClient& client, const QString& userId)
     return QColor();
 }
 
+// Whether most of the pictured area (a window's picture) has the colour.
+bool mostlyOf(const QString& picture, const QRect& area, const QColor& colour)
+{
+    const QImage image(picture);
+    if (image.isNull() || !image.rect().contains(area))
+        return false;
+    int matching = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            matching += near(image.pixelColor(x, y), colour) ? 1 : 0;
+    }
+    return matching * 2 > area.width() * area.height();
+}
+
 class SharedActionsTest : public E2eTwoClients
 {
 protected:
@@ -551,35 +565,42 @@ TEST_F(SharedActionsTest, PeopleAreFoundByNameFullPinyinAndInitials)
         QString key;
         QString row; // the found person's row
     };
-    const Case mainSearch[] = {{QStringLiteral("王伟"), QStringLiteral("row: u001 | 王伟")},
+    // Both searches ask the server: every form of a name finds its person in each.
+    const Case people[] = {{QStringLiteral("王伟"), QStringLiteral("row: u001 | 王伟")},
         {QStringLiteral("wangwei"), QStringLiteral("row: u001 | 王伟")},
         {QStringLiteral("wang wei"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("WangWei"), QStringLiteral("row: u001 | 王伟")},
         {QStringLiteral("ww"), QStringLiteral("row: u001 | 王伟")},
+        {QStringLiteral("高超"), QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("gaochao"), QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("gao chao"), QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("gc"), QStringLiteral("row: u015 | 高超")},
         {QStringLiteral("lxy"), QStringLiteral("row: u016 | 林秀英")}};
-    for (const Case& c : mainSearch) {
-        ASSERT_EQ(demo1->run(QStringLiteral("search ") + c.key), QString());
+    // Types the key where the line starts and waits for the listing to hold
+    // the person; a key that finds nobody goes first, so that the previous
+    // key's listing is not taken for this one's.
+    const auto finds = [&](const QString& type, const QString& list, const QString& file, const Case& c) {
         QString shown;
-        EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("searchtext %1"), shotPath(QStringLiteral("main_search.txt")),
-            [&](const QString& listing) { return listing.contains(c.row); }, &shown))
-            << c.key.toStdString() << "\n" << shown.toStdString();
-    }
+        if (!demo1->run(type + QStringLiteral("无此人")).isEmpty()
+            || !waitForListing(*demo1, list, shotPath(file),
+                [&](const QString& listing) { return !listing.contains(c.row); }, &shown))
+            return ::testing::AssertionFailure() << "the listing kept " << c.row.toStdString();
+        if (!demo1->run(type + c.key).isEmpty()
+            || !waitForListing(*demo1, list, shotPath(file),
+                [&](const QString& listing) { return listing.contains(c.row); }, &shown))
+            return ::testing::AssertionFailure() << c.key.toStdString() << "\n" << shown.toStdString();
+        return ::testing::AssertionSuccess();
+    };
+    for (const Case& c : people)
+        EXPECT_TRUE(finds(QStringLiteral("search "), QStringLiteral("searchtext %1"), QStringLiteral("main_search.txt"), c));
     EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath(QStringLiteral("main_search_initials.png"))), QString());
     ASSERT_EQ(demo1->run(QStringLiteral("search")), QString());
 
     // The create-group picker.
     ASSERT_EQ(demo1->run(QStringLiteral("invoke main onAddGroupBtnClicked")), QString());
-    const Case picker[] = {{QStringLiteral("gc"), QStringLiteral("row: u015 | 高超")},
-        {QStringLiteral("gaochao"), QStringLiteral("row: u015 | 高超")},
-        {QStringLiteral("gao chao"), QStringLiteral("row: u015 | 高超")},
-        {QStringLiteral("高超"), QStringLiteral("row: u015 | 高超")}};
-    for (const Case& c : picker) {
-        ASSERT_EQ(demo1->run(QStringLiteral("typein CCreateGroupBox ") + c.key), QString());
-        QString shown;
-        EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("rowstext CCreateGroupBox %1"),
-            shotPath(QStringLiteral("create_group_search.txt")),
-            [&](const QString& listing) { return listing.contains(c.row); }, &shown))
-            << c.key.toStdString() << "\n" << shown.toStdString();
-    }
+    for (const Case& c : people)
+        EXPECT_TRUE(finds(QStringLiteral("typein CCreateGroupBox "), QStringLiteral("rowstext CCreateGroupBox %1"),
+            QStringLiteral("create_group_search.txt"), c));
     EXPECT_EQ(demo1->run(QStringLiteral("waitwin CCreateGroupBox %1").arg(shotPath(QStringLiteral("create_group_search.png")))),
         QString());
     EXPECT_EQ(demo1->run(QStringLiteral("closewin CCreateGroupBox")), QString());
@@ -682,6 +703,22 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_main_avatar_from_tree.png"))), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("page 0")), QString());
 
+    // demo1 logs in again: its main window's own avatar (top left) and its
+    // personal settings' picture (the top of the card) are the picture it
+    // picked, not its letter.
+    ASSERT_TRUE(demo1->stop());
+    restart(*demo1, QStringLiteral("demo1"));
+    const QString mainShot = shotPath(QStringLiteral("demo1_main_avatar_after_login.png"));
+    const QString cardShot = shotPath(QStringLiteral("demo1_personal_settings_after_login.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return demo1->run(QStringLiteral("shot ") + mainShot).isEmpty() && mostlyOf(mainShot, QRect(10, 8, 40, 40), violet);
+    }, 60000)) << mainShot.toStdString();
+    for (const QString& line : {QStringLiteral("invoke main onMyHeadBtnClicked me"),
+             QStringLiteral("waitwin CPersonalSettingsWin ") + cardShot})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(mostlyOf(cardShot, QRect(20, 40, 280, 200), violet)) << cardShot.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("closewin CPersonalSettingsWin")), QString());
+
     // The file server refuses the next upload: demo1 is told, and every
     // client keeps the avatar it had.
     ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", true}}).value("ok").toBool());
@@ -714,10 +751,17 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
     const QString groupId = demo1CreatesGroup(name);
     ASSERT_FALSE(groupId.isEmpty());
     ASSERT_EQ(demo1->run(QStringLiteral("members add %1 %2,u005").arg(groupId, liuMin)), QString());
-    // demo2 is told at once: 朱明 invited exactly the two (stored as JSON text).
+    // demo2 is told at once: 朱明 invited exactly the two (stored as JSON
+    // text), and the group's chat window shows it so.
     const auto stored = [](QString text) { return text.replace(QLatin1Char('"'), QStringLiteral("\\\"")); };
     const QString toDemo2 = QStringLiteral("\"朱明\" 邀请 \"刘敏、陈静\" 加入群聊");
     EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(stored(toDemo2)); }, 60000)) << demo2->dumpRows().toStdString();
+    QString shown;
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(groupId)), QString());
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_invited.txt")),
+        [&](const QString& listing) { return listing.contains(QStringLiteral("line: ") + toDemo2); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_invited.png"))), QString());
 
     // 刘敏 logs in: the kept invitation names 刘敏 as "你" and 陈静, nobody else.
     ASSERT_EQ(demo3.startToMainWindow(QStringLiteral("liu.min"), QStringLiteral("velta004")).toStdString(), "");
@@ -735,7 +779,6 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
         return !demo3.column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
     }, 60000));
     // The group has its conversation in 刘敏's list, the invitation as its text.
-    QString shown;
     EXPECT_TRUE(waitForListing(demo3, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo3_list.txt")),
         [&](QString listing) {
             // The row shows its text as markup.

@@ -241,25 +241,26 @@ TEST_F(TourTest, FriendRequestIsAccepted)
     // demo2's main window, hidden by its "singleAuth" start, comes forward.
     QString printed;
     EXPECT_EQ(demo2->startAgain({}, &printed), 0) << printed.toStdString();
-    // demo2 is offered a package altered after signing: the update check
-    // refuses it with a tip, which holds later notifications back until
-    // it is closed, as a person would close it. It is pictured if it has
-    // come by now (on a loaded machine it may come later; see below).
-    const QString tip = demo2->run(QStringLiteral("waitwin CMessageBox %1").arg(tourPath("update_refused.png")));
-    EXPECT_TRUE(tip.isEmpty() || tip.startsWith(QStringLiteral("no shown window"))) << tip.toStdString();
-    close(*demo2, QStringLiteral("CMessageBox"));
+    // A box stays open meanwhile, as a person may leave one: the settings
+    // page's update check says the package was refused (the refusal's own
+    // tip may be up as well). The confirmation arrives all the same.
+    ASSERT_EQ(demo2->run(QStringLiteral("waitupdate refused")).toStdString(), "");
+    visit(*demo2, {QStringLiteral("invoke main onSysConfigBtnClicked false"), QStringLiteral("click CSystemSettingsWin 升级最新版")},
+        QStringLiteral("CMessageBox"), QStringLiteral("update_refused.png"));
+    const QString boxes = tourPath(QStringLiteral("boxes_while_accepting.txt"));
+    const auto boxOpen = [&] {
+        return demo2->run(QStringLiteral("boxtext ") + boxes).isEmpty()
+            && readText(boxes).contains(QStringLiteral("更新错误 | 文件缺失或被篡改"));
+    };
+    ASSERT_TRUE(boxOpen()) << readText(boxes).toStdString();
     visit(*demo2, {QStringLiteral("page 1"), QStringLiteral("entry NewFriend")}, QStringLiteral("main"),
         QStringLiteral("friend_requests.png"));
     ASSERT_EQ(demo2->run(QStringLiteral("acceptfriend")).toStdString(), "");
-    // The server confirms: the row's button turns to "已验证". A refusal
-    // tip that came only now holds the confirmation back until it is closed.
-    QString accepted;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        accepted = demo2->run(QStringLiteral("waitbutton main 已验证"));
-        if (accepted.isEmpty())
-            break;
-        close(*demo2, QStringLiteral("CMessageBox"));
-    }
-    ASSERT_EQ(accepted.toStdString(), "");
+    // The server confirms: the row's button turns to "已验证", the box still open.
+    ASSERT_EQ(demo2->run(QStringLiteral("waitbutton main 已验证")).toStdString(), "");
+    EXPECT_TRUE(boxOpen()) << "the box was closed: " << readText(boxes).toStdString();
     visit(*demo2, {}, QStringLiteral("main"), QStringLiteral("friend_request_accepted.png"));
+    for (int open = 0; open < 2 && boxOpen(); ++open)
+        close(*demo2, QStringLiteral("CMessageBox"));
+    close(*demo2, QStringLiteral("CSystemSettingsWin"));
 }
