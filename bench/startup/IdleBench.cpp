@@ -18,6 +18,10 @@
 // With IDLE_BENCH_BEFORE=<another build's velta> (its libraries where its
 // run path says) that build is measured too, in every round, in turn with
 // this one: before and after in one run.
+// With IDLE_BENCH_WAKES=1 the clients run with wake_probe preloaded, and the
+// first round lists every turn of the client's main loop in the idle time:
+// when (seconds into it), its thread CPU, the pixmap cache's size and the
+// events it handled (see WakeProbe.cpp).
 #include "BenchProcess.h"
 #include "tests/e2e/DesktopUser.h"
 #include "PersonLogin.h"
@@ -34,6 +38,7 @@
 #include <QTest>
 #include <QVector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,6 +207,24 @@ void printLargestMappings(qint64 pid, int count)
             qPrintable(order[i].second.section(QLatin1Char('/'), -1)));
 }
 
+double monotonicSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The probe's lines stamped between from and to (monotonic seconds).
+void printWakes(const QString& log, double from, double to)
+{
+    std::printf("  velta's main-loop turns over the idle time (s into it, CPU ms, pixmap cache KiB | events):\n");
+    for (const QByteArray& line : readProc(log).split('\n')) {
+        const double at = line.left(line.indexOf(' ')).toDouble();
+        if (at >= from && at <= to)
+            std::printf("    %7.2f %s\n", at - from, line.mid(line.indexOf(' ') + 1).constData());
+    }
+}
+
 struct Figures
 {
     std::vector<double> mainWakeUps, cpu, threadsCpu, mainCpu, allWakeUps, rss, anon, pss;
@@ -260,7 +283,12 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
     bare.waitForStarted(10000);
 
     QTemporaryDir home;
-    const QProcessEnvironment env = personEnvironment(home, glOff);
+    QProcessEnvironment env = personEnvironment(home, glOff);
+    const QString wakesLog = home.filePath(QStringLiteral("wakes.log"));
+    if (const char* wakes = std::getenv("IDLE_BENCH_WAKES"); wakes && *wakes && *wakes != '0') {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(WAKE_PROBE_LIBRARY));
+        env.insert(QStringLiteral("IDLE_BENCH_WAKES_LOG"), wakesLog);
+    }
     if (const QString problem = configureClientHome(env, home.path(), server, QStringLiteral("demo1")); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         endProcess(bare);
@@ -289,6 +317,7 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
     }
     QTest::qWait(settleSeconds * 1000);
 
+    const double idleStart = monotonicSeconds();
     const Sample veltaFirst = sampleOf(client.processId());
     const Sample bareFirst = sampleOf(bare.processId());
     QElapsedTimer clock;
@@ -305,6 +334,8 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
     if (details) {
         printThreads(client.processId(), veltaFirst, veltaLast, seconds);
         printLargestMappings(client.processId(), 20);
+        if (env.contains(QStringLiteral("IDLE_BENCH_WAKES_LOG")))
+            printWakes(wakesLog, idleStart, idleStart + seconds);
     }
     endProcess(client);
     endProcess(bare);
