@@ -96,7 +96,12 @@ std::vector<ShownWindow> DesktopUser::shownWindows(pid_t pid) const
             continue;
         if (windowPid(m_display, children[i]) != pid)
             continue;
-        found.push_back({children[i], windowTitle(m_display, children[i]), attributes.width, attributes.height});
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(m_display, children[i], DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+            continue;
+        found.push_back({children[i], windowTitle(m_display, children[i]), x, y, attributes.width, attributes.height});
     }
     if (children)
         XFree(children);

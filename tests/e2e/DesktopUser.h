@@ -1,8 +1,8 @@
 #pragma once
-// What a person at the screen does to the programs the benchmarks start:
-// looks for their windows (top-level X11 windows that are on screen, by the
-// process that owns them) and types into one through the XTest extension,
-// as a keyboard would.
+// What a person at the screen does to the programs the benchmarks and tests
+// start: looks for their windows (top-level X11 windows that are on screen,
+// by the process that owns them) and types into one through the XTest
+// extension, as a keyboard would.
 #include <sys/types.h>
 
 #include <string>
@@ -12,6 +12,8 @@ struct ShownWindow
 {
     unsigned long id = 0;
     std::string title;
+    int x = 0; // where it lies on the screen
+    int y = 0;
     int width = 0;
     int height = 0;
 };

@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-bool listed(const DesktopUser& desk, Window window)
+// The process's shown window of that id; an id of 0 when it is not shown.
+ShownWindow listed(const DesktopUser& desk, Window window)
 {
     const std::vector<ShownWindow> shown = desk.shownWindows(getpid());
-    return std::any_of(shown.begin(), shown.end(), [window](const ShownWindow& w) { return w.id == window; });
+    const auto it = std::find_if(shown.begin(), shown.end(), [window](const ShownWindow& w) { return w.id == window; });
+    return it == shown.end() ? ShownWindow() : *it;
 }
 
 TEST(DesktopUser, AWindowGoneMeanwhileIsPassedOver)
@@ -30,19 +33,21 @@ TEST(DesktopUser, AWindowGoneMeanwhileIsPassedOver)
     ASSERT_TRUE(desk.ok());
     Display* own = XOpenDisplay(nullptr);
     ASSERT_NE(own, nullptr);
-    const Window window = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 40, 40, 0, 0, 0);
+    const Window window = XCreateSimpleWindow(own, DefaultRootWindow(own), 17, 23, 40, 30, 0, 0, 0);
     const unsigned long pid = static_cast<unsigned long>(getpid());
     XChangeProperty(own, window, XInternAtom(own, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&pid), 1);
     XMapWindow(own, window);
     XSync(own, False);
     // Without a window manager the map is done once the server has it.
-    ASSERT_TRUE(listed(desk, window));
+    const ShownWindow shown = listed(desk, window);
+    ASSERT_EQ(shown.id, window);
+    EXPECT_EQ((std::vector<int>{shown.x, shown.y, shown.width, shown.height}), (std::vector<int>{17, 23, 40, 30}));
     ASSERT_TRUE(desk.press(window, "Tab"));
 
     XDestroyWindow(own, window);
     XSync(own, False);
-    EXPECT_FALSE(listed(desk, window));
+    EXPECT_EQ(listed(desk, window).id, 0u);
     EXPECT_FALSE(desk.press(window, "Tab"));
     EXPECT_FALSE(desk.type(window, "abc", true));
     XCloseDisplay(own);

@@ -2,10 +2,12 @@
 // "singleAuth" start fills the login window and logs in, the peer records
 // the login and the main stage appears; a wrong password shows the server's
 // text in the skinned message box. Screenshots of both go to gallery/.
+#include "tests/e2e/DesktopUser.h"
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/support/MessagingPeer.h"
 #include "tests/support/ProcessScan.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,12 @@
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <functional>
 
 namespace {
 
@@ -32,6 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(desk.ok()) << "no X display";
         ASSERT_TRUE(filePeer.start()) << filePeer.errorText().toStdString();
         ASSERT_TRUE(msgPeer.start()) << msgPeer.errorText().toStdString();
         const QJsonObject server{{"serverId", "s1"}, {"ip", "127.0.0.1"}, {"socketPort", msgPeer.port()},
@@ -88,47 +92,49 @@ protected:
         ASSERT_TRUE(velta.waitForStarted(10000));
     }
 
-    // The names of the top-level windows on the display.
-    static QString windowNames()
+    // The client's windows that are on the screen.
+    std::vector<ShownWindow> shownWindows() const
     {
-        QProcess tree;
-        tree.start("xwininfo", {"-root", "-tree"});
-        tree.waitForFinished(5000);
-        return QString::fromUtf8(tree.readAllStandardOutput());
+        return desk.shownWindows(static_cast<pid_t>(velta.processId()));
     }
 
-    bool waitForWindow(const QString& name, int timeoutMs = 30000)
+    // Their titles, quoted, for the message of a failure.
+    QString windowNames() const
     {
-        return QTest::qWaitFor([&] { return windowNames().contains("\"" + name + "\""); }, timeoutMs);
+        QStringList names;
+        for (const ShownWindow& window : shownWindows())
+            names << "\"" + QString::fromStdString(window.title) + "\"";
+        return names.join(' ');
     }
 
-    // Where the viewable top-level window of that name lies on the display;
-    // empty when there is none.
-    static QRect windowArea(const QString& name)
+    // Where the client's shown window of that title lies on the screen;
+    // empty when none is shown.
+    QRect windowArea(const QString& title) const
     {
-        QProcess info;
-        info.start("xwininfo", {"-name", name});
-        info.waitForFinished(5000);
-        const QString text = QString::fromUtf8(info.readAllStandardOutput());
-        if (!text.contains("IsViewable"))
-            return QRect();
-        const auto field = [&](const QString& key) {
-            return QRegularExpression(key + QStringLiteral(":\\s+(-?\\d+)")).match(text).captured(1).toInt();
-        };
-        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+        for (const ShownWindow& window : shownWindows()) {
+            if (QString::fromStdString(window.title) == title)
+                return QRect(window.x, window.y, window.width, window.height);
+        }
+        return QRect();
+    }
+
+    bool waitForWindow(const QString& title, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([&] { return !windowArea(title).isEmpty(); }, velta_test::waitLimitMs(timeoutMs));
     }
 
     // Saves the screen once the display shows the named window drawn (more
-    // than a few colours where it lies) and, with before given, changed from
-    // that picture by more than a blinking caret. Gives the window's picture.
-    static QImage screenshot(const QString& name, const QString& window, const QImage& before = QImage())
+    // than a few colours where it lies) and, with shows given, showing what
+    // it accepts. Gives the window's picture.
+    QImage screenshot(const QString& name, const QString& window,
+                      const std::function<bool(const QImage&)>& shows = nullptr)
     {
         QImage shown;
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const QRect area = windowArea(window);
             shown = area.isEmpty() ? QImage() : screenPixels(area);
-            return !shown.isNull() && colourCount(shown) > 8 && (before.isNull() || changedPixels(shown, before) > 200);
-        }, 30000)) << name.toStdString();
+            return !shown.isNull() && colourCount(shown) > 8 && (!shows || shows(shown));
+        }, velta_test::waitLimitMs(30000))) << name.toStdString();
         QDir dir(QStringLiteral(VELTA_BINARY_DIR));
         dir.mkpath("gallery");
         EXPECT_TRUE(screenPixels().save(dir.filePath("gallery/" + name)));
@@ -166,12 +172,36 @@ protected:
     }
 
     QTemporaryDir home;
+    DesktopUser desk;
     const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString dataRoot;
     FilePeer filePeer;
     MessagingPeer msgPeer;
     QProcess velta;
 };
+
+// Whether the main window's conversation list (its left third), as the
+// picture before shows it, has gained a row in now: an unread badge (red)
+// and the row's name (dark letters) drawn where they were not. The program
+// holds no test driver and this test gives it no session bus (so no
+// accessibility tree): what it shows is read from the screen.
+bool listGainedARow(const QImage& before, const QImage& now)
+{
+    if (before.size() != now.size())
+        return false;
+    int badge = 0;
+    int letters = 0;
+    for (int y = 0; y < now.height(); ++y) {
+        for (int x = 0; x < now.width() / 3; ++x) {
+            const QRgb pixel = now.pixel(x, y);
+            if (pixel == before.pixel(x, y))
+                continue;
+            badge += qRed(pixel) > 200 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+            letters += qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 200;
+        }
+    }
+    return badge >= 20 && letters >= 20;
+}
 
 } // namespace
 
@@ -183,7 +213,7 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
                          {"groupMode", "2"}, {"maxLength", 1048576}, {"appUrl", "127.0.0.1:8080/app"},
                          {"entrance", QJsonArray{QJsonObject{{"corpId", "c1"}, {"name", "Brelix"}}}}}}}));
     startVelta({"singleAuth", "alice", "pw-Secret-77"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginLines().isEmpty(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginLines().isEmpty(); }, velta_test::waitLimitMs(30000)))
         << velta.readAll().toStdString();
     const QJsonObject data = loginLines().front().value("data").toObject();
     EXPECT_EQ(data.value("loginId").toString(), "alice");
@@ -196,7 +226,7 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
     // The main window follows.
     ASSERT_TRUE(waitForWindow("Velta")) << windowNames().toStdString() << velta.readAll().toStdString();
     const QImage loggedIn = screenshot("shell_velta_logged_in.png", "Velta");
-    EXPECT_FALSE(windowNames().contains("\"Velta-登录\""));
+    EXPECT_TRUE(windowArea("Velta-登录").isEmpty()) << windowNames().toStdString();
     EXPECT_FALSE(logText().contains("pw-Secret-77"));
 
     // A text pushed by the server puts its conversation into the list, with
@@ -205,7 +235,8 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
         {"type", "user"}, {"targetId", "u1"}, {"targetName", "Alice"}, {"callback", "0"}, {"read", false},
         {"msgType", 2}, {"message", QJsonObject{{"txt", "hello <b>Alice</b>"}}}};
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "message"}, {"action", "request"}, {"id", "p1"}, {"data", text}}));
-    screenshot("shell_velta_pushed_text.png", "Velta", loggedIn);
+    screenshot("shell_velta_pushed_text.png", "Velta",
+               [&](const QImage& now) { return listGainedARow(loggedIn, now); });
 
     // Without a session bus nothing was launched beside the client, and
     // nothing stays once it is gone.
@@ -219,10 +250,10 @@ TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
 {
     ASSERT_TRUE(msgPeer.reply("login", QJsonObject{{"code", "0001"}, {"msg", "用户名或密码错误"}}));
     startVelta({"singleAuth", "alice", "wrong-pw"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginLines().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loginLines().isEmpty(); }, velta_test::waitLimitMs(30000)));
     ASSERT_TRUE(waitForWindow("登录失败")) << windowNames().toStdString();
-    EXPECT_TRUE(windowNames().contains("\"Velta-登录\"")) << "the login window stays";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("用户名或密码错误"); }, 5000));
+    EXPECT_FALSE(windowArea("Velta-登录").isEmpty()) << "the login window stays; shown: " << windowNames().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("用户名或密码错误"); }, velta_test::waitLimitMs(5000)));
     screenshot("shell_velta_wrong_password.png", "登录失败");
 }
 
