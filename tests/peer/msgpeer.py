@@ -72,6 +72,11 @@ The peer ends on {"cmd": "quit"} or when stdin closes. Commands:
   {"cmd":"waitConnections","count":n,"timeoutMs":t}
       Answer once n connections have been accepted since start; the answer
       gives "connections" (accepted) and "ended" (see waitEnded).
+  {"cmd":"acceptedSoFar","timeoutMs":t}
+      {"ok":b,"connections":n}: the connections accepted, once every one a
+      client made before this command has been taken from the listening
+      socket (the peer connects to itself and waits until that connection,
+      queued behind them, is taken; it is not counted).
   {"cmd":"waitEnded","count":n,"timeoutMs":t}
       Answer once n connections have ended (closed by either side), every
       line read on them recorded.
@@ -108,6 +113,8 @@ STATE = {
     "connections": [],
     "accepted": 0,
     "ended": 0,         # connections whose every line has been read and recorded
+    "port": 0,
+    "marks": set(),     # local addresses of the peer's own connections to itself, not yet taken
     "ignore": False,
     "countKeepalives": False,
     "keepalives": 0,    # bare CR LF lines counted while countKeepalives is on
@@ -307,9 +314,15 @@ def serve_connection(conn):
 def accept_loop(server):
     while True:
         try:
-            sock, _ = server.accept()
+            sock, address = server.accept()
         except OSError:
             return
+        with LOCK:
+            if address in STATE["marks"]:
+                STATE["marks"].discard(address)
+                LOCK.notify_all()
+                sock.close()
+                continue
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         with LOCK:
             conn = Connection(sock, STATE["accepted"])
@@ -435,6 +448,20 @@ def command(cmd):
         ok = wait_for(lambda: STATE["accepted"] >= n, cmd.get("timeoutMs", 10000))
         with LOCK:
             return {"ok": ok, "connections": STATE["accepted"], "ended": STATE["ended"]}
+    elif name == "acceptedSoFar":
+        mark = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            mark.bind(("127.0.0.1", 0))
+            address = mark.getsockname()
+            with LOCK:
+                STATE["marks"].add(address)
+            mark.connect(("127.0.0.1", STATE["port"]))
+            ok = wait_for(lambda: address not in STATE["marks"], cmd.get("timeoutMs", 10000))
+        finally:
+            mark.close()
+        with LOCK:
+            STATE["marks"].discard(address)
+            return {"ok": ok, "connections": STATE["accepted"]}
     elif name == "waitEnded":
         n = int(cmd["count"])
         ok = wait_for(lambda: STATE["ended"] >= n, cmd.get("timeoutMs", 10000))
@@ -490,6 +517,7 @@ def main():
     server.bind(("127.0.0.1", args.port))
     server.listen(16)
     port = server.getsockname()[1]
+    STATE["port"] = port
     if args.port_file:
         with open(args.port_file, "w") as f:
             f.write("%d\n" % port)

@@ -1,4 +1,5 @@
 #include "platform/XdgDesktopShell.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ QByteArray waitForFile(const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < velta_test::waitLimitMs(10000)) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
@@ -81,7 +82,7 @@ TEST(XdgDesktopShell, PassesPathsAsSingleArguments)
     QElapsedTimer timer;
     timer.start();
     // dbus-send's record, then xdg-open's on the folder.
-    while (seen.count("<end>") < 2 && timer.elapsed() < 10000) {
+    while (seen.count("<end>") < 2 && timer.elapsed() < velta_test::waitLimitMs(10000)) {
         QTest::qWait(20);
         QFile f(record);
         if (f.open(QIODevice::ReadOnly))
@@ -151,7 +152,7 @@ TEST(XdgDesktopShell, AFileNoApplicationOpensIsTold)
         QFile ran(record);
         return told.size() >= expected.size() && ran.open(QIODevice::ReadOnly)
             && ran.readAll().count('\n') == int(std::size(cases));
-    }, 10000));
+    }, velta_test::waitLimitMs(10000)));
     told.sort();
     expected.sort();
     EXPECT_EQ(told, expected);
@@ -202,7 +203,7 @@ TEST(XdgDesktopShell, ALinkNoBrowserOpensIsTold)
         QFile file(record);
         seen = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return !told.isEmpty() && seen.count('\n') == 2;
-    }, 10000));
+    }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(told, QStringList{QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序")});
     // The two ran side by side: their lines in either order.
     QList<QByteArray> lines = seen.split('\n');

@@ -53,7 +53,7 @@ protected:
     // same ordered notification queue.
     bool searchesReported()
     {
-        if (!QTest::qWaitFor([&] { return users().runningSearches() == 0; }, 30000))
+        if (!QTest::qWaitFor([&] { return users().runningSearches() == 0; }, velta_test::waitLimitMs(30000)))
             return false;
         const std::wstring mark = L"searches-reported-" + std::to_wstring(++m_marks);
         CServiceBase::postUi(UiNotifyModule::UserLoaded, UiNotifyResult::Succeeded, mark, std::wstring());
@@ -103,7 +103,7 @@ TEST_F(UserTest, GetUserSkipsTheSameMd5AndOtherwiseAnnouncesUserThenConversation
     EXPECT_EQ(sent("getUser")[0].value("data").toObject(), (QJsonObject{{"userId", "u5"}, {"md5", "md5-u5"}}));
     // Answered before the next ask: one still unanswered would swallow it.
     const std::wstring firstId = sent("getUser")[0].value("id").toString().toStdWString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sower.messageQueue()->findRequest(firstId).isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sower.messageQueue()->findRequest(firstId).isEmpty(); }, velta_test::waitLimitMs(20000)));
 
     // Changed: the row is replaced (avatar mark included), then 2 and 8.
     ASSERT_TRUE(msgPeer.reply("getUser",
@@ -231,7 +231,7 @@ TEST_F(UserTest, SearchMergesServerUsersWithLocalGroupsAndStoresTheUsersAfterwar
     EXPECT_EQ(s.belong, SessionGroup);
     // Stored by the service's worker after the notification.
     CUser x1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data().getUser(L"x1", x1); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().getUser(L"x1", x1); }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(x1.name, L"abc Xu");
     EXPECT_EQ(users().pendingUsers(), 0u);
 }
@@ -264,17 +264,17 @@ TEST_F(UserTest, OnlyTheLatestSearchReportsAndAnEmptyKeyReportsNothing)
     });
     ASSERT_TRUE(loginAndSettle());
     sower.searchUser(L"ab");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return abEntered.load(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return abEntered.load(); }, velta_test::waitLimitMs(10000)));
     sower.searchUser(L"abc");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::UserSearch, UiNotifyResult::Succeeded));
     // The held answer for "ab" comes after it and is dropped.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return searchedKeys().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searchedKeys().size() == 2; }, velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(searchesReported());
     ASSERT_EQ(ui->of(UiNotifyModule::UserSearch).size(), 1u);
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).back().text, L"abc");
 
     sower.searchUser(L"");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return searchedKeys().size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searchedKeys().size() == 3; }, velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(searchesReported());
     EXPECT_EQ(searchedKeys().back(), "");
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).size(), 1u);
@@ -292,7 +292,7 @@ TEST_F(UserTest, FailedSearchNamesItsKey)
 
     ASSERT_TRUE(setAskReplies(QJsonObject{{"searchUser", refused("0020", "slow down")}}));
     sower.searchUser(L"zha");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::UserSearch).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::UserSearch).size() == 2; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).back().text, L"zha");
     EXPECT_EQ(ui->of(UiNotifyModule::UserSearch).back().text2, L"slow down");
 }
@@ -317,7 +317,7 @@ TEST_F(UserTest, ShutdownWaitsForSearchesStillAsking)
     ASSERT_TRUE(loginAndSettle());
     for (int i = 0; i < 5; ++i)
         sower.searchUser(L"k" + std::to_wstring(i));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load() > 0; }, velta_test::waitLimitMs(10000)));
     EXPECT_GT(users().runningSearches(), 0);
     sower.shutdown();
     EXPECT_EQ(users().runningSearches(), 0);

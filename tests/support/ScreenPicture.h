@@ -5,6 +5,8 @@
 // takes its picture once the display shows what the picture is for (a page's
 // background, a video frame, a window drawn), never after a fixed wait.
 
+#include "tests/support/WaitLimit.h"
+
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
@@ -29,7 +31,8 @@ inline QImage screenPixels(const QRect& area = QRect())
 }
 
 // Waits until the display's pixels of the area are what shows accepts;
-// *last gets the last picture looked at.
+// *last gets the last picture looked at. The limit is this build's (see
+// WaitLimit.h).
 inline bool waitForScreen(const QRect& area, const std::function<bool(const QImage&)>& shows,
     QImage* last = nullptr, int timeoutMs = 30000)
 {
@@ -37,7 +40,7 @@ inline bool waitForScreen(const QRect& area, const std::function<bool(const QIma
     const bool shown = QTest::qWaitFor([&] {
         picture = screenPixels(area);
         return !picture.isNull() && shows(picture);
-    }, timeoutMs);
+    }, velta_test::waitLimitMs(timeoutMs));
     if (last)
         *last = picture;
     return shown;

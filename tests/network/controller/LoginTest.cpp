@@ -106,7 +106,7 @@ protected:
     testing::AssertionResult settled()
     {
         if (!QTest::qWaitFor(
-                [&] { return login().runningCount() == 0 && sower.connection()->runningCount() == 0; }, 20000))
+                [&] { return login().runningCount() == 0 && sower.connection()->runningCount() == 0; }, velta_test::waitLimitMs(20000)))
             return testing::AssertionFailure() << "the login thread or the reader still runs";
         if (!busHandledSoFar())
             return testing::AssertionFailure() << "the bus never came to the mark";
@@ -447,7 +447,7 @@ TEST_F(LoginTest, TheLoginServiceLoadsTheRecentListBeforeTheMessageServiceReadsI
     ASSERT_TRUE(waitForLoggedIn(before));
     // A slow machine may log in once more after a lost connection; the
     // second login's request is the one that tells.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsOf("listLastContact").size() >= 2; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsOf("listLastContact").size() >= 2; }, velta_test::waitLimitMs(10000)))
         << recordsOf("listLastContact").size() << " requests";
     EXPECT_EQ(recordsOf("listLastContact")[1].value("json").toObject().value("data").toObject().value("fromTime").toDouble(),
         1700000000123.0);
@@ -473,7 +473,7 @@ TEST_F(LoginTest, EachAccountAsksForItsLastContactsFromItsOwnTime)
         const size_t before = ui->events.size();
         sower.login(name, kPassword.toStdWString(), false);
         ASSERT_TRUE(waitForLoggedIn(before));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fromTimes().size() == asked; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fromTimes().size() == asked; }, velta_test::waitLimitMs(5000)));
     };
 
     ASSERT_NO_FATAL_FAILURE(loginAs(L"alice", "u1", 1));
@@ -544,7 +544,7 @@ TEST_F(LoginTest, LogoutAndShutdownDoNotWaitForAStalledServerList)
         const size_t from = ui->events.size();
         sower.login(L"alice", kPassword.toStdWString(), false);
         // The login thread is inside the request once the peer holds its connection.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, velta_test::waitLimitMs(10000)));
         while (silent.hasPendingConnections())
             silent.nextPendingConnection();
 

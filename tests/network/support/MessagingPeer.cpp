@@ -190,7 +190,7 @@ bool MessagingPeer::waitForEnded(int count, int timeoutMs)
 int MessagingPeer::connections()
 {
     QJsonObject answer;
-    return command({{"cmd", "waitConnections"}, {"count", 0}, {"timeoutMs", 0}}, &answer)
+    return command({{"cmd", "acceptedSoFar"}, {"timeoutMs", velta_test::waitLimitMs(15000)}}, &answer, 20000)
         ? answer.value(QLatin1String("connections")).toInt()
         : -1;
 }

@@ -51,7 +51,8 @@ public:
     // Waits until count connections have ended, every line the client wrote
     // on them recorded.
     bool waitForEnded(int count, int timeoutMs = 15000);
-    // The connections accepted so far (-1 when the peer does not answer).
+    // The connections accepted so far, every one the client made before the
+    // call among them (-1 when the peer does not answer).
     int connections();
 
     // Every line recorded so far (see the script for the fields).
