@@ -18,6 +18,9 @@ PACKAGES=(
   softhsm2 opensc pcscd vsmartcard-vpcd dbus dbus-x11 gnome-keyring libsecret-tools
   # the connection-reset test tears the client's connection down with ss
   iproute2
+  # the end of tools/setup.sh (tools/client-end.sh) and its test look for
+  # running clients with pgrep
+  procps
   # OpenSSL's legacy provider (RC2 of older PFX files), which Keyhold loads for PKCS#12
   libssl3
   # the login page test trusts its identity provider through an NSS database

@@ -372,15 +372,23 @@ E2eServer::~E2eServer()
 namespace {
 
 // The key material a server makes at its first start (its TLS CA and
-// certificate, the update signer and its signed packages): kept from this
-// program's first server and copied into each later server's new data
-// folder, since making it takes long on a loaded machine.
+// certificate, the update signer and its signed packages): read from this
+// program's first server and written into each later server's new data
+// folder, since making it takes long on a loaded machine. Kept in memory, so
+// nothing of it outlives the servers' own folders, even after an abort.
 const QStringList kKeyMaterial{QStringLiteral("tls"), QStringLiteral("update")};
 
-QTemporaryDir& keyMaterial()
+struct MaterialFile
 {
-    static QTemporaryDir dir;
-    return dir;
+    QString path; // under the data folder
+    QByteArray bytes;
+    QFileDevice::Permissions permissions;
+};
+
+std::vector<MaterialFile>& keyMaterial()
+{
+    static std::vector<MaterialFile> files;
+    return files;
 }
 
 bool hasKeyMaterial(const QString& folder)
@@ -389,11 +397,35 @@ bool hasKeyMaterial(const QString& folder)
         && QFileInfo::exists(folder + QStringLiteral("/update/pins.json"));
 }
 
-void copyKeyMaterial(const QString& from, const QString& to)
+void keepKeyMaterial(const QString& folder)
 {
-    for (const QString& part : kKeyMaterial)
-        QProcess::execute(QStringLiteral("cp"),
-            {QStringLiteral("-a"), from + QLatin1Char('/') + part, to + QLatin1Char('/')});
+    std::vector<MaterialFile> files;
+    const QDir root(folder);
+    for (const QString& part : kKeyMaterial) {
+        QDirIterator it(root.filePath(part), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            files.push_back({root.relativeFilePath(file.fileName()), file.readAll(), file.permissions()});
+        }
+    }
+    keyMaterial() = std::move(files);
+}
+
+void writeKeyMaterial(const QString& folder)
+{
+    const QDir root(folder);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const MaterialFile& kept : keyMaterial()) {
+        const QString path = root.filePath(kept.path);
+        const QString parent = QFileInfo(path).absolutePath();
+        if (QDir().mkpath(parent))
+            QFile::setPermissions(parent, ownerOnly);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(kept.bytes) == kept.bytes.size())
+            file.setPermissions(kept.permissions);
+    }
 }
 
 } // namespace
@@ -401,8 +433,8 @@ void copyKeyMaterial(const QString& from, const QString& to)
 bool E2eServer::start(const QStringList& extraArguments)
 {
     const bool fresh = !QFileInfo::exists(m_dir.filePath(QStringLiteral("tls")));
-    if (fresh && keyMaterial().isValid() && hasKeyMaterial(keyMaterial().path()))
-        copyKeyMaterial(keyMaterial().path(), m_dir.path());
+    if (fresh && !keyMaterial().empty())
+        writeKeyMaterial(m_dir.path());
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
     // The help server on a free port; no update offers unless asked for
     // (later arguments win, so extraArguments may also switch them on).
@@ -428,8 +460,8 @@ bool E2eServer::start(const QStringList& extraArguments)
             m_socketPort = match.captured(2).toInt();
         }
     }
-    if (m_httpsPort != 0 && keyMaterial().isValid() && !hasKeyMaterial(keyMaterial().path()))
-        copyKeyMaterial(m_dir.path(), keyMaterial().path());
+    if (m_httpsPort != 0 && keyMaterial().empty() && hasKeyMaterial(m_dir.path()))
+        keepKeyMaterial(m_dir.path());
     return m_httpsPort != 0;
 }
 

@@ -164,7 +164,8 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
         << textOf(*demo1, QStringLiteral("badgetext"), "badge_while_box.txt").toStdString();
     EXPECT_TRUE(textOf(*demo1, QStringLiteral("boxtext"), "box_after.txt").contains(box)) << "the box was closed";
     EXPECT_EQ(demo1->run(QStringLiteral("shot ") + picturePath("demo1_main_while_box.png")).toStdString(), "");
-    EXPECT_EQ(demo1->run(QStringLiteral("boxshot %1 好友请求已发送").arg(picturePath("demo1_box.png"))).toStdString(), "");
+    // A path with a space, as under a build folder whose name has one.
+    EXPECT_EQ(demo1->run(QStringLiteral("boxshot %1 好友请求已发送").arg(picturePath("demo1 box.png"))).toStdString(), "");
     ASSERT_EQ(demo1->run(QStringLiteral("boxok 好友请求已发送")).toStdString(), "");
     EXPECT_EQ(textOf(*demo1, QStringLiteral("boxtext"), "box_closed.txt").trimmed().toStdString(), "");
     ASSERT_EQ(demo1->run(QStringLiteral("search")).toStdString(), "");

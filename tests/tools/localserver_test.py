@@ -42,19 +42,24 @@ MATERIAL = {}
 
 def setUpModule():
     MATERIAL["folder"] = tempfile.mkdtemp(prefix="localserver-material-")
-    first = subprocess.Popen(["/usr/bin/python3", SERVER, "run", "--data", MATERIAL["folder"], "--port", "0",
-                              "--socket-port", "0", "--help-port", "0"], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True)
-    ready = any(line.startswith("READY") for line in first.stdout)
-    first.terminate()
-    first.wait()
-    first.stdout.close()
-    if not ready:
-        raise RuntimeError("the server that makes the key material did not start")
+    # A module whose set-up fails is not torn down: the folder goes here then.
+    try:
+        first = subprocess.Popen(["/usr/bin/python3", SERVER, "run", "--data", MATERIAL["folder"], "--port", "0",
+                                  "--socket-port", "0", "--help-port", "0"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True)
+        ready = any(line.startswith("READY") for line in first.stdout)
+        first.terminate()
+        first.wait()
+        first.stdout.close()
+        if not ready:
+            raise RuntimeError("the server that makes the key material did not start")
+    except BaseException:
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
-    subprocess.run(["rm", "-rf", MATERIAL["folder"]])
+    shutil.rmtree(MATERIAL["folder"], ignore_errors=True)
 
 
 class LocalServerTest(unittest.TestCase):
@@ -517,7 +522,8 @@ class LocalServerTest(unittest.TestCase):
     def test_the_unread_address_keeps_its_connection_for_the_next_poll(self):
         ticket = self.fresh_ticket("demo1", "demo1pass")
         query = urllib.parse.urlencode({"ticket": ticket, "mac": "mac-1"})
-        connection = http.client.HTTPSConnection("127.0.0.1", self.https_port, context=self.tls, timeout=10)
+        connection = http.client.HTTPSConnection("127.0.0.1", self.https_port, context=self.tls,
+                                                 timeout=REPLY_LIMIT)
         self.addCleanup(connection.close)
         answers = []
         sockets = set()
@@ -760,6 +766,31 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(older.returncode, 0, older.stderr)
         self.assertIn("stop it", older.stderr)
 
+
+class AvatarDrawingTest(unittest.TestCase):
+    """The avatars drawn when first asked for."""
+
+    def test_a_drawing_that_fails_leaves_no_piece_behind(self):
+        sys.path.insert(0, os.path.join(ROOT, "tools", "localserver"))
+        import avatars
+
+        def half_drawn(name, path):
+            with open(path, "wb") as f:
+                f.write(b"\x89PNG")
+            raise OSError("No space left on device")
+
+        drawn = avatars.draw
+        self.addCleanup(setattr, avatars, "draw", drawn)
+        for failing in (True, False):
+            with self.subTest(failing=failing), tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "avatars", "u1.png")
+                avatars.draw = half_drawn if failing else drawn
+                if failing:
+                    with self.assertRaises(OSError):
+                        avatars.draw_once("张三", path)
+                else:
+                    avatars.draw_once("张三", path)
+                self.assertEqual(os.listdir(os.path.dirname(path)), [] if failing else ["u1.png"])
 
 
 class DeploymentFileTest(unittest.TestCase):

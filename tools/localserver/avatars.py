@@ -69,12 +69,18 @@ def draw_once(name, path):
             return
         os.makedirs(os.path.dirname(path), exist_ok=True)
         part = "%s.%d.part.png" % (path[:-len(".png")] if path.endswith(".png") else path, os.getpid())
-        draw(name, part)
         try:
-            os.link(part, path)  # never over a picture the person uploaded meanwhile
-        except FileExistsError:
-            pass
-        os.remove(part)
+            draw(name, part)
+            try:
+                os.link(part, path)  # never over a picture the person uploaded meanwhile
+            except FileExistsError:
+                pass
+        finally:
+            # Also when the drawing failed half-way: no piece is left beside the pictures.
+            try:
+                os.remove(part)
+            except FileNotFoundError:
+                pass
 
 
 def draw_all(org, folder):

@@ -362,8 +362,11 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
     }
     if (command == QLatin1String("boxshot") || command == QLatin1String("boxok")) {
         const bool shot = command == QLatin1String("boxshot");
-        const QString path = shot ? rest.section(QLatin1Char(' '), 0, 0) : QString();
-        const QString words = shot ? rest.section(QLatin1Char(' '), 1) : rest;
+        // The picture's path ends at its ".png" and may hold spaces (a build
+        // folder's name); the words follow it.
+        const int wordsAt = rest.indexOf(QLatin1String(".png ")) + 5;
+        const QString path = !shot ? QString() : wordsAt > 4 ? rest.left(wordsAt - 1) : rest;
+        const QString words = !shot ? rest : wordsAt > 4 ? rest.mid(wordsAt) : QString();
         if (CMessageBox* box = shownMessageBox(words, error)) {
             if (!shot)
                 box->okButton()->click();

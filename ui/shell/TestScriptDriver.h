@@ -54,6 +54,7 @@ class CZUMainWin;
 //                             line each, or nothing (also before the main window exists)
 //   boxshot <png> [words]     a picture of the shown message box whose title or text
 //                             holds the words; without words, of the only one shown
+//                             (the path ends at ".png" and may hold spaces)
 //   boxok [words]             presses that box's OK button
 //                             (several boxes shown and no words: an error naming them)
 //   quit                      quits the program as the tray menu does
