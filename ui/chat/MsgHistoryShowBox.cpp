@@ -795,9 +795,10 @@ void CMsgHistoryShowBox::onItemClicked(const QString& id)
         break;
     }
     case MsgPosition: {
+        // As in the chat window: a position that cannot be opened says so.
         const QString url = q(chat.locationUrl(message));
-        if (!url.isEmpty() && chatHooks().openUrl)
-            chatHooks().openUrl(url);
+        if (url.isEmpty() || !chatHooks().openUrl || !chatHooks().openUrl(url))
+            tell(this, QStringLiteral("提示"), QStringLiteral("无法打开此位置"));
         break;
     }
     case MsgFile: {

@@ -109,8 +109,9 @@ void CWorkAssistantWin::onItemClicked(const QString& id)
         messageView()->showTopTip(QStringLiteral("该链接无法打开"), 1500);
         return;
     }
-    if (chatHooks().openUrl)
-        chatHooks().openUrl(link.url);
+    // Nothing on this desktop opens web addresses: said where the person clicked.
+    if (!chatHooks().openUrl || !chatHooks().openUrl(link.url))
+        messageView()->showTopTip(QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序"), 3000);
 }
 
 void CWorkAssistantWin::onItemContextMenu()

@@ -743,6 +743,41 @@ TEST_F(MsgHistoryTest, TabsKeepTheirOwnPagesAndFilters)
     EXPECT_EQ(shownIds(p.messageView()).size(), 3 + 3 + 1) << "the message page was kept";
 }
 
+// A position opens its page; one without a page, or that nothing on the
+// desktop opens, says so.
+TEST_F(MsgHistoryTest, APositionThatCannotBeOpenedIsTold)
+{
+    CMessage pos = makeMessage(QStringLiteral("pos"), MsgPosition, true, kDay1.toMSecsSinceEpoch(), QStringLiteral("某地"));
+    pos.belong = SessionUser;
+    store(pos);
+    select();
+    CMsgHistoryShowBox& p = panel();
+    struct Case
+    {
+        const char* url;
+        bool opens;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"https://maps.example.test/?q=1", true, {}},
+        {"https://maps.example.test/?q=1", false, {QStringLiteral("提示 / 无法打开此位置")}},
+        {"", true, {QStringLiteral("提示 / 无法打开此位置")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        chat().answers["locationUrl"] = QString::fromUtf8(c.url);
+        QStringList opened;
+        chatHooks().openUrl = [&opened, &c](const QString& url) {
+            opened << url;
+            return c.opens;
+        };
+        boxes.clear();
+        p.onItemClicked(QStringLiteral("pos"));
+        EXPECT_EQ(opened, *c.url ? QStringList{QString::fromUtf8(c.url)} : QStringList());
+        EXPECT_EQ(boxes, c.told);
+    }
+}
+
 TEST_F(MsgHistoryTest, AnotherTabOrADayLeavesTheSearch)
 {
     storeTexts(5);

@@ -8,6 +8,7 @@
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/NoticeLink.h"
+#include "ui/chat/SessionOperTip.h"
 #include "ui/chat/SessionRichLinkItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/chat/SessionView.h"
@@ -164,6 +165,44 @@ TEST_F(WorkAssistantTest, ClickOpensOnlyAfterTheStatusIsStoredAndOnlySafeLinks)
 
     win.onItemClicked(QStringLiteral("bad"));
     EXPECT_EQ(opened.size(), 1) << "a file link is refused";
+}
+
+// A link nothing on the desktop can open says so in the window, as a refused
+// one does; one that opens shows no tip.
+TEST_F(WorkAssistantTest, ALinkNothingOpensIsTold)
+{
+    controls.accountFake.answers["serverAppUrl"] = QStringLiteral("https://apps.corp.test/");
+    controls.chatFake.answers["setMessageStatus"] = true;
+    CWorkAssistantWin win(QStringLiteral("app"));
+    win.resize(600, 500);
+    win.show();
+    CMessage good = notice(QStringLiteral("good"), L"https://apps.corp.test/x", 1765700000000);
+    CDataList page;
+    page.add(&good);
+    win.notify(UiNotifyModule::HistoryPage, 2, L"app", L"", &page);
+    const auto tip = [&win] {
+        const CSessionOperTip* shown = win.messageView()->topTip();
+        return shown && shown->isVisible() ? shown->text() : QString();
+    };
+    struct Case
+    {
+        bool opens;
+        QString tip;
+    };
+    const Case cases[] = {{true, QString()}, {false, QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opens);
+        if (CSessionOperTip* shown = win.messageView()->topTip())
+            shown->hide();
+        chatHooks().openUrl = [this, &c](const QString& url) {
+            opened << url;
+            return c.opens;
+        };
+        opened.clear();
+        win.onItemClicked(QStringLiteral("good"));
+        EXPECT_EQ(opened.size(), 1);
+        EXPECT_EQ(tip(), c.tip);
+    }
 }
 
 } // namespace

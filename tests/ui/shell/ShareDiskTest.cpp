@@ -43,12 +43,13 @@ public:
     bool open(const QString& name) override
     {
         opened << name;
-        return real.open(name);
+        return real.open(name) && fileManagerStarts;
     }
 
     mutable CXdgNetworkLocation real;
     mutable int looks = 0;
     int appearAt = 0;
+    bool fileManagerStarts = true;
     QStringList opened;
 };
 
@@ -189,6 +190,54 @@ TEST_F(ShareDiskTest, RequestsWhileATryWaitsOpenTheLocationOnce)
     EXPECT_EQ(location->opened.size(), 1);
     settle();
     EXPECT_EQ(location->opened.size(), 1);
+}
+
+// 企业微盘 in the tray opens the location or tells the person why not; the
+// same failure in a try nobody asked for (a start command) tells nobody.
+TEST_F(ShareDiskTest, TheTrayEntryOpensTheLocationOrSaysWhyNot)
+{
+    QStringList told;
+    CZUMainWin::setMessagePresenter([&told](const QString&, const QString& text, bool) {
+        told << text;
+        return true;
+    });
+    struct Case
+    {
+        const char* what;
+        bool locationThere;
+        bool fileManagerStarts;
+        bool asked; // the tray entry, not a start command
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"opened", true, true, true, {}},
+        {"no file manager", true, false, true, {QStringLiteral("无法打开企业微盘：系统中没有可以打开它的程序")}},
+        {"never there", false, true, true, {QStringLiteral("无法打开企业微盘：企业微盘尚未连接，请稍后再试")}},
+        {"no file manager, not asked", true, false, false, {}},
+        {"never there, not asked", false, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        window.reset();
+        location->real.remove(QStringLiteral("Disk"));
+        if (c.locationThere) {
+            ASSERT_TRUE(location->real.create(QStringLiteral("Disk"), kTarget, QString()));
+        }
+        location->fileManagerStarts = c.fileManagerStarts;
+        location->opened.clear();
+        CZUMainWin& win = open();
+        if (c.asked) {
+            ASSERT_GE(win.trayMenu()->actions().size(), 2);
+            win.trayMenu()->actions().at(1)->trigger();
+        } else {
+            win.dealStartCommand(StartParam(QStringLiteral("singleAuth$#$u$#$p")));
+        }
+        settle();
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(location->opened.size(), c.locationThere ? 1 : 0);
+    }
+    CZUMainWin::setMessagePresenter(nullptr);
 }
 
 TEST_F(ShareDiskTest, ClosingRemovesOnlyTheLocationOfExactlyTheDisksName)
