@@ -6,6 +6,8 @@
 //           name, full pinyin or initials; each row keeps its pinyin), the
 //           list laid out and drawn again; beside it the plain list hiding
 //           the rows whose text lacks the key (QString::contains);
+//   filter key by key: the member list's filter timed per key, each kind
+//           of key (first, later, a character taken back, cleared) apart;
 //   scroll: one page further down, new rows placed and drawn;
 //   memory: heap bytes per row after the fill (counter "bytes_per_row").
 #include "foundation/PinyinMatch.h"
@@ -26,7 +28,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -314,6 +319,90 @@ void BM_RawListWidgetContainsFilter(benchmark::State& state)
     rawFilter(state, makeRawListOf(static_cast<int>(state.range(0)), personNameOf), kTypedKeys);
 }
 
+// Typed as a person types into a member list's search box, each key with
+// what it is: the first key on a list showing every row, a later key that
+// extends the one before, a character taken back, the box cleared. Names
+// by their pinyin, with and without blanks, and by their initials.
+enum KeyKind { FirstKey, LaterKey, DeletedKey, ClearedKey, KeyKinds };
+struct TypedKey
+{
+    const char* key;
+    KeyKind kind;
+};
+const TypedKey kKeysByKind[] = {
+    {"z", FirstKey},       {"zh", LaterKey},       {"zha", LaterKey},      {"zhan", LaterKey},
+    {"zhang", LaterKey},   {"zhangw", LaterKey},   {"zhangwe", LaterKey},  {"zhangwei", LaterKey},
+    {"zhangwe", DeletedKey}, {"zhangw", DeletedKey}, {"", ClearedKey},     {"w", FirstKey},
+    {"wa", LaterKey},      {"wan", LaterKey},      {"wang", LaterKey},     {"wang w", LaterKey},
+    {"wang we", LaterKey}, {"wang wei", LaterKey}, {"", ClearedKey},       {"z", FirstKey},
+    {"zw", LaterKey},      {"", ClearedKey}};
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Each key filtered, laid out and drawn, timed on its own. The time of an
+// iteration is the mean of its later keys; the counters give the median of
+// each kind of key in milliseconds.
+template <class Filter>
+void filterKeyByKey(benchmark::State& state, QWidget* list, Filter filter)
+{
+    // A round typed before: every row's pinyin worked out once.
+    for (const TypedKey& typed : kKeysByKind) {
+        filter(QString::fromLatin1(typed.key));
+        settle(list);
+    }
+    std::vector<double> times[KeyKinds];
+    for (auto _ : state) {
+        double later = 0;
+        int laterKeys = 0;
+        for (const TypedKey& typed : kKeysByKind) {
+            const QString key = QString::fromLatin1(typed.key);
+            const auto start = std::chrono::steady_clock::now();
+            filter(key);
+            settle(list);
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            times[typed.kind].push_back(took.count());
+            if (typed.kind == LaterKey) {
+                later += took.count();
+                ++laterKeys;
+            }
+        }
+        state.SetIterationTime(later / laterKeys / 1000.0);
+    }
+    state.counters["first_ms"] = medianOf(times[FirstKey]);
+    state.counters["later_ms"] = medianOf(times[LaterKey]);
+    state.counters["later_max_ms"] = times[LaterKey].empty()
+                                         ? 0
+                                         : *std::max_element(times[LaterKey].begin(), times[LaterKey].end());
+    state.counters["deleted_ms"] = medianOf(times[DeletedKey]);
+    state.counters["cleared_ms"] = medianOf(times[ClearedKey]);
+}
+
+void BM_MemberListFilterKeyByKey(benchmark::State& state)
+{
+    auto list = makeMemberList(static_cast<int>(state.range(0)));
+    filterKeyByKey(state, list.get(), [&list](const QString& key) { list->filterBySearchKey(key); });
+}
+
+// Its raw baseline: the same names and keys in a plain list, a row hidden
+// when its text lacks the key.
+void BM_RawListWidgetContainsFilterKeyByKey(benchmark::State& state)
+{
+    auto list = makeRawListOf(static_cast<int>(state.range(0)), personNameOf);
+    filterKeyByKey(state, list.get(), [&list](const QString& key) {
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* row = list->item(i);
+            row->setHidden(!row->text().contains(key));
+        }
+    });
+}
+
 template <class List>
 void scrollPages(benchmark::State& state, std::unique_ptr<List> (*make)(int))
 {
@@ -448,6 +537,8 @@ BENCHMARK(BM_RawListWidgetContainsFilter)->Arg(10000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_MemberListFilter)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberListFilterPinyinPerKey)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberListFilterFirstKey)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawListWidgetContainsFilterKeyByKey)->Arg(10000)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberListFilterKeyByKey)->Arg(10000)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawListWidgetScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversationListScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrganisationTreeScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,13 @@ CCommonList::CCommonList(QWidget* parent) : CListWidget(parent)
     connect(this, &QListWidget::itemDoubleClicked, this, &CCommonList::onItemDoubleClicked);
     connect(this, &QListWidget::itemEntered, this, &CCommonList::onItemEntered);
     connect(this, &QListWidget::itemPressed, this, &CCommonList::onItemPressed);
+    const auto dropFiltered = [this] { m_filterKept = false; };
+    QAbstractItemModel* rows = model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, dropFiltered);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, dropFiltered);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, dropFiltered);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, dropFiltered);
+    connect(rows, &QAbstractItemModel::modelReset, this, dropFiltered);
 }
 
 int CCommonList::reserveIndex() const
@@ -171,21 +178,64 @@ void CCommonList::setItemReserved(CCommonListItem* item, bool reserve)
 void CCommonList::setItemHidden(CCommonListItem* item, bool hidden)
 {
     if (QListWidgetItem* listRow = findListItem(item)) {
+        m_filterKept = false;
         listRow->setHidden(hidden);
     }
+}
+
+void CCommonList::keepFilteredRows()
+{
+    // Asking the view whether a row is hidden costs a look-up of its
+    // persistent index: once here, then the list knows.
+    const int rows = count();
+    m_filtered.resize(rows);
+    for (int i = 0; i < rows; ++i) {
+        m_filtered[i] = FilteredRow{rowWidget(QListWidget::item(i)), 0, isRowHidden(i)};
+    }
+    m_filterKey.clear();
+    m_filterKept = true;
+}
+
+bool CCommonList::isRowHiddenAt(int row) const
+{
+    if (m_filterKept && row >= 0 && row < m_filtered.size()) {
+        return m_filtered.at(row).hidden;
+    }
+    return QListWidget::isRowHidden(row);
 }
 
 void CCommonList::filterBySearchKey(const QString& typed)
 {
     const QString key = compactSearchKey(typed);
-    // Every row once, in any order; a row is hidden or shown only when that
-    // changes (each change lays the list out again).
-    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
-        const bool hide = !key.isEmpty() && !matchesCompactKey(it.value()->searchKeys(), key);
-        if (it.key()->isHidden() != hide) {
-            it.key()->setHidden(hide);
+    // A key that holds the last one finds no row the last one did not: the
+    // rows it hid stay hidden unless they were renamed since.
+    const bool narrowing = m_filterKept && key.contains(m_filterKey);
+    if (!m_filterKept) {
+        keepFilteredRows();
+    }
+    for (int i = 0; i < m_filtered.size(); ++i) {
+        FilteredRow& row = m_filtered[i];
+        if (!row.widget) {
+            continue;
+        }
+        bool hide = false;
+        if (!key.isEmpty()) {
+            quint64 made = 0;
+            const PinyinKeys& keys = row.widget->searchKeys(&made);
+            if (narrowing && row.hidden && made == row.keysMade) {
+                continue;
+            }
+            row.keysMade = made;
+            hide = !matchesCompactKey(keys, key);
+        }
+        // A row is hidden or shown only when that changes (each change
+        // lays the list out again).
+        if (row.hidden != hide) {
+            row.hidden = hide;
+            setRowHidden(i, hide);
         }
     }
+    m_filterKey = key;
 }
 
 void CCommonList::setItemHiddenById(const QString& id, bool hidden)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
+#include <QVector>
 
 class CCommonListItem;
 
@@ -35,6 +36,10 @@ public:
     // characters, its full pinyin or its initials, with or without blanks
     // (matchesSearchKey); an empty key shows every row. Ticks are not
     // touched. The rows keep their pinyin (CCommonListItem::searchKeys).
+    // Between keys the list keeps which rows the filter hid, so a key
+    // after the first asks the view nothing and changes only the rows it
+    // turns; rows inserted, removed or moved by any means, or hidden through
+    // setItemHidden, make the next key look at every row again.
     void filterBySearchKey(const QString& typed);
 
     CCommonListItem* currentItem() const;
@@ -100,9 +105,11 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool isRowHiddenAt(int row) const override;
 
 private:
     void forgetRow(CCommonListItem* widget);
+    void keepFilteredRows();
     void startClickWait(QListWidgetItem* row);
     QString idOf(QListWidgetItem* row) const;
 
@@ -116,4 +123,15 @@ private:
     bool m_checkDoubleClick = false;
     QTimer* m_clickTimer = nullptr;
     QListWidgetItem* m_pendingRow = nullptr;
+
+    // Every row in list order as the search-key filter last left it.
+    struct FilteredRow
+    {
+        CCommonListItem* widget = nullptr;
+        quint64 keysMade = 0; // the row's keys the last decision was made on
+        bool hidden = false;
+    };
+    QVector<FilteredRow> m_filtered;
+    QString m_filterKey;
+    bool m_filterKept = false;
 };

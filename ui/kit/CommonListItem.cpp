@@ -26,6 +26,7 @@ struct CCommonListItem::KeptSearchKeys
 {
     QString text; // what the keys were worked out from
     PinyinKeys keys;
+    quint64 made = 0;
 };
 
 CCommonListItem::CCommonListItem(QWidget* parent) : CWidget(parent)
@@ -35,15 +36,19 @@ CCommonListItem::CCommonListItem(QWidget* parent) : CWidget(parent)
 
 CCommonListItem::~CCommonListItem() = default;
 
-const PinyinKeys& CCommonListItem::searchKeys()
+const PinyinKeys& CCommonListItem::searchKeys(quint64* made)
 {
     // Row classes keep their text in a label of their own as well, so the
     // text is asked for each time and the keys follow it however it changed.
     const QString current = text();
-    if (m_searchKeys && m_searchKeys->text == current) {
-        return m_searchKeys->keys;
+    if (!m_searchKeys || m_searchKeys->text != current) {
+        // Rows live on the window thread only.
+        static quint64 lastMade = 0;
+        m_searchKeys = std::make_unique<KeptSearchKeys>(KeptSearchKeys{current, pinyinKeysOf(current), ++lastMade});
     }
-    m_searchKeys = std::make_unique<KeptSearchKeys>(KeptSearchKeys{current, pinyinKeysOf(current)});
+    if (made) {
+        *made = m_searchKeys->made;
+    }
     return m_searchKeys->keys;
 }
 

@@ -81,8 +81,11 @@ public:
     // The forms of the row's text a typed key is compared with (its full
     // pinyin and initials, pinyinKeysOf): worked out when first asked for
     // and kept while the text stays the same, so a filter typed key by key
-    // works them out once per row, not once per row and key.
-    const PinyinKeys& searchKeys();
+    // works them out once per row, not once per row and key. "made", when
+    // given, gets a number that differs each time the keys are worked out
+    // again (here or on any other row), so a caller that kept a decision on
+    // the keys can tell whether it still holds.
+    const PinyinKeys& searchKeys(quint64* made = nullptr);
     virtual void setSubText(const QString& text);
     virtual QString subText();
     virtual QWidget* headWidget();

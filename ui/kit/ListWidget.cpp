@@ -315,11 +315,14 @@ QVector<QPair<QListWidgetItem*, QRect>> CListWidget::rowsIn(const QRect& area) c
         first = model()->index(0, 0);
     }
     for (int r = qMax(0, first.row() - 1); r < count(); ++r) {
-        QListWidgetItem* row = item(r);
-        if (row->isHidden()) {
+        if (isRowHiddenAt(r)) {
             continue;
         }
+        QListWidgetItem* row = item(r);
         const QRect rect = visualItemRect(row);
+        if (!rect.isValid() && isRowHidden(r)) {
+            continue; // hidden by other means than the list's own
+        }
         if (!rect.isValid() || rect.top() > area.bottom()) {
             break;
         }

@@ -83,6 +83,11 @@ protected:
     // Takes the row out and puts it back at another index, keeping its widget.
     void moveRowKeepingWidget(QListWidgetItem* row, int target);
     void releaseAllRowWidgets();
+    // Whether the row at the index is hidden. Asking the view costs a
+    // look-up of the row's persistent index; a list that keeps its rows'
+    // hidden state answers from it, so walking the rows in view past
+    // thousands of hidden ones stays cheap.
+    virtual bool isRowHiddenAt(int row) const { return isRowHidden(row); }
 
     QHash<QListWidgetItem*, CCommonListItem*> m_rowWidgets;
 

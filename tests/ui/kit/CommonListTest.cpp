@@ -2,6 +2,7 @@
 // the lazy placing of row widgets.
 #include "KitTestEnvironment.h"
 
+#include "foundation/PinyinMatch.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/SimpleHeadItem.h"
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -472,4 +475,176 @@ TEST(CommonList, SearchKeyFilterFollowsRenamedRows)
     EXPECT_EQ(shown("zs"), QStringList({"0", "1"}));
     EXPECT_EQ(shown("lisi"), QStringList());
     EXPECT_EQ(shown(""), QStringList({"0", "1", "2"}));
+}
+
+namespace {
+
+// The ids of the rows the view shows, in list order, as the view itself
+// answers (not the list's kept state).
+QStringList shownIds(const CCommonList& list)
+{
+    QStringList ids;
+    for (int i = 0; i < list.count(); ++i) {
+        if (!list.isRowHidden(i))
+            ids << list.item(i)->id();
+    }
+    return ids;
+}
+
+CCommonList* namedList(const QStringList& names, QWidget* parent = nullptr)
+{
+    auto* list = new CCommonList(parent);
+    for (int i = 0; i < names.size(); ++i) {
+        auto* row = new CSimpleHeadItem;
+        row->setId(QString::number(i));
+        row->setText(names.at(i));
+        list->addItem(row);
+    }
+    return list;
+}
+
+} // namespace
+
+// Keys typed one after another as a person types, narrowing, widening,
+// taken back and cleared: each key shows exactly the rows the program's
+// name rule finds, whatever the keys before it left.
+TEST(CommonList, SearchKeyFilterKeyByKey)
+{
+    const QStringList names = {QStringLiteral("王伟"), QStringLiteral("张伟"), QStringLiteral("王芳"),
+                               QStringLiteral("汪薇"), QStringLiteral("Wang Wei"), QStringLiteral("李四"),
+                               QStringLiteral("周文武"), QStringLiteral("wei")};
+    std::unique_ptr<CCommonList> list(namedList(names));
+    struct Case
+    {
+        const char* typed;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"w", {"0", "1", "2", "3", "4", "6", "7"}},
+        {"wa", {"0", "2", "3", "4"}},
+        {"wang", {"0", "2", "3", "4"}},
+        {"wang ", {"0", "2", "3", "4"}},
+        {"wang w", {"0", "3", "4"}},
+        {"wangwei", {"0", "3", "4"}},
+        {"wang wei", {"0", "3", "4"}},
+        {"wangwe", {"0", "3", "4"}},
+        {"wang", {"0", "2", "3", "4"}},
+        {"", {"0", "1", "2", "3", "4", "5", "6", "7"}},
+        {"ww", {"0", "3", "6"}}, // a Latin name's initials are its letters
+        {"w", {"0", "1", "2", "3", "4", "6", "7"}},
+        {"WW", {"0", "3", "6"}},
+        {"zww", {"6"}},
+        {"wei", {"0", "1", "3", "4", "7"}},
+        {"王", {"0", "2"}},
+        {"王伟", {"0"}},
+        {"伟", {"0", "1"}},
+        {"x", {}},
+        {"", {"0", "1", "2", "3", "4", "5", "6", "7"}},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        list->filterBySearchKey(typed);
+        EXPECT_EQ(shownIds(*list), c.shown) << "after \"" << c.typed << "\"";
+        for (int i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(!list->isRowHidden(i), matchesSearchKey(names.at(i), typed))
+                << names.at(i).toStdString() << " after \"" << c.typed << "\"";
+        }
+    }
+}
+
+// Between keys the list keeps which rows it hid; whatever changes the rows
+// meanwhile is seen by the next key, even one that narrows the last.
+TEST(CommonList, SearchKeyFilterSeesChangesBetweenKeys)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CCommonList&)> change;
+        QStringList shown; // after "z", the change, then "zh"
+    };
+    const auto renamed = [](const char* id, const char* name) {
+        return [=](CCommonList& list) { list.itemById(id)->setText(QString::fromUtf8(name)); };
+    };
+    const auto added = [](int position, const char* id, const char* name) {
+        return [=](CCommonList& list) {
+            auto* row = new CSimpleHeadItem;
+            row->setId(id);
+            row->setText(QString::fromUtf8(name));
+            list.insertItem(position, row);
+        };
+    };
+    // 张三 zhangsan, 李四 lisi, 赵六 zhaoliu, 周七 zhouqi, 钱八 qianba.
+    const Case cases[] = {
+        {"nothing", [](CCommonList&) {}, {"0", "2", "3"}},
+        {"a hidden row renamed to match", renamed("1", "郑四"), {"0", "1", "2", "3"}},
+        {"a kept row renamed not to match", renamed("2", "孙六"), {"0", "3"}},
+        {"a row added at the top", added(0, "new", "李五"), {"0", "2", "3"}},
+        {"a matching row added in the middle", added(2, "new", "张五"), {"0", "new", "2", "3"}},
+        {"a kept row removed", [](CCommonList& list) { list.removeItemById("0"); }, {"2", "3"}},
+        {"a hidden row removed", [](CCommonList& list) { list.removeItemById("1"); }, {"0", "2", "3"}},
+        {"a row moved to the top", [](CCommonList& list) { list.moveItem(list.itemById("4"), 0); },
+         {"0", "2", "3"}},
+        {"a kept row hidden by hand", [](CCommonList& list) { list.setItemHiddenById("2", true); },
+         {"0", "2", "3"}},
+        {"every row cleared and new ones added",
+         [](CCommonList& list) {
+             list.clear();
+             auto* row = new CSimpleHeadItem;
+             row->setId("9");
+             row->setText(QStringLiteral("钟九"));
+             list.addItem(row);
+         },
+         {"9"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CCommonList> list(namedList({QStringLiteral("张三"), QStringLiteral("李四"),
+                                                     QStringLiteral("赵六"), QStringLiteral("周七"),
+                                                     QStringLiteral("钱八")}));
+        list->filterBySearchKey(QStringLiteral("z"));
+        ASSERT_EQ(shownIds(*list), QStringList({"0", "2", "3"}));
+        c.change(*list);
+        list->filterBySearchKey(QStringLiteral("zh"));
+        EXPECT_EQ(shownIds(*list), c.shown) << c.what;
+        // The rows it kept are exactly the rows the name rule finds.
+        for (int i = 0; i < list->count(); ++i) {
+            EXPECT_EQ(!list->isRowHidden(i), matchesSearchKey(list->item(i)->text(), QStringLiteral("zh")))
+                << c.what << ": " << list->item(i)->text().toStdString();
+        }
+    }
+}
+
+// A key that leaves a few rows far apart in a long list: the rows it keeps
+// are drawn in view with their widgets, in order, and a click on one picks
+// it, as on an unfiltered list.
+TEST(CommonList, RowsAKeyKeepsAreShownInView)
+{
+    QWidget top;
+    top.resize(300, 300);
+    QStringList names;
+    for (int i = 0; i < 2000; ++i) {
+        names << (i % 400 == 7 ? QStringLiteral("王伟%1").arg(i) : QStringLiteral("李四%1").arg(i));
+    }
+    CCommonList* list = namedList(names, &top);
+    list->resize(300, 300);
+    top.show();
+    QApplication::processEvents();
+    for (const char* typed : {"w", "wa", "wangwei", "wang wei", "ww"}) {
+        list->filterBySearchKey(QString::fromLatin1(typed));
+        QApplication::processEvents();
+        const QStringList expected = {"7", "407", "807", "1207", "1607"};
+        ASSERT_EQ(shownIds(*list), expected) << typed;
+        int lastTop = -1;
+        for (const QString& id : expected) {
+            CCommonListItem* row = list->itemById(id);
+            EXPECT_TRUE(list->isRowPlaced(row->listItem())) << typed << " " << id.toStdString();
+            EXPECT_TRUE(row->isVisible()) << typed << " " << id.toStdString();
+            EXPECT_GT(row->geometry().top(), lastTop) << typed << " " << id.toStdString();
+            lastTop = row->geometry().top();
+        }
+    }
+    CCommonListItem* third = list->itemById("807");
+    mouse(*list, QEvent::MouseButtonPress, third->geometry().center(), Qt::LeftButton, Qt::LeftButton);
+    mouse(*list, QEvent::MouseButtonRelease, third->geometry().center(), Qt::LeftButton, Qt::NoButton);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->id(), "807");
 }
