@@ -13,12 +13,35 @@ set -u
 top=$(mktemp -d "${TMPDIR:-/tmp}/vt.XXXXXX") || exit 1
 mkdir -m 700 "$top/home" "$top/config" "$top/data" "$top/cache" "$top/run" "$top/tmp" || exit 1
 
+# The test runs as a process group of its own (its number in $top/group):
+# whatever it started and left running (a client, a helper) would go on
+# writing into the folders after they were removed, and is ended first.
+# group_left <group>: "pid name" of each of its processes still running.
+group_left() {
+  ps -e -o pgid=,stat=,pid=,comm= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ {print $3 " " $4}'
+}
+# end_group <group>: TERM, then KILL what is still there after 5 s.
+end_group() {
+  local deadline=$((SECONDS + 5))
+  kill -TERM -- "-$1" 2>/dev/null || return 0
+  while [ -n "$(group_left "$1")" ]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      kill -KILL -- "-$1" 2>/dev/null
+      break
+    fi
+    sleep 0.1
+  done
+}
+
 # ctest kills an entry that runs past its time limit, with no chance to
-# clean up: a watcher outside the entry's process tree removes the folder
-# once nothing of the entry holds its lock any more.
+# clean up: a watcher outside the entry's process tree ends what is left of
+# the test and removes the folder once nothing of the entry holds its lock
+# any more.
 exec 9>"$top/lock"
 flock 9
-(setsid flock "$top/lock" rm -rf "$top" 9>&- </dev/null >/dev/null 2>&1 &)
+(setsid flock "$top/lock" bash -c "$(declare -f group_left end_group)"'
+  if read -r group < "$1/group"; then end_group "$group"; fi
+  rm -rf "$1"' watcher "$top" 9>&- </dev/null >/dev/null 2>&1 &)
 
 export HOME="$top/home"
 export XDG_CONFIG_HOME="$top/config"
@@ -29,8 +52,15 @@ export TMPDIR="$top/tmp"
 # Nothing reaches the user's session bus or its services.
 unset DBUS_SESSION_BUS_ADDRESS
 
-"$@" 2>&1 9>&- | tee "$top/output" 9>&-
+bash -c 'echo "$$" > "$0/group" && exec setsid "$@"' "$top" "$@" 2>&1 9>&- | tee "$top/output" 9>&-
 status=${PIPESTATUS[0]}
+if read -r group < "$top/group"; then
+  left=$(group_left "$group")
+  if [ -n "$left" ]; then
+    echo "launch-test: the test left running, now ended:" $left
+    end_group "$group"
+  fi
+fi
 
 if [ "$status" -eq 0 ] && grep -q '^\[  SKIPPED \] [0-9]* tests\?, listed below:' "$top/output"; then
   status=77
