@@ -191,11 +191,13 @@ QImageIOPlugin* formatPlugin(const QByteArray& format)
 
 using namespace imageread;
 
-QImage readWithinPictureLimit(QImageReader& reader)
+PictureFit pictureReaderFit(QImageReader& reader)
 {
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
-        return QImage();
+    if (!size.isValid())
+        return PictureFit::NoSize;
+    if (qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return PictureFit::TooLarge;
     // An icon file's size is that of its directory: its pictures say theirs.
     // (Qt names the format only when it was asked for by name.) The file is
     // looked at from its start, wherever the reader has got to.
@@ -203,15 +205,39 @@ QImage readWithinPictureLimit(QImageReader& reader)
     QIODevice* device = reader.device();
     if (device && (format == "ico" || format == "cur" || format.isEmpty())) {
         if (device->isSequential())
-            return format.isEmpty() ? reader.read() : QImage();
+            return format.isEmpty() ? PictureFit::Fits : PictureFit::NoSize;
         const qint64 at = device->pos();
         const bool fits = !device->seek(0) || !startsLikeIcon(device->peek(4))
             || iconPicturesFit(device->peek(device->size()));
         device->seek(at);
         if (!fits)
-            return QImage();
+            return PictureFit::TooLarge;
     }
-    return reader.read();
+    return PictureFit::Fits;
+}
+
+QImage readWithinPictureLimit(QImageReader& reader)
+{
+    return pictureReaderFit(reader) == PictureFit::Fits ? reader.read() : QImage();
+}
+
+PictureFit pictureFileFit(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return PictureFit::NoSize;
+    // The format the first bytes name, asked for alone; then any reader.
+    const QByteArray format = sniffedFormat(file.peek(16));
+    if (!format.isEmpty()) {
+        QImageReader reader(&file, format);
+        reader.setAutoDetectImageFormat(false);
+        const PictureFit fit = pictureReaderFit(reader);
+        if (fit != PictureFit::NoSize)
+            return fit;
+        file.seek(0);
+    }
+    QImageReader reader(&file);
+    return pictureReaderFit(reader);
 }
 
 QImage decodeImageData(const QByteArray& bytes)

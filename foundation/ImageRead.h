@@ -16,9 +16,26 @@ class QImageReader;
 // header, before any memory is filled, as a picture that does not read.
 constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
-// The reader's next picture; a null image when its header says it has more
-// pixels than kMaxPicturePixels (a reader that cannot tell the size reads it).
-// Every reading below goes through it.
+// How a picture stands against kMaxPicturePixels, told from its header
+// without decoding it.
+enum class PictureFit {
+    Fits,     // its header tells a size within the limit
+    TooLarge, // its header says it has more pixels
+    NoSize,   // no reader takes it, or its reader cannot tell its size
+};
+
+// The verdict on the reader's next picture. A reader that cannot tell the
+// size without decoding (some plug-ins cannot: run-length and container
+// formats, whose few bytes may hold any size) gives NoSize. An icon file is
+// judged by each picture's own header.
+PictureFit pictureReaderFit(QImageReader& reader);
+
+// The verdict on a picture file, by its content whatever its suffix.
+PictureFit pictureFileFit(const QString& path);
+
+// The reader's next picture; a null image unless its header tells a size
+// within kMaxPicturePixels (above): nothing else is ever decoded. Every
+// reading below goes through it.
 QImage readWithinPictureLimit(QImageReader& reader);
 
 // Reads a picture file in the format its suffix names, without asking which

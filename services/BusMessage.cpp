@@ -67,12 +67,13 @@ bool replaceFile(const std::wstring& source, const std::wstring& target)
 }
 
 // The thumbnail of an image: scaled to fit the bound with quality 60; a GIF
-// is copied unchanged so that it keeps moving. A picture that cannot be read
-// gives no thumbnail.
+// is copied unchanged so that it keeps moving. A picture that cannot be read,
+// or is larger than the program reads (the copy would be shown as it is,
+// whatever it holds), gives no thumbnail.
 bool makeThumbnail(const std::wstring& source, const std::wstring& target)
 {
     if (q(fileSuffix(source)).toUpper() == QLatin1String("GIF"))
-        return replaceFile(source, target);
+        return pictureFileFit(q(source)) == PictureFit::Fits && replaceFile(source, target);
     QImage image;
     if (!loadImageFileW(&image, source))
         return false;

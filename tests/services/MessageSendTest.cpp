@@ -217,25 +217,53 @@ TEST_F(MessageSendTest, ImageIsCopiedThumbnailedUploadedThenSent)
     EXPECT_TRUE(QFile::exists(QString::fromStdWString(row.attachLocalPath(true))));
 }
 
-TEST_F(MessageSendTest, GifThumbnailIsTheSameBytes)
+// A GIF's thumbnail is the same bytes, so that it keeps moving; one larger
+// than the program reads (its header says so, or it holds something else
+// that does) gets no thumbnail, and the message still goes with its picture.
+TEST_F(MessageSendTest, GifThumbnailIsTheSameBytesUnlessLargerThanTheLimit)
 {
     ASSERT_TRUE(loginAndSettle());
     // Qt reads GIF but cannot write it: a 1x1 GIF89a by hand.
     static const char kGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00!\xf9\x04\x01\x00"
                                "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
-    const QString gif = root.filePath("anim.gif");
-    {
-        QFile f(gif);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kGif, sizeof(kGif) - 1);
+    const QByteArray small(kGif, sizeof(kGif) - 1);
+    // The same bytes saying 9000 x 8000, on the screen and in the picture.
+    QByteArray huge = small;
+    for (int at : {6, 32})
+        huge.replace(at, 4, QByteArray("\x28\x23\x40\x1f", 4));
+    const QByteArray drawing = "<svg xmlns='http://www.w3.org/2000/svg' width='9000' height='8000'/>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool thumbnail;
+    } cases[] = {
+        {"small", small, true},
+        {"header larger than the limit", huge, false},
+        {"a huge drawing named .gif", drawing, false},
+    };
+    int sentSoFar = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString gif = root.filePath(QStringLiteral("%1.gif").arg(sentSoFar));
+        {
+            QFile f(gif);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        CMessage message;
+        messages().sendImage(L"u5", SessionUser, gif.toStdWString(), 0, &message);
+        ++sentSoFar;
+        QFile copy(QString::fromStdWString(message.attachLocalPath(false)));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes);
+        QFile thumb(QString::fromStdWString(message.attachLocalPath(true)));
+        EXPECT_EQ(thumb.exists(), c.thumbnail);
+        if (c.thumbnail) {
+            ASSERT_TRUE(thumb.open(QIODevice::ReadOnly));
+            EXPECT_EQ(thumb.readAll(), c.bytes);
+        }
+        EXPECT_EQ(stored(L"u5").size(), std::size_t(sentSoFar));
     }
-    CMessage message;
-    messages().sendImage(L"u5", SessionUser, gif.toStdWString(), 0, &message);
-    QFile a(gif);
-    QFile b(QString::fromStdWString(message.attachLocalPath(true)));
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), b.readAll());
 }
 
 // A link planted at the account's thumbnail folder is never followed: the

@@ -51,8 +51,7 @@ void CGifControl::setFileName(const QString& fileName)
     // larger than any picture the program reads, or that tells no size, is
     // not handed to the movie, which then reads with the reader asked here.
     QImageReader probe(fileName);
-    const QSize size = probe.size();
-    const bool fits = size.isValid() && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+    const bool fits = pictureReaderFit(probe) == PictureFit::Fits;
     m_movie->setFormat(fits ? probe.format() : QByteArray());
     m_movie->setFileName(fits ? fileName : QString());
     m_playing = true;

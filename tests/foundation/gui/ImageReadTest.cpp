@@ -3,11 +3,13 @@
 // all for that question, and their codec libraries with them), and a
 // misnamed file is still read by its content. A test program of its own, so
 // that no other test has loaded a plug-in before.
+#include "foundation/ImageRead.h"
 #include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/ImageLoader.h"
 #include "foundation/gui/PngFileReader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -35,6 +37,12 @@ QStringList loadedFormatPlugins()
     }
     names.removeDuplicates();
     return names;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -181,6 +189,12 @@ TEST(ImageReadTest, PicturesLargerThanTheLimitAreRefusedUnread)
                                .arg(over.width())
                                .arg(over.height())
                                .toLatin1();
+    // Text pictures whose first line declares the size, and no pixels.
+    const QByteArray xpm = QStringLiteral("/* XPM */\nstatic const char* p[] = {\n\"%1 %2 1 1\",\n\". c #000000\",\n};\n")
+                               .arg(over.width())
+                               .arg(over.height())
+                               .toLatin1();
+    const QByteArray ppm = QStringLiteral("P6\n%1 %2\n255\n").arg(over.width()).arg(over.height()).toLatin1();
     const struct {
         const char* name;
         QByteArray bytes;
@@ -191,6 +205,9 @@ TEST(ImageReadTest, PicturesLargerThanTheLimitAreRefusedUnread)
         {"icon", ico, "ico"},
         {"drawing", svg, "svg"},
         {"drawing without a suffix", svg, ""},
+        {"pixmap text", xpm, "xpm"},
+        {"pixmap text without a suffix", xpm, ""},
+        {"portable pixmap", ppm, "ppm"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -206,6 +223,7 @@ TEST(ImageReadTest, PicturesLargerThanTheLimitAreRefusedUnread)
         QImage loaded;
         EXPECT_FALSE(loadImageFile(&loaded, path));
         EXPECT_TRUE(readIconPictures(path).isEmpty());
+        EXPECT_EQ(pictureFileFit(path), PictureFit::TooLarge);
     }
 
     // At the limit a picture is read, and an icon file of bitmaps (Qt's
@@ -216,13 +234,62 @@ TEST(ImageReadTest, PicturesLargerThanTheLimitAreRefusedUnread)
     } within[] = {
         {QImage(QSize(int(kMaxPicturePixels / 4096), 4096), QImage::Format_Mono), "png"},
         {QImage(QSize(32, 32), QImage::Format_ARGB32), "ico"},
+        {QImage(QSize(24, 16), QImage::Format_RGB32), "xpm"},
+        {QImage(QSize(24, 16), QImage::Format_RGB32), "ppm"},
     };
     for (auto w : within) {
         SCOPED_TRACE(w.format);
         w.picture.fill(1);
-        QBuffer buffer;
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(w.picture.save(&buffer, w.format));
-        EXPECT_EQ(decodeImageData(buffer.data()).size(), w.picture.size());
+        const QString path = dir.filePath(QStringLiteral("within.") + QLatin1String(w.format));
+        ASSERT_TRUE(w.picture.save(path, w.format));
+        EXPECT_EQ(decodeImageData(fileBytes(path)).size(), w.picture.size());
+        EXPECT_EQ(readImageFile(path).size(), w.picture.size());
+        EXPECT_EQ(pictureFileFit(path), PictureFit::Fits);
     }
+}
+
+// A reader that cannot tell a picture's size without decoding it is never
+// asked to decode, whatever size the picture turns out to have: a few bytes
+// of a run-length or container format can hold any size. Nor is anything
+// that no reader takes. After the test above: it adds a plug-in folder.
+TEST(ImageReadTest, PicturesWhoseReaderCannotTellTheirSizeAreNotRead)
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(SIZELESS_PLUGIN_FOLDER));
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("sizeless"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* suffix;
+    } cases[] = {
+        {"larger than the limit", "SIZELESS 9000 8000", "sizeless"},
+        {"small", "SIZELESS 16 16", "sizeless"},
+        {"small, without a suffix", "SIZELESS 16 16", ""},
+        {"no picture", "hello", "png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("picture") + (*c.suffix ? QStringLiteral(".") : QString())
+            + QLatin1String(c.suffix));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        file.close();
+        EXPECT_EQ(pictureFileFit(path), PictureFit::NoSize);
+        EXPECT_TRUE(decodeImageData(c.bytes).isNull());
+        EXPECT_TRUE(readImageFile(path).isNull());
+        QImage loaded;
+        EXPECT_FALSE(loadImageFile(&loaded, path));
+        EXPECT_TRUE(readIconPictures(path).isEmpty());
+        QImageReader reader(path);
+        EXPECT_EQ(pictureReaderFit(reader), PictureFit::NoSize);
+        EXPECT_TRUE(readWithinPictureLimit(reader).isNull());
+    }
+    // The stand-in reader does read them when asked without the limit.
+    QBuffer small;
+    small.setData("SIZELESS 16 16");
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    QImageReader direct(&small, "sizeless");
+    EXPECT_EQ(direct.read().size(), QSize(16, 16));
+    EXPECT_EQ(pictureFileFit(dir.filePath(QStringLiteral("missing.png"))), PictureFit::NoSize);
 }
