@@ -1,5 +1,6 @@
 #include "extras/windows/WindowParts.h"
 
+#include "foundation/ImageRead.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/Frame.h"
 #include "ui/kit/LabelEx.h"
@@ -8,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmap>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -81,13 +81,8 @@ void CWindowHeader::setLogo(const QString& imagePath)
         return;
     // An icon file holds the logo at several sizes and a style sheet would
     // take its first, smallest one: the largest is scaled down instead.
-    QImageReader reader(imagePath);
     QImage best;
-    const int count = qMax(1, reader.imageCount());
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        const QImage image = reader.read();
+    for (const QImage& image : readIconPictures(imagePath)) {
         if (image.width() * image.height() > best.width() * best.height())
             best = image;
     }

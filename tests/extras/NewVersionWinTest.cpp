@@ -2,11 +2,13 @@
 #include "extras/windows/BaseAboutWin.h"
 #include "ui/kit/FrameHelpers.h"
 #include "extras/windows/NewVersionWin.h"
+#include "extras/windows/WindowParts.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
 #include "tests/extras/support/ExtrasWindowsEnvironment.h"
 #include "tests/support/FakeWindowControls.h"
 #include "tests/support/InMemorySecretStore.h"
+#include "ui/kit/Frame.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageBox.h"
 
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -189,4 +192,49 @@ TEST(AboutWin, ShowsTheBrandLinesOfTheSkin)
     EXPECT_EQ(win.copyrightLabel()->text(), "Copyright © 2015-2026 Brelix。保留所有权利。");
     win.show();
     saveGallery(&win, "extras_about.png");
+}
+
+// The header's logo is its file's picture scaled to fit 90 x 90; a file whose
+// header says it is larger than the program reads shows no logo.
+TEST(WindowHeader, TheLogoIsNeverAPictureLargerThanTheProgramReads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto save = [&dir](const QImage& picture, const QString& name) {
+        const QString path = dir.filePath(name);
+        return picture.save(path) ? path : QString();
+    };
+    QImage small(200, 100, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QImage huge(9000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    const QString hugePng = save(huge, QStringLiteral("huge.png"));
+    // An icon file whose one picture is that PNG (its directory says 256 x 256).
+    QFile png(hugePng);
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = png.readAll();
+    QByteArray ico("\0\0\1\0\1\0", 6);
+    QByteArray entry(16, '\0');
+    qToLittleEndian<quint32>(quint32(pngBytes.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
+    ico += entry + pngBytes;
+    QFile icon(dir.filePath(QStringLiteral("huge.ico")));
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly) && icon.write(ico) == ico.size());
+    icon.close();
+    const struct {
+        QString path;
+        QSize shown; // 0 x 0: no logo
+    } cases[] = {
+        {save(small, QStringLiteral("small.png")), QSize(90, 45)},
+        {hugePng, QSize(0, 0)},
+        {icon.fileName(), QSize(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_FALSE(c.path.isEmpty());
+        CFrame frame;
+        extras_windows::CWindowHeader header(&frame, extras_windows::HeaderLook(), QStringLiteral("关于"));
+        header.setLogo(c.path);
+        EXPECT_EQ(header.logo()->pixmap(Qt::ReturnByValue).size(), c.shown);
+    }
 }

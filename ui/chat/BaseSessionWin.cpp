@@ -43,6 +43,8 @@
 namespace {
 
 constexpr char kWhite[] = "#ffffffff";
+// Long enough to read why a picture did not go into the editor.
+constexpr int kRefusedPictureTipMs = 5000;
 
 QString rgba(const QString& color)
 {
@@ -309,6 +311,8 @@ void CBaseSessionWin::buildInputArea(CVBoxLayout* column)
     m_msgEdit->setFrameShape(QFrame::NoFrame);
     m_editLayout->addWidget(m_msgEdit, 1);
     connect(m_msgEdit, &CMsgTextEdit::insertFile, this, &CBaseSessionWin::onInsertFile);
+    connect(m_msgEdit, &CMsgTextEdit::pictureTooLarge, this,
+            [this] { m_view->showBottomTip(pictureTooLargeText(), kRefusedPictureTipMs); });
 
     m_noPermissionRow = new CHBoxLayout(m_editLayout);
     m_noPermissionRow->setObjectName(QStringLiteral("noPermissionRow"));

@@ -2,6 +2,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/IdUtil.h"
+#include "foundation/ImageRead.h"
 #include "ui/chat/FaceManager.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,7 +10,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -19,6 +19,11 @@
 #include <QTextImageFormat>
 #include <QUrl>
 #include <cmath>
+
+QString pictureTooLargeText()
+{
+    return QStringLiteral("图片过大，无法发送");
+}
 
 QSize fitImageSize(int iw, int ih, int w, int h)
 {
@@ -191,11 +196,12 @@ void CMsgTextEdit::insertImage(const QString& path)
 {
     if (path.isEmpty())
         return;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull())
+    QImage image;
+    if (!loadImageFile(&image, path)) {
+        if (pictureFileFit(path) == PictureFit::TooLarge)
+            emit pictureTooLarge();
         return;
+    }
     fitImage(image);
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();

@@ -7,6 +7,10 @@
 class QAction;
 class QMenu;
 
+// What the user is told of a picture larger than the program reads: it is
+// neither put into the editor nor sent.
+QString pictureTooLargeText();
+
 // The chat input: text mixed with inline pictures and faces, at most 2000
 // characters, with @-mention tracking for the member picker.
 class CMsgTextEdit : public QTextEdit, public CCustomWidget
@@ -38,6 +42,8 @@ public:
 
 signals:
     void insertFile(const QString& path);
+    // A picture to insert was larger than the program reads.
+    void pictureTooLarge();
     void atKeyChanged(const QString& key);
     void atKeyStatusChanged(bool on);
 

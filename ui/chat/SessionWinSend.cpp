@@ -4,6 +4,7 @@
 #include "ui/chat/SessionWin.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/ImageRead.h"
 #include "foundation/StringUtil.h"
 #include "model/FileInfo.h"
 #include "model/Message.h"
@@ -44,7 +45,7 @@ QString prepareImageForSending(const QString& path)
         return path;
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QImage image = readWithinPictureLimit(reader);
     if (image.isNull())
         return path;
     const QString dir = createTempDir();
@@ -76,6 +77,9 @@ QString sendChatMessage(CMessage& message, int kind, int sessionKind, const QStr
         chat.sendText(target, type, content.toStdWString(), mode, &message);
         return QString();
     case MsgImage:
+        // Nobody could see a picture larger than the program reads.
+        if (pictureFileFit(content) == PictureFit::TooLarge)
+            return pictureTooLargeText();
         chat.sendImage(target, type, prepareImageForSending(content).toStdWString(), mode, &message);
         return QString();
     case MsgFile:

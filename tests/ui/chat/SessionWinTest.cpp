@@ -789,6 +789,43 @@ TEST_F(SessionWinTest, SendingFilesByConversationKind)
     EXPECT_EQ(boxes.value(1), QStringLiteral("发送失败：对方拒绝接收")) << "a refused offline send is reported";
 }
 
+// A picture larger than the program reads (its header says so, or it holds
+// something else that does) is neither sent nor put into the editor, and
+// the window says why; the other pictures picked with it go.
+TEST_F(SessionWinTest, APictureLargerThanTheProgramReadsIsNotSent)
+{
+    auto win = open(QStringLiteral("peer"));
+    const QString huge = dirs.path() + QStringLiteral("/huge.png");
+    QImage mono(9000, 8000, QImage::Format_Mono);
+    mono.fill(0);
+    ASSERT_TRUE(mono.save(huge));
+    const QString drawing = dirs.path() + QStringLiteral("/drawing.gif");
+    {
+        QFile file(drawing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='9000' height='8000'/>");
+    }
+    chatHooks().pickFiles = [&](QWidget*, const QString&, const QString&) {
+        return QStringList{huge, drawing, image};
+    };
+    win->onBtnSendImageClicked(false);
+    EXPECT_EQ(sends(), QStringList{QStringLiteral("image:pic.jpg")});
+    CSessionOperTip* tip = win->messageView()->bottomTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text(), QStringLiteral("图片过大，无法发送"));
+
+    tip->hide();
+    for (const QString& path : {huge, drawing}) {
+        win->msgEdit()->insertImage(path);
+        EXPECT_FALSE(win->msgEdit()->toHtml().contains(QLatin1String("<img"))) << path.toStdString();
+        EXPECT_TRUE(tip->isVisible()) << path.toStdString();
+        tip->hide();
+    }
+    win->msgEdit()->insertImage(image);
+    EXPECT_TRUE(win->msgEdit()->toHtml().contains(QLatin1String("<img")));
+    EXPECT_FALSE(tip->isVisible());
+}
+
 TEST_F(SessionWinTest, DraftSummaryAndTitle)
 {
     auto win = open(QStringLiteral("peer"));

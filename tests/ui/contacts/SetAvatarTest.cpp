@@ -74,6 +74,42 @@ TEST_F(SetAvatarFixture, FitsThePictureAndSelectsItsTopLeftSquare)
     EXPECT_TRUE(editor.cameraButton()->isHidden());
 }
 
+// A picked picture that cannot be used changes nothing and the box says
+// why: one larger than the program reads (its header says so; it is never
+// decoded) is told apart from one that does not read at all.
+TEST_F(SetAvatarFixture, APickedPictureThatCannotBeUsedIsToldApart)
+{
+    ASSERT_TRUE(editor.loadPicture(writePicture(dir, QStringLiteral("in.png"), 100, 60)));
+    const QSize before = editor.workingPicture().size();
+    QImage huge(9000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    const QString hugePng = dir.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(huge.save(hugePng));
+    const struct {
+        QString name;
+        QByteArray bytes;
+        QString told;
+    } cases[] = {
+        {QStringLiteral("huge.png"), QByteArray(), QStringLiteral("提示|图片过大，无法读取")},
+        {QStringLiteral("drawing.png"), "<svg xmlns='http://www.w3.org/2000/svg' width='9000' height='8000'/>",
+         QStringLiteral("提示|图片过大，无法读取")},
+        {QStringLiteral("broken.png"), "no picture here", QStringLiteral("提示|无法读取该图片")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = dir.filePath(c.name);
+        if (!c.bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        }
+        dialogs.messages.clear();
+        editor.setOpenAsker([&path](QWidget*, const QString&, const QString&) { return path; });
+        editor.Openpic_Btn();
+        EXPECT_EQ(dialogs.messages, QStringList{c.told});
+        EXPECT_EQ(editor.workingPicture().size(), before);
+    }
+}
+
 TEST_F(SetAvatarFixture, EveryPointerMoveRefreshesThePreviews)
 {
     QImage image(1200, 800, QImage::Format_RGB32);

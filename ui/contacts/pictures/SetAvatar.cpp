@@ -2,6 +2,7 @@
 #include "ui/kit/KitFonts.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/ImageRead.h"
 #include "foundation/gui/UserDialogs.h"
 #include "model/User.h"
 #include "network/controller/api/IWindowControls.h"
@@ -263,7 +264,7 @@ bool CSetAvatar::loadPicture(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QImage image = readWithinPictureLimit(reader);
     if (image.isNull()) {
         return false;
     }
@@ -308,9 +309,11 @@ void CSetAvatar::Openpic_Btn()
         return;
     }
     if (!loadPicture(path)) {
+        const bool tooLarge = pictureFileFit(path) == PictureFit::TooLarge;
         IUserDialogs& ask = m_dialogs ? *m_dialogs : userDialogs();
-        ask.showMessage(QStringLiteral("提示"), QStringLiteral("无法读取该图片"), this, true, false, true, QString(),
-                        QString());
+        ask.showMessage(QStringLiteral("提示"),
+                        tooLarge ? QStringLiteral("图片过大，无法读取") : QStringLiteral("无法读取该图片"), this, true,
+                        false, true, QString(), QString());
     }
 }
 
