@@ -341,3 +341,19 @@ TEST_F(ChatWindowGalleryTest, PictureBrowser)
 }
 
 } // namespace
+
+// A picture larger than the program reads dropped into the editor: the tip
+// along the bottom of the messages says why nothing was put in.
+TEST_F(ChatWindowGalleryTest, APictureTooLargeToSend)
+{
+    CMsgShowWin* user = manager.showWin(QStringLiteral("peer"), SessionUser, true);
+    ASSERT_NE(user, nullptr);
+    fill(user, L"peer", false);
+    user->resize(710, 600);
+    QImage huge(9000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    const QString path = dirs.path() + QStringLiteral("/panorama.png");
+    ASSERT_TRUE(huge.save(path));
+    static_cast<CSessionWin*>(user)->msgEdit()->insertImage(path);
+    snapshot(user, QStringLiteral("chatwin_picture_too_large.png"));
+}

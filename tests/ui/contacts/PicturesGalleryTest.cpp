@@ -11,6 +11,7 @@
 #include "ui/contacts/pictures/SetAvatar.h"
 #include "ui/contacts/pictures/GrabLabel.h"
 #include "ui/contacts/pictures/PhotoViewWin.h"
+#include "ui/kit/MessageBox.h"
 
 #include <QPainter>
 
@@ -93,6 +94,12 @@ TEST(PicturesGallery, AvatarEditor)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 30000));
     snapshot(&editor, shotName("avatar_editor"));
     editor.close();
+
+    // What a picked picture larger than the program reads is told with.
+    CMessageBox tooLarge;
+    tooLarge.prepare(QStringLiteral("提示"), QStringLiteral("图片过大，无法读取"), true, false, true, QString(), QString());
+    tooLarge.show();
+    snapshot(&tooLarge, shotName("avatar_picture_too_large"));
 }
 
 TEST(PicturesGallery, CameraWithoutCamera)
