@@ -766,6 +766,24 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(older.returncode, 0, older.stderr)
         self.assertIn("stop it", older.stderr)
 
+    def test_configure_client_offers_the_login_and_keeps_what_the_client_remembers_of_it(self):
+        client_data = os.path.join(self.folder, "client", "velta")
+        home = os.path.join(self.folder, "home")
+        os.makedirs(client_data)
+        remembered = [{"n": "demo2", "p": "", "auto": False, "uid": "u002"},
+                      {"n": "demo1", "p": "", "auto": True, "uid": "u001"}]
+        with open(os.path.join(client_data, "config.txt"), "w") as f:
+            json.dump({"users": remembered}, f)
+        cases = [("demo1", [remembered[1], remembered[0]]),
+                 ("demo3", [{"n": "demo3", "p": "", "auto": False, "uid": ""}, remembered[1], remembered[0]])]
+        for login, users in cases:
+            with self.subTest(login=login):
+                subprocess.run(["/usr/bin/python3", SERVER, "configure-client", "--data", self.folder,
+                                "--client-data", client_data, "--home", home, "--login", login],
+                               check=True, capture_output=True)
+                with open(os.path.join(client_data, "config.txt")) as f:
+                    self.assertEqual(json.load(f)["users"], users)
+
 
 class AvatarDrawingTest(unittest.TestCase):
     """The avatars drawn when first asked for."""

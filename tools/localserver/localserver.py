@@ -309,8 +309,13 @@ def configure_client(args):
     # The cloud disk's REST service is on the same HTTPS port.
     settings["cloudDiskScheme"] = "https"
     if args.login:
-        users = [u for u in settings.get("users", []) if isinstance(u, dict) and u.get("n") != args.login]
-        users.insert(0, {"n": args.login, "p": "", "auto": False, "uid": ""})
+        users = [u for u in settings.get("users", []) if isinstance(u, dict)]
+        # An account the client remembers already keeps what it remembers
+        # (its user id, by which the login window shows its avatar, and its
+        # automatic login) and only comes first again.
+        known = next((u for u in users if u.get("n") == args.login), None)
+        users = [u for u in users if u.get("n") != args.login]
+        users.insert(0, known if known is not None else {"n": args.login, "p": "", "auto": False, "uid": ""})
         settings["users"] = users
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
