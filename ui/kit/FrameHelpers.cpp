@@ -13,14 +13,18 @@
 
 namespace {
 
+constexpr char kFirstFrameWatch[] = "veltaFirstFrameWatch";
+
 // Gives the window back its opacity once its first frame is on the screen:
 // the native window's first exposure paints and hands the whole frame over
 // before the queued call runs.
+
 class CFirstFrameWatch : public QObject
 {
 public:
     CFirstFrameWatch(QWidget* window, qreal opacity) : QObject(window), m_window(window), m_opacity(opacity)
     {
+        setObjectName(QString::fromLatin1(kFirstFrameWatch));
         window->installEventFilter(this);
     }
 
@@ -156,6 +160,10 @@ bool isDarkBehind(const QImage& picture, const QRect& area)
 void keepUnseenUntilDrawn(QWidget* window)
 {
     if (!window || !window->isWindow() || window->isVisible())
+        return;
+    // Asked again before the first frame came: the opacity to give back is
+    // the one the first watch keeps, not the nought it set.
+    if (window->findChild<QObject*>(QString::fromLatin1(kFirstFrameWatch), Qt::FindDirectChildrenOnly))
         return;
     new CFirstFrameWatch(window, window->windowOpacity());
     window->setWindowOpacity(0.0);

@@ -394,6 +394,13 @@ bool CBaseVZUMainWin::onLeftMenuButtonClicked(int id)
     return true;
 }
 
+void CBaseVZUMainWin::setVisible(bool visible)
+{
+    if (visible && isHidden())
+        keepUnseenUntilDrawn(this);
+    CFrame::setVisible(visible);
+}
+
 void CBaseVZUMainWin::onTrayIconActive(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason != QSystemTrayIcon::Trigger)

@@ -101,6 +101,11 @@ public slots:
     virtual void onSearchItemContextMenu() {}
     virtual void onAddGroupBtnClicked() {}
 
+    // Shown again after it was put away (the tray icon, its menu, the hot
+    // key, a conversation opened): see-through until its first frame is
+    // drawn, as at its first show after the login.
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

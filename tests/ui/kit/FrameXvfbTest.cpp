@@ -2,6 +2,7 @@
 // on a bare X session: where they open and how they are drawn.
 
 #include "KitTestEnvironment.h"
+#include "tests/support/FirstFrameProbe.h"
 
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/Frame.h"
@@ -201,27 +202,27 @@ TEST(FrameOnBareX, ASavedSizeIsKeptUnlessTheDesktopCannotHoldIt)
 
 TEST(FrameOnBareX, AWindowKeptUnseenUntilDrawnIsSeeThroughUntilItsFirstFrame)
 {
-    CContentWindow window(QSize(300, 200), false);
-    keepUnseenUntilDrawn(&window);
-    // The opacity the desktop is given when the window is first exposed,
-    // and so while its first frame is painted.
-    struct OnExpose : QObject
+    const struct
     {
-        QWidget* window = nullptr;
-        qreal seen = -1;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Expose && seen < 0)
-                seen = window->windowHandle()->opacity();
-            return false;
+        const char* name;
+        bool shownBefore; // shown and put away before
+        int asked;        // times it is asked to before the show
+    } cases[] = {{"first show", false, 1}, {"asked twice", false, 2}, {"shown again", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CContentWindow window(QSize(300, 200), false);
+        if (c.shownBefore) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.hide();
         }
-    } probe;
-    probe.window = &window;
-    window.winId();
-    window.windowHandle()->installEventFilter(&probe);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(probe.seen, 0.0) << "see-through while the first frame is drawn";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->opacity() == 1.0; }, 20000))
-        << "opaque once drawn";
+        for (int i = 0; i < c.asked; ++i)
+            keepUnseenUntilDrawn(&window);
+        FirstFrameProbe probe(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(probe.seen(), 0.0) << "see-through while the first frame is drawn";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->opacity() == 1.0; }, 20000))
+            << "opaque once drawn";
+    }
 }

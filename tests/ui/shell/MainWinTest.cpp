@@ -45,6 +45,7 @@
 #include "ui/chat/ChatHooks.h"
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/GifControl.h"
+#include "tests/support/FirstFrameProbe.h"
 
 #include <QCloseEvent>
 #include <QAbstractButton>
@@ -894,6 +895,26 @@ TEST_F(MainWinTest, ARightClickOnTheBlinkingTrayIconKeepsItsMenu)
     ASSERT_FALSE(hovered.isNull()) << "resting on the icon shows the preview";
     win.onTrayIconActive(QSystemTrayIcon::Context);
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview() == nullptr; }, 10000));
+}
+
+TEST_F(MainWinTest, BroughtBackItIsSeeThroughUntilItsFirstFrameIsDrawn)
+{
+    CZUMainWin& win = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the tray icon", [&win] { win.onTrayIconActive(QSystemTrayIcon::Trigger); }},
+        {"the tray menu", [&win] { win.onOpenMainWin(); }},
+    };
+    for (const auto& [way, bringBack] : ways) {
+        SCOPED_TRACE(way);
+        win.hide();
+        FirstFrameProbe probe(&win);
+        bringBack();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+        EXPECT_EQ(probe.seen(), 0.0) << "see-through while its first frame is drawn";
+        ASSERT_TRUE(QTest::qWaitFor([&win] { return win.windowHandle()->opacity() == 1.0; }, 20000))
+            << "opaque once drawn";
+    }
 }
 
 TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
