@@ -23,6 +23,11 @@
 #include <algorithm>
 
 
+namespace {
+// Between a pop-up moved sideways and the edge of the screen it was kept on.
+constexpr int kScreenEdgeGap = 8;
+} // namespace
+
 QPoint newMsgPreviewPosition(const QRect& icon, const QSize& size, const QRect& area)
 {
     int x = icon.x() + icon.width() / 2 - size.width() / 2;
@@ -31,7 +36,8 @@ QPoint newMsgPreviewPosition(const QRect& icon, const QSize& size, const QRect& 
         // A panel at the top of the screen: the pop-up hangs below the icon.
         if (y < area.top())
             y = icon.y() + icon.height();
-        x = std::max(area.left(), std::min(x, area.right() + 1 - size.width()));
+        x = std::max(area.left() + kScreenEdgeGap,
+            std::min(x, area.right() + 1 - kScreenEdgeGap - size.width()));
         y = std::max(area.top(), y);
     }
     return {x, y};

@@ -74,5 +74,6 @@ private:
 
 // Where a pop-up of the given size goes: centred above the icon, its bottom
 // on the icon's top; below the icon when that would leave the screen area's
-// top; moved sideways to stay inside the area, never above its top.
+// top; moved sideways to stay inside the area with a small gap to its edge,
+// never above its top.
 QPoint newMsgPreviewPosition(const QRect& icon, const QSize& size, const QRect& area);

@@ -328,10 +328,11 @@ TEST(NewMsgPreviewPlacement, AboveTheIconCentredAndKeptOnItsScreen)
     } cases[] = {
         {"bottom panel", QRect(1700, 1045, 24, 24), screen, QPoint(1712 - 115, 1045 - 252)},
         {"odd sizes round towards zero", QRect(1001, 1045, 25, 25), screen, QPoint(1001 + 12 - 115, 1045 - 252)},
-        {"icon at the right edge", QRect(1900, 1050, 20, 20), screen, QPoint(1920 - 230, 1050 - 252)},
+        {"icon at the right edge", QRect(1900, 1050, 20, 20), screen, QPoint(1920 - 8 - 230, 1050 - 252)},
         {"top panel: below the icon", QRect(1700, 0, 24, 24), QRect(0, 28, 1920, 1052), QPoint(1712 - 115, 28)},
-        {"top panel left end", QRect(4, 2, 24, 24), QRect(0, 28, 1920, 1052), QPoint(0, 28)},
-        {"second screen", QRect(3500, 1050, 24, 24), QRect(1920, 0, 1600, 1040), QPoint(3520 - 230, 1050 - 252)},
+        {"top panel left end", QRect(4, 2, 24, 24), QRect(0, 28, 1920, 1052), QPoint(8, 28)},
+        {"second screen", QRect(3500, 1050, 24, 24), QRect(1920, 0, 1600, 1040), QPoint(3520 - 8 - 230, 1050 - 252)},
+        {"second screen's left end", QRect(1922, 1050, 24, 24), QRect(1920, 0, 1600, 1040), QPoint(1920 + 8, 1050 - 252)},
         {"no screen known", QRect(1800, 1050, 24, 24), QRect(), QPoint(1812 - 115, 1050 - 252)},
     };
     for (const auto& c : cases)
