@@ -104,9 +104,16 @@ void CBaseMessageBoxWin::loadSkin()
     CStyleManager::setRadius(2);
     CStyleManager::setBackgroundColor(QColor(background));
     CStyleManager::setBorderColor(QColor(border));
-    m_title->setStyleSheet(QStringLiteral("font-family: \"Microsoft YaHei\"; font-weight: bold; font-size: 12px;"
-                                          " color: %1; background: transparent;")
-                               .arg(value("CBaseMessageBoxWin", "MsgFontColor", "#ff333333")));
+    {
+        // Through the label's own style manager, which it measures its text
+        // with: a sheet set by hand would draw bold what is measured plain.
+        CStyleManager title(m_title);
+        title.setFontFamily(QStringLiteral("Microsoft YaHei"));
+        title.setFontSize(12);
+        title.setFontWeight(QFont::Bold);
+        title.setTextColor(QColor(value("CBaseMessageBoxWin", "MsgFontColor", "#ff333333")));
+        title.setBackgroundColor(Qt::transparent);
+    }
     m_ignoreButton->setStyleSheet(QStringLiteral("QPushButton { font-family: \"Microsoft YaHei\"; font-size: 12px;"
                                                  " color: %1; background: %2; border-radius: 0px; border: 0px;"
                                                  " padding: 0px; }")

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Label.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/StyleManager.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -17,6 +18,14 @@ CRemoteDesktopBar::CRemoteDesktopBar(QWidget* parent) : CRemoteDesktopSide(paren
     column->setSpacing(12);
     auto* title = new CLabel(QStringLiteral("远程桌面"), this);
     title->setObjectName(QStringLiteral("remoteDesktopTitle"));
+    {
+        // Bold through the style manager the label measures with.
+        CStyleManager look(title);
+        look.setFontFamily(QStringLiteral("Microsoft YaHei"));
+        look.setFontSize(13);
+        look.setFontWeight(QFont::Bold);
+        look.setTextColor(QColor(0x33, 0x33, 0x33));
+    }
     m_text = new CLabel(this);
     m_text->setObjectName(QStringLiteral("remoteDesktopText"));
     m_text->setWordWrap(true);
@@ -43,7 +52,6 @@ CRemoteDesktopBar::CRemoteDesktopBar(QWidget* parent) : CRemoteDesktopSide(paren
     column->addStretch();
     setStyleSheet(QStringLiteral(
         "#remoteDesktopBar { background: #ffffffff; border-left: 1px solid #ffe6e6e6; }"
-        "#remoteDesktopTitle { font-family: \"Microsoft YaHei\"; font-size: 13px; font-weight: bold; color: #ff333333; }"
         "#remoteDesktopText { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ff666666; }"
         "QPushButton { font-family: \"Microsoft YaHei\"; font-size: 12px; border-radius: 2px; }"
         "#remoteAccept { background: #ff159deb; color: #ffffffff; border: none; }"

@@ -4,6 +4,7 @@
 // the built-in skin and the brand texts the shell puts into it.
 
 #include "ui/kit/SkinManager.h"
+#include "tests/support/LabelFonts.h"
 #include "ui/kit/UiKit.h"
 
 #include <QApplication>
@@ -43,5 +44,7 @@ inline QString saveGallery(QWidget* widget, const QString& name)
     dir.mkpath(QStringLiteral("gallery"));
     const QString path = dir.filePath(QStringLiteral("gallery/") + name);
     widget->grab().toImage().save(path);
+    // Its labels measure their texts in the font they draw with.
+    EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
     return path;
 }

@@ -8,6 +8,7 @@
 #include "network/UIObserverManager.h"
 #include "network/http/TransferObserverManager.h"
 #include "ui/kit/SkinManager.h"
+#include "tests/support/LabelFonts.h"
 #include "ui/kit/UiKit.h"
 
 #include <QApplication>
@@ -44,7 +45,8 @@ public:
 inline FilesWindowEnvironment* const g_filesEnvironment = static_cast<FilesWindowEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new FilesWindowEnvironment));
 
-// Saves the widget as drawn into gallery/<name> and checks it drew something.
+// Saves the widget as drawn into gallery/<name> and checks it drew something
+// and its labels measure their texts in the font they draw with.
 inline void snapshot(QWidget* widget, const QString& name)
 {
     QApplication::processEvents();
@@ -60,4 +62,5 @@ inline void snapshot(QWidget* widget, const QString& name)
             varied = image.pixel(x, y) != first;
     }
     EXPECT_TRUE(varied) << name.toStdString() << " drew nothing";
+    EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
 }

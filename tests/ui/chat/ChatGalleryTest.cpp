@@ -2,6 +2,7 @@
 // emoticon picker, to PNG files under <build>/gallery/ for people to look at.
 
 #include "ChatTestSupport.h"
+#include "tests/support/LabelFonts.h"
 
 #include "foundation/FileUtil.h"
 #include "ui/chat/Bubble.h"
@@ -37,6 +38,7 @@ QImage snapshot(QWidget* widget, const QString& name)
     const QImage image = widget->grab().toImage();
     EXPECT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_TRUE(image.save(galleryPath(name))) << name.toStdString();
+    EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
     return image;
 }
 

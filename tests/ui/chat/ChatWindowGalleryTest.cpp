@@ -3,6 +3,7 @@
 // replies and the work assistant.
 
 #include "ChatTestSupport.h"
+#include "tests/support/LabelFonts.h"
 
 #include "model/DataList.h"
 #include "model/Group.h"
@@ -57,6 +58,7 @@ void snapshot(QWidget* widget, const QString& name)
     const QImage image = widget->grab().toImage();
     EXPECT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_TRUE(image.save(galleryPath(name))) << name.toStdString();
+    EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
 }
 
 class ChatWindowGalleryTest : public ::testing::Test

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/support/LabelFonts.h"
+
 namespace {
 
 QString galleryPath(const QString& name)
@@ -19,7 +21,8 @@ QString galleryPath(const QString& name)
     return dir.filePath(QStringLiteral("gallery/") + name);
 }
 
-// Saves the widget as drawn and checks the picture holds more than one colour.
+// Saves the widget as drawn and checks the picture holds more than one
+// colour and its labels measure their texts in the font they draw with.
 void snapshot(QWidget* widget, const QString& name)
 {
     QApplication::processEvents();
@@ -34,6 +37,7 @@ void snapshot(QWidget* widget, const QString& name)
         }
     }
     EXPECT_TRUE(varied) << name.toStdString() << " drew nothing";
+    EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
 }
 
 } // namespace
