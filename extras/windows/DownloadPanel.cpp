@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "ui/kit/FileIcons.h"
 #include "ui/kit/HBoxLayout.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/ProgressBar.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
@@ -121,10 +122,13 @@ CDownloadItemWidget::CDownloadItemWidget(QWidget* parent)
     m_fileIcon->setFixedSize(30, 30);
     m_fileIcon->setIconSize(QSize(24, 24));
     m_fileIcon->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
-    m_nameLabel = new QLabel(nameRow);
+    m_nameLabel = new CLabel(nameRow);
     m_nameLabel->setMaximumWidth(220);
-    m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setStyleSheet(QStringLiteral("font:12px \"Microsoft YaHei\";"));
+    // A long name is cut in its middle, so its type stays readable; the
+    // tip holds all of it.
+    m_nameLabel->setElideMode(Qt::ElideMiddle);
+    m_nameLabel->setElideToWidth(true);
     auto* close = new CPushButton(nameRow);
     close->setIcon(QIcon(imagePath(QStringLiteral("/public/close.png"))));
     close->setIconSize(QSize(15, 15));
@@ -218,6 +222,11 @@ void CDownloadItemWidget::bind(QWebEngineDownloadItem* item)
     m_status->hide();
     m_progressBar->show();
     m_downloadId = item->id();
+}
+
+QString CDownloadItemWidget::shownName() const
+{
+    return m_nameLabel->text();
 }
 
 QString CDownloadItemWidget::statusText() const

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
+class CLabel;
 class CProgressBar;
 class CPushButton;
 class QLabel;
@@ -34,6 +35,8 @@ public:
     bool isDownloading() const { return m_downloading; }
     bool isOpen() const { return m_open; }
     QString filePath() const { return m_filePath; }
+    // The file's name as the row shows it.
+    QString shownName() const;
     QString statusText() const;
     bool offersFile() const;
     bool offersCancel() const;
@@ -61,7 +64,7 @@ private:
     QPointer<QWebEngineDownloadItem> m_item;
     CProgressBar* m_progressBar = nullptr;
     CPushButton* m_fileIcon = nullptr;
-    QLabel* m_nameLabel = nullptr;
+    CLabel* m_nameLabel = nullptr;
     CPushButton* m_openFile = nullptr;
     CPushButton* m_openFolder = nullptr;
     CPushButton* m_cancel = nullptr;

@@ -327,6 +327,8 @@ TEST_F(WebViewXvfbTest, ServerFileNamesStayInTheDownloadFolder)
         {"..", "download"},
         {"same.txt", "same.txt"},
         {"same.txt", "same (1).txt"},
+        {"quarterly-business-review-east-south-north-and-southwest-final.txt",
+         "quarterly-business-review-east-south-north-and-southwest-final.txt"},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -339,6 +341,15 @@ TEST_F(WebViewXvfbTest, ServerFileNamesStayInTheDownloadFolder)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isDownloading(); }, 30000)) << c.offered.constData();
         EXPECT_EQ(row->filePath(), QDir(downloads.path()).filePath(c.stored)) << c.offered.constData();
         EXPECT_TRUE(QFileInfo(row->filePath()).isFile()) << c.offered.constData();
+        // The row shows a short name whole and cuts a long one (above 220
+        // px) in its middle, keeping its type.
+        const QString shown = row->shownName();
+        EXPECT_EQ(shown != c.stored, c.stored.size() > 20) << shown.toStdString();
+        if (shown != c.stored) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026)) && shown.endsWith(".txt")) << shown.toStdString();
+            EXPECT_LT(shown.size(), c.stored.size()) << shown.toStdString();
+            saveGallery(row, "web_download_long_name.png");
+        }
     }
     EXPECT_TRUE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
