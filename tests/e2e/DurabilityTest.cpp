@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -133,6 +134,26 @@ protected:
                 ++counts[match.captured(1).toInt()];
         }
         return counts;
+    }
+
+    // How many messages the server stores whose content holds the text.
+    static int onServer(const QString& text)
+    {
+        const QByteArray path = QFile::encodeName(server->dataDir() + QStringLiteral("/state.db"));
+        sqlite3* db = nullptr;
+        int times = -1;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* count = nullptr;
+            const QByteArray wanted = text.toUtf8();
+            if (sqlite3_prepare_v2(db, "select count(*) from messages where instr(body, ?) > 0", -1, &count, nullptr)
+                    == SQLITE_OK
+                && sqlite3_bind_text(count, 1, wanted.constData(), wanted.size(), SQLITE_TRANSIENT) == SQLITE_OK
+                && sqlite3_step(count) == SQLITE_ROW)
+                times = sqlite3_column_int(count, 0);
+            sqlite3_finalize(count);
+        }
+        sqlite3_close(db);
+        return times;
     }
 
     // Waits until every text of the run is stored, then checks each is
@@ -535,7 +556,10 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
 
 // 1500 texts sent while the receiver is closed arrive at its next start,
 // and land in their conversation's window, opened at once (while the pull
-// after the start is held back by the server).
+// after the start is held back by the server). Meanwhile the person sent a
+// text: the server answers it only after the pull's first page, so the list
+// the pull brings lacks it, and its row, still being sent, is one only this
+// client has. It stays below the backlog's newest, and its answer reaches it.
 TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
 {
     ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
@@ -548,43 +572,63 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
         return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
     };
     ASSERT_TRUE(holdHistory(true));
+    const QString own = QStringLiteral("own-text-%1").arg(QDateTime::currentMSecsSinceEpoch());
     const bool started = startReceiver();
-    const QString opened = started ? receiver->run(QStringLiteral("open u015 0")) : QStringLiteral("not started");
+    QStringList steps;
+    if (started) {
+        for (const QString& line : {QStringLiteral("open u015 0"), QStringLiteral("text ") + own, QStringLiteral("send")}) {
+            const QString answer = receiver->run(line);
+            if (!answer.isEmpty())
+                steps << line + QStringLiteral(": ") + answer;
+        }
+    }
     EXPECT_TRUE(holdHistory(false));
     ASSERT_TRUE(started) << receiver->output().toStdString();
-    ASSERT_EQ(opened, QString());
+    ASSERT_EQ(steps.join(QLatin1Char('\n')), QString());
     expectEveryTextOnce(QStringLiteral("1500 sent while closed, then started"), tag, burst.sent());
+    // Answered: both stores hold the text once.
+    E2eClient::Row ownRow;
+    const int acked = 2; // the store's state of an answered message
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver->findRow(own, &ownRow) && ownRow.status == acked; }, 60000))
+        << receiver->dumpRows().toStdString();
+    int storedHere = 0;
+    for (const E2eClient::Row& row : receiver->rows())
+        storedHere += row.message.contains(own) ? 1 : 0;
+    EXPECT_EQ(storedHere, 1);
+    EXPECT_EQ(onServer(own), 1);
 
     // The recent list and the conversation show what arrived.
     const QString dir = QFileInfo(resultPath()).absolutePath();
     EXPECT_EQ(receiver->run(QStringLiteral("shot ") + dir + QStringLiteral("/durability_main.png")), QString());
     const QString shown = dir + QStringLiteral("/durability_chat.txt");
+    const QString ownDone = QStringLiteral("done shown ") + ownRow.id;
     // The conversation holds every run of the suite by now (some 16,000
     // texts): on a loaded machine one look at it may take most of a minute.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         QFile in(shown);
-        return receiver->run(QStringLiteral("chattext ") + shown, 90000).isEmpty() && in.open(QIODevice::ReadOnly)
-               && in.readAll().contains("backlog-1499");
-    }, 180000));
-    // Its bottom row is the newest text, not the oldest page the pull after
-    // the start went back to. The window did not take the backlog in whole:
-    // it shows the newest 100 rows, older ones come through see more.
-    QString bottomId;
-    int rows = 0;
-    for (const QString& line : readText(shown).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("row: "))) {
-            bottomId = line.section(QLatin1Char(' '), -1);
-            ++rows;
+        if (receiver->run(QStringLiteral("chattext ") + shown, 90000).isEmpty() && in.open(QIODevice::ReadOnly)) {
+            const QString listing = QString::fromUtf8(in.readAll());
+            return listing.contains(QLatin1String("backlog-1499")) && listing.contains(ownDone);
         }
+        return false;
+    }, 180000)) << readText(shown).toStdString();
+    // The window did not take the backlog in whole: it shows the newest 100
+    // rows of the list, older ones come through see more; under them the
+    // text sent meanwhile, once.
+    QStringList ids;
+    for (const QString& line : readText(shown).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("row: ")))
+            ids << line.section(QLatin1Char(' '), -1);
     }
-    EXPECT_LE(rows, 100);
-    QString bottomText;
+    EXPECT_LE(ids.size(), 100 + 1);
+    QString newestId;
     for (const E2eClient::Row& row : receiver->rows()) {
-        if (!bottomId.isEmpty() && row.id == bottomId)
-            bottomText = row.message;
+        if (row.message.contains(QLatin1String("backlog-1499")))
+            newestId = row.id;
     }
-    EXPECT_TRUE(bottomText.contains(QLatin1String("backlog-1499"))) << bottomId.toStdString() << " "
-                                                                    << bottomText.toStdString();
+    ASSERT_FALSE(newestId.isEmpty());
+    EXPECT_EQ(ids.mid(ids.size() - 2), (QStringList{newestId, ownRow.id})) << ids.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(ids.count(ownRow.id), 1);
     EXPECT_EQ(receiver->run(QStringLiteral("shotchat ") + dir + QStringLiteral("/durability_chat.png")), QString());
 }
 

@@ -29,6 +29,8 @@ public:
     std::wstring nextMessageId = L"fake-message";
     // When set, each send gives nextMessageId followed by a running number.
     bool numberMessageIds = false;
+    // The time the send operations give the message they fill.
+    std::int64_t sendTime = 0;
 
     void openSession(const std::wstring& id, SessionType sessionKind, CSession* out) override
     {
@@ -258,6 +260,7 @@ private:
         out->targetId = targetId;
         out->belong = sessionKind;
         out->status = MessageSending;
+        out->time = sendTime;
     }
 
 private:

@@ -38,6 +38,10 @@ public:
     void setId(const QString& id) { m_id = id; }
     const QString& userId() const { return m_userId; }
     void setUserId(const QString& id) { m_userId = id; }
+    // The time (milliseconds) of the message the row shows: where the row
+    // goes when the view is laid out again in time order.
+    qint64 messageTime() const { return m_messageTime; }
+    void setMessageTime(qint64 time) { m_messageTime = time; }
     int type() const { return m_type; }
     bool isRich() const { return m_rich; }
     CSessionView* view() const { return m_view; }
@@ -49,6 +53,7 @@ public slots:
 protected:
     QString m_id;
     QString m_userId;
+    qint64 m_messageTime = 0;
     bool m_rich = false;
     int m_type = ItemPlain;
     CSessionView* m_view = nullptr;

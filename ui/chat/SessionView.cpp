@@ -120,7 +120,7 @@ int CSessionView::deleteItemWidget(CSessionItem* widget)
     return at;
 }
 
-void CSessionView::clearRows()
+void CSessionView::clearRows(const QSet<CSessionItem*>& keep)
 {
     // From the end: no row below moves when one goes.
     for (int at = count() - 1; at > 0; --at) {
@@ -130,7 +130,8 @@ void CSessionView::clearRows()
             m_items.remove(widget);
             m_placed.remove(widget);
             widget->hide();
-            widget->deleteLater();
+            if (!keep.contains(widget))
+                widget->deleteLater();
         }
         delete takeItem(at);
     }

@@ -37,8 +37,9 @@ public:
     // a row may remove itself from inside its own signal. -1 when absent.
     int deleteItemWidget(CSessionItem* widget);
     int deleteItemById(const QString& id);
-    // Removes every row but the see-more row (widgets freed later, as above).
-    void clearRows();
+    // Removes every row but the see-more row (widgets freed later, as above);
+    // the widgets in `keep` are only taken out, hidden, to be put back.
+    void clearRows(const QSet<CSessionItem*>& keep = {});
     CSessionItem* itemById(const QString& id) const;
     CSessionItem* itemAtRow(int row) const;
     int rowOfItem(const CSessionItem* widget) const;

@@ -41,6 +41,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -48,6 +49,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -63,6 +65,16 @@ bool startsOwnBurnCountdown(const CMessage& message)
         return false;
     const int kind = message.attachment->kind;
     return kind == MsgText || kind == MsgImage || kind == MsgPosition || kind == MsgFile || kind == MsgVideo;
+}
+
+// A message of a page or a pulled list as the view shows it: one never
+// answered (being sent when the program ended) counts as failed.
+CMessage shownAs(const CMessage& stored)
+{
+    CMessage message(stored);
+    if (message.status == MessageSending || message.status == -1)
+        message.status = MessageFailed;
+    return message;
 }
 
 } // namespace
@@ -299,6 +311,30 @@ bool CSessionWin::isShown(const CMessage& message) const
     return view && view->itemById(q(message.id));
 }
 
+std::vector<CSessionItem*> CSessionWin::messageRows() const
+{
+    std::vector<CSessionItem*> rows;
+    const CSessionView* view = m_messages->view();
+    for (int at = 1; view && at < view->count(); ++at) {
+        CSessionItem* row = view->itemAtRow(at);
+        if (row && row->type() != ItemTime)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+void CSessionWin::arrangeInTimeOrder(std::vector<TimedRow>& order)
+{
+    std::stable_sort(order.begin(), order.end(), [](const TimedRow& a, const TimedRow& b) {
+        return a.time != b.time ? a.time < b.time : a.rank < b.rank;
+    });
+    std::vector<CShowMessage::ViewRow> rows;
+    rows.reserve(order.size());
+    for (const TimedRow& entry : order)
+        rows.push_back(entry.row);
+    m_messages->arrangeRows(rows);
+}
+
 void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
 {
     if (pageDropped())
@@ -311,27 +347,50 @@ void CSessionWin::onHistoryPage(const std::vector<CMessage*>* page)
     // The newest page the first show asked for may come after the list the
     // pull after login brought, which the view shows already: what it holds
     // then adds nothing, and the view goes back further than the page.
-    const auto shown = [this](const CMessage* message) { return isShown(*message); };
-    const bool fresh = !std::all_of(page->begin(), page->end(), shown);
-    if (fresh) {
+    std::vector<CMessage> fresh;
+    fresh.reserve(page->size());
+    for (const CMessage* message : *page) {
+        if (!isShown(*message))
+            fresh.push_back(shownAs(*message));
+    }
+    if (!fresh.empty()) {
         if (!m_scrollToEndOnPage)
             m_messages->setLoadState(ViewLoading);
-        if (!shown(page->front()))
+        if (!isShown(*page->front()))
             m_oldestMessageId = page->front()->id;
-        for (auto it = page->rbegin(); it != page->rend(); ++it) {
-            CMessage message(**it);
-            if (message.status == MessageSending || message.status == -1)
-                message.status = MessageFailed;
-            CSessionItem* item = m_messages->createItem(message, false);
-            if (startsOwnBurnCountdown(message)) {
-                if (auto* rich = qobject_cast<CSessionRichItem*>(item))
-                    rich->startBurnCountdown();
-            }
+        // Rows of the page newer than the top row shown (a message pushed
+        // before the first page came) go among the rows in time order, not
+        // above them all.
+        const std::vector<CSessionItem*> shown = messageRows();
+        const bool above = shown.empty() || std::all_of(fresh.begin(), fresh.end(), [&shown](const CMessage& m) {
+            return m.time <= shown.front()->messageTime();
+        });
+        if (above) {
+            for (auto it = fresh.rbegin(); it != fresh.rend(); ++it)
+                m_messages->createItem(*it, false);
+            m_messages->addTimeItem(fresh.front(), false, true);
+        } else {
+            std::vector<TimedRow> order;
+            order.reserve(fresh.size() + shown.size());
+            for (const CMessage& message : fresh)
+                order.push_back({message.time, 0, {nullptr, &message}});
+            for (CSessionItem* row : shown)
+                order.push_back({row->messageTime(), 1, {row, nullptr}});
+            arrangeInTimeOrder(order);
         }
-        m_messages->addTimeItem(*page->front(), false, true);
+        for (const CMessage& message : fresh) {
+            if (!startsOwnBurnCountdown(message))
+                continue;
+            if (auto* rich = qobject_cast<CSessionRichItem*>(messageView()->itemById(q(message.id))))
+                rich->startBurnCountdown();
+        }
         if (m_messages->loadState() == ViewLoading)
             m_messages->setLoadState(ViewLoaded);
     }
+    // A page the view held whole still tells where see more goes on from
+    // when nothing did yet (its rows came as pushes).
+    if (m_oldestMessageId.empty())
+        m_oldestMessageId = page->front()->id;
     m_messages->setSeeMoreState(page->size() < 10 ? SeeMoreNothing : SeeMoreLink);
     if (m_scrollToEndOnPage) {
         m_scrollToEndOnPage = false;
@@ -346,46 +405,89 @@ void CSessionWin::onRecentPage(const std::vector<CMessage*>* page)
         return;
     }
     m_messages->setSeeMoreState(SeeMoreLoading);
-    // Oldest first: what the window shows already (the newest page of the
-    // store, opened while the pull ran) and what is older than that is not
-    // put again below it; the rest follows the newest row shown.
-    std::size_t first = 0;
-    for (std::size_t i = page->size(); i > 0; --i) {
-        if (isShown(*(*page)[i - 1])) {
-            first = i;
-            break;
-        }
+    const std::vector<CMessage*>& list = *page;
+    const std::vector<CSessionItem*> shown = messageRows();
+    // What the list holds and the view does not. Older than the top row,
+    // when see more goes on from there (the newest page of the store, shown
+    // when the window opened while the pull ran), it comes through see more
+    // as any stored message does; the rest is shown.
+    const bool fromTop = !m_oldestMessageId.empty() && !shown.empty();
+    const qint64 floor = fromTop ? shown.front()->messageTime() : std::numeric_limits<qint64>::min();
+    std::vector<std::size_t> fresh;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->time >= floor && !isShown(*list[i]))
+            fresh.push_back(i);
     }
     // A backlog (a day away) is not put into the view whole: the view starts
-    // again from its newest messages, and the older ones come from the
-    // store page by page, as when the window opens.
-    const bool restart = page->size() - first > static_cast<std::size_t>(MostRowsAppendedAtOnce);
-    if (restart) {
-        // Whatever the person was reading is gone: the rows go to the end.
-        m_messages->clearRows();
+    // again from the list's newest messages, and the older ones come from
+    // the store page by page, as when the window opens. The rows only this
+    // client has (a notice, a message that failed or is being sent, a line
+    // of its own) stay when newer than the oldest of those.
+    const bool restart = fresh.size() > static_cast<std::size_t>(MostRowsAppendedAtOnce);
+    const std::size_t cut = restart ? list.size() - MostRowsAppendedAtOnce : 0;
+    std::vector<CMessage> made;
+    made.reserve(fresh.size());
+    for (std::size_t i : fresh) {
+        if (i >= cut)
+            made.push_back(shownAs(*list[i]));
+    }
+    qint64 newestShown = std::numeric_limits<qint64>::min();
+    for (const CSessionItem* row : shown)
+        newestShown = std::max(newestShown, row->messageTime());
+    const bool belowAll = std::all_of(made.begin(), made.end(), [newestShown](const CMessage& m) {
+        return m.time >= newestShown;
+    });
+    if (!restart && belowAll) {
+        // Newer than every row shown: it follows them, and a reader further
+        // up stays where they are.
+        std::vector<const CMessage*> rows;
+        rows.reserve(made.size());
+        for (const CMessage& message : made)
+            rows.push_back(&message);
+        m_messages->appendItems(rows);
+    } else {
+        // Among the rows shown (a message pushed before the list came is
+        // its newest entry), or a backlog: the view is laid out again in time
+        // order, each list entry where the list has it; rows shown keep
+        // their widgets. Whatever the person was reading has moved: the view
+        // goes to its end.
+        QHash<QString, std::size_t> rankOf;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]->id.empty())
+                rankOf.insert(q(list[i]->id), i);
+        }
+        const std::size_t notListed = std::numeric_limits<std::size_t>::max();
+        const qint64 cutTime = list[cut]->time;
+        std::vector<TimedRow> order;
+        order.reserve(shown.size() + made.size());
+        for (CSessionItem* row : shown) {
+            const std::size_t rank = row->id().isEmpty() ? notListed : rankOf.value(row->id(), notListed);
+            const qint64 time = rank != notListed ? list[rank]->time : row->messageTime();
+            if (restart && (time < cutTime || (time == cutTime && rank < cut)))
+                continue;
+            order.push_back({time, rank, {row, nullptr}});
+        }
+        std::size_t next = 0;
+        for (std::size_t i : fresh) {
+            if (i >= cut) {
+                order.push_back({made[next].time, i, {nullptr, &made[next]}});
+                ++next;
+            }
+        }
+        arrangeInTimeOrder(order);
         m_messages->forceToEnd();
         m_scrollToEndOnPage = false;
+    }
+    if (restart) {
+        // Pages asked for before would go above rows they no longer join.
         m_pagesToDrop = m_pagesAsked;
-        first = page->size() - MostRowsAppendedAtOnce;
         m_hasMoreHistory = true;
+        m_oldestMessageId = list[cut]->id;
+    } else if (m_oldestMessageId.empty()) {
+        // Rows shown before stay above the list: see more goes on from them.
+        m_oldestMessageId = list.front()->id;
     }
-    // Rows shown before stay above the list: see more goes on from them.
-    if (restart || m_oldestMessageId.empty())
-        m_oldestMessageId = (*page)[first]->id;
-    std::vector<CMessage> appended;
-    appended.reserve(page->size() - first);
-    for (std::size_t i = first; i < page->size(); ++i) {
-        appended.emplace_back(*(*page)[i]);
-        CMessage& message = appended.back();
-        if (message.status == MessageSending || message.status == -1)
-            message.status = MessageFailed;
-    }
-    std::vector<const CMessage*> rows;
-    rows.reserve(appended.size());
-    for (const CMessage& message : appended)
-        rows.push_back(&message);
-    m_messages->appendItems(rows);
-    m_messages->setSeeMoreState(page->size() < 10 && !restart ? SeeMoreNothing : SeeMoreLink);
+    m_messages->setSeeMoreState(list.size() < 10 && !restart ? SeeMoreNothing : SeeMoreLink);
     if (m_scrollToEndOnPage) {
         m_scrollToEndOnPage = false;
         m_messages->forceToEnd();

@@ -3,11 +3,13 @@
 #include "model/Session.h"
 #include "network/UIObserverManager.h"
 #include "ui/chat/BaseSessionWin.h"
+#include "ui/chat/ShowMessage.h"
 
 #include <QPointer>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CFileInfo;
 class CGroup;
@@ -164,6 +166,17 @@ protected:
 
 private:
     bool isGroup() const;
+    // The message rows of the view, top to bottom (no time rows).
+    std::vector<CSessionItem*> messageRows() const;
+    // A row of the view to be, with what orders it: its message's time,
+    // then its rank (its place in the list it came with).
+    struct TimedRow {
+        qint64 time;
+        std::size_t rank;
+        CShowMessage::ViewRow row;
+    };
+    // Lays the view out again with these rows in that order.
+    void arrangeInTimeOrder(std::vector<TimedRow>& order);
     void setupConversation();
     void showConversationAvatar();
     void setAvatarIcon(const QImage& image);

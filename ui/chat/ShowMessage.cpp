@@ -156,12 +156,39 @@ CSessionItem* CShowMessage::appendScrollingSoon(const CMessage& message)
     return row;
 }
 
-void CShowMessage::clearRows()
+void CShowMessage::clearRows(const QSet<CSessionItem*>& keep)
 {
     if (m_view)
-        m_view->clearRows();
+        m_view->clearRows(keep);
     m_topTime = 0;
     m_bottomTime = 0;
+}
+
+void CShowMessage::arrangeRows(const std::vector<ViewRow>& rows)
+{
+    if (!m_view)
+        return;
+    QSet<CSessionItem*> keep;
+    for (const ViewRow& row : rows) {
+        if (row.kept)
+            keep.insert(row.kept);
+    }
+    clearRows(keep);
+    for (const ViewRow& row : rows) {
+        if (row.message) {
+            bool made = false;
+            placeItem(*row.message, true, &made);
+        } else if (row.kept) {
+            // Headed as the message it shows would be when added at the end.
+            CMessage stamp;
+            stamp.time = row.kept->messageTime();
+            addTimeItem(stamp, true, row.kept->property("isBurn").toBool());
+            m_view->addItemWidget(row.kept, true);
+        }
+    }
+    // A page put on top later is headed against the top row.
+    if (!rows.empty())
+        m_topTime = rows.front().message ? rows.front().message->time : rows.front().kept->messageTime();
 }
 
 CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool* made)
@@ -223,6 +250,8 @@ CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool*
     // time row made for it would stand alone: it goes again.
     // (At the top a time row heads the newer rows below it, so only a
     // missing row counts there.)
+    if (row && row->messageTime() == 0)
+        row->setMessageTime(message.time);
     const bool strayAtEnd = atEnd && row && m_view->rowOfItem(row) != m_view->rowOfItem(timeRow) + 1;
     if (timeRow && m_view->count() > countBefore && (!row || strayAtEnd)) {
         m_view->deleteItemWidget(timeRow);
@@ -553,9 +582,13 @@ CSessionItem* CShowMessage::createRecallItem(const CMessage& message, bool atEnd
     if (!m_view || !message.attachment)
         return nullptr;
     const auto* recall = dynamic_cast<const CMsgTurnback*>(message.attachment);
+    const CSessionItem* recalled = recall ? m_view->itemById(q(recall->recallId)) : nullptr;
+    // The tip stands where the recalled message stood, in time too.
+    const qint64 recalledTime = recalled ? recalled->messageTime() : 0;
     const int at = recall ? m_view->deleteItemById(q(recall->recallId)) : -1;
     auto* row = new CSessionTipBoxItem(rowParent());
     row->setId(q(message.id));
+    row->setMessageTime(recalledTime);
     row->setUserId(ownerUserId(message));
     QString who;
     if (message.des) {
@@ -577,6 +610,9 @@ CSessionItem* CShowMessage::refreshItem(const CMessage& message)
     if (!m_view || !message.attachment)
         return nullptr;
     CSessionItem* row = m_view->itemById(q(message.id));
+    // An acknowledged message takes the time the server gave it, as stored.
+    if (row && message.time > 0 && row->type() != ItemTime)
+        row->setMessageTime(message.time);
     switch (message.attachment->kind) {
     case MsgText:
         if (auto* text = qobject_cast<CSessionRichItem*>(row))

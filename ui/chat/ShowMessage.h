@@ -4,6 +4,7 @@
 #include "network/http/TransferObserver.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -57,8 +58,20 @@ public:
     // once for every row that came meanwhile (a burst the notification bus
     // delivers in one go), not once a row.
     CSessionItem* appendScrollingSoon(const CMessage& message);
-    // Every message row goes; the see-more row stays.
-    void clearRows();
+    // Every message row goes but those in `keep` (taken out to be put back);
+    // the see-more row stays.
+    void clearRows(const QSet<CSessionItem*>& keep = {});
+    // A row of the view as it is to be laid out again: one shown already,
+    // kept with its widget and whatever it shows live (a transfer's
+    // progress, a message being sent), or a message to make a row for.
+    struct ViewRow {
+        CSessionItem* kept = nullptr;
+        const CMessage* message = nullptr;
+    };
+    // Lays the view out again with these rows, top to bottom, time rows
+    // between them as when added one by one; rows shown before and not kept
+    // go. Nothing is scrolled.
+    void arrangeRows(const std::vector<ViewRow>& rows);
     CSessionTimeItem* addTimeItem(const CMessage& message, bool atEnd, bool force);
     CSessionItem* refreshItem(const CMessage& message);
     void refreshItemById(const QString& id);

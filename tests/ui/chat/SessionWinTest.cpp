@@ -132,6 +132,17 @@ protected:
         return message;
     }
 
+    // The ids of the view's message rows, top to bottom.
+    static QStringList rowIds(const CSessionView* view)
+    {
+        QStringList ids;
+        for (int row = 1; row < view->count(); ++row) {
+            if (view->itemAtRow(row)->type() != ItemTime)
+                ids << view->itemAtRow(row)->id();
+        }
+        return ids;
+    }
+
     FakeWindowControls controls;
     TempAccountDirs dirs;
     QString image;
@@ -459,48 +470,108 @@ TEST_F(SessionWinTest, MessagesPulledAfterLoginFollowTheNewestShown)
 TEST_F(SessionWinTest, ABacklogPulledWhileOpenShowsItsNewestRows)
 {
     const int most = CSessionWin::MostRowsAppendedAtOnce;
+    // What the view got before the list came, besides the page.
+    enum Before { Nothing, Notice, Pushed, Sending, GroupGone };
     struct Case {
         const char* what;
         int pageFrom;   // the page the first show asked for: h<pageFrom> to h<pageFrom + 9>
         bool pageFirst; // it came before the pulled list
         int pulled;     // the list holds h0 to h<pulled - 1>
+        Before before;
         int oldest;     // the oldest row shown after both
     };
     const Case cases[] = {
-        {"page, then a backlog", -10, true, 1500, 1500 - most},
-        {"backlog, then the newest page", 1490, false, 1500, 1500 - most},
-        {"backlog, then a page read before it came", -10, false, 1500, 1500 - most},
-        {"page, then a few", -10, true, 30, -10},
-        {"a few, then the newest page", 20, false, 30, 0},
+        {"page, then a backlog", -10, true, 1500, Nothing, 1500 - most},
+        {"backlog, then the newest page", 1490, false, 1500, Nothing, 1500 - most},
+        {"backlog, then a page read before it came", -10, false, 1500, Nothing, 1500 - most},
+        {"page, then a few", -10, true, 30, Nothing, -10},
+        {"a few, then the newest page", 20, false, 30, Nothing, 0},
+        // Rows only this client has stay below the list's newest, as they were.
+        {"page, a notice kept only here, then a backlog", -10, true, 1500, Notice, 1500 - most},
+        {"page, a notice kept only here, then a few", -10, true, 30, Notice, -10},
+        {"a message being sent, then a backlog", -10, false, 1500, Sending, 1500 - most},
+        {"page, the group gone, then a backlog", -10, true, 1500, GroupGone, 1500 - most},
+        // The list's newest came as a push before it: the rest goes above it.
+        {"page, the newest pushed, then a backlog", -10, true, 1500, Pushed, 1500 - most},
+        {"page, the newest pushed, then a few", -10, true, 30, Pushed, -10},
     };
+    chat().sendTime = 1765700000000 + 2000 * 60000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto win = open(QStringLiteral("peer"));
+        const std::wstring id = c.before == GroupGone ? L"grp" : L"peer";
+        auto win = open(QString::fromStdWString(id));
+        CSessionView* view = win->messageView();
         const auto page = texts(c.pageFrom, c.pageFrom + 9);
         if (c.pageFirst)
-            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", page.get());
-        win->notify(UiNotifyModule::LastContactsLoaded, 2, L"peer", L"", texts(0, c.pulled - 1).get());
-        if (!c.pageFirst)
-            win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", page.get());
-
-        QStringList shown;
-        CSessionView* view = win->messageView();
-        for (int row = 1; row < view->count(); ++row) {
-            if (view->itemAtRow(row)->type() != ItemTime)
-                shown << view->itemAtRow(row)->id();
+            win->notify(UiNotifyModule::HistoryPage, 2, id, L"", page.get());
+        QPointer<CSessionItem> local;
+        if (c.before == Notice) {
+            CMessage notice = makeMessage(QStringLiteral("n1"), MsgPrompt, true, chat().sendTime, QStringLiteral("李四加入了群聊"));
+            win->notify(UiNotifyModule::MessageReceived, 2, L"", L"", &notice);
+            local = view->itemById(QStringLiteral("n1"));
+        } else if (c.before == Sending) {
+            win->sendMessage(MsgText, QStringLiteral("during the pull"));
+            local = view->itemById(QStringLiteral("sent1"));
+        } else if (c.before == GroupGone) {
+            win->notify(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, L"grp", L"", nullptr);
+            local = view->itemAtRow(view->count() - 1);
+        } else if (c.before == Pushed) {
+            CMessage newest = received(QStringLiteral("h%1").arg(c.pulled - 1), L"peer");
+            newest.time = 1765700000000 + (c.pulled - 1) * 60000;
+            win->notify(UiNotifyModule::MessageReceived, 2, L"", L"", &newest);
         }
+        const bool ownRow = c.before != Nothing && c.before != Pushed;
+        if (ownRow) {
+            ASSERT_TRUE(local);
+        }
+        win->notify(UiNotifyModule::LastContactsLoaded, 2, id, L"", texts(0, c.pulled - 1).get());
+        if (!c.pageFirst)
+            win->notify(UiNotifyModule::HistoryPage, 2, id, L"", page.get());
+
+        const QStringList shown = rowIds(view);
         QStringList expected;
         for (int i = c.oldest; i < c.pulled; ++i)
             expected << QStringLiteral("h%1").arg(i);
+        if (local)
+            expected << local->id();
         EXPECT_EQ(shown, expected);
+        if (ownRow) {
+            EXPECT_TRUE(local && view->rowOfItem(local) == view->count() - 1) << "the same row, at the bottom";
+        }
         EXPECT_EQ(win->oldestMessageId(), QStringLiteral("h%1").arg(c.oldest).toStdWString());
         EXPECT_EQ(view->seeMoreState(), SeeMoreLink);
         QApplication::processEvents();
         EXPECT_TRUE(view->isAtBottom());
         EXPECT_FALSE(view->newMsgTip() && view->newMsgTip()->isVisible());
+        if (c.before == Sending) {
+            // Still being sent; its answer reaches it.
+            auto* rich = qobject_cast<CSessionRichItem*>(local.data());
+            ASSERT_NE(rich, nullptr);
+            EXPECT_EQ(rich->sendState(), SendStateSending);
+            CMessage acked = makeMessage(QStringLiteral("sent1"), MsgText, false, chat().sendTime,
+                                         QStringLiteral("during the pull"));
+            win->notify(UiNotifyModule::MessageAcked, 2, L"sent1", L"", &acked);
+            EXPECT_EQ(rich->sendState(), SendStateNone);
+        }
         win->onSeeMore();
         EXPECT_EQ(chat().lastArgs("queueHistoryRequest").value(1), QStringLiteral("h%1").arg(c.oldest));
     }
+}
+
+// A page that holds a row shown already (pushed before the page came) puts
+// its other rows in time order around it, not all above it.
+TEST_F(SessionWinTest, APageAroundARowShownKeepsTimeOrder)
+{
+    auto win = open(QStringLiteral("peer"));
+    CMessage pushed = received(QStringLiteral("h5"), L"peer");
+    pushed.time = 1765700000000 + 5 * 60000;
+    win->notify(UiNotifyModule::MessageReceived, 2, L"", L"", &pushed);
+    win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", texts(0, 9).get());
+    QStringList expected;
+    for (int i = 0; i <= 9; ++i)
+        expected << QStringLiteral("h%1").arg(i);
+    EXPECT_EQ(rowIds(win->messageView()), expected);
+    EXPECT_EQ(win->oldestMessageId(), L"h0");
 }
 
 // A burst of messages delivered in one go (a tick of the notification bus)
@@ -522,11 +593,7 @@ TEST_F(SessionWinTest, ABurstReceivedWhileOpenScrollsOnce)
     EXPECT_EQ(scrolls, 1);
     EXPECT_TRUE(view->isAtBottom());
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
-    QStringList shown;
-    for (int row = 1; row < view->count(); ++row) {
-        if (view->itemAtRow(row)->type() != ItemTime)
-            shown << view->itemAtRow(row)->id();
-    }
+    const QStringList shown = rowIds(view);
     ASSERT_EQ(shown.size(), 60);
     EXPECT_EQ(shown.front(), QStringLiteral("r0"));
     EXPECT_EQ(shown.back(), QStringLiteral("r59"));
