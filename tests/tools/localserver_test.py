@@ -65,6 +65,8 @@ def tearDownModule():
 class LocalServerTest(unittest.TestCase):
     # Tests that watch the server make its key material itself.
     MAKES_ITS_OWN_MATERIAL = {"test_the_certificate_is_checked_and_the_ca_is_kept_across_restarts"}
+    # Tests that steer the server through its test control (testcontrol.py).
+    CONTROLLED = {"test_changes_kept_for_the_absent_reach_them_before_any_made_during_their_login"}
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="localserver-test-")
@@ -72,7 +74,7 @@ class LocalServerTest(unittest.TestCase):
         if self._testMethodName not in self.MAKES_ITS_OWN_MATERIAL:
             for part in ("tls", "update"):
                 shutil.copytree(os.path.join(MATERIAL["folder"], part), os.path.join(self.folder, part))
-        self.start()
+        self.start(*(("--control-stdin",) if self._testMethodName in self.CONTROLLED else ()))
 
     def tearDown(self):
         self.stop()
@@ -81,7 +83,8 @@ class LocalServerTest(unittest.TestCase):
     def start(self, *extra):
         self.process = subprocess.Popen(["/usr/bin/python3", SERVER, "run", "--data", self.folder, "--port", "0",
                                          "--socket-port", "0", "--help-port", "0", *extra], stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True)
+                                        stderr=subprocess.DEVNULL, text=True,
+                                        stdin=subprocess.PIPE if "--control-stdin" in extra else None)
         for line in self.process.stdout:
             if line.startswith("READY"):
                 fields = dict(part.split("=") for part in line.split()[1:])
@@ -98,6 +101,19 @@ class LocalServerTest(unittest.TestCase):
             self.process.wait(REPLY_LIMIT)
         if self.process:
             self.process.stdout.close()
+            if self.process.stdin:
+                self.process.stdin.close()
+
+    def control(self, command):
+        """The answer of the server's test control to one command."""
+        self.process.stdin.write(json.dumps(command) + "\n")
+        self.process.stdin.flush()
+        for line in self.process.stdout:
+            if line.startswith("CONTROL "):
+                answer = json.loads(line[len("CONTROL "):])
+                self.assertTrue(answer.get("ok"), answer)
+                return answer
+        self.fail("the server ended without answering %r" % command)
 
     def client(self, login_id=None, password=None):
         c = Client(self.socket_port)
@@ -472,6 +488,33 @@ class LocalServerTest(unittest.TestCase):
         # demo2 (u015) was offline when the group was made: its creation waits too.
         b = self.client("demo2", "demo2pass")
         self.assertEqual(b.push_of("createGroup", groupId=group)["data"]["userId"], "u014")
+
+    def test_changes_kept_for_the_absent_reach_them_before_any_made_during_their_login(self):
+        a = self.client("demo1", "demo1pass")
+        group = a.request("createGroup", {"name": "回归组", "userIds": "u015,u022"})["data"]["groupId"]
+        # demo2 (u015) is taken out while away; that change waits for its login.
+        self.assertEqual(a.request("removeGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
+        self.control({"cmd": "holdLogin", "gate": True})
+        b = self.client()
+        b.handshake()
+        login_id = "q-login"
+        b.send({"action": "request", "id": login_id, "type": "login",
+                "data": {"mac": "mac-1", "deviceName": "t", "deviceType": "pc-windows", "ip": "127.0.0.1",
+                         "os": "linux", "loginId": "demo2", "password": "demo2pass", "version": "3.0.7.1"}})
+        # Once the connection is demo2's, while its login is under way,
+        # demo2 is invited back.
+        deadline = time.monotonic() + REPLY_LIMIT
+        while self.control({"cmd": "unacked", "user": "u015"})["connections"] == 0:
+            self.assertLess(time.monotonic(), deadline, "the login never made the connection demo2's")
+        self.assertEqual(a.request("addGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
+        self.control({"cmd": "holdLogin", "gate": False})
+        self.assertEqual(b.wait(lambda: b.replies.pop(login_id, None))["code"], "0000")
+        def of_group():
+            return [p["type"] for p in b.pushes if p["data"].get("groupId") == group]
+        b.wait(lambda: "addGroupMember" in of_group())
+        # What was kept while away comes first: handled the other way round
+        # the removal would leave demo2 out of a group it is in.
+        self.assertEqual(of_group(), ["createGroup", "removeGroupMember", "addGroupMember"])
 
     def test_login_reply_names_the_web_services_and_the_help_server(self):
         c = self.client()

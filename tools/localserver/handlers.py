@@ -49,6 +49,13 @@ class Handlers:
         # is sent to it meanwhile (a callable given the connection).
         self.login_hold_seconds = 0.0
         self.before_login_reply = None
+        # Tests only (testcontrol.py "holdLogin" with "gate"): while set,
+        # login replies wait for it (at most two minutes).
+        self.login_gate = None
+        # Tests only (testcontrol.py "removalMembers"): false leaves "members"
+        # out of member removal pushes, as a server that names who went only
+        # in "names" does.
+        self.removal_members = True
         # Tests only (testcontrol.py "holdHistory"): while set, history pages
         # wait for it (at most two minutes).
         self.history_gate = None
@@ -87,14 +94,25 @@ class Handlers:
             if user_id is None:
                 raise ClientError("用户名或密码错误")
             ticket = self.state.new_ticket(user_id, mac)
-        conn.user_id = user_id
         conn.mac = mac
-        # From here on pushes reach the connection, before the reply below,
-        # as they do from a busy server.
+        # From here on pushes reach the connection, messages before the reply
+        # below as from a busy server; those of the kinds kept for the absent
+        # (group changes, avatars) go out after the reply and after what was
+        # kept for the user while away, so that none overtakes an older one.
+        self.server.begin_login(conn, user_id)
+        try:
+            return self.finish_login(conn, request, user_id, ticket)
+        finally:
+            conn.release_pushes([])  # nothing stays held should the reply fail
+
+    def finish_login(self, conn, request, user_id, ticket):
         if self.before_login_reply:
             self.before_login_reply(conn)
         if self.login_hold_seconds > 0:
             time.sleep(self.login_hold_seconds)
+        gate = self.login_gate
+        if gate is not None:
+            gate.wait(120)
         reply = self.state.user(user_id)
         # The web applications, the circle and the password page live under
         # appUrl; the cloud disk's REST service on the same HTTPS port.
@@ -103,13 +121,13 @@ class Handlers:
                       "CIFSServer": "127.0.0.1", "CIFSPort": str(self.https_port),
                       "DEDezaVazara": self.help_server, "NNHelpAuthCode": self.help_code})
         conn.reply(request, data=reply)
+        kept = [("addFriend", self.friend_request_push(pending))
+                for pending in self.state.pending_friend_requests(user_id)]
+        kept += [("modHead", {"userId": owner, "headImg": version})
+                 for owner, version in self.state.take_head_notices(user_id)]
+        kept += self.state.take_pushes(user_id)
+        conn.release_pushes(kept)
         self.set_presence(user_id, "online")
-        for pending in self.state.pending_friend_requests(user_id):
-            conn.push("addFriend", self.friend_request_push(pending))
-        for owner, version in self.state.take_head_notices(user_id):
-            conn.push("modHead", {"userId": owner, "headImg": version})
-        for push_type, kept in self.state.take_pushes(user_id):
-            conn.push(push_type, kept)
         return None
 
     def on_disconnect(self, conn):
@@ -292,7 +310,8 @@ class Handlers:
         if role != 1:
             raise ClientError("只有群主可以修改群名称和群介绍")
         self.state.modify_group(group_id, data.get("name"), data.get("intro"))
-        self.server.push_to(self.state.members_of(group_id), "modGroup", {"groupId": group_id}, except_conn=conn)
+        self.server.push_to(self.state.members_of(group_id), "modGroup", {"groupId": group_id}, except_conn=conn,
+                            behind_kept=True)
         return self.state.group(group_id, conn.user_id)
 
     def on_setgroup(self, conn, data, request):
@@ -310,7 +329,7 @@ class Handlers:
             raise ClientError("只有群主可以解散群聊")
         members = self.state.members_of(group_id)
         self.state.remove_group(group_id)
-        self.server.push_to(members, "removeGroup", {"groupId": group_id}, except_conn=conn)
+        self.server.push_to(members, "removeGroup", {"groupId": group_id}, except_conn=conn, behind_kept=True)
         return {"groupId": group_id}
 
     def on_quitgroup(self, conn, data, request):
@@ -322,8 +341,9 @@ class Handlers:
         self.state.remove_members(group_id, [conn.user_id])
         # "quitGroup" tells the member's other clients that the group is no
         # longer theirs; those who stay are told the group changed.
-        self.server.push_to([conn.user_id], "quitGroup", {"groupId": group_id}, except_conn=conn)
-        self.server.push_to(self.state.members_of(group_id), "modGroup", {"groupId": group_id})
+        self.server.push_to([conn.user_id], "quitGroup", {"groupId": group_id}, except_conn=conn,
+                            behind_kept=True)
+        self.server.push_to(self.state.members_of(group_id), "modGroup", {"groupId": group_id}, behind_kept=True)
         return {"groupId": group_id}
 
     def group_members(self, conn, request_type, data):
@@ -354,6 +374,8 @@ class Handlers:
                   "userName": self.state.name_of(conn.user_id), "userIds": ",".join(changed),
                   "names": "、".join(self.state.name_of(u) for u in changed),
                   "members": [{"userId": u, "name": self.state.name_of(u)} for u in concerned]}
+        if name == "removegroupmember" and not self.removal_members:
+            del notice["members"]
         receivers = set(self.state.members_of(group_id)) | set(changed)
         self.push_or_keep(receivers, request_type, notice, conn)
         return group
@@ -361,9 +383,10 @@ class Handlers:
     def push_or_keep(self, user_ids, push_type, data, conn):
         """Pushes a group's change to its members online (the asking
         connection aside); those offline find it at their next login."""
-        self.server.push_to(user_ids, push_type, data, except_conn=conn)
-        away = [u for u in user_ids if u != conn.user_id and not self.server.online(u)]
-        self.state.keep_pushes(away, push_type, data)
+        self.server.push_or_keep(
+            user_ids, push_type, data,
+            lambda away: self.state.keep_pushes([u for u in away if u != conn.user_id], push_type, data),
+            except_conn=conn)
 
     def on_searchgroupuser(self, conn, data, request):
         group_id, _ = self.member_group(conn, data)

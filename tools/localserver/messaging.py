@@ -45,8 +45,13 @@ class Connection:
         self.user_id = None
         self.mac = None
         self.closed = False
-        self.write_lock = threading.Lock()
+        # Re-entrant: releasing held pushes sends them while holding it.
+        self.write_lock = threading.RLock()
         self.unacked = {}  # push id -> type
+        # While a login hands out what was kept for its user, group and
+        # avatar changes wait here (a list), so that none overtakes an older
+        # one kept. Others (messages, presence) go out at once.
+        self.held = None
 
     # ---- writing -------------------------------------------------------------
 
@@ -73,11 +78,29 @@ class Connection:
             envelope["data"] = data
         return self.send(envelope, plain)
 
-    def push(self, push_type, data, push_id=None):
+    def push(self, push_type, data, push_id=None, behind_kept=False):
         push_id = push_id or uuid.uuid4().hex.upper()
+        envelope = {"type": push_type, "action": "request", "id": push_id, "data": data}
         with self.write_lock:
             self.unacked[push_id] = push_type
-        return self.send({"type": push_type, "action": "request", "id": push_id, "data": data})
+            if behind_kept and self.held is not None:
+                self.held.append(envelope)
+                return not self.closed
+            return self.send(envelope)
+
+    def hold_pushes(self):
+        with self.write_lock:
+            self.held = []
+
+    def release_pushes(self, kept):
+        """Sends the pushes kept while the user was away ([(type, data)]),
+        then those held since, in order; later pushes go out at once."""
+        with self.write_lock:
+            held, self.held = self.held or [], None
+            for push_type, data in kept:
+                self.push(push_type, data)
+            for envelope in held:
+                self.send(envelope)
 
     def close(self):
         with self.write_lock:
@@ -185,6 +208,9 @@ class MessagingServer:
         self.listener.listen(64)
         self.port = self.listener.getsockname()[1]
         self.handlers = None  # set by the caller (handlers.Handlers)
+        # Orders pushes that may be kept for the absent against a login
+        # making its user present (push_or_keep, begin_login).
+        self.delivery_lock = threading.Lock()
 
     def start(self):
         threading.Thread(target=self.accept_loop, daemon=True).start()
@@ -223,15 +249,35 @@ class MessagingServer:
     def online(self, user_id):
         return [c for c in self.live() if c.user_id == user_id]
 
-    def push_to(self, user_ids, push_type, data, except_conn=None, push_id=None):
-        """Pushes to every connection of the users; the number of connections reached."""
+    def push_to(self, user_ids, push_type, data, except_conn=None, push_id=None, behind_kept=False):
+        """Pushes to every connection of the users; the number of connections
+        reached. behind_kept: a group or avatar change, which must not
+        overtake those a login hands out (held until they are out)."""
         wanted = set(user_ids)
         reached = 0
         for conn in self.live():
             if conn.user_id in wanted and conn is not except_conn:
-                if conn.push(push_type, data, push_id):
+                if conn.push(push_type, data, push_id, behind_kept):
                     reached += 1
         return reached
+
+    def push_or_keep(self, user_ids, push_type, data, keep, except_conn=None):
+        """Pushes to the users' connections and calls keep with the users
+        who have none. One step against a login (begin_login): each user
+        gets the push on a connection or from what its login hands out."""
+        with self.delivery_lock:
+            self.push_to(user_ids, push_type, data, except_conn, behind_kept=True)
+            away = [u for u in user_ids if not self.online(u)]
+            if away:
+                keep(away)
+
+    def begin_login(self, conn, user_id):
+        """The connection becomes the user's: pushes reach it from now on,
+        those of the kinds kept for the absent held until its login releases
+        them after what was kept."""
+        with self.delivery_lock:
+            conn.hold_pushes()
+            conn.user_id = user_id
 
     def stop(self):
         try:

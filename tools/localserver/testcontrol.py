@@ -27,6 +27,13 @@ server towards a logged-in client. Without the option nothing here runs.
       ("T 0" ... "T N-1", numbered on across logins), stored and pushed
       before the reply. Seconds 0 and no count end it. Answers
       {"ok":true}.
+  {"cmd":"holdLogin","gate":B}
+      With B true every login's reply is held back from now on, once the
+      connection counts as its user's, until B false (at most two minutes).
+      Answers {"ok":true}.
+  {"cmd":"removalMembers","send":B}
+      With B false member removal pushes carry no "members" (who went is
+      told only in "names"), until B true. Answers {"ok":true}.
   {"cmd":"holdHistory","hold":B}
       With B true every history page ("listMessage") is held back from now
       on until B false (at most two minutes), as a slow side channel holds
@@ -174,6 +181,16 @@ class TestControl:
                 conn.send_bytes(chunk)
                 total += len(chunk)
             return {"ok": True, "ids": len(pushes), "bytes": total}
+        if name == "holdLogin" and "gate" in cmd:
+            handlers = self.messaging.handlers
+            if cmd.get("gate"):
+                if handlers.login_gate is None:
+                    handlers.login_gate = threading.Event()
+            else:
+                gate, handlers.login_gate = handlers.login_gate, None
+                if gate is not None:
+                    gate.set()
+            return {"ok": True}
         if name == "holdLogin":
             handlers = self.messaging.handlers
             handlers.login_hold_seconds = float(cmd.get("seconds", 0))
@@ -198,6 +215,9 @@ class TestControl:
                 conn.send_bytes(b"".join(lines))
 
             handlers.before_login_reply = push_first
+            return {"ok": True}
+        if name == "removalMembers":
+            self.messaging.handlers.removal_members = bool(cmd.get("send", True))
             return {"ok": True}
         if name == "holdHistory":
             handlers = self.messaging.handlers

@@ -195,9 +195,9 @@ class Handler(BaseHTTPRequestHandler):
         if self.app.handlers is not None:
             messaging = self.app.handlers.server
             everyone = self.app.state.all_user_ids()
-            messaging.push_to(everyone, "modHead", {"userId": user_id, "headImg": version})
             # The others hear of it at their next login, as of a message.
-            self.app.state.keep_head_notice([u for u in everyone if not messaging.online(u)], user_id, version)
+            messaging.push_or_keep(everyone, "modHead", {"userId": user_id, "headImg": version},
+                                   lambda away: self.app.state.keep_head_notice(away, user_id, version))
         self.app.log("avatar of %s is now %s" % (user_id, version))
 
     def avatar(self, values):
