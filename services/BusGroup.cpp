@@ -26,6 +26,20 @@ QString text(const std::wstring& value)
     return QString::fromStdWString(value);
 }
 
+// Whether a group object's member list names the user; true when it
+// carries no list (an unchanged one may be left out) or no user is known.
+bool listsUser(const QJsonObject& group, const std::wstring& userId)
+{
+    const QJsonArray members = group.value(QStringLiteral("members")).toArray();
+    if (members.isEmpty() || userId.empty())
+        return true;
+    for (const QJsonValue& member : members) {
+        if (textOf(member.toObject(), "userId") == userId)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CBusGroup::CBusGroup(CBusinessObserverManager* bus)
@@ -42,7 +56,31 @@ CBusGroup::~CBusGroup()
 
 void CBusGroup::listGroup(const std::wstring& md5)
 {
-    sendRequest(ActionCode::listGroup, QJsonObject{{QStringLiteral("md5"), text(md5)}});
+    // Held before the request goes out, so that no answer can come first.
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    const QJsonObject sent = sendRequest(ActionCode::listGroup, QJsonObject{{QStringLiteral("md5"), text(md5)}});
+    const QString id = sent.value(QStringLiteral("id")).toString();
+    if (!id.isEmpty())
+        m_learntSinceList[id];
+}
+
+void CBusGroup::noteLearnt(const std::wstring& groupId)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    for (auto& asked : m_learntSinceList)
+        asked.second.insert(groupId);
+}
+
+std::set<std::wstring> CBusGroup::takeLearnt(const QJsonObject& reply)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    std::set<std::wstring> learnt;
+    const auto asked = m_learntSinceList.find(reply.value(QStringLiteral("id")).toString());
+    if (asked != m_learntSinceList.end()) {
+        learnt.swap(asked->second);
+        m_learntSinceList.erase(asked);
+    }
+    return learnt;
 }
 
 void CBusGroup::queryGroup(const std::wstring& groupId, const std::wstring& md5, const std::wstring& headMd5,
@@ -128,6 +166,31 @@ void CBusGroup::refreshGroup(const std::wstring& groupId)
     queryGroup(groupId, stored.md5, stored.headMd5, stored.memberMd5, false);
 }
 
+void CBusGroup::checkMembership(const std::wstring& groupId)
+{
+    if (groupId.empty())
+        return;
+    CGroup stored;
+    if (CDataCenter* data = dataCenter())
+        data->getGroup(groupId, stored);
+    // Held before the request goes out, so that no answer can come first.
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    const QJsonObject sent = sendRequest(ActionCode::queryGroup,
+        QJsonObject{{QStringLiteral("groupId"), text(groupId)}, {QStringLiteral("md5"), text(stored.md5)},
+            {QStringLiteral("headMd5"), text(stored.headMd5)}, {QStringLiteral("memberMd5"), text(stored.memberMd5)},
+            {QStringLiteral("quitRemind"), false}});
+    const QString id = sent.value(QStringLiteral("id")).toString();
+    if (!id.isEmpty())
+        m_membershipChecks.insert(id);
+}
+
+bool CBusGroup::takeMembershipCheck(const QJsonObject& reply)
+{
+    const QString id = reply.value(QStringLiteral("id")).toString();
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return !id.isEmpty() && m_membershipChecks.erase(id) != 0;
+}
+
 void CBusGroup::sendMemberChange(ActionCode code, const std::wstring& groupId, std::list<std::wstring> userIds)
 {
     sendRequest(code,
@@ -195,6 +258,7 @@ void CBusGroup::dropSession(const std::wstring& groupId)
 
 void CBusGroup::onListGroupReply(const QJsonObject& reply)
 {
+    const std::set<std::wstring> learnt = takeLearnt(reply);
     if (!checkReply(reply).empty())
         return;
     if (replyMatches(reply, QStringLiteral("md5")))
@@ -213,12 +277,20 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
         group.sort = position++;
         groups.add(&group);
     }
+    std::set<std::wstring> listed;
+    for (const CDataBase* item : groups.items)
+        listed.insert(item->id);
     std::vector<std::wstring> before;
+    // Groups learnt of after the list was asked for, which the server may
+    // have made it without: they stay as stored.
+    std::vector<CGroup> newer;
     {
         std::list<CGroup*> existing;
         store->getGroups(existing, true);
         for (CGroup* group : existing) {
             before.push_back(group->id);
+            if (learnt.count(group->id) != 0 && listed.count(group->id) == 0)
+                newer.push_back(*group);
             deleteData(group);
         }
     }
@@ -230,6 +302,11 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
             break;
         const auto* group = static_cast<const CGroup*>(item);
         stored = store->saveGroup(*group, group->sort);
+    }
+    for (const CGroup& group : newer) {
+        if (!stored)
+            break;
+        stored = store->saveGroup(group, group.sort);
     }
     if (stored)
         stored = store->commitTransaction();
@@ -243,10 +320,15 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
         writeErrorLog(L"群组列表", L"保存群组列表失败");
         return;
     }
-    // Saved only now that the list it names is committed.
-    store->localEnvironment().userConfig().update([&](CUserSettings& settings) { settings.groupsMd5 = md5; });
+    // Saved only now that the list it names is committed; with newer groups
+    // kept it no longer names what is stored, and the next list is taken whole.
+    store->localEnvironment().userConfig().update(
+        [&](CUserSettings& settings) { settings.groupsMd5 = newer.empty() ? md5 : std::wstring(); });
+    // The windows are shown what is stored: the list, then the newer groups.
+    for (CGroup& group : newer)
+        groups.add(&group);
     postUi(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &groups);
-    dropUnlistedGroups(before, groups);
+    dropUnlistedGroups(before, groups, learnt);
 }
 
 void CBusGroup::forgetGroupListMd5()
@@ -259,7 +341,23 @@ void CBusGroup::forgetGroupListMd5()
         store->localEnvironment().userConfig().update([](CUserSettings& settings) { settings.groupsMd5.clear(); });
 }
 
-void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed)
+void CBusGroup::deleteStoredGroup(const std::wstring& groupId)
+{
+    if (groupId.empty())
+        return;
+    if (CDataCenter* store = dataCenter())
+        store->deleteGroup(groupId);
+    forgetGroupListMd5();
+}
+
+void CBusGroup::letGroupGo(const std::wstring& groupId)
+{
+    deleteStoredGroup(groupId);
+    postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
+}
+
+void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed,
+    const std::set<std::wstring>& learnt)
 {
     // The list names every group the user is in: a group stored before it
     // that it leaves out was removed, or the user left it, while this client
@@ -281,7 +379,7 @@ void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, cons
         deleteData(session);
     }
     for (const std::wstring& groupId : gone) {
-        if (kept.count(groupId))
+        if (kept.count(groupId) || learnt.count(groupId))
             continue;
         writeLog(L"群组列表", L"no longer listed: " + groupId);
         dropSession(groupId);
@@ -303,6 +401,7 @@ void CBusGroup::onCreateGroupReply(const QJsonObject& reply)
     group.sort = kUnlistedSort;
     if (CDataCenter* store = dataCenter())
         store->saveGroup(group, kUnlistedSort);
+    noteLearnt(group.id);
     forgetGroupListMd5();
     postUi(UiNotifyModule::GroupCreated, UiNotifyResult::Succeeded, group.id, std::wstring(), &group);
 }
@@ -312,6 +411,9 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
     const QJsonObject asked = requestData(reply);
     const std::wstring groupId = textOf(asked, "groupId");
     const bool quitRemind = asked.value(QStringLiteral("quitRemind")).toBool(false);
+    // Asked after a removal that did not say who went: the answer also
+    // tells whether the signed-in user is still in the group.
+    const bool membershipCheck = takeMembershipCheck(reply);
     const std::wstring error = checkReply(reply);
     if (!error.empty()) {
         // "0401"/"0402" are taken as "the group no longer exists": its
@@ -325,7 +427,12 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
         if (quitRemind)
             postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"查询群聊", error);
         dropSession(groupId);
-        if (quitRemind)
+        // Right after a removal in this group the answer means the removal
+        // was the user's own: the group goes as with a removal that names
+        // the user.
+        if (membershipCheck && !groupId.empty())
+            letGroupGo(groupId);
+        else if (quitRemind)
             postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
         return;
     }
@@ -336,8 +443,15 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
     CGroup group;
     group.id = groupId;
     groupFromJson(reply.value(QStringLiteral("data")).toObject(), &group);
+    if (membershipCheck && store && !listsUser(reply.value(QStringLiteral("data")).toObject(), store->currentUserId())) {
+        // The members as the server lists them after the removal leave the
+        // user out.
+        letGroupGo(group.id);
+        return;
+    }
     if (store)
         store->saveGroup(group, group.sort);
+    noteLearnt(group.id);
     postUi(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, group.id, std::wstring(), &group);
     CSession session;
     if (store && store->recentSessions().getSession(group.id, session)) {
@@ -420,8 +534,7 @@ void CBusGroup::onGroupChangeReply(const QJsonObject& reply, int module, bool re
     CDataCenter* store = dataCenter();
     if (removing) {
         dropSession(groupId);
-        if (store)
-            store->deleteGroup(groupId);
+        deleteStoredGroup(groupId);
     } else {
         refreshGroup(groupId);
     }

@@ -3,6 +3,9 @@
 #include "services/ServiceBase.h"
 
 #include <list>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,12 +81,41 @@ private:
     // Takes the group's conversation out of the recent list; posts 9 when
     // it was there.
     void dropSession(const std::wstring& groupId);
-    // Forgets the md5 of the stored group list (a group not in it was learnt of).
+    // Forgets the md5 of the stored group list (a group not in it was learnt
+    // of, or one in it was let go).
     void forgetGroupListMd5();
+    // Deletes the group from the store and the cache. The stored list's md5
+    // goes with it: the list it names still holds the group, so a list that
+    // comes back to it (the user invited back while away, the invitation's
+    // push lost) must not be taken as unchanged.
+    void deleteStoredGroup(const std::wstring& groupId);
+    // The signed-in user is no longer in the group: it is deleted and 19 posted.
+    void letGroupGo(const std::wstring& groupId);
+    // Asks for the group as refreshGroup does, after a removal whose push did
+    // not say who went: its answer tells whether the user is still in.
+    void checkMembership(const std::wstring& groupId);
+    // Whether the reply answers such a question (asked once: forgotten here).
+    bool takeMembershipCheck(const QJsonObject& reply);
     // After a group list is stored: the groups stored before it that it
-    // does not name are removed (conversation, row, 19 for each).
-    void dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed);
+    // does not name are removed (conversation, row, 19 for each), but for
+    // those learnt of after the list was asked for.
+    void dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed,
+        const std::set<std::wstring>& learnt);
     // Builds and stores a notice message; false when one of that id exists.
     bool storeNotice(const std::wstring& noticeId, const std::wstring& groupId, const std::wstring& sourceId,
         const std::wstring& sourceName, std::int64_t time, const std::wstring& text, CMessage& out);
+
+    // Notes a group stored, or given a conversation, outside a group list:
+    // a list asked for before may have been made without it.
+    void noteLearnt(const std::wstring& groupId);
+    // The groups noted since the list request the reply answers was sent
+    // (asked once: forgotten here).
+    std::set<std::wstring> takeLearnt(const QJsonObject& reply);
+
+    std::mutex m_stateMutex;
+    // Ids of the group queries sent by checkMembership, not answered yet.
+    std::set<QString> m_membershipChecks;
+    // Group list requests not answered yet, each with the groups learnt of
+    // since it was sent.
+    std::map<QString, std::set<std::wstring>> m_learntSinceList;
 };

@@ -85,8 +85,7 @@ std::wstring CBusGroup::groupIdFromPush(const QJsonObject& push, bool deleting)
         return std::wstring();
     const std::wstring groupId = textOf(data.toObject(), "groupId");
     if (deleting) {
-        if (CDataCenter* store = dataCenter())
-            store->deleteGroup(groupId);
+        deleteStoredGroup(groupId);
     } else {
         refreshGroup(groupId);
     }
@@ -114,20 +113,28 @@ void CBusGroup::onQuitGroupPush(const QJsonObject& push)
 void CBusGroup::onMemberChangePush(const QJsonObject& push)
 {
     const QJsonValue data = push.value(QStringLiteral("data"));
-    const bool takenOut = actionFromName(push.value(QStringLiteral("type")).toString()) == ActionCode::removeGroupMember
-        && data.isObject() && concernsSelf(data.toObject());
-    if (!takenOut) {
-        groupIdFromPush(push, false);
+    const bool removal = actionFromName(push.value(QStringLiteral("type")).toString()) == ActionCode::removeGroupMember
+        && data.isObject();
+    if (removal && concernsSelf(data.toObject())) {
+        // The signed-in user was taken out: the group is no longer theirs
+        // (the server would refuse to answer for it), so it goes as a
+        // removed group does, after the notice that says who took them out.
+        // The conversation stays in the recent list.
+        storeMemberNotice(push);
+        const std::wstring groupId = groupIdFromPush(push, true);
+        postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
+        return;
+    }
+    if (removal && !data.toObject().value(QStringLiteral("members")).isArray()) {
+        // Who went is told only in words ("names"): the group is asked for
+        // as after any change, and its answer says whether the user is
+        // still in it.
+        checkMembership(textOf(data.toObject(), "groupId"));
         storeMemberNotice(push);
         return;
     }
-    // The signed-in user was taken out: the group is no longer theirs (the
-    // server would refuse to answer for it), so it goes as a removed group
-    // does, after the notice that says who took them out. The conversation
-    // stays in the recent list.
+    groupIdFromPush(push, false);
     storeMemberNotice(push);
-    const std::wstring groupId = groupIdFromPush(push, true);
-    postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
 }
 
 bool CBusGroup::storeNotice(const std::wstring& noticeId, const std::wstring& groupId, const std::wstring& sourceId,
@@ -196,6 +203,7 @@ void CBusGroup::storeMemberNotice(const QJsonObject& push)
         if (store->getGroup(groupId, group))
             sessionFromGroup(group, session);
         store->recentSessions().addSession(session);
+        noteLearnt(groupId);
         postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, session.id, std::wstring(), &session);
     }
     postUi(UiNotifyModule::MessageAdded, UiNotifyResult::Succeeded, notice.id, std::wstring(), &notice);

@@ -17,6 +17,8 @@
 #include "services/BusGroup.h"
 #include "services/BusSearchGroupMember.h"
 
+#include <functional>
+
 namespace {
 
 class GroupTest : public ServiceFixture
@@ -206,6 +208,48 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedGroupsAndSavesItsMd5AfterStoring)
     EXPECT_EQ(nine.sort, 9999);
     // The stored list's md5 no longer names what is stored: the next list
     // is taken whole, also if it comes back to L1 (the new group removed).
+    EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"");
+}
+
+// A group learnt of while a group list is on its way (invited, created)
+// may be missing from that list, made before: it stays with its
+// conversation, and the next list is taken whole. Groups stored before the
+// list was asked for and left out of it still go.
+TEST_F(GroupTest, AGroupLearntOfWhileTheListWasOnItsWayStays)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listGroup"}, {"reply", QJsonValue()}}));
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    storeGroup(L"gold", L"Gone", true);
+    const int asked = sent("listGroup").size();
+    groups().listGroup(L"L0");
+    ASSERT_TRUE(waitSent("listGroup", asked + 1));
+    const QString listId = sent("listGroup").back().value("id").toString();
+    // Invited into g7, and g9 created, before the list comes.
+    ASSERT_TRUE(push("addGroupMember",
+        QJsonObject{{"groupId", "g7"}, {"id", "i7"}, {"time", 7000.0}, {"userId", "u2"}, {"userName", "Bob"},
+            {"names", "Alice"}, {"members", QJsonArray{person("u2", "Bob"), person("u1", "Alice")}}},
+        "e7"));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(msgPeer.reply("createGroup", ok(groupJson("g9", "Nine", true)), 1));
+    groups().createGroup(L"Nine", {L"u2"});
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupCreated, UiNotifyResult::Succeeded));
+
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(answer("listGroup", listId, ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g1", "One")}}})));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, 10000, from));
+    ASSERT_TRUE(handledSoFar());
+    std::vector<std::wstring> removed;
+    for (size_t i = from; i < ui->events.size(); ++i) {
+        if (ui->events[i].module == UiNotifyModule::GroupRemoved)
+            removed.push_back(ui->events[i].text);
+    }
+    EXPECT_EQ(removed, std::vector<std::wstring>{L"gold"});
+    EXPECT_TRUE(hasSession(L"g7"));
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"g9:9999"}));
+    const auto shown = payloadOf<CDataList>(ui->of(UiNotifyModule::GroupsLoaded).back());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), 2u);
     EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"");
 }
 
@@ -588,6 +632,118 @@ TEST_F(GroupTest, ARemovalOfTheUserLetsTheGroupGoAndOneOfOthersAsksForIt)
         CGroup stored;
         EXPECT_EQ(data().getGroup(L"g1", stored), !c.gone);
         EXPECT_TRUE(hasSession(L"g1"));
+    }
+}
+
+// A removal push may say who went only in words ("names"). The group is
+// asked for then, and the answer tells whether the signed-in user is still
+// in it: a group the server answers as gone, or whose members leave the
+// user out, goes as after a removal that names the user.
+TEST_F(GroupTest, ARemovalThatDoesNotSayWhoWentAsksWhetherTheUserIsStillIn)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const auto members = [](const QJsonArray& people) {
+        QJsonObject group = groupJson("g1", "One", true, "d5");
+        group.insert("memberMd5", "m5");
+        group.insert("members", people);
+        return group;
+    };
+    const QJsonObject alice{{"userId", "u1"}, {"name", "Alice"}, {"role", "0"}};
+    const QJsonObject bob{{"userId", "u2"}, {"name", "Bob"}, {"role", "1"}};
+    struct Case
+    {
+        const char* what;
+        QJsonObject answer;
+        bool gone;
+        bool conversationStays;
+    };
+    const std::vector<Case> cases = {
+        {"answered as gone (0401)", refused("0401", "你不在这个群聊中"), true, false},
+        {"answered as gone (0402)", refused("0402", "群聊不存在"), true, false},
+        {"listed without the user", ok(members({bob})), true, true},
+        {"listed with the user", ok(members({bob, alice})), false, true},
+        {"another failure", refused("0500", "busy"), false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = "w" + QString::number(++n);
+        storeGroup(L"g1", L"One");
+        addSession(L"g1", 100);
+        const int asked = sent("queryGroup").size();
+        const size_t from = ui->events.size();
+        ASSERT_TRUE(msgPeer.reply("queryGroup", c.answer, 1));
+        ASSERT_TRUE(push("removeGroupMember",
+            QJsonObject{{"groupId", "g1"}, {"id", id}, {"time", 9000.0}, {"userId", "u2"}, {"userName", "Bob"},
+                {"names", "Alice"}},
+            "e" + id));
+        ASSERT_TRUE(waitSent("queryGroup", asked + 1));
+        EXPECT_EQ(sent("queryGroup").back().value("data").toObject(),
+            (QJsonObject{{"groupId", "g1"}, {"md5", "d0"}, {"headMd5", "h0"}, {"memberMd5", "m0"}, {"quitRemind", false}}));
+        ASSERT_TRUE(handledSoFar());
+        EXPECT_EQ(noticeText(L"g1", id.toStdWString()), L"\"Alice\" 已被 \"Bob\" 请出群聊");
+        CGroup stored;
+        EXPECT_EQ(data().getGroup(L"g1", stored), !c.gone);
+        EXPECT_EQ(modulesIn({UiNotifyModule::GroupRemoved}, from).size(), c.gone ? 1u : 0u);
+        EXPECT_EQ(hasSession(L"g1"), c.conversationStays);
+    }
+    // Asked once: a later answer for the group, as gone, lets the stored
+    // group stay as any query's does.
+    storeGroup(L"g1", L"One");
+    ASSERT_TRUE(msgPeer.reply("queryGroup", refused("0401", "系统繁忙"), 1));
+    groups().refreshGroup(L"g1");
+    ASSERT_TRUE(waitSent("queryGroup", static_cast<int>(cases.size()) + 1));
+    ASSERT_TRUE(handledSoFar());
+    CGroup stored;
+    EXPECT_TRUE(data().getGroup(L"g1", stored));
+}
+
+// The stored list's md5 names a list that still holds a group the client
+// let go. Were it kept, the user invited back while away (the invitation's
+// push lost) would get the same list back with the same md5, taken as
+// unchanged, and the group would stay missing.
+TEST_F(GroupTest, AGroupLetGoIsBroughtBackByTheNextListThatHoldsIt)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    const QJsonObject removal{{"groupId", "g1"}, {"id", "x1"}, {"time", 9000.0}, {"userId", "u2"},
+        {"userName", "Bob"}, {"names", "Alice"},
+        {"members", QJsonArray{person("u2", "Bob"), person("u1", "Alice")}}};
+    struct Case
+    {
+        const char* what;
+        std::function<void()> letGo;
+        int posted;
+    };
+    const std::vector<Case> cases = {
+        {"removed by someone else",
+            [&] { ASSERT_TRUE(push("removeGroupMember", removal, "p1")); }, UiNotifyModule::GroupRemoved},
+        {"left on another device",
+            [&] { ASSERT_TRUE(push("quitGroup", QJsonObject{{"groupId", "g1"}}, "p2")); }, UiNotifyModule::GroupQuit},
+        {"left here",
+            [&] {
+                ASSERT_TRUE(msgPeer.reply("quitGroup", ok(QJsonObject()), 1));
+                groups().quitGroup(L"g1");
+            },
+            UiNotifyModule::GroupQuit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storeGroup(L"g1", L"One");
+        data().localEnvironment().userConfig().update([](CUserSettings& settings) { settings.groupsMd5 = L"L1"; });
+        const size_t from = ui->events.size();
+        c.letGo();
+        ASSERT_TRUE(ui->waitFor(c.posted, UiNotifyResult::Succeeded, 10000, from));
+        CGroup stored;
+        ASSERT_FALSE(data().getGroup(L"g1", stored));
+        // The next login asks with the md5 as stored; the server's list is
+        // the one it named before, the user being in the group again.
+        const std::wstring asked = data().localEnvironment().userConfig().settings().groupsMd5;
+        ASSERT_TRUE(msgPeer.reply("listGroup", ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g1", "One")}}}), 1));
+        groups().listGroup(asked);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, 10000, from));
+        EXPECT_TRUE(data().getGroup(L"g1", stored));
+        EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"L1");
     }
 }
 
