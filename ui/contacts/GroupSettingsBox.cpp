@@ -87,6 +87,13 @@ void CGroupSettingsBox::fillSettings()
     const QImage image = qvariant_cast<QImage>(photo.image);
     if (!image.isNull())
         setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    applyOwnRole();
+    m_loaded = true;
+    okButton()->setEnabled(true);
+}
+
+void CGroupSettingsBox::applyOwnRole()
+{
     CUser self;
     windowControls().account().getCurrentUser(self);
     m_role = m_group->memberRole(self.id);
@@ -98,8 +105,6 @@ void CGroupSettingsBox::fillSettings()
         applyRoleLayout(AppointedAdminLayout);
     else
         applyRoleLayout(MemberLayout);
-    m_loaded = true;
-    okButton()->setEnabled(true);
 }
 
 void CGroupSettingsBox::fillMembers()
@@ -383,5 +388,11 @@ void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text
     // server's first answer; until then "确定" has nothing to send.
     if (!m_loaded && module == UiNotifyModule::GroupChanged)
         fillSettings();
+    else if (m_loaded)
+        applyOwnRole(); // made an administrator, or no longer one, meanwhile
     fillMembers();
+    // The delete buttons follow the role as it is now; a role without
+    // "删除" leaves delete mode.
+    if (isDeleteMode())
+        setDeleteMode(deleteButton()->isVisibleTo(this));
 }

@@ -57,6 +57,9 @@ protected:
 
 private:
     void fillSettings();
+    // Works out the signed-in user's role from the group record and shows
+    // what it may change.
+    void applyOwnRole();
     void fillMembers();
     // Forgets asked removals the group record shows as done.
     void pruneRemovals();

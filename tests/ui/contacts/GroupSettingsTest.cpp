@@ -424,6 +424,64 @@ TEST_F(GroupSettingsFixture, DeleteIsOfferedOnlyOnTheRowsTheUserMayTakeOut)
     }
 }
 
+// The role is the one the group record gives now: made an administrator,
+// or no longer one, while the window is open, the user is offered what the
+// new role allows, also in the middle of deleting.
+TEST_F(GroupSettingsFixture, ARoleChangedWhileTheWindowIsOpenChangesWhatItOffers)
+{
+    struct Case
+    {
+        const char* name;
+        int before;
+        int after;
+        bool dismiss; // row 17, "解散群组"
+        bool editable;
+        bool addAndDelete;
+        QStringList offered; // rows offering 删除 while deleting
+    };
+    const std::vector<Case> cases = {
+        {"member made an administrator", 0, 2, false, false, true, {"u3"}},
+        {"administrator made a member again", 2, 0, false, false, false, {}},
+        {"owner handing the group over", 1, 0, false, false, false, {}},
+        {"member made the owner", 0, 1, true, true, true, {"me", "u1", "u3"}},
+    };
+    const auto offered = [this] {
+        QStringList ids;
+        for (CCommonListItem* row : box->memberList()->items()) {
+            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
+                ids << row->id();
+        }
+        return ids;
+    };
+    const auto group = [](int myRole) {
+        return makeGroup(L"g1", {{L"me", L"我", myRole}, {L"u1", L"张三", myRole == 1 ? 2 : 1}, {L"u3", L"王五", 0}});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contacts().clear();
+        open(group(c.before));
+        box->setNameText(QStringLiteral("改过的名字"));
+        box->onShowMembers();
+        if (box->deleteButton()->isVisible())
+            box->deleteButton()->click();
+        CGroup changed = group(c.after);
+        box->notify(M::GroupChanged, kOk, L"g1", L"", &changed);
+        EXPECT_EQ(box->ownRole(), c.after);
+        EXPECT_EQ(box->addButton()->isVisible(), c.addAndDelete);
+        EXPECT_EQ(box->deleteButton()->isVisible(), c.addAndDelete);
+        if (c.addAndDelete && !box->isDeleteMode())
+            box->deleteButton()->click();
+        EXPECT_EQ(box->isDeleteMode(), c.addAndDelete);
+        EXPECT_EQ(offered(), c.offered);
+        box->onBackClick();
+        EXPECT_EQ(box->settingsRow(17)->isVisible(), c.dismiss);
+        EXPECT_EQ(box->nameEdit()->isEnabled(), c.editable);
+        // What was typed meanwhile is the user's: a notification does not
+        // fill the settings again.
+        EXPECT_EQ(box->nameText(), QStringLiteral("改过的名字"));
+    }
+}
+
 TEST_F(GroupSettingsFixture, NotificationsRefillOnlyThisGroupsOpenMemberPage)
 {
     open(makeGroup(L"g1", kMembers));
