@@ -7,6 +7,26 @@
 #include "model/store/DataCenter.h"
 #include "network/BusinessObserverManager.h"
 #include "network/UiNotify.h"
+#include "model/User.h"
+
+#include <set>
+
+namespace {
+
+// The ids of the department's members and of its children's, all the way down.
+void collectMembers(const CDepartment& department, std::set<std::wstring>& ids)
+{
+    for (const CUser* user : department.users) {
+        if (user)
+            ids.insert(user->id);
+    }
+    for (const CDepartment* child : department.children) {
+        if (child)
+            collectMembers(*child, ids);
+    }
+}
+
+} // namespace
 
 CBusStructure::CBusStructure(CBusinessObserverManager* bus)
     : CServiceBase(bus)
@@ -124,6 +144,7 @@ void CBusStructure::storePending()
         writeErrorLog(L"组织架构", L"保存部门失败");
         return;
     }
+    std::set<std::wstring> arrived;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const CDepartment& department = *batch[i].department;
         if (!saved[i]) {
@@ -131,13 +152,19 @@ void CBusStructure::storePending()
             writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
             continue;
         }
+        collectMembers(department, arrived);
         postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(),
             &department);
     }
-    // Members whose new record names a newer avatar than the one kept: the
-    // avatar service fetches it and every window showing them follows.
+    // Members of this batch whose new record names a newer avatar than the
+    // one kept: the avatar service fetches it and every window showing them
+    // follows. Members of other departments were asked for with their own
+    // batch; one whose avatar could not be fetched is asked for again when
+    // its department comes again, not with every batch.
     if (m_headRefresh) {
         for (const std::wstring& userId : store->usersWithNewHead()) {
+            if (arrived.count(userId) == 0)
+                continue;
             writeLog(L"组织架构", L"newer avatar announced: " + userId);
             m_headRefresh(userId);
         }

@@ -14,6 +14,7 @@
 #include "model/User.h"
 #include "network/controller/api/WindowTypes.h"
 #include "services/BusPhoto.h"
+#include "services/BusStructure.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -405,6 +406,38 @@ TEST_F(PhotoTest, ModHeadMakesTheNextTaskFetchAndOverwriteThePicture)
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "modHead"}, {"action", "request"}, {"id", "mh2"}}));
     drainWorker();
     EXPECT_EQ(headRequests().size(), 1);
+}
+
+// A department of the organisation tree that names a newer avatar for a
+// member has it fetched. A picture the server cannot give is asked for
+// again when its department comes again, not with every other department
+// that arrives meanwhile.
+TEST_F(PhotoTest, ANewerAvatarIsAskedForWithTheDepartmentThatNamesIt)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeUser(L"ux", L"v1", L"v1"); // no picture of ux on the server
+    const auto member = [](const QString& id, const QString& head) {
+        return QJsonObject{{"userId", id}, {"name", "User " + id}, {"headImg", head}};
+    };
+    const auto arrive = [&](const QString& id, const QJsonObject& person) {
+        ASSERT_TRUE(msgPeer.reply("listUser",
+            ok(QJsonObject{{"department", true}, {"departmentId", id}, {"name", "D-" + id}, {"parentId", "c1"},
+                {"md5", "m-" + id}, {"corpId", "c1"}, {"userCount", 1}, {"sn", "1"},
+                {"children", QJsonArray{person}}}),
+            1));
+        const size_t from = ui->events.size();
+        sower.facade()->structure->listUser(L"c1", id.toStdWString(), 1, L"old");
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, 20000, from));
+        drainWorker();
+    };
+    arrive("d1", member("ux", "v2"));
+    EXPECT_EQ(headRequests().count("ux"), 1);
+    EXPECT_EQ(headImg2(L"ux"), L"v1");
+    arrive("d2", member("uy", ""));
+    arrive("d3", member("uz", ""));
+    EXPECT_EQ(headRequests().count("ux"), 1);
+    arrive("d1", member("ux", "v2"));
+    EXPECT_EQ(headRequests().count("ux"), 2);
 }
 
 TEST_F(PhotoTest, GroupPicturesAreComposedFromTheFirstFourHeads)
