@@ -624,6 +624,10 @@ bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list, Af
     if (found) {
         deleteWithFiles(burned.sessionId(), burned, &after);
         list.remove(burnedId);
+    } else if (!burnedId.empty() && data->getMessage(message.sessionId(), burnedId, message.belong, burned)) {
+        // Stored before this page (pushed, or pulled with an earlier one):
+        // viewed on another device, it goes here too.
+        deleteWithFiles(message.sessionId(), burned, &after);
     }
     return true;
 }

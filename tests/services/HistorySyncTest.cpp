@@ -761,6 +761,32 @@ TEST_F(HistorySyncTest, BusinessNoticesAndOwnBurnReceiptsInAPage)
     EXPECT_EQ(stored(L"u12").size(), 1u); // the prompt of the request
 }
 
+// A burn-after-reading message received before, then viewed on another
+// device of the user: the receipt that device sent comes in a later page
+// and takes the message out of this store too.
+TEST_F(HistorySyncTest, AnOwnBurnReceiptDeletesTheBurnedMessageStoredBeforeItsPage)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonObject burn = textFrom("BURN-2", "u10", "secret", 2000);
+    burn.insert("callback", "1");
+    ASSERT_TRUE(pushMessage(burn));
+    ASSERT_TRUE(waitStored(L"u10", 1));
+    QJsonObject receipt = textFrom("RC-2", "u1", "", 6000);
+    receipt.insert("msgType", 15);
+    receipt.insert("targetId", "u10");
+    receipt.insert("message", QJsonObject{{"id", "BURN-2"}});
+    const QJsonObject newest = textFrom("KEEP-2", "u10", "stays", 5000);
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u10", ok(QJsonObject{{"list", QJsonArray{receipt, newest}}})}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact", ok(QJsonObject{{"list", QJsonArray{contact(newest, 1)}}})));
+    const size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, 20000, from));
+    std::vector<std::wstring> ids;
+    for (const CMessage& row : stored(L"u10"))
+        ids.push_back(row.id);
+    EXPECT_EQ(ids, std::vector<std::wstring>{L"KEEP-2"});
+}
+
 TEST_F(HistorySyncTest, APageTheStoreRefusesIsNeitherKeptNorAnnounced)
 {
     ASSERT_TRUE(loginAndSettle());
