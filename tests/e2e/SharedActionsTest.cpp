@@ -5,8 +5,10 @@
 // that member's lists and store at the next login; the group card and the
 // group settings list the owner and administrators apart from the members,
 // and an administrator may remove a file another member shared; the owner
-// and an administrator each see their own rights, and a refusal says why; a
-// group that goes while its window is open says so there; an invitation
+// and an administrator each see their own rights, and a refusal says why,
+// also in settings left open while the owner changes the role; a group that
+// goes while its window is open says so there, also when the removal's push
+// names no one; an invitation
 // waits for a third person who was away; people are found by name, full pinyin and initials in every search; a new
 // avatar shows everywhere on both clients and after a new login, and a
 // failed upload says so. Pictures go to e2e/shared/ in the build folder.
@@ -151,6 +153,26 @@ protected:
             return !groupId.isEmpty();
         }, 60000);
         return stored ? groupId : QString();
+    }
+
+    // The group settings window's listing passes: every wanted line shows
+    // and none of the unwanted.
+    static bool settingsShow(E2eClient& client, const QString& file, const QStringList& wanted,
+        const QStringList& unwanted, QString* shown)
+    {
+        return waitForListing(client, QStringLiteral("rowstext CGroupSettingsBox %1"), shotPath(file),
+            [&](const QString& listing) { return hasAll(listing, wanted) && hasNone(listing, unwanted); }, shown);
+    }
+
+    // A message box saying the text shows; its picture is taken and it is
+    // answered with OK.
+    static bool boxSays(E2eClient& client, const QString& text, const QString& picture, QString* shown)
+    {
+        const bool said = waitForListing(client, QStringLiteral("boxtext %1"), shotPath(picture + QStringLiteral(".txt")),
+            [&](const QString& listing) { return listing.contains(text); }, shown);
+        EXPECT_EQ(client.run(QStringLiteral("boxshot %1 %2").arg(shotPath(picture + QStringLiteral(".png")), text)), QString());
+        EXPECT_EQ(client.run(QStringLiteral("boxok ") + text), QString());
+        return said;
     }
 
     // The conversations of the client's recent list as stored.
@@ -337,18 +359,6 @@ TEST_F(SharedActionsTest, GroupDetailsListTheAdministratorsApartFromTheMembers)
 TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusalSaysWhy)
 {
     QString shown;
-    const auto settingsShow = [&](E2eClient& client, const QString& file, const QStringList& wanted,
-                                  const QStringList& unwanted) {
-        return waitForListing(client, QStringLiteral("rowstext CGroupSettingsBox %1"), shotPath(file),
-            [&](const QString& listing) { return hasAll(listing, wanted) && hasNone(listing, unwanted); }, &shown);
-    };
-    const auto boxSays = [&](E2eClient& client, const QString& text, const QString& picture) {
-        const bool said = waitForListing(client, QStringLiteral("boxtext %1"), shotPath(picture + QStringLiteral(".txt")),
-            [&](const QString& listing) { return listing.contains(text); }, &shown);
-        EXPECT_EQ(client.run(QStringLiteral("boxshot %1 %2").arg(shotPath(picture + QStringLiteral(".png")), text)), QString());
-        EXPECT_EQ(client.run(QStringLiteral("boxok ") + text), QString());
-        return said;
-    };
     for (E2eClient* client : {demo1.get(), demo2.get()}) {
         for (const QString& line : {QStringLiteral("open %1 1 split").arg(kLaunch), QStringLiteral("invoke chat onTitleClicked 0")})
             ASSERT_EQ(client->run(line), QString()) << line.toStdString();
@@ -356,12 +366,12 @@ TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusal
 
     // demo2: no 解散群组, the name as text only, no 添加/删除 among the administrators.
     EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_rights.txt"),
-        {QStringLiteral("button: 退出群组"), QStringLiteral("readonly: 新版本发布")}, {QStringLiteral("button: 解散群组")}))
+        {QStringLiteral("button: 退出群组"), QStringLiteral("readonly: 新版本发布")}, {QStringLiteral("button: 解散群组")}, &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_rights.png")))), QString());
     ASSERT_EQ(demo2->run(QStringLiteral("invoke CGroupSettingsBox onShowAdmins")), QString());
     EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_rights_admins.txt"), {QStringLiteral("row: u015 | 高超")},
-        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}))
+        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_rights_admins.png")))),
         QString());
@@ -374,7 +384,7 @@ TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusal
         {QStringLiteral("row: u022 | 宋欣 | 删除"), QStringLiteral("row: u023 | 郑浩 | 删除"), QStringLiteral("row: u001 | 王伟 | 删除"),
             QStringLiteral("row: u014 | 朱明"), QStringLiteral("row: u015 | 高超"), QStringLiteral("button: 添加"),
             QStringLiteral("button: 删除")},
-        {QStringLiteral("row: u014 | 朱明 | 删除"), QStringLiteral("row: u015 | 高超 | 删除")}))
+        {QStringLiteral("row: u014 | 朱明 | 删除"), QStringLiteral("row: u015 | 高超 | 删除")}, &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_rights_members.png")))),
         QString());
@@ -383,18 +393,18 @@ TEST_F(SharedActionsTest, TheOwnerAndAnAdministratorSeeTheirOwnRightsAndARefusal
     // demo1, the owner: 解散群组 and the administrators' 添加/删除; its own
     // 退出群组 is refused by the server, said in the settings, which stay open.
     EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_rights.txt"),
-        {QStringLiteral("button: 退出群组"), QStringLiteral("button: 解散群组")}, {QStringLiteral("readonly: ")}))
+        {QStringLiteral("button: 退出群组"), QStringLiteral("button: 解散群组")}, {QStringLiteral("readonly: ")}, &shown))
         << shown.toStdString();
     ASSERT_EQ(demo1->run(QStringLiteral("invoke CGroupSettingsBox onShowAdmins")), QString());
     EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_rights_admins.txt"),
-        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, {}))
+        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, {}, &shown))
         << shown.toStdString();
     for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox onBackClick"), QStringLiteral("invoke CGroupSettingsBox onQuitGroup")})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
-    EXPECT_TRUE(boxSays(*demo1, QStringLiteral("是否退出群组"), QStringLiteral("demo1_quit_ask"))) << shown.toStdString();
-    EXPECT_TRUE(boxSays(*demo1, QStringLiteral("群主不能退出群聊，请先解散群聊"), QStringLiteral("demo1_quit_refused")))
+    EXPECT_TRUE(boxSays(*demo1, QStringLiteral("是否退出群组"), QStringLiteral("demo1_quit_ask"), &shown)) << shown.toStdString();
+    EXPECT_TRUE(boxSays(*demo1, QStringLiteral("群主不能退出群聊，请先解散群聊"), QStringLiteral("demo1_quit_refused"), &shown))
         << shown.toStdString();
-    EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_rights_after.txt"), {QStringLiteral("button: 解散群组")}, {}))
+    EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_rights_after.txt"), {QStringLiteral("button: 解散群组")}, {}, &shown))
         << shown.toStdString();
 
     // Both still store the group with its owner and all five members.
@@ -431,6 +441,14 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
                 return demo1->run(QStringLiteral("members remove %1 %2").arg(groupId, kDemo2)).isEmpty();
             },
             true, true},
+        // A server that tells who went only in words: the removal's push
+        // names no members, and demo2's client asks for the group.
+        {QStringLiteral("无名单的小组"),
+            [](const QString& groupId) {
+                return server->control(QJsonObject{{"cmd", "removalMembers"}, {"send", false}}).value(QStringLiteral("ok")).toBool()
+                    && demo1->run(QStringLiteral("members remove %1 %2").arg(groupId, kDemo2)).isEmpty();
+            },
+            true, true},
         {QStringLiteral("断线时的小组"),
             [](const QString& groupId) {
                 return server->control(QJsonObject{{"cmd", "leavegroup"}, {"user", kDemo2}, {"group", groupId}})
@@ -440,6 +458,10 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
             },
             false, true},
     };
+    // Removal pushes name their members again once the test ends, however it ends.
+    struct NamedRemovals {
+        ~NamedRemovals() { server->control(QJsonObject{{"cmd", "removalMembers"}, {"send", true}}); }
+    } named;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -507,6 +529,56 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
             EXPECT_FALSE(demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty());
         }
         ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
+    }
+}
+
+// demo2 has 新版本发布's settings open on the member page, deleting, when
+// demo1 takes its administrator role: 添加, 删除 and every row's 删除 leave
+// demo2's window at once. Named administrator again through demo1's picker,
+// demo2 is offered them again in the same window.
+TEST_F(SharedActionsTest, ARoleTheOwnerChangesShowsInTheOpenSettingsAtOnce)
+{
+    QString shown;
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        for (const QString& line : {QStringLiteral("open %1 1 split").arg(kLaunch), QStringLiteral("invoke chat onTitleClicked 0")})
+            ASSERT_EQ(client->run(line), QString()) << line.toStdString();
+    }
+    for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox onShowMembers"),
+             QStringLiteral("invoke CGroupSettingsBox onDelBtn")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_role_before.txt"),
+        {QStringLiteral("row: u022 | 宋欣 | 删除"), QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, {}, &shown))
+        << shown.toStdString();
+
+    // demo1 takes demo2 off its administrator list.
+    for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox onShowAdmins"),
+             QStringLiteral("invoke CGroupSettingsBox onDelBtn"),
+             QStringLiteral("invoke CGroupSettingsBox onItemDelClicked ") + kDemo2})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(boxSays(*demo1, QStringLiteral("是否要将高超移出管理员列表"), QStringLiteral("demo1_role_take"), &shown))
+        << shown.toStdString();
+    EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_role_taken.txt"),
+        {QStringLiteral("row: u022 | 宋欣"), QStringLiteral("row: u015 | 高超")},
+        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除"), QStringLiteral("| 删除")}, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_role_taken.png")))),
+        QString());
+
+    // demo1 names demo2 again.
+    for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox onDelBtn"),
+             QStringLiteral("invoke CGroupSettingsBox onAddbtn"), QStringLiteral("clickrow CSelGroupAdminsWin ") + kDemo2,
+             QStringLiteral("click CSelGroupAdminsWin 确定")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(settingsShow(*demo1, QStringLiteral("demo1_role_back.txt"), {QStringLiteral("row: u015 | 高超")}, {}, &shown))
+        << shown.toStdString();
+    EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_role_back.txt"),
+        {QStringLiteral("button: 添加"), QStringLiteral("button: 删除")}, {}, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(QStringLiteral("demo2_role_back.png")))),
+        QString());
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        EXPECT_EQ(client->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
+        EXPECT_EQ(client->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
     }
 }
 
