@@ -70,6 +70,19 @@ from wirecodec import compact, encipher
 OUT_LOCK = threading.Lock()
 
 
+def set_gate(handlers, attribute, closed):
+    """Closes the handlers' gate of that name (what waits on it waits from
+    now on) or opens it (what waits goes on)."""
+    if closed:
+        if getattr(handlers, attribute) is None:
+            setattr(handlers, attribute, threading.Event())
+    else:
+        gate = getattr(handlers, attribute)
+        setattr(handlers, attribute, None)
+        if gate is not None:
+            gate.set()
+
+
 def answer(obj):
     with OUT_LOCK:
         sys.stdout.write("CONTROL " + json.dumps(obj, ensure_ascii=False) + "\n")
@@ -182,14 +195,7 @@ class TestControl:
                 total += len(chunk)
             return {"ok": True, "ids": len(pushes), "bytes": total}
         if name == "holdLogin" and "gate" in cmd:
-            handlers = self.messaging.handlers
-            if cmd.get("gate"):
-                if handlers.login_gate is None:
-                    handlers.login_gate = threading.Event()
-            else:
-                gate, handlers.login_gate = handlers.login_gate, None
-                if gate is not None:
-                    gate.set()
+            set_gate(self.messaging.handlers, "login_gate", cmd.get("gate"))
             return {"ok": True}
         if name == "holdLogin":
             handlers = self.messaging.handlers
@@ -220,14 +226,7 @@ class TestControl:
             self.messaging.handlers.removal_members = bool(cmd.get("send", True))
             return {"ok": True}
         if name == "holdHistory":
-            handlers = self.messaging.handlers
-            if cmd.get("hold"):
-                if handlers.history_gate is None:
-                    handlers.history_gate = threading.Event()
-            else:
-                gate, handlers.history_gate = handlers.history_gate, None
-                if gate is not None:
-                    gate.set()
+            set_gate(self.messaging.handlers, "history_gate", cmd.get("hold"))
             return {"ok": True}
         if name == "unacked":
             conns = self.messaging.online(cmd["user"])

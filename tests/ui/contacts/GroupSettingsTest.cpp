@@ -80,6 +80,16 @@ struct GroupSettingsFixture : ::testing::Test
             ids << row->id();
         return ids;
     }
+    // The rows that show their 删除 button.
+    QStringList offeredRows()
+    {
+        QStringList ids;
+        for (CCommonListItem* row : box->memberList()->items()) {
+            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
+                ids << row->id();
+        }
+        return ids;
+    }
     FakeContactsControl& contacts() { return controls.contactsFake; }
 
     UiRig rig;
@@ -378,14 +388,6 @@ TEST_F(GroupSettingsFixture, DeleteIsOfferedOnlyOnTheRowsTheUserMayTakeOut)
         {"owner", 1, {"me", "u1", "u2", "u3", "u4"}},
         {"administrator named by the owner", 2, {"u3", "u4"}},
     };
-    const auto offered = [this] {
-        QStringList ids;
-        for (CCommonListItem* row : box->memberList()->items()) {
-            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
-                ids << row->id();
-        }
-        return ids;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         contacts().clear();
@@ -395,13 +397,13 @@ TEST_F(GroupSettingsFixture, DeleteIsOfferedOnlyOnTheRowsTheUserMayTakeOut)
         box->onShowMembers();
         box->deleteButton()->click();
         ASSERT_TRUE(box->isDeleteMode());
-        EXPECT_EQ(offered(), c.offered);
+        EXPECT_EQ(offeredRows(), c.offered);
         // A refill while deleting offers the same.
         members.push_back({L"u5", L"钱七", 0});
         CGroup again = makeGroup(L"g1", members);
         contacts().groups = {again};
         box->notify(M::MembersAdded, kOk, L"g1", L"", &again);
-        EXPECT_EQ(offered(), c.offered + QStringList{"u5"});
+        EXPECT_EQ(offeredRows(), c.offered + QStringList{"u5"});
         for (const QString& id : {QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("me")}) {
             if (c.offered.contains(id))
                 continue;
@@ -445,14 +447,6 @@ TEST_F(GroupSettingsFixture, ARoleChangedWhileTheWindowIsOpenChangesWhatItOffers
         {"owner handing the group over", 1, 0, false, false, false, {}},
         {"member made the owner", 0, 1, true, true, true, {"me", "u1", "u3"}},
     };
-    const auto offered = [this] {
-        QStringList ids;
-        for (CCommonListItem* row : box->memberList()->items()) {
-            if (CBaseGroupSettingsBox::isRowDeleteShown(row))
-                ids << row->id();
-        }
-        return ids;
-    };
     const auto group = [](int myRole) {
         return makeGroup(L"g1", {{L"me", L"我", myRole}, {L"u1", L"张三", myRole == 1 ? 2 : 1}, {L"u3", L"王五", 0}});
     };
@@ -472,7 +466,7 @@ TEST_F(GroupSettingsFixture, ARoleChangedWhileTheWindowIsOpenChangesWhatItOffers
         if (c.addAndDelete && !box->isDeleteMode())
             box->deleteButton()->click();
         EXPECT_EQ(box->isDeleteMode(), c.addAndDelete);
-        EXPECT_EQ(offered(), c.offered);
+        EXPECT_EQ(offeredRows(), c.offered);
         box->onBackClick();
         EXPECT_EQ(box->settingsRow(17)->isVisible(), c.dismiss);
         EXPECT_EQ(box->nameEdit()->isEnabled(), c.editable);
