@@ -52,8 +52,10 @@ public:
     // The running program's process id (0 when none runs).
     qint64 pid() const { return m_process.processId(); }
     // Appends one script line and waits for its answer; the error text or
-    // empty for "ok". A line with no answer in time gives "no answer".
-    QString run(const QString& line, int timeoutMs = 30000);
+    // empty for "ok". A line with no answer in time gives "no answer". The
+    // default bound is longer than the driver's own wait for what a line
+    // needs, so the driver's error (what is missing) is what comes back.
+    QString run(const QString& line, int timeoutMs = 90000);
 
     // Rows (conversation table, type, status, message, attachPath, id) of the account's
     // ZU.db, read through a read-only connection.

@@ -177,6 +177,10 @@ def run(args):
     print("CA to trust: %s" % ports["ca"])
     print_accounts(state)
     print("READY https=%d socket=%d" % (app.https_port, app.socket_port), flush=True)
+    # The first people search would otherwise read the pinyin table while the
+    # client waits (seconds on a busy machine); read it now, beside serving.
+    import pinyin
+    threading.Thread(target=pinyin.readings, name="pinyin-readings", daemon=True).start()
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())

@@ -576,7 +576,10 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
 
 namespace {
 
-const int kWaitMs = 20000;
+// How long a command waits for what it needs (a window, a row, a server's
+// answer) before it says what is missing; a bound, not a pause: the command
+// goes on as soon as it is there. A loaded machine takes its time.
+const int kWaitMs = 60000;
 
 // The texts a window shows for a feature it cannot offer.
 bool saysUnavailable(const QString& text)
@@ -876,7 +879,7 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
     if (command == QLatin1String("menu")) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
-            if (!waited(10000))
+            if (!waited(kWaitMs))
                 return false;
             error = QStringLiteral("no menu is open");
             return true;
