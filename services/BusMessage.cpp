@@ -469,7 +469,7 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
                 return;
             }
             if (marksHole)
-                noteHoleMarked(conversationId);
+                noteHoleMarked(conversationId, serverId);
             noteArrivalTime(time);
             return;
         }

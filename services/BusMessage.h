@@ -221,7 +221,12 @@ private:
     // A write of the conversation's messages failed.
     void noteHole(const std::wstring& conversationId, int conversationKind);
     // Its next message is stored, with the gap mark.
-    void noteHoleMarked(const std::wstring& conversationId);
+    void noteHoleMarked(const std::wstring& conversationId, const std::wstring& messageId);
+    // Where a pull of the conversation starts: below every gap made since
+    // `since`; from nothing when the messages a failed write dropped are
+    // older than anything the store holds of it.
+    void findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
+        std::int64_t since, CMessage& out) const;
     // The number of write failures so far: a pull fills only the holes
     // made before it began.
     std::uint64_t holeSerial() const;
@@ -289,6 +294,9 @@ private:
         // the conversation is stored with its gap mark.
         std::uint64_t serial = 0;
         bool marked = false;
+        // The first message stored with the hole's gap mark: what the
+        // failed writes dropped is older than it.
+        std::wstring firstMark;
     };
     mutable std::mutex m_holesMutex;
     std::map<std::wstring, Hole> m_holes;

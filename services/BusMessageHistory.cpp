@@ -203,12 +203,40 @@ void CBusMessage::adoptUnrenamedRow(CDataCenter& data, const CMessage& message, 
         forget();
 }
 
-void CBusMessage::noteHoleMarked(const std::wstring& conversationId)
+void CBusMessage::noteHoleMarked(const std::wstring& conversationId, const std::wstring& messageId)
 {
     std::lock_guard<std::mutex> lock(m_holesMutex);
     const auto hole = m_holes.find(conversationId);
-    if (hole != m_holes.end())
-        hole->second.marked = true;
+    if (hole == m_holes.end())
+        return;
+    hole->second.marked = true;
+    if (hole->second.firstMark.empty())
+        hole->second.firstMark = messageId;
+}
+
+void CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
+    std::int64_t since, CMessage& out) const
+{
+    data.getResumeMessage(conversationId, conversationKind, since, out);
+    std::wstring firstMark;
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        const auto hole = m_holes.find(conversationId);
+        if (hole != m_holes.end())
+            firstMark = hole->second.firstMark;
+    }
+    if (firstMark.empty())
+        return;
+    // A gap mark on the oldest message stored is also where every first
+    // pull ends, and the store's look-up does not resume below it. When the
+    // writes failed before anything of the conversation was stored (a full
+    // disk during the pull after login, with pushes arriving), the pull
+    // must not start from the newest message: it would never reach them.
+    CMessage mark;
+    if (!data.getMessage(conversationId, firstMark, conversationKind, mark))
+        return;
+    if (out.id.empty() || out.time >= mark.time)
+        out = CMessage();
 }
 
 std::uint64_t CBusMessage::holeSerial() const
@@ -239,7 +267,7 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
     conversation.id = conversationId;
     conversation.belong = conversationKind;
     CMessage resume;
-    data->getResumeMessage(conversationId, conversationKind, data->recentSessions().lastTime(), resume);
+    findResumeMessage(*data, conversationId, conversationKind, data->recentSessions().lastTime(), resume);
     CDataList pulled;
     const std::wstring error = pullBetween(conversation, resume.id, std::wstring(),
         resume.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr);
@@ -322,7 +350,7 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         const std::uint64_t holesBefore = holeSerial();
         CMessage last;
         if (data)
-            data->getResumeMessage(conversation.id, conversation.belong, m_catchUpFrom, last);
+            findResumeMessage(*data, conversation.id, conversation.belong, m_catchUpFrom, last);
         // The server's count is clamped before it is added to.
         const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;

@@ -183,7 +183,8 @@ void CBusMessage::flushReceived()
         if (holeUnmarked(message.sessionId()))
             unmarked.insert(message.sessionId());
     }
-    std::set<std::wstring> marked;
+    // Conversation -> the message stored with its gap mark.
+    std::map<std::wstring, std::wstring> marked;
     // A server delivers again what it holds as not acknowledged (after a
     // connection loss): a message stored before (or earlier in this batch)
     // is stored again but neither counted nor announced twice.
@@ -205,7 +206,7 @@ void CBusMessage::flushReceived()
             message.isContinuity = held.isContinuity;
         } else if (message.attachment && message.attachment->keep) {
             message.isContinuity = arrivalContinuity(conversationId);
-            if (unmarked.count(conversationId) && marked.insert(conversationId).second)
+            if (unmarked.count(conversationId) && marked.emplace(conversationId, message.id).second)
                 message.isContinuity = 0;
         }
         if (!storeReceived(message, &after)) {
@@ -236,8 +237,8 @@ void CBusMessage::flushReceived()
     } else {
         for (const auto& step : after)
             step();
-        for (const std::wstring& conversationId : marked)
-            noteHoleMarked(conversationId);
+        for (const auto& mark : marked)
+            noteHoleMarked(mark.first, mark.second);
         if (keeping)
             data->noteMessageWrite(true);
     }

@@ -403,28 +403,65 @@ TEST_F(DurabilityTest, BurstWithResetsOnALoadedMachine)
 // during a burst of 3000 texts and freed again while the burst goes on: the
 // user is told once that messages cannot be saved, and every text is in the
 // database before any restart (the later texts bring the store back).
+// A small file system of its own (48 MiB) for a client's data folder, to
+// be filled; what the client's constructor wrote there moves onto it. Needs
+// root. Unmounted when it goes.
+struct SmallDataFolder
+{
+    explicit SmallDataFolder(const E2eClient& client)
+        : path(client.homeDir() + QStringLiteral("/data"))
+    {
+        QFile config(QFileInfo(client.dataRoot() + QStringLiteral("/config.txt")).absoluteFilePath());
+        if (!config.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("cannot read ") + config.fileName();
+            return;
+        }
+        const QByteArray settings = config.readAll();
+        config.close();
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=48m,mode=0700") != 0) {
+            problem = QStringLiteral("mount: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        mounted = true;
+        if (!QDir().mkpath(client.dataRoot()) || !config.open(QIODevice::WriteOnly)
+            || config.write(settings) != settings.size())
+            problem = QStringLiteral("cannot write ") + config.fileName();
+    }
+    ~SmallDataFolder()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    SmallDataFolder(const SmallDataFolder&) = delete;
+    SmallDataFolder& operator=(const SmallDataFolder&) = delete;
+
+    // Takes every byte left; true once the file system is full.
+    bool fill() const
+    {
+        QFile fill(filler());
+        if (!fill.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray chunk(64 * 1024, 'f');
+        while (fill.write(chunk) == chunk.size() && fill.flush()) {
+        }
+        return true;
+    }
+    // Gives the space back.
+    bool free() const { return QFile::remove(filler()); }
+    QString filler() const { return path + QStringLiteral("/filler"); }
+
+    QString path;
+    QString problem;
+    bool mounted = false;
+};
+
 TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
 {
     if (geteuid() != 0)
         VELTA_SKIP_OR_FAIL_IN_CI("mounting a small file system for the data folder needs root");
     auto client = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
-    const QString mountPoint = client->homeDir() + QStringLiteral("/data");
-    // What the client constructor wrote there moves onto the new file system.
-    const QString config = QFileInfo(client->dataRoot() + QStringLiteral("/config.txt")).absoluteFilePath();
-    QFile configFile(config);
-    ASSERT_TRUE(configFile.open(QIODevice::ReadOnly));
-    const QByteArray settings = configFile.readAll();
-    configFile.close();
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=48m,mode=0700"), 0)
-        << "mount: " << std::strerror(errno);
-    struct Unmount {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{mountPoint};
-    ASSERT_TRUE(QDir().mkpath(client->dataRoot()));
-    ASSERT_TRUE(configFile.open(QIODevice::WriteOnly));
-    configFile.write(settings);
-    configFile.close();
+    SmallDataFolder small(*client);
+    ASSERT_EQ(small.problem, QString());
 
     // The suite's receiver is closed meanwhile: one client of demo1 at a time.
     ASSERT_TRUE(receiver->stop());
@@ -435,14 +472,7 @@ TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
     Burst burst(server->socketPort(), tag, 3000, 150);
     ASSERT_TRUE(burst.waitSent(500, 60000)) << burst.errors().toStdString();
     // Every byte left is taken.
-    const QString filler = mountPoint + QStringLiteral("/filler");
-    {
-        QFile fill(filler);
-        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        const QByteArray chunk(64 * 1024, 'f');
-        while (fill.write(chunk) == chunk.size() && fill.flush()) {
-        }
-    }
+    ASSERT_TRUE(small.fill());
     // The user is told, in words, while the disk stays full.
     const QString boxFile = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability_disk_full.txt");
     QString box;
@@ -455,7 +485,7 @@ TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
     }, 60000)) << box.toStdString();
     ASSERT_TRUE(burst.waitSent(1500, 120000)) << burst.errors().toStdString();
     // Space comes back; the rest of the burst arrives after it.
-    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(small.free());
     EXPECT_EQ(client->run(QStringLiteral("boxshot ") + QFileInfo(resultPath()).absolutePath()
                   + QStringLiteral("/durability_disk_full.png 磁盘空间不足")),
         QString());
@@ -468,6 +498,46 @@ TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
     EXPECT_EQ(client->run(QStringLiteral("boxtext ") + boxFile), QString());
     QFile in(boxFile);
     EXPECT_TRUE(in.open(QIODevice::ReadOnly) && !in.readAll().contains("磁盘空间不足")) << "told once";
+    EXPECT_TRUE(client->stop());
+}
+
+// The disk fills while the pull after login is still under way (held back
+// by the server, as a slow side channel holds it), with a backlog to pull
+// and a burst arriving meanwhile: the page that cannot be stored and the
+// pushes behind it are fetched again once there is room.
+TEST_F(DurabilityTest, DiskFullWhileThePullAfterLoginIsUnderWay)
+{
+    if (geteuid() != 0)
+        VELTA_SKIP_OR_FAIL_IN_CI("mounting a small file system for the data folder needs root");
+    ASSERT_TRUE(receiver->stop());
+    const QString before = QStringLiteral("waiting");
+    Burst backlog(server->socketPort(), before, 1500, 0);
+    ASSERT_TRUE(backlog.finish(120000)) << backlog.errors().toStdString();
+
+    auto client = std::make_unique<E2eClient>(QStringLiteral("demo1"), server->httpsPort(), server->caFile());
+    SmallDataFolder small(*client);
+    ASSERT_EQ(small.problem, QString());
+
+    const auto holdHistory = [](bool hold) {
+        return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
+    };
+    ASSERT_TRUE(holdHistory(true));
+    ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
+    const QString shown = client->run(QStringLiteral("waitmain"), 90000);
+    const QString tag = QStringLiteral("held");
+    Burst burst(server->socketPort(), tag, 3000, 150);
+    const bool half = burst.waitSent(500, 60000);
+    const bool filled = small.fill();
+    EXPECT_TRUE(holdHistory(false));
+    ASSERT_EQ(shown, QString()) << client->output().toStdString();
+    ASSERT_TRUE(half) << burst.errors().toStdString();
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(burst.waitSent(1500, 120000)) << burst.errors().toStdString();
+    ASSERT_TRUE(small.free());
+    ASSERT_TRUE(burst.finish(300000)) << burst.errors().toStdString();
+    expectEveryTextOnce(QStringLiteral("backlog pulled while the disk filled"), before, backlog.sent(), client.get());
+    expectEveryTextOnce(QStringLiteral("burst while the pull after login was held and the disk filled"), tag,
+        burst.sent(), client.get());
     EXPECT_TRUE(client->stop());
 }
 
