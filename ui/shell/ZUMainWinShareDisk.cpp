@@ -122,7 +122,13 @@ void CZUMainWin::tellShareDiskFailure(const QString& text)
     if (!property(kAskedProperty).toBool())
         return;
     setProperty(kAskedProperty, false);
-    showMessage(QStringLiteral("提示："), text, false);
+    // Told without a modal loop: this runs inside the main window's handler
+    // of the mount notification too, and a loop there would hold back the
+    // window's later notifications (badge, sound) until the box closed.
+    if (messagePresenter())
+        messagePresenter()(QStringLiteral("提示："), text, false);
+    else
+        showNoticeBox(QStringLiteral("提示："), text);
 }
 
 void CZUMainWin::deleteNetworkLocation()
