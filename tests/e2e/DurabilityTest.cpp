@@ -524,7 +524,7 @@ TEST_F(DurabilityTest, DiskFullWhileThePullAfterLoginIsUnderWay)
     ASSERT_TRUE(holdHistory(true));
     ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
     const QString shown = client->run(QStringLiteral("waitmain"), 90000);
-    const QString tag = QStringLiteral("held");
+    const QString tag = QStringLiteral("pulling");
     Burst burst(server->socketPort(), tag, 3000, 150);
     const bool half = burst.waitSent(500, 60000);
     const bool filled = small.fill();
