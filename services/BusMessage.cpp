@@ -469,7 +469,7 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
                 return;
             }
             if (marksHole)
-                noteHoleMarked(conversationId, serverId);
+                noteHoleMarked(conversationId, time);
             noteArrivalTime(time);
             return;
         }

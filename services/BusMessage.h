@@ -221,7 +221,7 @@ private:
     // A write of the conversation's messages failed.
     void noteHole(const std::wstring& conversationId, int conversationKind);
     // Its next message is stored, with the gap mark.
-    void noteHoleMarked(const std::wstring& conversationId, const std::wstring& messageId);
+    void noteHoleMarked(const std::wstring& conversationId, std::int64_t markTime);
     // Where a pull of the conversation starts: below every gap made since
     // `since`; from nothing when the messages a failed write dropped are
     // older than anything the store holds of it.
@@ -294,9 +294,9 @@ private:
         // the conversation is stored with its gap mark.
         std::uint64_t serial = 0;
         bool marked = false;
-        // The first message stored with the hole's gap mark: what the
-        // failed writes dropped is older than it.
-        std::wstring firstMark;
+        // The time of the first message stored with the hole's gap mark
+        // (-1 before): what the failed writes dropped is older than it.
+        std::int64_t firstMarkTime = -1;
     };
     mutable std::mutex m_holesMutex;
     std::map<std::wstring, Hole> m_holes;

@@ -203,39 +203,39 @@ void CBusMessage::adoptUnrenamedRow(CDataCenter& data, const CMessage& message, 
         forget();
 }
 
-void CBusMessage::noteHoleMarked(const std::wstring& conversationId, const std::wstring& messageId)
+void CBusMessage::noteHoleMarked(const std::wstring& conversationId, std::int64_t markTime)
 {
     std::lock_guard<std::mutex> lock(m_holesMutex);
     const auto hole = m_holes.find(conversationId);
     if (hole == m_holes.end())
         return;
     hole->second.marked = true;
-    if (hole->second.firstMark.empty())
-        hole->second.firstMark = messageId;
+    if (hole->second.firstMarkTime < 0)
+        hole->second.firstMarkTime = markTime;
 }
 
 void CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
     std::int64_t since, CMessage& out) const
 {
     data.getResumeMessage(conversationId, conversationKind, since, out);
-    std::wstring firstMark;
+    std::int64_t firstMarkTime = -1;
     {
         std::lock_guard<std::mutex> lock(m_holesMutex);
         const auto hole = m_holes.find(conversationId);
         if (hole != m_holes.end())
-            firstMark = hole->second.firstMark;
+            firstMarkTime = hole->second.firstMarkTime;
     }
-    if (firstMark.empty())
+    if (firstMarkTime < 0)
         return;
     // A gap mark on the oldest message stored is also where every first
     // pull ends, and the store's look-up does not resume below it. When the
     // writes failed before anything of the conversation was stored (a full
     // disk during the pull after login, with pushes arriving), the pull
     // must not start from the newest message: it would never reach them.
-    CMessage mark;
-    if (!data.getMessage(conversationId, firstMark, conversationKind, mark))
-        return;
-    if (out.id.empty() || out.time >= mark.time)
+    // The mark is judged by its time, not looked up: the message may be
+    // recalled or deleted since, or (an own message acknowledged after a
+    // failed write) never have had a row.
+    if (out.id.empty() || out.time >= firstMarkTime)
         out = CMessage();
 }
 
@@ -281,6 +281,10 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
         const auto hole = m_holes.find(conversationId);
         if (hole != m_holes.end() && hole->second.serial <= holesBefore)
             m_holes.erase(hole);
+        // A hole a new failure kept open starts again from its next mark:
+        // what lay below this one is filled now.
+        else if (hole != m_holes.end())
+            hole->second.firstMarkTime = -1;
         // Every hole filled: the last time goes where the arrivals held
         // meanwhile would have moved it.
         if (m_holes.empty() && m_caughtUp) {

@@ -183,8 +183,8 @@ void CBusMessage::flushReceived()
         if (holeUnmarked(message.sessionId()))
             unmarked.insert(message.sessionId());
     }
-    // Conversation -> the message stored with its gap mark.
-    std::map<std::wstring, std::wstring> marked;
+    // Conversation -> the time of the message stored with its gap mark.
+    std::map<std::wstring, std::int64_t> marked;
     // A server delivers again what it holds as not acknowledged (after a
     // connection loss): a message stored before (or earlier in this batch)
     // is stored again but neither counted nor announced twice.
@@ -206,7 +206,7 @@ void CBusMessage::flushReceived()
             message.isContinuity = held.isContinuity;
         } else if (message.attachment && message.attachment->keep) {
             message.isContinuity = arrivalContinuity(conversationId);
-            if (unmarked.count(conversationId) && marked.emplace(conversationId, message.id).second)
+            if (unmarked.count(conversationId) && marked.emplace(conversationId, message.time).second)
                 message.isContinuity = 0;
         }
         if (!storeReceived(message, &after)) {

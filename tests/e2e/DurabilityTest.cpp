@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -399,10 +400,6 @@ TEST_F(DurabilityTest, BurstWithResetsOnALoadedMachine)
     EXPECT_EQ(twice, 0);
 }
 
-// The receiver's data folder on a small file system of its own, filled up
-// during a burst of 3000 texts and freed again while the burst goes on: the
-// user is told once that messages cannot be saved, and every text is in the
-// database before any restart (the later texts bring the store back).
 // A small file system of its own (48 MiB) for a client's data folder, to
 // be filled; what the client's constructor wrote there moves onto it. Needs
 // root. Unmounted when it goes.
@@ -455,6 +452,10 @@ struct SmallDataFolder
     bool mounted = false;
 };
 
+// The receiver's data folder on a small file system of its own, filled up
+// during a burst of 3000 texts and freed again while the burst goes on: the
+// user is told once that messages cannot be saved, and every text is in the
+// database before any restart (the later texts bring the store back).
 TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
 {
     if (geteuid() != 0)
@@ -522,6 +523,11 @@ TEST_F(DurabilityTest, DiskFullWhileThePullAfterLoginIsUnderWay)
         return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
     };
     ASSERT_TRUE(holdHistory(true));
+    // Whatever ends the test, the suite's later pulls are not held.
+    struct LetGo {
+        std::function<bool(bool)> hold;
+        ~LetGo() { hold(false); }
+    } letGo{holdHistory};
     ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
     const QString shown = client->run(QStringLiteral("waitmain"), 90000);
     const QString tag = QStringLiteral("pulling");

@@ -7,6 +7,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "tests/extras/support/ExtrasWindowsEnvironment.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/support/IconFile.h"
 #include "tests/support/InMemorySecretStore.h"
 #include "ui/kit/Frame.h"
 #include "ui/kit/Label.h"
@@ -18,7 +19,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -212,12 +212,7 @@ TEST(WindowHeader, TheLogoIsNeverAPictureLargerThanTheProgramReads)
     // An icon file whose one picture is that PNG (its directory says 256 x 256).
     QFile png(hugePng);
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
-    const QByteArray pngBytes = png.readAll();
-    QByteArray ico("\0\0\1\0\1\0", 6);
-    QByteArray entry(16, '\0');
-    qToLittleEndian<quint32>(quint32(pngBytes.size()), entry.data() + 8);
-    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
-    ico += entry + pngBytes;
+    const QByteArray ico = iconFileHolding(png.readAll());
     QFile icon(dir.filePath(QStringLiteral("huge.ico")));
     ASSERT_TRUE(icon.open(QIODevice::WriteOnly) && icon.write(ico) == ico.size());
     icon.close();

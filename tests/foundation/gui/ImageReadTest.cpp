@@ -7,6 +7,7 @@
 #include "foundation/gui/ImageHelpers.h"
 #include "foundation/gui/ImageLoader.h"
 #include "foundation/gui/PngFileReader.h"
+#include "tests/support/IconFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,11 +178,7 @@ TEST(ImageReadTest, PicturesLargerThanTheLimitAreRefusedUnread)
     ASSERT_TRUE(mono.save(&pngBuffer, "png"));
     const QByteArray png = pngBuffer.data();
     // An icon file whose one picture is that PNG.
-    QByteArray ico("\0\0\1\0\1\0", 6);
-    QByteArray entry(16, '\0');
-    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
-    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
-    ico += entry + png;
+    const QByteArray ico = iconFileHolding(png);
     // A drawing of a few bytes: no format the first bytes name, read by the
     // reader that takes it.
     const QByteArray svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'/>")
