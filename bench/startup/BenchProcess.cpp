@@ -102,6 +102,8 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::s
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("VELTA_TEST_SCRIPT");
         unsetenv("QT_QPA_PLATFORM");
+        unsetenv("QT_XCB_GL_INTEGRATION");
+        unsetenv("QT_PLUGIN_PATH");
         for (const std::string& pair : environment)
             putenv(const_cast<char*>(pair.c_str()));
         std::vector<char*> args;
@@ -145,6 +147,13 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::s
         run.ok = run.firstPaintUs > run.startUs;
     }
     return run;
+}
+
+double loadAverage()
+{
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
 }
 
 std::string commandOutput(const std::string& command)

@@ -53,6 +53,8 @@ long long monotonicUs();
 // standard output for a "first-paint" line. Gives up after timeoutMs.
 ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
     int timeoutMs = 60000);
+// The machine's load over the last minute (/proc/loadavg).
+double loadAverage();
 // What a shell command printed (standard error too).
 std::string commandOutput(const std::string& command);
 

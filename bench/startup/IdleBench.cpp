@@ -12,8 +12,9 @@
 //     too), and of each thread (schedstat, nanoseconds), per minute;
 //   - at the end VmRSS (its anonymous and file parts) and Pss.
 // The threads of the first round are listed with their own wake-ups and CPU.
-// Once with the system's GL (software rendering on a virtual display), once
-// with QT_XCB_GL_INTEGRATION=none for both.
+// In each start variant, for both (software GL, GL off, each also with the
+// extra image-format plug-ins when BENCH_EXTRA_PLUGINS names them; see
+// PersonLogin.h).
 //   idle_bench [idle seconds, default 60] [rounds, default 3] [settle seconds, default 20]
 // With IDLE_BENCH_BEFORE=<another build's velta> (its libraries where its
 // run path says) that build is measured too, in every round, in turn with
@@ -271,19 +272,20 @@ struct Measured
 
 // One round for one program: the bare window started beside it, the
 // program logged in as a person logs in, both left alone for the idle time.
-Measured measure(const QString& velta, const E2eServer& server, DesktopUser& desk, bool glOff, int settleSeconds,
+Measured measure(const QString& velta, const E2eServer& server, DesktopUser& desk, const StartVariant& variant,
+    int settleSeconds,
     int idleSeconds, bool details)
 {
     Measured result;
     QTemporaryDir bareHome;
     QProcess bare;
-    bare.setProcessEnvironment(personEnvironment(bareHome, glOff));
+    bare.setProcessEnvironment(personEnvironment(bareHome.path(), variant));
     bare.setProcessChannelMode(QProcess::ForwardedChannels);
     bare.start(QStringLiteral(BARE_WINDOW_EXECUTABLE), QStringList());
     bare.waitForStarted(10000);
 
     QTemporaryDir home;
-    QProcessEnvironment env = personEnvironment(home, glOff);
+    QProcessEnvironment env = personEnvironment(home.path(), variant);
     const QString wakesLog = home.filePath(QStringLiteral("wakes.log"));
     if (const char* wakes = std::getenv("IDLE_BENCH_WAKES"); wakes && *wakes && *wakes != '0') {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(WAKE_PROBE_LIBRARY));
@@ -327,6 +329,14 @@ Measured measure(const QString& velta, const E2eServer& server, DesktopUser& des
     const Sample veltaLast = sampleOf(client.processId());
     const Sample bareLast = sampleOf(bare.processId());
     const double seconds = clock.nsecsElapsed() / 1e9;
+    // The figures are of the main window shown: it is still on the screen.
+    const std::vector<ShownWindow> shown = desk.shownWindows(static_cast<pid_t>(client.processId()));
+    if (std::none_of(shown.begin(), shown.end(), isMainWindow)) {
+        std::fprintf(stderr, "velta's main window was not on the screen at the end of the idle time\n");
+        endProcess(client);
+        endProcess(bare);
+        return result;
+    }
     result.veltaMemory = memoryOf(client.processId());
     result.bareMemory = memoryOf(bare.processId());
     result.velta = idleBetween(client.processId(), veltaFirst, veltaLast, seconds);
@@ -376,9 +386,9 @@ int main(int argc, char** argv)
     }
     for (const Program& program : programs)
         std::printf("%s: %s\n", program.name, qPrintable(program.path));
-    for (const bool glOff : {false, true}) {
-        std::printf("== %s, settle %d s, idle %d s, %d rounds\n",
-            glOff ? "QT_XCB_GL_INTEGRATION=none" : "software GL (default)", settleSeconds, idleSeconds, rounds);
+    for (const StartVariant& variant : startVariants()) {
+        std::printf("== %s, settle %d s, idle %d s, %d rounds\n", variant.name.c_str(), settleSeconds, idleSeconds,
+            rounds);
         std::printf("%5s %-7s| %9s %9s %9s %9s %9s | %9s %9s %9s %9s\n", "round", "", "wake/s", "cpu ms/m",
             "main ms/m", "RSS MiB", "Pss MiB", "bare w/s", "cpu ms/m", "RSS MiB", "Pss MiB");
         for (Program& program : programs) {
@@ -390,7 +400,7 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < programs.size(); ++i) {
                 Program& program = programs[(round + i) % programs.size()];
                 const Measured measured =
-                    measure(program.path, server, desk, glOff, settleSeconds, idleSeconds, round == 0);
+                    measure(program.path, server, desk, variant, settleSeconds, idleSeconds, round == 0);
                 if (!measured.ok)
                     return 1;
                 program.figures.add(measured.velta, measured.veltaMemory);

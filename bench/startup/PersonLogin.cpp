@@ -8,14 +8,37 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
-QProcessEnvironment personEnvironment(const QTemporaryDir& home, bool glOff)
+std::vector<StartVariant> startVariants()
 {
-    QProcessEnvironment env = personHomeEnvironment(home.path());
-    if (glOff)
-        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    else
-        env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
+    const char* extra = std::getenv("BENCH_EXTRA_PLUGINS");
+    std::vector<StartVariant> variants;
+    for (const auto& [name, integration] : {std::pair{"software GL", "xcb_glx"}, std::pair{"GL off", "none"}}) {
+        variants.push_back({name, integration, {}});
+        if (extra && *extra)
+            variants.push_back({std::string(name) + " + extra plug-ins", integration, extra});
+    }
+    return variants;
+}
+
+std::vector<std::string> variantEnvironment(const StartVariant& variant)
+{
+    std::vector<std::string> pairs{"QT_XCB_GL_INTEGRATION=" + variant.glIntegration};
+    if (!variant.extraPlugins.empty())
+        pairs.push_back("QT_PLUGIN_PATH=" + variant.extraPlugins);
+    return pairs;
+}
+
+QProcessEnvironment personEnvironment(const QString& home, const StartVariant& variant)
+{
+    QProcessEnvironment env = personHomeEnvironment(home);
+    env.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    for (const std::string& pair : variantEnvironment(variant)) {
+        const size_t equals = pair.find('=');
+        env.insert(QString::fromStdString(pair.substr(0, equals)), QString::fromStdString(pair.substr(equals + 1)));
+    }
     return env;
 }
 

@@ -12,10 +12,31 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
+#include <vector>
+
+// How the programs of a measurement are started: with the GL integration
+// named (software rendering on a virtual display, or none), and with or
+// without more image-format plug-ins than the project's own on Qt's plug-in
+// path, as on a desktop with the common extra plug-in packages installed.
+struct StartVariant
+{
+    std::string name;
+    std::string glIntegration; // QT_XCB_GL_INTEGRATION
+    std::string extraPlugins;  // QT_PLUGIN_PATH, a folder holding imageformats/; empty: none
+};
+// Software GL and GL off, each also with the extra plug-ins when
+// BENCH_EXTRA_PLUGINS names their folder (e.g. the contents of the
+// kimageformat-plugins and qt5-image-formats-plugins packages unpacked with
+// dpkg-deb -x, then usr/lib/x86_64-linux-gnu/qt5/plugins). The program's own
+// default is GL off.
+std::vector<StartVariant> startVariants();
+// NAME=value pairs that start a program in the variant.
+std::vector<std::string> variantEnvironment(const StartVariant& variant);
 
 // A home of its own for a child (personHomeEnvironment; the client's
-// settings go in with configureClientHome). glOff: QT_XCB_GL_INTEGRATION=none.
-QProcessEnvironment personEnvironment(const QTemporaryDir& home, bool glOff);
+// settings go in with configureClientHome), started in the variant.
+QProcessEnvironment personEnvironment(const QString& home, const StartVariant& variant);
 
 // Waits until the process shows a window the caller accepts; its id, or 0.
 unsigned long waitForWindow(const DesktopUser& desk, const QProcess& process, int timeoutMs,

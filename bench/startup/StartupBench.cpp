@@ -1,21 +1,29 @@
-// Start-up of the real program beside a bare Qt Widgets window, in one run:
-// both are started with --quit-after-first-paint, alternately (the program
-// first in even rounds, the bare window first in odd ones), on the same
-// virtual display with the same private home. Per round and as median and
-// range: the time from starting the process to its first painted window,
-// the ratio of the two, and each one's peak RSS. Once with the system's GL
-// (software rendering on a virtual display) and once with
-// QT_XCB_GL_INTEGRATION=none for both. Then the program's shared libraries
-// (ldd) and the dynamic loader's relocations (LD_DEBUG=statistics). A
-// window's time ends when its first frame is on the screen: painted, flushed
-// and drawn by the display server. Last, the start to the logged-in main
-// window after Return in its login window, against the local server on
-// loopback, beside the bare window.
-//   startup_bench [rounds, default 11]
+// Start-up of the real program beside a bare Qt Widgets window, in one run,
+// as a person starts it, on the same virtual display. Each round goes
+// through every start variant (software GL and GL off, each also with the
+// extra image-format plug-ins when BENCH_EXTRA_PLUGINS names them; see
+// PersonLogin.h) and runs in each, in an order that turns from round to
+// round:
+//   - the bare window, start to its first frame on the screen;
+//   - the program with --quit-after-first-paint, start to the login
+//     window's first frame on the screen (a private home whose settings
+//     point at a loopback port where nothing answers);
+//   - the program logged in to the local server on loopback: started
+//     without arguments with --quit-after-main-window, the password typed
+//     into its login window as soon as that is on the screen and Return
+//     pressed, to the main window's first frame on the screen. The account
+//     logged in once before the rounds, as on every day after the first.
+// A window's time ends when its first frame is on the screen: painted,
+// flushed and drawn by the display server. Per round the machine's load;
+// per variant medians and ranges, ratios to the bare window of the same
+// round, and peak RSS to the first frame. Then the shared objects each
+// initialised up to its first frame (the image-format plug-ins among them),
+// the program's libraries (ldd) and the loader's relocations.
+//   startup_bench [rounds, default 7]
 // With STARTUP_BENCH_BEFORE set to another build's program (and
 // STARTUP_BENCH_BEFORE_LIBS to the folder of its libraries, if they are not
 // where its run path says), that build runs in every round too, in turn with
-// the other two, so a change is measured before and after in the same run.
+// the others, so a change is measured before and after in the same run.
 #include "BenchProcess.h"
 
 #include "tests/e2e/DesktopUser.h"
@@ -30,6 +38,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +48,7 @@ namespace {
 
 const std::string kVelta = VELTA_EXECUTABLE;
 const std::string kBare = BARE_WINDOW_EXECUTABLE;
+const char kPassword[] = "demo1pass";
 
 double ms(const ChildRun& run)
 {
@@ -51,8 +62,150 @@ double mib(long kib)
 
 void printSpread(const char* what, const std::vector<double>& values, const char* unit)
 {
+    if (values.empty()) {
+        std::printf("  %-34s no good round\n", what);
+        return;
+    }
     const Spread spread = spreadOf(values);
-    std::printf("  %-22s median %8.2f %s   range %.2f – %.2f\n", what, spread.median, unit, spread.min, spread.max);
+    std::printf("  %-34s median %8.2f %-3s range %.2f – %.2f\n", what, spread.median, unit, spread.min, spread.max);
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A program of the measurement: this build's, or the one to compare with.
+struct Program
+{
+    std::string name;
+    std::string path;
+    std::string libraries; // LD_LIBRARY_PATH, when not where its run path says
+};
+
+std::vector<std::string> programEnvironment(const Program& program, std::vector<std::string> environment)
+{
+    if (!program.libraries.empty())
+        environment.push_back("LD_LIBRARY_PATH=" + program.libraries);
+    return environment;
+}
+
+// The program's account on the local server in one variant: a home of its
+// own, configured as tools/setup.sh configures it.
+class Account
+{
+public:
+    Account(const Program& program, const StartVariant& variant, const E2eServer& server)
+        : m_program(program)
+    {
+        m_env = personEnvironment(m_home.path(), variant);
+        if (!program.libraries.empty())
+            m_env.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromStdString(program.libraries));
+        m_problem = configureClientHome(m_env, m_home.path(), server, QStringLiteral("demo1"));
+    }
+    const QString& problem() const { return m_problem; }
+    const QProcessEnvironment& environment() const { return m_env; }
+    const Program& program() const { return m_program; }
+
+private:
+    Program m_program;
+    QTemporaryDir m_home;
+    QProcessEnvironment m_env;
+    QString m_problem;
+};
+
+struct LoggedIn
+{
+    bool ok = false;
+    double startToMainMs = 0;  // the process started to the main window's first frame
+    double typingMs = 0;       // of it: the login window seen on the screen to Return
+    double returnToMainMs = 0; // Return to the main window's first frame
+    std::string problem;
+};
+
+// One start of the program to its logged-in main window (see the top).
+LoggedIn logIn(const Account& account, DesktopUser& desk)
+{
+    LoggedIn result;
+    if (!account.problem().isEmpty()) {
+        result.problem = account.problem().toStdString();
+        return result;
+    }
+    QProcess velta;
+    velta.setProcessEnvironment(account.environment());
+    velta.setStandardErrorFile(QProcess::nullDevice());
+    const long long startUs = monotonicUs();
+    velta.start(QString::fromStdString(account.program().path), {QStringLiteral("--quit-after-main-window")});
+    velta.waitForStarted(10000);
+    const unsigned long login = waitForWindow(desk, velta, 60000, isLoginWindow);
+    const long long seenUs = monotonicUs();
+    long long returnUs = 0;
+    QByteArray printed;
+    if (login) {
+        typePassword(desk, login, kPassword);
+        returnUs = monotonicUs();
+        QElapsedTimer clock;
+        clock.start();
+        while (!printed.contains("main-window ") && clock.elapsed() < 120000
+            && velta.state() != QProcess::NotRunning) {
+            velta.waitForReadyRead(1000);
+            printed += velta.readAllStandardOutput();
+        }
+        printed += velta.readAllStandardOutput();
+    }
+    endProcess(velta);
+    const int at = printed.indexOf("main-window ");
+    if (at < 0) {
+        result.problem = !login ? "showed no login window" : "showed no main window";
+        return result;
+    }
+    const long long mainUs = std::atoll(printed.constData() + at + 12);
+    result.ok = true;
+    result.startToMainMs = (mainUs - startUs) / 1000.0;
+    result.typingMs = (returnUs - seenUs) / 1000.0;
+    result.returnToMainMs = (mainUs - returnUs) / 1000.0;
+    return result;
+}
+
+struct ProgramFigures
+{
+    std::vector<double> firstMs, firstRatio, firstRss, mainMs, mainRatio, typingMs, returnMs;
+};
+
+struct VariantFigures
+{
+    std::vector<double> bareMs, bareRss;
+    std::vector<ProgramFigures> programs;
+};
+
+// The shared objects initialised from the start to the first frame (the
+// loader's LD_DEBUG=files), and of them the image-format plug-ins.
+void printLoadedAtFirstFrame(const std::string& name, const std::string& path, const std::vector<std::string>& env)
+{
+    std::string command = "( env -u DBUS_SESSION_BUS_ADDRESS -u QT_PLUGIN_PATH -u QT_XCB_GL_INTEGRATION -u "
+                          "QT_QPA_PLATFORM -u VELTA_TEST_SCRIPT";
+    for (const std::string& pair : env)
+        command += " " + shellQuoted(pair);
+    command += " LD_DEBUG=files " + shellQuoted(path) + " --quit-after-first-paint 2>&1 >/dev/null )";
+    const std::string output = commandOutput(command);
+    int objects = 0;
+    std::vector<std::string> plugins;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("calling init: ");
+        if (at == std::string::npos)
+            continue;
+        ++objects;
+        if (line.find("/imageformats/") != std::string::npos)
+            plugins.push_back(line.substr(line.rfind('/') + 1));
+    }
+    std::printf("  %-8s %3d shared objects, %2zu image-format plug-ins:", name.c_str(), objects, plugins.size());
+    for (const std::string& plugin : plugins)
+        std::printf(" %s", plugin.c_str());
+    std::printf("\n");
 }
 
 // The loader's statistics of one start of the program with --version.
@@ -89,160 +242,137 @@ void printLoaderFigures()
     }
 }
 
-// The login as a person does it, against the local server on loopback: the
-// program started without arguments (its settings written as tools/setup.sh
-// has them written), the password typed into its login window and Return
-// pressed; the clock runs from Return to the main window's first frame on
-// the screen (--quit-after-main-window). Beside it the bare window, start to
-// its first frame, in turn. Each round is a first login of the account.
-void printLoggedInStart(int rounds)
-{
-    E2eServer server;
-    DesktopUser desk;
-    if (!desk.ok() || !server.start()) {
-        std::printf("== Return in the login window to the main window: %s\n",
-            desk.ok() ? "the local server did not start" : "no display for the key presses");
-        return;
-    }
-    std::printf("== Return in the login window to the main window's first frame (local server on loopback), "
-                "%d rounds\n", rounds);
-    std::printf("%5s %14s %12s %7s\n", "round", "velta main ms", "bare ms", "ratio");
-    std::vector<double> veltaMs, bareMs, ratios;
-    for (int round = 0; round < rounds; ++round) {
-        PrivateHome bareHome;
-        const ChildRun bare = runChild({kBare, "--quit-after-first-paint"}, bareHome.environment());
-        QTemporaryDir home;
-        const QProcessEnvironment env = personEnvironment(home, false);
-        if (const QString problem = configureClientHome(env, home.path(), server, QStringLiteral("demo1")); !problem.isEmpty()) {
-            std::printf("%5d failed: %s\n", round, qPrintable(problem));
-            continue;
-        }
-        QProcess velta;
-        velta.setProcessEnvironment(env);
-        velta.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        velta.start(QString::fromStdString(kVelta), {QStringLiteral("--quit-after-main-window")});
-        velta.waitForStarted(10000);
-        const unsigned long login = waitForWindow(desk, velta, 60000, isLoginWindow);
-        long long returnUs = 0;
-        QByteArray printed;
-        if (login) {
-            typePassword(desk, login, "demo1pass");
-            returnUs = monotonicUs();
-            QElapsedTimer clock;
-            clock.start();
-            while (!printed.contains("main-window ") && clock.elapsed() < 120000
-                && velta.state() != QProcess::NotRunning) {
-                velta.waitForReadyRead(1000);
-                printed += velta.readAllStandardOutput();
-            }
-        }
-        endProcess(velta);
-        const int at = printed.indexOf("main-window ");
-        if (at < 0 || !bare.ok) {
-            std::printf("%5d failed: velta %s, bare window %s\n", round,
-                !login ? "showed no login window" : at < 0 ? "showed no main window" : "logged in",
-                bare.ok ? "painted" : "never painted");
-            continue;
-        }
-        veltaMs.push_back((std::atoll(printed.constData() + at + 12) - returnUs) / 1000.0);
-        bareMs.push_back(ms(bare));
-        ratios.push_back(veltaMs.back() / bareMs.back());
-        std::printf("%5d %14.2f %12.2f %7.2f\n", round, veltaMs.back(), bareMs.back(), ratios.back());
-    }
-    std::printf("summary (%zu good rounds):\n", ratios.size());
-    printSpread("Return to the main window", veltaMs, "ms");
-    printSpread("bare to first paint", bareMs, "ms");
-    printSpread("ratio", ratios, "x");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     // The local server's helpers (QProcess) want an application object.
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     VirtualDisplay display;
     if (!display.ensure())
         return 1;
+    DesktopUser desk;
+    E2eServer server;
+    if (!desk.ok() || !server.start()) {
+        std::fprintf(stderr, "%s\n", desk.ok() ? "the local server did not start" : "no display for the key presses");
+        return 1;
+    }
+    std::vector<Program> programs{{"velta", kVelta, {}}};
+    if (const char* before = std::getenv("STARTUP_BENCH_BEFORE"); before && *before) {
+        const char* libraries = std::getenv("STARTUP_BENCH_BEFORE_LIBS");
+        programs.push_back({"before", before, libraries ? libraries : ""});
+    }
+    const std::vector<StartVariant> variants = startVariants();
     PrivateHome home;
-    struct Mode
-    {
-        const char* name;
-        std::vector<std::string> environment;
-    };
-    const char* beforeProgram = std::getenv("STARTUP_BENCH_BEFORE");
-    const std::string before = beforeProgram ? beforeProgram : "";
-    const char* beforeLibs = std::getenv("STARTUP_BENCH_BEFORE_LIBS");
-    const Mode modes[] = {{"software GL (default)", {}}, {"QT_XCB_GL_INTEGRATION=none", {"QT_XCB_GL_INTEGRATION=none"}}};
-    for (const Mode& mode : modes) {
+    std::vector<std::vector<std::unique_ptr<Account>>> accounts(variants.size());
+    std::vector<VariantFigures> figures(variants.size());
+    for (size_t v = 0; v < variants.size(); ++v) {
         std::vector<std::string> environment = home.environment();
-        environment.insert(environment.end(), mode.environment.begin(), mode.environment.end());
-        std::vector<std::string> beforeEnvironment = environment;
-        if (beforeLibs)
-            beforeEnvironment.push_back(std::string("LD_LIBRARY_PATH=") + beforeLibs);
-        // One start of each first: the program makes its folders, the font cache fills.
-        runChild({kVelta, "--quit-after-first-paint"}, environment);
+        const std::vector<std::string> variantPairs = variantEnvironment(variants[v]);
+        environment.insert(environment.end(), variantPairs.begin(), variantPairs.end());
+        figures[v].programs.resize(programs.size());
+        // One start of each first: the folders are made, the font cache
+        // fills, the account logs in for the first time.
         runChild({kBare, "--quit-after-first-paint"}, environment);
-        if (!before.empty())
-            runChild({before, "--quit-after-first-paint"}, beforeEnvironment);
-        std::printf("== %s, %d rounds (DISPLAY=%s)\n", mode.name, rounds, std::getenv("DISPLAY"));
-        std::printf("%5s %12s %12s %7s %14s %14s", "round", "velta ms", "bare ms", "ratio", "velta RSS MiB",
-            "bare RSS MiB");
-        if (!before.empty())
-            std::printf(" %12s %7s %14s", "before ms", "ratio", "before RSS MiB");
-        std::printf("\n");
-        std::vector<double> veltaMs, bareMs, ratios, veltaRss, bareRss, beforeMs, beforeRatios, beforeRss;
-        for (int round = 0; round < rounds; ++round) {
-            // Each program starts first in turn.
-            const int programs = before.empty() ? 2 : 3;
-            ChildRun velta, bare, old;
-            for (int i = 0; i < programs; ++i) {
-                switch ((round + i) % programs) {
-                case 0:
-                    velta = runChild({kVelta, "--quit-after-first-paint"}, environment);
-                    break;
-                case 1:
-                    bare = runChild({kBare, "--quit-after-first-paint"}, environment);
-                    break;
-                default:
-                    old = runChild({before, "--quit-after-first-paint"}, beforeEnvironment);
-                }
-            }
-            if (!velta.ok || !bare.ok || (!before.empty() && !old.ok)) {
-                std::printf("%5d failed: velta %s (exit %d), bare window %s (exit %d)\n", round,
-                    velta.ok ? "painted" : "never painted", velta.exitStatus, bare.ok ? "painted" : "never painted",
-                    bare.exitStatus);
-                continue;
-            }
-            veltaMs.push_back(ms(velta));
-            bareMs.push_back(ms(bare));
-            ratios.push_back(ms(velta) / ms(bare));
-            veltaRss.push_back(mib(velta.maxRssKiB));
-            bareRss.push_back(mib(bare.maxRssKiB));
-            std::printf("%5d %12.2f %12.2f %7.2f %14.1f %14.1f", round, veltaMs.back(), bareMs.back(),
-                ratios.back(), veltaRss.back(), bareRss.back());
-            if (!before.empty()) {
-                beforeMs.push_back(ms(old));
-                beforeRatios.push_back(ms(old) / ms(bare));
-                beforeRss.push_back(mib(old.maxRssKiB));
-                std::printf(" %12.2f %7.2f %14.1f", beforeMs.back(), beforeRatios.back(), beforeRss.back());
-            }
-            std::printf("\n");
-        }
-        std::printf("summary (%zu good rounds):\n", ratios.size());
-        printSpread("velta to first paint", veltaMs, "ms");
-        printSpread("bare to first paint", bareMs, "ms");
-        printSpread("ratio", ratios, "x");
-        printSpread("velta peak RSS", veltaRss, "MiB");
-        printSpread("bare peak RSS", bareRss, "MiB");
-        if (!before.empty()) {
-            printSpread("before to first paint", beforeMs, "ms");
-            printSpread("before ratio", beforeRatios, "x");
-            printSpread("before peak RSS", beforeRss, "MiB");
+        for (const Program& program : programs) {
+            runChild({program.path, "--quit-after-first-paint"}, programEnvironment(program, environment));
+            accounts[v].push_back(std::make_unique<Account>(program, variants[v], server));
+            if (const LoggedIn first = logIn(*accounts[v].back(), desk); !first.ok)
+                std::printf("%s, %s: the first login failed: %s\n", variants[v].name.c_str(), program.name.c_str(),
+                    first.problem.c_str());
         }
     }
-    printLoggedInStart(rounds);
+    std::printf("DISPLAY=%s, %d rounds; each round every variant, the runs of a variant in turn\n",
+        std::getenv("DISPLAY"), rounds);
+    std::printf("%5s %6s %-30s %8s", "round", "load", "variant", "bare ms");
+    for (const Program& program : programs)
+        std::printf(" | %-6s %9s %5s %7s %9s %5s %7s %7s", program.name.c_str(), "login ms", "x", "RSS MiB",
+            "main ms", "x", "typing", "Return");
+    std::printf("\n");
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t v = 0; v < variants.size(); ++v) {
+            const double load = loadAverage();
+            std::vector<std::string> environment = home.environment();
+            const std::vector<std::string> variantPairs = variantEnvironment(variants[v]);
+            environment.insert(environment.end(), variantPairs.begin(), variantPairs.end());
+            ChildRun bare;
+            std::vector<ChildRun> first(programs.size());
+            std::vector<LoggedIn> loggedIn(programs.size());
+            std::vector<std::function<void()>> runs{
+                [&] { bare = runChild({kBare, "--quit-after-first-paint"}, environment); }};
+            for (size_t p = 0; p < programs.size(); ++p) {
+                runs.push_back([&, p] {
+                    first[p] = runChild({programs[p].path, "--quit-after-first-paint"},
+                        programEnvironment(programs[p], environment));
+                });
+                runs.push_back([&, p] { loggedIn[p] = logIn(*accounts[v][p], desk); });
+            }
+            for (size_t i = 0; i < runs.size(); ++i)
+                runs[(round + v + i) % runs.size()]();
+            std::printf("%5d %6.1f %-30s", round, load, variants[v].name.c_str());
+            if (!bare.ok) {
+                std::printf(" the bare window never painted\n");
+                continue;
+            }
+            VariantFigures& figure = figures[v];
+            figure.bareMs.push_back(ms(bare));
+            figure.bareRss.push_back(mib(bare.maxRssKiB));
+            std::printf(" %8.2f", ms(bare));
+            for (size_t p = 0; p < programs.size(); ++p) {
+                ProgramFigures& program = figure.programs[p];
+                if (first[p].ok) {
+                    program.firstMs.push_back(ms(first[p]));
+                    program.firstRatio.push_back(ms(first[p]) / ms(bare));
+                    program.firstRss.push_back(mib(first[p].maxRssKiB));
+                    std::printf(" | %-6s %9.2f %5.2f %7.1f", "", ms(first[p]), program.firstRatio.back(),
+                        program.firstRss.back());
+                } else {
+                    std::printf(" | %-6s %23s", "", "never painted");
+                }
+                if (loggedIn[p].ok) {
+                    program.mainMs.push_back(loggedIn[p].startToMainMs);
+                    program.mainRatio.push_back(loggedIn[p].startToMainMs / ms(bare));
+                    program.typingMs.push_back(loggedIn[p].typingMs);
+                    program.returnMs.push_back(loggedIn[p].returnToMainMs);
+                    std::printf(" %9.2f %5.2f %7.1f %7.1f", loggedIn[p].startToMainMs, program.mainRatio.back(),
+                        loggedIn[p].typingMs, loggedIn[p].returnToMainMs);
+                } else {
+                    std::printf(" %s", loggedIn[p].problem.c_str());
+                }
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("summary (medians and ranges over the good rounds):\n");
+    for (size_t v = 0; v < variants.size(); ++v) {
+        const VariantFigures& figure = figures[v];
+        std::printf("== %s\n", variants[v].name.c_str());
+        printSpread("bare: start to first frame", figure.bareMs, "ms");
+        printSpread("bare: peak RSS", figure.bareRss, "MiB");
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const ProgramFigures& program = figure.programs[p];
+            const std::string name = programs[p].name + ": ";
+            printSpread((name + "start to login frame").c_str(), program.firstMs, "ms");
+            printSpread((name + "  ratio to bare").c_str(), program.firstRatio, "x");
+            printSpread((name + "peak RSS to login frame").c_str(), program.firstRss, "MiB");
+            printSpread((name + "start to main window").c_str(), program.mainMs, "ms");
+            printSpread((name + "  ratio to bare").c_str(), program.mainRatio, "x");
+            printSpread((name + "  of it typing").c_str(), program.typingMs, "ms");
+            printSpread((name + "Return to main window").c_str(), program.returnMs, "ms");
+        }
+    }
+    std::printf("shared objects initialised from the start to the first frame (LD_DEBUG=files):\n");
+    for (const StartVariant& variant : variants) {
+        std::vector<std::string> environment = home.environment();
+        const std::vector<std::string> variantPairs = variantEnvironment(variant);
+        environment.insert(environment.end(), variantPairs.begin(), variantPairs.end());
+        std::printf(" %s\n", variant.name.c_str());
+        printLoadedAtFirstFrame("bare", kBare, environment);
+        for (const Program& program : programs)
+            printLoadedAtFirstFrame(program.name, program.path, programEnvironment(program, environment));
+    }
     printLoaderFigures();
     return 0;
 }
