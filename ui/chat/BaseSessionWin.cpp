@@ -175,6 +175,9 @@ void CBaseSessionWin::buildTopBar(CVBoxLayout* top)
         item->setTextInteractionFlags(Qt::LinksAccessibleByMouse); // a plain label's
         item->setTextContextMenuPolicy(Qt::NoContextMenu);
         item->setCheckHoverEnabled(true);
+        item->setFontSize(16);
+        item->setBottomLineHeight(3);
+        item->setUnderLineHeight(6);
         item->setShowUnderLineOnlyChecked(true);
         item->setUnderLineColor(QColor(0x00, 0xa9, 0xfe));
         item->setCheckedTextColor(QColor(0x29, 0x29, 0x29));

@@ -30,6 +30,9 @@ CBaseHotKeys::CBaseHotKeys(QWidget* parent)
 {
     setFixedSize(320, 165);
     setResizeDisabled(true);
+    // Drawn without a title bar; the name is for the window list and the
+    // screen reader.
+    setWindowTitle(QStringLiteral("快捷键"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 10, 1, 10);
     column->setSpacing(30);

@@ -14,12 +14,17 @@
 #include "ui/chat/ToolLayout.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/RadioLabel.h"
+#include "ui/kit/StyleManager.h"
+#include "ui/kit/TabItem.h"
+#include "ui/kit/TabWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QUrl>
@@ -174,6 +179,26 @@ TEST_F(ChatWindowLayoutTest, TabsRememberTheFoldButton)
     win.onBtnShowLeftPanelClicked();
     EXPECT_TRUE(win.sidePanel()->isVisible());
     EXPECT_EQ(win.sidePanel()->width(), CBaseSessionWin::SidePanelWidth);
+}
+
+// The chat and file tabs: 16 px texts over a 3 px line in a 6 px band, the
+// line only under the checked one.
+TEST_F(ChatWindowLayoutTest, TabsDrawTheirTextsAndLinesInTheirOwnSizes)
+{
+    CSessionWin win(QStringLiteral("grp"));
+    win.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    const QList<CTabItem*> tabs = win.tabWidget()->items();
+    ASSERT_EQ(tabs.size(), 2);
+    for (CTabItem* tab : tabs) {
+        const QString text = tab->radioLabel()->textLabel()->text();
+        EXPECT_EQ(CStyleManager(tab->radioLabel()->textLabel()).fontSize(), 16) << text.toStdString();
+        EXPECT_EQ(tab->radioLabel()->textLabel()->font().pixelSize(), 16) << text.toStdString();
+        EXPECT_EQ(tab->line()->height(), 3) << text.toStdString();
+        EXPECT_EQ(tab->line()->parentWidget()->height(), 6) << text.toStdString();
+    }
+    EXPECT_TRUE(tabs.at(0)->line()->isVisible()) << "the checked tab is underlined";
+    EXPECT_FALSE(tabs.at(1)->line()->isVisible());
 }
 
 TEST_F(ChatWindowLayoutTest, EscapeClosesTheMainWindowOrTheSplitWindow)

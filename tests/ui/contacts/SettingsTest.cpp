@@ -87,6 +87,8 @@ TEST(HotKeyDialog, KeySequencesShowAndCaptureTheLastMatchingCombination)
     }
     // OK without a key confirms nothing captured; Cancel confirms nothing.
     CBaseHotKeys empty;
+    // Drawn without a title bar, it still tells the window list what it is.
+    EXPECT_EQ(empty.windowTitle(), QStringLiteral("快捷键"));
     empty.show();
     empty.okButton()->click();
     EXPECT_TRUE(empty.isConfirmed());
