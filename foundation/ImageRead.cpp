@@ -260,12 +260,27 @@ QImage decodeImageData(const QByteArray& bytes)
 
 QImage readImageFile(const QString& path)
 {
-    if (QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) != 0) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    // First bytes that name their format are read as that format, whatever
+    // the name says: pictures from the server are stored under a name of
+    // their own (a PNG avatar as .jpg), and the suffix's decoder would fail
+    // on them (complaining on the terminal) before the content was asked.
+    const QByteArray format = sniffedFormat(file.peek(16));
+    if (!format.isEmpty() && format != "ico") {
+        QImageReader reader(&file, format);
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = readWithinPictureLimit(reader);
+        if (!image.isNull())
+            return image;
+    } else if (format.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) != 0) {
+        // Other content (a drawing, ...) by the format its suffix names.
         const QList<QImage> images = readBySuffix(path, false);
         if (!images.isEmpty())
             return images.first();
     }
-    // An icon file, misnamed, or no suffix (a missing file is read by nothing).
+    // An icon file, a damaged one, or no suffix.
     return decodeImageData(fileBytes(path));
 }
 

@@ -38,11 +38,13 @@ PictureFit pictureFileFit(const QString& path);
 // reading below goes through it.
 QImage readWithinPictureLimit(QImageReader& reader);
 
-// Reads a picture file in the format its suffix names, without asking which
+// Reads a picture file in the format its first bytes name (as
+// decodeImageData), or else the one its suffix names, without asking which
 // reader takes it: to answer that, Qt loads every installed image plug-in
-// (with their codec libraries) before it tries its own PNG reader. Only a
-// file that does not read so (misnamed, or without a suffix) is then read by
-// its content. A null image when neither reads it.
+// (with their codec libraries) before it tries its own PNG reader. A PNG
+// named .jpg is read as PNG; the JPEG decoder is never asked. Only a file
+// that does not read so is then offered to any reader by its content. A
+// null image when nothing reads it.
 QImage readImageFile(const QString& path);
 
 // Every picture in the file (an .ico holds several sizes), read as above;

@@ -86,8 +86,10 @@ TEST(ImageReadTest, ReadsByTheFormatTheSuffixOrTheFirstBytesName)
                                          QSize(64, 64), QSize(128, 128)}));
     EXPECT_EQ(readImageFile(ico).size(), QSize(16, 16));
     EXPECT_TRUE(readIconFile(dir.filePath(QStringLiteral("missing.ico"))).isNull());
-    // At most the reader the misnamed file's suffix names, asked by name.
-    EXPECT_TRUE(loadedFormatPlugins().filter(QStringLiteral("jpeg")) == loadedFormatPlugins())
+    // Not even the reader the misnamed file's suffix names: a PNG avatar
+    // stored as .jpg never reaches the JPEG decoder (which complains on the
+    // terminal at every login before the content is asked).
+    EXPECT_TRUE(loadedFormatPlugins().isEmpty())
         << "reading the pictures loaded image plug-ins: " << loadedFormatPlugins().join(' ').toStdString();
 }
 
