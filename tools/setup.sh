@@ -50,10 +50,13 @@ velta_display_missing() {
   return 1
 }
 if reason=$(velta_display_missing); then
+  # xvfb-run comes with the packages, so on a fresh machine it is not there yet.
+  virtual="xvfb-run -a tools/setup.sh"
+  command -v xvfb-run >/dev/null || virtual="bash tools/install-deps.sh && $virtual"
   cat >&2 <<EOF
 setup: $reason. The client is a desktop program and needs one.
 setup: run this command from a desktop session (or set DISPLAY to a running
-setup: X server), or try it on a virtual display: xvfb-run -a tools/setup.sh
+setup: X server), or try it on a virtual display: $virtual
 EOF
   exit 1
 fi
