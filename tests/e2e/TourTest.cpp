@@ -125,6 +125,10 @@ TEST_F(TourTest, ChatWindowsAndWhatTheirTitlesOpen)
     visit(*demo1, {QStringLiteral("invoke chat onAddMemberBtnClicked false")}, QStringLiteral("CCreateGroupBox"),
         QStringLiteral("create_group_from_chat.png"));
     close(*demo1, QStringLiteral("CCreateGroupBox"));
+    // The picture button's file dialog, in the toolkit's Chinese.
+    visit(*demo1, {QStringLiteral("click chat btnSendImage")}, QStringLiteral("QFileDialog"),
+        QStringLiteral("open_picture_dialog.png"));
+    close(*demo1, QStringLiteral("QFileDialog"));
 
     // A picture sent in it opens in the picture browser.
     const QString picture = tourPath(QStringLiteral("sent_picture.png"));
@@ -137,6 +141,10 @@ TEST_F(TourTest, ChatWindowsAndWhatTheirTitlesOpen)
     ASSERT_TRUE(image.save(picture));
     ASSERT_EQ(demo1->run(QStringLiteral("image ") + picture).toStdString(), "");
     visit(*demo1, {QStringLiteral("openpicture")}, QStringLiteral("CPhotoBrowser"), QStringLiteral("picture_browser.png"));
+    // Its save-as dialog and the name it proposes.
+    visit(*demo1, {QStringLiteral("click CPhotoBrowser loaddownBtn")}, QStringLiteral("QFileDialog"),
+        QStringLiteral("picture_save_as.png"));
+    close(*demo1, QStringLiteral("QFileDialog"));
     close(*demo1, QStringLiteral("CPhotoBrowser"));
 
     // The group: the member menu, the title's group settings and its pickers.

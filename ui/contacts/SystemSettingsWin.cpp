@@ -265,6 +265,8 @@ void CBaseSystemSettingsWin::setSavePathText(const QString& path)
 {
     m_savePath->setText(path);
     m_savePath->setCursorPosition(0);
+    // The field shows a long path's start; the whole path is in its tip.
+    m_savePath->setToolTip(path);
 }
 
 void CBaseSystemSettingsWin::onSavePath()

@@ -3,7 +3,7 @@
 // replies and the work assistant.
 
 #include "ChatTestSupport.h"
-#include "tests/support/LabelFonts.h"
+#include "tests/ui/kit/GallerySnapshot.h"
 
 #include "model/DataList.h"
 #include "model/Group.h"
@@ -42,24 +42,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-
-QString galleryPath(const QString& name)
-{
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("gallery"));
-    return dir.filePath(QStringLiteral("gallery/") + name);
-}
-
-void snapshot(QWidget* widget, const QString& name)
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    EXPECT_FALSE(image.isNull()) << name.toStdString();
-    EXPECT_TRUE(image.save(galleryPath(name))) << name.toStdString();
-    EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
-}
 
 class ChatWindowGalleryTest : public ::testing::Test
 {

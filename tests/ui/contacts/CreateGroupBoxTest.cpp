@@ -8,6 +8,7 @@
 #include "network/UiNotify.h"
 #include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/ui/kit/GallerySnapshot.h"
 #include "ui/contacts/BaseCreateGroupTreeShowBox.h"
 #include "ui/contacts/CreateGroupBox.h"
 #include "ui/kit/CommonList.h"
@@ -128,6 +129,7 @@ TEST_F(CreateGroupFixture, APersonTickedInTheSearchStaysTickedWhenTheSearchIsCle
     EXPECT_TRUE(friendRow("u1")->isChecked()) << "the friend row shows the tick made in the search";
     EXPECT_FALSE(friendRow("u3")->isChecked());
     EXPECT_EQ(selectedTexts(), QStringList{"u1:张三"});
+    snapshot(dialog.get(), "contacts_creategroup_search_cleared.png");
 }
 
 TEST_F(CreateGroupFixture, PresetIdsAreDisabledEverywhereAndNeverSelected)

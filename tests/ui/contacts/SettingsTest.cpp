@@ -218,6 +218,22 @@ TEST_F(SettingsPageFixture, EachChangeIsWrittenAtOnceAndTheReopenedPageShowsIt)
     EXPECT_EQ(page->savePathField()->text(), home.filePath("downloads") + "/");
 }
 
+TEST_F(SettingsPageFixture, ALongSavePathShowsItsStartAndIsWholeInTheTip)
+{
+    const QString longFolder = home.filePath("下载/项目资料/二〇二六年第四季度/客户往来文件/已签合同");
+    environment.userConfig().update([&](CUserSettings& s) { s.fileSavePath = (longFolder + "/").toStdWString(); });
+    open();
+    QLineEdit* field = page->savePathField();
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width()) << "the path is longer than the field";
+    EXPECT_EQ(field->cursorPosition(), 0) << "the start of the path is in view";
+    EXPECT_EQ(field->toolTip(), longFolder + "/");
+
+    pickedFolder = longFolder + "/归档";
+    page->changePathButton()->click();
+    EXPECT_EQ(field->cursorPosition(), 0);
+    EXPECT_EQ(field->toolTip(), pickedFolder + "/");
+}
+
 TEST_F(SettingsPageFixture, AWriteThatFailsIsSaidAndThePageAndTheSettingsKeepTheOldValue)
 {
     open();

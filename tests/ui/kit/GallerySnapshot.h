@@ -25,7 +25,9 @@ QString galleryPath(const QString& name)
 // colour and its labels measure their texts in the font they draw with.
 void snapshot(QWidget* widget, const QString& name)
 {
-    QApplication::processEvents();
+    // Rows and parts made when first shown settle over a few turns.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
     const QImage image = widget->grab().toImage();
     ASSERT_FALSE(image.isNull()) << name.toStdString();
     ASSERT_TRUE(image.save(galleryPath(name))) << name.toStdString();
