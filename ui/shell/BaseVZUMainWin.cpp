@@ -557,10 +557,15 @@ void CBaseVZUMainWin::loadSkin()
         const QString normal = root + QStringLiteral("/ZuMainWnd/") + QLatin1String(page.normal);
         const QString hover = page.hover ? root + QStringLiteral("/ZuMainWnd/") + QLatin1String(page.hover) : normal;
         const QString checked = root + QStringLiteral("/ZuMainWnd/") + QLatin1String(page.checked);
+        // Border images, drawn from the sheet's own pictures: an image would
+        // be drawn through an icon, which puts its picture into Qt's pixmap
+        // cache at every repaint that finds it gone, and the cache then
+        // wakes the program every 10 to 30 s until it has emptied again. The
+        // counts over these buttons change while the program sits idle.
         button->setStyleSheet(QStringLiteral("QRadioButton { border: none; }"
-                                             "QRadioButton::indicator { width: 30px; height: 40px; image: url(%1); }"
-                                             "QRadioButton::indicator:hover { image: url(%2); }"
-                                             "QRadioButton::indicator:checked { image: url(%3); }")
+                                             "QRadioButton::indicator { width: 30px; height: 40px; border-image: url(%1); }"
+                                             "QRadioButton::indicator:hover { border-image: url(%2); }"
+                                             "QRadioButton::indicator:checked { border-image: url(%3); }")
                                   .arg(normal, hover, checked));
     }
     const QString zu = root + QStringLiteral("/ZuMainWnd/");

@@ -1,6 +1,10 @@
 // The main window against the recording fake controller: the navigation
 // configuration, the notification table, the conversation road and pane,
 // the search panel, keys, quit and logout, and the tray icon's states.
+
+// Before any Qt header: QPixmapCache::totalUsed, Qt's hook for tests.
+#define Q_TEST_QPIXMAPCACHE
+
 #include "ShellTestEnvironment.h"
 
 #include "model/CircleMessage.h"
@@ -59,6 +63,7 @@
 #include <QSignalSpy>
 #include <QMenu>
 #include <QMovie>
+#include <QPixmapCache>
 #include <QTest>
 
 #include <functional>
@@ -333,6 +338,51 @@ TEST_F(MainWinTest, NotificationsSetBadgesSoundsAndLogOutOnLostLogin)
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_TRUE(launches[0].endsWith(QStringLiteral(" logout")));
     EXPECT_TRUE(win.isQuitting());
+}
+
+// Counts the paint events a widget receives.
+struct PaintCount : QObject
+{
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
+// The unread counts sit over the navigation buttons and change while the
+// program is otherwise idle (the applications' counts every minute or two):
+// a new count repaints the button under it. Nothing drawn there may go
+// through Qt's pixmap cache, which, once filled, wakes the program every 10
+// to 30 s until it has trimmed itself empty again.
+TEST_F(MainWinTest, CountsOverTheNavigationRepaintWithoutFillingThePixmapCache)
+{
+    CZUMainWin& win = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    QWidget* bar = win.appBadge()->parentWidget();
+    ASSERT_TRUE(bar && bar->isVisible());
+    QAbstractButton* apps = win.menuButtonByKey(QStringLiteral("AppCenter"));
+    ASSERT_TRUE(apps && apps->isVisible());
+    PaintCount appsPainted(apps);
+    const auto showCount = [&win, bar, &appsPainted](const wchar_t* count) {
+        win.notify(UiNotifyModule::AppUnread, UiNotifyResult::Succeeded, count, L"", nullptr);
+        // Drawn now: the buttons of the bar and the counts over them.
+        const int before = appsPainted.count;
+        bar->repaint();
+        EXPECT_GT(appsPainted.count, before) << "the applications' button was not drawn";
+    };
+    const wchar_t* const counts[] = {L"3", L"12", L"150", L"0"};
+    // Each count shown once first, as the running program has long done: the
+    // style sheets' rules for each state are made then, with their pictures.
+    for (const wchar_t* count : counts)
+        showCount(count);
+    for (const wchar_t* count : counts) {
+        QPixmapCache::clear();
+        showCount(count);
+        EXPECT_EQ(QPixmapCache::totalUsed(), 0) << QString::fromWCharArray(count).toStdString();
+    }
 }
 
 TEST_F(MainWinTest, ConversationRoadOpensUnknownIdsAndEmbedsTheWindow)
