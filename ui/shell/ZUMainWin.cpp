@@ -872,12 +872,21 @@ void CZUMainWin::showSystemMenu()
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("消息管理")), &QAction::triggered, this,
             [this] { onMsgManagerBtnClicked(); });
-    if (!hasTray()) {
-        // Without a tray its menu is out of reach: its entries come here.
+    if (!hasTray() && trayMenu()) {
+        // Without a tray its menu is out of reach: its entries come here, as
+        // the tray menu shows them now (企业微盘 and 修改密码 only where the
+        // account has them). Each runs once this menu has closed, since
+        // quitting closes every window.
         menu.addSeparator();
-        connect(menu.addAction(QStringLiteral("关于")), &QAction::triggered, this, [this] { onAboutTrayMenuClicked(); });
-        connect(menu.addAction(QStringLiteral("退出")), &QAction::triggered, this, [this] { onQuitTrayMenuClicked(); },
-                Qt::QueuedConnection);
+        for (QAction* entry : trayMenu()->actions()) {
+            if (entry->isSeparator() || !entry->isVisible())
+                continue;
+            QPointer<QAction> target(entry);
+            connect(menu.addAction(entry->text()), &QAction::triggered, this, [target] {
+                if (target)
+                    target->trigger();
+            }, Qt::QueuedConnection);
+        }
     }
     if (isMenuRedDotVisible()) {
         // An update waits: the dot follows onto the menu, just before the

@@ -49,6 +49,7 @@
 #include "ui/chat/ChatHooks.h"
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/GifControl.h"
+#include "tests/support/WaitLimit.h"
 #include "tests/support/FirstFrameProbe.h"
 
 #include <QCloseEvent>
@@ -786,28 +787,58 @@ TEST_F(MainWinTest, CloseHidesUntilQuitAndTransfersAskFirst)
     EXPECT_EQ(hidden.closes, 1);
 }
 
-TEST_F(MainWinTest, WithoutATrayTheMainMenuOffersAboutAndQuitAndClosingQuits)
+TEST_F(MainWinTest, WithoutATrayTheMainMenuOffersTheTrayMenusEntriesAndClosingQuits)
 {
+    struct PageShell final : public IDesktopShell
+    {
+        bool openLocalPath(const QString& path) override
+        {
+            opened << path;
+            return true;
+        }
+        bool showInFileManager(const QString&) override { return false; }
+        QStringList opened;
+    } shell;
+    setDesktopShell(&shell);
+    ASSERT_TRUE(QDir().mkpath(root.filePath("temp")));
+    setTempDirPath(root.filePath("temp/").toStdWString());
+    // 修改密码 only for an account whose server names the page.
+    controls.accountFake.answers["serverAppUrl"] = QStringLiteral("https://pw.example/p.html");
     CZUMainWin& win = open();
     ASSERT_FALSE(win.hasTray()) << "the offscreen platform has no tray";
-    // The main menu, read while it is open.
-    QStringList entries;
-    QTimer::singleShot(100, [&entries] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator())
+    // The main menu, read while it is open; an entry is chosen from it.
+    const auto chooseFromMenu = [](CZUMainWin& shown, const QString& choice) {
+        QStringList entries;
+        QTimer::singleShot(0, [&entries, choice] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions()) {
+                    if (action->isSeparator())
+                        continue;
                     entries << action->text();
-            menu->close();
-        }
-    });
-    win.onSysMenuBtnClicked();
-    EXPECT_EQ(entries, (QStringList{"系统设置", "消息管理", "关于", "退出"}));
+                    if (action->text() == choice)
+                        action->trigger();
+                }
+                menu->close();
+            }
+        });
+        shown.onSysMenuBtnClicked();
+        return entries;
+    };
+    EXPECT_EQ(chooseFromMenu(win, QStringLiteral("修改密码")), (QStringList{"系统设置", "消息管理", "关于", "修改密码", "退出"}));
+    EXPECT_TRUE(QTest::qWaitFor([&shell] { return !shell.opened.isEmpty(); }, velta_test::waitLimitMs(5000)));
+    setDesktopShell(nullptr);
+    setTempDirPath(std::wstring());
+
+    controls.accountFake.answers["serverAppUrl"] = QString();
+    window.reset();
+    CZUMainWin& win2 = open();
+    EXPECT_EQ(chooseFromMenu(win2, QString()), (QStringList{"系统设置", "消息管理", "关于", "退出"}));
 
     // Escape only puts the window away; the close button quits.
-    QTest::keyClick(&win, Qt::Key_Escape);
-    EXPECT_FALSE(win.isQuitting());
-    win.close();
-    EXPECT_TRUE(QTest::qWaitFor([&win] { return win.isQuitting(); }, 2000));
+    QTest::keyClick(&win2, Qt::Key_Escape);
+    EXPECT_FALSE(win2.isQuitting());
+    win2.close();
+    EXPECT_TRUE(QTest::qWaitFor([&win2] { return win2.isQuitting(); }, 2000));
     EXPECT_TRUE(messages.empty());
 }
 
