@@ -133,7 +133,8 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
         ASSERT_EQ(demo1->run(line).toStdString(), "") << line.toStdString();
     ASSERT_EQ(demo1->run(QStringLiteral("waitwin CAddNewFriendWin ") + picturePath("add_friend.png")).toStdString(), "");
     ASSERT_EQ(demo1->run(QStringLiteral("click CAddNewFriendWin 发送验证")).toStdString(), "");
-    ASSERT_EQ(demo1->run(QStringLiteral("waitwin CMessageBox ") + picturePath("friend_request_sent.png")).toStdString(),
+    ASSERT_EQ(demo1->run(QStringLiteral("waitwin CMessageBox %1 好友请求已发送").arg(picturePath("friend_request_sent.png")))
+                  .toStdString(),
               "");
     const QString box = QStringLiteral("box: 添加好友 | 好友请求已发送，等待对方确认");
     ASSERT_TRUE(textOf(*demo1, QStringLiteral("boxtext"), "box.txt").contains(box))

@@ -33,16 +33,23 @@ QString tourPath(const QString& name)
 class TourTest : public E2eTwoClients
 {
 protected:
-    static void SetUpTestSuite() { startBoth(true); }
+    static void SetUpTestSuite()
+    {
+        refusalTipClosed = false;
+        startBoth(true);
+    }
     static void TearDownTestSuite() { stopBoth(); }
 
     // Runs the lines that open a window, then checks the window of that
-    // class and every shown text, and writes its picture.
-    static void visit(E2eClient& client, const QStringList& lines, const QString& windowClass, const QString& picture)
+    // class (a message box: the one holding the words) and every shown text,
+    // and writes its picture.
+    static void visit(E2eClient& client, const QStringList& lines, const QString& windowClass, const QString& picture,
+        const QString& words = QString())
     {
         for (const QString& line : lines)
             ASSERT_EQ(client.run(line).toStdString(), "") << line.toStdString();
-        EXPECT_EQ(client.run(QStringLiteral("waitwin %1 %2").arg(windowClass, tourPath(picture))).toStdString(), "")
+        const QString wait = QStringLiteral("waitwin %1 %2").arg(windowClass, tourPath(picture));
+        EXPECT_EQ(client.run(words.isEmpty() ? wait : wait + QLatin1Char(' ') + words).toStdString(), "")
             << picture.toStdString();
         EXPECT_EQ(client.run(QStringLiteral("nobadtext")).toStdString(), "") << picture.toStdString();
     }
@@ -51,6 +58,23 @@ protected:
     {
         EXPECT_EQ(client.run(QStringLiteral("closewin ") + windowClass).toStdString(), "");
     }
+
+    // demo2's package is refused once, at its login; the refusal is told in
+    // a box of its own, which comes a moment after the refusal and reads as
+    // the settings page's check later does. It is pictured and closed first,
+    // so the box a check opens is the only one holding those words.
+    static void closeRefusalTip()
+    {
+        if (refusalTipClosed)
+            return;
+        ASSERT_EQ(demo2->run(QStringLiteral("waitupdate refused")).toStdString(), "");
+        visit(*demo2, {}, QStringLiteral("CMessageBox"), QStringLiteral("update_refusal_tip.png"),
+            QStringLiteral("文件缺失或被篡改"));
+        ASSERT_EQ(demo2->run(QStringLiteral("boxok 文件缺失或被篡改")).toStdString(), "");
+        refusalTipClosed = true;
+    }
+
+    static inline bool refusalTipClosed = false;
 
 };
 
@@ -97,12 +121,12 @@ TEST_F(TourTest, LaterStartsReachTheRunningClient)
 // page's own check says why instead of offering it.
 TEST_F(TourTest, AnAlteredPackageIsNeverOffered)
 {
-    ASSERT_EQ(demo2->run(QStringLiteral("waitupdate refused")).toStdString(), "");
-    // Boxes already up (the refusal's own tip, the network location's) are
-    // read and closed first, so the box read below is the check's answer.
+    closeRefusalTip();
+    // Other boxes already up (the network location's) are closed first, so
+    // the box read below is the check's answer.
     close(*demo2, QStringLiteral("CMessageBox"));
     visit(*demo2, {QStringLiteral("invoke main onSysConfigBtnClicked false"), QStringLiteral("click CSystemSettingsWin 升级最新版")},
-        QStringLiteral("CMessageBox"), QStringLiteral("update_check_refused.png"));
+        QStringLiteral("CMessageBox"), QStringLiteral("update_check_refused.png"), QStringLiteral("文件缺失或被篡改"));
     const QString said = tourPath(QStringLiteral("update_check_refused.txt"));
     ASSERT_EQ(demo2->run(QStringLiteral("boxtext ") + said).toStdString(), "");
     QFile text(said);
@@ -250,11 +274,11 @@ TEST_F(TourTest, FriendRequestIsAccepted)
     QString printed;
     EXPECT_EQ(demo2->startAgain({}, &printed), 0) << printed.toStdString();
     // A box stays open meanwhile, as a person may leave one: the settings
-    // page's update check says the package was refused (the refusal's own
-    // tip may be up as well). The confirmation arrives all the same.
-    ASSERT_EQ(demo2->run(QStringLiteral("waitupdate refused")).toStdString(), "");
+    // page's update check says the package was refused. The confirmation
+    // arrives all the same.
+    closeRefusalTip();
     visit(*demo2, {QStringLiteral("invoke main onSysConfigBtnClicked false"), QStringLiteral("click CSystemSettingsWin 升级最新版")},
-        QStringLiteral("CMessageBox"), QStringLiteral("update_refused.png"));
+        QStringLiteral("CMessageBox"), QStringLiteral("update_refused.png"), QStringLiteral("文件缺失或被篡改"));
     const QString boxes = tourPath(QStringLiteral("boxes_while_accepting.txt"));
     const auto boxOpen = [&] {
         return demo2->run(QStringLiteral("boxtext ") + boxes).isEmpty()
@@ -268,7 +292,6 @@ TEST_F(TourTest, FriendRequestIsAccepted)
     ASSERT_EQ(demo2->run(QStringLiteral("waitbutton main 已验证")).toStdString(), "");
     EXPECT_TRUE(boxOpen()) << "the box was closed: " << readText(boxes).toStdString();
     visit(*demo2, {}, QStringLiteral("main"), QStringLiteral("friend_request_accepted.png"));
-    for (int open = 0; open < 2 && boxOpen(); ++open)
-        close(*demo2, QStringLiteral("CMessageBox"));
+    close(*demo2, QStringLiteral("CMessageBox"));
     close(*demo2, QStringLiteral("CSystemSettingsWin"));
 }

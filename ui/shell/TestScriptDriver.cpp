@@ -171,6 +171,11 @@ QString shareContent(CGroupShareWin* win)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+// How long a command waits for what it needs (a window, a row, a server's
+// answer) before it says what is missing; a bound, not a pause: the command
+// goes on as soon as it is there. A loaded machine takes its time.
+const int kWaitMs = 60000;
+
 // The shown message boxes, by their "box: <title> | <text>" line (in the
 // order of those lines).
 QMultiMap<QString, CMessageBox*> shownMessageBoxes()
@@ -183,9 +188,9 @@ QMultiMap<QString, CMessageBox*> shownMessageBoxes()
     return boxes;
 }
 
-// The one shown message box whose line holds the words (any words when
-// empty); else null and why.
-CMessageBox* shownMessageBox(const QString& words, QString& error)
+// The shown message boxes whose line holds the words (every shown box when
+// the words are empty); unless exactly one does, error says what is shown.
+QList<CMessageBox*> messageBoxesHolding(const QString& words, QString& error)
 {
     const QMultiMap<QString, CMessageBox*> shown = shownMessageBoxes();
     QList<CMessageBox*> matching;
@@ -193,17 +198,32 @@ CMessageBox* shownMessageBox(const QString& words, QString& error)
         if (it.key().contains(words))
             matching << it.value();
     }
-    if (matching.size() == 1)
-        return matching.front();
     if (shown.isEmpty())
         error = QStringLiteral("no message box is shown");
     else if (matching.isEmpty())
         error = QStringLiteral("no shown message box holds \"%1\": %2").arg(words, shown.keys().join(QStringLiteral("; ")));
-    else
+    else if (matching.size() > 1)
         error = QStringLiteral("%1 message boxes are shown, name one: %2")
                     .arg(matching.size())
                     .arg(shown.keys().join(QStringLiteral("; ")));
-    return nullptr;
+    return matching;
+}
+
+// The one shown message box whose line holds the words (any words when
+// empty); else null and why.
+CMessageBox* shownMessageBox(const QString& words, QString& error)
+{
+    const QList<CMessageBox*> matching = messageBoxesHolding(words, error);
+    return matching.size() == 1 ? matching.front() : nullptr;
+}
+
+// "<picture path> [words]": the path ends at its ".png" and may hold spaces
+// (a build folder's name); the words follow it.
+void splitPicturePath(const QString& rest, QString& path, QString& words)
+{
+    const int wordsAt = rest.indexOf(QLatin1String(".png ")) + 5;
+    path = wordsAt > 4 ? rest.left(wordsAt - 1) : rest;
+    words = wordsAt > 4 ? rest.mid(wordsAt) : QString();
 }
 
 // The shown message manager, if any.
@@ -362,11 +382,10 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
     }
     if (command == QLatin1String("boxshot") || command == QLatin1String("boxok")) {
         const bool shot = command == QLatin1String("boxshot");
-        // The picture's path ends at its ".png" and may hold spaces (a build
-        // folder's name); the words follow it.
-        const int wordsAt = rest.indexOf(QLatin1String(".png ")) + 5;
-        const QString path = !shot ? QString() : wordsAt > 4 ? rest.left(wordsAt - 1) : rest;
-        const QString words = !shot ? rest : wordsAt > 4 ? rest.mid(wordsAt) : QString();
+        QString path;
+        QString words = rest;
+        if (shot)
+            splitPicturePath(rest, path, words);
         if (CMessageBox* box = shownMessageBox(words, error)) {
             if (!shot)
                 box->okButton()->click();
@@ -374,6 +393,28 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
                 error = QStringLiteral("cannot write ") + path;
         }
         return true;
+    }
+    if (command == QLatin1String("waitwin") && rest.startsWith(QLatin1String("CMessageBox "))) {
+        // Several boxes may be up at once (a notice and an answer): the one
+        // pictured is the one whose title or text holds the words.
+        QString path;
+        QString words;
+        splitPicturePath(rest.mid(rest.indexOf(QLatin1Char(' ')) + 1), path, words);
+        QString why;
+        const QList<CMessageBox*> boxes = messageBoxesHolding(words, why);
+        if (boxes.size() > 1) {
+            m_seenWindow = nullptr;
+            error = why;
+            return true;
+        }
+        if (boxes.isEmpty()) {
+            m_seenWindow = nullptr;
+            if (!waited(kWaitMs))
+                return false;
+            error = why;
+            return true;
+        }
+        return pictureWindow(boxes.front(), path, error);
     }
     if (!main)
         return false;
@@ -576,11 +617,6 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
 
 namespace {
 
-// How long a command waits for what it needs (a window, a row, a server's
-// answer) before it says what is missing; a bound, not a pause: the command
-// goes on as soon as it is there. A loaded machine takes its time.
-const int kWaitMs = 60000;
-
 // The texts a window shows for a feature it cannot offer.
 bool saysUnavailable(const QString& text)
 {
@@ -664,6 +700,36 @@ QWidget* CTestScriptDriver::windowOf(const QString& name) const
     return found;
 }
 
+bool CTestScriptDriver::pictureWindow(QWidget* window, const QString& path, QString& error)
+{
+    // The person looks at it: the mouse rests on it (a card closes once
+    // the mouse has left it).
+    QCursor::setPos(window->frameGeometry().center());
+    // Pictured once it has been on top of the screen for a moment (painted).
+    if (m_seenWindow != window) {
+        m_seenWindow = window;
+        m_seenClock.start();
+        window->raise();
+    }
+    if (m_seenClock.elapsed() < 600)
+        return false;
+    m_seenWindow = nullptr;
+    QScreen* screen = window->screen();
+    const QRect frame = window->frameGeometry();
+    QStringList faults;
+    if (!screen || !screen->geometry().contains(frame))
+        faults << QStringLiteral("not wholly on the screen: %1,%2 %3x%4")
+                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    if (window->windowTitle().trimmed().isEmpty())
+        faults << QStringLiteral("no title");
+    const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                : window->grab();
+    if (!shot.save(path))
+        faults << QStringLiteral("cannot write ") + path;
+    error = faults.join(QStringLiteral("; "));
+    return true;
+}
+
 bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest, QString& error, bool& known)
 {
     known = true;
@@ -682,32 +748,7 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
             error = QStringLiteral("no shown window ") + first;
             return true;
         }
-        // The person looks at it: the mouse rests on it (a card closes once
-        // the mouse has left it).
-        QCursor::setPos(window->frameGeometry().center());
-        // Pictured once it has been on top of the screen for a moment (painted).
-        if (m_seenWindow != window) {
-            m_seenWindow = window;
-            m_seenClock.start();
-            window->raise();
-        }
-        if (m_seenClock.elapsed() < 600)
-            return false;
-        m_seenWindow = nullptr;
-        QScreen* screen = window->screen();
-        const QRect frame = window->frameGeometry();
-        QStringList faults;
-        if (!screen || !screen->geometry().contains(frame))
-            faults << QStringLiteral("not wholly on the screen: %1,%2 %3x%4")
-                          .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
-        if (window->windowTitle().trimmed().isEmpty())
-            faults << QStringLiteral("no title");
-        const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                                    : window->grab();
-        if (!shot.save(second))
-            faults << QStringLiteral("cannot write ") + second;
-        error = faults.join(QStringLiteral("; "));
-        return true;
+        return pictureWindow(window, second, error);
     }
     if (command == QLatin1String("tiptext")) {
         // tiptext <window> <child's object name> <file>: the pointer rests on

@@ -64,30 +64,33 @@ class CZUMainWin;
 // window; a button is named by its object name or its text. What a click
 // opens runs after the line has been answered, so a modal dialog it opens
 // leaves the driver working.
-//   waitwin <class> <png>     waits (20 s at most) for a shown window of the class and
+//   waitwin <class> <png>     waits (a minute at most) for a shown window of the class and
 //                             checks it: wholly on its screen and with a title; writes
 //                             the picture of that part of the screen
+//   waitwin CMessageBox <png> [words]  the same for the shown message box whose title
+//                             or text holds the words (also before the main window
+//                             exists); several such boxes shown: an error naming them
 //   nobadtext                 no shown window, menu or tip says "该功能暂不可用" or "尚不可用"
 //   click <class> <button>    clicks the shown button of that window
-//   waitbutton <class> <text> waits (20 s at most) for a shown button with the text
+//   waitbutton <class> <text> waits (a minute at most) for a shown button with the text
 //   invoke <class> <slot> [arg] calls the window's slot (one argument: true/false, a
 //                             number or a word), as its own button or key would
 //   closewin <class>          closes the shown windows of the class
-//   gonewin <class>           waits (20 s at most) until no window of the class is shown
+//   gonewin <class>           waits (a minute at most) until no window of the class is shown
 //   listtext <file>           the conversation list's rows, one
 //                             "row: <id> | <name> | <last text> | <unread>" each
 //   badgetext <file>          the main window's unread badge, "badge: <count> | <shown|hidden>"
 //   search <key>              types the key into the main window's search bar
 //   clicktree <id>            clicks that row of a tree of the current page (a
-//                             department opens; waits 20 s at most for it)
+//                             department opens; waits a minute at most for it)
 //   contextmenu search <n>    right-clicks row n of the main window's search results
-//                             (waits 20 s at most for it)
+//                             (waits a minute at most for it)
 //   contextmenu member <id>   right-clicks that member of the open group chat window
 //   contextmenu share <name>  right-clicks that file of the open group's shared files
-//   menu <text>               picks the entry of the open menu (waits 10 s at most)
+//   menu <text>               picks the entry of the open menu (waits a minute at most)
 //   openpicture               clicks the newest picture of the open conversation
 //   acceptfriend              the first "接受" button of the friend requests shown
-//                             (waits 20 s at most for one)
+//                             (waits a minute at most for one)
 //   rowstext <class> <file>   the window's shown labels, "label: <text>", the shown
 //                             rows of its lists, "row: <id> | <text>", its shown buttons,
 //                             "button: <text>" (" (disabled)" after it), and its shown
@@ -95,7 +98,7 @@ class CZUMainWin;
 //   searchtext <file>         the shown rows of the main window's search results,
 //                             "row: <id> | <text>"
 //   typein <class> <text>     types the text into the window's shown search bar
-//   clickrow <class> <id>     clicks that shown row of a list of the window (waits 20 s)
+//   clickrow <class> <id>     clicks that shown row of a list of the window (waits a minute)
 //   heads <id> <file>         every shown avatar of the id, "head: <window> <colour>"
 //                             with the colour of the picture's middle
 //   creategroup <name> <ids>  creates a group with those members (ids joined by ","),
@@ -125,6 +128,9 @@ private:
     // The tour's commands; false while the line waits.
     bool runTourLine(const QString& command, const QString& rest, QString& error, bool& known);
     QWidget* windowOf(const QString& name) const;
+    // Checks and pictures the window once it has been shown a moment; false
+    // while it waits.
+    bool pictureWindow(QWidget* window, const QString& path, QString& error);
     bool waited(int ms) const { return m_lineClock.isValid() && m_lineClock.elapsed() > ms; }
 
     QString m_path;
