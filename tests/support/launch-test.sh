@@ -49,8 +49,13 @@ export XDG_DATA_HOME="$top/data"
 export XDG_CACHE_HOME="$top/cache"
 export XDG_RUNTIME_DIR="$top/run"
 export TMPDIR="$top/tmp"
-# Nothing reaches the user's session bus or its services.
-unset DBUS_SESSION_BUS_ADDRESS
+# Nothing reaches the user's session bus or its services, and no bus is
+# launched either: with no address and a display (an Xvfb test), the D-Bus
+# library would start one through dbus-launch, a daemon in a session of its
+# own that outlives the test's process group. The address is the one the
+# client gives itself when the session has no bus (platform/SessionBus.cpp):
+# connections fail at once. A test that needs a bus starts its own.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus
 
 bash -c 'echo "$$" > "$0/group" && exec setsid "$@"' "$top" "$@" 2>&1 9>&- | tee "$top/output" 9>&-
 status=${PIPESTATUS[0]}
