@@ -36,6 +36,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -198,19 +199,19 @@ TEST_F(AppCentreTest, ChannelTakesOneObjectPerConnectionFromThisUserOnly)
     const auto send = [&](const QByteArray& bytes) {
         QLocalSocket socket;
         socket.connectToServer(channel.fullName());
-        ASSERT_TRUE(socket.waitForConnected(10000));
+        ASSERT_TRUE(socket.waitForConnected(velta_test::waitLimitMs(10000)));
         socket.write(bytes);
-        ASSERT_TRUE(socket.waitForBytesWritten(10000));
+        ASSERT_TRUE(socket.waitForBytesWritten(velta_test::waitLimitMs(10000)));
         socket.disconnectFromServer();
     };
     send(R"({"browserTitile":"ZUBrowser","action":"LoadUrl"})");
     send(QByteArray(CBrowserChannel::kMaxBytes + 10, 'x'));
     send(R"({"action":"BroserStarted"})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return announced.size() >= 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return announced.size() >= 2; }, velta_test::waitLimitMs(20000)));
     // Connections are taken in the order they came; once the last one has
     // been announced, the others were taken before it. Each is let go once
     // read: none left means every one has been read to its end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.findChildren<QLocalSocket*>().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.findChildren<QLocalSocket*>().isEmpty(); }, velta_test::waitLimitMs(20000)));
     ASSERT_EQ(announced.size(), 2);
     EXPECT_EQ(announced[0][0].toByteArray(), R"({"browserTitile":"ZUBrowser","action":"LoadUrl"})");
     EXPECT_EQ(announced[1][0].toByteArray(), R"({"action":"BroserStarted"})");
@@ -249,9 +250,9 @@ TEST_F(AppCentreTest, ChannelRefusesAnotherUserEvenWithItsModesOpened)
     // This user's announcement, after the other's has gone.
     QLocalSocket own;
     own.connectToServer(channel.fullName());
-    ASSERT_TRUE(own.waitForConnected(10000));
+    ASSERT_TRUE(own.waitForConnected(velta_test::waitLimitMs(10000)));
     own.write(R"({"action":"BroserStarted"})");
-    ASSERT_TRUE(own.waitForBytesWritten(10000));
+    ASSERT_TRUE(own.waitForBytesWritten(velta_test::waitLimitMs(10000)));
     own.disconnectFromServer();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (const QList<QVariant>& one : announced) {
@@ -259,7 +260,7 @@ TEST_F(AppCentreTest, ChannelRefusesAnotherUserEvenWithItsModesOpened)
                 return true;
         }
         return false;
-    }, 20000));
+    }, velta_test::waitLimitMs(20000)));
     for (const QList<QVariant>& one : announced)
         EXPECT_FALSE(one[0].toByteArray().contains("other")) << one[0].toByteArray().toStdString();
 }

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QSet>
 #include <QElapsedTimer>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ protected:
     int requestsTo(const QString& path) { return filePeer.requestsTo(path).size(); }
     bool waitRequests(const QString& path, int n)
     {
-        return QTest::qWaitFor([&] { return requestsTo(path) >= n; }, 20000);
+        return QTest::qWaitFor([&] { return requestsTo(path) >= n; }, velta_test::waitLimitMs(20000));
     }
 
     std::vector<UiEvent> changes(size_t from) const
@@ -204,8 +205,8 @@ TEST_F(CompanyAppServiceTest, OneLoopServesEveryListAndStopReturnsWhileARequestH
 
     // A second list while the loop hangs in a1's request: no second loop.
     sower.requestAppList(L"c1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::AppListLoaded).size() == 2; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().taskCount() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::AppListLoaded).size() == 2; }, velta_test::waitLimitMs(20000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().taskCount() == 1; }, velta_test::waitLimitMs(20000)));
 
     QElapsedTimer timer;
     timer.start();
@@ -223,6 +224,6 @@ TEST_F(CompanyAppServiceTest, OneLoopServesEveryListAndStopReturnsWhileARequestH
         return e.module == UiNotifyModule::AppListLoaded && e.result == UiNotifyResult::Failed
             && e.text2 == L"获取应用列表错误，无权限";
     }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service().taskCount() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service().taskCount() == 0; }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(requestsTo("unread/a2"), 0);
 }

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(NewVersionWinTest, IgnoreRemembersTheVersionAndSaves)
     win->setDeleteOnClose(true);
     win->show();
     win->ignoreButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return win.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return win.isNull(); }, velta_test::waitLimitMs(5000)));
     EXPECT_EQ(environment.userConfig().settings().IgnoreVersion, L"3.1.0.2");
 
     // Saved: a fresh read of the account's file has it.

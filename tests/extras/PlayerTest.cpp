@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(Player, SingleClickTogglesAfterHalfTheDoubleClickTime)
     // Nothing happens at once: a second click may still come.
     EXPECT_TRUE(p.window->isClickPending());
     EXPECT_TRUE(p.engine->calls.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.engine->calls.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.engine->calls.isEmpty(); }, velta_test::waitLimitMs(5000)));
     EXPECT_EQ(p.engine->calls, QStringList{"pause"});
     EXPECT_EQ(p.window->playerState(), CAVPlayer::Paused);
     EXPECT_FALSE(p.window->isClickPending());

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "tests/support/WaitLimit.h"
 
 TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
 {
@@ -37,22 +38,22 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
         make.start(gst, QString("-q videotestsrc %1 ! theoraenc ! oggmux ! filesink location=%2")
                             .arg(QLatin1String(c.frames), clip)
                             .split(' '));
-        ASSERT_TRUE(make.waitForFinished(60000));
+        ASSERT_TRUE(make.waitForFinished(velta_test::waitLimitMs(60000)));
         ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
 
         CVideoPlayer player;
         player.setProperty("AutoGetStartImage", true);
         player.resize(640, 520);
         player.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&player, velta_test::waitLimitMs(10000)));
         player.play(clip);
 
         // Generous limits: the machine may be busy.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Playing; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Playing; }, velta_test::waitLimitMs(30000)))
             << "state " << player.playerState();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.elapsedLabel()->text() != "00:00"; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.elapsedLabel()->text() != "00:00"; }, velta_test::waitLimitMs(30000)))
             << "state " << player.playerState() << " position " << player.backend()->position();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.backend()->duration() >= 2500; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.backend()->duration() >= 2500; }, velta_test::waitLimitMs(10000)))
             << "duration " << player.backend()->duration();
         EXPECT_LE(player.backend()->duration(), 3500);
         EXPECT_EQ(player.currentFile(), clip);
@@ -77,7 +78,7 @@ TEST(PlayerOnGStreamer, PlaysAClipToItsEnd)
         out.mkpath("gallery");
         shot.save(out.filePath(QStringLiteral("gallery/extras_player_playing_%1.png").arg(QLatin1String(c.name))));
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.playerState() == CAVPlayer::Stopped; }, velta_test::waitLimitMs(30000)))
             << "state " << player.playerState() << " position " << player.backend()->position();
         EXPECT_FALSE(player.overlay()->isHidden());
         // The first picture is a frame of the clip, the one shown after its first second.

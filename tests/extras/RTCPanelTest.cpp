@@ -21,6 +21,7 @@
 
 #include <QTextLayout>
 #include <gtest/gtest.h>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -255,11 +256,11 @@ TEST(RTCSelectPanelTest, SlidesInAndOutOnRowsAndOutsidePresses)
         // A second trigger while sliding changes nothing.
         chooser->trigger();
         EXPECT_TRUE(chooser->isOpen());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser->isSliding(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser->isSliding(); }, velta_test::waitLimitMs(10000)));
         EXPECT_EQ(chooser->geometry(), QRect(8 + 400 - 180, 0, 180, 300));
     };
     const auto closed = [&] {
-        return QTest::qWaitFor([&] { return !chooser->isSliding() && chooser->isHidden(); }, 10000)
+        return QTest::qWaitFor([&] { return !chooser->isSliding() && chooser->isHidden(); }, velta_test::waitLimitMs(10000))
             && !button->isChecked();
     };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ protected:
         }
         return found;
     }
-    bool waitControls(int count) { return QTest::qWaitFor([&] { return controls().size() >= count; }, 10000); }
+    bool waitControls(int count) { return QTest::qWaitFor([&] { return controls().size() >= count; }, velta_test::waitLimitMs(10000)); }
     static QJsonObject attachment(const QJsonObject& envelope)
     {
         return envelope.value("data").toObject().value("message").toObject();
@@ -301,7 +302,7 @@ TEST_F(RemoteControlTest, MessagesFromAnyoneButThePartnerChangeNothing)
     // The partner's acceptance: the controller connects with its session.
     ASSERT_TRUE(pushControl("u2", 2, "S-2", "pw-2"));
     ASSERT_TRUE(waitUi(UiNotifyModule::RemoteAccepted, L"u2", from));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hasCall("Login [127.0.0.1:5999] [help-code]"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasCall("Login [127.0.0.1:5999] [help-code]"); }, velta_test::waitLimitMs(10000)));
     recording.reset("S-1");
     recording.emitStatus("登录成功");
     EXPECT_TRUE(hasCall("ConnectName [S-2\\n\\npw-2] 1"));

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -167,8 +168,8 @@ protected:
         relay.setProgram(MessagingPeer::pythonPath());
         relay.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tests/peer/screenpeer.py"), "--code", "help-code"});
         relay.start();
-        ASSERT_TRUE(relay.waitForStarted(15000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.canReadLine(); }, 15000));
+        ASSERT_TRUE(relay.waitForStarted(velta_test::waitLimitMs(15000)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.canReadLine(); }, velta_test::waitLimitMs(15000)));
         const QByteArray portLine = relay.readLine().trimmed();
         ASSERT_TRUE(portLine.startsWith("PORT ")) << portLine.constData();
         helpServer = "127.0.0.1:" + QString::fromLatin1(portLine.mid(5));
@@ -181,14 +182,14 @@ protected:
         if (shared.state() != QProcess::NotRunning) {
             shared.write(line(QJsonObject{{"quit", true}}));
             shared.closeWriteChannel();
-            if (!shared.waitForFinished(60000))
+            if (!shared.waitForFinished(velta_test::waitLimitMs(60000)))
                 shared.kill();
         }
-        shared.waitForFinished(10000);
+        shared.waitForFinished(velta_test::waitLimitMs(10000));
         RemoteSide::TearDown();
         relay.write("{\"cmd\":\"quit\"}\n");
         relay.closeWriteChannel();
-        if (!relay.waitForFinished(10000))
+        if (!relay.waitForFinished(velta_test::waitLimitMs(10000)))
             relay.kill();
     }
 
@@ -201,7 +202,7 @@ protected:
         shared.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         shared.start(QCoreApplication::applicationFilePath(),
             {"--gtest_filter=RemoteSharedSide.DISABLED_Run", "--gtest_also_run_disabled_tests"});
-        return shared.waitForStarted(15000) && waitShared([](const QJsonObject& o) { return o.contains("ready"); });
+        return shared.waitForStarted(velta_test::waitLimitMs(15000)) && waitShared([](const QJsonObject& o) { return o.contains("ready"); });
     }
 
     // Reads the shared side's lines; carries the messages it sent to this
@@ -224,7 +225,7 @@ protected:
                 }
                 return found || shared.state() == QProcess::NotRunning;
             },
-            timeoutMs);
+            velta_test::waitLimitMs(timeoutMs));
         return found;
     }
     // Carries this side's new remote-control messages to the shared side.
@@ -237,7 +238,7 @@ protected:
     }
     bool waitOwn(int count)
     {
-        const bool ok = QTest::qWaitFor([&] { return controlsSent(msgPeer, 0).size() >= count; }, 30000);
+        const bool ok = QTest::qWaitFor([&] { return controlsSent(msgPeer, 0).size() >= count; }, velta_test::waitLimitMs(30000));
         carryOwn();
         return ok;
     }
@@ -245,7 +246,7 @@ protected:
     {
         relay.write("{\"cmd\":\"state\"}\n");
         QJsonObject state;
-        (void)QTest::qWaitFor([&] { return relay.canReadLine(); }, 15000);
+        (void)QTest::qWaitFor([&] { return relay.canReadLine(); }, velta_test::waitLimitMs(15000));
         if (relay.canReadLine())
             state = QJsonDocument::fromJson(relay.readLine()).object();
         return state;
@@ -291,7 +292,7 @@ TEST_F(RemoteSession, RequestAcceptConnectCancel)
             pairs = relayState().value("pairs").toArray();
             return !pairs.isEmpty();
         },
-        30000));
+        velta_test::waitLimitMs(30000)));
     EXPECT_EQ(pairs.first().toArray().at(1).toString(), sessionId);
 
     // A third user's cancellation changes nothing.
@@ -314,12 +315,12 @@ TEST_F(RemoteSession, RequestAcceptConnectCancel)
     ASSERT_TRUE(waitShared([](const QJsonObject& o) {
         return sharedUi(o, UiNotifyModule::RemoteCancelled) || sharedUi(o, UiNotifyModule::RemoteEnded);
     }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return relayState().value("logins").toInt() == 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relayState().value("logins").toInt() == 0; }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(sower.facade()->remoteControl->busyPeer(), L"");
 
     // The shared side's own checks held.
     shared.write(line(QJsonObject{{"quit", true}}));
-    ASSERT_TRUE(shared.waitForFinished(60000));
+    ASSERT_TRUE(shared.waitForFinished(velta_test::waitLimitMs(60000)));
     EXPECT_EQ(shared.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(shared.exitCode(), 0);
 }
@@ -351,7 +352,7 @@ TEST(ScreenStandIn, LogsInOnlyOnTheLoopbackInterface)
                     got.push_back(e);
                 return got.size() >= 2;
             },
-            30000));
+            velta_test::waitLimitMs(30000)));
         EXPECT_EQ(got, std::vector<ScreenEvent>({{0, 2, "", ""}, {0, 1, "", "可能是由于本地网络异常!"}}));
         session.stop();
     }
@@ -418,15 +419,15 @@ TEST(ScreenStandIn, PartnersSessionStaysOneProtocolLine)
     QTcpServer help;
     ASSERT_TRUE(help.listen(QHostAddress::LocalHost, 0));
     login(("127.0.0.1:" + QByteArray::number(help.serverPort())).constData(), "help-code");
-    ASSERT_TRUE(help.waitForNewConnection(30000));
+    ASSERT_TRUE(help.waitForNewConnection(velta_test::waitLimitMs(30000)));
     QTcpSocket* client = help.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client->canReadLine(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->canReadLine(); }, velta_test::waitLimitMs(30000)));
     EXPECT_TRUE(client->readLine().startsWith("LOGIN help-code "));
     client->write("OK 100000001\n");
 
     connectName("100000002 x\rLOGIN a\n\npw\nSTOP", 1);
     destroy();  // sends nothing more, closes the connection
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client->state() != QAbstractSocket::ConnectedState; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->state() != QAbstractSocket::ConnectedState; }, velta_test::waitLimitMs(30000)));
     const QList<QByteArray> lines = client->readAll().split('\n');
     EXPECT_EQ(lines, QList<QByteArray>({"CONNECT 100000002_x_LOGIN_a pw_STOP", ""}));
 }

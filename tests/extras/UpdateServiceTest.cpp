@@ -8,6 +8,7 @@
 #include "tests/services/support/ServiceFixture.h"
 
 #include <QFileInfo>
+#include "tests/support/WaitLimit.h"
 
 using namespace signed_packages;
 
@@ -168,7 +169,7 @@ TEST_F(UpdateServiceTest, AFailingPackageLeftFromBeforeIsFetchedAgain)
             sower.newestVersion(v, n, p);
             return v == L"3.0.7.1";
         },
-        10000));
+        velta_test::waitLimitMs(10000)));
     std::wstring v, n, p;
     EXPECT_FALSE(sower.newestVersion(v, n, p));
     EXPECT_TRUE(filePeer.requestsTo("client/description.do").isEmpty());
@@ -201,7 +202,7 @@ TEST_F(UpdateServiceTest, ACheckedPackageAlteredSinceIsNotOfferedWhileFetchedAga
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "newest"}, {"action", "request"}, {"id", "pagain"},
         {"data", QJsonObject{{"newest", kNewVersion}, {"url", filePeer.url("base/download.do?id=pkg")}}}}));
     // The new download is under way (held by the peer).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/download.do").size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/download.do").size() == 2; }, velta_test::waitLimitMs(20000)));
     EXPECT_FALSE(sower.newestVersion(version, notes, path));
     EXPECT_EQ(sower.updatePackage(why), UpdatePackage::Fetching);
 
@@ -225,7 +226,7 @@ TEST_F(UpdateServiceTest, AVersionThatIsNoVersionTextIsIgnored)
             sower.newestVersion(v, n, p);
             return v == L"3.0.1";
         },
-        10000));
+        velta_test::waitLimitMs(10000)));
     EXPECT_TRUE(filePeer.requestsTo("client/description.do").isEmpty());
     EXPECT_EQ(count(UiNotifyModule::Update), 0u);
 }

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <memory>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(WebViewPluginXvfbTest, PluginLoadedAfterTheStartSharesGlAndShowsThePage)
     // Most of the window is the page's colour once it is composed (the web
     // engine's first page, software-rendered, takes minutes on a loaded
     // machine; the entry's time limit is 300 s).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pagePixels(window) > 640 * 480 / 4 / 2; }, 240000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pagePixels(window) > 640 * 480 / 4 / 2; }, velta_test::waitLimitMs(240000)))
         << "page pixels: " << pagePixels(window);
     EXPECT_EQ(server.hits("/app"), 1);
     QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath(QStringLiteral("gallery"));

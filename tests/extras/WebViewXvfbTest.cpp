@@ -34,6 +34,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -71,14 +72,14 @@ protected:
     static bool waitLoaded(QWebEngineView* view)
     {
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        return loaded.wait(30000) && loaded.last().value(0).toBool();
+        return loaded.wait(velta_test::waitLimitMs(30000)) && loaded.last().value(0).toBool();
     }
 
     // The next row the panel takes; its close timer is stopped so the test
     // decides when it goes.
     static CDownloadItemWidget* nextRow(CBrowserDownLoadPanel* panel, int before)
     {
-        if (!QTest::qWaitFor([&] { return panel->rows().size() > before; }, 30000))
+        if (!QTest::qWaitFor([&] { return panel->rows().size() > before; }, velta_test::waitLimitMs(30000)))
             return nullptr;
         CDownloadItemWidget* row = panel->rows().at(before);
         row->closeTimer()->stop();
@@ -129,7 +130,7 @@ TEST_F(WebViewXvfbTest, ApplicationPageOpensOnceInTheCentreAndReloadsOnRequest)
 
     // The picture once the view is at its place and the display shows the
     // page there (its background).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapTo(&win, QPoint(0, 0)).x() >= 220; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapTo(&win, QPoint(0, 0)).x() >= 220; }, velta_test::waitLimitMs(10000)));
     QImage corner;
     EXPECT_TRUE(waitForScreen(QRect(view->mapToGlobal(QPoint(4, 4)), QSize(4, 4)),
         [](const QImage& pixels) { return nearColour(pixels.pixelColor(1, 1), QColor("#f4f8ff")); }, &corner))
@@ -184,7 +185,7 @@ TEST_F(WebViewXvfbTest, NewWindowOfAPageBecomesATabOfItsApplication)
     ASSERT_TRUE(browser.openPage(server.url("/opener"), "a7"));
     CWebTabs* tabs = browser.tabs("a7");
     ASSERT_NE(tabs, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->count() == 2 && server.hits("/child") == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->count() == 2 && server.hits("/child") == 1; }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(tabs->currentIndex(), 1);
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<QWebEngineView*>(top), nullptr) << "a view outside the browser";
@@ -207,7 +208,7 @@ TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
     view->page()->download(QUrl(server.url("/tool.sh")));
     CDownloadItemWidget* done = nextRow(panel, 0);
     ASSERT_NE(done, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !done->isDownloading(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done->isDownloading(); }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(done->statusText(), "任务完成");
     EXPECT_TRUE(done->offersFile());
     const QFileInfo file(done->filePath());
@@ -217,7 +218,7 @@ TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
     view->page()->download(QUrl(server.url("/gone.bin")));
     CDownloadItemWidget* cut = nextRow(panel, 1);
     ASSERT_NE(cut, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cut->isDownloading(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cut->isDownloading(); }, velta_test::waitLimitMs(30000)));
     EXPECT_TRUE(cut->statusText().startsWith("下载失败")) << cut->statusText().toStdString();
     EXPECT_FALSE(cut->offersFile());
 
@@ -234,7 +235,7 @@ TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
     held->findChildren<QPushButton*>().last()->click();
     EXPECT_FALSE(heldRow && heldRow->isOpen());
     EXPECT_EQ(panel->size(), QSize(300, 300));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldRow.isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldRow.isNull(); }, velta_test::waitLimitMs(10000)));
 
     // A download still running when the browser goes stops with it.
     QPointer<QWebEngineDownloadItem> running;
@@ -247,18 +248,18 @@ TEST_F(WebViewXvfbTest, DownloadsSayHowTheyEnded)
 
     // A finished row goes at the next check unless the cursor is over it.
     QCursor::setPos(done->mapToGlobal(done->rect().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, velta_test::waitLimitMs(10000)));
     done->onTimeout();
     EXPECT_TRUE(done->isOpen());
     QCursor::setPos(0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done->rect().contains(done->mapFromGlobal(QCursor::pos())); }, velta_test::waitLimitMs(10000)));
     done->onTimeout();
     EXPECT_EQ(panel->size(), QSize(300, 300));
 
     browser.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return running && running->state() == QWebEngineDownloadItem::DownloadCancelled;
-    }, 20000));
+    }, velta_test::waitLimitMs(20000)));
 }
 
 TEST_F(WebViewXvfbTest, AnnouncedBrowserWindowIsShownInsideTheHost)
@@ -266,7 +267,7 @@ TEST_F(WebViewXvfbTest, AnnouncedBrowserWindowIsShownInsideTheHost)
     CZUBrowserManager host(nullptr, runtime.filePath("browser"));
     host.resize(800, 500);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, velta_test::waitLimitMs(20000)));
     const QString channel = host.channel()->fullName();
     ASSERT_FALSE(channel.isEmpty());
 
@@ -277,16 +278,16 @@ TEST_F(WebViewXvfbTest, AnnouncedBrowserWindowIsShownInsideTheHost)
         ~Ender()
         {
             process.kill();
-            process.waitForFinished(20000);
+            process.waitForFinished(velta_test::waitLimitMs(20000));
         }
     } ender{standIn};
     standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     standIn.start(QStringLiteral(VELTA_BROWSER_STAND_IN), {channel, "ZUBrowser"});
-    ASSERT_TRUE(standIn.waitForStarted(20000));
+    ASSERT_TRUE(standIn.waitForStarted(velta_test::waitLimitMs(20000)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.canReadLine() || standIn.state() == QProcess::NotRunning; },
-        30000));
+        velta_test::waitLimitMs(30000)));
     ASSERT_TRUE(standIn.readLine().startsWith("ANNOUNCED"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.browserContainer() != nullptr; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.browserContainer() != nullptr; }, velta_test::waitLimitMs(30000)));
     QWidget* container = host.browserContainer();
     EXPECT_EQ(container->objectName(), "browserContainer");
     EXPECT_FALSE(host.startPage()->isVisibleTo(&host));
@@ -338,7 +339,7 @@ TEST_F(WebViewXvfbTest, ServerFileNamesStayInTheDownloadFolder)
         browser.view("a1")->page()->download(QUrl(server.url(QString::fromLatin1(path))));
         CDownloadItemWidget* row = nextRow(panel, index++);
         ASSERT_NE(row, nullptr) << c.offered.constData();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isDownloading(); }, 30000)) << c.offered.constData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isDownloading(); }, velta_test::waitLimitMs(30000))) << c.offered.constData();
         EXPECT_EQ(row->filePath(), QDir(downloads.path()).filePath(c.stored)) << c.offered.constData();
         EXPECT_TRUE(QFileInfo(row->filePath()).isFile()) << c.offered.constData();
         // The row shows a short name whole and cuts a long one (above 220
@@ -368,7 +369,7 @@ TEST_F(WebViewXvfbTest, PageConsoleLinesNameNoAddressDetails)
     browser.resize(800, 500);
     browser.show();
     ASSERT_TRUE(browser.openPage(server.url("/chatty") + "?t=SECRET77&m=DEVICE88", "c1"));
-    const bool seen = QTest::qWaitFor([&] { return lines.join('\n').contains("here"); }, 30000);
+    const bool seen = QTest::qWaitFor([&] { return lines.join('\n').contains("here"); }, velta_test::waitLimitMs(30000));
     qInstallMessageHandler(previous);
     ASSERT_TRUE(seen);
     const QString all = lines.join('\n');
@@ -382,7 +383,7 @@ TEST_F(WebViewXvfbTest, WindowLookupSkipsWindowsThatAreGone)
     target.setWindowTitle("ZUBrowserLookup");
     target.resize(200, 100);
     target.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target, velta_test::waitLimitMs(20000)));
     Display* display = QX11Info::display();
     const Window root = DefaultRootWindow(display);
     // A window that has gone since the window manager listed it.

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 
 #include <mutex>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(CloudDiskServiceTest, SignInAnsweredAfterLogoutKeepsNothing)
 {
     ASSERT_TRUE(peer.setConfig(QJsonObject{{"replies", QJsonObject{{"sign_in", QJsonObject{{"gate", "answer"}}}}}}));
     disk().accessToken(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.requests(QStringLiteral("sign_in")).isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.requests(QStringLiteral("sign_in")).isEmpty(); }, velta_test::waitLimitMs(30000)));
     data().reset(); // what a logout does to the account's state
     ASSERT_TRUE(peer.openGate(QStringLiteral("answer")));
     disk().stop();

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <thread>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(FileTransferTest, UploadSendsOneFileMessageWhoseReplyStoresIt)
     // The message service does not take the reply for one of its own.
     EXPECT_TRUE(ui->of(UiNotifyModule::MessageAcked).empty());
     // The transfer bus delivers apart from the window bus.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(out.id).empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(out.id).empty(); }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(transfers->finished(out.id), std::vector<int>{200});
 }
 
@@ -131,7 +132,7 @@ TEST_F(FileTransferTest, ErrorReplyShowsThePromptAndStoresNothing)
     const QString path = makeFile("a.txt", "abc");
     CFileInfo out;
     sower.sendOfflineFile(L"u3", SessionUser, path.toStdWString(), SendMode::Normal, &out);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts().empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts().empty(); }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(prompts(), std::vector<std::wstring>{L"发送离线文件 \"a.txt \" 失败，请检查本地网络是否正常!"});
     EXPECT_TRUE(stored(L"u3").empty());
     EXPECT_FALSE(sower.hasFileTransfers());
@@ -146,9 +147,9 @@ TEST_F(FileTransferTest, UnreadableFileEndsAtOnceWithoutRequest)
                   SendMode::Normal, &out),
         L"");
     EXPECT_EQ(out.size, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(out.id).empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(out.id).empty(); }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(transfers->finished(out.id), std::vector<int>{-1});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts().empty(); }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(prompts(), std::vector<std::wstring>{L"\"missing.doc \"文件被占用，发送失败!"});
     EXPECT_FALSE(sower.hasFileTransfers());
     EXPECT_TRUE(filePeer.requestsTo("base/upload/add.do").isEmpty());
@@ -180,7 +181,7 @@ TEST_F(FileTransferTest, FinishStatusesGiveTheirPromptsOnceAndStoreNothing)
         const size_t before = ui->events.size();
         offline.onFinished(id, c.status, c.text);
         offline.onFinished(id, c.status, c.text); // no longer listed: nothing
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts(before).empty(); }, 10000)) << c.status;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts(before).empty(); }, velta_test::waitLimitMs(10000))) << c.status;
         EXPECT_EQ(prompts(before), std::vector<std::wstring>{c.prompt}) << c.status;
         EXPECT_FALSE(list().get(id, *std::make_unique<CFileInfo>()));
     }
@@ -246,7 +247,7 @@ TEST_F(FileTransferTest, CancelAllCancelsEachOnceInOrderBesideBusyThreads)
     for (std::thread& w : workers)
         w.join();
     EXPECT_TRUE(list().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts().size() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts().size() >= 3; }, velta_test::waitLimitMs(10000)));
     std::vector<std::wstring> expected{L"您已取消 \"A1.txt\" 文件的发送!", L"您已取消 \"A2.txt\" 文件的发送!",
         L"您已取消 \"A3.txt\" 文件的发送!"};
     std::vector<std::wstring> got = prompts();
@@ -298,7 +299,7 @@ TEST_F(FileTransferTest, TurnSettingsComeAfterEveryLogin)
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(waitSent("ICEURI", 1));
     EXPECT_FALSE(sent("ICEURI")[0].contains("data"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files().online().turnSettings().port == 3478; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files().online().turnSettings().port == 3478; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(files().online().turnSettings().ip, L"10.0.0.5");
     files().online().onResponse(QJsonObject{{"type", "ICEURI"}, {"action", "response"}, {"code", "0000"},
         {"data", QJsonObject{{"ip", "10.0.0.6"}}}});
@@ -321,7 +322,7 @@ TEST_F(FileTransferTest, NotOnlineReplyTurnsOnlyAnOnlineRecordOffline)
     CFileInfo now;
     ASSERT_TRUE(list().get(L"ONL", now));
     EXPECT_EQ(now.waiting, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !filePeer.requestsTo("base/upload/add.do").isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filePeer.requestsTo("base/upload/add.do").isEmpty(); }, velta_test::waitLimitMs(20000)));
 
     files().online().sendChange(record(L"OFF", L"c.txt", false, false, L"u2"));
     ASSERT_TRUE(waitSent("file", 2));
@@ -338,7 +339,7 @@ TEST_F(FileTransferTest, PushesActOnlyOnRecordsOfTheSamePeer)
     ASSERT_TRUE(pushFile("cancel", "P1", "u9", "pc1"));
     ASSERT_TRUE(pushFile("cancel", "P1", "u7", "pc2"));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::FileCancelled, UiNotifyResult::Succeeded));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sower.hasFileTransfers(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sower.hasFileTransfers(); }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(ui->of(UiNotifyModule::FileCancelled).size(), 1u);
     ASSERT_TRUE(waitStored(L"u7", 1));
     EXPECT_EQ(stored(L"u7")[0].attachment->text, L"对方已取消 \"a.txt\" 文件的发送!");
@@ -353,16 +354,16 @@ TEST_F(FileTransferTest, ConnectionLossFailsRunningUploadsAndTheirEndSendsNothin
     CFileInfo a, b;
     sower.sendOfflineFile(L"u2", SessionUser, makeFile("a", "aaaa").toStdWString(), SendMode::Normal, &a);
     sower.sendOfflineFile(L"u3", SessionUser, makeFile("b", "bbbb").toStdWString(), SendMode::Normal, &b);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/upload/add.do").size() >= 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/upload/add.do").size() >= 2; }, velta_test::waitLimitMs(20000)));
 
     ASSERT_TRUE(msgPeer.drop());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts().size() >= 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts().size() >= 2; }, velta_test::waitLimitMs(20000)));
     std::vector<std::wstring> got = prompts();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::wstring>{
                        L"发送 \"a \" 文件失败,您的网络已断开!", L"发送 \"b \" 文件失败,您的网络已断开!"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->finished(a.id) == std::vector<int>{4004}
-                                          && transfers->finished(b.id) == std::vector<int>{4004}; }, 10000));
+                                          && transfers->finished(b.id) == std::vector<int>{4004}; }, velta_test::waitLimitMs(10000)));
     EXPECT_FALSE(sower.hasFileTransfers());
     // A late success of either upload hands nothing to the send queue (a
     // request stays there until its reply or its time-out).

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QImage>
 #include <QTest>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
         // The window claims the name with an empty file before it starts.
         ASSERT_EQ(createNewFile(QString::fromStdWString(file.path)), 1);
         sower.downloadCloudFile(file);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(c.id).empty(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(c.id).empty(); }, velta_test::waitLimitMs(30000)));
         const int status = transfers->finished(c.id).front();
         CCloudFile stored;
         if (c.onServer) {
@@ -214,7 +215,7 @@ TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
     const QString upload = makeFile("plan.txt", "group plan");
     const std::wstring transferId = sower.uploadFile(std::wstring(), upload.toStdWString(), UploadKind::GroupShare, L"g1");
     ASSERT_FALSE(transferId.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(transferId).empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(transferId).empty(); }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(transfers->finished(transferId), std::vector<int>{200});
 }
 
@@ -236,7 +237,7 @@ TEST_F(GroupFilesServiceTest, AReceivedFileWithNowhereToGoEndsAsFailed)
     file->text = L"notes.txt";
     message.setAttachment(file);
     sower.downloadAttachment(message, std::wstring(), AttachmentPart::Full);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(L"M-FILE-1").empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(L"M-FILE-1").empty(); }, velta_test::waitLimitMs(30000)));
     const int status = transfers->finished(L"M-FILE-1").front();
     EXPECT_FALSE(status == 200 || status == 206) << status;
 }

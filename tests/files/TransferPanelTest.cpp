@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(TransferRow, SameStateTwiceEmitsOnceAndTheStateCrossesQueuedConnections)
     QObject::connect(&row, &CFileTransferItem::workStatusChanged, &receiver,
         [&](const QString&, CFileTransferItem::WorkStatus s) { got = s; }, Qt::QueuedConnection);
     row.setWorkStatus(CFileTransferItem::Finished);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return got == CFileTransferItem::Finished; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got == CFileTransferItem::Finished; }, velta_test::waitLimitMs(5000)));
     EXPECT_EQ(QMetaType::type("CFileTransferItem::WorkStatus") != QMetaType::UnknownType, true);
     // Finished: no status text, the dots stop.
     EXPECT_TRUE(row.statusLabel()->toolTip().isEmpty());

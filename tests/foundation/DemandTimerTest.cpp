@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ public:
     {
         bool reached = false;
         QMetaObject::invokeMethod(&timer, [&reached] { reached = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, velta_test::waitLimitMs(60000)));
     }
 
     DemandTimer timer;
@@ -70,7 +71,7 @@ TEST(DemandTimerTest, TheFirstWorkAfterAQuietSpellIsTakenAtOnceAndLeavesNoTimer)
     EXPECT_FALSE(work.timer.isRunning());
     std::thread worker([&work] { work.add(); });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.ticks == 1; }, 60000)) << "the tick waited for the interval";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.ticks == 1; }, velta_test::waitLimitMs(60000))) << "the tick waited for the interval";
     EXPECT_EQ(work.taken, 1);
     EXPECT_FALSE(work.timer.isRunning()) << "a timer runs with nothing queued";
 
@@ -79,7 +80,7 @@ TEST(DemandTimerTest, TheFirstWorkAfterAQuietSpellIsTakenAtOnceAndLeavesNoTimer)
     own.add();
     EXPECT_EQ(own.ticks, 0);
     EXPECT_TRUE(own.timer.isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return own.ticks == 1; }, 60000)) << "the tick waited for the interval";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.ticks == 1; }, velta_test::waitLimitMs(60000))) << "the tick waited for the interval";
     EXPECT_FALSE(own.timer.isRunning());
 }
 
@@ -87,7 +88,7 @@ TEST(DemandTimerTest, WorkWithinAnIntervalOfATickWaitsForTheNextTick)
 {
     Work work;
     work.add();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.ticks == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.ticks == 1; }, velta_test::waitLimitMs(60000)));
     // Right after that tick: the burst it may belong to is gathered for the
     // next one, an hour away, instead of waking the thread once each.
     std::thread worker([&work] {

@@ -2,6 +2,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -514,7 +515,7 @@ TEST_F(LogTest, AFileRemovedWhileOpenIsMadeAgain)
     QElapsedTimer waited;
     waited.start();
     int n = 0;
-    while (!readBytes(info).contains("t:again") && waited.elapsed() < 20000)
+    while (!readBytes(info).contains("t:again") && waited.elapsed() < velta_test::waitLimitMs(20000))
         writeLog(L"t", L"again" + std::to_wstring(++n));
     EXPECT_TRUE(readBytes(info).contains("t:again"));
 }

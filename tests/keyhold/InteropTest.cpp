@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "tests/support/WaitLimit.h"
 
 using namespace keyhold_test;
 
@@ -98,7 +99,7 @@ protected:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start("pkcs11-tool", QStringList{"--module", kSoftHsmModule, "--login", "--pin", kUserPin} + arguments);
-        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        const bool ok = process.waitForFinished(velta_test::waitLimitMs(60000)) && process.exitStatus() == QProcess::NormalExit
                         && process.exitCode() == 0;
         const QString output = QString::fromLocal8Bit(process.readAll());
         EXPECT_TRUE(ok) << output.toStdString();
@@ -183,7 +184,7 @@ protected:
     {
         QProcess process;
         process.start("openssl", {"x509", "-in", material().path(name + ".pem"), "-noout", "-modulus"});
-        process.waitForFinished(60000);
+        process.waitForFinished(velta_test::waitLimitMs(60000));
         return process.readAll().trimmed().split('=').value(1).toLower();
     }
 };

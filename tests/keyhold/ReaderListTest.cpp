@@ -14,6 +14,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start("pcscd", {"--foreground", "--config", configDir});
-        if (!process_.waitForStarted(5000)) {
+        if (!process_.waitForStarted(velta_test::waitLimitMs(5000))) {
             *error = "pcscd did not start: " + process_.errorString();
             return false;
         }
@@ -43,7 +44,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         uint32_t length = 0;
-        while (clock.elapsed() < 10000) {
+        while (clock.elapsed() < velta_test::waitLimitMs(10000)) {
             if (listLength(&length) != kNoService)
                 return true;
             if (process_.state() != QProcess::Running)
@@ -59,9 +60,9 @@ public:
             return;
         // A plain stop lets pcscd remove its socket and pid file.
         process_.terminate();
-        if (!process_.waitForFinished(10000)) {
+        if (!process_.waitForFinished(velta_test::waitLimitMs(10000))) {
             process_.kill();
-            process_.waitForFinished(5000);
+            process_.waitForFinished(velta_test::waitLimitMs(5000));
         }
     }
     ~Pcscd() { stop(); }

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include "tests/support/WaitLimit.h"
 
 namespace keyhold_test {
 
@@ -15,7 +16,7 @@ bool runProgram(const QString& program, const QStringList& arguments, QString* e
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(velta_test::waitLimitMs(60000)) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error != nullptr)
             *error = program + ": " + QString::fromLocal8Bit(process.readAll()) + process.errorString();
         return false;

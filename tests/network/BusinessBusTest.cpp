@@ -2,6 +2,7 @@
 #include "network/BusinessObserverManager.h"
 #include "network/MessageQueue.h"
 #include "network/MessageTimeOut.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ void drain(CBusinessObserverManager& bus, Journal& journal, size_t observers)
     const size_t before = markers(journal.snapshot());
     bus.post(QJsonObject(), BusinessNotifyKind::OtherState);
     std::unique_lock<std::mutex> lock(journal.mutex);
-    ASSERT_TRUE(journal.changed.wait_for(lock, std::chrono::seconds(10),
+    ASSERT_TRUE(journal.changed.wait_for(lock, velta_test::waitLimit(std::chrono::seconds(10)),
                                          [&] { return markers(journal.entries) >= before + observers; }));
 }
 

@@ -1,4 +1,5 @@
 #include "network/CThread.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +86,7 @@ private:
 template<typename Predicate>
 bool eventually(Predicate predicate)
 {
-    for (int i = 0; i < 20000; ++i) {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return predicate();
+    return velta_test::pollUntil(predicate, 20000);
 }
 
 } // namespace

@@ -39,13 +39,7 @@ qint64 folderBytes(const QString& path)
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return velta_test::pollUntil(done, timeoutMs);
 }
 
 // The ids the peer saw acknowledged.

@@ -3,6 +3,7 @@
 #include "network/LineSender.h"
 #include "network/MessageQueue.h"
 #include "network/MessageTimeOut.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,12 @@ public:
     bool waitForLines(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return lines.size() >= count; });
+        return changed.wait_for(lock, velta_test::waitLimit(10s), [&] { return lines.size() >= count; });
     }
     bool waitForWriting(int count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return writing >= count; });
+        return changed.wait_for(lock, velta_test::waitLimit(10s), [&] { return writing >= count; });
     }
     void setHold(bool value)
     {
@@ -108,7 +109,7 @@ public:
     bool waitForReplies(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return replies.size() >= count; });
+        return changed.wait_for(lock, velta_test::waitLimit(10s), [&] { return replies.size() >= count; });
     }
     // Waits until the dispatcher has handled everything posted so far.
     void drain(CBusinessObserverManager& bus)
@@ -120,7 +121,7 @@ public:
         }
         bus.post(QJsonObject(), BusinessNotifyKind::OtherState);
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, 10s, [&] { return markers > before; });
+        changed.wait_for(lock, velta_test::waitLimit(10s), [&] { return markers > before; });
     }
     size_t count()
     {
@@ -156,8 +157,7 @@ protected:
     void letWatchScan()
     {
         const int before = watch.scanCount();
-        for (int i = 0; i < 10000 && watch.scanCount() < before + 2 && watch.watchedCount() > 0; ++i)
-            std::this_thread::sleep_for(1ms);
+        velta_test::pollUntil([&] { return watch.scanCount() >= before + 2 || watch.watchedCount() == 0; }, 10000);
     }
 
     std::atomic<qint64> clockMs{1000};
@@ -221,8 +221,7 @@ TEST_F(QueueFixture, AnUnansweredRequestBecomesExactlyOneTimeOutReplyAfterTwenty
     EXPECT_TRUE(queue.findRequest(L"q1").isEmpty());
 
     // The watch thread ended with its last entry...
-    for (int i = 0; i < 10000 && watch.runningCount() > 0; ++i)
-        std::this_thread::sleep_for(1ms);
+    velta_test::pollUntil([&] { return watch.runningCount() == 0; }, 10000);
     EXPECT_EQ(watch.runningCount(), 0);
 
     // ...and a reply that arrives late still reaches the services once more,

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -25,13 +26,13 @@ std::string opensslDes(const std::string& input, const std::string& key, bool de
         args << "-d" << "-nopad"; // leaves the padding bytes, as ours does
     QProcess openssl;
     openssl.start("openssl", args);
-    if (!openssl.waitForStarted(10000))
+    if (!openssl.waitForStarted(velta_test::waitLimitMs(10000)))
         return "<openssl did not start>";
     openssl.write(input.data(), static_cast<qint64>(input.size()));
     if (decrypt)
         openssl.write("\n");
     openssl.closeWriteChannel();
-    openssl.waitForFinished(10000);
+    openssl.waitForFinished(velta_test::waitLimitMs(10000));
     if (openssl.exitCode() != 0)
         return "<openssl failed: " + openssl.readAllStandardError().toStdString() + ">";
     std::string output = openssl.readAllStandardOutput().toStdString();

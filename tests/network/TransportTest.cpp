@@ -1,6 +1,7 @@
 #include "tests/network/support/TransportFixture.h"
 
 #include "network/SessionCipher.h"
+#include "tests/support/WaitLimit.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -338,7 +339,7 @@ TEST_F(TransportFixture, ShuttingDownRightAfterAConnectEndsTheReader)
             early.connectServer(peer.host().toStdWString(), peer.port());
             early.shutdown();
         });
-        const bool ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        const bool ended = done.wait_for(velta_test::waitLimit(std::chrono::seconds(5))) == std::future_status::ready;
         if (!ended)
             peer.drop(); // frees the stuck reader, so the test can fail rather than hang
         done.wait();
@@ -356,8 +357,7 @@ TEST_F(TransportFixture, ADisconnectRightAfterAConnectIsNotLost)
         early.setIdleLinger(0); // the ended reader leaves at once
         early.connectServer(peer.host().toStdWString(), peer.port());
         early.disconnect();
-        for (int wait = 0; wait < 5000 && early.runningCount() > 0; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        velta_test::pollUntil([&] { return early.runningCount() == 0; }, 10000);
         ASSERT_EQ(early.runningCount(), 0) << "attempt " << i;
         EXPECT_FALSE(early.isConnected());
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(UiBusTest, AWorkersNotificationsReachEveryWindowOnTheGuiThreadInOrder)
     });
     worker.join();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.deliveries.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.deliveries.size() == 2; }, velta_test::waitLimitMs(5000)));
     for (const Window* w : {&a, &b}) {
         ASSERT_EQ(w->deliveries.size(), 2u);
         EXPECT_EQ(w->deliveries[0].module, UiNotifyModule::UserLoaded);
@@ -168,7 +169,7 @@ TEST(UiBusTest, AModalDialogInsideNotifyHoldsBackOnlyTheWindowThatOpenedIt)
         --depth;
     };
     manager.notify(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, L"", L"", nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.deliveries.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.deliveries.size() == 3; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(seenInside, (std::vector<std::string>{"first:42", "second:42", "second:18", "second:39"}));
     EXPECT_EQ(order, (std::vector<std::string>{"first:42", "second:42", "second:18", "second:39", "first:18",
                          "first:39"}));
@@ -216,7 +217,7 @@ TEST(UiBusTest, NestedDialogsAndAClosedWaitingWindowLoseAndRepeatNothing)
         runDialogUntil([&] { return plain.deliveries.size() >= 4; });
     };
     manager.notify(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, L"", L"", nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outer.deliveries.size() == 4 && inner.deliveries.size() == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outer.deliveries.size() == 4 && inner.deliveries.size() == 4; }, velta_test::waitLimitMs(10000)));
     for (const Window* w : {&outer, &inner, &plain}) {
         ASSERT_EQ(w->deliveries.size(), 4u);
         EXPECT_EQ(w->deliveries[0].module, UiNotifyModule::ClientConfig);
@@ -262,7 +263,7 @@ TEST(UiBusTest, TheTimerRunsOnlyWhileNotificationsWait)
         // Delivering while they post, as the GUI thread does.
         const size_t expected = static_cast<size_t>((burst + 1) * kPosters * kEach);
         const bool settled = QTest::qWaitFor(
-            [&] { return window.deliveries.size() == expected && !manager.deliveryDue(); }, 20000);
+            [&] { return window.deliveries.size() == expected && !manager.deliveryDue(); }, velta_test::waitLimitMs(20000));
         for (auto& poster : posters)
             poster.join();
         ASSERT_TRUE(settled) << "burst " << burst << ": " << window.deliveries.size() << " of " << expected
@@ -272,7 +273,7 @@ TEST(UiBusTest, TheTimerRunsOnlyWhileNotificationsWait)
     // One from the GUI thread itself arms it as well.
     manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"own", L"", nullptr);
     EXPECT_TRUE(manager.deliveryDue());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.deliveryDue(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.deliveryDue(); }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(window.deliveries.back().text, L"own");
 }
 
@@ -298,10 +299,10 @@ TEST(UiBusTest, ADialogLeftOpenWithNothingToDeliverWakesNoTimer)
         EXPECT_EQ(modal.deliveries.size(), 1u) << "called again inside its own call";
     };
     manager.notify(UiNotifyModule::ClientConfig, UiNotifyResult::Succeeded, L"", L"", nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.deliveries.size() == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.deliveries.size() == 2; }, velta_test::waitLimitMs(60000)));
     EXPECT_TRUE(idle) << "a timer ran with nothing to deliver";
     EXPECT_TRUE(late) << "the record posted while the dialog was open did not arrive";
     EXPECT_TRUE(idleAgain) << "the timer went on after the record was delivered";
     EXPECT_EQ(modal.deliveries[1].text2, L"late");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.deliveryDue(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.deliveryDue(); }, velta_test::waitLimitMs(10000)));
 }

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void runInsidePrivateSession()
         lookup.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
                                                      QStringLiteral("velta-test"), QStringLiteral("user"),
                                                      QStringLiteral("alice")});
-        ASSERT_TRUE(lookup.waitForFinished(20000));
+        ASSERT_TRUE(lookup.waitForFinished(velta_test::waitLimitMs(20000)));
         EXPECT_EQ(QString::fromUtf8(lookup.readAllStandardOutput()).trimmed(), secret);
     }
 
@@ -142,10 +143,10 @@ TEST(KeychainSecretStore, StoresAndReadsThroughGnomeKeyring)
     child.start(QStringLiteral("dbus-run-session"),
                 {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
                  QCoreApplication::applicationFilePath()});
-    ASSERT_TRUE(child.waitForStarted(10000)) << "dbus-run-session did not start";
-    if (!child.waitForFinished(90000)) {
+    ASSERT_TRUE(child.waitForStarted(velta_test::waitLimitMs(10000))) << "dbus-run-session did not start";
+    if (!child.waitForFinished(velta_test::waitLimitMs(90000))) {
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(velta_test::waitLimitMs(5000));
         FAIL() << "the keyring session did not finish:\n" << child.readAll().constData();
     }
     const QByteArray output = child.readAll();

@@ -77,7 +77,7 @@ TEST(NetworkLocationBusTest, TheAddressGoesToTheFileManagerOverTheSessionBus)
     ASSERT_TRUE(location.create(QStringLiteral("李雷的微盘"), target, QString()));
     EXPECT_TRUE(location.open(QStringLiteral("李雷的微盘")));
     EXPECT_TRUE(location.openInside(QStringLiteral("李雷的微盘"), QStringLiteral("/文档/a.txt"), false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fileManager.calls().size() >= 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileManager.calls().size() >= 2; }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(fileManager.calls(),
         QStringList({QStringLiteral("ShowFolders|") + target,
             QStringLiteral("ShowItems|") + target + QStringLiteral("/%E6%96%87%E6%A1%A3/a.txt")}));
@@ -92,3 +92,4 @@ TEST(NetworkLocationBusTest, TheAddressGoesToTheFileManagerOverTheSessionBus)
 }
 
 #include "NetworkLocationBusTest.moc"
+#include "tests/support/WaitLimit.h"

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(WindowPlace, ANewWindowStepsOffTheProgramsWindowsItWouldCover)
     // and another program one a step further on.
     const ForeignWindow sameProgram(ownClass, QRect(centre, QSize(400, 300)));
     const ForeignWindow otherProgram("Otherprogram", QRect(centre + QPoint(32, 32), QSize(400, 300)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programWindowRects(ownClass).contains(QRect(centre, QSize(400, 300))); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programWindowRects(ownClass).contains(QRect(centre, QSize(400, 300))); }, velta_test::waitLimitMs(10000)))
         << "the other client's window is not seen";
     EXPECT_FALSE(programWindowRects(ownClass).contains(QRect(centre + QPoint(32, 32), QSize(400, 300))));
     centerWindow(first.get());
@@ -92,10 +93,10 @@ TEST(WindowPlace, ANewWindowStepsOffTheProgramsWindowsItWouldCover)
 
     // A window of this process shown there: the next steps further.
     first->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get(), 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get(), velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return programWindowRects(ownClass).contains(QRect(centre + QPoint(32, 32), QSize(400, 300)));
-    }, 10000));
+    }, velta_test::waitLimitMs(10000)));
     // Placing a shown window again does not step it off itself.
     centerWindow(first.get());
     EXPECT_EQ(first->pos(), centre + QPoint(32, 32));

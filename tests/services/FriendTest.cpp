@@ -14,6 +14,7 @@
 #include "model/store/LocalDatabase.h"
 #include "model/store/SqlStatement.h"
 #include "services/BusFriend.h"
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
         QJsonObject envelope{{"type", type}, {"action", "request"}, {"id", id}};
         if (!payload.isUndefined())
             envelope.insert("data", payload);
-        return msgPeer.push(envelope) && QTest::qWaitFor([&] { return ackedIds().contains(id); }, 10000);
+        return msgPeer.push(envelope) && QTest::qWaitFor([&] { return ackedIds().contains(id); }, velta_test::waitLimitMs(10000));
     }
     // Waits until the dispatcher has handled everything sent so far: a
     // "circle" round trip behind it.
@@ -57,7 +58,7 @@ protected:
         sower.requestCircle();
         const size_t posted = ui->of(UiNotifyModule::CircleCounters).size();
         ASSERT_TRUE(waitSent("circle", before + 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > posted; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > posted; }, velta_test::waitLimitMs(10000)));
     }
 };
 
@@ -83,7 +84,7 @@ TEST_F(FriendTest, ListIsRebuiltInOneGoAndItsMd5SavedAfterwards)
     // A new md5 without a list: every relation goes, the users stay.
     ASSERT_TRUE(msgPeer.reply("listFriend", ok(QJsonObject{{"md5", "f2"}})));
     friends().listFriend(L"f1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::FriendsLoaded).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::FriendsLoaded).size() == 2; }, velta_test::waitLimitMs(10000)));
     EXPECT_TRUE(friendIds().empty());
     EXPECT_EQ(std::dynamic_pointer_cast<CDataList>(ui->of(UiNotifyModule::FriendsLoaded).back().payload)->size(), 0u);
     CUser kept;
@@ -117,7 +118,7 @@ TEST_F(FriendTest, RequestsAreKeptPerUserAndAcceptingRefreshesTheList)
     second.insert("status", 0);
     ASSERT_TRUE(push("addFriend", first));
     ASSERT_TRUE(push("addFriend", second));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::FriendRequest).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::FriendRequest).size() == 2; }, velta_test::waitLimitMs(10000)));
     const UiEvent e = ui->of(UiNotifyModule::FriendRequest).back();
     EXPECT_EQ(e.text, L"u9");
     CHello hello;
@@ -209,7 +210,7 @@ TEST_F(FriendTest, RemovingAndBeingRemovedDropOnlyTheRelation)
 
     // The other side removed u8; then someone accepted: both ask for the list.
     ASSERT_TRUE(push("removeFriend", QJsonObject{{"userId", "u8"}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return friendIds().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return friendIds().empty(); }, velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(waitSent("listFriend", 3));
     ASSERT_TRUE(ui->waitFor([](const UiEvent& ev) { return ev.module == UiNotifyModule::FriendRemoved && ev.text == L"u8"; }));
     ASSERT_TRUE(push("acceptFriend", QJsonObject{{"userId", "u5"}}));
@@ -283,7 +284,7 @@ TEST_F(FriendTest, CircleCountersFollowPushesAndKeepThemOnARefusedReply)
     ASSERT_TRUE(push("circleNews", QJsonObject()));
     ASSERT_TRUE(push("circleMyNews", QJsonObject{{"unread", 5}}));
     ASSERT_TRUE(push("circleMyMessage", QJsonObject{{"unread", 2}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posts() >= before + 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts() >= before + 3; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(counters().update, 1);
     EXPECT_EQ(counters().news, 5);
     EXPECT_EQ(counters().message, 2);
@@ -296,7 +297,7 @@ TEST_F(FriendTest, CircleCountersFollowPushesAndKeepThemOnARefusedReply)
     ASSERT_TRUE(waitSent("circle", asked + 1));
     before = posts();
     ASSERT_TRUE(push("circleMyNews", QJsonObject{{"unread", 6}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posts() >= before + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts() >= before + 1; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(posts(), before + 1);
     EXPECT_EQ(counters().update, 1);
     EXPECT_EQ(counters().news, 6);

@@ -18,6 +18,7 @@
 #include "services/BusSearchGroupMember.h"
 
 #include <functional>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ protected:
         QJsonObject envelope{{"type", type}, {"action", "request"}, {"id", id}};
         if (!payload.isUndefined())
             envelope.insert("data", payload);
-        return msgPeer.push(envelope) && QTest::qWaitFor([&] { return ackedIds().contains(id); }, 10000);
+        return msgPeer.push(envelope) && QTest::qWaitFor([&] { return ackedIds().contains(id); }, velta_test::waitLimitMs(10000));
     }
     // A reply pushed by hand (to a held request, or to one the client never
     // sent).
@@ -166,7 +167,7 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedGroupsAndSavesItsMd5AfterStoring)
         ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("g2", "Two"), groupJson("g1", "One")}}}), 1));
     groups().listGroup(L"L0");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupRemoved).size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupRemoved).size() == 2; }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:1", L"g2:0"}));
     // Both unlisted groups leave, with the one conversation that was listed.
     std::vector<std::wstring> removed;
@@ -539,7 +540,7 @@ TEST_F(GroupTest, NoticeTextsNameEveryoneAsPushedAndTheUserAsYou)
         QJsonObject payload = c.data;
         payload.insert("id", id); // the notice id of member pushes
         ASSERT_TRUE(push(c.type, payload, id));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText(L"g1", id.toStdWString()) != L"(none)"; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText(L"g1", id.toStdWString()) != L"(none)"; }, velta_test::waitLimitMs(10000)));
         EXPECT_EQ(noticeText(L"g1", id.toStdWString()), c.text) << c.type.toStdString() << " " << n;
     }
     CMessage notice;
@@ -616,7 +617,7 @@ TEST_F(GroupTest, ARemovalOfTheUserLetsTheGroupGoAndOneOfOthersAsksForIt)
             QJsonObject{{"groupId", "g1"}, {"id", id}, {"time", 9000.0}, {"userId", "u2"}, {"userName", "Bob"},
                 {"names", "Carol"}, {"members", c.members}},
             "e" + id));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText(L"g1", id.toStdWString()) != L"(none)"; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText(L"g1", id.toStdWString()) != L"(none)"; }, velta_test::waitLimitMs(10000)));
         if (c.gone) {
             ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, 10000, from));
             EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"g1");
@@ -829,7 +830,7 @@ TEST_F(GroupTest, LocalMemberSearchMatchesPinyinAndServerSearchKeepsOnlyTheNewes
         const size_t before = ui->of(UiNotifyModule::GroupMemberSearch).size();
         memberSearch().search(L"g1", key);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() > before; }, 10000));
+            [&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() > before; }, velta_test::waitLimitMs(10000)));
         e = ui->of(UiNotifyModule::GroupMemberSearch).back();
         EXPECT_EQ(e.text2, key);
         const auto found = payloadOf<CDataList>(e);
@@ -856,7 +857,7 @@ TEST_F(GroupTest, LocalMemberSearchMatchesPinyinAndServerSearchKeepsOnlyTheNewes
     ASSERT_TRUE(answer("searchGroupUser", first, ok(QJsonObject{{"list", QJsonArray{person("x1", "Axe")}}})));
     ASSERT_TRUE(answer("searchGroupUser", second,
         ok(QJsonObject{{"list", QJsonArray{person("x2", "Abby"), person("x3", "Abe")}}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() > local; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() > local; }, velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(handledSoFar());
     ASSERT_EQ(ui->of(UiNotifyModule::GroupMemberSearch).size(), local + 1);
     e = ui->of(UiNotifyModule::GroupMemberSearch).back();
@@ -873,7 +874,7 @@ TEST_F(GroupTest, LocalMemberSearchMatchesPinyinAndServerSearchKeepsOnlyTheNewes
     ASSERT_TRUE(waitSent("searchGroupUser", 3));
     ASSERT_TRUE(answer("searchGroupUser", sent("searchGroupUser")[2].value("id").toString(),
         ok(QJsonObject{{"list", QJsonArray()}})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() == local + 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupMemberSearch).size() == local + 2; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(payloadOf<CDataList>(ui->of(UiNotifyModule::GroupMemberSearch).back())->size(), 0u);
     memberSearch().search(L"gs", L"zzz");
     ASSERT_TRUE(waitSent("searchGroupUser", 4));

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ protected:
     // Once a pull is held by the server, shutting down does not wait for it.
     void expectShutdownDoesNotWaitForThePull(int readyBefore)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pulls().isEmpty(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pulls().isEmpty(); }, velta_test::waitLimitMs(30000)));
         QElapsedTimer timer;
         timer.start();
         sower.shutdown();
@@ -207,7 +208,7 @@ TEST_F(HistorySyncTest, AFailingPullIsRetriedOverNewLoginsWithGrowingPausesUntil
     messages().requestLastContacts(0);
 
     // Each failure drops the connection and the next login pulls again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 4; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 4; }, velta_test::waitLimitMs(30000)));
     EXPECT_TRUE(msgPeer.waitForConnections(4, 30000));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, 10000, from));
     EXPECT_EQ(ui->of(UiNotifyModule::LastContactsLoaded).back().text2, L"同步消息错误，服务忙");
@@ -279,7 +280,7 @@ TEST_F(HistorySyncTest, APageRefusedForWantOfDiskSpaceIsToldOnceAsAFullDisk)
 
     // Refused, and tried again over a new login: the first try's tip, had
     // there been one, came before it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 2; }, velta_test::waitLimitMs(30000)));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::StoreNotice, UiNotifyResult::Failed, 10000, from));
     EXPECT_TRUE(stored(L"u7").empty());
 
@@ -310,7 +311,7 @@ TEST(PullRetryPauseTest, ReschedulingReplacesTheCallAndShutdownDropsIt)
     std::atomic<int> ran{0};
     pause.schedule(120000, [&] { ran += 100; });
     pause.schedule(1, [&] { ran += 1; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load() != 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load() != 0; }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(ran.load(), 1);
     EXPECT_FALSE(pause.isPending());
 
@@ -547,7 +548,7 @@ TEST_F(HistorySyncTest, PushesBeforeThePullOnANewConnectionDoNotMoveItsStart)
     sower.facade()->login->setReconnectIntervalMs(20);
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1000; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1000; }, velta_test::waitLimitMs(10000)));
 
     // The server's history: what went into the dropped connection (N1, N2)
     // and what the new one pushes before answering "listLastContact" (P1, P2).
@@ -612,11 +613,11 @@ TEST_P(CatchUpPointTest, MovesOnlyOverWhatIsStored)
     sower.facade()->login->setReconnectIntervalMs(20);
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1000; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1000; }, velta_test::waitLimitMs(10000)));
     QStringList expected{"N1", "N2", "OLD-1", "P1", "P2"};
     if (c.earlierGap) {
         ASSERT_TRUE(pushMessage(textFrom("E1", "u7", "e1", 3000)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 3000; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 3000; }, velta_test::waitLimitMs(10000)));
         ASSERT_TRUE(data().updateContinuity(L"u7", L"E1", false));
         data().recentSessions().setLastTime(1000);
         expected << "E1";
@@ -676,7 +677,7 @@ TEST_P(CatchUpPointTest, MovesOnlyOverWhatIsStored)
         EXPECT_EQ(data().recentSessions().lastTime(), 1000);
         ASSERT_TRUE(waitSent("ready", 2, 30000));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 9000; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 9000; }, velta_test::waitLimitMs(30000)))
         << data().recentSessions().lastTime();
 
     const QList<QJsonObject> asked = pulls();

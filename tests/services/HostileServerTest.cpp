@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <set>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -113,16 +114,16 @@ TEST_F(HostileServerTest, ReconnectDuringABurstLosesNoneAndStoresNoneTwice)
     ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "burst"}, {"count", count}, {"envelope", envelope},
         {"prefix", "B"}, {"outbox", true}}));
     // Cut the connection while the client is still working through it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"u20").size() >= 50; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"u20").size() >= 50; }, velta_test::waitLimitMs(20000)));
     ASSERT_TRUE(msgPeer.drop());
     ASSERT_TRUE(msgPeer.waitForConnections(2, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"u20").size() >= static_cast<size_t>(count); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"u20").size() >= static_cast<size_t>(count); }, velta_test::waitLimitMs(60000)))
         << stored(L"u20").size();
     QJsonObject outbox;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         msgPeer.command(QJsonObject{{"cmd", "outbox"}}, &outbox);
         return outbox.value("pending").toInt() == 0;
-    }, 30000));
+    }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(outbox.value("acked").toInt(), count);
     const std::vector<CMessage> rows = stored(L"u20");
     std::set<std::wstring> ids;

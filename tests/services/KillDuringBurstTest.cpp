@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <set>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST_F(KillDuringBurstTest, EveryAcknowledgedMessageIsStoredAfterTheRestart)
     QProcess client;
     client.start(QStringLiteral(VELTA_SERVICE_CLIENT),
         {root.path(), QString::number(filePeer.port()), filePeer.caFile()});
-    ASSERT_TRUE(client.waitForStarted(10000));
+    ASSERT_TRUE(client.waitForStarted(velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(waitSent("ready", 1, 30000));
 
     const int count = 1000;
@@ -31,9 +32,9 @@ TEST_F(KillDuringBurstTest, EveryAcknowledgedMessageIsStoredAfterTheRestart)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         msgPeer.command(QJsonObject{{"cmd", "outbox"}}, &outbox);
         return outbox.value("acked").toInt() >= 200;
-    }, 30000));
+    }, velta_test::waitLimitMs(30000)));
     client.kill(); // SIGKILL
-    ASSERT_TRUE(client.waitForFinished(10000));
+    ASSERT_TRUE(client.waitForFinished(velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "outbox"}, {"ids", true}}, &outbox));
     std::set<QString> acked;
     for (const QJsonValue& id : outbox.value("ackedIds").toArray())

@@ -24,6 +24,7 @@
 #include <set>
 
 #include <sqlite3.h>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -94,13 +95,13 @@ TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInO
         {"envelope", QJsonObject{{"type", "message"}, {"action", "request"},
                          {"data", textFrom("x", "u20", "burst", 1700000000000)}}}};
     ASSERT_TRUE(msgPeer.command(burst));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= static_cast<size_t>(count); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= static_cast<size_t>(count); }, velta_test::waitLimitMs(60000)))
         << receivedIds(from).size();
     // The same burst again (a server that re-delivers), then one more
     // message: the repeats are neither stored, counted nor announced twice.
     ASSERT_TRUE(msgPeer.command(burst));
     ASSERT_TRUE(pushMessage(textFrom("after", "u21", "next", 1700000009000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() > static_cast<size_t>(count); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() > static_cast<size_t>(count); }, velta_test::waitLimitMs(60000)));
 
     std::vector<std::wstring> expected;
     for (int i = 0; i < count; ++i)
@@ -129,7 +130,7 @@ TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInO
                && storedEntryOf("u21").value("unread").toInt() == 1
                && QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble()
                       == 1700000009000.0;
-    }, 30000)) << data().selectSessions().left(300).toStdString();
+    }, velta_test::waitLimitMs(30000))) << data().selectSessions().left(300).toStdString();
 }
 
 TEST_F(MessageReceiveTest, ARunOfPushesIsStoredBeforeTheReadMarkBehindIt)
@@ -146,7 +147,7 @@ TEST_F(MessageReceiveTest, ARunOfPushesIsStoredBeforeTheReadMarkBehindIt)
         push(textFrom("R-3", "u30", "c", 1700000000003))};
     const size_t from = ui->events.size();
     sower.businessBus()->postAll(chunk, BusinessNotifyKind::Received);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= 3; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= 3; }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(modulesIn({UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived,
                             UiNotifyModule::SessionsChanged}, from),
         (std::vector<int>{UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived, UiNotifyModule::SessionAdded,
@@ -184,7 +185,7 @@ TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
     EXPECT_EQ(stored(L"u22").size(), 2u);
     // Once the hole is filled (after the message is announced).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1700000000300; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1700000000300; }, velta_test::waitLimitMs(30000)))
         << data().recentSessions().lastTime();
 }
 
@@ -269,7 +270,7 @@ TEST_F(MessageReceiveTest, WithoutAnAccountDatabaseAPushedImageStillFetchesItsPi
     const size_t from = ui->events.size();
     ASSERT_TRUE(pushMessage(image));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, 10000, from));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !filePeer.requestsTo("base/download.do").isEmpty(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filePeer.requestsTo("base/download.do").isEmpty(); }, velta_test::waitLimitMs(30000)));
 }
 
 TEST_F(MessageReceiveTest, PositionMapPictureComesOnlyFromTheConfiguredService)
@@ -315,7 +316,7 @@ TEST_F(MessageReceiveTest, PositionMapPictureComesOnlyFromTheConfiguredService)
             EXPECT_FALSE(QFile::exists(picture));
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(picture); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(picture); }, velta_test::waitLimitMs(30000)));
         EXPECT_EQ(QImage(picture).size(), QSize(256, 128));
     }
     // One request only, of the configured service, with the position twice.
@@ -402,7 +403,7 @@ TEST_F(MessageReceiveTest, EveryKindIsStoredBothWays)
         EXPECT_EQ(entryOf(conversation).unread, c.unread);
     }
     // The image, position and video asked for their pictures.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/download.do").size() >= 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filePeer.requestsTo("base/download.do").size() >= 2; }, velta_test::waitLimitMs(5000)));
 }
 
 TEST_F(MessageReceiveTest, AFileDownloadTriedAgainRecordsWhereTheSecondTryWrote)
@@ -423,7 +424,7 @@ TEST_F(MessageReceiveTest, AFileDownloadTriedAgainRecordsWhereTheSecondTryWrote)
                                                                             QJsonObject{{"status", 500}}}}}}));
     const QString first = root.filePath("first.pdf");
     transfers.downloadAttachment(received, first.toStdWString(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.transferState(received.id) == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.transferState(received.id) == 1; }, velta_test::waitLimitMs(60000)));
     CMessage row;
     ASSERT_TRUE(this->data().getMessage(L"u2", received.id, SessionUser, row));
     EXPECT_NE(QString::fromStdWString(row.attachment->attachPath), first);
@@ -431,12 +432,12 @@ TEST_F(MessageReceiveTest, AFileDownloadTriedAgainRecordsWhereTheSecondTryWrote)
     ASSERT_TRUE(setAskReplies(QJsonObject()));
     const QString second = root.filePath("second.pdf");
     transfers.downloadAttachment(received, second.toStdWString(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.transferState(received.id) == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfers.transferState(received.id) == 0; }, velta_test::waitLimitMs(30000)));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         CMessage now;
         return this->data().getMessage(L"u2", received.id, SessionUser, now) && now.attachment
                && QString::fromStdWString(now.attachment->attachPath) == second;
-    }, 5000));
+    }, velta_test::waitLimitMs(5000)));
     QFile file(second);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("content"));
@@ -522,7 +523,7 @@ TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
     EXPECT_EQ(notice->recallText, L"说错了");
     EXPECT_EQ(entryOf(L"u5").top, 1);
     EXPECT_EQ(entryOf(L"u5").disturb, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 200; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 200; }, velta_test::waitLimitMs(5000)));
 }
 
 TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesTheRecalledRow)
@@ -537,7 +538,7 @@ TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesTheRecalledRow)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const std::vector<CMessage> rows = stored(L"u6");
         return rows.size() == 1 && rows[0].id == L"N-9";
-    }, 10000));
+    }, velta_test::waitLimitMs(10000)));
 }
 
 TEST_F(MessageReceiveTest, QuickRepliesSyncSetAndFail)
@@ -550,7 +551,7 @@ TEST_F(MessageReceiveTest, QuickRepliesSyncSetAndFail)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         data().loadQuickReplies(record);
         return record.md5 == L"m-1";
-    }, 10000));
+    }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(record.values, (QStringList{"好的", "马上到", "", "谢谢"}));
     EXPECT_TRUE(ui->of(UiNotifyModule::QuickReplies).empty());
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(MessageSendTest, TextIsSentAcknowledgedRenamedAndConfirmed)
     EXPECT_EQ(rows[0].isLocal, 0);
     EXPECT_EQ(rows[0].time, kServerTime);
     // The last time moves right after the notification is posted.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == kServerTime; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == kServerTime; }, velta_test::waitLimitMs(5000)));
     EXPECT_EQ(messages().pendingCount(), 0u);
     // The conversation was announced when the message was stored.
     EXPECT_FALSE(ui->of(UiNotifyModule::SessionAdded).empty());

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ TEST_F(OrganisationTest, TreeIsStoredAndAnnouncedUnlessItsMd5IsTheOneAskedWith)
     // Without "children" only the department's own row changes.
     ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "m-2"))));
     structure().listUser(L"c1", L"d1", 1, L"m-1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::StructureLoaded).size() > before; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"d1").md5 == L"m-2"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::StructureLoaded).size() > before; }, velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"d1").md5 == L"m-2"; }, velta_test::waitLimitMs(10000)));
     d1 = stored(L"d1");
     EXPECT_EQ(d1.children.size(), 1u);
     EXPECT_EQ(d1.users.size(), 1u);
@@ -154,7 +155,7 @@ TEST_F(OrganisationTest, FailedTreeReplyAndDepartmentPushChangeNothing)
     structure().listUser(L"c1", L"c1", 1, L"x");
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "modDepartment"}, {"action", "request"}, {"id", "pd1"},
         {"data", department("c1", "", "m-push", QJsonArray{member("u9", "Z")})}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pd1"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pd1"); }, velta_test::waitLimitMs(10000)));
     ASSERT_TRUE(handledSoFar());
     EXPECT_TRUE(ui->of(UiNotifyModule::StructureLoaded).empty());
     EXPECT_TRUE(stored(L"c1").users.empty());
@@ -205,8 +206,8 @@ TEST_F(OrganisationTest, RepliesThatQueueUpAreStoredTogetherAndAnnouncedInOrder)
         holding = false;
     }
     released.notify_all();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::StructureLoaded).size() >= 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return looked().size() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::StructureLoaded).size() >= 3; }, velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked().size() >= 3; }, velta_test::waitLimitMs(10000)));
 
     // Nothing was written while more replies waited; all of it at the last.
     EXPECT_EQ(looked(), (std::vector<bool>{false, false, true}));
@@ -334,7 +335,7 @@ TEST_F(OrganisationTest, CircleCountersFollowTheReplyAndThePushes)
     };
     const size_t beforeClear = ui->of(UiNotifyModule::CircleCounters).size();
     sower.clearCircleUnread();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > beforeClear; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::CircleCounters).size() > beforeClear; }, velta_test::waitLimitMs(10000)));
     const Step steps[] = {
         {"circleNews", QJsonValue::Undefined, true, 1, 0, 0},
         {"circleMyNews", QJsonObject{{"unread", 7}}, true, 1, 7, 0},
@@ -353,13 +354,13 @@ TEST_F(OrganisationTest, CircleCountersFollowTheReplyAndThePushes)
         if (!step.data.isUndefined())
             push.insert("data", step.data);
         ASSERT_TRUE(msgPeer.push(push));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pc" + QString::number(n)); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains("pc" + QString::number(n)); }, velta_test::waitLimitMs(10000)));
         const auto reached = [&] {
             c = data().circleMessage();
             return ui->of(UiNotifyModule::CircleCounters).size() >= expected && c.update == step.update
                 && c.news == step.news && c.message == step.message;
         };
-        EXPECT_TRUE(QTest::qWaitFor(reached, 10000)) << n << ": " << c.update << c.news << c.message;
+        EXPECT_TRUE(QTest::qWaitFor(reached, velta_test::waitLimitMs(10000))) << n << ": " << c.update << c.news << c.message;
         EXPECT_EQ(ui->of(UiNotifyModule::CircleCounters).size(), expected) << n;
     }
     const auto last = std::dynamic_pointer_cast<CCircleMessage>(ui->of(UiNotifyModule::CircleCounters).back().payload);

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QUrl>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ protected:
         const std::wstring marker = L"gmark" + std::to_wstring(++n);
         storeGroup(marker, {L"nobody1", L"nobody2"});
         request(marker, AvatarKind::Group);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(marker).empty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(marker).empty(); }, velta_test::waitLimitMs(20000)));
     }
     QStringList headRequests()
     {
@@ -319,7 +320,7 @@ TEST_F(PhotoTest, RepeatedRequestsAreMergedWhileQueuedUnderWayOrAskedFor)
     ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "getUser"}, {"reply", QJsonValue()}}));
 
     request(L"ub", AvatarKind::User);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return headRequests().size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headRequests().size() == 1; }, velta_test::waitLimitMs(20000)));
     for (int i = 0; i < 10; ++i) {
         request(L"ub", AvatarKind::User); // under way
         request(L"uc", AvatarKind::User); // queued
@@ -332,9 +333,9 @@ TEST_F(PhotoTest, RepeatedRequestsAreMergedWhileQueuedUnderWayOrAskedFor)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         CUser user;
         return data().getUser(L"ub", user) && user.headImg == L"v2";
-    }, 20000));
+    }, velta_test::waitLimitMs(20000)));
     ASSERT_TRUE(filePeer.openGate("ub"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return headRequests().count("ub") == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headRequests().count("ub") == 2; }, velta_test::waitLimitMs(20000)));
     drainWorker();
     QStringList heads = headRequests();
     heads.sort();
@@ -354,7 +355,7 @@ TEST_F(PhotoTest, RepeatedRequestsAreMergedWhileQueuedUnderWayOrAskedFor)
     ASSERT_TRUE(filePeer.putFile("ux", jpeg(kGreen)));
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "getUser"}, {"action", "response"}, {"id", asked.value("id")},
         {"code", "0000"}, {"msg", ""}, {"data", QJsonObject{{"userId", "ux"}, {"name", "X"}, {"headImg", "v1"}, {"md5", "m-ux"}}}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"ux").empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"ux").empty(); }, velta_test::waitLimitMs(20000)));
     request(L"ux", AvatarKind::User);
     drainWorker();
     EXPECT_EQ(headRequests().count("ux"), 1);
@@ -371,7 +372,7 @@ TEST_F(PhotoTest, AnIdThatIsNoPlainIdIsEncodedInTheAddressAndNeverAFileName)
     ASSERT_TRUE(filePeer.putFile("o..xys1", jpeg(kBlue))); // the peer's own name for it
     storeUser(id, L"", L"");
     request(id, AvatarKind::User);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(id).empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(id).empty(); }, velta_test::waitLimitMs(20000)));
     const QJsonObject asked = filePeer.requestsTo("base/head.do").back();
     EXPECT_EQ(asked.value("query").toObject().value("userId").toString(), QString::fromStdWString(id));
     EXPECT_EQ(asked.value("query").toObject().value("s").toString(), "0");
@@ -396,7 +397,7 @@ TEST_F(PhotoTest, ModHeadMakesTheNextTaskFetchAndOverwriteThePicture)
 
     ASSERT_TRUE(msgPeer.push(QJsonObject{{"type", "modHead"}, {"action", "request"}, {"id", "mh1"},
         {"data", QJsonObject{{"userId", "u5"}, {"headImg", "v2"}}}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"u5").empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"u5").empty(); }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(headRequests(), QStringList{"u5"});
     EXPECT_EQ(headImg2(L"u5"), L"v2");
     QImage now;
@@ -451,7 +452,7 @@ TEST_F(PhotoTest, GroupPicturesAreComposedFromTheFirstFourHeads)
     storeGroup(L"g9", {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6", L"h7", L"h8", L"h9"});
     const CPhoto first = request(L"g9", AvatarKind::Group);
     EXPECT_EQ(first.path, defaultPath("group_blue"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"g9").empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"g9").empty(); }, velta_test::waitLimitMs(20000)));
     const auto photo = std::dynamic_pointer_cast<CPhoto>(headImages(L"g9").back().payload);
     EXPECT_EQ(photo->path, photoFile("g9.jpg").toStdWString());
     QImage saved;
@@ -465,7 +466,7 @@ TEST_F(PhotoTest, GroupPicturesAreComposedFromTheFirstFourHeads)
     // One head: the default group picture saved as the group's file.
     storeGroup(L"g1", {L"h1"});
     request(L"g1", AvatarKind::Group);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"g1").empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"g1").empty(); }, velta_test::waitLimitMs(20000)));
     QImage single;
     ASSERT_TRUE(single.load(photoFile("g1.jpg")));
     EXPECT_EQ(single.size(), QSize(90, 90));
@@ -489,7 +490,7 @@ TEST_F(PhotoTest, GroupPicturesAreComposedFromTheFirstFourHeads)
     ASSERT_TRUE(filePeer.putFile("h4", jpeg(kYellow)));
     const size_t before = headImages(L"g9").size();
     request(L"h4", AvatarKind::User);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return headImages(L"g9").size() > before; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headImages(L"g9").size() > before; }, velta_test::waitLimitMs(20000)));
     ASSERT_TRUE(saved.load(photoFile("g9.jpg")));
     keepForLooking(saved, "service_nine_after");
     expectProbes(saved, {{80, 80, kYellow}}, 30, "g9 after");
@@ -521,7 +522,7 @@ TEST_F(PhotoTest, ApplicationIconsAreFetchedOnceOverHttpsOnly)
     EXPECT_EQ(request(L"app1", AvatarKind::App).path, defaultPath("app"));
     EXPECT_EQ(request(L"app2", AvatarKind::App).path, defaultPath("app"));
     EXPECT_EQ(request(L"app3", AvatarKind::App).path, defaultPath("app"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"app1").empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headImages(L"app1").empty(); }, velta_test::waitLimitMs(20000)));
     drainWorker();
     EXPECT_EQ(std::dynamic_pointer_cast<CPhoto>(headImages(L"app1").back().payload)->path,
         photoFile("abc123.jpg").toStdWString());

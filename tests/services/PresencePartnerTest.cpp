@@ -9,6 +9,7 @@
 #include "model/User.h"
 #include "services/BusPartner.h"
 #include "services/BusState.h"
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         const QString id = "ps" + QString::number(++n);
         const size_t before = ui->of(UiNotifyModule::PresenceChanged).size();
         return msgPeer.push(QJsonObject{{"type", "status"}, {"action", "request"}, {"id", id}, {"data", data}})
-            && QTest::qWaitFor([&] { return ui->of(UiNotifyModule::PresenceChanged).size() > before; }, 10000);
+            && QTest::qWaitFor([&] { return ui->of(UiNotifyModule::PresenceChanged).size() > before; }, velta_test::waitLimitMs(10000));
     }
     // The stored time of the user, or -1 when the user is not online.
     qint64 storedTime(const std::wstring& id)
@@ -110,7 +111,7 @@ TEST_F(PresencePartnerTest, OnlineListIsFoldedAndHidingThePaneEmptiesTheStoreAtO
     // An empty list still posts; an error or a list that is no array posts nothing.
     ASSERT_TRUE(msgPeer.reply("listOnline", ok(QJsonObject{{"list", QJsonArray()}})));
     sower.facade()->state->listOnline();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::PresenceLoaded).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::PresenceLoaded).size() == 2; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(lastList(UiNotifyModule::PresenceLoaded)->size(), 0u);
     ASSERT_TRUE(msgPeer.reply("listOnline", ok(QJsonObject{{"list", "u1"}})));
     sower.facade()->state->listOnline();
@@ -153,7 +154,7 @@ TEST_F(PresencePartnerTest, PartnerOrganisationsAndTheirUsers)
     // An empty list posts; no list at all, or an error, posts nothing.
     ASSERT_TRUE(msgPeer.reply("socialCorp", ok(QJsonObject{{"list", QJsonArray()}})));
     sower.facade()->partner->socialCorp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::PartnerCorpsLoaded).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::PartnerCorpsLoaded).size() == 2; }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(lastList(UiNotifyModule::PartnerCorpsLoaded)->size(), 0u);
     ASSERT_TRUE(msgPeer.reply("socialCorp", ok(QJsonObject())));
     sower.facade()->partner->socialCorp();

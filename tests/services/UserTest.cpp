@@ -11,6 +11,7 @@
 #include "network/Communication.h"
 #include "network/http/HttpClient.h"
 #include "services/BusUser.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QThread>
 #include <QUrlQuery>
@@ -251,7 +252,7 @@ TEST_F(UserTest, OnlyTheLatestSearchReportsAndAnEmptyKeyReportsNothing)
         if (key == "ab") {
             abEntered = true;
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait_for(lock, std::chrono::seconds(10), [&] { return abcAsked; });
+            changed.wait_for(lock, velta_test::waitLimit(std::chrono::seconds(10)), [&] { return abcAsked; });
         }
         CHttpClient client;
         const int status = client.get(url, reply);

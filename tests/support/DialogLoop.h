@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/WaitLimit.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -19,7 +21,7 @@ inline bool runDialogUntil(const std::function<bool()>& closed, int limitMs = 30
     bool met = false;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         met = closed();
-        if (met || open.elapsed() > limitMs)
+        if (met || open.elapsed() > velta_test::waitLimitMs(limitMs))
             dialog.quit();
     });
     poll.start(10);

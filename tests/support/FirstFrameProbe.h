@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include "tests/support/WaitLimit.h"
 
 class FirstFrameProbe : public QObject
 {
@@ -18,14 +19,14 @@ public:
     explicit FirstFrameProbe(QWidget* window) : m_window(window)
     {
         window->winId();
-        static_cast<void>(QTest::qWaitFor([window] { return !window->windowHandle()->isExposed(); }, 20000));
+        static_cast<void>(QTest::qWaitFor([window] { return !window->windowHandle()->isExposed(); }, velta_test::waitLimitMs(20000)));
         window->windowHandle()->installEventFilter(this);
     }
     // The opacity at the exposure, once it came; below nought when none
     // came in time.
     qreal seen() const
     {
-        static_cast<void>(QTest::qWaitFor([this] { return m_seen >= 0; }, 20000));
+        static_cast<void>(QTest::qWaitFor([this] { return m_seen >= 0; }, velta_test::waitLimitMs(20000)));
         return m_seen;
     }
 

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/WaitLimit.h"
 
 // Another local user of the machine, for tests that play a second person on
 // a shared computer: made with useradd (no home, no login shell) when the
@@ -35,11 +36,11 @@ public:
             add.setProcessChannelMode(QProcess::MergedChannels);
             add.start(QStringLiteral("useradd"), {QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
                                                      QStringLiteral("/usr/sbin/nologin"), name});
-            if (!add.waitForStarted(10000)) {
+            if (!add.waitForStarted(velta_test::waitLimitMs(10000))) {
                 m_reason = QStringLiteral("useradd cannot be run");
                 return;
             }
-            add.waitForFinished(30000);
+            add.waitForFinished(velta_test::waitLimitMs(30000));
             printed = QString::fromLocal8Bit(add.readAll());
             if (add.exitStatus() == QProcess::NormalExit && add.exitCode() == 0) {
                 m_name = name;
@@ -61,7 +62,7 @@ public:
         for (int attempt = 0; attempt < 20; ++attempt) {
             QProcess del;
             del.start(QStringLiteral("userdel"), {m_name});
-            del.waitForFinished(30000);
+            del.waitForFinished(velta_test::waitLimitMs(30000));
             if (del.exitStatus() == QProcess::NormalExit && del.exitCode() != 10)
                 return;
         }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include "tests/support/WaitLimit.h"
 
 class PeerProcess
 {
@@ -36,7 +37,7 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
         m_process->start(python(), QStringList{script} + args);
-        if (!m_process->waitForStarted(5000)) {
+        if (!m_process->waitForStarted(velta_test::waitLimitMs(5000))) {
             m_error = QStringLiteral("peer did not start: ") + m_process->errorString();
             return 0;
         }
@@ -68,9 +69,9 @@ public:
     {
         if (m_process && m_process->state() != QProcess::NotRunning) {
             m_process->terminate();
-            if (!m_process->waitForFinished(3000)) {
+            if (!m_process->waitForFinished(velta_test::waitLimitMs(3000))) {
                 m_process->kill();
-                m_process->waitForFinished(3000);
+                m_process->waitForFinished(velta_test::waitLimitMs(3000));
             }
         }
     }
@@ -78,7 +79,7 @@ public:
     {
         if (m_process && m_process->state() != QProcess::NotRunning) {
             m_process->kill();
-            m_process->waitForFinished(3000);
+            m_process->waitForFinished(velta_test::waitLimitMs(3000));
         }
     }
 

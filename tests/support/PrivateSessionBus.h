@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include "tests/support/WaitLimit.h"
 
 // A session bus daemon of a test's own, its socket in a folder of its own.
 // start() answers the bus's address (empty when it did not start); end()
@@ -23,7 +24,7 @@ public:
         m_daemon.start(QStringLiteral("dbus-daemon"),
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                 QStringLiteral("--address=unix:dir=") + m_folder.path()});
-        if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
+        if (!m_daemon.waitForStarted(velta_test::waitLimitMs(10000)) || !m_daemon.waitForReadyRead(velta_test::waitLimitMs(10000)))
             return QByteArray();
         return m_daemon.readLine().trimmed();
     }
@@ -33,7 +34,7 @@ public:
         if (m_daemon.state() == QProcess::NotRunning)
             return QString();
         m_daemon.terminate();
-        if (!m_daemon.waitForFinished(10000)) {
+        if (!m_daemon.waitForFinished(velta_test::waitLimitMs(10000))) {
             m_daemon.kill();
             m_daemon.waitForFinished();
             return QStringLiteral("the bus daemon did not end on SIGTERM");

@@ -14,6 +14,9 @@
 #define VELTA_TEST_UNDER_ASAN 1
 #endif
 
+#include <chrono>
+#include <thread>
+
 namespace velta_test {
 
 #ifdef VELTA_TEST_UNDER_ASAN
@@ -25,6 +28,27 @@ constexpr int kWaitScale = 1;
 constexpr int waitLimitMs(int ms)
 {
     return ms * kWaitScale;
+}
+
+// The same for a std::chrono limit.
+template <typename Rep, typename Period>
+constexpr std::chrono::duration<Rep, Period> waitLimit(std::chrono::duration<Rep, Period> limit)
+{
+    return limit * kWaitScale;
+}
+
+// Polls the condition until it holds or the limit (scaled as above) has
+// passed, for code with no Qt event loop to wait in; whether it holds.
+template <typename Condition>
+bool pollUntil(Condition condition, int limitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitLimitMs(limitMs));
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace velta_test

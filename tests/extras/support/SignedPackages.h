@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
+#include "tests/support/WaitLimit.h"
 
 namespace signed_packages {
 
@@ -20,7 +21,7 @@ inline bool run(const QString& program, const QStringList& args, QString* output
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForStarted(30000) || !p.waitForFinished(120000))
+    if (!p.waitForStarted(velta_test::waitLimitMs(30000)) || !p.waitForFinished(velta_test::waitLimitMs(120000)))
         return false;
     const QString out = QString::fromUtf8(p.readAll());
     if (output)

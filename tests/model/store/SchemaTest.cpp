@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         if (!cli.isEmpty()) {
             QProcess process;
             process.start(cli, { dbPath(), QStringLiteral(".schema") });
-            if (process.waitForFinished(30000) && process.exitCode() == 0)
+            if (process.waitForFinished(velta_test::waitLimitMs(30000)) && process.exitCode() == 0)
                 return QString::fromUtf8(process.readAllStandardOutput());
         }
         // Without the shell: the same statements straight from the schema.

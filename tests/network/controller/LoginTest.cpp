@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <set>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -578,8 +579,8 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
     QProcess holder;
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     holder.start(QStringLiteral(VELTA_GUARD_HOLDER), {root.path(), key});
-    ASSERT_TRUE(holder.waitForStarted(10000));
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForStarted(velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(holder.waitForReadyRead(velta_test::waitLimitMs(10000)));
     ASSERT_EQ(holder.readLine().trimmed(), "HELD");
 
     sower.login(L"alice", kPassword.toStdWString(), false);
@@ -611,12 +612,12 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
     // here another holder, of another key, whose number the file is made
     // to name in place of the dead one's.
     holder.kill();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(holder.waitForFinished(velta_test::waitLimitMs(10000)));
     QProcess sameProgram;
     sameProgram.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sameProgram.start(QStringLiteral(VELTA_GUARD_HOLDER), {root.path(), key + QStringLiteral("-other")});
-    ASSERT_TRUE(sameProgram.waitForStarted(10000));
-    ASSERT_TRUE(sameProgram.waitForReadyRead(10000));
+    ASSERT_TRUE(sameProgram.waitForStarted(velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(sameProgram.waitForReadyRead(velta_test::waitLimitMs(10000)));
     ASSERT_EQ(sameProgram.readLine().trimmed(), "HELD");
     {
         QFile stale(login().guard().lockPath(key));
@@ -632,7 +633,7 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
     ASSERT_TRUE(waitForLoggedIn(before));
     EXPECT_TRUE(login().guard().isHeld());
     sameProgram.kill();
-    sameProgram.waitForFinished(10000);
+    sameProgram.waitForFinished(velta_test::waitLimitMs(10000));
 }
 
 } // namespace

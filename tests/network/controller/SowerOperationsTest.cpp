@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -420,7 +421,7 @@ TEST_F(SowerTest, HistoryRequestsAreServedInOrderAndHonourTheirAnchor)
     ASSERT_TRUE(sower.queueHistoryRequest(L"app-1", L"a11", SessionAppRemind));
     // Kind 0 goes to the message service with the anchor.
     ASSERT_TRUE(sower.queueHistoryRequest(L"peer", L"p12", SessionUser));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::HistoryPage).size() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::HistoryPage).size() >= 3; }, velta_test::waitLimitMs(10000)));
 
     const std::vector<UiEvent> pages = ui->of(UiNotifyModule::HistoryPage);
     ASSERT_EQ(pages.size(), 3u);
@@ -440,18 +441,18 @@ TEST_F(SowerTest, HistoryRequestsAreServedInOrderAndHonourTheirAnchor)
     for (const std::wstring& id : peerPage)
         EXPECT_NE(id, L"p12");
     // One worker served them all and ended with the queue.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sower.runningCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sower.runningCount() == 0; }, velta_test::waitLimitMs(5000)));
 
     // A conversation without stored messages of kind 3 gets an empty page.
     ASSERT_TRUE(sower.queueHistoryRequest(L"app-empty", L"", SessionAppRemind));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::HistoryPage).size() >= 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::HistoryPage).size() >= 4; }, velta_test::waitLimitMs(10000)));
     EXPECT_TRUE(idsOf(ui->of(UiNotifyModule::HistoryPage)[3].payload.get()).empty());
 
     // Searches run on the same worker and answer on the UI bus with the
     // keyword as second text; no hit is an empty success.
     ASSERT_TRUE(sower.searchMessages(L"peer", SessionUser, L"text p1", 20));
     ASSERT_TRUE(sower.searchMessages(L"peer", SessionUser, L"absent", 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::MessageSearch).size() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::MessageSearch).size() >= 2; }, velta_test::waitLimitMs(10000)));
     const std::vector<UiEvent> searches = ui->of(UiNotifyModule::MessageSearch);
     EXPECT_EQ(searches[0].text, L"peer");
     EXPECT_EQ(searches[0].text2, L"text p1");

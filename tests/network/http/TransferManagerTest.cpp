@@ -7,6 +7,7 @@
 #include "network/http/ZUHttpTransfer.h"
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/http/support/TransferManagerFixture.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ TEST_F(TransferManager, StatesOfUnknownQueuedDoneAndFailedTasks)
     manager.addDownload(nullptr, L"bad", L"missing", local("bad"));
     ASSERT_TRUE(owner.waitFinished(1));
     // The owner-less task still runs and gets its state.
-    for (int i = 0; i < 300 && manager.taskState(L"bad") == TransferRunning; ++i)
-        std::this_thread::sleep_for(10ms);
+    velta_test::pollUntil([&] { return manager.taskState(L"bad") != TransferRunning; }, 30000);
     EXPECT_EQ(manager.taskState(L"good"), TransferSucceeded);
     EXPECT_EQ(manager.taskState(L"bad"), TransferFailed);
     EXPECT_EQ(downloadsOf("missing"), 5);
@@ -127,7 +127,7 @@ TEST_F(TransferManager, AnOwnerSeesTheOutcomeAndMayAddTheIdAgainFromItsHandler)
     retrying.path = local("again");
     ASSERT_TRUE(manager.addDownload(&retrying, L"again", L"again", retrying.path));
     std::unique_lock<std::mutex> g(retrying.lock);
-    ASSERT_TRUE(retrying.changed.wait_for(g, 20s, [&] { return retrying.states.size() == 2; }));
+    ASSERT_TRUE(retrying.changed.wait_for(g, velta_test::waitLimit(20s), [&] { return retrying.states.size() == 2; }));
     EXPECT_EQ(retrying.states, std::vector<int>({TransferSucceeded, TransferSucceeded}));
     EXPECT_EQ(retrying.added, std::vector<bool>({true, false}));
     EXPECT_EQ(downloadsOf("again"), 2);

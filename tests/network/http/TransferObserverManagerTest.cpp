@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <thread>
+#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(TransferBus, WorkerPostsReachObserversOnTheGuiThreadInOrder)
     });
     worker.join();
     EXPECT_TRUE(a.log.isEmpty()); // nothing before the next tick
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.log.size() >= 4; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.log.size() >= 4; }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(a.log, QStringList({"t1 progress 10", "t1 progress 20", "t1 text F1", "t1 finished 200"}));
     EXPECT_TRUE(a.onGuiThread);
     EXPECT_EQ(b.statuses, QList<int>({200}));
@@ -123,7 +124,7 @@ TEST(TransferBus, NestedEventLoopCausesNoNestedDelivery)
         --depth;
     };
     bus.postProgress(L"z", 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.log.size() >= 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.log.size() >= 2; }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(modal.log, QStringList({"z progress 1", "z progress 99"}));
 }
@@ -149,7 +150,7 @@ TEST(TransferBus, TheTimerRunsOnlyWhileRecordsWait)
     for (int round = 0; round < 3; ++round) {
         std::thread worker([&bus, round] { bus.postProgress(L"t", round); });
         worker.join();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.log.size() == round + 1 && !bus.deliveryDue(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.log.size() == round + 1 && !bus.deliveryDue(); }, velta_test::waitLimitMs(20000)))
             << recorder.log.size() << (bus.deliveryDue() ? ", timer running" : ", timer idle");
     }
     EXPECT_EQ(recorder.log.back(), QStringLiteral("t progress 2"));
@@ -176,7 +177,7 @@ TEST(TransferBus, AModalHandlerHoldsBackOnlyItsOwnWindow)
         EXPECT_EQ(modal.log.size(), 1) << "called again inside its own handler";
     };
     bus.postProgress(L"m", 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.log.size() == 3; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.log.size() == 3; }, velta_test::waitLimitMs(60000)));
     EXPECT_TRUE(reached) << other.log.join(QStringLiteral(", ")).toStdString();
     const QStringList expected{"m progress 1", "m progress 50", "m finished 200"};
     EXPECT_EQ(other.log, expected);

@@ -45,7 +45,7 @@ bool MessagingPeer::start(int timeoutMs)
         args << QStringLiteral("--script") << m_script;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(pythonPath(), args);
-    if (!m_process.waitForStarted(timeoutMs)) {
+    if (!m_process.waitForStarted(velta_test::waitLimitMs(timeoutMs))) {
         m_error = QStringLiteral("cannot start the peer: ") + m_process.errorString();
         return false;
     }
@@ -64,9 +64,9 @@ void MessagingPeer::stop()
         return;
     m_process.write("{\"cmd\":\"quit\"}\n");
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
+    if (!m_process.waitForFinished(velta_test::waitLimitMs(5000))) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(velta_test::waitLimitMs(5000));
     }
 }
 
@@ -97,7 +97,7 @@ bool MessagingPeer::command(const QJsonObject& cmd, QJsonObject* answer, int tim
     if (m_process.state() != QProcess::Running)
         return false;
     m_process.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + '\n');
-    m_process.waitForBytesWritten(timeoutMs);
+    m_process.waitForBytesWritten(velta_test::waitLimitMs(timeoutMs));
     QByteArray line;
     if (!readLine(line, timeoutMs)) {
         m_error = QStringLiteral("no answer to ") + cmd.value(QLatin1String("cmd")).toString();

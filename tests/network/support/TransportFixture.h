@@ -87,7 +87,7 @@ public:
     bool waitUntil(const std::function<bool(const std::vector<Event>&)>& predicate, int timeoutMs = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return predicate(m_events); });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(velta_test::waitLimitMs(timeoutMs)), [&] { return predicate(m_events); });
     }
     bool waitForState(int kind, int timeoutMs = 10000)
     {

@@ -114,7 +114,7 @@ public:
     // Waits until the writer has written at least count lines.
     bool waitForLines(size_t count, int timeoutMs = 5000)
     {
-        return QTest::qWaitFor([&] { return lines().size() >= count; }, timeoutMs);
+        return QTest::qWaitFor([&] { return lines().size() >= count; }, velta_test::waitLimitMs(timeoutMs));
     }
     void clear()
     {

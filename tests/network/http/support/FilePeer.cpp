@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSaveFile>
+#include "tests/support/WaitLimit.h"
 
 FilePeer::FilePeer(bool plain)
     : m_plain(plain)
@@ -123,7 +124,7 @@ QString FilePeer::referenceDigest(const QString& path)
 {
     QProcess process;
     process.start(python(), {scriptPath(), QStringLiteral("--digest"), path});
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(velta_test::waitLimitMs(60000)))
         return {};
     return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
@@ -132,7 +133,7 @@ QString FilePeer::makeForeignCa(const QString& folder)
 {
     QProcess process;
     process.start(python(), {scriptPath(), QStringLiteral("--make-ca"), folder});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(velta_test::waitLimitMs(30000)) || process.exitCode() != 0)
         return {};
     return QDir(folder).filePath(QStringLiteral("ca.pem"));
 }

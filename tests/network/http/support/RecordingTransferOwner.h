@@ -3,6 +3,7 @@
 // lets a test wait for them.
 
 #include "network/http/IZUHttpTransfer.h"
+#include "tests/support/WaitLimit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -35,7 +36,7 @@ public:
     bool waitFinished(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(30))
     {
         std::unique_lock<std::mutex> g(lock);
-        return changed.wait_for(g, limit, [&] {
+        return changed.wait_for(g, velta_test::waitLimit(limit), [&] {
             std::size_t n = 0;
             for (const auto& entry : finished)
                 n += entry.second.size();
@@ -45,7 +46,7 @@ public:
     bool waitProgress(const std::wstring& id)
     {
         std::unique_lock<std::mutex> g(lock);
-        return changed.wait_for(g, std::chrono::seconds(30), [&] { return progress.count(id) && progress[id] > 0; });
+        return changed.wait_for(g, velta_test::waitLimit(std::chrono::seconds(30)), [&] { return progress.count(id) && progress[id] > 0; });
     }
     std::vector<int> statuses(const std::wstring& id)
     {
