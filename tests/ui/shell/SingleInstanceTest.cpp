@@ -100,7 +100,9 @@ protected:
         return false;
     }
 
-    QTemporaryDir runtime;
+    // A short name: the channel's socket path below it may not pass 107
+    // bytes, and the temporary folder may itself lie deep (a test's own).
+    QTemporaryDir runtime{QDir::tempPath() + QStringLiteral("/si-XXXXXX")};
     std::map<QProcess*, QString> m_seen;
 };
 
