@@ -811,7 +811,8 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
 // demo1 adds 刘敏 and 陈静 to a group while 刘敏's client (a third one) is
 // closed: the server keeps the invitation for 刘敏, who finds it at the next
 // login naming exactly the two people added, with the group's conversation in
-// the list; demo2, online, is told the same invitation from its side.
+// the list; demo2, online, is told the same invitation from its side, and
+// demo1 has it too, once, as it has the group's creation ("你邀请 …").
 TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
 {
     const QString name = QStringLiteral("季度复盘组");
@@ -834,6 +835,22 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
         [&](const QString& listing) { return listing.contains(QStringLiteral("line: ") + toDemo2); }, &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_invited.png"))), QString());
+
+    // The actor's own client is told as well.
+    const auto noticesOf = [&](E2eClient& client, const QString& text) {
+        int count = 0;
+        for (const E2eClient::Row& row : client.rows())
+            count += row.message.contains(text) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(stored(toDemo2)); }, 60000)) << demo1->dumpRows().toStdString();
+    EXPECT_EQ(noticesOf(*demo1, stored(toDemo2)), 1) << demo1->dumpRows().toStdString();
+    EXPECT_EQ(noticesOf(*demo1, QStringLiteral("你邀请 ")), 1) << demo1->dumpRows().toStdString();
+    ASSERT_EQ(demo1->run(QStringLiteral("open %1 1").arg(groupId)), QString());
+    EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo1_invited.txt")),
+        [&](const QString& listing) { return listing.contains(QStringLiteral("line: ") + toDemo2); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo1_invited.png"))), QString());
 
     // 刘敏 logs in: the kept invitation names 刘敏 as "你" and 陈静, nobody else.
     ASSERT_EQ(demo3.startToMainWindow(QStringLiteral("liu.min"), QStringLiteral("velta004")).toStdString(), "");

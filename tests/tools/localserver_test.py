@@ -66,7 +66,8 @@ class LocalServerTest(unittest.TestCase):
     # Tests that watch the server make its key material itself.
     MAKES_ITS_OWN_MATERIAL = {"test_the_certificate_is_checked_and_the_ca_is_kept_across_restarts"}
     # Tests that steer the server through its test control (testcontrol.py).
-    CONTROLLED = {"test_changes_kept_for_the_absent_reach_them_before_any_made_during_their_login"}
+    CONTROLLED = {"test_changes_kept_for_the_absent_reach_them_before_any_made_during_their_login",
+                  "test_what_a_login_held_waits_for_the_next_login_when_the_client_leaves_before_the_reply"}
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="localserver-test-")
@@ -417,6 +418,8 @@ class LocalServerTest(unittest.TestCase):
         a = self.client("demo1", "demo1pass")
         b = self.client("demo2", "demo2pass")
         group = a.request("createGroup", {"name": "发布小组", "userIds": "u015,u003,u022"})["data"]["groupId"]
+        # The creator's own connection is told too: its notice reads "你邀请 …".
+        self.assertEqual(a.push_of("createGroup", groupId=group)["data"]["userId"], "u014")
         cases = [
             # (request, user ids, members the notice names after the actor)
             ("addGroupMember", "u016", [("u016", "林秀英")]),
@@ -431,6 +434,8 @@ class LocalServerTest(unittest.TestCase):
                 self.assertEqual([(m["userId"], m["name"]) for m in notice["members"]], [("u014", "朱明")] + named)
                 self.assertEqual(notice["names"], "、".join(name for _, name in named))
                 self.assertEqual((notice["userId"], notice["userName"]), ("u014", "朱明"))
+                # The actor's own connection has the same notice.
+                self.assertEqual(a.push_of(request, groupId=group)["data"], notice)
 
     def test_the_owner_and_an_administrator_have_their_own_rights_and_a_refusal_says_why(self):
         owner = self.client("demo1", "demo1pass")  # 朱明, owner of g-launch
@@ -514,6 +519,35 @@ class LocalServerTest(unittest.TestCase):
         b.wait(lambda: "addGroupMember" in of_group())
         # What was kept while away comes first: handled the other way round
         # the removal would leave demo2 out of a group it is in.
+        self.assertEqual(of_group(), ["createGroup", "removeGroupMember", "addGroupMember"])
+
+    def test_what_a_login_held_waits_for_the_next_login_when_the_client_leaves_before_the_reply(self):
+        a = self.client("demo1", "demo1pass")
+        group = a.request("createGroup", {"name": "断线组", "userIds": "u015,u022"})["data"]["groupId"]
+        # Kept while demo2 (u015) is away: its creation and its removal.
+        self.assertEqual(a.request("removeGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
+        self.control({"cmd": "holdLogin", "gate": True})
+        b = self.client()
+        b.handshake()
+        b.send({"action": "request", "id": "q-login", "type": "login",
+                "data": {"mac": "mac-1", "deviceName": "t", "deviceType": "pc-windows", "ip": "127.0.0.1",
+                         "os": "linux", "loginId": "demo2", "password": "demo2pass", "version": "3.0.7.1"}})
+        deadline = time.monotonic() + REPLY_LIMIT
+        while self.control({"cmd": "unacked", "user": "u015"})["connections"] == 0:
+            self.assertLess(time.monotonic(), deadline, "the login never made the connection demo2's")
+        # Invited back while the reply is held (the push waits on the
+        # connection); then the client goes before the reply comes.
+        self.assertEqual(a.request("addGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
+        b.close()
+        self.control({"cmd": "holdLogin", "gate": False})
+        deadline = time.monotonic() + REPLY_LIMIT
+        while self.control({"cmd": "unacked", "user": "u015"})["connections"] != 0:
+            self.assertLess(time.monotonic(), deadline, "the connection that left stayed demo2's")
+        # The next login has all three, in order.
+        again = self.client("demo2", "demo2pass")
+        def of_group():
+            return [p["type"] for p in again.pushes if p["data"].get("groupId") == group]
+        again.wait(lambda: "addGroupMember" in of_group())
         self.assertEqual(of_group(), ["createGroup", "removeGroupMember", "addGroupMember"])
 
     def test_login_reply_names_the_web_services_and_the_help_server(self):

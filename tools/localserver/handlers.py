@@ -113,6 +113,12 @@ class Handlers:
         gate = self.login_gate
         if gate is not None:
             gate.wait(120)
+        if conn.peer_gone():
+            # Gone before its reply: nothing kept for the user is handed out,
+            # and what was held for this login waits for the next one.
+            self.server.end_login_unheard(
+                conn, user_id, lambda held: [self.state.keep_pushes([user_id], t, d) for t, d in held])
+            return None
         reply = self.state.user(user_id)
         # The web applications, the circle and the password page live under
         # appUrl; the cloud disk's REST service on the same HTTPS port.
@@ -381,12 +387,12 @@ class Handlers:
         return group
 
     def push_or_keep(self, user_ids, push_type, data, conn):
-        """Pushes a group's change to its members online (the asking
-        connection aside); those offline find it at their next login."""
+        """Pushes a group's change to its members online, the asking
+        connection too: the notice is the actor's as well ("你邀请 …");
+        those offline find it at their next login."""
         self.server.push_or_keep(
             user_ids, push_type, data,
-            lambda away: self.state.keep_pushes([u for u in away if u != conn.user_id], push_type, data),
-            except_conn=conn)
+            lambda away: self.state.keep_pushes([u for u in away if u != conn.user_id], push_type, data))
 
     def on_searchgroupuser(self, conn, data, request):
         group_id, _ = self.member_group(conn, data)

@@ -102,6 +102,22 @@ class Connection:
             for envelope in held:
                 self.send(envelope)
 
+    def take_held(self):
+        """The pushes held for the login, no longer held: [(type, data)]."""
+        with self.write_lock:
+            held, self.held = self.held or [], None
+        return [(envelope["type"], envelope["data"]) for envelope in held]
+
+    def peer_gone(self):
+        """Whether the client has closed its side (only while nothing else
+        reads the socket: the connection's own thread, inside a handler)."""
+        try:
+            return self.sock.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+        except BlockingIOError:
+            return False
+        except OSError:
+            return True
+
     def close(self):
         with self.write_lock:
             if self.closed:
@@ -278,6 +294,17 @@ class MessagingServer:
         with self.delivery_lock:
             conn.hold_pushes()
             conn.user_id = user_id
+
+    def end_login_unheard(self, conn, user_id, keep):
+        """The client left while its login's reply was held back: the
+        connection closes, and what was held for it is kept (keep, given
+        [(type, data)]) for the user's next login, unless another of the
+        user's connections is there to have had it."""
+        with self.delivery_lock:
+            conn.close()
+            held = conn.take_held()
+            if held and not self.online(user_id):
+                keep(held)
 
     def stop(self):
         try:
