@@ -432,7 +432,9 @@ void CAVPlayer::handleError(const QString& text)
 
 void CAVPlayer::showPlayError()
 {
-    CMessageBox::showMessage(QStringLiteral("提示"), QStringLiteral("播放错误"), this, true, false, true);
+    // The error comes from the media back end, not the user's click: told
+    // without a modal loop, so the player goes on receiving its events.
+    CMessageBox::showNotice(QStringLiteral("提示"), QStringLiteral("播放错误"), this);
 }
 
 void CAVPlayer::onSeekFinished(qint64 requested, qint64 reached)

@@ -122,8 +122,9 @@ void CAuthorizationWin::notify(int module, int subCode, const std::wstring& text
 void CAuthorizationWin::onRightsLoaded(const std::wstring& roleKey, CDataBase* payload)
 {
     if (roleKey == L"001") {
-        dialogs().showMessage(tr("提示"), tr("您没有对该文件夹的授权权限"), this, false, false, true, QString(),
-            QString());
+        // Told without a modal loop (this comes in a notification handler);
+        // the box has no parent, as the window closes at once.
+        dialogs().showNotice(tr("提示"), tr("您没有对该文件夹的授权权限"), nullptr);
         close();
         return;
     }
@@ -310,7 +311,7 @@ void CAuthorizationWin::onCommitAnswer(bool ok, const std::wstring& error)
     // through carry their rights and are not added twice by the next OK.
     m_pendingDelete.clear();
     if (!m_commitError.isEmpty())
-        dialogs().showMessage(tr("提示"), m_commitError, this, false, false, true, QString(), QString());
+        dialogs().showNotice(tr("提示"), m_commitError, this);
     setLoadState(Idle);
     for (int role = 0; role < 3; ++role)
         m_loaded.insert(list(role), false);

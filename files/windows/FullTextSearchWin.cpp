@@ -114,9 +114,10 @@ void CFullTextSearchWin::onFailure(const std::wstring& title, const std::wstring
         list->setSeeMoreState(CFullTextSearchList::Hidden);
         // Further pages only after a new search.
         m_noMore = true;
+        // Told from the window's notification handler: a box without a
+        // modal loop, so later notifications are not held until it closes.
         if (!error.empty())
-            (m_dialogs ? *m_dialogs : userDialogs())
-                .showMessage(QString::fromStdWString(title), message, this, false, false, true, QString(), QString());
+            (m_dialogs ? *m_dialogs : userDialogs()).showNotice(QString::fromStdWString(title), message, this);
         return;
     }
     showSearchState(Message, message);

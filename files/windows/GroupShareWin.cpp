@@ -185,11 +185,11 @@ void CGroupShareWin::notify(int module, int subCode, const std::wstring& text, c
             m_files.remove(id);
             return;
         }
-        // Refused: the row stays, and the user learns why.
+        // Refused: the row stays, and the user learns why (without a modal
+        // loop, which would hold this window's later notifications).
         if (item)
             item->setEnabled(true);
-        dialogs().showMessage(tr("删除文件"), QString::fromStdWString(text2), this, true, false, true, QString(),
-            QString());
+        dialogs().showNotice(tr("删除文件"), QString::fromStdWString(text2), this);
     }
 }
 

@@ -42,6 +42,17 @@ IUserDialogs* g_dialogs = nullptr;
 
 } // namespace
 
+void IUserDialogs::showNotice(const QString& title, const QString& text, QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+
 IUserDialogs& userDialogs()
 {
     return g_dialogs ? *g_dialogs : g_plainDialogs;

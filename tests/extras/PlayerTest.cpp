@@ -7,6 +7,9 @@
 #include "tests/extras/support/ExtrasWindowsEnvironment.h"
 #include "tests/extras/support/FakeMediaBackend.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/support/HeldBoxBreaker.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/RoundProgressBar.h"
 
 #include <QLabel>
@@ -205,6 +208,24 @@ TEST(Player, FirstPictureIsCapturedOnceWhenAsked)
     EXPECT_TRUE(p.window->firstPicture().isNull());
     emit p.engine->positionChanged(1200);
     EXPECT_EQ(p.engine->calls.count("capture"), 2);
+}
+
+// An error of the engine is told in a box that runs no modal loop: the
+// player goes on with the engine's next reports while the box is shown.
+TEST(Player, AnEngineErrorIsToldWithoutHoldingTheNextReports)
+{
+    Player p;
+    p.engine->durationMs = 3725000;
+    p.window->play("/v/long.mp4");
+    HeldBoxBreaker breaker;
+    emit p.engine->error(QStringLiteral("decoder failed"));
+    emit p.engine->positionChanged(3600000);
+    EXPECT_EQ(p.window->elapsedLabel()->text(), "1:00:00");
+    CMessageBox* told =
+        visibleTopLevel<CMessageBox>([](CMessageBox* box) { return box->textLabel()->fullText() == "播放错误"; });
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(breaker.broken(), 0) << "the box ran a modal loop";
+    told->onOkClick();
 }
 
 TEST(Player, MuteRemembersAndRestoresTheVolume)

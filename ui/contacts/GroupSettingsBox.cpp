@@ -96,6 +96,7 @@ void CGroupSettingsBox::applyOwnRole()
 {
     CUser self;
     windowControls().account().getCurrentUser(self);
+    m_selfId = self.id;
     m_role = m_group->memberRole(self.id);
     if (m_group->system)
         applyRoleLayout(SystemGroupLayout);
@@ -235,9 +236,15 @@ bool CGroupSettingsBox::confirmDelAdmin(const QString& id)
 
 bool CGroupSettingsBox::mayRemoveRow(const QString& id) const
 {
+    if (pageMode() != MemberPage)
+        return true;
+    // Nobody takes themself out here: the owner dismisses the group, the
+    // others quit it.
+    if (!m_selfId.empty() && id.toStdWString() == m_selfId)
+        return false;
     // An administrator the owner named takes out ordinary members only,
-    // as the server allows: not the owner, another administrator or itself.
-    if (pageMode() != MemberPage || m_role != CGroupMember::kAdminRole)
+    // as the server allows: not the owner or another administrator.
+    if (m_role != CGroupMember::kAdminRole)
         return true;
     return !CGroupMember::managesGroup(m_group->memberRole(id.toStdWString()));
 }
@@ -373,8 +380,10 @@ void CGroupSettingsBox::notify(int module, int subCode, const std::wstring& text
                 showRowDelete(row, isDeleteMode() && mayRemoveRow(row->id()));
             }
         }
+        // No modal loop here: it would hold this window's later
+        // notifications until the box closed.
         if (!text2.empty())
-            CMessageBox::showMessage(QStringLiteral("提示"), q(text2), this);
+            CMessageBox::showNotice(QStringLiteral("提示"), q(text2), this);
         return;
     }
     if (subCode != UiNotifyResult::Succeeded || (module != UiNotifyModule::GroupChanged && !membersChange))

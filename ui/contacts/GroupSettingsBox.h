@@ -70,6 +70,7 @@ private:
     QString m_groupId;
     std::unique_ptr<CGroup> m_group;
     int m_role = 0;
+    std::wstring m_selfId; // the signed-in user
     bool m_loaded = false;
     QString m_menuRowId;
     // Removals asked for and not answered yet, kept apart from the rows so

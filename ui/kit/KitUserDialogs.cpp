@@ -10,6 +10,11 @@ bool CKitUserDialogs::showMessage(const QString& title, const QString& text, QWi
     return CMessageBox::showMessage(title, text, parent, normalWindow, showCancel, showOk, okText, cancelText);
 }
 
+void CKitUserDialogs::showNotice(const QString& title, const QString& text, QWidget* parent)
+{
+    CMessageBox::showNotice(title, text, parent);
+}
+
 QString CKitUserDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& proposedPath,
                                          const QString& suffix)
 {

@@ -28,9 +28,13 @@ const QRect kShownFace(0, 0, CBaseLoginWnd::kWidth, CBaseLoginWnd::kHeight);
 const QRect kHiddenFace(2 * CBaseLoginWnd::kWidth, 0, CBaseLoginWnd::kWidth, CBaseLoginWnd::kHeight);
 const char kConfigState[] = "IsConfigState";
 
+// Without a modal loop: the login window tells from its notification
+// handler (a failed login, a notice of the store), from the sign-in page's
+// redirect and at start-up, and a loop would hold its later notifications
+// (the login that succeeds) until the box closed.
 void presentWithMessageBox(const QString& title, const QString& text, QWidget* parent)
 {
-    CMessageBox::showMessage(title, text, parent);
+    CMessageBox::showNotice(title, text, parent);
 }
 
 CBaseLoginWnd::MessagePresenter g_presenter = &presentWithMessageBox;

@@ -77,8 +77,9 @@ public:
     QWidget* configFace() const { return m_configFace; }
     QPropertyAnimation* slideAnimation() const { return m_slideAnimation; }
 
-    // Shows a message box ("登录失败" and the like). Tests replace the
-    // presenter to record the boxes instead of running them.
+    // Shows a message box ("登录失败" and the like) and returns at once: the
+    // box runs no modal loop. Tests replace the presenter to record the
+    // boxes instead of showing them.
     using MessagePresenter = void (*)(const QString& title, const QString& text, QWidget* parent);
     static void setMessagePresenter(MessagePresenter presenter);
     static void showMessage(const QString& title, const QString& text, QWidget* parent);

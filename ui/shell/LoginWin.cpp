@@ -295,10 +295,22 @@ void CLoginWin::openIdentityPicker()
     const QRect box = userNameBox()->geometry();
     const QPoint topLeft = userNameBox()->mapTo(this, QPoint(0, 0));
     picker->setGeometry(topLeft.x(), topLeft.y() + box.height() + 3 - 25, box.width(), 140);
-    picker->exec();
-    const QString chosen = picker->selectedId();
-    delete picker;
+    // Modal, without a loop of its own (a timer opens it): the answer is
+    // taken when the picker closes.
+    picker->setWindowModality(Qt::ApplicationModal);
+    connect(picker, qOverload<QWidget*>(&CFrame::winClose), this, [this, picker, identities](QWidget*) {
+        if (picker->property("answered").toBool())
+            return; // closed once more on its way out
+        picker->setProperty("answered", true);
+        const QString chosen = picker->selectedId();
+        picker->deleteLater();
+        loginAsIdentity(chosen, identities);
+    });
+    picker->show();
+}
 
+void CLoginWin::loginAsIdentity(const QString& chosen, const std::vector<TokenIdentity>& identities)
+{
     bool ok = false;
     const int index = chosen.toInt(&ok);
     setLoginButtonHidden(false);
@@ -433,9 +445,10 @@ void CLoginWin::notify(int module, int subCode, const std::wstring& text, const 
 {
     if (module == UiNotifyModule::StoreNotice) {
         // The account's database is opened while this window is still up:
-        // the notice is shown here, before the main window comes.
+        // the notice is shown here, before the main window comes. Its box
+        // has no parent: it stays when this window goes with the login.
         if (!text2.empty())
-            showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), this);
+            showMessage(QString::fromStdWString(text), QString::fromStdWString(text2), nullptr);
         return;
     }
     if (module != UiNotifyModule::Login)

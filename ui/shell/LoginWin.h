@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <list>
+#include <vector>
 
 class CSimpleHeadItem;
 class QTimer;
@@ -68,6 +69,8 @@ protected:
 private:
     void tokenLogin(const QString& text);
     void openIdentityPicker();
+    // The picker's answer: the row's place in the list, or empty.
+    void loginAsIdentity(const QString& chosen, const std::vector<TokenIdentity>& identities);
     void fillFromAccount(const CRememberedUser& account);
     // Stores the server of the server face when its port is valid; otherwise
     // says why and keeps what is stored.

@@ -10,7 +10,7 @@ class ScriptedDialogs : public IUserDialogs
 public:
     bool answer = true;          // what showMessage answers
     QString saveAnswer;          // what getSaveFileName answers
-    QStringList messages;        // "title|text" of every showMessage
+    QStringList messages;        // "title|text" of every showMessage and showNotice
     QStringList saveProposals;   // proposed paths of getSaveFileName
 
     bool showMessage(const QString& title, const QString& text, QWidget*, bool, bool, bool, const QString&,
@@ -18,6 +18,10 @@ public:
     {
         messages.append(title + QLatin1Char('|') + text);
         return answer;
+    }
+    void showNotice(const QString& title, const QString& text, QWidget*) override
+    {
+        messages.append(title + QLatin1Char('|') + text);
     }
     QString getSaveFileName(QWidget*, const QString&, const QString& proposedPath, const QString&) override
     {

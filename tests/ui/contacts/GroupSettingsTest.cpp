@@ -7,6 +7,8 @@
 
 #include "network/UiNotify.h"
 #include "tests/support/FakeMainWinControl.h"
+#include "tests/support/HeldBoxBreaker.h"
+#include "tests/support/WaitLimit.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/contacts/AddNewFriendWin.h"
 #include "ui/contacts/CreateGroupBox.h"
@@ -21,6 +23,7 @@
 #include "ui/kit/SearchBar.h"
 
 #include <QLabel>
+#include <QTest>
 #include <functional>
 #include <QKeyEvent>
 #include <QTextEdit>
@@ -364,8 +367,9 @@ TEST_F(GroupSettingsFixture, ARemovedMemberStaysUntilTheServerAgreesAndARefusalI
 
     MessageBoxAnswer refusal(true);
     box->notify(M::MembersRemoved, kFailed, L"g1", L"没有权限", nullptr);
-    EXPECT_EQ(refusal.text, "没有权限");
     EXPECT_FALSE(CBaseGroupSettingsBox::isRowPending(box->memberList()->itemById("u2")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refusal.text.isEmpty(); }, velta_test::waitLimitMs(30000)));
+    EXPECT_EQ(refusal.text, "没有权限");
 
     CGroup after = makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 1}, {L"u3", L"王五", 0}});
     box->notify(M::MembersRemoved, kOk, L"g1", L"", &after);
@@ -373,9 +377,10 @@ TEST_F(GroupSettingsFixture, ARemovedMemberStaysUntilTheServerAgreesAndARefusalI
 }
 
 // On the member page "删除" is offered on the rows the user may take out, as
-// the server rules: the owner may take out anyone, an administrator the
-// owner named only ordinary members (not the owner, another administrator
-// or itself). A row not offered asks nothing and sends nothing.
+// the server rules: the owner may take out anyone but themself (the owner
+// dismisses the group instead), an administrator the owner named only
+// ordinary members (not the owner, another administrator or itself). A row
+// not offered asks nothing and sends nothing.
 TEST_F(GroupSettingsFixture, DeleteIsOfferedOnlyOnTheRowsTheUserMayTakeOut)
 {
     struct Case
@@ -385,7 +390,7 @@ TEST_F(GroupSettingsFixture, DeleteIsOfferedOnlyOnTheRowsTheUserMayTakeOut)
         QStringList offered;
     };
     const std::vector<Case> cases = {
-        {"owner", 1, {"me", "u1", "u2", "u3", "u4"}},
+        {"owner", 1, {"u1", "u2", "u3", "u4"}},
         {"administrator named by the owner", 2, {"u3", "u4"}},
     };
     for (const Case& c : cases) {
@@ -445,7 +450,7 @@ TEST_F(GroupSettingsFixture, ARoleChangedWhileTheWindowIsOpenChangesWhatItOffers
         {"member made an administrator", 0, 2, false, false, true, {"u3"}},
         {"administrator made a member again", 2, 0, false, false, false, {}},
         {"owner handing the group over", 1, 0, false, false, false, {}},
-        {"member made the owner", 0, 1, true, true, true, {"me", "u1", "u3"}},
+        {"member made the owner", 0, 1, true, true, true, {"u1", "u3"}},
     };
     const auto group = [](int myRole) {
         return makeGroup(L"g1", {{L"me", L"我", myRole}, {L"u1", L"张三", myRole == 1 ? 2 : 1}, {L"u3", L"王五", 0}});
@@ -473,6 +478,52 @@ TEST_F(GroupSettingsFixture, ARoleChangedWhileTheWindowIsOpenChangesWhatItOffers
         // What was typed meanwhile is the user's: a notification does not
         // fill the settings again.
         EXPECT_EQ(box->nameText(), QStringLiteral("改过的名字"));
+    }
+}
+
+// A refusal the server sends is told in a box that runs no modal loop: the
+// notifications after it (here the member list as it now is) reach the
+// window while the box is still shown.
+TEST_F(GroupSettingsFixture, ARefusalsBoxHoldsNoLaterNotificationBack)
+{
+    struct Case
+    {
+        const char* name;
+        int refused; // the module the server refuses
+        bool adminPage;
+    };
+    const std::vector<Case> cases = {
+        {"a member's removal", M::MembersRemoved, false},
+        {"an administrator's removal", M::AdminsRemoved, true},
+        {"new administrators", M::AdminsAdded, true},
+    };
+    const auto withNewcomer = [](bool admin) {
+        return makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 2}, {L"u2", L"李四", 0}, {L"u3", L"王五", 0},
+                                    {L"u9", L"新人", admin ? 2 : 0}});
+    };
+    const auto shownRefusal = [] {
+        return visibleTopLevel<CMessageBox>([](CMessageBox* b) { return b->textLabel()->fullText() == "没有权限"; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(makeGroup(L"g1", {{L"me", L"我", 1}, {L"u1", L"张三", 2}, {L"u2", L"李四", 0}, {L"u3", L"王五", 0}}));
+        if (c.adminPage)
+            box->onShowAdmins();
+        else
+            box->onShowMembers();
+        ASSERT_FALSE(rowIds().contains("u9"));
+        HeldBoxBreaker breaker;
+        CUIObserverManager::current()->notify(c.refused, kFailed, L"g1", L"没有权限", nullptr);
+        const CGroup after = withNewcomer(c.adminPage);
+        CUIObserverManager::current()->notify(M::GroupChanged, kOk, L"g1", L"", &after);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowIds().contains("u9"); }, velta_test::waitLimitMs(60000)));
+        CMessageBox* refusal = shownRefusal();
+        EXPECT_NE(refusal, nullptr) << "the box was closed before the later notification came";
+        EXPECT_EQ(breaker.broken(), 0) << "the box ran a modal loop";
+        if (refusal)
+            refusal->onOkClick();
+        box.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -504,8 +555,9 @@ TEST_F(GroupSettingsFixture, AddingWhileDeletingOnlyWarnsAndGoingBackEndsDeleteM
     open(makeGroup(L"g1", kMembers));
     box->onShowMembers();
     box->deleteButton()->click();
+    // Every row but the user's own.
     for (CCommonListItem* row : box->memberList()->items())
-        EXPECT_TRUE(CBaseGroupSettingsBox::isRowDeleteShown(row));
+        EXPECT_EQ(CBaseGroupSettingsBox::isRowDeleteShown(row), row->id() != "me") << row->id().toStdString();
     MessageBoxAnswer warning(true);
     box->addButton()->click();
     EXPECT_EQ(warning.text, "请先取消删除操作!");

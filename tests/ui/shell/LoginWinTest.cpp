@@ -21,6 +21,9 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/shell/UserNameSelWin.h"
+#include "network/UIObserverManager.h"
+#include "tests/support/HeldBoxBreaker.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -321,6 +324,66 @@ TEST_F(LoginWinTest, NotifyTable)
     window->notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L"", nullptr);
     EXPECT_TRUE(window->isClosed());
     EXPECT_TRUE(window->isSucceeded());
+}
+
+// The login window tells without a modal loop: a box it shows from its
+// notification handler holds no later notification back (the login that
+// succeeds, a later failure); the store's notice stays after the window has
+// gone with the login.
+TEST_F(LoginWinTest, ItsBoxesHoldNoLaterNotificationBack)
+{
+    CBaseLoginWnd::setMessagePresenter(nullptr); // the box the program shows
+    CUIObserverManager bus;
+    struct Note
+    {
+        int module;
+        int subCode;
+        std::wstring title;
+        std::wstring text;
+    };
+    struct Case
+    {
+        const char* name;
+        Note first;
+        Note second;
+        QString told;    // the text of the first one's box
+        QString handled; // the second's box, or empty: the login is done
+    };
+    const std::vector<Case> cases = {
+        {"a notice of the store, then the login that succeeds",
+            {UiNotifyModule::StoreNotice, UiNotifyResult::Failed, L"本地聊天记录", L"数据库已损坏"},
+            {UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L""}, "数据库已损坏", ""},
+        {"a failed login, then another",
+            {UiNotifyModule::Login, UiNotifyResult::Failed, L"登录失败", L"密码错误"},
+            {UiNotifyModule::Login, UiNotifyResult::Failed, L"提示", L"被踢下线"}, "密码错误", "被踢下线"},
+    };
+    const auto shownBox = [](const QString& text) {
+        return visibleTopLevel<CMessageBox>([&](CMessageBox* box) { return box->textLabel()->fullText() == text; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow();
+        window->show();
+        fill(*window, "alice", "pw");
+        window->clickLogin();
+        ASSERT_TRUE(window->isLoggingIn());
+        HeldBoxBreaker breaker;
+        bus.notify(c.first.module, c.first.subCode, c.first.title, c.first.text, nullptr);
+        bus.notify(c.second.module, c.second.subCode, c.second.title, c.second.text, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.handled.isEmpty() ? window->isSucceeded() : shownBox(c.handled) != nullptr; },
+            velta_test::waitLimitMs(60000)));
+        if (c.handled.isEmpty())
+            window.reset(); // gone with the login
+        EXPECT_NE(shownBox(c.told), nullptr) << "the box was closed before the later notification came";
+        EXPECT_EQ(breaker.broken(), 0) << "the box ran a modal loop";
+        for (const QString& text : {c.told, c.handled}) {
+            if (CMessageBox* box = shownBox(text))
+                box->onOkClick();
+        }
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(LoginWinTest, SingleAuthStartFillsAndLogsIn)

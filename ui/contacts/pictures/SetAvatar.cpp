@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
@@ -51,14 +50,9 @@ public:
         m_done = true;
         if (!m_folder.isEmpty())
             QDir(m_folder).removeRecursively();
-        if (status != 200 && status != 206) {
-            // Shown once this report has been handed out, so no box holds
-            // the transfer reports back.
-            QTimer::singleShot(0, qApp, [] {
-                userDialogs().showMessage(QStringLiteral("头像设置"), QStringLiteral("头像上传失败，请稍后重试"), nullptr,
-                    true, false, true, QString(), QString());
-            });
-        }
+        // A box without a modal loop: none holds the transfer reports back.
+        if (status != 200 && status != 206)
+            userDialogs().showNotice(QStringLiteral("头像设置"), QStringLiteral("头像上传失败，请稍后重试"), nullptr);
         deleteLater();
     }
 
