@@ -494,23 +494,29 @@ class LocalServerTest(unittest.TestCase):
         b = self.client("demo2", "demo2pass")
         self.assertEqual(b.push_of("createGroup", groupId=group)["data"]["userId"], "u014")
 
+    def held_login_of_demo2(self, login_id):
+        """A client whose login as demo2 (u015) is sent and held back (the
+        server's login gate shut), once the connection counts as demo2's."""
+        self.control({"cmd": "holdLogin", "gate": True})
+        b = self.client()
+        b.handshake()
+        b.send({"action": "request", "id": login_id, "type": "login",
+                "data": {"mac": "mac-1", "deviceName": "t", "deviceType": "pc-windows", "ip": "127.0.0.1",
+                         "os": "linux", "loginId": "demo2", "password": "demo2pass", "version": "3.0.7.1"}})
+        deadline = time.monotonic() + REPLY_LIMIT
+        while self.control({"cmd": "unacked", "user": "u015"})["connections"] == 0:
+            self.assertLess(time.monotonic(), deadline, "the login never made the connection demo2's")
+        return b
+
     def test_changes_kept_for_the_absent_reach_them_before_any_made_during_their_login(self):
         a = self.client("demo1", "demo1pass")
         group = a.request("createGroup", {"name": "回归组", "userIds": "u015,u022"})["data"]["groupId"]
         # demo2 (u015) is taken out while away; that change waits for its login.
         self.assertEqual(a.request("removeGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
-        self.control({"cmd": "holdLogin", "gate": True})
-        b = self.client()
-        b.handshake()
         login_id = "q-login"
-        b.send({"action": "request", "id": login_id, "type": "login",
-                "data": {"mac": "mac-1", "deviceName": "t", "deviceType": "pc-windows", "ip": "127.0.0.1",
-                         "os": "linux", "loginId": "demo2", "password": "demo2pass", "version": "3.0.7.1"}})
+        b = self.held_login_of_demo2(login_id)
         # Once the connection is demo2's, while its login is under way,
         # demo2 is invited back.
-        deadline = time.monotonic() + REPLY_LIMIT
-        while self.control({"cmd": "unacked", "user": "u015"})["connections"] == 0:
-            self.assertLess(time.monotonic(), deadline, "the login never made the connection demo2's")
         self.assertEqual(a.request("addGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
         self.control({"cmd": "holdLogin", "gate": False})
         self.assertEqual(b.wait(lambda: b.replies.pop(login_id, None))["code"], "0000")
@@ -526,15 +532,7 @@ class LocalServerTest(unittest.TestCase):
         group = a.request("createGroup", {"name": "断线组", "userIds": "u015,u022"})["data"]["groupId"]
         # Kept while demo2 (u015) is away: its creation and its removal.
         self.assertEqual(a.request("removeGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
-        self.control({"cmd": "holdLogin", "gate": True})
-        b = self.client()
-        b.handshake()
-        b.send({"action": "request", "id": "q-login", "type": "login",
-                "data": {"mac": "mac-1", "deviceName": "t", "deviceType": "pc-windows", "ip": "127.0.0.1",
-                         "os": "linux", "loginId": "demo2", "password": "demo2pass", "version": "3.0.7.1"}})
-        deadline = time.monotonic() + REPLY_LIMIT
-        while self.control({"cmd": "unacked", "user": "u015"})["connections"] == 0:
-            self.assertLess(time.monotonic(), deadline, "the login never made the connection demo2's")
+        b = self.held_login_of_demo2("q-login")
         # Invited back while the reply is held (the push waits on the
         # connection); then the client goes before the reply comes.
         self.assertEqual(a.request("addGroupMember", {"groupId": group, "userIds": "u015"})["code"], "0000")
