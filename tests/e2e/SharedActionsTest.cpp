@@ -836,16 +836,18 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_invited.png"))), QString());
 
-    // The actor's own client is told as well.
-    const auto noticesOf = [&](E2eClient& client, const QString& text) {
+    // The actor's own client is told as well, in the group's table.
+    E2eClient::Row own;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(stored(toDemo2), &own); }, 60000))
+        << demo1->dumpRows().toStdString();
+    const auto noticesOf = [&](const QString& text) {
         int count = 0;
-        for (const E2eClient::Row& row : client.rows())
-            count += row.message.contains(text) ? 1 : 0;
+        for (const E2eClient::Row& row : demo1->rows())
+            count += row.table == own.table && row.message.contains(text) ? 1 : 0;
         return count;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(stored(toDemo2)); }, 60000)) << demo1->dumpRows().toStdString();
-    EXPECT_EQ(noticesOf(*demo1, stored(toDemo2)), 1) << demo1->dumpRows().toStdString();
-    EXPECT_EQ(noticesOf(*demo1, QStringLiteral("你邀请 ")), 1) << demo1->dumpRows().toStdString();
+    EXPECT_EQ(noticesOf(stored(toDemo2)), 1) << demo1->dumpRows().toStdString();
+    EXPECT_EQ(noticesOf(QStringLiteral("你邀请 ")), 1) << demo1->dumpRows().toStdString();
     ASSERT_EQ(demo1->run(QStringLiteral("open %1 1").arg(groupId)), QString());
     EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo1_invited.txt")),
         [&](const QString& listing) { return listing.contains(QStringLiteral("line: ") + toDemo2); }, &shown))
