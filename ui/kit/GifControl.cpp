@@ -49,10 +49,14 @@ void CGifControl::setFileName(const QString& fileName)
     m_movie->stop();
     // The file may be someone else's picture: one whose header says it is
     // larger than any picture the program reads, or that tells no size, is
-    // not handed to the movie, which then reads with the reader asked here.
+    // not handed to the movie. The movie's reader is set up as the one asked
+    // here (the file's name, no format), so it picks the same plug-in: by
+    // the suffix, or by the bytes when no plug-in of that name reads them.
+    // Naming the format would make Qt load every installed image plug-in in
+    // turn until one claims it.
     QImageReader probe(fileName);
     const bool fits = pictureReaderFit(probe) == PictureFit::Fits;
-    m_movie->setFormat(fits ? probe.format() : QByteArray());
+    m_movie->setFormat(QByteArray());
     m_movie->setFileName(fits ? fileName : QString());
     m_playing = true;
     follow();

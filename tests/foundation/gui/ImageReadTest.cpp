@@ -8,6 +8,7 @@
 #include "foundation/gui/ImageLoader.h"
 #include "foundation/gui/PngFileReader.h"
 #include "tests/support/IconFile.h"
+#include "tests/support/LoadedImagePlugins.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -22,22 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The image-format plug-ins this process has loaded, by file name.
-QStringList loadedFormatPlugins()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {QStringLiteral("(no /proc/self/maps)")};
-    QStringList names;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const int at = line.indexOf("/imageformats/");
-        if (at >= 0)
-            names << QString::fromLocal8Bit(line.mid(at + 14));
-    }
-    names.removeDuplicates();
-    return names;
-}
 
 QByteArray fileBytes(const QString& path)
 {

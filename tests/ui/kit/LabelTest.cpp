@@ -1,4 +1,5 @@
 #include "KitTestEnvironment.h"
+#include "SpinnerGif.h"
 
 #include "ui/kit/GifControl.h"
 #include "ui/kit/Label.h"
@@ -304,17 +305,9 @@ TEST(GifControl, APictureLargerThanTheProgramReadsIsNeverPlayed)
 TEST(GifControl, AnimatesOnlyWhileOnScreen)
 {
     const auto running = [](const CGifControl* gif) { return gif->movie()->state() == QMovie::Running; };
-    // A looping animation of two one-pixel frames, a tenth of a second each.
-    static const unsigned char kTwoFrames[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff,
-        0xff, 0xff, 0x21, 0xff, 0x0b, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0, 0x21,
-        0xf9, 4, 0, 10, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x21, 0xf9, 4, 0, 10, 0, 0,
-        0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4c, 0x01, 0, 0x3b};
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("spinner.gif"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(reinterpret_cast<const char*>(kTwoFrames), sizeof kTwoFrames);
-    out.close();
+    const QString file = writeSpinner(folder);
+    ASSERT_FALSE(file.isEmpty());
 
     QWidget window;
     auto* gif = new CGifControl(&window);
