@@ -1,13 +1,12 @@
 #include "extras/windows/BrowserChannel.h"
 
+#include "foundation/LocalChannel.h"
 #include "foundation/Log.h"
 #include "foundation/PrivateRuntime.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -46,67 +45,59 @@ bool CBrowserChannel::listen(const QString& name)
     // Listening would silently take the name over from a running client:
     // ask first, and clear only a socket nobody answers on.
     {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(500)) {
-            probe.abort();
+        CLocalChannelClient probe;
+        if (probe.connectTo(name, 500) == CLocalChannelClient::Connect::Connected) {
             writeLogQ(QStringLiteral("浏览器通道"), QStringLiteral("已有客户端在监听：") + name);
             return false;
         }
     }
-    QLocalServer::removeServer(name);
+    CLocalChannelServer::removeSocketFile(name);
     delete m_server;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(8);
-    if (!m_server->listen(name)) {
+    m_server = new CLocalChannelServer(this);
+    if (m_server->listen(name, 8) != CLocalChannelServer::Listen::Listening) {
         writeLogQ(QStringLiteral("浏览器通道"), QStringLiteral("无法监听：") + m_server->errorString());
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &CBrowserChannel::onNewConnection);
+    connect(m_server, &CLocalChannelServer::newConnection, this, &CBrowserChannel::onNewConnection);
     return true;
 }
 
 QString CBrowserChannel::fullName() const
 {
-    return m_server ? m_server->fullServerName() : QString();
+    return m_server && m_server->isListening() ? m_server->path() : QString();
 }
 
-void CBrowserChannel::onNewConnection()
+void CBrowserChannel::onNewConnection(CLocalChannelConnection* socket)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        // The socket's mode keeps others out; should it be opened up, what
-        // another user sends is refused all the same.
-        if (!localPeerIsThisUser(socket->socketDescriptor())) {
-            writeLogQ(QStringLiteral("浏览器通道"), QStringLiteral("拒绝了另一个用户的连接"));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto* idle = new QTimer(socket);
-        idle->setSingleShot(true);
+    // The socket's mode keeps others out; should it be opened up, what
+    // another user sends is refused all the same.
+    if (!localPeerIsThisUser(socket->descriptor())) {
+        writeLogQ(QStringLiteral("浏览器通道"), QStringLiteral("拒绝了另一个用户的连接"));
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->start(kIdleMs);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        socket->setProperty("dropped", true);
+        socket->abort();
+    });
+    connect(socket, &CLocalChannelConnection::readyRead, socket, [socket, idle] {
         idle->start(kIdleMs);
-        connect(idle, &QTimer::timeout, socket, [socket] {
+        QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+        if (buffer.size() > kMaxBytes) {
             socket->setProperty("dropped", true);
             socket->abort();
-        });
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, idle] {
-            idle->start(kIdleMs);
-            QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-            if (buffer.size() > kMaxBytes) {
-                socket->setProperty("dropped", true);
-                socket->abort();
-                return;
-            }
-            socket->setProperty("buffer", buffer);
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finish(socket); });
-        if (socket->state() != QLocalSocket::ConnectedState)
-            finish(socket);
-    }
+            return;
+        }
+        socket->setProperty("buffer", buffer);
+    });
+    connect(socket, &CLocalChannelConnection::disconnected, this, [this, socket] { finish(socket); });
 }
 
-void CBrowserChannel::finish(QLocalSocket* socket)
+void CBrowserChannel::finish(CLocalChannelConnection* socket)
 {
     if (socket->property("finished").toBool())
         return;

@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class CLocalChannelConnection;
+class CLocalChannelServer;
 
 // The channel on which a browser program announces itself: a local socket
 // that only this user can reach. Each connection carries one UTF-8 JSON
@@ -34,8 +34,8 @@ signals:
     void announced(const QByteArray& text);
 
 private:
-    void onNewConnection();
-    void finish(QLocalSocket* socket);
+    void onNewConnection(CLocalChannelConnection* socket);
+    void finish(CLocalChannelConnection* socket);
 
-    QLocalServer* m_server = nullptr;
+    CLocalChannelServer* m_server = nullptr;
 };

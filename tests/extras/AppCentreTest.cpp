@@ -9,6 +9,7 @@
 #include "extras/windows/DefaultBrowserWin.h"
 #include "extras/windows/WebMenuTexts.h"
 #include "extras/windows/ZUBrowserManager.h"
+#include "foundation/LocalChannel.h"
 #include "model/App.h"
 #include "model/DataList.h"
 #include "model/Entrance.h"
@@ -211,7 +212,7 @@ TEST_F(AppCentreTest, ChannelTakesOneObjectPerConnectionFromThisUserOnly)
     // Connections are taken in the order they came; once the last one has
     // been announced, the others were taken before it. Each is let go once
     // read: none left means every one has been read to its end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.findChildren<QLocalSocket*>().isEmpty(); }, velta_test::waitLimitMs(20000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.findChildren<CLocalChannelConnection*>().isEmpty(); }, velta_test::waitLimitMs(20000)));
     ASSERT_EQ(announced.size(), 2);
     EXPECT_EQ(announced[0][0].toByteArray(), R"({"browserTitile":"ZUBrowser","action":"LoadUrl"})");
     EXPECT_EQ(announced[1][0].toByteArray(), R"({"action":"BroserStarted"})");

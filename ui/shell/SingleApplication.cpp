@@ -1,5 +1,6 @@
 #include "ui/shell/SingleApplication.h"
 
+#include "foundation/LocalChannel.h"
 #include "foundation/Log.h"
 #include "foundation/PrivateRuntime.h"
 
@@ -8,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -28,6 +27,8 @@ const char kBufferProperty[] = "singleAppBuffer";
 const char kDeliveredProperty[] = "singleAppDelivered";
 // The answer of the running instance once it has a later start's text.
 const char kAnswer[] = "ok";
+// Connections waiting to be accepted.
+constexpr int kBacklog = 30;
 
 // Held while a start finds out whether an instance runs and, when none does,
 // starts listening: two starts at the same moment would otherwise both find
@@ -120,12 +121,8 @@ QString CSingleApplication::serverPathFor(const QString& executableName, const Q
 
 bool CSingleApplication::probeRunningInstance()
 {
-    QLocalSocket probe;
-    probe.connectToServer(m_serverName, QIODevice::ReadWrite);
-    const bool connected = probe.waitForConnected(kWaitMs);
-    if (connected)
-        probe.disconnectFromServer();
-    return connected;
+    CLocalChannelClient probe;
+    return probe.connectTo(m_serverName, kWaitMs) == CLocalChannelClient::Connect::Connected;
 }
 
 void CSingleApplication::markRunning()
@@ -141,14 +138,14 @@ void CSingleApplication::markRunning()
 
 void CSingleApplication::startServer()
 {
-    m_localServer = new QLocalServer(this);
-    m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_localServer, &QLocalServer::newConnection, this, &CSingleApplication::onNewConnection);
-    if (m_localServer->listen(m_serverName)) {
+    m_localServer = new CLocalChannelServer(this);
+    connect(m_localServer, &CLocalChannelServer::newConnection, this, &CSingleApplication::onNewConnection);
+    const CLocalChannelServer::Listen listened = m_localServer->listen(m_serverName, kBacklog);
+    if (listened == CLocalChannelServer::Listen::Listening) {
         m_listenResult = QLatin1String(kListenSuccess);
         return;
     }
-    if (m_localServer->serverError() == QAbstractSocket::AddressInUseError) {
+    if (listened == CLocalChannelServer::Listen::AddressInUse) {
         // Someone may have started listening since the first probe: their
         // socket is live and stays. Only a file nobody answers on is left
         // over from a crashed instance and may go.
@@ -158,8 +155,8 @@ void CSingleApplication::startServer()
             m_localServer = nullptr;
             return;
         }
-        QLocalServer::removeServer(m_serverName);
-        if (m_localServer->listen(m_serverName)) {
+        CLocalChannelServer::removeSocketFile(m_serverName);
+        if (m_localServer->listen(m_serverName, kBacklog) == CLocalChannelServer::Listen::Listening) {
             m_listenResult = QString();
             return;
         }
@@ -184,50 +181,47 @@ void CSingleApplication::deliverListenResult()
     emit listenErrString(m_listenResult);
 }
 
-bool CSingleApplication::isSameUser(QLocalSocket* socket)
+bool CSingleApplication::isSameUser(CLocalChannelConnection* socket)
 {
-    return localPeerIsThisUser(socket->socketDescriptor());
+    return localPeerIsThisUser(socket->descriptor());
 }
 
-void CSingleApplication::onNewConnection()
+void CSingleApplication::onNewConnection(CLocalChannelConnection* socket)
 {
-    while (m_localServer && m_localServer->hasPendingConnections()) {
-        QLocalSocket* socket = m_localServer->nextPendingConnection();
-        if (!isSameUser(socket)) {
-            writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("refused a connection from another user"));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // A later start writes its text and a NUL, and waits for the
-        // answer (onReadyRead). The text of a sender that only writes and
-        // disconnects is complete when it has gone. A sender that says
-        // nothing within the wait is dropped.
-        connect(socket, &QLocalSocket::readyRead, this, &CSingleApplication::onReadyRead);
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            QByteArray data = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-            if (data.contains('\0'))
-                data.truncate(data.indexOf('\0'));
-            const bool delivered = socket->property(kDeliveredProperty).toBool();
-            socket->setProperty(kBufferProperty, QVariant());
-            socket->deleteLater();
-            if (!delivered && !data.isEmpty())
-                emit messageAvailable(QString::fromUtf8(data.left(kMaxMessageBytes)));
-        });
-        QPointer<QLocalSocket> guard(socket);
-        QTimer::singleShot(kWaitMs, this, [guard] {
-            if (!guard || guard->state() != QLocalSocket::ConnectedState)
-                return;
-            if (guard->property(kBufferProperty).toByteArray().isEmpty() && guard->bytesAvailable() == 0)
-                writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("waitForReadyRead::") + guard->errorString());
-            guard->abort();
-        });
+    if (!isSameUser(socket)) {
+        writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("refused a connection from another user"));
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
+    // A later start writes its text and a NUL, and waits for the
+    // answer (onReadyRead). The text of a sender that only writes and
+    // disconnects is complete when it has gone. A sender that says
+    // nothing within the wait is dropped.
+    connect(socket, &CLocalChannelConnection::readyRead, this, &CSingleApplication::onReadyRead);
+    connect(socket, &CLocalChannelConnection::disconnected, this, [this, socket] {
+        QByteArray data = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+        if (data.contains('\0'))
+            data.truncate(data.indexOf('\0'));
+        const bool delivered = socket->property(kDeliveredProperty).toBool();
+        socket->setProperty(kBufferProperty, QVariant());
+        socket->deleteLater();
+        if (!delivered && !data.isEmpty())
+            emit messageAvailable(QString::fromUtf8(data.left(kMaxMessageBytes)));
+    });
+    QPointer<CLocalChannelConnection> guard(socket);
+    QTimer::singleShot(kWaitMs, this, [guard] {
+        if (!guard || !guard->isConnected())
+            return;
+        if (guard->property(kBufferProperty).toByteArray().isEmpty() && guard->bytesAvailable() == 0)
+            writeLogQ(QString::fromLatin1(kSingleApplicationTag), QStringLiteral("a later start sent nothing in time"));
+        guard->abort();
+    });
 }
 
 void CSingleApplication::onReadyRead()
 {
-    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    auto* socket = qobject_cast<CLocalChannelConnection*>(sender());
     if (!socket || socket->property(kDeliveredProperty).toBool())
         return;
     QByteArray buffer = socket->property(kBufferProperty).toByteArray();
@@ -240,28 +234,21 @@ void CSingleApplication::onReadyRead()
     }
     if (buffer.size() > kMaxMessageBytes) {
         buffer.truncate(kMaxMessageBytes);
-        socket->disconnectFromServer();
+        socket->setProperty(kBufferProperty, buffer);
+        socket->disconnectFromPeer();
+        return;
     }
     socket->setProperty(kBufferProperty, buffer);
 }
 
-void CSingleApplication::answerAndDeliver(QLocalSocket* socket, const QByteArray& text)
+void CSingleApplication::answerAndDeliver(CLocalChannelConnection* socket, const QByteArray& text)
 {
     // Answered before it is acted on: what the text asks for may open a
     // window with a loop of its own, and the sender waits.
     socket->setProperty(kDeliveredProperty, true);
     socket->write(kAnswer);
-    socket->flush();
-    socket->disconnectFromServer();
+    socket->disconnectFromPeer();
     emit messageAvailable(QString::fromUtf8(text));
-}
-
-void CSingleApplication::onClientDisconnect()
-{
-    auto* socket = qobject_cast<QLocalSocket*>(sender());
-    m_clients.removeAll(socket);
-    if (socket)
-        socket->deleteLater();
 }
 
 CSingleApplication::HandOver CSingleApplication::sendMessage(const QString& text)
@@ -269,17 +256,16 @@ CSingleApplication::HandOver CSingleApplication::sendMessage(const QString& text
     if (!m_isRunning)
         return HandOver::NoInstance;
     const QString tag = QString::fromLatin1(kSingleApplicationTag);
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(kWaitMs)) {
-        writeLogQ(tag, QStringLiteral("waitForConnected::") + socket.errorString());
+    CLocalChannelClient socket;
+    const CLocalChannelClient::Connect connected = socket.connectTo(m_serverName, kWaitMs);
+    if (connected != CLocalChannelClient::Connect::Connected) {
+        writeLogQ(tag, QStringLiteral("connecting: ") + socket.errorString());
         // Nobody listens any more, or the system refuses: the holder is gone.
-        return socket.error() == QLocalSocket::SocketTimeoutError ? HandOver::NotAnswered : takeOverIfGone();
+        return connected == CLocalChannelClient::Connect::TimedOut ? HandOver::NotAnswered : takeOverIfGone();
     }
-    socket.write(text.toUtf8().left(kMaxMessageBytes) + '\0');
-    if (!socket.waitForBytesWritten(kWaitMs) && socket.bytesToWrite() > 0) {
-        writeLogQ(tag, QStringLiteral("waitForBytesWritten::") + socket.errorString());
-        return socket.state() == QLocalSocket::UnconnectedState ? takeOverIfGone() : HandOver::NotAnswered;
+    if (!socket.writeAll(text.toUtf8().left(kMaxMessageBytes) + '\0', kWaitMs)) {
+        writeLogQ(tag, QStringLiteral("writing: ") + socket.errorString());
+        return socket.isConnected() ? HandOver::NotAnswered : takeOverIfGone();
     }
     // The system took the bytes; only the answer says that the running
     // instance has them.
@@ -292,15 +278,13 @@ CSingleApplication::HandOver CSingleApplication::sendMessage(const QString& text
             writeErrorLogQ(tag, QStringLiteral("the running instance did not answer within %1 ms").arg(kAnswerWaitMs));
             return HandOver::NotAnswered;
         }
-        const bool more = socket.waitForReadyRead(static_cast<int>(left));
-        answer += socket.readAll();
-        if (!more && !answer.contains(kAnswer) && socket.state() == QLocalSocket::UnconnectedState) {
+        bool closed = false;
+        answer += socket.read(static_cast<int>(left), &closed);
+        if (closed && !answer.contains(kAnswer)) {
             writeLogQ(tag, QStringLiteral("the running instance closed the channel without an answer"));
             return takeOverIfGone();
         }
     }
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.disconnectFromServer();
     return HandOver::Delivered;
 }
 

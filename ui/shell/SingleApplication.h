@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class CLocalChannelConnection;
+class CLocalChannelServer;
 
 // The application object that finds out at construction whether another
 // instance of the same executable on the same data folder is running and, in
@@ -74,8 +74,7 @@ signals:
     void listenErrString(const QString& text);
 
 protected slots:
-    void onNewConnection();
-    void onClientDisconnect();
+    void onNewConnection(CLocalChannelConnection* socket);
     void onReadyRead();
 
 protected:
@@ -89,17 +88,16 @@ private:
     // nobody answers any more, this start listens in its place.
     HandOver takeOverIfGone();
     // The text of a later start is complete: it is answered, then delivered.
-    void answerAndDeliver(QLocalSocket* socket, const QByteArray& text);
+    void answerAndDeliver(CLocalChannelConnection* socket, const QByteArray& text);
     // Says that another instance runs and that this start goes to it.
     void markRunning();
     void startServer();
-    static bool isSameUser(QLocalSocket* socket);
+    static bool isSameUser(CLocalChannelConnection* socket);
 
     bool m_isRunning = false;
     bool m_listenResultDelivered = false;
     QString m_serverName;
     QString m_dataRoot;
     QString m_listenResult;
-    QLocalServer* m_localServer = nullptr;
-    QList<QLocalSocket*> m_clients;
+    CLocalChannelServer* m_localServer = nullptr;
 };
