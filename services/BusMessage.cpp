@@ -13,6 +13,7 @@
 #include "model/CloudFile.h"
 #include "model/DataList.h"
 #include "model/Group.h"
+#include "model/MessageContinuity.h"
 #include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
@@ -447,15 +448,16 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
             copy.isLocal = 0;
             const std::wstring conversationId = copy.sessionId();
             copy.isContinuity = arrivalContinuity(conversationId);
-            // The first message after a hole carries its gap mark.
+            // The first message after a hole carries its mark.
             const bool marksHole = holeUnmarked(conversationId);
             if (marksHole)
-                copy.isContinuity = 0;
+                copy.isContinuity = ContinuityAfterHole;
             bool written = true;
             if (data) {
                 const bool renamed = data->updateMessageId(conversationId, localId, serverId, time, MessageAcked);
                 written = renamed
-                          && (copy.isContinuity == 1 || data->updateContinuity(conversationId, serverId, false));
+                          && (copy.isContinuity == ContinuityFollows
+                              || data->updateContinuity(conversationId, serverId, copy.isContinuity));
                 written = written || data->keepsNoHistory();
                 data->noteMessageWrite(written);
                 // The row keeps the local id: the server's copy, when it

@@ -157,8 +157,9 @@ private:
     void onLastContactsReply(const QJsonObject& reply);
     // added: whether the pull stored any message. Empty on success, else why
     // it failed; a pull cancelled by shutdown fails without a reason.
-    std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit, bool& added,
-        bool& cancelled);
+    // floorTime: see pullBetween.
+    std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
+        std::int64_t floorTime, bool& added, bool& cancelled);
     // A pull after login failed: tells the user (once for failures in a row)
     // and drops the connection after the pause.
     void retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error);
@@ -166,9 +167,12 @@ private:
         int limit, CDataList& list, bool* added = nullptr);
     // Pulls pages of the messages after fromId (all when empty) and before
     // the message before (the newest when empty), each page below the last,
-    // until one comes back empty (without fromId: until limit messages).
+    // until one comes back empty (without fromId: until limit messages, and
+    // with a floorTime of 0 or more, filling a hole, also until a page ends
+    // below that time). A pull that gives up early leaves the gap mark of a
+    // hole it was filling where it stopped.
     std::wstring pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
-        CDataList& list, bool* added);
+        CDataList& list, bool* added, std::int64_t floorTime = -1);
     // What one pulled page held: its elements, the id of the oldest, the
     // message it left marked as following a gap (the oldest stored, which a
     // notice below it may make differ from the oldest), and how many
@@ -179,10 +183,13 @@ private:
         std::wstring oldestId;
         std::wstring markedId;
         int fresh = 0;
+        // The time of the oldest element.
+        std::int64_t oldestTime = 0;
     };
     // Pulls and stores one page. The oldest message of the page keeps a gap
     // mark unless it was held without one before or (shortPageEnds) the
-    // page is shorter than asked. seen: the ids of this pull so far.
+    // page is shorter than asked; held as following a hole, it keeps that
+    // mark. seen: the ids of this pull so far.
     std::wstring pullPage(CSession& conversation, const std::wstring& fromId, const std::wstring& toId, int limit,
         bool shortPageEnds, CDataList& list, bool* added, PulledPage& page, std::set<std::wstring>* seen);
     // ---- the catch-up point ----
@@ -195,9 +202,11 @@ private:
     //   (pushed, or our own acknowledged) is stored with a gap mark, whether
     //   it came before or after the login's reply, and moves nothing;
     // - a write that failed leaves the conversation a hole: its next stored
-    //   message carries a gap mark, and the last time stays where it was
-    //   until every hole is filled, by a pull of the conversation once the
-    //   store takes writes again, when it is opened, or at the next login.
+    //   message carries the hole's mark (ContinuityAfterHole, kept in the
+    //   store, so that a hole outlives the program), and the last time stays
+    //   where it was until every hole is filled, by a pull of the
+    //   conversation once the store takes writes again, when it is opened,
+    //   or at the next login.
     // The state below belongs to the dispatcher thread, the holes (also
     // read and filled by the history worker) to their mutex.
 
@@ -214,8 +223,9 @@ private:
     // caught up, and a hole it had before the pull began is filled.
     void notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore);
     // Whether the store lacks messages of the conversation that a failed
-    // write dropped, and whether its next stored message must carry the
-    // gap mark for it (none stored since).
+    // write dropped (in this run, or one before it whose hole is marked in
+    // the store), and whether its next stored message must carry the gap
+    // mark for it (none stored since).
     bool hasHole(const std::wstring& conversationId) const;
     bool holeUnmarked(const std::wstring& conversationId) const;
     // A write of the conversation's messages failed.
@@ -224,8 +234,10 @@ private:
     void noteHoleMarked(const std::wstring& conversationId, std::int64_t markTime);
     // Where a pull of the conversation starts: below every gap made since
     // `since`; from nothing when the messages a failed write dropped are
-    // older than anything the store holds of it.
-    void findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
+    // older than anything the store holds of it. Answers, when the pull
+    // starts from nothing to fill a hole, the time it must go down past
+    // (the earlier of since and the hole's first mark), else -1.
+    std::int64_t findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
         std::int64_t since, CMessage& out) const;
     // The number of write failures so far: a pull fills only the holes
     // made before it began.

@@ -10,6 +10,7 @@
 #include "model/DataList.h"
 #include "model/EntityJson.h"
 #include "model/Hello.h"
+#include "model/MessageContinuity.h"
 #include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
@@ -151,8 +152,14 @@ void CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t hol
 
 bool CBusMessage::hasHole(const std::wstring& conversationId) const
 {
-    std::lock_guard<std::mutex> lock(m_holesMutex);
-    return m_holes.count(conversationId) > 0;
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        if (m_holes.count(conversationId) > 0)
+            return true;
+    }
+    CDataCenter* data = dataCenter();
+    std::int64_t markTime = 0;
+    return data && data->getOldestHoleMark(conversationId, markTime);
 }
 
 bool CBusMessage::holeUnmarked(const std::wstring& conversationId) const
@@ -214,8 +221,8 @@ void CBusMessage::noteHoleMarked(const std::wstring& conversationId, std::int64_
         hole->second.firstMarkTime = markTime;
 }
 
-void CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
-    std::int64_t since, CMessage& out) const
+std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId,
+    int conversationKind, std::int64_t since, CMessage& out) const
 {
     data.getResumeMessage(conversationId, conversationKind, since, out);
     std::int64_t firstMarkTime = -1;
@@ -225,8 +232,13 @@ void CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conve
         if (hole != m_holes.end())
             firstMarkTime = hole->second.firstMarkTime;
     }
+    // A hole of an earlier run (the program was closed or killed before it
+    // was filled) is known only by its mark in the store.
+    std::int64_t storedMarkTime = -1;
+    if (data.getOldestHoleMark(conversationId, storedMarkTime))
+        firstMarkTime = firstMarkTime < 0 ? storedMarkTime : std::min(firstMarkTime, storedMarkTime);
     if (firstMarkTime < 0)
-        return;
+        return -1;
     // A gap mark on the oldest message stored is also where every first
     // pull ends, and the store's look-up does not resume below it. When the
     // writes failed before anything of the conversation was stored (a full
@@ -235,8 +247,12 @@ void CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conve
     // The mark is judged by its time, not looked up: the message may be
     // recalled or deleted since, or (an own message acknowledged after a
     // failed write) never have had a row.
-    if (out.id.empty() || out.time >= firstMarkTime)
-        out = CMessage();
+    if (!out.id.empty() && out.time < firstMarkTime)
+        return -1;
+    out = CMessage();
+    // What the hole lost came after the last time (held since the hole
+    // began) and before the mark; more than the pull's count may have.
+    return std::max<std::int64_t>(0, std::min(since, firstMarkTime));
 }
 
 std::uint64_t CBusMessage::holeSerial() const
@@ -267,10 +283,11 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
     conversation.id = conversationId;
     conversation.belong = conversationKind;
     CMessage resume;
-    findResumeMessage(*data, conversationId, conversationKind, data->recentSessions().lastTime(), resume);
+    const std::int64_t floorTime =
+        findResumeMessage(*data, conversationId, conversationKind, data->recentSessions().lastTime(), resume);
     CDataList pulled;
     const std::wstring error = pullBetween(conversation, resume.id, std::wstring(),
-        resume.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr);
+        resume.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr, floorTime);
     if (!error.empty()) {
         writeErrorLog(L"补齐未保存的消息失败", conversationId + L"，" + error);
         return false;
@@ -353,13 +370,13 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         // those after a failed write), not from the newest message held.
         const std::uint64_t holesBefore = holeSerial();
         CMessage last;
-        if (data)
-            findResumeMessage(*data, conversation.id, conversation.belong, m_catchUpFrom, last);
+        const std::int64_t floorTime =
+            data ? findResumeMessage(*data, conversation.id, conversation.belong, m_catchUpFrom, last) : -1;
         // The server's count is clamped before it is added to.
         const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;
         bool cancelled = false;
-        const std::wstring error = syncConversation(conversation, last.id, limit, added, cancelled);
+        const std::wstring error = syncConversation(conversation, last.id, limit, floorTime, added, cancelled);
         // Cancelled by shutdown: nobody is left to tell, nothing to retry.
         if (cancelled)
             return;
@@ -386,12 +403,12 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
 }
 
 std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
-    bool& added, bool& cancelled)
+    std::int64_t floorTime, bool& added, bool& cancelled)
 {
     CDataList list;
     conversation.unread = 0;
     added = false;
-    const std::wstring error = pullBetween(conversation, fromId, std::wstring(), limit, list, &added);
+    const std::wstring error = pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime);
     cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
     if (cancelled)
         return error;
@@ -404,17 +421,33 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
 }
 
 std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before,
-    int limit, CDataList& list, bool* added)
+    int limit, CDataList& list, bool* added, std::int64_t floorTime)
 {
     // Pages go back until one comes back empty: a server caps its pages, so
     // a short one does not tell that fromId was reached. Without fromId
     // nothing is held: limit messages are enough, older ones come when
-    // scrolling back.
+    // scrolling back. Not so for a hole, whose lost messages may lie below
+    // any number of newer ones: that pull goes on below its floor (or to
+    // the end of the server's history).
     CDataCenter* data = dataCenter();
     std::set<std::wstring> seen;
     int pulled = 0;
     // The message marked as following a gap until the page below is stored.
     std::wstring marked = before;
+    // Whether the gap being filled is a hole: where the pull gives up, the
+    // mark it leaves is a hole's too, so that the next pull goes on from
+    // there as far as this one would have.
+    bool fillsHole = floorTime >= 0;
+    if (!fillsHole && !before.empty() && data) {
+        CMessage held;
+        fillsHole = data->getMessage(conversation.id, before, conversation.belong, held)
+                    && held.isContinuity == ContinuityAfterHole;
+    }
+    const auto giveUp = [&] {
+        if (fillsHole && !marked.empty() && data)
+            data->updateContinuity(conversation.id, marked, ContinuityAfterHole);
+        return std::wstring();
+    };
     for (int pages = 0;; ++pages) {
         // A server that keeps bringing new messages below each page (or
         // ignores fromId) is not followed for ever: the oldest message of
@@ -422,7 +455,7 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         // open of the conversation goes on from there.
         if (pages == kMostPagesPerPull) {
             writeErrorLog(L"同步消息页数过多", conversation.id);
-            return std::wstring();
+            return giveUp();
         }
         PulledPage page;
         // Each page is older than the ones before it: its messages go in
@@ -436,10 +469,14 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         // ignores toId) ends it; its oldest message keeps its gap mark.
         const bool progressed = page.elements == 0 || page.fresh > 0;
         if (!marked.empty() && progressed && data)
-            data->updateContinuity(conversation.id, marked, true);
+            data->updateContinuity(conversation.id, marked, ContinuityFollows);
         marked = page.markedId;
         pulled += page.fresh;
-        if (page.elements == 0 || !progressed || page.oldestId.empty() || (fromId.empty() && pulled >= limit))
+        if (page.elements == 0 || page.oldestId.empty())
+            return std::wstring();
+        if (!progressed)
+            return giveUp();
+        if (fromId.empty() && pulled >= limit && (floorTime < 0 || page.oldestTime < floorTime))
             return std::wstring();
         before = page.oldestId;
     }
@@ -495,11 +532,20 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     if (added)
         *added = false;
     PulledPage page;
+    CDataCenter* data = dataCenter();
+    // Below the mark of a hole the page's own gap mark is a hole's too: the
+    // next pull after login goes down past it.
+    CMessage anchor;
+    const bool belowHole = !toId.empty() && data
+                           && data->getMessage(conversation.id, toId, conversation.belong, anchor)
+                           && anchor.isContinuity == ContinuityAfterHole;
     // A page of ten shorter than asked reached the first message.
     const std::wstring error = pullPage(conversation, fromId, toId, limit, true, list, added, page, nullptr);
-    CDataCenter* data = dataCenter();
-    if (error.empty() && !toId.empty() && data)
-        data->updateContinuity(conversation.id, toId, true);
+    if (error.empty() && !toId.empty() && data) {
+        data->updateContinuity(conversation.id, toId, ContinuityFollows);
+        if (belowHole && !page.markedId.empty())
+            data->updateContinuity(conversation.id, page.markedId, ContinuityAfterHole);
+    }
     return error;
 }
 
@@ -515,8 +561,11 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
         return std::wstring();
     const QJsonArray elements = replyData(reply, QStringLiteral("list")).toArray();
     page.elements = elements.size();
-    for (int i = elements.size() - 1; i >= 0 && page.oldestId.empty(); --i)
-        page.oldestId = elements.at(i).toObject().value(QStringLiteral("id")).toString().toStdWString();
+    for (int i = elements.size() - 1; i >= 0 && page.oldestId.empty(); --i) {
+        const QJsonObject element = elements.at(i).toObject();
+        page.oldestId = element.value(QStringLiteral("id")).toString().toStdWString();
+        page.oldestTime = static_cast<std::int64_t>(element.value(QStringLiteral("time")).toDouble());
+    }
     // The newest page (no toId) gives the conversation its last message.
     const bool digestPage = toId.empty();
     // Whether the oldest message of the page is known to follow what
@@ -551,15 +600,20 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
             *added = true;
         if (fresh && message.status != MessageRead && message.des)
             ++conversation.unread;
-        message.isContinuity = 1;
+        message.isContinuity = ContinuityFollows;
         if (!oldestDone) {
             // What precedes the oldest message is not in the page: it
-            // follows without a gap only when that was known before.
+            // follows without a gap only when that was known before, and
+            // keeps the mark of a hole it was held with.
             oldestDone = true;
             CMessage held;
             const bool wasHeld = data->getMessage(message.sessionId(), message.id, message.belong, held);
-            message.isContinuity = reachedFirst || (wasHeld && held.isContinuity == 1) ? 1 : 0;
-            if (message.isContinuity != 1)
+            if (reachedFirst || (wasHeld && held.isContinuity == ContinuityFollows))
+                message.isContinuity = ContinuityFollows;
+            else
+                message.isContinuity = wasHeld && held.isContinuity == ContinuityAfterHole ? ContinuityAfterHole
+                                                                                            : ContinuityGap;
+            if (message.isContinuity != ContinuityFollows)
                 page.markedId = message.id;
         }
         if (!storeReceived(message, &after)) {

@@ -6,6 +6,7 @@
 
 #include "foundation/Log.h"
 #include "model/AttachmentJson.h"
+#include "model/MessageContinuity.h"
 #include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
@@ -207,7 +208,7 @@ void CBusMessage::flushReceived()
         } else if (message.attachment && message.attachment->keep) {
             message.isContinuity = arrivalContinuity(conversationId);
             if (unmarked.count(conversationId) && marked.emplace(conversationId, message.time).second)
-                message.isContinuity = 0;
+                message.isContinuity = ContinuityAfterHole;
         }
         if (!storeReceived(message, &after)) {
             // A full disk may have ended the batch already: what follows

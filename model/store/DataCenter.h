@@ -232,7 +232,9 @@ public:
         std::int64_t time, std::int32_t status);
     bool updateMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status);
     bool updateAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);
-    bool updateContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag);
+    // Sets the row's continuity mark (MessageContinuity; true and false are
+    // ContinuityFollows and ContinuityGap).
+    bool updateContinuity(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t mark);
     bool hasMessage(const std::wstring& conv, const std::wstring& mesSvrId);
     bool getMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
     bool getLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
@@ -252,6 +254,9 @@ public:
     // predecessor, and the newest acknowledged message below it. False when
     // there is no such gap.
     bool getInnerGap(const std::wstring& conv, std::int32_t kind, CMessage& gap, CMessage& below);
+    // The time of the oldest message stored as following a hole (messages a
+    // failed write lost below it); false when the conversation has none.
+    bool getOldestHoleMark(const std::wstring& conv, std::int64_t& time);
     bool getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
         const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
     bool getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

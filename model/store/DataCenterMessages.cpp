@@ -31,9 +31,9 @@ bool CDataCenter::updateAttachPath(const std::wstring& conv, const std::wstring&
     return m_store->messages.setAttachPath(conv, mesSvrId, path);
 }
 
-bool CDataCenter::updateContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag)
+bool CDataCenter::updateContinuity(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t mark)
 {
-    return m_store->messages.setContinuity(conv, mesSvrId, flag);
+    return m_store->messages.setContinuity(conv, mesSvrId, mark);
 }
 
 bool CDataCenter::hasMessage(const std::wstring& conv, const std::wstring& mesSvrId)
@@ -72,6 +72,11 @@ bool CDataCenter::getInnerGap(const std::wstring& conv, std::int32_t kind, CMess
 {
     return m_store->messages.selectServerMessageBelowGap(conv, kind, below)
            && m_store->messages.selectNewestGap(conv, kind, gap);
+}
+
+bool CDataCenter::getOldestHoleMark(const std::wstring& conv, std::int64_t& time)
+{
+    return m_store->messages.selectOldestHoleMark(conv, time);
 }
 
 bool CDataCenter::getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,

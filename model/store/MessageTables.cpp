@@ -10,6 +10,7 @@
 #include "foundation/StringUtil.h"
 #include "model/AttachmentJson.h"
 #include "model/Message.h"
+#include "model/MessageContinuity.h"
 #include "model/MsgAttach.h"
 #include "model/store/LikePattern.h"
 #include "model/store/LocalSchema.h"
@@ -585,13 +586,13 @@ bool CMessageTables::setAttachPath(const std::wstring& conv, const std::wstring&
     return m_db.execSql(st);
 }
 
-bool CMessageTables::setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag)
+bool CMessageTables::setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t mark)
 {
     if (!chatTableExists(chatTableName(conv)))
         return true;
     CSqlStatement st(QStringLiteral("update ") + chatTableName(conv)
         + QStringLiteral(" set isContinuity=:isContinuity where mesSvrId=:mesSvrId"));
-    st.bindInt("isContinuity", flag ? 1 : 0);
+    st.bindInt("isContinuity", mark);
     st.bindText("mesSvrId", mesSvrId);
     return m_db.execSql(st);
 }
@@ -776,7 +777,7 @@ bool CMessageTables::selectServerMessageBelowGap(const std::wstring& conv, std::
     CSqlStatement st(QStringLiteral("select * from ") + t
         + QStringLiteral(" where isLocal=0 and (status=:status1 or status=:status2) and time < (select max(time) from ")
         + t
-        + QStringLiteral(" where isContinuity=0 and isLocal=0 and (status=:status3 or status=:status4))"
+        + QStringLiteral(" where isContinuity<>1 and isLocal=0 and (status=:status3 or status=:status4))"
                          " order by time desc, rowid desc LIMIT 1"));
     st.bindInt("status1", MessageAcked);
     st.bindInt("status2", MessageRead);
@@ -793,7 +794,7 @@ bool CMessageTables::selectServerMessageBelowGapSince(const std::wstring& conv, 
     // it is what the store held when the gap began.
     const QString t = chatTableName(conv);
     const QString acked = QStringLiteral(" isLocal=0 and (status=%1 or status=%2)").arg(MessageAcked).arg(MessageRead);
-    const QString gap = QStringLiteral(" from ") + t + QStringLiteral(" where isContinuity=0 and") + acked
+    const QString gap = QStringLiteral(" from ") + t + QStringLiteral(" where isContinuity<>1 and") + acked
         + QStringLiteral(" and time > :since and time > (select min(time) from ") + t + QStringLiteral(" where")
         + acked + QStringLiteral(") order by rowid LIMIT 1)");
     CSqlStatement st(QStringLiteral("select * from ") + t + QStringLiteral(" where") + acked
@@ -806,11 +807,26 @@ bool CMessageTables::selectServerMessageBelowGapSince(const std::wstring& conv, 
 bool CMessageTables::selectNewestGap(const std::wstring& conv, std::int32_t kind, CMessage& out)
 {
     CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)
-        + QStringLiteral(" where isContinuity=0 and isLocal=0 and (status=:status1 or status=:status2)"
+        + QStringLiteral(" where isContinuity<>1 and isLocal=0 and (status=:status1 or status=:status2)"
                          " order by time desc, rowid desc LIMIT 1"));
     st.bindInt("status1", MessageAcked);
     st.bindInt("status2", MessageRead);
     return readOneMessage(st, conv, kind, out);
+}
+
+bool CMessageTables::selectOldestHoleMark(const std::wstring& conv, std::int64_t& time)
+{
+    if (!chatTableExists(chatTableName(conv)))
+        return false;
+    CSqlStatement st(QStringLiteral("select min(time) from ") + chatTableName(conv)
+        + QStringLiteral(" where isContinuity=:mark"));
+    st.bindInt("mark", ContinuityAfterHole);
+    bool found = false;
+    readFirstRow(m_db, st, [&](const CSqlQuery& row) {
+        found = !row.isNull(0);
+        time = row.int64(0);
+    });
+    return found;
 }
 
 bool CMessageTables::selectNeighbourImage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

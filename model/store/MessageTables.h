@@ -47,7 +47,7 @@ public:
     bool renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
         std::int64_t time, std::int32_t status);
     bool setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);
-    bool setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, bool flag);
+    bool setContinuity(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t mark);
     bool setMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status);
 
     bool selectMessageExists(const std::wstring& conv, const std::wstring& mesSvrId);
@@ -59,6 +59,9 @@ public:
     bool selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
     // The newest acknowledged message marked as not following its predecessor.
     bool selectNewestGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // The time of the oldest message marked as following a hole; false when
+    // none is.
+    bool selectOldestHoleMark(const std::wstring& conv, std::int64_t& time);
     // The newest acknowledged message stored before, and older than, the
     // first stored gap mark newer than the time (a gap mark on the
     // conversation's oldest message, where the stored history begins, does

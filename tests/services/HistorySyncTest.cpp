@@ -26,18 +26,6 @@ namespace {
 class HistorySyncTest : public ServiceFixture
 {
 protected:
-    // The "listMessage" envelopes the side channel received, in order.
-    QList<QJsonObject> pulls()
-    {
-        QList<QJsonObject> found;
-        for (const QJsonObject& request : filePeer.requestsTo("base/ask.do")) {
-            const QJsonObject param = QJsonDocument::fromJson(
-                request.value("query").toObject().value("param").toString().toUtf8()).object();
-            if (param.value("type").toString() == "listMessage")
-                found.append(param);
-        }
-        return found;
-    }
     // count messages from the sender, newest first (as the server lists them).
     static QJsonArray page(const QString& prefix, int count, const QString& sender, qint64 newest, bool read = false)
     {

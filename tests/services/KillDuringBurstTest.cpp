@@ -4,8 +4,6 @@
 
 #include "tests/services/support/ServiceFixture.h"
 
-#include <QProcess>
-
 #include <set>
 #include "tests/support/WaitLimit.h"
 
@@ -18,9 +16,7 @@ class KillDuringBurstTest : public ServiceFixture
 TEST_F(KillDuringBurstTest, EveryAcknowledgedMessageIsStoredAfterTheRestart)
 {
     QProcess client;
-    client.start(QStringLiteral(VELTA_SERVICE_CLIENT),
-        {root.path(), QString::number(filePeer.port()), filePeer.caFile()});
-    ASSERT_TRUE(client.waitForStarted(velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(startClientProcess(client));
     ASSERT_TRUE(waitSent("ready", 1, 30000));
 
     const int count = 1000;

@@ -1,5 +1,6 @@
 // Receiving through the whole core: pushed messages of every kind stored with
-// unread counts and notifications in order, bursts stored in batches, map
+// unread counts and notifications in order, bursts stored in batches, holes
+// that failed writes leave and their filling (after a restart too), map
 // pictures of positions, the read push, recall with its success, failure and
 // late reply, and quick replies.
 
@@ -7,9 +8,11 @@
 
 #include "foundation/GlobalConfig.h"
 #include "foundation/LocalEnvironment.h"
+#include "model/MessageContinuity.h"
 #include "model/QuickReply.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "model/store/LocalSchema.h"
 #include "network/BusinessObserverManager.h"
 #include "network/MessageTimeOut.h"
 #include "services/BusBlend.h"
@@ -73,6 +76,106 @@ protected:
         file.close();
         config.load(config.path());
         ASSERT_EQ(QString::fromStdWString(config.staticMapUrl()), url);
+    }
+    // Holds the account database from a second connection, as another
+    // writer would, until release(): the client's writes fail meanwhile.
+    struct StoreHolder
+    {
+        sqlite3* other = nullptr;
+        bool hold(const QString& path)
+        {
+            return sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                   && sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        void release()
+        {
+            if (!other)
+                return;
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+        ~StoreHolder() { release(); }
+    };
+    // The conversation's history as the server holds it, newest first: older
+    // messages O0..O<older-1> from before, H0..H<dropped-1> that a held store
+    // refuses, and HM, the first message stored after them, which carries the
+    // hole's mark. Pulls of the conversation are refused, so the hole stays
+    // open; only HM is stored.
+    QJsonArray makeOpenHole(const QString& peer, int older, int dropped)
+    {
+        const qint64 start = 1700000100000;
+        QJsonArray history;
+        const auto add = [&](const QString& id, qint64 time) { history.prepend(textFrom(id, peer, id, time)); };
+        for (int i = 0; i < older; ++i)
+            add("O" + QString::number(i), start - older + i);
+        for (int i = 0; i < dropped; ++i)
+            add("H" + QString::number(i), start + i);
+        add("HM", start + dropped);
+        const auto received = [this](const QString& id, size_t from) {
+            return ui->waitFor([id](const UiEvent& e) {
+                return e.module == UiNotifyModule::MessageReceived && e.text == id.toStdWString();
+            }, 30000, from);
+        };
+        EXPECT_TRUE(setAskReplies(QJsonObject{{"listMessage:" + peer, refused("0500", "服务忙")}}));
+        StoreHolder holder;
+        EXPECT_TRUE(holder.hold(accountDbPath()));
+        size_t from = ui->events.size();
+        EXPECT_TRUE(msgPeer.command(QJsonObject{{"cmd", "burst"}, {"count", dropped}, {"prefix", "H"},
+            {"envelope", QJsonObject{{"type", "message"}, {"action", "request"},
+                             {"data", textFrom("x", peer, "dropped", start)}}}}));
+        EXPECT_TRUE(received("H" + QString::number(dropped - 1), from));
+        holder.release();
+        from = ui->events.size();
+        EXPECT_TRUE(pushMessage(history.first().toObject()));
+        EXPECT_TRUE(received("HM", from));
+        // The fill that follows the stored message is refused.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const QJsonObject& pull : pulls()) {
+                if (pull.value("data").toObject().value("id").toString() == peer)
+                    return true;
+            }
+            return false;
+        }, velta_test::waitLimitMs(30000)));
+        EXPECT_EQ(stored(peer.toStdWString()).size(), 1u);
+        return history;
+    }
+    // The last-contact list names the conversation, its newest message and
+    // no unread message (read on another device): the pull after login asks
+    // for the newest 100.
+    bool listAfterLogin(const QJsonArray& history)
+    {
+        return msgPeer.reply("listLastContact",
+            ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"lastMessage", history.first()}, {"unread", 0},
+                                        {"top", false}, {"disturb", 1}, {"biz", ""}}}}}));
+    }
+    // The mark of every message of the conversation the database file holds,
+    // by id (read from the file: another process may be its client).
+    std::map<std::string, int> marksInFile(const QString& peer)
+    {
+        std::map<std::string, int> marks;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(accountDbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            const QByteArray sql =
+                ("select mesSvrId, isContinuity from " + LocalSchema::chatTableName(peer.toStdWString())).toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    marks[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int(st, 1);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return marks;
+    }
+    // Every message of the history stored once, none marked as following a
+    // gap or a hole.
+    static std::map<std::string, int> wholeHistory(const QJsonArray& history)
+    {
+        std::map<std::string, int> marks;
+        for (const QJsonValue& message : history)
+            marks[message.toObject().value("id").toString().toStdString()] = ContinuityFollows;
+        return marks;
     }
     // The MessageReceived notifications from index from on, by message id.
     std::vector<std::wstring> receivedIds(size_t from) const
@@ -187,6 +290,56 @@ TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
     // Once the hole is filled (after the message is announced).
     EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 1700000000300; }, velta_test::waitLimitMs(30000)))
         << data().recentSessions().lastTime();
+}
+
+// A hole still open when the program ends is known to the next run by its
+// mark in the store: that run's pull after login goes down past it, not from
+// the newest message stored (which, with nothing of the conversation stored
+// below the hole, looks like where every first pull ends).
+TEST_F(MessageReceiveTest, AHoleOpenWhenTheClientEndsIsFilledByTheNextRunsLogin)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QJsonArray history = makeOpenHole("u40", 3, 5);
+    // The program ends (its account's lock goes with it).
+    sower.shutdown();
+    sower.closeStore();
+    sower.facade()->login->guard().release();
+
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u40",
+        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(listAfterLogin(history));
+    const int pullsBefore = pulls().size();
+    QProcess client;
+    ASSERT_TRUE(startClientProcess(client));
+    ASSERT_TRUE(waitSent("ready", 2, 60000));
+    const std::map<std::string, int> marks = marksInFile("u40");
+    client.kill();
+    client.waitForFinished(10000);
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_GT(asked.size(), pullsBefore);
+    EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "");
+    EXPECT_EQ(marks, wholeHistory(history));
+}
+
+// More messages lost than the pull after login asks for (its unread count
+// and 100): the pull pages on until the server's history ends below them.
+TEST_F(MessageReceiveTest, AHoleLargerThanThePullAfterLoginIsFilledToItsBottom)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    ASSERT_TRUE(loginAndSettle());
+    const QJsonArray history = makeOpenHole("u41", 5, 150);
+    // Pages as a server caps them: the newest 100, the rest, then nothing.
+    QJsonArray newest;
+    QJsonArray rest;
+    for (int i = 0; i < history.size(); ++i)
+        (i < 100 ? newest : rest).append(history.at(i));
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u41",
+        QJsonArray{ok(QJsonObject{{"list", newest}}), ok(QJsonObject{{"list", rest}}),
+            ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(listAfterLogin(history));
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(waitSent("ready", 2, 60000));
+    EXPECT_EQ(marksInFile("u41"), wholeHistory(history));
 }
 
 // Our own message acknowledged while another writer held the store keeps

@@ -30,6 +30,7 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <atomic>
 #include <list>
@@ -130,6 +131,30 @@ protected:
         config.insert("askReplies", replies);
         return filePeer.setConfig(config);
     }
+
+    // The "listMessage" envelopes the side channel received, in order.
+    QList<QJsonObject> pulls()
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject& request : filePeer.requestsTo("base/ask.do")) {
+            const QJsonObject param = QJsonDocument::fromJson(
+                request.value("query").toObject().value("param").toString().toUtf8()).object();
+            if (param.value("type").toString() == "listMessage")
+                found.append(param);
+        }
+        return found;
+    }
+
+#ifdef VELTA_SERVICE_CLIENT
+    // Starts another client process on this data root (velta_service_client),
+    // logged in to the same peers.
+    bool startClientProcess(QProcess& client)
+    {
+        client.start(QStringLiteral(VELTA_SERVICE_CLIENT),
+            {root.path(), QString::number(filePeer.port()), filePeer.caFile()});
+        return client.waitForStarted(velta_test::waitLimitMs(10000));
+    }
+#endif
 
     // Logs in as u1 and waits until the synchronisation after login has
     // sent "ready" (or, with waitReady false, only for the login).
