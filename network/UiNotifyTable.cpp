@@ -108,7 +108,7 @@ std::vector<UiNotifyContract> buildTable()
         with(M::SessionAdded, kOk, kRequired, KindSession, "the conversation id",
             "empty, or \"open\" when the user opened it"),
         with(M::SessionsChanged, kOk, kOptional, KindSession, "the conversation id, or empty for the whole list",
-            "empty"),
+            "empty, or the id of a burn-after-reading message that left the store"),
         listOf(M::HistoryPage, kOk, KindMessage, "the conversation id", "empty"),
         failed(M::HistoryPage, "the conversation id"),
         listOf(M::LastContactsLoaded, kOk, KindMessage, "the conversation id", "empty"),

@@ -334,6 +334,11 @@ void CBusMessage::sendBurnReceipt(const CMessage& message)
             queue->push(envelope);
     }
     deleteWithFiles(conversationId, message);
+    announceBurnt(conversationId, message);
+}
+
+void CBusMessage::announceBurnt(const std::wstring& conversationId, const CMessage& message)
+{
     CSession conversation;
     CMessage last;
     CDataCenter* data = dataCenter();
@@ -343,7 +348,7 @@ void CBusMessage::sendBurnReceipt(const CMessage& message)
         makeSession(message, conversation);
         conversation.desc.clear();
     }
-    postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
+    postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, conversationId, message.id, &conversation);
 }
 
 void CBusMessage::deleteWithFiles(const std::wstring& conversationId, const CMessage& message, AfterCommit* after)

@@ -88,6 +88,10 @@ public:
     std::wstring forwardMessage(CMessage* message, const std::wstring& targetId, int conversationKind);
     void sendFileInfoMessage(const std::wstring& targetId, int conversationKind, const CCloudFile& sharedFile);
     void sendBurnReceipt(const CMessage& message);
+    // A burn-after-reading message left the store: its conversation, with
+    // the newest message left, is announced with the message's id, so that
+    // a window still showing it lets it go.
+    static void announceBurnt(const std::wstring& conversationId, const CMessage& message);
 
     // ---- read state and recall ----
     // Sends "read" {id, type}, clears the conversation's unread count and

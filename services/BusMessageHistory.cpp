@@ -712,8 +712,11 @@ bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list, Af
         list.remove(burnedId);
     } else if (!burnedId.empty() && data->getMessage(message.sessionId(), burnedId, message.belong, burned)) {
         // Stored before this page (pushed, or pulled with an earlier one):
-        // viewed on another device, it goes here too.
-        deleteWithFiles(message.sessionId(), burned, &after);
+        // viewed on another device, it goes here too, and from the windows
+        // that show it.
+        const std::wstring conversationId = message.sessionId();
+        deleteWithFiles(conversationId, burned, &after);
+        after.push_back([conversationId, burned] { announceBurnt(conversationId, burned); });
     }
     return true;
 }

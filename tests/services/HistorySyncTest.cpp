@@ -774,6 +774,10 @@ TEST_F(HistorySyncTest, AnOwnBurnReceiptDeletesTheBurnedMessageStoredBeforeItsPa
     for (const CMessage& row : stored(L"u10"))
         ids.push_back(row.id);
     EXPECT_EQ(ids, std::vector<std::wstring>{L"KEEP-2"});
+    // Windows still showing it hear that it went.
+    EXPECT_TRUE(ui->waitFor([](const UiEvent& e) {
+        return e.module == UiNotifyModule::SessionsChanged && e.text == L"u10" && e.text2 == L"BURN-2";
+    }, 20000, from));
 }
 
 TEST_F(HistorySyncTest, APageTheStoreRefusesIsNeitherKeptNorAnnounced)

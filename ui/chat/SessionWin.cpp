@@ -23,6 +23,7 @@
 #include "ui/chat/SessionOperTip.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
+#include "ui/chat/SessionTimeItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowBurnMsgWin.h"
 #include "ui/chat/ShowMessage.h"
@@ -642,6 +643,23 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
         m_messages->appendScrollingSoon(*message);
         return;
     }
+    case M::SessionsChanged:
+        // A burn-after-reading message burnt (read here, or on another
+        // device of this account) is gone from the store: its row and its
+        // viewer go too.
+        if (subCode == UiNotifyResult::Succeeded && text == id && !text2.empty()) {
+            if (auto* viewer = qobject_cast<CBaseShowBurnMsgWin*>(findChildWindow(q(text2))))
+                viewer->close();
+            // As when its countdown ends here: the time row it was given
+            // goes with it.
+            CSessionView* view = messageView();
+            if (CSessionItem* row = view->itemById(q(text2))) {
+                if (auto* above = qobject_cast<CSessionTimeItem*>(view->itemAtRow(view->rowOfItem(row) - 1)))
+                    view->deleteItemWidget(above);
+            }
+            m_messages->deleteItemById(q(text2));
+        }
+        return;
     case M::MessageAcked: {
         auto* message = uiPayload<CMessage>(module, subCode, payload);
         if (!message || message->sessionId() != id)

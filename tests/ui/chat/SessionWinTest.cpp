@@ -350,6 +350,41 @@ TEST_F(SessionWinTest, IncomingMessageCountsOrMarksReadByFocus)
     }
 }
 
+// A burn-after-reading message burnt elsewhere (read on another device of
+// the account) leaves the window that shows it, with the time row it was
+// given; the announcement of another conversation, or one naming no
+// message, leaves the rows alone.
+TEST_F(SessionWinTest, ABurntMessageLeavesTheWindowWhenItsBurningIsAnnounced)
+{
+    struct Case {
+        const char* label;
+        std::wstring conversation;
+        std::wstring burnt;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"burnt here", L"peer", L"b1", {"t1", "t2"}},
+        {"another conversation", L"grp", L"b1", {"t1", "b1", "t2"}},
+        {"no message named", L"peer", L"", {"t1", "b1", "t2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto win = open(QStringLiteral("peer"));
+        for (const char* id : {"t1", "b1", "t2"}) {
+            CMessage message = received(QString::fromLatin1(id), L"peer");
+            message.callback = QByteArray(id) == "b1" ? 1 : 0;
+            win->notify(UiNotifyModule::MessageReceived, 2, message.id, L"", &message);
+        }
+        ASSERT_EQ(rowIds(win->messageView()), (QStringList{"t1", "b1", "t2"}));
+        const int rows = win->messageView()->count();
+        CSession conversation;
+        conversation.id = c.conversation;
+        win->notify(UiNotifyModule::SessionsChanged, 2, c.conversation, c.burnt, &conversation);
+        EXPECT_EQ(rowIds(win->messageView()), c.rows);
+        EXPECT_EQ(win->messageView()->count(), rows - (c.rows.size() < 3 ? 2 : 0));
+    }
+}
+
 TEST_F(SessionWinTest, FocusInTheEditorMarksAnUnreadConversationReadOnce)
 {
     chat().sessions[0].unread = 2;
