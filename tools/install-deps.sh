@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config clang libfuzzer-14-dev
+  # clang's sanitizer run-time libraries, for the test command's sanitizer build
+  libclang-rt-14-dev
   qtbase5-dev libqt5sql5-sqlite qtmultimedia5-dev libqt5multimedia5-plugins
   qttranslations5-l10n
   qtwebengine5-dev libqt5svg5-dev libqt5x11extras5-dev qttools5-dev-tools

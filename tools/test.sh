@@ -77,14 +77,21 @@ if [ -n "$sanitize$fuzz" ]; then
   rm -rf build-fuzz
   # Debug, so that Q_ASSERT and Qt's own index checks stay on, at -O1 as the
   # sanitizers advise.
+  # A failed build ends neither the command nor its summary: it is told there.
   CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVELTA_SANITIZE=ON \
     -DVELTA_FUZZ="$([ -n "$fuzz" ] && echo ON || echo OFF)" -DVELTA_SHARED_LIBS=OFF \
-    -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF -DVELTA_WERROR=OFF
-  if [ -n "$sanitize" ]; then
-    cmake --build build-asan -j "$jobs"
+    -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF -DVELTA_WERROR=OFF || sanitize_build_failed=1
+  if [ -n "${sanitize_build_failed:-}" ]; then
+    :
+  elif [ -n "$sanitize" ]; then
+    cmake --build build-asan -j "$jobs" || sanitize_build_failed=1
   else
-    cmake --build build-asan -j "$jobs" --target velta_fuzz_all
+    cmake --build build-asan -j "$jobs" --target velta_fuzz_all || sanitize_build_failed=1
+  fi
+  if [ -n "${sanitize_build_failed:-}" ]; then
+    sanitize=""
+    fuzz=""
   fi
 fi
 
@@ -102,7 +109,10 @@ if [ -n "$fuzz" ]; then
 fi
 
 echo "tests: $passed passed, $failed failed, $skipped skipped"
+if [ -n "${sanitize_build_failed:-}" ]; then
+  echo "sanitizer build: failed (see above); its tests and the fuzz targets did not run"
+fi
 if [ -n "${fuzz_failed:-}" ]; then
   echo "fuzz: a target failed (see above)"
 fi
-[ "$failed" -eq 0 ] && [ -z "${fuzz_failed:-}" ]
+[ "$failed" -eq 0 ] && [ -z "${fuzz_failed:-}" ] && [ -z "${sanitize_build_failed:-}" ]

@@ -52,6 +52,11 @@ def main():
         stand_in = os.path.join(folder, "velta")
         shutil.copy("/bin/sleep", stand_in)
         os.chmod(stand_in, 0o755)
+        # The checkout may lie in a home closed to other users (a clone in
+        # one's own home on a fresh machine): the other user runs a copy.
+        client_end = os.path.join(folder, "client-end.sh")
+        shutil.copy(os.path.join(ROOT, "tools", "client-end.sh"), client_end)
+        os.chmod(client_end, 0o644)
         record = os.path.join(folder, "server-calls")
         server = os.path.join(folder, "server")
         with open(server, "w") as f:
@@ -87,7 +92,7 @@ def main():
                 running.append(process)
             script = 'source "$1"; velta_client_ended "$2" "$3" "$4"'
             ended = subprocess.run(["runuser", "-u", user, "--", "bash", "-c", script, "bash",
-                                    os.path.join(ROOT, "tools", "client-end.sh"), str(status), started, server],
+                                    client_end, str(status), started, server],
                                    capture_output=True, text=True, timeout=60)
             calls = open(record).read().split() if os.path.exists(record) else []
             if (calls == ["stop"]) != stopped or ended.returncode != 0:
