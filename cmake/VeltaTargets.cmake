@@ -20,8 +20,10 @@ endif()
 # compiled in batches of eight. Names private to a file (anonymous namespaces,
 # static functions) must then be unique within its library. A file that
 # includes X11's headers is compiled on its own: Xlib's macros (None, Status,
-# Bool, CursorShape) would leak into the files after it in its batch (read
-# when CMake runs: re-run it after adding such an include to an existing file).
+# Bool, CursorShape) would leak into the files after it in its batch; so is a
+# file that defines one of Qt's test hooks (Q_TEST_...) before Qt's headers,
+# which an earlier file of its batch would have read without it (read when
+# CMake runs: re-run it after adding such a line to an existing file).
 function(velta_unity target)
   if(NOT VELTA_UNITY)
     return()
@@ -34,7 +36,7 @@ function(velta_unity target)
   foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
     if(path MATCHES "\\.cpp$" AND EXISTS ${path})
-      file(STRINGS ${path} x11 REGEX "#include <(X11|xcb)/")
+      file(STRINGS ${path} x11 REGEX "#include <(X11|xcb)/|^#define Q_TEST_")
       if(x11)
         set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()

@@ -47,8 +47,9 @@ QImage readWithinPictureLimit(QImageReader& reader);
 // null image when nothing reads it.
 QImage readImageFile(const QString& path);
 
-// Every picture in the file (an .ico holds several sizes), read as above;
-// the PNG pictures inside an .ico are read as PNG.
+// Every picture in the file (an .ico holds several sizes): by the format its
+// suffix names first (its callers read the skin's own logos), then by its
+// content; the PNG pictures inside an .ico are read as PNG.
 QList<QImage> readIconPictures(const QString& path);
 
 // Decodes picture bytes by their content: the format their first bytes name

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -325,6 +326,17 @@ void CLocalChannelServer::onAcceptable()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK && m_notifier) {
+                // Out of descriptors or memory: the waiting peer stays
+                // readable, and the notifier would fire again at once. Look
+                // again a little later instead of spinning.
+                m_notifier->setEnabled(false);
+                const QPointer<QSocketNotifier> notifier(m_notifier);
+                QTimer::singleShot(200, this, [notifier] {
+                    if (notifier)
+                        notifier->setEnabled(true);
+                });
+            }
             return;
         }
         auto* connection = new CLocalChannelConnection(fd, this);

@@ -99,7 +99,9 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::s
         dup2(fds[1], 1);
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 2);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // The address the program gives itself when the desktop has no bus:
+        // unset, the bare window would launch a bus and count its start.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus", 1);
         unsetenv("VELTA_TEST_SCRIPT");
         unsetenv("QT_QPA_PLATFORM");
         unsetenv("QT_XCB_GL_INTEGRATION");

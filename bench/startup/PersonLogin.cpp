@@ -35,6 +35,9 @@ QProcessEnvironment personEnvironment(const QString& home, const StartVariant& v
 {
     QProcessEnvironment env = personHomeEnvironment(home);
     env.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    // No session bus for either side (the program's own address without one;
+    // unset, the bare window would launch a bus).
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/dev/null/no-session-bus"));
     for (const std::string& pair : variantEnvironment(variant)) {
         const size_t equals = pair.find('=');
         env.insert(QString::fromStdString(pair.substr(0, equals)), QString::fromStdString(pair.substr(equals + 1)));

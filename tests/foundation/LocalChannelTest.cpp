@@ -2,6 +2,7 @@
 // (user-only, removed at the end, a left-over one told apart from a live
 // one), and a listener that accepts nobody.
 #include "foundation/LocalChannel.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,8 +73,8 @@ TEST(LocalChannelTest, ATextIsHandedOverAndAnswered)
         // The listener reads while the client writes, as the two processes
         // do: the larger text does not fit in the socket's buffer.
         std::atomic<bool> written{false};
-        std::thread writer([&] { written = client.writeAll(text, 30000); });
-        const bool ended = QTest::qWaitFor([&] { return !received.empty() && received.back()->ended; }, 30000);
+        std::thread writer([&] { written = client.writeAll(text, velta_test::waitLimitMs(30000)); });
+        const bool ended = QTest::qWaitFor([&] { return !received.empty() && received.back()->ended; }, velta_test::waitLimitMs(30000));
         writer.join();
         ASSERT_TRUE(ended);
         EXPECT_TRUE(written);
@@ -94,7 +95,7 @@ TEST(LocalChannelTest, ATextIsHandedOverAndAnswered)
         ASSERT_EQ(client.connectTo(path, 5000), CLocalChannelClient::Connect::Connected);
         ASSERT_TRUE(client.writeAll("no end", 5000));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty() && received.back()->ended; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty() && received.back()->ended; }, velta_test::waitLimitMs(30000)));
     EXPECT_EQ(received.back()->text, "no end");
 
     server.close();
