@@ -787,18 +787,21 @@ TEST_F(MainWinTest, CloseHidesUntilQuitAndTransfersAskFirst)
     EXPECT_EQ(hidden.closes, 1);
 }
 
+// A desktop that records the local pages it was asked to open.
+struct RecordingShell final : public IDesktopShell
+{
+    bool openLocalPath(const QString& path) override
+    {
+        opened << path;
+        return true;
+    }
+    bool showInFileManager(const QString&) override { return false; }
+    QStringList opened;
+};
+
 TEST_F(MainWinTest, WithoutATrayTheMainMenuOffersTheTrayMenusEntriesAndClosingQuits)
 {
-    struct PageShell final : public IDesktopShell
-    {
-        bool openLocalPath(const QString& path) override
-        {
-            opened << path;
-            return true;
-        }
-        bool showInFileManager(const QString&) override { return false; }
-        QStringList opened;
-    } shell;
+    RecordingShell shell;
     setDesktopShell(&shell);
     ASSERT_TRUE(QDir().mkpath(root.filePath("temp")));
     setTempDirPath(root.filePath("temp/").toStdWString());
@@ -866,16 +869,7 @@ TEST_F(MainWinTest, LogoutClearsTheAutomaticLoginBeforeTheRelaunch)
 
 TEST_F(MainWinTest, ChangePasswordOpensOnlyWebAddressesAndKeepsTheTicketOffCommandLines)
 {
-    struct PathShell final : public IDesktopShell
-    {
-        bool openLocalPath(const QString& path) override
-        {
-            opened << path;
-            return true;
-        }
-        bool showInFileManager(const QString&) override { return false; }
-        QStringList opened;
-    } shell;
+    RecordingShell shell;
     setDesktopShell(&shell);
     ASSERT_TRUE(QDir().mkpath(root.filePath("temp")));
     setTempDirPath(root.filePath("temp/").toStdWString());
