@@ -416,6 +416,40 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         }
         return pictureWindow(boxes.front(), path, error);
     }
+    if (command == QLatin1String("menu")) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (!waited(kWaitMs))
+                return false;
+            error = QStringLiteral("no menu is open");
+            return true;
+        }
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == rest) {
+                // As the keyboard picks it: the menu triggers it and closes,
+                // after the line is answered (what it opens may be modal).
+                // Made current and entered in one go: the news of a pointer
+                // moved before (to right-click a row) may reach the menu
+                // late, and a menu told of a pointer outside its entries has
+                // none current.
+                QPointer<QMenu> target(menu);
+                QPointer<QAction> entry(action);
+                QTimer::singleShot(0, menu, [target, entry] {
+                    if (!target || !entry || !target->isVisible())
+                        return;
+                    target->setActiveAction(entry);
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(target, &enter);
+                });
+                return true;
+            }
+            entries << action->text();
+        }
+        menu->close();
+        error = QStringLiteral("no menu entry %1 in [%2]").arg(rest, entries.join(QLatin1Char(',')));
+        return true;
+    }
     if (!main)
         return false;
     if (command == QLatin1String("waitmain"))
@@ -915,28 +949,6 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         }
         list->scrollToItem(row->listItem());
         rightClickLater(list->viewport(), list->visualItemRect(row->listItem()).center());
-        return true;
-    }
-    if (command == QLatin1String("menu")) {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (!waited(kWaitMs))
-                return false;
-            error = QStringLiteral("no menu is open");
-            return true;
-        }
-        QStringList entries;
-        for (QAction* action : menu->actions()) {
-            if (action->text() == rest) {
-                // As the keyboard picks it: the menu triggers it and closes.
-                menu->setActiveAction(action);
-                QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-                return true;
-            }
-            entries << action->text();
-        }
-        menu->close();
-        error = QStringLiteral("no menu entry %1 in [%2]").arg(rest, entries.join(QLatin1Char(',')));
         return true;
     }
     if (command == QLatin1String("openpicture")) {

@@ -87,7 +87,8 @@ class CZUMainWin;
 //                             (waits a minute at most for it)
 //   contextmenu member <id>   right-clicks that member of the open group chat window
 //   contextmenu share <name>  right-clicks that file of the open group's shared files
-//   menu <text>               picks the entry of the open menu (waits a minute at most)
+//   menu <text>               picks the entry of the open menu (waits a minute at most;
+//                             also before the main window exists)
 //   openpicture               clicks the newest picture of the open conversation
 //   acceptfriend              the first "接受" button of the friend requests shown
 //                             (waits a minute at most for one)

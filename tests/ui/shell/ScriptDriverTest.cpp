@@ -1,6 +1,7 @@
 // The end-to-end tests' script driver (linked only into their copy of the
 // program) fed a script as those tests feed it, here in a test program of
-// its own: which message box it pictures when several are shown.
+// its own: which message box it pictures when several are shown, and which
+// menu entry it picks.
 #include "ShellTestEnvironment.h"
 
 #include "tests/support/WaitLimit.h"
@@ -8,8 +9,11 @@
 #include "ui/kit/MessageBox.h"
 #include "ui/shell/TestScriptDriver.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
+#include <QMouseEvent>
 
 namespace {
 
@@ -101,4 +105,30 @@ TEST_F(ScriptDriverTest, WaitwinPicturesOnlyTheMessageBoxItIsToldOf)
         EXPECT_EQ(answer.toStdString(), expected.toStdString());
         EXPECT_EQ(QImage(picture).size(), c.picture.isValid() ? c.picture : QSize(0, 0));
     }
+}
+
+// The pointer's own news may reach the open menu late, after the driver
+// has made its entry the current one: the X server tells of a pointer the
+// driver moved (to right-click a row) only when it gets round to it, on a
+// loaded machine long after. The entry picked is still the one triggered.
+TEST_F(ScriptDriverTest, MenuTriggersItsEntryWhenThePointersNewsComesLate)
+{
+    CTestScriptDriver driver(scriptPath());
+    QMenu menu;
+    QStringList triggered;
+    for (const QString& text : {QStringLiteral("查看资料"), QStringLiteral("加为好友"), QStringLiteral("发送消息")})
+        QObject::connect(menu.addAction(text), &QAction::triggered, [&triggered, text] { triggered << text; });
+    // The news comes as the entry is made current: the pointer is outside
+    // the menu, far from where it was when the menu opened.
+    QObject::connect(&menu, &QMenu::hovered, [&menu] {
+        const QPoint outside = menu.geometry().bottomRight() + QPoint(40, 40);
+        QCoreApplication::postEvent(&menu, new QMouseEvent(QEvent::MouseMove, menu.mapFromGlobal(outside), outside,
+                                                           Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    });
+    menu.popup(QPoint(200, 150));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, velta_test::waitLimitMs(10000)));
+    EXPECT_EQ(run(QStringLiteral("menu 加为好友")).toStdString(), "ok 1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !triggered.isEmpty(); }, velta_test::waitLimitMs(10000)));
+    EXPECT_EQ(triggered.join(QLatin1Char(',')).toStdString(), "加为好友");
+    EXPECT_FALSE(menu.isVisible());
 }
