@@ -4,7 +4,7 @@
 // stop that cannot hang the test (terminate, then kill).
 
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -28,8 +28,9 @@ public:
                                                                  : QStringLiteral("python3");
     }
 
-    // Starts `script args` and waits up to portWaitMs for its port line. The
-    // port, or 0 with errorText() telling why.
+    // Starts `script args` and waits up to portWaitMs (this build's limit,
+    // see WaitLimit.h) for its port line. The port, or 0 with errorText()
+    // telling why.
     int start(const QString& script, const QStringList& args, int portWaitMs)
     {
         m_output.clear();
@@ -41,9 +42,8 @@ public:
             m_error = QStringLiteral("peer did not start: ") + m_process->errorString();
             return 0;
         }
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < portWaitMs) {
+        QDeadlineTimer deadline(velta_test::waitLimitMs(portWaitMs));
+        while (!deadline.hasExpired()) {
             m_process->waitForReadyRead(200);
             m_output += m_process->readAllStandardOutput();
             const int at = m_output.indexOf("PORT ");

@@ -5,6 +5,7 @@
 #include "network/UiNotify.h"
 #include "network/http/HttpSettings.h"
 #include "tests/network/controller/support/ControllerFixture.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,10 +25,10 @@ protected:
             QStringLiteral("0"), QStringLiteral("--socket-port"), QStringLiteral("0")});
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.start();
-        ASSERT_TRUE(server.waitForStarted(10000));
+        ASSERT_TRUE(server.waitForStarted(velta_test::waitLimitMs(10000)));
         const QRegularExpression ready(QStringLiteral("^READY https=(\\d+) socket=(\\d+)"));
         QString output;
-        while (httpsPort == 0 && server.waitForReadyRead(60000)) {
+        while (httpsPort == 0 && server.waitForReadyRead(velta_test::waitLimitMs(60000))) {
             output += QString::fromUtf8(server.readAll());
             for (const QString& line : output.split(QLatin1Char('\n'))) {
                 const QRegularExpressionMatch match = ready.match(line);
@@ -53,7 +54,7 @@ protected:
         ControllerFixture::TearDown();
         CHttpSettings::reset();
         server.terminate();
-        server.waitForFinished(10000);
+        server.waitForFinished(velta_test::waitLimitMs(10000));
     }
 
     const UiEvent* loginOutcome(size_t from)

@@ -290,8 +290,11 @@ TEST_F(LoginTest, ServerListRefusalIsFatalAndShowsTheServersText)
 
 TEST_F(LoginTest, FailedAttemptsTellWhyAndOnlyAnswerErrorsEndTheLogin)
 {
-    // The request time-out shortened through the watch's seam.
-    sower.facade()->timeOut->setTimings(400, 50);
+    // The request time-out shortened through the watch's seam, yet long
+    // enough for the peer's answers in this build on a busy machine: an
+    // answer the client's own time-out overtakes fails the case for the
+    // wrong reason.
+    sower.facade()->timeOut->setTimings(velta_test::waitLimitMs(400), 50);
     struct Case
     {
         const char* label;
