@@ -56,6 +56,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <QLabel>
 #include <QPixmap>
 #include <QTextBlock>
@@ -403,12 +404,12 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         QString why;
         const QList<CMessageBox*> boxes = messageBoxesHolding(words, why);
         if (boxes.size() > 1) {
-            m_seenWindow = nullptr;
+            watchWindow(nullptr);
             error = why;
             return true;
         }
         if (boxes.isEmpty()) {
-            m_seenWindow = nullptr;
+            watchWindow(nullptr);
             if (!waited(kWaitMs))
                 return false;
             error = why;
@@ -716,7 +717,48 @@ void rightClickLater(QWidget* widget, const QPoint& point)
     });
 }
 
+// Whether the object is the window, its native window or one of its widgets.
+bool isPartOf(QObject* object, QWidget* window)
+{
+    if (object->isWidgetType())
+        return static_cast<QWidget*>(object)->window() == window;
+    return object->isWindowType() && object == window->windowHandle();
+}
+
 } // namespace
+
+void CTestScriptDriver::watchWindow(QWidget* window)
+{
+    if (window && !m_watching)
+        qApp->installEventFilter(this);
+    else if (!window && m_watching)
+        qApp->removeEventFilter(this);
+    m_watching = window != nullptr;
+    m_seenWindow = window;
+    m_windowChanges = 0;
+    m_changesLastLook = -1;
+    m_restlessLooks = 0;
+}
+
+bool CTestScriptDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::UpdateRequest: // the window draws and hands its frame to the display
+    case QEvent::Paint:
+    case QEvent::LayoutRequest:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Expose:
+        if (m_seenWindow && isPartOf(watched, m_seenWindow))
+            ++m_windowChanges;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
 
 QWidget* CTestScriptDriver::windowOf(const QString& name) const
 {
@@ -739,15 +781,25 @@ bool CTestScriptDriver::pictureWindow(QWidget* window, const QString& path, QStr
     // The person looks at it: the mouse rests on it (a card closes once
     // the mouse has left it).
     QCursor::setPos(window->frameGeometry().center());
-    // Pictured once it has been on top of the screen for a moment (painted).
     if (m_seenWindow != window) {
-        m_seenWindow = window;
-        m_seenClock.start();
+        watchWindow(window);
         window->raise();
-    }
-    if (m_seenClock.elapsed() < 600)
         return false;
-    m_seenWindow = nullptr;
+    }
+    // What is pending for it is done now, as the event loop would do it:
+    // its layouts, then its paint, drawn and handed to the display.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    // Pictured once it is on the screen and has drawn what it shows: the
+    // display has it and nothing about it changed since the last look.
+    // One that never stops changing (a spinning picture) is pictured as it
+    // is after a good many looks.
+    const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
+    const bool quiet = m_windowChanges == m_changesLastLook;
+    m_changesLastLook = m_windowChanges;
+    if (!exposed || (!quiet && ++m_restlessLooks < kRestlessLooks))
+        return false;
+    watchWindow(nullptr);
     QScreen* screen = window->screen();
     const QRect frame = window->frameGeometry();
     QStringList faults;
@@ -776,7 +828,7 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         if (window)
             window = window->window();
         if (!window || !window->isVisible()) {
-            m_seenWindow = nullptr;
+            watchWindow(nullptr);
             if (!waited(kWaitMs))
                 return false;
             error = QStringLiteral("no shown window ") + first;

@@ -119,6 +119,9 @@ public:
     // The script named by VELTA_TEST_SCRIPT; empty when the variable is unset.
     static QString scriptFromEnvironment();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void poll();
     // False when the line must wait; otherwise error says how it failed.
@@ -129,9 +132,11 @@ private:
     // The tour's commands; false while the line waits.
     bool runTourLine(const QString& command, const QString& rest, QString& error, bool& known);
     QWidget* windowOf(const QString& name) const;
-    // Checks and pictures the window once it has been shown a moment; false
-    // while it waits.
+    // Checks and pictures the window once it is drawn on the screen and
+    // stays as it is; false while it waits.
     bool pictureWindow(QWidget* window, const QString& path, QString& error);
+    // Counts what changes the window's picture from now on (none: stops).
+    void watchWindow(QWidget* window);
     bool waited(int ms) const { return m_lineClock.isValid() && m_lineClock.elapsed() > ms; }
 
     QString m_path;
@@ -143,9 +148,15 @@ private:
     QFile m_out;
     QTimer m_timer;
     QElapsedTimer m_lineClock;
-    // The window waitwin saw, and since when: it is pictured once settled.
+    // The window waitwin saw: it is pictured once settled. What changed
+    // its picture since (layouts, sizes, frames drawn), as counted at the
+    // last look, and how many looks in a row found it changed.
     QPointer<QWidget> m_seenWindow;
-    QElapsedTimer m_seenClock;
+    bool m_watching = false;
+    int m_windowChanges = 0;
+    int m_changesLastLook = -1;
+    int m_restlessLooks = 0;
+    static constexpr int kRestlessLooks = 50;
     // The child whose tip tiptext waits for.
     QPointer<QWidget> m_hovered;
 };
