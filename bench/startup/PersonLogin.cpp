@@ -15,7 +15,10 @@ std::vector<StartVariant> startVariants()
 {
     const char* extra = std::getenv("BENCH_EXTRA_PLUGINS");
     std::vector<StartVariant> variants;
-    for (const auto& [name, integration] : {std::pair{"software GL", "xcb_glx"}, std::pair{"GL off", "none"}}) {
+    // GL off is the program's own default: that variant names no GL
+    // integration, as a person starts the program, and the bare window
+    // beside it gets Qt's default.
+    for (const auto& [name, integration] : {std::pair{"software GL", "xcb_glx"}, std::pair{"GL off", ""}}) {
         variants.push_back({name, integration, {}});
         if (extra && *extra)
             variants.push_back({std::string(name) + " + extra plug-ins", integration, extra});
@@ -25,7 +28,9 @@ std::vector<StartVariant> startVariants()
 
 std::vector<std::string> variantEnvironment(const StartVariant& variant)
 {
-    std::vector<std::string> pairs{"QT_XCB_GL_INTEGRATION=" + variant.glIntegration};
+    std::vector<std::string> pairs;
+    if (!variant.glIntegration.empty())
+        pairs.push_back("QT_XCB_GL_INTEGRATION=" + variant.glIntegration);
     if (!variant.extraPlugins.empty())
         pairs.push_back("QT_PLUGIN_PATH=" + variant.extraPlugins);
     return pairs;

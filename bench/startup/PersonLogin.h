@@ -22,7 +22,7 @@
 struct StartVariant
 {
     std::string name;
-    std::string glIntegration; // QT_XCB_GL_INTEGRATION
+    std::string glIntegration; // QT_XCB_GL_INTEGRATION; empty: left unset
     std::string extraPlugins;  // QT_PLUGIN_PATH, a folder holding imageformats/; empty: none
 };
 // Software GL and GL off, each also with the extra plug-ins when
