@@ -65,6 +65,31 @@ TEST(ShippedProgramTest, NeitherTheProgramNorWhatItLoadsHoldsTheScriptDriver)
     }
 }
 
+// A plug-in takes what the program already holds from the program itself:
+// each one, bound at once (as if the loader had loaded it with the program),
+// finds every symbol it needs in the shipped program and in the tests' copy.
+TEST(ShippedProgramTest, EveryPluginFindsWhatItTakesFromTheProgram)
+{
+    const QDir beside = QFileInfo(QStringLiteral(VELTA_EXECUTABLE)).absoluteDir();
+    const QStringList plugins = beside.entryList({QStringLiteral("libvelta_*.so")}, QDir::Files);
+    ASSERT_FALSE(plugins.isEmpty()) << beside.path().toStdString();
+    for (const QString& program : {QStringLiteral(VELTA_EXECUTABLE), QStringLiteral(VELTA_DRIVEN_EXECUTABLE)}) {
+        for (const QString& plugin : plugins) {
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LD_BIND_NOW"), QStringLiteral("1"));
+            env.insert(QStringLiteral("LD_PRELOAD"), beside.absoluteFilePath(plugin));
+            run.setProcessEnvironment(env);
+            run.start(program, {QStringLiteral("--version")});
+            ASSERT_TRUE(run.waitForFinished(120000)) << plugin.toStdString();
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(run.exitCode(), 0) << program.toStdString() << " with " << plugin.toStdString() << ": "
+                                         << run.readAllStandardError().toStdString();
+            EXPECT_TRUE(run.readAllStandardOutput().startsWith("velta ")) << plugin.toStdString();
+        }
+    }
+}
+
 TEST(ShippedProgramTest, TheTestsCopyOfTheProgramHoldsIt)
 {
     const QByteArray bytes = contents(QStringLiteral(VELTA_DRIVEN_EXECUTABLE));
