@@ -38,7 +38,7 @@ CUIObserverManager::CUIObserverManager(QObject* parent) : QObject(parent)
             writeLog(L"UINotify", record->text + L"-----");
         return record;
     };
-    hooks.queued = [this] { return pendingCount() != 0; };
+    hooks.queued = [this] { return !m_held.load() && pendingCount() != 0; };
     hooks.call = [](void* receiver, const CNestedDelivery::Record& record) {
         const auto& info = *static_cast<const UINotifyInfo*>(record.get());
         static_cast<CUIObservable*>(receiver)->notify(info.module, info.subCode, info.text, info.text2,
@@ -114,12 +114,27 @@ int CUIObserverManager::pendingCount() const
 CUIObserverManager::Record CUIObserverManager::takeNext()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (m_queue.empty())
+    if (m_held.load() || m_queue.empty())
         return nullptr;
     Record record = std::move(m_queue.front());
     m_queue.pop_front();
     const_cast<UINotifyInfo&>(*record).taken = 1;
     return record;
+}
+
+void CUIObserverManager::holdDelivery()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    m_held.store(true);
+}
+
+void CUIObserverManager::resumeDelivery()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_held.exchange(false))
+        return;
+    if (pendingCount() != 0)
+        m_delivery->wake();
 }
 
 void CUIObserverManager::deliver()

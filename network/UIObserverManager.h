@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,16 @@ public:
     // Whether a delivery timer runs (records wait for it). GUI thread.
     bool deliveryDue() const;
 
+    // While held, posted records wait in the queue, in order, and no timer
+    // runs for them; resuming hands them to the receivers registered then.
+    // The shell holds the bus from the login's success until the main window
+    // listens, so what only the main window handles (a refused update
+    // package, a tip) does not reach the closing login window alone and go
+    // unseen. GUI thread.
+    void holdDelivery();
+    void resumeDelivery();
+    bool isHeld() const { return m_held.load(); }
+
 private:
     using Record = std::shared_ptr<const UINotifyInfo>;
 
@@ -91,4 +102,5 @@ private:
     mutable std::mutex m_queueMutex;
     std::deque<Record> m_queue;
     CNestedDelivery* m_delivery = nullptr;
+    std::atomic<bool> m_held{false};
 };

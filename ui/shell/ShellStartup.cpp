@@ -173,6 +173,19 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     return true;
 }
 
+
+void holdNotificationsOnceLoggedIn(CBaseLoginWnd* login)
+{
+    // Direct: the hold must come before the bus hands on the next record,
+    // which it may do in the same turn as the login's own.
+    QObject::connect(login, qOverload<QWidget*>(&CFrame::winClose), login, [login] {
+        if (!login->isSucceeded())
+            return;
+        if (CUIObserverManager* bus = CUIObserverManager::current())
+            bus->holdDelivery();
+    }, Qt::DirectConnection);
+}
+
 ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow)
 {
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
@@ -212,6 +225,7 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     app.setTopWindow(login.get());
     QObject::connect(login.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
+    holdNotificationsOnceLoggedIn(login.get());
     // Placed in the middle of the desktop before it first appears.
     centerWindow(login.get(), nullptr);
     login->showAndActive();
@@ -233,6 +247,9 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
 
     // Main stage.
     auto main = std::make_unique<CZUMainWin>();
+    // It listens now: what came since the login succeeded is its own.
+    if (CUIObserverManager* bus = CUIObserverManager::current())
+        bus->resumeDelivery();
     app.setTopWindow(main.get());
     main->setProperty("isBanMainWinMode", support.banMainWin);
     QObject::connect(main.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,

@@ -53,6 +53,14 @@ public:
     void openSession(const QString& userId, int kind, bool split) override;
 };
 
+// From the moment the login window closes on a login that succeeded until
+// the main window has been built (and resumes the bus), the window bus holds
+// its records: what follows the login is the main window's (a refused
+// update package, a tip, counters), and the closing login window would be
+// their only receiver.
+class CBaseLoginWnd;
+void holdNotificationsOnceLoggedIn(CBaseLoginWnd* login);
+
 // How the start-up loop ended.
 enum class ShellLoopEnd
 {

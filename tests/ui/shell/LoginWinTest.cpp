@@ -386,6 +386,40 @@ TEST_F(LoginWinTest, ItsBoxesHoldNoLaterNotificationBack)
     }
 }
 
+TEST_F(LoginWinTest, WhatFollowsTheLoginWaitsForTheMainWindowToListen)
+{
+    // The update check may end while the login window is closing: its
+    // refusal is for the main window, built only after this one has gone.
+    CUIObserverManager bus;
+    struct MainStandIn : CUIObservable
+    {
+        std::vector<std::wstring> told;
+        void notify(int module, int, const std::wstring&, const std::wstring& text2, CDataBase*) override
+        {
+            if (module == UiNotifyModule::Tip)
+                told.push_back(text2);
+        }
+    };
+    auto window = makeWindow();
+    window->show();
+    fill(*window, "alice", "pw");
+    window->clickLogin();
+    ASSERT_TRUE(window->isLoggingIn());
+    holdNotificationsOnceLoggedIn(window.get());
+    bus.notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    bus.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"更新错误", L"文件缺失或被篡改", nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isSucceeded() && window->isClosed(); },
+        velta_test::waitLimitMs(60000)));
+    EXPECT_TRUE(bus.isHeld());
+    EXPECT_EQ(bus.pendingCount(), 1) << "the tip went to the closing login window";
+    window.reset();
+    MainStandIn main;
+    bus.resumeDelivery();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.told.empty(); }, velta_test::waitLimitMs(60000)));
+    EXPECT_EQ(main.told, std::vector<std::wstring>{L"文件缺失或被篡改"});
+    EXPECT_FALSE(bus.deliveryDue()) << "nothing left waiting";
+}
+
 TEST_F(LoginWinTest, SingleAuthStartFillsAndLogsIn)
 {
     auto window = makeWindow();
