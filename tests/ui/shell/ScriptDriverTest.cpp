@@ -1,7 +1,7 @@
 // The end-to-end tests' script driver (linked only into their copy of the
 // program) fed a script as those tests feed it, here in a test program of
-// its own: which message box it pictures when several are shown, and which
-// menu entry it picks.
+// its own: which message box it pictures when several are shown and when it
+// pictures a window, and which menu entry it picks.
 #include "ShellTestEnvironment.h"
 
 #include "tests/support/WaitLimit.h"
@@ -12,8 +12,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
-#include <QTest>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -131,4 +132,24 @@ TEST_F(ScriptDriverTest, MenuTriggersItsEntryWhenThePointersNewsComesLate)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !triggered.isEmpty(); }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(triggered.join(QLatin1Char(',')).toStdString(), "加为好友");
     EXPECT_FALSE(menu.isVisible());
+}
+
+// A window still changing after it was shown (growing as rows come in) is
+// pictured once it has stopped, as it then stays, however long that takes.
+TEST_F(ScriptDriverTest, WaitwinPicturesAWindowOnceItHasStoppedChanging)
+{
+    CTestScriptDriver driver(scriptPath());
+    CMessageBox* box = showBox(QStringLiteral("添加好友"), QStringLiteral("好友请求已发送，等待对方确认"), QRect(20, 20, 300, 160));
+    int steps = 0;
+    QTimer grow;
+    QObject::connect(&grow, &QTimer::timeout, [&] {
+        box->setFixedSize(box->width() + 2, box->height());
+        if (++steps == 60)
+            grow.stop();
+    });
+    grow.start(20);
+    const QString picture = dir.filePath(QStringLiteral("grown.png"));
+    EXPECT_EQ(run(QStringLiteral("waitwin CMessageBox ") + picture).toStdString(), "ok 1");
+    EXPECT_EQ(steps, 60);
+    EXPECT_EQ(QImage(picture).size(), QSize(420, 160));
 }
