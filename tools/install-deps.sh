@@ -35,9 +35,6 @@ PACKAGES=(
   # the local server (tools/localserver) uses python3, python3-pycryptodome, openssl and python3-pil above
 )
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -48,6 +45,18 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
   exit 0
+fi
+
+# An ordinary user installs through sudo; without it, root must do it.
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: installing them needs root, and sudo is not installed: run" \
+      "'bash tools/install-deps.sh' as root (or install sudo), then run this again" >&2
+    exit 1
+  fi
+  SUDO=(sudo)
 fi
 
 # Another install may hold the package manager's locks: wait for it (up to
@@ -82,7 +91,8 @@ apt_waiting() { # apt-get arguments...
       sleep 5
       continue
     fi
-    if $SUDO apt-get -o DPkg::Lock::Timeout=30 "$@" 2>"$log"; then
+    # sudo clears the environment: the setting is given on apt-get's own command line.
+    if ${SUDO[@]+"${SUDO[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=30 "$@" 2>"$log"; then
       rm -f "$log"
       return 0
     fi
@@ -97,6 +107,5 @@ apt_waiting() { # apt-get arguments...
 }
 
 echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 apt_waiting update -qq
 apt_waiting install -y -qq --no-install-recommends "${missing[@]}"

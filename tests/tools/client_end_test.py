@@ -115,7 +115,11 @@ def main():
         for process in running:
             process.kill()
             process.wait()
-        subprocess.run(["userdel", user], capture_output=True)
+        # An account left behind outlives the test: that is a failure too.
+        removed = subprocess.run(["userdel", user], capture_output=True, text=True)
+        if removed.returncode != 0:
+            failures.append("the user %s was not removed (userdel exit %d): %s"
+                            % (user, removed.returncode, removed.stderr.strip()))
         shutil.rmtree(folder, ignore_errors=True)
     for failure in failures:
         print("FAIL: " + failure)
