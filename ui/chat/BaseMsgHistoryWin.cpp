@@ -18,6 +18,7 @@
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/kit/Widget.h"
+#include "ui/shell/panes/LogoWin.h"
 
 #include <QBoxLayout>
 #include <QDate>
@@ -277,9 +278,9 @@ CBaseMsgHistoryShowBox::CBaseMsgHistoryShowBox(QWidget* parent) : CFrame(parent)
     m_searchButton->setToolTip(QStringLiteral("点击搜索"));
     m_searchButton->setFixedSize(37, 20);
     m_searchButton->setCursor(Qt::PointingHandCursor);
-    m_searchButton->setStyleSheet(QStringLiteral("QPushButton { color: #676767; font-size: 12px; background: #ffffff; "
-                                                 "border: 1px solid %1; border-left: 0px; }")
-                                      .arg(between));
+    m_searchButton->setStyleSheet(QStringLiteral("QPushButton { color: #676767; font-size: 12px; font-family: \"%2\"; "
+                                                 "background: #ffffff; border: 1px solid %1; border-left: 0px; }")
+                                      .arg(between, ChatLook::fontFamily()));
     m_topBar->addWidget(m_searchButton, 0, Qt::AlignVCenter);
     m_topBar->addSpacing(15);
     m_topBar->hide();
@@ -340,12 +341,9 @@ CBaseMsgHistoryShowBox::CBaseMsgHistoryShowBox(QWidget* parent) : CFrame(parent)
     ChatLook::setFont(m_statusLabel, 14, QColor(0x67, 0x67, 0x67));
     m_statusLabel->setAlignment(Qt::AlignCenter);
     page3->addWidget(m_statusLabel, 0, Qt::AlignCenter);
-    m_logo = new QLabel(page3);
-    m_logo->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_logo->setPixmap(QPixmap(skinImageRoot() + QStringLiteral("/public/logo_desk.png"))
-                          .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    m_logo->setAlignment(Qt::AlignCenter);
-    page3->addWidget(m_logo, 0, Qt::AlignCenter);
+    m_logo = new CLogoWin(page3, false);
+    m_logo->styleManager().setBackgroundColor(QColor(0, 0, 0, 0));
+    page3->addWidget(m_logo);
     page3->addStretch(1);
     page3->hide();
     m_pages->addWidget(page3, 1);

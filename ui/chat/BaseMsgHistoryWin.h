@@ -14,6 +14,7 @@ class CHBoxLayout;
 class CHistoryFileItem;
 class CHistoryView;
 class CLabel;
+class CLogoWin;
 class CPushButton;
 class CRadioLabel;
 class CSearchBar;
@@ -153,7 +154,7 @@ private:
     CHistoryView* m_imageView = nullptr;
     CGifControl* m_loading = nullptr;
     QLabel* m_statusLabel = nullptr;
-    QLabel* m_logo = nullptr;
+    CLogoWin* m_logo = nullptr;
     CHBoxLayout* m_bottomBar = nullptr;
     CPushButton* m_calendarButton = nullptr;
     QLabel* m_dateLabel = nullptr;

@@ -16,37 +16,47 @@
 
 namespace {
 
-// A cell's frame: a line on top (every row but the first) and on the right
-// (every cell but the last of a full row).
-class CFaceCellFrame : public QObject
+// A one-pixel frame on some sides of a widget: a cell's line on top (every
+// row but the first) and on the right (every cell but the last of a full
+// row), the tab strip's lines around its tab.
+class CSideLines : public QObject
 {
 public:
-    CFaceCellFrame(QWidget* cell, bool top, bool right)
-        : QObject(cell)
-        , m_top(top)
-        , m_right(right)
+    enum Side { Top = 1, Left = 2, Right = 4 };
+
+    CSideLines(QWidget* widget, int sides, const QColor& colour)
+        : QObject(widget)
+        , m_sides(sides)
+        , m_colour(colour)
     {
-        cell->installEventFilter(this);
+        widget->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            auto* cell = static_cast<QWidget*>(watched);
-            QPainter painter(cell);
-            painter.setPen(QColor(0xf1, 0xf1, 0xf1));
-            if (m_top)
-                painter.drawLine(0, 0, cell->width() - 1, 0);
-            if (m_right)
-                painter.drawLine(cell->width() - 1, 0, cell->width() - 1, cell->height() - 1);
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainter painter(widget);
+            painter.setPen(m_colour);
+            const int right = widget->width() - 1;
+            const int bottom = widget->height() - 1;
+            if (m_sides & Top)
+                painter.drawLine(0, 0, right, 0);
+            if (m_sides & Left)
+                painter.drawLine(0, 0, 0, bottom);
+            if (m_sides & Right)
+                painter.drawLine(right, 0, right, bottom);
         }
         return false;
     }
 
 private:
-    bool m_top;
-    bool m_right;
+    int m_sides;
+    QColor m_colour;
 };
+
+const QColor kCellLine(0xf1, 0xf1, 0xf1);
+const QColor kTabLine(0xe1, 0xe1, 0xe1);
 
 } // namespace
 
@@ -98,10 +108,8 @@ CFaceWin::CFaceWin(const QString& background, QWidget* parent)
     rest->setFill(QColor(0xfa, 0xfa, 0xfa), 0);
     // The tab's frame: a top line over both fillers, a line between each
     // filler and the tab.
-    for (auto* filler : {left, rest}) {
-        const bool isLeft = filler == left;
-        new CFaceCellFrame(filler, true, isLeft);
-    }
+    new CSideLines(left, CSideLines::Top | CSideLines::Right, kTabLine);
+    new CSideLines(rest, CSideLines::Top | CSideLines::Left, kTabLine);
     strip->addWidget(left);
     strip->addWidget(tab);
     strip->addWidget(rest, 1);
@@ -132,7 +140,8 @@ QWidget* CFaceWin::buildFaceGrid(QWidget* owner, const QList<CFace*>* faces)
         *cell->face() = *face;
         row->addWidget(cell);
         connect(cell, &CFaceGrid::selFace, this, &CFaceWin::onSelFace);
-        new CFaceCellFrame(cell, counter > 15, counter % 15 != 0);
+        new CSideLines(cell, (counter > 15 ? CSideLines::Top : 0) | (counter % 15 != 0 ? CSideLines::Right : 0),
+            kCellLine);
         if (counter % 15 == 0)
             row->addStretch();
         ++counter;

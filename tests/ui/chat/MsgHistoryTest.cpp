@@ -894,9 +894,18 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     center->saveUser(u);
     center->saveUser(v);
 
+    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
+    dir.mkpath(QStringLiteral("gallery"));
+    const auto save = [&dir](QWidget* widget, const char* name) {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(widget->grab().toImage().save(dir.filePath(QStringLiteral("gallery/") + QLatin1String(name))));
+    };
     CMsgHistoryWin win;
     win.resize(900, 620);
     win.show();
+    // Nothing chosen yet: the logo alone on the right.
+    save(&win, "chat_history_idle.png");
     CCommonTree* tree = win.conversationTree();
     tree->setGroupOpenById(QStringLiteral("2"), true);
     win.onItemClicked(tree->itemById(QStringLiteral("2")));
@@ -905,13 +914,6 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(win.historyBox()->showState(), CBaseMsgHistoryShowBox::ShowList);
-    QDir dir(QStringLiteral(VELTA_BINARY_DIR));
-    dir.mkpath(QStringLiteral("gallery"));
-    const auto save = [&dir](QWidget* widget, const char* name) {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        EXPECT_TRUE(widget->grab().toImage().save(dir.filePath(QStringLiteral("gallery/") + QLatin1String(name))));
-    };
     save(&win, "chat_history.png");
 
     // A month of six weeks in the date picker, and a search text longer
