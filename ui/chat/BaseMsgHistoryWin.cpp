@@ -197,6 +197,12 @@ void CBaseMsgHistoryWin::loadSkin()
     CListWidget::setItemSelectBkColor(m_tree, colour("ListItemSelectBkColor", "#fffff1bd"));
 }
 
+int CBaseMsgHistoryWin::treeRowWidth() const
+{
+    const QMargins margins = m_leftPane->boxLayout()->contentsMargins();
+    return m_leftPane->maximumWidth() - margins.left() - margins.right();
+}
+
 void CBaseMsgHistoryWin::setShowBox(CBaseMsgHistoryShowBox* box)
 {
     if (!box)

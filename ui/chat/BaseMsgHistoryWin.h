@@ -50,6 +50,8 @@ public:
     // Places the panel in the right pane; null is ignored.
     void setShowBox(CBaseMsgHistoryShowBox* box);
     CCommonTree* conversationTree() const { return m_tree; }
+    // The width a row of the tree has: the left column less its dividing line.
+    int treeRowWidth() const;
     CBaseMsgHistoryShowBox* showBox() const { return m_showBox; }
 
 public slots:

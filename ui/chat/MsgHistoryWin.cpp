@@ -249,7 +249,9 @@ CCommonListItem* CMsgHistoryWin::loadConversations(const CSession* conversation,
         row = tree->itemById(id);
     if (!row) {
         auto* complex = new CComplexHeadItem;
-        complex->setFixedWidth(220);
+        // As wide as the column: a wider row would hide its time and the
+        // end of its summary past the column's edge.
+        complex->setFixedWidth(treeRowWidth());
         tree->addGroupItem(complex);
         row = complex;
         isNew = true;

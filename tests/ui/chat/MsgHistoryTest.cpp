@@ -24,6 +24,7 @@
 #include "ui/kit/AutoSizeTextEdit.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/PushButton.h"
@@ -861,6 +862,37 @@ TEST(MsgHistoryTree, ModesOrderAndSelection)
     dept.id = L"d1";
     conversations.notify(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, L"d1", L"", &dept);
     EXPECT_EQ(recent->count(), 4);
+}
+
+TEST(MsgHistoryTree, ConversationRowsFitTheNarrowPane)
+{
+    // Opened from a chat window the tree lists conversations in the 180 px
+    // column: a row wider than it hides its time and the end of its summary.
+    FakeWindowControls controls;
+    CUIObserverManager bus;
+    CSession s;
+    s.id = L"peer";
+    s.name = L"产品讨论组（第三季度版本评审）";
+    s.desc = L"好的，我下午改完发你，第三部分的数据需要再核对一下";
+    s.belong = SessionGroup;
+    s.time = QDateTime(QDate(2026, 3, 2), QTime(9, 30)).toMSecsSinceEpoch();
+    controls.chatFake.sessions = {s};
+    CMsgHistoryWin win;
+    win.resize(900, 620);
+    win.loadConversations();
+    win.show();
+    CCommonTree* tree = win.conversationTree();
+    auto* row = qobject_cast<CComplexHeadItem*>(tree->itemById(QStringLiteral("peer")));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible() && tree->viewport()->width() > 0; }, 10000));
+    QApplication::processEvents();
+    const QRect inView(row->mapTo(tree->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_LE(inView.right(), tree->viewport()->rect().right());
+    QWidget* time = row->timeLabel();
+    ASSERT_NE(time, nullptr);
+    EXPECT_FALSE(time->isHidden());
+    EXPECT_LE(time->mapTo(tree->viewport(), QPoint(time->width(), 0)).x(), tree->viewport()->width())
+        << "the time lies inside the pane";
 }
 
 TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
