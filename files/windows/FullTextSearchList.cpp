@@ -7,12 +7,14 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
+#include "ui/kit/WidgetRow.h"
 
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
@@ -214,6 +216,17 @@ QString CFullTextSearchListItem::hintText() const
     return m_hint->toPlainText();
 }
 
+QString CFullTextSearchListItem::rowText() const
+{
+    QStringList parts;
+    for (const QString& part : {m_path, hintText(), m_time->text(), m_creator->text()}) {
+        const QString text = part.simplified();
+        if (!text.isEmpty())
+            parts << text;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 void CFullTextSearchListItem::setCreator(const QString& creator)
 {
     m_creator->setText(creator);
@@ -276,6 +289,7 @@ bool CFullTextSearchListItem::eventFilter(QObject* watched, QEvent* event)
 CFullTextSearchList::CFullTextSearchList(QWidget* parent)
     : QListWidget(parent)
 {
+    setItemDelegate(new CRowBackgroundDelegate(this));
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
@@ -302,7 +316,7 @@ CFullTextSearchList::CFullTextSearchList(QWidget* parent)
     line->addWidget(m_seeMoreLink);
     line->addWidget(m_seeMoreLoading);
     line->addStretch();
-    m_seeMoreRow = new QListWidgetItem(this);
+    m_seeMoreRow = new CWidgetRowItem([link = m_seeMoreLink] { return link->text(); }, this);
     m_seeMoreRow->setSizeHint(QSize(0, 54));
     m_seeMoreRow->setFlags(Qt::ItemIsEnabled);
     setItemWidget(m_seeMoreRow, m_seeMoreWidget);
@@ -311,7 +325,7 @@ CFullTextSearchList::CFullTextSearchList(QWidget* parent)
 
 void CFullTextSearchList::addResult(CFullTextSearchListItem* hit)
 {
-    auto* entry = new QListWidgetItem;
+    auto* entry = new CWidgetRowItem([hit = QPointer<CFullTextSearchListItem>(hit)] { return hit ? hit->rowText() : QString(); });
     entry->setFlags(Qt::ItemIsEnabled);
     insertItem(row(m_seeMoreRow), entry);
     setItemWidget(entry, hit);

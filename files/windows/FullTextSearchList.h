@@ -30,6 +30,9 @@ public:
 
     QString title() const { return m_path; }
     QString hintText() const;
+    // The hit as one line of plain text (its list row answers it: read out,
+    // and found by typing): path, matching text, time and creator.
+    QString rowText() const;
     QLabel* titleLabel() const { return m_title; }
     QLabel* folderLink() const { return m_folderLink; }
 

@@ -533,6 +533,10 @@ TEST_F(FullTextSearchWinTest, PagesOfTwentyAndStates)
     EXPECT_EQ(seeMore(), CFullTextSearchList::Ready) << "a full page may have more";
     EXPECT_EQ(win->resultList()->hit(1)->title(), "/共享/研发/计划书1.docx");
     EXPECT_EQ(win->resultList()->hit(1)->hintText(), "第1季度计划草稿，含预算与人员安排");
+    // Each hit's row carries it as text (read out, and found by typing).
+    const QString read = win->resultList()->model()->index(1, 0).data(Qt::DisplayRole).toString();
+    EXPECT_TRUE(read.startsWith("/共享/研发/计划书1.docx 第1季度计划草稿，含预算与人员安排 ")) << read.toStdString();
+    EXPECT_TRUE(read.endsWith(" 李四")) << read.toStdString();
 
     win->onSeeMore();
     EXPECT_EQ(controls.filesFake.lastArgs("searchCloudDisk"), QStringList({kFolder, "计划", "1"}));

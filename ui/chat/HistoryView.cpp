@@ -11,6 +11,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
+#include "ui/kit/WidgetRow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -39,6 +41,23 @@ QLabel* tableLabel(QWidget* parent)
     auto* label = new QLabel(parent);
     ChatLook::setFont(label, 12, QColor(0x67, 0x69, 0x66));
     return label;
+}
+
+// The shown texts, in order, as one line; empty ones are left out.
+QString joinShown(const QStringList& parts)
+{
+    QStringList shown;
+    for (const QString& part : parts) {
+        const QString text = part.simplified();
+        if (!text.isEmpty())
+            shown << text;
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
+QString labelText(const QLabel* label)
+{
+    return label ? label->text() : QString();
 }
 
 } // namespace
@@ -328,6 +347,20 @@ void CHistoryMsgItem::setCaption(const QString& text)
     setToolTip(text);
 }
 
+QString CHistoryMsgItem::rowText() const
+{
+    QString body;
+    if (m_text) {
+        // Emoticons are pictures in the text: they have no letters.
+        body = m_text->toPlainText().remove(QChar::ObjectReplacementCharacter);
+    } else if (m_fileName) {
+        body = m_fileName->toolTip().isEmpty() ? m_fileName->text() : m_fileName->toolTip();
+    } else if (m_caption) {
+        body = m_caption->text().isEmpty() ? tr("[图片]") : m_caption->text();
+    }
+    return joinShown({labelText(m_sender), labelText(m_time), body, labelText(m_size)});
+}
+
 QString CHistoryMsgItem::selectedText() const
 {
     return m_text ? m_text->textCursor().selectedText() : QString();
@@ -501,6 +534,11 @@ bool CHistoryFileItem::isMissingMarkVisible() const
     return !m_missing->isHidden();
 }
 
+QString CHistoryFileItem::rowText() const
+{
+    return joinShown({labelText(m_title), labelText(m_publisher), labelText(m_timeLabel), labelText(m_size)});
+}
+
 bool CHistoryFileItem::updateItemHeight()
 {
     if (!ownerList() || ownerList()->viewport()->width() >= width())
@@ -575,6 +613,11 @@ void CHistoryImageItem::setImage(const QString& path)
 void CHistoryImageItem::setCaption(const QString& text)
 {
     m_caption->setText(text);
+}
+
+QString CHistoryImageItem::rowText() const
+{
+    return m_caption->text().isEmpty() ? tr("[图片]") : m_caption->text();
 }
 
 void CHistoryImageItem::setFrameBorder(int size)
@@ -661,7 +704,7 @@ void CHistoryView::insertItem(int row, CHistoryItem* item)
 {
     if (!item)
         return;
-    auto* listRow = new QListWidgetItem;
+    auto* listRow = new CWidgetRowItem([item = QPointer<CHistoryItem>(item)] { return item ? item->rowText() : QString(); });
     QListWidget::insertItem(row, listRow);
     setItemWidget(listRow, item);
     listRow->setSizeHint(QSize(0, std::max(item->sizeHint().height(), item->minimumHeight())));

@@ -62,6 +62,9 @@ public:
     virtual void setList(CHistoryView* list);
     virtual int itemWidth() const { return width(); }
     virtual int itemHeight() const { return height(); }
+    // What the row shows, as one line of plain text: its list row answers
+    // it (read out, and found by typing).
+    virtual QString rowText() const { return QString(); }
 
 public slots:
     virtual bool updateItemHeight() { return false; }
@@ -99,6 +102,7 @@ public:
     QString selectedText() const;
     void selectAll();
     void copy();
+    QString rowText() const override;
 
     CAutoSizeTextEdit* textBox() const { return m_text; }
     CLabel* senderLabel() const { return m_sender; }
@@ -148,6 +152,7 @@ public:
     void setFileSize(const QString& text);
     void setMissingMarkVisible(bool visible);
     bool isMissingMarkVisible() const;
+    QString rowText() const override;
 
     QLabel* iconLabel() const { return m_icon; }
     QLabel* titleLabel() const { return m_title; }
@@ -182,6 +187,7 @@ public:
     void setCaption(const QString& text);
     CListBkImgWg* picture() const { return m_picture; }
     int frameBorder() const { return m_frameBorder; }
+    QString rowText() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -207,6 +213,7 @@ public:
     explicit CHistoryTimeItem(QWidget* parent = nullptr);
     void setDateText(const QString& text);
     QString dateText() const;
+    QString rowText() const override { return dateText(); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -28,6 +28,11 @@ QString CSessionItem::text() const
     return QString();
 }
 
+QString CSessionItem::rowText() const
+{
+    return m_rowText.isEmpty() ? text() : m_rowText;
+}
+
 bool CSessionItem::updateItemHeight()
 {
     // A row not yet in a view is measured when it goes in. Measuring it

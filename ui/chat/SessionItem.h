@@ -33,6 +33,10 @@ public:
     virtual QWidget* partWidget(const QString& name);
     virtual void setView(CSessionView* view);
     virtual QString text() const;
+    // What the row shows, as one line of plain text (its list row answers
+    // it: read out, and found by typing): the text given for it, else text().
+    QString rowText() const;
+    void setRowText(const QString& text) { m_rowText = text; }
 
     const QString& id() const { return m_id; }
     void setId(const QString& id) { m_id = id; }
@@ -57,4 +61,7 @@ protected:
     bool m_rich = false;
     int m_type = ItemPlain;
     CSessionView* m_view = nullptr;
+
+private:
+    QString m_rowText;
 };

@@ -8,8 +8,10 @@
 #include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/WidgetHelpers.h"
+#include "ui/kit/WidgetRow.h"
 
 #include <QAbstractItemDelegate>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -68,7 +70,7 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     if (!widget)
         return;
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* item = new QListWidgetItem;
+    auto* item = new CWidgetRowItem([widget = QPointer<CSessionItem>(widget)] { return widget ? widget->rowText() : QString(); });
     insertItem(row, item);
     // The view places its rows itself (updateEditorGeometries), so a row is
     // not handed to the list as an index widget: that would show it at once,

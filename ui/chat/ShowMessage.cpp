@@ -5,6 +5,7 @@
 #include "foundation/TimeUtil.h"
 #include "model/Message.h"
 #include "model/MsgAttach.h"
+#include "model/Session.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatRowControl.h"
 #include "ui/chat/FaceManager.h"
@@ -22,6 +23,24 @@
 #include <QFileInfo>
 
 namespace {
+
+// A bubble row as one line of plain text: who sent it and what it holds,
+// as the conversation list sums a message up ("[图片]", "[阅后即焚]" ...),
+// with a file's or a place's name after its mark.
+QString rowTextOf(const CMessage& message)
+{
+    CSession digest;
+    messageDigest(message, digest);
+    QString content = q(digest.desc);
+    const int kind = message.attachment ? message.attachment->kind : MsgNone;
+    if (message.callback != 1 && (kind == MsgFile || kind == MsgPosition))
+        content += q(message.attachment->text);
+    const QString sender = q(message.sourceName);
+    const QString said = sender + QStringLiteral("\uFF1A");
+    if (sender.isEmpty() || content.startsWith(said))
+        return content;
+    return said + content;
+}
 
 int directionOf(const CMessage& message)
 {
@@ -252,6 +271,9 @@ CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool*
     // missing row counts there.)
     if (row && row->messageTime() == 0)
         row->setMessageTime(message.time);
+    // Tip rows say what they show; the others are summed up.
+    if (row && (qobject_cast<CSessionRichItem*>(row) || qobject_cast<CSessionRichLinkItem*>(row)))
+        row->setRowText(rowTextOf(message));
     const bool strayAtEnd = atEnd && row && m_view->rowOfItem(row) != m_view->rowOfItem(timeRow) + 1;
     if (timeRow && m_view->count() > countBefore && (!row || strayAtEnd)) {
         m_view->deleteItemWidget(timeRow);

@@ -3,6 +3,7 @@
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/StyleManager.h"
+#include "ui/kit/WidgetRow.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -11,28 +12,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
-
-namespace {
-
-// Rows are widgets, built or drawn, over the list: the list itself paints a
-// row's background and never its text, which a row keeps for assistive
-// tools and for finding it by typing.
-class CRowBackgroundDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->text.clear();
-        option->features &= ~QStyleOptionViewItem::HasDisplay;
-    }
-};
-
-} // namespace
 
 CListWidget::CListWidget(QWidget* parent) : QListWidget(parent)
 {

@@ -249,6 +249,16 @@ protected:
         return s;
     }
     CHistoryItem* rowOf(const QString& id) { return panel().currentView()->itemById(id); }
+    // The text a list row carries for readers and typing (the row widget
+    // shows it; the list paints none).
+    static QString listText(CHistoryView* view, CHistoryItem* row)
+    {
+        for (int i = 0; i < view->count(); ++i) {
+            if (view->itemWidget(view->item(i)) == row)
+                return view->model()->index(i, 0).data(Qt::DisplayRole).toString();
+        }
+        return QStringLiteral("(no row)");
+    }
 
     QTemporaryDir root;
     CUIObserverManager bus;
@@ -582,6 +592,10 @@ TEST_F(MsgHistoryTest, AnUnreadBurnMessageIsNeverShownOutsideItsViewer)
         ASSERT_NE(row, nullptr) << id;
         EXPECT_EQ(row->kind(), HistoryText) << id;
         EXPECT_EQ(row->textBox()->toPlainText(), QStringLiteral("[阅后即焚]")) << id;
+        // Nor is it read out: the row's text is what it shows.
+        const QString read = listText(p.currentView(), row);
+        EXPECT_TRUE(read.contains(QStringLiteral("[阅后即焚]"))) << id << " " << read.toStdString();
+        EXPECT_FALSE(read.contains(QStringLiteral("秘密")) || read.contains(QStringLiteral("机密"))) << id;
         p.currentView()->setContextItem(row);
         std::unique_ptr<CMenu> menu(p.makeItemMenu());
         EXPECT_EQ(visibleActions(menu.get()), QStringList{QStringLiteral("删除")}) << id;
@@ -592,6 +606,8 @@ TEST_F(MsgHistoryTest, AnUnreadBurnMessageIsNeverShownOutsideItsViewer)
     auto* own = qobject_cast<CHistoryMsgItem*>(rowOf(QStringLiteral("own")));
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->textBox()->toPlainText(), QStringLiteral("我发的秘密"));
+    EXPECT_EQ(listText(p.currentView(), own), own->senderLabel()->text() + QLatin1Char(' ') + own->timeLabel()->text()
+                                                  + QStringLiteral(" 我发的秘密"));
     EXPECT_TRUE(shell.calls.isEmpty()) << "nothing opened or shown";
     EXPECT_TRUE(dialogs.asked.isEmpty()) << "no save offered";
     EXPECT_TRUE(boxes.isEmpty());
@@ -602,6 +618,8 @@ TEST_F(MsgHistoryTest, AnUnreadBurnMessageIsNeverShownOutsideItsViewer)
     auto* fileRow = qobject_cast<CHistoryFileItem*>(p.fileView()->itemById(QStringLiteral("b2")));
     ASSERT_NE(fileRow, nullptr);
     EXPECT_EQ(fileRow->titleLabel()->text(), QStringLiteral("[阅后即焚]"));
+    EXPECT_FALSE(listText(p.fileView(), fileRow).contains(QStringLiteral("机密")));
+    EXPECT_TRUE(listText(p.fileView(), fileRow).startsWith(QStringLiteral("[阅后即焚]")));
     EXPECT_FALSE(fileRow->isMissingMarkVisible());
     p.selectTab(0);
     settle();

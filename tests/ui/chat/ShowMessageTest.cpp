@@ -135,6 +135,56 @@ TEST_F(ShowMessageTest, RowByAttachmentKindTable)
     EXPECT_EQ(view.count(), count);
 }
 
+// Each row of the view carries what it shows as plain text, who sent it
+// first, so a screen reader reads it and typing finds it; the view still
+// paints none of it.
+TEST_F(ShowMessageTest, RowsCarryTheirTextForReadersAndTyping)
+{
+    GroupConversation group(&control);
+    group.view.resize(600, 400);
+    struct Case {
+        const char* id;
+        int kind;
+        bool received;
+        bool burn;
+        QString text;
+        QString row;
+    };
+    const Case cases[] = {
+        {"t1", MsgText, true, false, "你好 <b>x</b>", "张三：你好 <b>x</b>"},
+        {"t2", MsgText, false, false, "收到", "我：收到"},
+        {"i1", MsgImage, true, false, "", "张三：[图片]"},
+        {"f1", MsgFile, true, false, "a.docx", "张三：[文件]a.docx"},
+        {"p1", MsgPosition, false, false, "北京", "我：[位置]北京"},
+        {"b1", MsgText, true, true, "秘密", "张三：[阅后即焚]"},
+        {"s1", MsgShake, true, false, "", "对方给您发送了一个抖动窗口"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        CMessage message = makeMessage(QLatin1String(c.id), c.kind, c.received, kStart + ++n * 10 * kMinute, c.text);
+        message.belong = SessionGroup;
+        if (c.burn)
+            message.callback = 1;
+        CSessionItem* made = group.show.createItem(message, true);
+        ASSERT_NE(made, nullptr) << c.id;
+        const int at = group.view.rowOfItem(made);
+        const QModelIndex index = group.view.model()->index(at, 0);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), c.row) << c.id;
+        // The row before it is its time row, read as the time it shows.
+        CSessionItem* above = group.view.itemAtRow(at - 1);
+        ASSERT_NE(above, nullptr) << c.id;
+        if (above->type() == ItemTime) {
+            EXPECT_FALSE(above->text().isEmpty()) << c.id;
+            EXPECT_EQ(group.view.model()->index(at - 1, 0).data(Qt::DisplayRole).toString(), above->text()) << c.id;
+        }
+    }
+    // Typing a sender's name finds the first of their rows.
+    group.view.keyboardSearch(QString());
+    group.view.keyboardSearch(QStringLiteral("我"));
+    ASSERT_TRUE(group.view.currentIndex().isValid());
+    EXPECT_EQ(group.view.currentIndex().data(Qt::DisplayRole).toString(), QStringLiteral("我：收到"));
+}
+
 TEST_F(ShowMessageTest, TextIsEscapedThenFacesBecomePictures)
 {
     show.createItem(makeMessage("t", MsgText, true, kStart, "<img src=/etc/x>[微笑] www.example.com"), true);
