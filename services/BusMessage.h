@@ -174,7 +174,8 @@ private:
     // until one comes back empty (without fromId: until limit messages, and
     // with a floorTime of 0 or more, filling a hole, also until a page ends
     // below that time). A pull that gives up early leaves the gap mark of a
-    // hole it was filling where it stopped.
+    // hole it was filling where it stopped; one from the newest message that
+    // reaches its floor (or fromId) clears the hole marks above it.
     std::wstring pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
         CDataList& list, bool* added, std::int64_t floorTime = -1);
     // What one pulled page held: its elements, the id of the oldest, the

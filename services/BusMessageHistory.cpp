@@ -448,6 +448,25 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
             data->updateContinuity(conversation.id, marked, ContinuityAfterHole);
         return std::wstring();
     };
+    // A pull from the newest message down to its floor, or down to fromId,
+    // holds whatever the server has above that time once it ends: the hole
+    // marks there are done with, also one on a message the server no longer
+    // gives back (which would otherwise make every open pull again). Not
+    // when a write failed meanwhile: its mark may lie above what was pulled.
+    const std::uint64_t holesAtStart = holeSerial();
+    std::int64_t coveredFrom = -1;
+    if (before.empty() && data) {
+        CMessage from;
+        if (floorTime >= 0)
+            coveredFrom = floorTime;
+        else if (!fromId.empty() && data->getMessage(conversation.id, fromId, conversation.belong, from))
+            coveredFrom = from.time;
+    }
+    const auto complete = [&] {
+        if (coveredFrom >= 0 && holeSerial() == holesAtStart)
+            data->clearHoleMarks(conversation.id, coveredFrom);
+        return std::wstring();
+    };
     for (int pages = 0;; ++pages) {
         // A server that keeps bringing new messages below each page (or
         // ignores fromId) is not followed for ever: the oldest message of
@@ -472,12 +491,14 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
             data->updateContinuity(conversation.id, marked, ContinuityFollows);
         marked = page.markedId;
         pulled += page.fresh;
-        if (page.elements == 0 || page.oldestId.empty())
+        if (page.elements == 0)
+            return complete();
+        if (page.oldestId.empty())
             return std::wstring();
         if (!progressed)
             return giveUp();
         if (fromId.empty() && pulled >= limit && (floorTime < 0 || page.oldestTime < floorTime))
-            return std::wstring();
+            return complete();
         before = page.oldestId;
     }
 }

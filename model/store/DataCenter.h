@@ -257,6 +257,8 @@ public:
     // The time of the oldest message stored as following a hole (messages a
     // failed write lost below it); false when the conversation has none.
     bool getOldestHoleMark(const std::wstring& conv, std::int64_t& time);
+    // Clears the hole marks from floorTime up once a pull has filled them.
+    bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime);
     bool getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
         const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
     bool getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

@@ -79,6 +79,11 @@ bool CDataCenter::getOldestHoleMark(const std::wstring& conv, std::int64_t& time
     return m_store->messages.selectOldestHoleMark(conv, time);
 }
 
+bool CDataCenter::clearHoleMarks(const std::wstring& conv, std::int64_t floorTime)
+{
+    return m_store->messages.clearHoleMarks(conv, floorTime);
+}
+
 bool CDataCenter::getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
     const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter)
 {

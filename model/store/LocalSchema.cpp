@@ -61,6 +61,13 @@ const char* const kCreateSessions =
     "create table IF NOT EXISTS Sessions (_id TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
     "_content TEXT)";
 
+// A hole (messages a failed write lost) whose marked message was deleted
+// with no newer message of its conversation left to carry the mark: the
+// time the mark had, until a pull has filled the hole.
+const char* const kCreateHoleMarks =
+    "create table IF NOT EXISTS HoleMarks (conversation TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
+    "time INTEGER NOT NULL)";
+
 const char* const kAccountTables[] = {
     kCreateUsers,
     kCreateUserRelation,
@@ -73,6 +80,7 @@ const char* const kAccountTables[] = {
     kCreateFiles,
     kCreateHello,
     kCreateSessions,
+    kCreateHoleMarks,
 };
 const int kAccountTableCount = static_cast<int>(sizeof(kAccountTables) / sizeof(kAccountTables[0]));
 
@@ -115,6 +123,12 @@ QString createChatTimeIndexSql(const QString& table)
 {
     return QStringLiteral("create index IF NOT EXISTS ") + quoteIdentifier(table + QStringLiteral("_time"))
         + QStringLiteral(" on ") + quoteIdentifier(table) + QStringLiteral(" (time)");
+}
+
+QString createChatHoleIndexSql(const QString& table)
+{
+    return QStringLiteral("create index IF NOT EXISTS ") + quoteIdentifier(table + QStringLiteral("_hole"))
+        + QStringLiteral(" on ") + quoteIdentifier(table) + QStringLiteral(" (time) where isContinuity=2");
 }
 
 QString quoteIdentifier(const QString& name)

@@ -21,6 +21,7 @@ extern const char* const kCreateApp;
 extern const char* const kCreateFiles;
 extern const char* const kCreateHello;
 extern const char* const kCreateSessions;
+extern const char* const kCreateHoleMarks;
 
 // Every fixed table of the account database with its indexes, in the order
 // they are made when the file is opened: the statements above.
@@ -36,6 +37,9 @@ QString chatTableName(const std::wstring& conversationId);
 QString createChatTableSql(const QString& table);
 // The index that serves the time order of a conversation's pages.
 QString createChatTimeIndexSql(const QString& table);
+// The index of the few messages of a conversation that follow a hole
+// (continuity mark 2), looked for at every open of the conversation.
+QString createChatHoleIndexSql(const QString& table);
 // An SQL identifier in double quotes (for names read from the database).
 QString quoteIdentifier(const QString& name);
 

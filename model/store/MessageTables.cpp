@@ -12,6 +12,7 @@
 #include "model/Message.h"
 #include "model/MessageContinuity.h"
 #include "model/MsgAttach.h"
+#include "model/store/DbTransaction.h"
 #include "model/store/LikePattern.h"
 #include "model/store/LocalSchema.h"
 #include "model/store/StoreRows.h"
@@ -486,7 +487,8 @@ bool CMessageTables::createChatTable(const QString& table)
     if (isKnownChatTable(table))
         return true;
     const bool ok = m_db.execSql(CSqlStatement(LocalSchema::createChatTableSql(table)))
-        && m_db.execSql(CSqlStatement(LocalSchema::createChatTimeIndexSql(table)));
+        && m_db.execSql(CSqlStatement(LocalSchema::createChatTimeIndexSql(table)))
+        && m_db.execSql(CSqlStatement(LocalSchema::createChatHoleIndexSql(table)));
     if (ok)
         m_chatTables.insert(table);
     return ok;
@@ -551,11 +553,73 @@ bool CMessageTables::insertMessage(const CMessage& message)
 
 bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId)
 {
-    if (!chatTableExists(chatTableName(conv)))
+    const QString t = chatTableName(conv);
+    if (!chatTableExists(t))
         return true;
-    CSqlStatement st(QStringLiteral("delete from ") + chatTableName(conv) + QStringLiteral(" where mesSvrId=:mesSvrId"));
+    // A message that follows a hole (recalled, burnt or deleted before the
+    // hole was filled) leaves its mark behind, in the same batch: on the
+    // next newer message of the conversation, or, with none, in HoleMarks
+    // (a message stored later, such as the recall's own notice, would look
+    // as if it followed without a gap).
+    CDbTransaction batch(m_db);
+    std::int64_t markTime = 0;
+    std::int64_t markRow = 0;
+    CSqlStatement marked(QStringLiteral("select time, rowid from ") + t
+        + QStringLiteral(" where mesSvrId=:mesSvrId and isContinuity=2"));
+    marked.bindText("mesSvrId", mesSvrId);
+    const bool carriesMark = readFirstRow(m_db, marked, [&](const CSqlQuery& row) {
+        markTime = row.int64(0);
+        markRow = row.int64(1);
+    });
+    if (carriesMark) {
+        std::wstring newerId;
+        CSqlStatement newer(QStringLiteral("select mesSvrId from ") + t
+            + QStringLiteral(" where time > :time or (time = :sameTime and rowid > :rowid)"
+                             " order by time, rowid LIMIT 1"));
+        newer.bindInt64("time", markTime);
+        newer.bindInt64("sameTime", markTime);
+        newer.bindInt64("rowid", markRow);
+        readFirstRow(m_db, newer, [&](const CSqlQuery& row) { newerId = row.text(0).toStdWString(); });
+        bool kept = false;
+        if (!newerId.empty()) {
+            kept = setContinuity(conv, newerId, ContinuityAfterHole);
+        } else {
+            CSqlStatement hole("replace into HoleMarks (conversation, time) values (:conversation,"
+                               " min(:time, coalesce((select time from HoleMarks where conversation=:held), :none)))");
+            hole.bindText("conversation", conv);
+            hole.bindInt64("time", markTime);
+            hole.bindText("held", conv);
+            hole.bindInt64("none", markTime);
+            kept = m_db.execSql(hole);
+        }
+        // The row stays rather than the hole be forgotten.
+        if (!kept)
+            return false;
+    }
+    CSqlStatement st(QStringLiteral("delete from ") + t + QStringLiteral(" where mesSvrId=:mesSvrId"));
     st.bindText("mesSvrId", mesSvrId);
-    return m_db.execSql(st);
+    if (!m_db.execSql(st))
+        return false;
+    return !batch.isActive() || batch.commit();
+}
+
+bool CMessageTables::clearHoleMarks(const std::wstring& conv, std::int64_t floorTime)
+{
+    CDbTransaction batch(m_db);
+    const QString t = chatTableName(conv);
+    if (chatTableExists(t)) {
+        CSqlStatement rows(QStringLiteral("update ") + t
+            + QStringLiteral(" set isContinuity=1 where isContinuity=2 and time >= :floor"));
+        rows.bindInt64("floor", floorTime);
+        if (!m_db.execSql(rows))
+            return false;
+    }
+    CSqlStatement kept("delete from HoleMarks where conversation=:conversation and time >= :floor");
+    kept.bindText("conversation", conv);
+    kept.bindInt64("floor", floorTime);
+    if (!m_db.execSql(kept))
+        return false;
+    return !batch.isActive() || batch.commit();
 }
 
 bool CMessageTables::renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
@@ -816,16 +880,22 @@ bool CMessageTables::selectNewestGap(const std::wstring& conv, std::int32_t kind
 
 bool CMessageTables::selectOldestHoleMark(const std::wstring& conv, std::int64_t& time)
 {
-    if (!chatTableExists(chatTableName(conv)))
-        return false;
-    CSqlStatement st(QStringLiteral("select min(time) from ") + chatTableName(conv)
-        + QStringLiteral(" where isContinuity=:mark"));
-    st.bindInt("mark", ContinuityAfterHole);
     bool found = false;
-    readFirstRow(m_db, st, [&](const CSqlQuery& row) {
-        found = !row.isNull(0);
-        time = row.int64(0);
-    });
+    const auto readOldest = [&](const CSqlQuery& row) {
+        if (row.isNull(0))
+            return;
+        time = found ? std::min(time, row.int64(0)) : row.int64(0);
+        found = true;
+    };
+    // The mark is written as it stands: the partial index serves only a
+    // query that names its value.
+    if (chatTableExists(chatTableName(conv))) {
+        readFirstRow(m_db, CSqlStatement(QStringLiteral("select min(time) from ") + chatTableName(conv)
+                                   + QStringLiteral(" where isContinuity=2")),
+            readOldest);
+    }
+    readFirstRow(m_db, keyedStatement("select time from HoleMarks where conversation=:conversation", "conversation", conv),
+        readOldest);
     return found;
 }
 

@@ -43,7 +43,14 @@ public:
     bool isKnownChatTable(const QString& table);
 
     bool insertMessage(const CMessage& message);
+    // Deletes the message. When it follows a hole, its mark moves to the
+    // next newer message, or (none stored) to HoleMarks; the row stays when
+    // the mark cannot be kept.
     bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId);
+    // A pull has filled the conversation's holes from floorTime up: the
+    // marks at or above it are cleared (those of messages the server no
+    // longer gives back too).
+    bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime);
     bool renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
         std::int64_t time, std::int32_t status);
     bool setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);
@@ -59,8 +66,8 @@ public:
     bool selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
     // The newest acknowledged message marked as not following its predecessor.
     bool selectNewestGap(const std::wstring& conv, std::int32_t kind, CMessage& out);
-    // The time of the oldest message marked as following a hole; false when
-    // none is.
+    // The time of the oldest message marked as following a hole (or of a
+    // mark kept after its message was deleted); false when there is none.
     bool selectOldestHoleMark(const std::wstring& conv, std::int64_t& time);
     // The newest acknowledged message stored before, and older than, the
     // first stored gap mark newer than the time (a gap mark on the

@@ -139,8 +139,10 @@ bool CSchemaUpgrade::upgradeTo3035()
 bool CSchemaUpgrade::upgradeTo3071()
 {
     bool ok = true;
-    for (const QString& table : messageTables())
+    for (const QString& table : messageTables()) {
         ok = execUpgradeStatement(LocalSchema::createChatTimeIndexSql(table)) && ok;
+        ok = execUpgradeStatement(LocalSchema::createChatHoleIndexSql(table)) && ok;
+    }
     return ok;
 }
 

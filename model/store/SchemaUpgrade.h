@@ -32,7 +32,8 @@ public:
     bool upgradeTo2024();
     bool upgradeTo3010();
     bool upgradeTo3035();
-    // The time index of every message table (pages read by time).
+    // The time index of every message table (pages read by time) and its
+    // index of hole marks.
     bool upgradeTo3071();
 
     // Every statement the last pass ran, in order (for diagnostics).

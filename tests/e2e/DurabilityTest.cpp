@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -44,16 +45,18 @@ QString resultPath()
     return e2eOutputPath(QString(), QStringLiteral("durability.txt"));
 }
 
-// The burst peer (tests/e2e/burstsender.py) as demo2.
+// The burst peer (tests/e2e/burstsender.py), as demo2 unless another
+// account is named.
 class Burst
 {
 public:
-    Burst(int socketPort, const QString& tag, int count, int rate)
+    Burst(int socketPort, const QString& tag, int count, int rate, const QString& loginId = QStringLiteral("demo2"),
+        const QString& password = QStringLiteral("demo2pass"))
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tests/e2e/burstsender.py"),
-            QString::number(socketPort), QStringLiteral("demo2"), QStringLiteral("demo2pass"), kDemo1, tag,
-            QString::number(count), QString::number(rate)});
+            QString::number(socketPort), loginId, password, kDemo1, tag, QString::number(count),
+            QString::number(rate)});
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
     }
@@ -706,6 +709,101 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
     EXPECT_EQ(ids.mid(ids.size() - 2), (QStringList{newestId, ownRow.id})) << ids.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(ids.count(ownRow.id), 1);
     EXPECT_EQ(receiver->run(QStringLiteral("shotchat ") + dir + QStringLiteral("/durability_chat.png")), QString());
+}
+
+// Texts from demo3 (nothing of that conversation stored before) arrive
+// while another writer holds the receiver's database, so none is stored; the
+// next one is, with the mark of the hole below it, while the server holds
+// every history pull back; then the receiver is killed. Started again, its
+// pull after login fills the hole: the database and the conversation's
+// window hold every text once.
+TEST_F(DurabilityTest, AHoleOpenWhenTheReceiverEndsIsFilledAtItsNextStart)
+{
+    const QString demo3 = QStringLiteral("u004");
+    const QString table = QStringLiteral("Chat_")
+        + QString::fromLatin1(QCryptographicHash::hash(demo3.toUtf8(), QCryptographicHash::Md5).toHex());
+    ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+    QString dbPath;
+    for (QDirIterator it(receiver->dataRoot(), {QStringLiteral("ZU.db")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        dbPath = it.next();
+    ASSERT_FALSE(dbPath.isEmpty());
+    ASSERT_TRUE(receiver->column(QStringLiteral("select mesSvrId from ") + table).isEmpty())
+        << "demo3's conversation must hold nothing yet";
+
+    // Another writer holds the database while demo3's texts arrive.
+    sqlite3* other = nullptr;
+    const auto release = [&] {
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+    };
+    struct Release {
+        std::function<void()> run;
+        ~Release() { run(); }
+    } releaseAtEnd{release};
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString tag = QStringLiteral("hole");
+    // With the text after them, one page of the chat window.
+    const int count = 8;
+    Burst lost(server->socketPort(), tag, count, 0, QStringLiteral("liu.min"), QStringLiteral("velta004"));
+    ASSERT_TRUE(lost.finish(120000)) << lost.errors().toStdString();
+    // Handled (shown in the list, not stored) before the database is free.
+    const QString listing = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability_hole_list.txt");
+    const QString lastLost = QStringLiteral("%1-%2").arg(tag).arg(count - 1, 4, 10, QLatin1Char('0'));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return receiver->run(QStringLiteral("listtext ") + listing).isEmpty() && readText(listing).contains(lastLost);
+    }, 90000)) << readText(listing).toStdString();
+
+    const auto holdHistory = [](bool hold) {
+        return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
+    };
+    ASSERT_TRUE(holdHistory(true));
+    struct LetGo {
+        std::function<bool(bool)> hold;
+        ~LetGo() { hold(false); }
+    } letGo{holdHistory};
+    release();
+    const QString afterTag = QStringLiteral("holeafter");
+    Burst after(server->socketPort(), afterTag, 1, 0, QStringLiteral("liu.min"), QStringLiteral("velta004"));
+    ASSERT_TRUE(after.finish(120000)) << after.errors().toStdString();
+    E2eClient::Row marked;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->findRow(afterTag + QStringLiteral("-0000"), &marked); }, 60000))
+        << receiver->dumpRows().toStdString();
+    // The hole is there: only the text after it is stored, with its mark.
+    EXPECT_EQ(receiver->column(QStringLiteral("select mesSvrId from ") + table), QStringList{marked.id});
+    EXPECT_EQ(receiver->column(QStringLiteral("select isContinuity from ") + table + QStringLiteral(" where mesSvrId=?"),
+                  marked.id),
+        QStringList{QStringLiteral("2")});
+    receiver->kill();
+    EXPECT_TRUE(holdHistory(false));
+
+    ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+    expectEveryTextOnce(QStringLiteral("hole open when the receiver ended"), tag, count);
+    expectEveryTextOnce(QStringLiteral("the text after the hole"), afterTag, 1);
+    EXPECT_EQ(receiver->column(QStringLiteral("select mesSvrId from ") + table + QStringLiteral(" where isContinuity=2")),
+        QStringList());
+
+    // The conversation's window shows each text once.
+    ASSERT_EQ(receiver->run(QStringLiteral("open ") + demo3 + QStringLiteral(" 0")), QString());
+    const QString dir = QFileInfo(resultPath()).absolutePath();
+    const QString shown = dir + QStringLiteral("/durability_hole_chat.txt");
+    std::map<QString, int> times;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!receiver->run(QStringLiteral("chattext ") + shown).isEmpty())
+            return false;
+        times.clear();
+        const QRegularExpression text(QStringLiteral("\\b(?:hole|holeafter)-\\d{4}\\b"));
+        for (auto it = text.globalMatch(readText(shown)); it.hasNext();)
+            ++times[it.next().captured(0)];
+        return times.size() == static_cast<size_t>(count + 1);
+    }, 90000)) << readText(shown).toStdString();
+    for (const auto& entry : times)
+        EXPECT_EQ(entry.second, 1) << entry.first.toStdString() << "\n" << readText(shown).toStdString();
+    EXPECT_EQ(receiver->run(QStringLiteral("shotchat ") + dir + QStringLiteral("/durability_hole_chat.png")), QString());
 }
 
 } // namespace

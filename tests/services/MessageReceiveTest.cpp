@@ -342,6 +342,132 @@ TEST_F(MessageReceiveTest, AHoleLargerThanThePullAfterLoginIsFilledToItsBottom)
     EXPECT_EQ(marksInFile("u41"), wholeHistory(history));
 }
 
+// The message that follows an open hole leaves the store (the sender
+// recalls it, the user reads it as burnt or deletes it) before the hole is
+// filled, and the program ends: the next run's pull after login still fills
+// the hole, whether a newer message carried the mark or none was left.
+enum class HoleRowRemoval { Recall, Burn, Delete };
+struct HoleRowCase
+{
+    const char* name;
+    HoleRowRemoval removal;
+    bool newerStored;
+};
+void PrintTo(const HoleRowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+class HoleRowRemovedTest : public MessageReceiveTest, public ::testing::WithParamInterface<HoleRowCase>
+{
+};
+
+TEST_P(HoleRowRemovedTest, TheNextRunsLoginStillFillsTheHole)
+{
+    const HoleRowCase& c = GetParam();
+    const QString peer = "u43";
+    ASSERT_TRUE(loginAndSettle());
+    QJsonArray history = makeOpenHole(peer, 3, 5);
+    const qint64 later = 1700000200000;
+    const auto waitRows = [&](const std::set<std::wstring>& ids) {
+        return QTest::qWaitFor([&] {
+            std::set<std::wstring> held;
+            for (const CMessage& row : stored(peer.toStdWString()))
+                held.insert(row.id);
+            return held == ids;
+        }, velta_test::waitLimitMs(30000));
+    };
+    std::set<std::wstring> rows{L"HM"};
+    if (c.newerStored) {
+        history.prepend(textFrom("N1", peer, "N1", later));
+        ASSERT_TRUE(pushMessage(history.first().toObject()));
+        rows.insert(L"N1");
+        ASSERT_TRUE(waitRows(rows));
+    }
+    rows.erase(L"HM");
+    switch (c.removal) {
+    case HoleRowRemoval::Recall: {
+        QJsonObject notice = textFrom("RN", peer, "", later + 10);
+        notice.insert("msgType", 10);
+        notice.insert("message", QJsonObject{{"id", "HM"}, {"text", ""}});
+        // The server no longer lists the recalled message, only its notice.
+        for (int i = 0; i < history.size(); ++i) {
+            if (history.at(i).toObject().value("id").toString() == "HM")
+                history.removeAt(i--);
+        }
+        history.prepend(notice);
+        ASSERT_TRUE(pushMessage(notice));
+        rows.insert(L"RN");
+        break;
+    }
+    case HoleRowRemoval::Burn: {
+        CMessage marked;
+        ASSERT_TRUE(data().getMessage(peer.toStdWString(), L"HM", SessionUser, marked));
+        messages().sendBurnReceipt(marked);
+        break;
+    }
+    case HoleRowRemoval::Delete:
+        ASSERT_TRUE(sower.deleteMessage(peer.toStdWString(), L"HM"));
+        break;
+    }
+    ASSERT_TRUE(waitRows(rows));
+    sower.shutdown();
+    sower.closeStore();
+    sower.facade()->login->guard().release();
+
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:" + peer,
+        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(listAfterLogin(history));
+    const int pullsBefore = pulls().size();
+    QProcess client;
+    ASSERT_TRUE(startClientProcess(client));
+    ASSERT_TRUE(waitSent("ready", 2, 60000));
+    const std::map<std::string, int> marks = marksInFile(peer);
+    client.kill();
+    client.waitForFinished(10000);
+    // The pull starts from nothing (from the message stored last it would
+    // never reach the hole), and what the server holds is stored once (the
+    // deleted message too: the fill brings back what the server still has).
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_GT(asked.size(), pullsBefore);
+    EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "");
+    EXPECT_EQ(marks, wholeHistory(history));
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, HoleRowRemovedTest,
+    ::testing::Values(HoleRowCase{"RecalledNewest", HoleRowRemoval::Recall, false},
+        HoleRowCase{"RecalledBelowANewer", HoleRowRemoval::Recall, true},
+        HoleRowCase{"BurntBelowANewer", HoleRowRemoval::Burn, true},
+        HoleRowCase{"DeletedBelowANewer", HoleRowRemoval::Delete, true}),
+    [](const ::testing::TestParamInfo<HoleRowCase>& info) { return std::string(info.param.name); });
+
+// A fill that reaches its floor clears the hole's mark even where the
+// server no longer gives back the marked message (recalled or expired
+// there): the next login's pull goes on from the newest message stored,
+// not again from below the mark it would otherwise keep.
+TEST_F(MessageReceiveTest, AFilledHoleWhoseMarkedMessageTheServerLacksIsNotPulledAgain)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    ASSERT_TRUE(loginAndSettle());
+    QJsonArray history = makeOpenHole("u44", 3, 5);
+    history.removeAt(0);
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u44",
+        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(listAfterLogin(history));
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(waitSent("ready", 2, 60000));
+    std::map<std::string, int> expected = wholeHistory(history);
+    expected["HM"] = ContinuityFollows;
+    EXPECT_EQ(marksInFile("u44"), expected);
+
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u44", ok(QJsonObject{{"list", QJsonArray()}})}}));
+    const int pullsBefore = pulls().size();
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(waitSent("ready", 3, 60000));
+    const QList<QJsonObject> asked = pulls();
+    ASSERT_GT(asked.size(), pullsBefore);
+    EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "HM");
+}
+
 // Our own message acknowledged while another writer held the store keeps
 // its local id in its row; when the server brings it back (pulled as the
 // hole is filled, or pushed again) that row takes the server's id instead of

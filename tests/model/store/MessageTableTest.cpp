@@ -4,6 +4,8 @@
 
 #include "foundation/StringUtil.h"
 #include "model/AttachmentJson.h"
+#include "model/MessageContinuity.h"
+#include "model/store/SchemaUpgrade.h"
 
 #include <QJsonObject>
 
@@ -663,4 +665,91 @@ TEST_F(MessageTableTest, ResumeMessageIsTheNewestBelowTheNewestInnerGap)
             EXPECT_EQ(below.id, c.resume) << c.name;
         }
     }
+}
+
+// Deleting the message that follows a hole (a recall, a burn, the user's
+// delete) keeps the hole: its mark moves to the next newer message, or with
+// none to the side table, until a pull that filled the hole clears the
+// marks from its floor up.
+TEST_F(MessageTableTest, AHoleOutlivesTheDeleteOfItsMarkedMessageUntilAFillClearsIt)
+{
+    struct Row
+    {
+        const wchar_t* id;
+        std::int64_t time;
+        int continuity;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Row> rows;
+        const wchar_t* deleted;
+        const wchar_t* carrier;  // the row that carries the mark after; null: the side table or none
+        std::int64_t markTime;   // -1: no hole left
+    };
+    const std::vector<Case> cases{
+        {"the next newer row carries it", {{L"a", 100, 1}, {L"h", 200, 2}, {L"n", 300, 1}, {L"m", 400, 1}}, L"h",
+            L"n", 300},
+        {"a newer row of the same time", {{L"a", 100, 1}, {L"h", 200, 2}, {L"s", 200, 1}}, L"h", L"s", 200},
+        {"the newest message: kept aside", {{L"a", 100, 1}, {L"h", 200, 2}}, L"h", nullptr, 200},
+        {"the only message: kept aside", {{L"h", 200, 2}}, L"h", nullptr, 200},
+        {"a row without the mark", {{L"a", 100, 1}, {L"b", 200, 0}, {L"c", 300, 1}}, L"c", nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        const std::wstring conv = L"hole-" + std::to_wstring(&c - cases.data());
+        for (const Row& row : c.rows) {
+            CMessage message = makeMessage(conv, row.id, row.time, textAttach(L"x"), true);
+            message.isContinuity = row.continuity;
+            ASSERT_TRUE(center->saveMessage(message));
+        }
+        ASSERT_TRUE(center->deleteMessage(conv, c.deleted)) << c.name;
+        EXPECT_FALSE(center->hasMessage(conv, c.deleted)) << c.name;
+        // A message stored later (the recall's notice) changes nothing.
+        ASSERT_TRUE(center->saveMessage(makeMessage(conv, L"later", 900, textAttach(L"x"), true)));
+        std::int64_t markTime = -1;
+        EXPECT_EQ(center->getOldestHoleMark(conv, markTime), c.markTime >= 0) << c.name;
+        EXPECT_EQ(markTime, c.markTime) << c.name;
+        if (c.carrier) {
+            CMessage carrier;
+            ASSERT_TRUE(center->getMessage(conv, c.carrier, SessionUser, carrier)) << c.name;
+            EXPECT_EQ(carrier.isContinuity, ContinuityAfterHole) << c.name;
+        }
+        if (c.markTime < 0)
+            continue;
+        // A fill whose floor lies above the mark leaves it; one from the
+        // mark's time clears it.
+        ASSERT_TRUE(center->clearHoleMarks(conv, c.markTime + 1));
+        EXPECT_TRUE(center->getOldestHoleMark(conv, markTime)) << c.name;
+        ASSERT_TRUE(center->clearHoleMarks(conv, c.markTime));
+        EXPECT_FALSE(center->getOldestHoleMark(conv, markTime)) << c.name;
+        if (c.carrier) {
+            CMessage carrier;
+            ASSERT_TRUE(center->getMessage(conv, c.carrier, SessionUser, carrier)) << c.name;
+            EXPECT_EQ(carrier.isContinuity, ContinuityFollows) << c.name;
+        }
+    }
+}
+
+// The open of a conversation looks for its oldest hole mark: an index
+// serves it, on a table made now and on one an older client made.
+TEST_F(MessageTableTest, TheOldestHoleMarkIsFoundThroughItsIndex)
+{
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"m1", 100, textAttach(L"x"), true)));
+    const QString table = CMessageTables::chatTableName(kPeer);
+    const auto plan = [&] {
+        QString detail;
+        CSqlQuery query(center->store().db);
+        if (center->store().db.execSql(CSqlStatement(QStringLiteral("explain query plan select min(time) from ")
+                                           + table + QStringLiteral(" where isContinuity=2")),
+                &query)) {
+            while (query.next())
+                detail += query.text(3) + QLatin1Char(';');
+        }
+        return detail;
+    };
+    EXPECT_TRUE(plan().contains(table + QStringLiteral("_hole"))) << plan().toStdString();
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement(QStringLiteral("drop index ") + table + QStringLiteral("_hole"))));
+    CSchemaUpgrade upgrade(center->store().db);
+    EXPECT_TRUE(upgrade.upgradeLocalSchema(L"3.0.3.5", L"3.0.7.1").advanceVersion());
+    EXPECT_TRUE(plan().contains(table + QStringLiteral("_hole"))) << plan().toStdString();
 }

@@ -112,7 +112,7 @@ TEST_F(SchemaTest, NewAccountHasTheTablesAndColumnsOfTheStoredFormat)
     EXPECT_EQ(result.status, SchemaUpgradeResult::Status::Upgraded);
     EXPECT_EQ(center->store().db.tableNames(),
         QStringList({"Users", "UserRelation", "Departments", "DepartmentUser", "Groups", "App", "Files", "Hello",
-            "Sessions"}));
+            "Sessions", "HoleMarks"}));
     storeOneOfEverything();
     EXPECT_EQ(schemaText(), readFile(kFixtures + QStringLiteral("account-schema.golden")));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
@@ -172,8 +172,9 @@ TEST_F(SchemaTest, LegacyDatabaseGainsEveryColumnAndMarksOwnUnconfirmedMessages)
         const QStringList cols = columns(table);
         for (const char* column : { "isLocal", "callback", "isDel" })
             EXPECT_TRUE(cols.contains(QLatin1String(column))) << table.toStdString() << " " << column;
-        // The capitals are kept and the table gets the time index.
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and tbl_name='%1'").arg(table)), 2);
+        // The capitals are kept and the table gets the time index and the
+        // index of hole marks.
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and tbl_name='%1'").arg(table)), 3);
     }
     EXPECT_EQ(text(QStringLiteral("select group_concat(mesSvrId) from (select mesSvrId from %1 where isLocal=1 order by time)").arg(a)),
         QStringLiteral("own-failed,own-sending"));
