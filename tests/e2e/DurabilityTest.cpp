@@ -119,6 +119,18 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(server && receiver) << "the local server did not start"; }
 
+    // Holds every history page ("listMessage") back from now on, as a slow
+    // side channel holds the pull after a login, or lets them go; true when
+    // the server agreed.
+    static bool holdHistory(bool hold)
+    {
+        return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
+    }
+    // Whatever ends the test, the suite's later pulls are not held.
+    struct HistoryLetGo {
+        ~HistoryLetGo() { holdHistory(false); }
+    };
+
     // Starts the receiver unless it runs; true once its main window is up.
     static bool startReceiver()
     {
@@ -522,15 +534,8 @@ TEST_F(DurabilityTest, DiskFullWhileThePullAfterLoginIsUnderWay)
     SmallDataFolder small(*client);
     ASSERT_EQ(small.problem, QString());
 
-    const auto holdHistory = [](bool hold) {
-        return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
-    };
     ASSERT_TRUE(holdHistory(true));
-    // Whatever ends the test, the suite's later pulls are not held.
-    struct LetGo {
-        std::function<bool(bool)> hold;
-        ~LetGo() { hold(false); }
-    } letGo{holdHistory};
+    HistoryLetGo letGo;
     ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
     const QString shown = client->run(QStringLiteral("waitmain"), 90000);
     const QString tag = QStringLiteral("pulling");
@@ -647,9 +652,6 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
     const int count = 1500;
     Burst burst(server->socketPort(), tag, count, 0);
     ASSERT_TRUE(burst.finish(120000)) << burst.errors().toStdString();
-    const auto holdHistory = [](bool hold) {
-        return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
-    };
     ASSERT_TRUE(holdHistory(true));
     const QString own = QStringLiteral("own-text-%1").arg(QDateTime::currentMSecsSinceEpoch());
     const bool started = startReceiver();
@@ -758,14 +760,8 @@ TEST_F(DurabilityTest, AHoleOpenWhenTheReceiverEndsIsFilledAtItsNextStart)
         return receiver->run(QStringLiteral("listtext ") + listing).isEmpty() && readText(listing).contains(lastLost);
     }, 90000)) << readText(listing).toStdString();
 
-    const auto holdHistory = [](bool hold) {
-        return server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}}).value("ok").toBool();
-    };
     ASSERT_TRUE(holdHistory(true));
-    struct LetGo {
-        std::function<bool(bool)> hold;
-        ~LetGo() { hold(false); }
-    } letGo{holdHistory};
+    HistoryLetGo letGo;
     release();
     const QString afterTag = QStringLiteral("holeafter");
     Burst after(server->socketPort(), afterTag, 1, 0, QStringLiteral("liu.min"), QStringLiteral("velta004"));

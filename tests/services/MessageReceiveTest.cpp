@@ -149,6 +149,31 @@ protected:
             ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"lastMessage", history.first()}, {"unread", 0},
                                         {"top", false}, {"disturb", 1}, {"biz", ""}}}}}));
     }
+    // The program ends (its account's lock goes with it) and another process
+    // starts on its data folder, the server holding the history: that run's
+    // pull after login starts from nothing (from the message stored last it
+    // would never reach the hole) and stores every message once.
+    void restartAndExpectTheHoleFilled(const QString& peer, const QJsonArray& history)
+    {
+        sower.shutdown();
+        sower.closeStore();
+        sower.facade()->login->guard().release();
+
+        ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:" + peer,
+            QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+        ASSERT_TRUE(listAfterLogin(history));
+        const int pullsBefore = pulls().size();
+        QProcess client;
+        ASSERT_TRUE(startClientProcess(client));
+        ASSERT_TRUE(waitSent("ready", 2, 60000));
+        const std::map<std::string, int> marks = marksInFile(peer);
+        client.kill();
+        client.waitForFinished(10000);
+        const QList<QJsonObject> asked = pulls();
+        ASSERT_GT(asked.size(), pullsBefore);
+        EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "");
+        EXPECT_EQ(marks, wholeHistory(history));
+    }
     // The mark of every message of the conversation the database file holds,
     // by id (read from the file: another process may be its client).
     std::map<std::string, int> marksInFile(const QString& peer)
@@ -300,25 +325,7 @@ TEST_F(MessageReceiveTest, AHoleOpenWhenTheClientEndsIsFilledByTheNextRunsLogin)
 {
     ASSERT_TRUE(loginAndSettle());
     const QJsonArray history = makeOpenHole("u40", 3, 5);
-    // The program ends (its account's lock goes with it).
-    sower.shutdown();
-    sower.closeStore();
-    sower.facade()->login->guard().release();
-
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u40",
-        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
-    ASSERT_TRUE(listAfterLogin(history));
-    const int pullsBefore = pulls().size();
-    QProcess client;
-    ASSERT_TRUE(startClientProcess(client));
-    ASSERT_TRUE(waitSent("ready", 2, 60000));
-    const std::map<std::string, int> marks = marksInFile("u40");
-    client.kill();
-    client.waitForFinished(10000);
-    const QList<QJsonObject> asked = pulls();
-    ASSERT_GT(asked.size(), pullsBefore);
-    EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "");
-    EXPECT_EQ(marks, wholeHistory(history));
+    restartAndExpectTheHoleFilled("u40", history);
 }
 
 // More messages lost than the pull after login asks for (its unread count
@@ -410,27 +417,9 @@ TEST_P(HoleRowRemovedTest, TheNextRunsLoginStillFillsTheHole)
         break;
     }
     ASSERT_TRUE(waitRows(rows));
-    sower.shutdown();
-    sower.closeStore();
-    sower.facade()->login->guard().release();
-
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:" + peer,
-        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
-    ASSERT_TRUE(listAfterLogin(history));
-    const int pullsBefore = pulls().size();
-    QProcess client;
-    ASSERT_TRUE(startClientProcess(client));
-    ASSERT_TRUE(waitSent("ready", 2, 60000));
-    const std::map<std::string, int> marks = marksInFile(peer);
-    client.kill();
-    client.waitForFinished(10000);
-    // The pull starts from nothing (from the message stored last it would
-    // never reach the hole), and what the server holds is stored once (the
-    // deleted message too: the fill brings back what the server still has).
-    const QList<QJsonObject> asked = pulls();
-    ASSERT_GT(asked.size(), pullsBefore);
-    EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "");
-    EXPECT_EQ(marks, wholeHistory(history));
+    // What the server holds is stored once (the deleted message too: the
+    // fill brings back what the server still has).
+    restartAndExpectTheHoleFilled(peer, history);
 }
 
 INSTANTIATE_TEST_SUITE_P(Removals, HoleRowRemovedTest,
