@@ -15,6 +15,7 @@
 CBaseMessageBoxWin::CBaseMessageBoxWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
     setObjectName(QStringLiteral("CBaseMessageBoxWin"));
+    setAccessibleName(QStringLiteral("新消息"));
     auto* column = new CVBoxLayout(this);
     column->setObjectName(QStringLiteral("msgBoxColumn"));
 
@@ -64,6 +65,8 @@ CBaseMessageBoxWin::CBaseMessageBoxWin(QWidget* parent, Qt::WindowFlags flags) :
 void CBaseMessageBoxWin::setTitleCount(int total)
 {
     m_title->setText(QStringLiteral("新消息（%1）").arg(total));
+    // The pop-up has no title bar: its heading is what it is called.
+    setAccessibleName(m_title->text());
 }
 
 QString CBaseMessageBoxWin::titleText() const

@@ -14,6 +14,8 @@
 CBaseQuickReplyWin::CBaseQuickReplyWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
     setObjectName(QStringLiteral("CBaseQuickReplyWin"));
+    // A pop-up with no title bar: it is called what it offers.
+    setAccessibleName(QStringLiteral("快捷回复"));
     m_list = new CCommonList(this);
     m_list->setMinimumSize(50, 1);
     m_list->setMaximumWidth(MaxWidth);

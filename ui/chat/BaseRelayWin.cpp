@@ -1,5 +1,6 @@
 #include "ui/chat/BaseRelayWin.h"
 
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/PushButton.h"
@@ -26,6 +27,7 @@ CBaseRelayWin::CBaseRelayWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(pa
     m_closeButton = new CPushButton(m_searchRow);
     m_closeButton->setObjectName(QStringLiteral("relayCloseButton"));
     m_closeButton->setFixedSize(12, 12);
+    m_closeButton->setAccessibleName(ControlNames::close());
     m_closeButton->setCursor(Qt::PointingHandCursor);
     m_searchRow->addSpacing(10);
     m_searchRow->addWidget(m_searchBar);

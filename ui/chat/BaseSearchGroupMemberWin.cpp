@@ -10,6 +10,8 @@ CBaseSearchGroupMemberWin::CBaseSearchGroupMemberWin(QWidget* parent, Qt::Window
     : CFrame(parent, flags | Qt::Tool)
 {
     setObjectName(QStringLiteral("CSearchGroupMemberWin"));
+    // A pop-up with no title bar: it is called what it offers.
+    setAccessibleName(QStringLiteral("群成员"));
     m_memberList = new CCommonList;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

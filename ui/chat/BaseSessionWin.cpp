@@ -150,6 +150,8 @@ void CBaseSessionWin::buildTopBar(CVBoxLayout* top)
     m_titleArrow = new QCheckBox(m_topBar);
     m_titleArrow->setObjectName(QStringLiteral("m_titleCbx"));
     m_titleArrow->setFixedSize(11, 7);
+    // Drops the panel down from the title.
+    m_titleArrow->setAccessibleName(QStringLiteral("展开"));
     m_titleArrow->setCursor(Qt::PointingHandCursor);
     m_titleArrow->hide();
     m_topBar->addWidget(m_titleArrow, 0, Qt::AlignVCenter);
@@ -266,6 +268,7 @@ void CBaseSessionWin::buildInputArea(CVBoxLayout* column)
     m_btnSwitchCatchMode = addToolButton(catchRow, QStringLiteral("btnSwitchCatchMode"), QString(),
                                          QStringLiteral("switchCatchmode"));
     m_btnSwitchCatchMode->setFixedSize(5, 3);
+    m_btnSwitchCatchMode->setAccessibleName(QStringLiteral("截图选项"));
     m_toolLayout->addWidget(catchRow);
     m_btnSendFile = addToolButton(m_toolLayout, QStringLiteral("btnSendFile"), QStringLiteral("发送文件"),
                                   QStringLiteral("btn_con_copy"));
@@ -424,6 +427,8 @@ void CBaseSessionWin::buildDropPanel(QWidget* parent)
     m_addBtn = new CPushButton(m_dropPanel);
     m_addBtn->setObjectName(QStringLiteral("addBtn"));
     m_addBtn->setFixedSize(52, 52);
+    // Does what the title's add button does, and is called so.
+    m_addBtn->setAccessibleName(QStringLiteral("发起多人聊天"));
     m_addBtn->setCursor(Qt::PointingHandCursor);
     m_dropPanel->addWidget(m_addBtn);
     connect(m_addBtn, &QPushButton::clicked, this, &CBaseSessionWin::onAddMemberBtnClicked);

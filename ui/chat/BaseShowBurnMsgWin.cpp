@@ -50,6 +50,7 @@ CBaseShowBurnMsgWin::CBaseShowBurnMsgWin(QWidget* parent, Qt::WindowFlags flags)
     m_burnButton = new CPushButton(head);
     m_burnButton->setObjectName(QStringLiteral("burnFlag"));
     m_burnButton->setFocusPolicy(Qt::NoFocus);
+    m_burnButton->setAccessibleName(QStringLiteral("阅后即焚"));
     const QPixmap flame(burnPicture());
     m_burnButton->setFixedSize(flame.isNull() ? QSize(24, 24) : flame.size());
     m_tipLabel = new CLabel(QStringLiteral("ta悄悄对你说"), head);

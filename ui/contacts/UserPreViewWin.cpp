@@ -17,6 +17,8 @@
 CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     : CFrame(parent)
 {
+    // A card with no title bar: it is called what it shows.
+    setAccessibleName(QStringLiteral("个人资料"));
     QVBoxLayout* layout = CardParts::startColumn(this);
 
     auto* top = new CVBoxLayout(this);

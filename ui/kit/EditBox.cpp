@@ -1,5 +1,6 @@
 #include "ui/kit/EditBox.h"
 
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/ImageFileSize.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/LineEdit.h"
@@ -69,9 +70,12 @@ CEditBox::CEditBox(QWidget* parent) : CWidget(parent)
         look.setBorderStyle(0);
     }
     m_row->addWidget(m_edit);
+    // The caption, when shown, is what the field is called.
+    m_captionLabel->setBuddy(m_edit);
 
     m_clearButton = new CPushButton(this);
     m_clearButton->hide();
+    m_clearButton->setAccessibleName(ControlNames::clear());
     connect(m_clearButton, &QPushButton::clicked, this, &CEditBox::onClear);
     m_clearHoverImage = skinImageRoot() + QStringLiteral("/public/clearSearch_h.png");
     m_clearPressedImage = skinImageRoot() + QStringLiteral("/public/clearSearch_p.png");
@@ -85,6 +89,7 @@ CEditBox::CEditBox(QWidget* parent) : CWidget(parent)
     m_row->addSpacing(2);
 
     m_underline = new CPushButton(this);
+    m_underline->setObjectName(QStringLiteral("editUnderline"));
     m_underline->setFixedHeight(1);
     m_underline->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_underline);
@@ -107,6 +112,15 @@ void CEditBox::setText(const QString& text)
 
 void CEditBox::setPlaceholderText(const QString& text)
 {
+    // The shown hint names the field and its icon, until the field is given
+    // a name of its own; an empty hint leaves the names as they are.
+    if (!text.isEmpty()) {
+        const QString hint = m_edit->placeholderText();
+        if (m_edit->accessibleName().isEmpty() || m_edit->accessibleName() == hint)
+            m_edit->setAccessibleName(text);
+        if (m_iconButton->accessibleName().isEmpty() || m_iconButton->accessibleName() == hint)
+            m_iconButton->setAccessibleName(text);
+    }
     m_edit->setPlaceholderText(text);
 }
 
@@ -123,6 +137,8 @@ void CEditBox::setContentsMargins(int left, int top, int right, int bottom)
 void CEditBox::setLabelText(const QString& text)
 {
     m_captionLabel->setText(text);
+    if (m_iconButton->accessibleName().isEmpty())
+        m_iconButton->setAccessibleName(text);
 }
 
 void CEditBox::setButtonImage(CPushButton* button, const QString& path)

@@ -1,5 +1,6 @@
 #include "ui/kit/HeadButton.h"
 
+#include "ui/kit/ControlNames.h"
 #include "foundation/gui/ImageLoader.h"
 #include "foundation/gui/MaskedImageCache.h"
 #include "ui/kit/HeadWidgetManager.h"
@@ -91,6 +92,8 @@ void CHeadButton::ensureButton()
         return;
     }
     m_button = new CHeadPictureButton(this);
+    // A picture only: it is called what it shows.
+    m_button->setAccessibleName(ControlNames::avatar());
     m_layout->addWidget(m_button);
     m_button->setFixedSize(size());
     connect(m_button, &QPushButton::clicked, this, &CHeadButton::seeingSingleClick);

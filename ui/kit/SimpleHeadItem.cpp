@@ -1,5 +1,6 @@
 #include "ui/kit/SimpleHeadItem.h"
 
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
@@ -100,6 +101,8 @@ void CSimpleHeadItem::ensureCheckBox()
     m_checkBox->setFocusPolicy(Qt::NoFocus);
     m_checkBox->setCursor(Qt::PointingHandCursor);
     m_checkBox->setKeepClicks(true);
+    // Ticks the row: it is called what the row is called.
+    m_checkBox->setAccessibleName(storedText());
     m_row->boxLayout()->insertWidget(rightPartIndex(0), m_checkBox, 0, Qt::AlignRight);
     connect(m_checkBox, &QCheckBox::clicked, this, &CSimpleHeadItem::onCheBoxClicked);
     connect(m_checkBox, &QCheckBox::stateChanged, this, &CSimpleHeadItem::onCheckBoxChanged);
@@ -118,6 +121,7 @@ void CSimpleHeadItem::ensureDelButton()
     }
     m_delButton = new CPushButton(this);
     m_delButton->hide();
+    m_delButton->setAccessibleName(ControlNames::remove());
     m_delButton->setKeepClicks(true);
     m_row->boxLayout()->insertWidget(rightPartIndex(1), m_delButton, 0, Qt::AlignRight);
     connect(m_delButton, &QPushButton::clicked, this, &CSimpleHeadItem::onDelBtnClicked);
@@ -223,6 +227,13 @@ void CSimpleHeadItem::resetTipPos()
     m_redDot->raise();
     m_badge->move(m_headWidget->width() - 7 + indent, 6);
     m_badge->raise();
+}
+
+void CSimpleHeadItem::setText(const QString& text)
+{
+    CListHeadItem::setText(text);
+    if (m_checkBox)
+        m_checkBox->setAccessibleName(text);
 }
 
 void CSimpleHeadItem::setSubText(const QString& text)

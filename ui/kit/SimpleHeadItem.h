@@ -23,6 +23,7 @@ class CSimpleHeadItem : public CListHeadItem, public CSkin
 public:
     explicit CSimpleHeadItem(QWidget* parent = nullptr);
 
+    void setText(const QString& text) override;
     void setSubText(const QString& text) override;
     QString subText() override;
     void setSubTextVisible(bool visible);

@@ -23,10 +23,13 @@ CTabWidget::CTabWidget(QWidget* parent) : CWidget(parent)
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(0);
     m_left = new CPushButton(this);
+    // The arrows scroll the tabs: picture-only, so named here.
+    m_left->setAccessibleName(tr("向左滚动"));
     connect(m_left, &QPushButton::clicked, this, &CTabWidget::onLBtnClicked);
     m_viewport = new CVBoxLayout(this);
     m_viewport->addStretch(1);
     m_right = new CPushButton(this);
+    m_right->setAccessibleName(tr("向右滚动"));
     connect(m_right, &QPushButton::clicked, this, &CTabWidget::onRBtnClicked);
     row->addWidget(m_left);
     row->addWidget(m_viewport, 1);

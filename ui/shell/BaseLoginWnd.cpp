@@ -2,6 +2,7 @@
 
 #include "foundation/gui/ImageHelpers.h"
 #include "ui/kit/CheckBox.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManager.h"
@@ -113,7 +114,7 @@ QToolButton* CBaseLoginWnd::makeCloseButton(QWidget* parent)
     button->setObjectName(QStringLiteral("closeButton"));
     button->setFixedSize(22, 26);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(QStringLiteral("关闭"));
+    ControlNames::setTipAndName(button, ControlNames::close());
     button->setStyleSheet(buttonSheet(imagePath(QStringLiteral("/loginWnd/closeNorbtn.png")),
         imagePath(QStringLiteral("/loginWnd/closeHotbtn.png")),
         imagePath(QStringLiteral("/loginWnd/closePressbtn.png"))));
@@ -147,7 +148,7 @@ QWidget* CBaseLoginWnd::buildLoginTitleBar(QWidget* parent)
     m_configButton->setObjectName(QStringLiteral("configButton"));
     m_configButton->setFixedSize(12, 12);
     m_configButton->setFocusPolicy(Qt::NoFocus);
-    m_configButton->setToolTip(QStringLiteral("设置"));
+    ControlNames::setTipAndName(m_configButton, QStringLiteral("设置"));
     m_configButton->setStyleSheet(buttonSheet(imagePath(QStringLiteral("/loginWnd/set_n.png")),
         imagePath(QStringLiteral("/loginWnd/set_h.png")), imagePath(QStringLiteral("/loginWnd/set_p.png"))));
     connect(m_configButton, &QToolButton::clicked, this, &CBaseLoginWnd::onConfigBtnClicked);
@@ -303,6 +304,7 @@ QWidget* CBaseLoginWnd::buildConfigTitleBar(QWidget* parent)
     back->setFixedSize(6, 13);
     back->setFocusPolicy(Qt::NoFocus);
     back->setCursor(Qt::PointingHandCursor);
+    back->setAccessibleName(ControlNames::back());
     const QString backImage = imagePath(QStringLiteral("/loginWnd/ReturnBack.png"));
     back->setStyleSheet(buttonSheet(backImage, backImage, backImage));
     connect(back, &QToolButton::clicked, this, &CBaseLoginWnd::onReturnLogin);

@@ -4,6 +4,7 @@
 #include "platform/DesktopSession.h"
 
 #include "ui/kit/CommonList.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/FrameHelpers.h"
@@ -152,7 +153,7 @@ QWidget* CBaseVZUMainWin::buildToolBar()
     connect(m_searchBar, &CEditBox::textChanged, this, &CBaseVZUMainWin::onMainWinSearchKeyChanged);
     m_addGroupButton = new CPushButton;
     m_addGroupButton->setObjectName(QStringLiteral("addGroupButton"));
-    m_addGroupButton->setToolTip(QStringLiteral("发起多人聊天"));
+    ControlNames::setTipAndName(m_addGroupButton, QStringLiteral("发起多人聊天"));
     m_addGroupButton->setFixedSize(20, 20);
     m_addGroupButton->setCursor(Qt::PointingHandCursor);
     connect(m_addGroupButton, &QPushButton::clicked, this, [this] { onAddGroupBtnClicked(); });
@@ -173,7 +174,7 @@ QWidget* CBaseVZUMainWin::buildToolBar()
     for (int id = 0; id < PageNone; ++id) {
         QAbstractButton* button = m_leftMenuBar->addButton(id);
         button->setObjectName(QLatin1String(kPages[id].object));
-        button->setToolTip(QString::fromUtf8(kPages[id].tip));
+        ControlNames::setTipAndName(button, QString::fromUtf8(kPages[id].tip));
         button->setFixedSize(30, 40);
         button->setFocusPolicy(Qt::NoFocus);
     }
@@ -199,21 +200,21 @@ QWidget* CBaseVZUMainWin::buildToolBar()
     bar->addStretch(1);
     m_msgManagerButton = new CPushButton;
     m_msgManagerButton->setObjectName(QStringLiteral("msgManager"));
-    m_msgManagerButton->setToolTip(QStringLiteral("消息管理器"));
+    ControlNames::setTipAndName(m_msgManagerButton, QStringLiteral("消息管理器"));
     m_msgManagerButton->setFixedSize(22, 22);
     m_msgManagerButton->setCursor(Qt::PointingHandCursor);
     m_msgManagerButton->hide();
     connect(m_msgManagerButton, &QPushButton::clicked, this, [this] { onMsgManagerBtnClicked(); });
     m_sysConfigButton = new CPushButton;
     m_sysConfigButton->setObjectName(QStringLiteral("sysConfig"));
-    m_sysConfigButton->setToolTip(QStringLiteral("设置"));
+    ControlNames::setTipAndName(m_sysConfigButton, QStringLiteral("设置"));
     m_sysConfigButton->setFixedSize(22, 22);
     m_sysConfigButton->setCursor(Qt::PointingHandCursor);
     m_sysConfigButton->hide();
     connect(m_sysConfigButton, &QPushButton::clicked, this, &CBaseVZUMainWin::onSysConfigBtnClicked);
     m_mainMenuButton = new CPushButton;
     m_mainMenuButton->setObjectName(QStringLiteral("mainMenuButton"));
-    m_mainMenuButton->setToolTip(QStringLiteral("主菜单"));
+    ControlNames::setTipAndName(m_mainMenuButton, QStringLiteral("主菜单"));
     m_mainMenuButton->setFixedSize(20, 20);
     m_mainMenuButton->setCursor(Qt::PointingHandCursor);
     connect(m_mainMenuButton, &QPushButton::clicked, this, [this] { onSysMenuBtnClicked(); });

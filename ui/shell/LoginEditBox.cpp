@@ -1,5 +1,6 @@
 #include "ui/shell/LoginEditBox.h"
 
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/SkinManager.h"
 
 #include <QEvent>
@@ -60,6 +61,7 @@ CLoginEditBox::CLoginEditBox(QWidget* parent)
     m_clear->setStyleSheet(iconSheet(imagePath(QStringLiteral("/public/clearSearch_n.png")),
         imagePath(QStringLiteral("/public/clearSearch_h.png"))));
     m_clear->hide();
+    m_clear->setAccessibleName(ControlNames::clear());
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_edit->clear();
         emit textEdited(QString());
@@ -91,6 +93,21 @@ void CLoginEditBox::setIconVisible(bool visible)
 void CLoginEditBox::setCaption(const QString& caption)
 {
     m_caption->setText(caption);
+    nameField();
+}
+
+void CLoginEditBox::setPlaceholderText(const QString& text)
+{
+    m_edit->setPlaceholderText(text);
+    nameField();
+}
+
+// The field and its icon are called what the field's hint or caption says.
+void CLoginEditBox::nameField()
+{
+    const QString name = m_edit->placeholderText().isEmpty() ? m_caption->text() : m_edit->placeholderText();
+    m_edit->setAccessibleName(name);
+    m_icon->setAccessibleName(name);
 }
 
 void CLoginEditBox::setCaptionVisible(bool visible)

@@ -21,7 +21,7 @@ public:
     QLineEdit* lineEdit() const { return m_edit; }
     QString text() const { return m_edit->text(); }
     void setText(const QString& text);
-    void setPlaceholderText(const QString& text) { m_edit->setPlaceholderText(text); }
+    void setPlaceholderText(const QString& text);
     void setEchoMode(QLineEdit::EchoMode mode) { m_edit->setEchoMode(mode); }
 
     void setIcon(const QString& normal, const QString& hover);
@@ -43,6 +43,7 @@ protected:
 
 private:
     void updateClearButton();
+    void nameField();
 
     QToolButton* m_icon = nullptr;
     QLabel* m_caption = nullptr;

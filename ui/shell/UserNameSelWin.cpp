@@ -17,6 +17,8 @@ CUserNameSelWin::CUserNameSelWin(QWidget* parent, Qt::WindowFlags flags)
     setResizeDisabled(true);
     setMinimumHeight(40);
     setObjectName(QStringLiteral("userNameSelWin"));
+    // A pop-up with no title bar: it is called what it offers.
+    setAccessibleName(QStringLiteral("帐户"));
     setProperty("selId", QString());
     setProperty("delId", QString());
 

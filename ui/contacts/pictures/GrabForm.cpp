@@ -68,6 +68,7 @@ CGrabForm::CGrabForm(QWidget* parent, Qt::WindowFlags flags)
 {
     initPicturesResources();
     setObjectName(QStringLiteral("GrabForm"));
+    setAccessibleName(tr("截图"));
     setResizeDisabled(true);
 
     m_screen = screenSource() ? screenSource()() : captureScreens();
@@ -101,14 +102,21 @@ CGrabForm::CGrabForm(QWidget* parent, Qt::WindowFlags flags)
     m_toolBar->setObjectName(QStringLiteral("grabToolBar"));
     m_toolBar->setFixedSize(300, 30);
     m_toolBar->addStretch();
-    const std::pair<CPushButton**, const char*> buttons[] = {
-        {&m_rectBtn, "rectBtn"},     {&m_ellipseBtn, "ellipseBtn"}, {&m_arrowBtn, "arrowBtn"},
-        {&m_brushBtn, "brushBtn"},   {&m_mosaicBtn, "mosaicBtn"},   {&m_textBtn, "textBtn"},
-        {&m_saveBtn, "saveBtn"},     {&m_cancelBtn, "cancelBtn"},   {&m_okBtn, "okBtn"}};
-    for (const auto& [slot, name] : buttons) {
-        *slot = new CPushButton(m_toolBar);
-        (*slot)->setObjectName(QLatin1String(name));
-        m_toolBar->addWidget(*slot);
+    // Picture-only buttons, each called what it does.
+    const struct {
+        CPushButton** slot;
+        const char* name;
+        QString said;
+    } buttons[] = {{&m_rectBtn, "rectBtn", tr("矩形")},     {&m_ellipseBtn, "ellipseBtn", tr("椭圆")},
+                   {&m_arrowBtn, "arrowBtn", tr("箭头")},   {&m_brushBtn, "brushBtn", tr("画笔")},
+                   {&m_mosaicBtn, "mosaicBtn", tr("马赛克")}, {&m_textBtn, "textBtn", tr("文字")},
+                   {&m_saveBtn, "saveBtn", tr("保存")},     {&m_cancelBtn, "cancelBtn", tr("取消")},
+                   {&m_okBtn, "okBtn", tr("完成")}};
+    for (const auto& button : buttons) {
+        *button.slot = new CPushButton(m_toolBar);
+        (*button.slot)->setObjectName(QLatin1String(button.name));
+        (*button.slot)->setAccessibleName(button.said);
+        m_toolBar->addWidget(*button.slot);
     }
     m_toolBar->addStretch();
     m_toolBar->hide();

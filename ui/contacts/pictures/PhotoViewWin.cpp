@@ -1,4 +1,5 @@
 #include "ui/contacts/pictures/PhotoViewWin.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/KitFonts.h"
 
 #include "foundation/FileUtil.h"
@@ -66,6 +67,7 @@ CPhotoViewWin::CPhotoViewWin(QWidget* parent, Qt::WindowFlags flags)
 {
     initPicturesResources();
     setObjectName(QStringLiteral("PhotoViewWin"));
+    setAccessibleName(tr("图片查看"));
     setMouseTracking(true);
 
     auto* box = new QVBoxLayout(this);
@@ -76,6 +78,7 @@ CPhotoViewWin::CPhotoViewWin(QWidget* parent, Qt::WindowFlags flags)
     top->addStretch();
     m_closeBtn = new CPushButton(this);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
+    m_closeBtn->setAccessibleName(ControlNames::close());
     top->addWidget(m_closeBtn, 0, Qt::AlignRight | Qt::AlignTop);
     box->addLayout(top);
     connect(m_closeBtn, &QPushButton::clicked, this, &CPhotoViewWin::form_close);
@@ -101,14 +104,20 @@ CPhotoViewWin::CPhotoViewWin(QWidget* parent, Qt::WindowFlags flags)
 
     m_buttonBar = new CHBoxLayout(this);
     m_buttonBar->setObjectName(QStringLiteral("buttonBar"));
-    const std::pair<CPushButton**, const char*> buttons[] = {
-        {&m_fitBtn, "fitBtn"},   {&m_maxBtn, "fullscreenBtn"}, {&m_prevBtn, "beforepictureBtn"},
-        {&m_nextBtn, "nextpictureBtn"}, {&m_saveBtn, "loaddownBtn"}, {&m_rotateBtn, "tranBtn"}};
+    // Picture-only buttons, each called what it does.
+    const struct {
+        CPushButton** slot;
+        const char* name;
+        QString said;
+    } buttons[] = {{&m_fitBtn, "fitBtn", tr("适应窗口")},        {&m_maxBtn, "fullscreenBtn", tr("最大化")},
+                   {&m_prevBtn, "beforepictureBtn", tr("上一张")}, {&m_nextBtn, "nextpictureBtn", tr("下一张")},
+                   {&m_saveBtn, "loaddownBtn", tr("另存为")},      {&m_rotateBtn, "tranBtn", tr("旋转")}};
     m_buttonBar->addStretch();
-    for (const auto& [slot, name] : buttons) {
-        *slot = new CPushButton(m_buttonBar);
-        (*slot)->setObjectName(QLatin1String(name));
-        m_buttonBar->addWidget(*slot);
+    for (const auto& button : buttons) {
+        *button.slot = new CPushButton(m_buttonBar);
+        (*button.slot)->setObjectName(QLatin1String(button.name));
+        (*button.slot)->setAccessibleName(button.said);
+        m_buttonBar->addWidget(*button.slot);
     }
     m_buttonBar->addStretch();
     box->addWidget(m_buttonBar, 0, Qt::AlignHCenter | Qt::AlignBottom);
@@ -474,6 +483,7 @@ void CPhotoViewWin::mouseReleaseEvent(QMouseEvent* event)
 void CPhotoViewWin::resizeEvent(QResizeEvent* event)
 {
     CFrame::resizeEvent(event);
+    m_maxBtn->setAccessibleName(isMaxOrFullScreen(this) ? tr("还原") : tr("最大化"));
     if (m_picture.isNull()) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "ui/shell/panes/LogoWin.h"
 
 #include "ui/kit/SkinImageRoot.h"
+#include "ui/kit/SkinManager.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -29,6 +30,9 @@ CLogoWin::CLogoWin(QWidget* parent, bool withTitleBar) : CFrame(parent)
     logo->setFixedSize(100, 100);
     logo->setFocusPolicy(Qt::NoFocus);
     logo->setFlat(true);
+    // The product's picture: it is called the product's name.
+    if (CSkinManager* skins = CSkinManager::instance())
+        logo->setAccessibleName(skins->projectName());
     row->addWidget(logo);
     row->addStretch();
     column->addLayout(row);
