@@ -109,6 +109,7 @@ CAVPlayer::CAVPlayer(std::unique_ptr<IMediaBackend> backend, QWidget* parent)
     auto* overlayRow = new QHBoxLayout(m_overlay);
     m_bigPlayBtn = new CPushButton(m_overlay);
     m_bigPlayBtn->setFixedSize(72, 72);
+    m_bigPlayBtn->setAccessibleName(QStringLiteral("播放"));
     // Clicks fall through to the play area, which tells single from double.
     m_bigPlayBtn->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_statusLabel = new QLabel(m_overlay);
@@ -149,6 +150,7 @@ CAVPlayer::CAVPlayer(std::unique_ptr<IMediaBackend> backend, QWidget* parent)
     bar->addSpacing(22);
     m_muteBtn = new CPushButton(m_controlBar);
     m_muteBtn->setFixedSize(20, 20);
+    m_muteBtn->setAccessibleName(QStringLiteral("静音"));
     setMutePictures(true);
     bar->addWidget(m_muteBtn);
     bar->addSpacing(8);

@@ -43,6 +43,8 @@ CBaseApplicationWin::CBaseApplicationWin(QWidget* parent, const QString& channel
 {
     initAppsResources();
     setObjectName(QStringLiteral("CBaseApplicationWin"));
+    // Called what its header says, whether a window or the main window's page.
+    setAccessibleName(QStringLiteral("应用中心"));
     // Inside another window it is a pane, not a window of its own.
     if (parent)
         setWindowFlags(Qt::WindowFlags());

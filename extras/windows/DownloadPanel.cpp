@@ -4,6 +4,7 @@
 #include "extras/windows/WebMenuTexts.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Log.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/FileIcons.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/Label.h"
@@ -133,6 +134,7 @@ CDownloadItemWidget::CDownloadItemWidget(QWidget* parent)
     close->setIcon(QIcon(imagePath(QStringLiteral("/public/close.png"))));
     close->setIconSize(QSize(15, 15));
     close->setFixedSize(19, 19);
+    close->setAccessibleName(ControlNames::close());
     close->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     nameRow->addWidget(m_fileIcon);
@@ -216,6 +218,7 @@ void CDownloadItemWidget::bind(QWebEngineDownloadItem* item)
     m_fileIcon->setIcon(typeIcon.isNull() ? QIcon(imagePath(QStringLiteral("/public/file.png"))) : typeIcon);
     m_nameLabel->setText(name);
     m_nameLabel->setToolTip(name);
+    m_fileIcon->setAccessibleName(name);
     m_openFileRow->hide();
     m_openFolderRow->hide();
     m_cancelRow->show();
@@ -353,6 +356,7 @@ CBrowserDownLoadPanel::CBrowserDownLoadPanel(QWidget* owner)
     : CVBoxLayout(nullptr)
 {
     setObjectName(QStringLiteral("CBrowserDownLoadPanel"));
+    setAccessibleName(QStringLiteral("下载"));
     setAttribute(Qt::WA_TranslucentBackground, true);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setProperty("owner", QVariant::fromValue(static_cast<QObject*>(owner)));

@@ -72,6 +72,8 @@ CRemoteDesktopPanel::CRemoteDesktopPanel(QWidget*)
     auto* upper = new CVBoxLayout(this);
     upper->addSpacing(10);
     m_picture = new CPushButton(upper);
+    // A picture only: it is called what it shows.
+    m_picture->setAccessibleName(QStringLiteral("远程协助"));
     upper->addWidget(m_picture, 0, Qt::AlignHCenter | Qt::AlignTop);
     upper->addStretch();
     m_status = textLabel(QString(), upper);
@@ -210,6 +212,7 @@ CVideoAcceptPanel::CVideoAcceptPanel(QWidget* parent)
     }
     upper->addStretch();
     auto* picture = new CPushButton(upper);
+    picture->setAccessibleName(QStringLiteral("视频通话"));
     showPicture(picture, skinImageRoot() + QStringLiteral("/public/video_call.png"));
     upper->addWidget(picture, 0, Qt::AlignHCenter);
     QLabel* text = textLabel(QStringLiteral("对方邀请你视频通话..."), upper);

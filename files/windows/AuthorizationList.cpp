@@ -1,5 +1,6 @@
 #include "files/windows/AuthorizationList.h"
 
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/Label.h"
@@ -82,6 +83,7 @@ void CAuthorizationIconItem::buildContent()
         m_button->setFocusPolicy(Qt::NoFocus);
         m_button->setCursor(Qt::PointingHandCursor);
         m_button->setFixedSize(flag.isNull() ? QSize(14, 14) : flag.size());
+        m_button->setAccessibleName(ControlNames::remove());
         m_button->setIcon(QIcon(flag));
         m_button->setIconSize(m_button->size());
         CStyleManager(m_button).setBorderSize(0);
@@ -97,6 +99,7 @@ void CAuthorizationIconItem::buildContent()
         m_button->setFocusPolicy(Qt::NoFocus);
         m_button->setCursor(Qt::PointingHandCursor);
         m_button->setFixedSize(picture.isNull() ? QSize(40, 40) : picture.size());
+        m_button->setAccessibleName(m_kind == AddTile ? QStringLiteral("添加") : ControlNames::remove());
         CStyleManager look(m_button);
         look.setBorderSize(0);
         look.setBackgroundImage(normal);

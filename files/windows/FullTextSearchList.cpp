@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -136,6 +137,9 @@ void CFullTextSearchListItem::setTitle(const QString& title)
     m_title->setTextFormat(Qt::RichText);
     m_title->setText(safeHintHtml(title));
     m_title->setToolTip(plainToolTip(title));
+    // The icon opens the file: it is called the file's name.
+    const QString plain = QTextDocumentFragment::fromHtml(safeHintHtml(title)).toPlainText();
+    m_icon->setAccessibleName(plain.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
 }
 
 namespace {

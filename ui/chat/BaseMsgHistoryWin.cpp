@@ -51,6 +51,10 @@ CCalendarWidget::CCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // A pop-up that picks the day shown: called so, and so is its grid.
+    setAccessibleName(QStringLiteral("日期"));
+    if (auto* grid = findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+        grid->setAccessibleName(accessibleName());
     connect(this, &QCalendarWidget::clicked, this, &CCalendarWidget::OnClicked);
     // In the client's look and language whatever the system's: Chinese day
     // and month names, weeks from Monday, the blue of the skin.

@@ -64,6 +64,8 @@ CFaceWin::CFaceWin(const QString& background, QWidget* parent)
     : CWidget(parent)
 {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // The pop-up the chat window's 表情 button opens, and called so.
+    setAccessibleName(QStringLiteral("表情"));
     setAttribute(Qt::WA_TranslucentBackground);
     const QString path = background.isEmpty()
         ? ChatLook::imageRoot() + QStringLiteral("/ExpressionBox/expressionboxbk.png")
@@ -96,6 +98,7 @@ CFaceWin::CFaceWin(const QString& background, QWidget* parent)
     tab->setFixedWidth(50);
     tab->addStretch();
     auto* smile = new CPushButton(tab);
+    smile->setAccessibleName(QStringLiteral("表情"));
     const QPixmap icon(ChatLook::imageRoot() + QStringLiteral("/ExpressionBox/smile.png"));
     smile->setIcon(icon);
     smile->setIconSize(icon.size());

@@ -1,6 +1,7 @@
 #include "ui/chat/SessionNewMsgTip.h"
 
 #include "ui/chat/ChatLook.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/PushButton.h"
 
@@ -34,6 +35,7 @@ CSessionNewMsgTip::CSessionNewMsgTip(QWidget* view)
     addSpacing(5);
     auto* close = new CPushButton(this);
     close->setKeepClicks(true);
+    close->setAccessibleName(ControlNames::close());
     const QPixmap picture(ChatLook::imageRoot() + QStringLiteral("/SessionView/new_msg_close.png"));
     close->setIcon(picture);
     close->setIconSize(picture.size());

@@ -1,6 +1,7 @@
 #include "ui/chat/SessionOperTip.h"
 
 #include "ui/chat/ChatLook.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/PushButton.h"
 
@@ -25,6 +26,7 @@ CSessionOperTip::CSessionOperTip(QWidget* parent)
     closeBox->setFixedWidth(20);
     auto* close = new CPushButton(closeBox);
     close->setKeepClicks(true);
+    close->setAccessibleName(ControlNames::close());
     const QString root = ChatLook::imageRoot() + QStringLiteral("/SessionView/");
     const QPixmap normal(root + QStringLiteral("tip_close_n.png"));
     close->setFixedSize(normal.size());

@@ -227,6 +227,8 @@ void CSessionRichItem::setSendState(int state)
         if (!m_errorButton) {
             const QString path = ChatLook::imageRoot() + QStringLiteral("/SessionView/error.png");
             m_errorButton = new CPushButton(this);
+            // Sends the message again, as a file row's 重发 does.
+            m_errorButton->setAccessibleName(QStringLiteral("重发"));
             m_errorButton->setKeepClicks(true);
             const QPixmap picture(path);
             m_errorButton->setFixedSize(picture.size());

@@ -66,6 +66,8 @@ CSessionRichLinkItem::CSessionRichLinkItem(QWidget* parent)
     ChatLook::setFont(details, 14);
     connect(details, qOverload<int>(&CLabel::clicked), this, qOverload<int>(&CSessionRichLinkItem::onLinkClick));
     m_arrow = new CPushButton(m_footer);
+    // Opens the link, as 详情 beside it does.
+    m_arrow->setAccessibleName(tr("详情"));
     connect(m_arrow, &QPushButton::clicked, this, qOverload<bool>(&CSessionRichLinkItem::onLinkClick));
     footer->addWidget(details);
     footer->addStretch();
@@ -74,6 +76,7 @@ CSessionRichLinkItem::CSessionRichLinkItem(QWidget* parent)
     column->addWidget(m_footer);
 
     m_newBadge = new CPushButton(m_card);
+    m_newBadge->setAccessibleName(tr("新"));
     m_newBadge->setGeometry(m_card->width() - 30, 0, 30, 30);
     m_newBadge->hide();
 

@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/ContactsUi.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
@@ -77,6 +78,7 @@ CBaseGroupSettingsBox::CBaseGroupSettingsBox(QWidget* parent, Qt::WindowFlags fl
     m_backBtn = new QToolButton(header);
     m_backBtn->setAutoRaise(true);
     m_backBtn->setCursor(Qt::PointingHandCursor);
+    m_backBtn->setAccessibleName(ControlNames::back());
     header->addWidget(m_backBtn, 0, Qt::AlignVCenter);
     header->addSpacing(3);
     m_backTextBtn = new CPushButton(QStringLiteral("返回"), header);
@@ -117,6 +119,7 @@ CBaseGroupSettingsBox::CBaseGroupSettingsBox(QWidget* parent, Qt::WindowFlags fl
     nameRow->addWidget(nameLabel);
     m_nameEdit = new CLineEditEx;
     m_nameEdit->setFixedWidth(300);
+    nameLabel->setBuddy(m_nameEdit);
     nameRow->addWidget(m_nameEdit);
     nameRow->addStretch();
     addRow(column, 3);
@@ -126,6 +129,7 @@ CBaseGroupSettingsBox::CBaseGroupSettingsBox(QWidget* parent, Qt::WindowFlags fl
     introRow->addWidget(introLabel);
     m_introEdit = new CLineEditEx;
     m_introEdit->setFixedWidth(300);
+    introLabel->setBuddy(m_introEdit);
     introRow->addWidget(m_introEdit);
     introRow->addStretch();
     addRow(column, 2);
@@ -241,6 +245,8 @@ CCheckBox* CBaseGroupSettingsBox::addSwitchRow(CVBoxLayout* column, const QStrin
     auto* box = new CCheckBox(row);
     box->setFixedSize(21, 21);
     box->setCursor(Qt::PointingHandCursor);
+    // The switch is called what its row says.
+    box->setAccessibleName(text);
     row->addWidget(box);
     row->addSpacing(20);
     return box;
@@ -262,6 +268,7 @@ CLabelButton* CBaseGroupSettingsBox::addLinkRow(CVBoxLayout* column, const QStri
     (*arrow)->setAutoRaise(true);
     (*arrow)->setFixedSize(6, 13);
     (*arrow)->setCursor(Qt::PointingHandCursor);
+    (*arrow)->setAccessibleName(text);
     row->addWidget(*arrow, 0, Qt::AlignVCenter);
     row->addSpacing(20);
     return link;

@@ -98,6 +98,8 @@ PersonalSetItem::PersonalSetItem(int kind, QWidget* parent)
         m_edit->setMinimumWidth(215);
         m_edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_edit->setReadOnly(true);
+        // The field is called what its caption says.
+        m_caption->setBuddy(m_edit);
         addWidget(m_edit, 1);
         addSpacing(15);
     } else {
@@ -152,6 +154,8 @@ CMyHeadWidge::CMyHeadWidge(QWidget* parent)
     m_pen->setFixedSize(pen.isNull() ? QSize(16, 16) : pen.size());
     m_pen->setFlat(true);
     m_pen->setCursor(Qt::PointingHandCursor);
+    // Starts editing the fields below.
+    m_pen->setAccessibleName(QStringLiteral("编辑"));
     band->addWidget(m_pen, 0, Qt::AlignVCenter);
     band->addStretch();
     m_avatarBtn = new CPushButton(QStringLiteral("编辑头像"), band);

@@ -27,6 +27,7 @@
 #include "ui/kit/WidgetHelpers.h"
 #include "ui/shell/panes/MainWinControl.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -183,7 +184,11 @@ CBaseSystemSettingsWin::CBaseSystemSettingsWin(QWidget* parent)
         keyColumn->addSpacing(15);
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        row->addWidget(caption(text, inner));
+        QLabel* label = caption(text, inner);
+        // The key's button shows the key, or nothing: it is called its caption.
+        if (qobject_cast<QAbstractButton*>(control))
+            control->setAccessibleName(label->text());
+        row->addWidget(label);
         row->addWidget(control);
         row->addStretch();
         keyColumn->addLayout(row);

@@ -25,6 +25,8 @@ CBaseComboBox::CBaseComboBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(pa
     m_textLabel = new CLabelEx(0);
     m_arrow = new CPushButton(this);
     m_arrow->setFixedSize(11, 7);
+    // Opens the list.
+    m_arrow->setAccessibleName(tr("展开"));
     m_arrowBox = new CVBoxLayout(this);
     m_arrowBox->setFixedSize(40, 30);
     m_arrowBox->addStretch();

@@ -198,6 +198,9 @@ void CCommonListItem::setText(const QString& text)
 // widgets show it), for assistive tools and for finding a row by typing.
 void CCommonListItem::giveRowItsText()
 {
+    // The tree arrow opens the row: it is called what the row is called.
+    if (m_treeIcon)
+        m_treeIcon->setAccessibleName(m_text);
     if (m_listItem && m_listItem->data(Qt::DisplayRole).toString() != m_text) {
         m_listItem->setData(Qt::DisplayRole, m_text);
     }
@@ -268,6 +271,7 @@ void CCommonListItem::setTreeIcon(QWidget* icon)
     }
     CHBoxLayout* box = treeBox();
     m_treeIcon = icon;
+    m_treeIcon->setAccessibleName(m_text);
     auto* holder = new CVBoxLayout(box);
     holder->addStretch();
     holder->addWidget(icon);

@@ -80,6 +80,9 @@ void CComplexHeadItem::buildContent()
     m_timeLabel = new CLabelEx(0);
     m_noDisturbIcon = new CPushButton(this);
     m_topIcon = new CPushButton(this);
+    // Marks shown as pictures: called what they mark.
+    m_noDisturbIcon->setAccessibleName(tr("消息免打扰"));
+    m_topIcon->setAccessibleName(tr("置顶"));
     m_badge = new CNewMsgTipBox;
     m_redDot = new CRedDot(this);
     {

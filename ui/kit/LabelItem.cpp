@@ -47,6 +47,8 @@ void CLabelItem::buildContent()
     m_checkBox->setFocusPolicy(Qt::NoFocus);
     m_checkBox->setCursor(Qt::PointingHandCursor);
     m_checkBox->setKeepClicks(true);
+    // Ticks the row: it is called what the row is called.
+    m_checkBox->setAccessibleName(storedText());
     row->addWidget(m_checkBox, 0, Qt::AlignRight);
     m_checkBox->installEventFilter(this);
     connect(m_checkBox, &QCheckBox::stateChanged, this, &CLabelItem::onCheckBoxChanged);
@@ -85,6 +87,9 @@ void CLabelItem::setText(const QString& text)
     CCommonListItem::setText(text);
     if (m_label) {
         m_label->setText(text);
+    }
+    if (m_checkBox) {
+        m_checkBox->setAccessibleName(text);
     }
 }
 

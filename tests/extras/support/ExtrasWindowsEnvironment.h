@@ -4,6 +4,7 @@
 // the built-in skin and the brand texts the shell puts into it.
 
 #include "ui/kit/SkinManager.h"
+#include "tests/support/AccessibleNames.h"
 #include "tests/support/LabelFonts.h"
 #include "ui/kit/UiKit.h"
 
@@ -46,5 +47,6 @@ inline QString saveGallery(QWidget* widget, const QString& name)
     widget->grab().toImage().save(path);
     // Its labels measure their texts in the font they draw with.
     EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
+    EXPECT_EQ(unnamedControls(widget), "") << name.toStdString();
     return path;
 }

@@ -8,6 +8,7 @@
 #include "network/UIObserverManager.h"
 #include "network/http/TransferObserverManager.h"
 #include "ui/kit/SkinManager.h"
+#include "tests/support/AccessibleNames.h"
 #include "tests/support/LabelFonts.h"
 #include "ui/kit/UiKit.h"
 
@@ -63,4 +64,5 @@ inline void snapshot(QWidget* widget, const QString& name)
     }
     EXPECT_TRUE(varied) << name.toStdString() << " drew nothing";
     EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
+    EXPECT_EQ(unnamedControls(widget), "") << name.toStdString();
 }

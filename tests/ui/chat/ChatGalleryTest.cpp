@@ -2,6 +2,7 @@
 // emoticon picker, to PNG files under <build>/gallery/ for people to look at.
 
 #include "ChatTestSupport.h"
+#include "tests/support/AccessibleNames.h"
 #include "tests/support/LabelFonts.h"
 
 #include "foundation/FileUtil.h"
@@ -39,6 +40,7 @@ QImage snapshot(QWidget* widget, const QString& name)
     EXPECT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_TRUE(image.save(galleryPath(name))) << name.toStdString();
     EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
+    EXPECT_EQ(unnamedControls(widget), "") << name.toStdString();
     return image;
 }
 

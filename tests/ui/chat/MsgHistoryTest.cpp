@@ -15,6 +15,7 @@
 #include "model/store/DataCenter.h"
 #include "network/UiNotify.h"
 #include "network/UIObserverManager.h"
+#include "tests/support/AccessibleNames.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/HistoryHighlight.h"
@@ -950,6 +951,7 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         EXPECT_TRUE(widget->grab().toImage().save(dir.filePath(QStringLiteral("gallery/") + QLatin1String(name))));
+        EXPECT_EQ(unnamedControls(widget), "") << name;
     };
     CMsgHistoryWin win;
     win.resize(900, 620);

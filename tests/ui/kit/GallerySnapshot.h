@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/support/AccessibleNames.h"
 #include "tests/support/LabelFonts.h"
 
 namespace {
@@ -40,6 +41,7 @@ void snapshot(QWidget* widget, const QString& name)
     }
     EXPECT_TRUE(varied) << name.toStdString() << " drew nothing";
     EXPECT_EQ(labelsMeasuredInAnotherFont(widget), "") << name.toStdString();
+    EXPECT_EQ(unnamedControls(widget), "") << name.toStdString();
 }
 
 } // namespace

@@ -58,6 +58,7 @@ public:
     CGalleryWindow()
     {
         resize(560, 420);
+        setWindowTitle(QStringLiteral("组件一览"));
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         body = new CVBoxLayout(this);

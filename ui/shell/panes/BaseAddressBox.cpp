@@ -25,6 +25,8 @@ QStringList entryTexts()
 
 CBaseAddressBox::CBaseAddressBox(QWidget* parent, Qt::WindowFlags flags) : CBaseContentBox(parent, flags)
 {
+    // The page its navigation button opens, and called so.
+    setAccessibleName(QStringLiteral("通讯录"));
     const QStringList texts = entryTexts();
     CSkinManager* skins = CSkinManager::instance();
     const QString userHead = skins ? skins->userHeadPath() : skinImageRoot() + QStringLiteral("/heads/user_blue.png");
