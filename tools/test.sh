@@ -49,6 +49,31 @@ run_ctest() {
   [ "$status" -eq 0 ]
 }
 
+# What each skipped case said, from the pass's own log: ctest shows the
+# output of failures only, and a skip must say why it did not run.
+tell_skips() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  python3 - "$log" "$2" <<'PY'
+import re, sys
+entry, reasons = None, []
+with open(sys.argv[1], encoding="utf-8", errors="replace") as log:
+    lines = log.read().splitlines()
+for i, line in enumerate(lines):
+    m = re.match(r"^\d+/\d+ Testing: (\S+)", line)
+    if m:
+        entry = m.group(1)
+    elif line.endswith(": Skipped") and entry:
+        why = lines[i + 1].strip() if i + 1 < len(lines) else ""
+        reasons.append((entry, why))
+seen = set()
+for entry, why in reasons:
+    if (entry, why) not in seen:
+        seen.add((entry, why))
+        print(f"skipped ({sys.argv[2]}): {entry}: {why}")
+PY
+}
+
 configure() { velta_configure "$@"; }
 
 echo "== build"
@@ -108,6 +133,8 @@ if [ -n "$fuzz" ]; then
   bash fuzz/run.sh build-asan "${VELTA_FUZZ_SECONDS:-60}" || fuzz_failed=1
 fi
 
+tell_skips build "tests"
+[ -n "$sanitize" ] && tell_skips build-asan "sanitizer tests"
 echo "tests: $passed passed, $failed failed, $skipped skipped"
 if [ -n "${sanitize_build_failed:-}" ]; then
   echo "sanitizer build: failed (see above); its tests and the fuzz targets did not run"

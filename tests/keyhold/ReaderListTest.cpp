@@ -14,7 +14,10 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/WaitLimit.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +38,9 @@ public:
     bool start(const QString& configDir, QString* error)
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start("pcscd", {"--foreground", "--config", configDir});
+        // An ordinary user's search path has no sbin.
+        const QString program = QFile::exists("/usr/sbin/pcscd") ? QString("/usr/sbin/pcscd") : QString("pcscd");
+        process_.start(program, {"--foreground", "--config", configDir});
         if (!process_.waitForStarted(velta_test::waitLimitMs(5000))) {
             *error = "pcscd did not start: " + process_.errorString();
             return false;
@@ -80,6 +85,9 @@ protected:
         uint32_t length = 0;
         if (listLength(&length) != kNoService)
             GTEST_SKIP() << "a pcscd of the system is running; its readers are not the test's";
+        // pcscd makes its socket in /run/pcscd and reads no other place for it.
+        if (geteuid() != 0)
+            VELTA_SKIP_OR_FAIL_IN_CI("a pcscd of the test's own needs root for its socket in /run/pcscd");
         ASSERT_TRUE(QDir(dir.path()).mkdir("readers"));
         ASSERT_TRUE(QDir(dir.path()).mkdir("none"));
         QFile config(dir.filePath("readers/vpcd"));

@@ -57,7 +57,8 @@ public:
             m_process.kill();
             m_port = 0;
         }
-        return m_port > 0;
+        m_error = QStringLiteral("no loopback address's port 82 could be had for the redirect host");
+        return false;
     }
     QString errorText() const { return m_error; }
 

@@ -9,6 +9,7 @@
 //
 // The browser trusts the test CA through an NSS database in a private home
 // folder made before the web engine starts.
+#include "tests/support/SkipOrFail.h"
 #include "tests/ui/shell/IdpPeer.h"
 #include "tests/ui/shell/ShellTestEnvironment.h"
 
@@ -31,6 +32,8 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +89,9 @@ protected:
     void SetUp() override
     {
         ShellWindowTest::SetUp();
+        // The program's redirect port is 82: below 1024, only root may listen.
+        if (trusted->sinkHost().isEmpty() && geteuid() != 0)
+            VELTA_SKIP_OR_FAIL_IN_CI("needs root for the redirect host's port 82 (" << problem.toStdString() << ")");
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         ASSERT_FALSE(trusted->sinkHost().isEmpty());
         environment(QStringLiteral("Tervan"));
