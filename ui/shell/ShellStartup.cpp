@@ -173,7 +173,6 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
     return true;
 }
 
-
 void holdNotificationsOnceLoggedIn(CBaseLoginWnd* login)
 {
     // Direct: the hold must come before the bus hands on the next record,

@@ -26,6 +26,9 @@ public:
 
     static QString python() { return PeerProcess::python(); }
 
+    // errorText() when no loopback address's port 82 could be had.
+    static constexpr const char* kNoSinkPort = "no loopback address's port 82 could be had for the redirect host";
+
     // withSink: also record what reaches a redirect host on a random
     // loopback address, port 82 (sinkHost() empty when none could be had).
     bool start(bool withSink = false)
@@ -57,7 +60,7 @@ public:
             m_process.kill();
             m_port = 0;
         }
-        m_error = QStringLiteral("no loopback address's port 82 could be had for the redirect host");
+        m_error = QString::fromLatin1(kNoSinkPort);
         return false;
     }
     QString errorText() const { return m_error; }

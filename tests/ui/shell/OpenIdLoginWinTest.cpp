@@ -90,7 +90,7 @@ protected:
     {
         ShellWindowTest::SetUp();
         // The program's redirect port is 82: below 1024, only root may listen.
-        if (trusted->sinkHost().isEmpty() && geteuid() != 0)
+        if (trusted->errorText() == QLatin1String(IdpPeer::kNoSinkPort) && geteuid() != 0)
             VELTA_SKIP_OR_FAIL_IN_CI("needs root for the redirect host's port 82 (" << problem.toStdString() << ")");
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         ASSERT_FALSE(trusted->sinkHost().isEmpty());
