@@ -244,6 +244,7 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
     m_head = new CMyHeadWidge(m_body);
     m_head->setFixedSize(336, 336);
     setTitleBar(m_head->titleBar());
+    setScrollsUnderTitleBar(true); // the head picture passes under it
     column->addWidget(m_head);
     column->addSpacing(10);
 

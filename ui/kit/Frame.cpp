@@ -55,14 +55,17 @@ private:
 };
 
 // The window's top band above its scroll area: it holds the title bar, with
-// its close button, and shows the content that lies under it at the current
-// scroll position, so the content scrolls under the title bar as one piece
-// instead of being cut at the band's lower edge.
+// its close button, over the content's top. Where the window's top is a
+// picture, the band shows the content at the current scroll position, so the
+// picture scrolls under the title bar as one piece instead of being cut at
+// the band's lower edge; elsewhere the band keeps the content's own top in
+// place and the content scrolls below it, so that no control is drawn in the
+// band, where a click would not reach it.
 class CTitleBand : public QWidget
 {
 public:
-    CTitleBand(QWidget* window, QWidget* content, QWidget* bar, QWidget* holder, int height)
-        : QWidget(window), m_content(content), m_bar(bar), m_holder(holder)
+    CTitleBand(QWidget* window, QWidget* content, QWidget* bar, QWidget* holder, int height, bool scrollsUnder)
+        : QWidget(window), m_content(content), m_bar(bar), m_holder(holder), m_scrollsUnder(scrollsUnder)
     {
         setObjectName(QStringLiteral("FrameTitleBand"));
         setFixedHeight(height);
@@ -102,9 +105,10 @@ protected:
             return;
         }
         m_painting = true;
-        const QPoint scrolled = m_scroller ? QPoint(m_scroller->horizontalScrollBar()->value(),
-                                                    m_scroller->verticalScrollBar()->value())
-                                           : QPoint();
+        const QPoint scrolled =
+            m_scroller ? QPoint(m_scroller->horizontalScrollBar()->value(),
+                                m_scrollsUnder ? m_scroller->verticalScrollBar()->value() : 0)
+                       : QPoint();
         const qreal ratio = devicePixelRatioF();
         QImage strip(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         strip.setDevicePixelRatio(ratio);
@@ -165,6 +169,7 @@ private:
     QPointer<QWidget> m_bar;
     QPointer<QWidget> m_holder;
     QPointer<QAbstractScrollArea> m_scroller;
+    const bool m_scrollsUnder;
     bool m_painting = false;
 };
 
@@ -660,7 +665,7 @@ void CFrame::fitToScreen()
     if (band > 0) {
         QWidget* holder = standIn(title);
         scrolled = new CTopCutContent(content, band);
-        titleBand = new CTitleBand(this, content, title, holder, band);
+        titleBand = new CTitleBand(this, content, title, holder, band, m_scrollsUnderTitleBar);
     } else {
         content->setObjectName(QStringLiteral("FrameScrollContent"));
     }

@@ -81,6 +81,11 @@ public:
     // Gives the window the size the user left it at: kept as long as the
     // desktop can hold it, also when it is larger than one screen.
     void restoreSize(const QSize& saved);
+    // For a window whose top is a picture: when its content scrolls (a
+    // screen too small for it), the picture passes under the title bar.
+    // Any other window keeps its top band in place above the scrolling
+    // content. Set before the window is first shown.
+    void setScrollsUnderTitleBar(bool on) { m_scrollsUnderTitleBar = on; }
 
     // Runs the window's skin loader, then gives `inner` (the widget holding
     // all content, a child of the frame) the drop shadow.
@@ -132,6 +137,7 @@ private:
     bool m_resizeDisabled = false;
     bool m_firstShown = false;
     bool m_sizeRestored = false;
+    bool m_scrollsUnderTitleBar = false;
     QRect m_dragRect;
     int m_borderWidth = 5;
     ShowPositionMode m_showPosition = ShowLeaveAlone;

@@ -96,6 +96,42 @@ TEST_F(ScaledSettings, SystemSettingsFitTheScreenAndTheUpdateButtonIsReachable)
     expectFitsAndReaches(&page, update, QStringLiteral("contacts_systemsettings_scaled.png"));
 }
 
+// Scrolled so that 退出登录 lies where the title band is: the band keeps the
+// window's top in place, so the button is not drawn under the close button,
+// where a click would not reach it; it scrolls away below the band.
+TEST_F(ScaledSettings, SystemSettingsDrawNoControlInTheTitleBand)
+{
+    CSystemSettingsWin page;
+    QAbstractButton* quit = nullptr;
+    for (auto* button : page.findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("退出登录")) {
+            quit = button;
+        }
+    }
+    ASSERT_NE(quit, nullptr);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* scroller = page.findChild<QScrollArea*>();
+    const QWidget* band = page.findChild<QWidget*>(QStringLiteral("FrameTitleBand"));
+    ASSERT_TRUE(scroller && band);
+    const QImage atTop = page.grab().toImage();
+
+    // The button's middle brought to the middle of the band's rows.
+    const int under = quit->mapTo(scroller->widget(), quit->rect().center()).y() + band->height() / 2;
+    ASSERT_GT(under, 0);
+    ASSERT_LE(under, scroller->verticalScrollBar()->maximum()) << "the page scrolls far enough";
+    scroller->verticalScrollBar()->setValue(under);
+    QApplication::processEvents();
+    const QImage scrolled = page.grab().toImage();
+    const qreal ratio = atTop.devicePixelRatio();
+    const QRect bandPixels(QPointF(band->mapTo(&page, QPoint(0, 0)) * ratio).toPoint(), band->size() * ratio);
+    EXPECT_TRUE(scrolled.copy(bandPixels) == atTop.copy(bandPixels)) << "the band shows the same top as before";
+
+    QDir gallery(QStringLiteral(VELTA_BINARY_DIR));
+    gallery.mkpath(QStringLiteral("gallery"));
+    scrolled.save(gallery.filePath(QStringLiteral("gallery/contacts_systemsettings_scaled_under_band.png")));
+}
+
 TEST_F(ScaledSettings, PersonalSettingsFitTheScreenAndSaveIsReachableWhileEditing)
 {
     CPersonalSettingsWin page;
