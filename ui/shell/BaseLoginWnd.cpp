@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QToolButton>
@@ -29,13 +30,13 @@ const QRect kShownFace(0, 0, CBaseLoginWnd::kWidth, CBaseLoginWnd::kHeight);
 const QRect kHiddenFace(2 * CBaseLoginWnd::kWidth, 0, CBaseLoginWnd::kWidth, CBaseLoginWnd::kHeight);
 const char kConfigState[] = "IsConfigState";
 
-// Without a modal loop: the login window tells from its notification
-// handler (a failed login, a notice of the store), from the sign-in page's
-// redirect and at start-up, and a loop would hold its later notifications
-// (the login that succeeds) until the box closed.
-void presentWithMessageBox(const QString& title, const QString& text, QWidget* parent)
+void presentWithMessageBox(const QString& title, const QString& text, QWidget* parent,
+    CBaseLoginWnd::BoxMode mode)
 {
-    CMessageBox::showNotice(title, text, parent);
+    if (mode == CBaseLoginWnd::BoxMode::Answer)
+        CMessageBox::showMessage(title, text, parent);
+    else
+        CMessageBox::showNotice(title, text, parent);
 }
 
 CBaseLoginWnd::MessagePresenter g_presenter = &presentWithMessageBox;
@@ -417,7 +418,14 @@ void CBaseLoginWnd::setPasswordHidden(bool hidden) { m_passwordBox->setHidden(hi
 
 void CBaseLoginWnd::clickLogin()
 {
+    // A start parameter, the automatic login or a failed login's end: what
+    // the press tells is told without a loop.
+    QPointer<CBaseLoginWnd> alive(this);
+    const bool outer = m_pressedByProgram;
+    m_pressedByProgram = true;
     m_loginButton->click();
+    if (alive)
+        m_pressedByProgram = outer;
 }
 
 void CBaseLoginWnd::setHeadImage(const QString& path)
@@ -447,7 +455,12 @@ void CBaseLoginWnd::setMessagePresenter(MessagePresenter presenter)
 
 void CBaseLoginWnd::showMessage(const QString& title, const QString& text, QWidget* parent)
 {
-    g_presenter(title, text, parent);
+    g_presenter(title, text, parent, BoxMode::Notice);
+}
+
+void CBaseLoginWnd::answerUser(const QString& title, const QString& text)
+{
+    g_presenter(title, text, this, BoxMode::Answer);
 }
 
 void CBaseLoginWnd::applyWideButtonLook(CPushButton* button, bool cancel)
@@ -515,7 +528,10 @@ bool CBaseLoginWnd::onLoginBtnCliced(bool)
     if (!m_loggingIn) {
         const QString message = loginInputProblem(userName(), password(), address(), port());
         if (!message.isEmpty()) {
-            showMessage(QStringLiteral("登录失败"), message, nullptr);
+            if (m_pressedByProgram)
+                showMessage(QStringLiteral("登录失败"), message, nullptr);
+            else
+                answerUser(QStringLiteral("登录失败"), message);
             return false;
         }
     }
@@ -542,7 +558,7 @@ void CBaseLoginWnd::keyPressEvent(QKeyEvent* event)
         onReturnLogin(false);
         return;
     case LoginKeyAction::ClickLogin:
-        clickLogin();
+        m_loginButton->click(); // the user's own key
         return;
     case LoginKeyAction::Close:
         close();

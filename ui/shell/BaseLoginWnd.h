@@ -77,12 +77,24 @@ public:
     QWidget* configFace() const { return m_configFace; }
     QPropertyAnimation* slideAnimation() const { return m_slideAnimation; }
 
-    // Shows a message box ("登录失败" and the like) and returns at once: the
-    // box runs no modal loop. Tests replace the presenter to record the
+    // How a message box ("登录失败" and the like) is shown. One that answers
+    // the user's own click or key is modal to the login window and runs its
+    // own loop, so that pressing again cannot stack boxes; one told from a
+    // notification, a timer or a reply returns at once without a loop, so
+    // that the window's later notifications (the login that succeeds) are
+    // not held until it closes. Tests replace the presenter to record the
     // boxes instead of showing them.
-    using MessagePresenter = void (*)(const QString& title, const QString& text, QWidget* parent);
+    enum class BoxMode
+    {
+        Answer,
+        Notice,
+    };
+    using MessagePresenter = void (*)(const QString& title, const QString& text, QWidget* parent, BoxMode mode);
     static void setMessagePresenter(MessagePresenter presenter);
+    // Tells without a modal loop.
     static void showMessage(const QString& title, const QString& text, QWidget* parent);
+    // Answers the user's own click or key: modal to this window.
+    void answerUser(const QString& title, const QString& text);
 
     // The look of the login windows' wide buttons from the skin: the login
     // colours, or the cancel colours (the logging-in look, the picker's
@@ -118,6 +130,8 @@ private:
     bool m_loggingIn = false;
     bool m_succeeded = false;
     bool m_closed = false;
+    // The login button is being pressed by the program, not by the user.
+    bool m_pressedByProgram = false;
     bool m_forgetHidden = false;
     bool m_registerHidden = false;
 

@@ -112,7 +112,7 @@ CLoginWin::CLoginWin(bool logoutMode, const QString& startText, QWidget* parent,
         if (!checked || !environment || environment->globalConfig().canRememberPasswords())
             return;
         setAutoLogin(false);
-        showMessage(QStringLiteral("自动登录"), QString::fromUtf8(kCannotRememberText), this);
+        answerUser(QStringLiteral("自动登录"), QString::fromUtf8(kCannotRememberText));
     });
 }
 
@@ -244,11 +244,14 @@ void CLoginWin::showAvatar(const std::wstring& userId)
     setHeadImage(QFileInfo::exists(path) ? path : imagePath(QStringLiteral("/heads/user_gray.png")));
 }
 
-bool CLoginWin::storeServer()
+bool CLoginWin::storeServer(BoxMode mode)
 {
     int port = 0;
     if (!parsePort(this->port(), port)) {
-        showMessage(QStringLiteral("登录失败"), QString::fromUtf8(kBadPortText), this);
+        if (mode == BoxMode::Answer)
+            answerUser(QStringLiteral("登录失败"), QString::fromUtf8(kBadPortText));
+        else
+            showMessage(QStringLiteral("登录失败"), QString::fromUtf8(kBadPortText), this);
         return false;
     }
     account().setServer(address().toStdWString(), port);
@@ -259,7 +262,7 @@ void CLoginWin::tokenLogin(const QString& text)
 {
     QString token = unwrapToken(text);
     setLoginState(true);
-    storeServer();
+    storeServer(BoxMode::Notice);
     if (token.isEmpty())
         token = QString::fromStdWString(account().fetchDesktopToken());
     if (!token.isEmpty()) {
@@ -365,7 +368,7 @@ bool CLoginWin::onLoginBtnCliced(bool checked)
 void CLoginWin::onReturnLogin(bool checked)
 {
     CBaseLoginWnd::onReturnLogin(checked);
-    storeServer();
+    storeServer(BoxMode::Answer); // the user's own click or key
 }
 
 void CLoginWin::onForgetBtnClicked(bool)

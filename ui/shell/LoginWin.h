@@ -73,8 +73,8 @@ private:
     void loginAsIdentity(const QString& chosen, const std::vector<TokenIdentity>& identities);
     void fillFromAccount(const CRememberedUser& account);
     // Stores the server of the server face when its port is valid; otherwise
-    // says why and keeps what is stored.
-    bool storeServer();
+    // says why (in a box of the given mode) and keeps what is stored.
+    bool storeServer(BoxMode mode);
     void hideLinksForUrls(bool loggingIn);
 
     StartParam m_startParam;

@@ -420,6 +420,89 @@ TEST_F(LoginWinTest, WhatFollowsTheLoginWaitsForTheMainWindowToListen)
     EXPECT_FALSE(bus.deliveryDue()) << "nothing left waiting";
 }
 
+// A box that answers the user's own key or click is modal to the login
+// window: pressed again while the box is up, the key or click reaches
+// nothing behind it, so one box stands, parented to the window.
+TEST_F(LoginWinTest, PressingAgainOnABadFieldLeavesOneBoxOnTheWindow)
+{
+    CBaseLoginWnd::setMessagePresenter(nullptr); // the box the program shows
+    secrets->available = false;
+    const auto key = [](Qt::Key pressed) {
+        return [pressed](CLoginWin& window) { QTest::keyClick(window.windowHandle(), pressed); };
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(CLoginWin&)> prepare;
+        std::function<void(CLoginWin&)> press;
+        QString told;
+    };
+    const std::vector<Case> cases = {
+        {"Enter on the login face without a user name",
+            [](CLoginWin& window) {
+                fill(window, "", "pw");
+                window.passwordBox()->lineEdit()->setFocus();
+            },
+            key(Qt::Key_Return), QStringLiteral("用户名、密码不能为空......")},
+        {"Enter in the server face's port box",
+            [](CLoginWin& window) {
+                window.setPort("80a");
+                window.onConfigBtnClicked();
+                window.portBox()->lineEdit()->setFocus();
+            },
+            key(Qt::Key_Return), QString::fromUtf8(kBadPortText)},
+        {"a click on automatic login without a secret store", [](CLoginWin&) {},
+            [](CLoginWin& window) {
+                QWidget* box = window.autoLoginBox();
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                    box->mapTo(&window, box->rect().center()));
+            },
+            QStringLiteral("自动登录")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        c.prepare(*window);
+        const auto shown = [&] {
+            std::vector<CMessageBox*> boxes;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<CMessageBox*>(widget);
+                if (box && box->isVisible()
+                    && (box->textLabel()->fullText() == c.told || box->titleLabel()->fullText() == c.told))
+                    boxes.push_back(box);
+            }
+            return boxes;
+        };
+        // Once the first box is up: press twice more, then take what stands.
+        int againLeft = 2;
+        std::vector<QWidget*> parents;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const std::vector<CMessageBox*> boxes = shown();
+            if (boxes.empty())
+                return;
+            if (againLeft-- > 0) {
+                c.press(*window);
+                return;
+            }
+            watch.stop();
+            for (CMessageBox* box : boxes)
+                parents.push_back(box->parentWidget());
+            for (CMessageBox* box : boxes)
+                box->onOkClick();
+        });
+        watch.start(10);
+        c.press(*window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isActive(); }, velta_test::waitLimitMs(60000)));
+        EXPECT_EQ(parents, std::vector<QWidget*>{window.get()});
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(LoginWinTest, SingleAuthStartFillsAndLogsIn)
 {
     auto window = makeWindow();

@@ -44,6 +44,7 @@ struct ShownMessage
 {
     QString title;
     QString text;
+    CBaseLoginWnd::BoxMode mode = CBaseLoginWnd::BoxMode::Notice;
 };
 
 inline std::vector<ShownMessage>& shownMessages()
@@ -59,9 +60,10 @@ protected:
     {
         ASSERT_TRUE(root.isValid());
         shownMessages().clear();
-        CBaseLoginWnd::setMessagePresenter([](const QString& title, const QString& text, QWidget*) {
-            shownMessages().push_back({title, text});
-        });
+        CBaseLoginWnd::setMessagePresenter(
+            [](const QString& title, const QString& text, QWidget*, CBaseLoginWnd::BoxMode mode) {
+                shownMessages().push_back({title, text, mode});
+            });
     }
 
     void TearDown() override
