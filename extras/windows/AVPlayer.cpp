@@ -2,6 +2,7 @@
 
 #include "extras/windows/AVSlider.h"
 #include "extras/windows/WindowParts.h"
+#include "foundation/gui/FileDialogs.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RoundProgressBar.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -327,7 +327,7 @@ void CAVPlayer::togglePlayPause()
 
 QString CAVPlayer::askForFile()
 {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("打开"), QStringLiteral("."));
+    return askFileToOpen(this, QStringLiteral("打开"), QStringLiteral("."));
 }
 
 void CAVPlayer::stopUnload()

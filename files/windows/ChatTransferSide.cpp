@@ -221,7 +221,7 @@ void CChatTransferSide::onReceiveAllOnlineFiles()
 
 QString CChatTransferSide::chooseFolder(const QString& start)
 {
-    return QFileDialog::getExistingDirectory(this, tr("浏览文件夹"), start, QFileDialog::ShowDirsOnly);
+    return askFolder(this, tr("浏览文件夹"), start, QFileDialog::ShowDirsOnly);
 }
 
 void CChatTransferSide::onSaveAllOnlineFiles()

@@ -26,7 +26,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
@@ -256,7 +255,7 @@ void CGroupShareWin::buildList(const CDataList& files)
 
 QStringList CGroupShareWin::chooseUploadFiles()
 {
-    return QFileDialog::getOpenFileNames(this, tr("打开"), QStringLiteral("."));
+    return askFilesToOpen(this, tr("打开"), QStringLiteral("."));
 }
 
 void CGroupShareWin::onbtnUpload()

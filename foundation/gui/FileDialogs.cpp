@@ -2,7 +2,45 @@
 
 #include "foundation/gui/UserDialogs.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+
+namespace {
+
+// The file list's modification column.
+constexpr int kModifiedColumn = 3;
+
+// The dialog's file list with the modification dates written in the
+// program's locale (the default one) instead of the session's.
+class CProgramDates : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == kModifiedColumn) {
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QDateTime modified = files->lastModified(mapToSource(index));
+                if (modified.isValid()) {
+                    return QLocale().toString(modified, QLocale::ShortFormat);
+                }
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+QStringList run(QFileDialog& dialog)
+{
+    useProgramDates(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+} // namespace
 
 bool checkFileExists(const QString& path, QWidget* parent, IUserDialogs* dialogs)
 {
@@ -44,4 +82,39 @@ QString saveFileAs(QWidget* parent, const QString& title, const QString& sourceP
         answer = ask.getSaveFileName(parent, title, proposed, suffix);
     }
     return {};
+}
+
+void useProgramDates(QFileDialog& dialog)
+{
+    dialog.setProxyModel(new CProgramDates(&dialog));
+}
+
+QString askFileToOpen(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return run(dialog).value(0);
+}
+
+QStringList askFilesToOpen(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    return run(dialog);
+}
+
+QString askFileToSave(QWidget* parent, const QString& caption, const QString& proposedPath, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, proposedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return run(dialog).value(0);
+}
+
+QString askFolder(QWidget* parent, const QString& caption, const QString& folder, QFileDialog::Options options)
+{
+    QFileDialog dialog(parent, caption, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(options);
+    return run(dialog).value(0);
 }

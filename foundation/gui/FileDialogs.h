@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
+#include <QStringList>
 
 class IUserDialogs;
 class QWidget;
@@ -12,3 +14,22 @@ bool checkFileExists(const QString& path, QWidget* parent, IUserDialogs* dialogs
 // the empty text when the user cancels.
 QString saveFileAs(QWidget* parent, const QString& title, const QString& sourcePath,
                    IUserDialogs* dialogs = nullptr);
+
+// The program's file dialogs. Where the desktop offers no dialog of its own,
+// the toolkit's dialog is shown, which writes the modification dates in the
+// session's locale (English under the C locale) while every other text of it
+// is the program's Chinese: these dialogs write the dates in the program's
+// locale too. Each answers the chosen path(s), or empty when cancelled.
+QString askFileToOpen(QWidget* parent, const QString& caption, const QString& folder,
+                      const QString& filter = QString());
+QStringList askFilesToOpen(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter = QString());
+// `proposedPath` is the folder and name offered; the dialog confirms a name
+// that exists.
+QString askFileToSave(QWidget* parent, const QString& caption, const QString& proposedPath,
+                      const QString& filter = QString());
+QString askFolder(QWidget* parent, const QString& caption, const QString& folder,
+                  QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+// Gives a dialog made elsewhere the program's dates (nothing for the
+// desktop's own dialog).
+void useProgramDates(QFileDialog& dialog);

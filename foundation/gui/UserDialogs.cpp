@@ -1,6 +1,7 @@
 #include "foundation/gui/UserDialogs.h"
 
-#include <QFileDialog>
+#include "foundation/gui/FileDialogs.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,7 +34,7 @@ public:
         const QString filter = suffix.isEmpty() ? QString() : suffix + QStringLiteral(" (*.") + suffix + ')';
         // The dialog confirms a typed name that exists; the caller confirms a
         // name it completes with the suffix.
-        return QFileDialog::getSaveFileName(parent, title, proposedPath, filter);
+        return askFileToSave(parent, title, proposedPath, filter);
     }
 };
 

@@ -29,6 +29,7 @@ ChatHooks defaults()
         QFileDialog dialog(parent, caption, QStringLiteral("."), filter);
         dialog.setWindowTitle(QStringLiteral("打开"));
         dialog.setFileMode(QFileDialog::ExistingFiles);
+        useProgramDates(dialog);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     };
     hooks.saveFileAs = [](QWidget* parent, const QString& caption, const QString& suggestion) {

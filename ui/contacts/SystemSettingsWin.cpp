@@ -1,4 +1,5 @@
 #include "ui/contacts/SystemSettingsWin.h"
+#include "foundation/gui/FileDialogs.h"
 #include "ui/kit/KitFonts.h"
 
 #include "foundation/DeviceIdentity.h"
@@ -262,8 +263,7 @@ QString CBaseSystemSettingsWin::pickFolder()
     // The dialog starts in the person's home folder.
     if (folderPicker())
         return folderPicker()(this, title, QDir::homePath());
-    return QFileDialog::getExistingDirectory(this, title, QDir::homePath(),
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return askFolder(this, title, QDir::homePath(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
 void CBaseSystemSettingsWin::setSavePathText(const QString& path)

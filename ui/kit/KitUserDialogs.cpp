@@ -1,8 +1,8 @@
 #include "ui/kit/KitUserDialogs.h"
 
+#include "foundation/gui/FileDialogs.h"
 #include "ui/kit/MessageBox.h"
 
-#include <QFileDialog>
 
 bool CKitUserDialogs::showMessage(const QString& title, const QString& text, QWidget* parent, bool normalWindow,
                                   bool showCancel, bool showOk, const QString& okText, const QString& cancelText)
@@ -19,5 +19,5 @@ QString CKitUserDialogs::getSaveFileName(QWidget* parent, const QString& title, 
                                          const QString& suffix)
 {
     const QString filter = suffix.isEmpty() ? QString() : suffix + QStringLiteral(" (*.") + suffix + ')';
-    return QFileDialog::getSaveFileName(parent, title, proposedPath, filter);
+    return askFileToSave(parent, title, proposedPath, filter);
 }

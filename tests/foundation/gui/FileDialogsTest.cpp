@@ -1,10 +1,23 @@
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/UserDialogs.h"
+#include "tests/support/WaitLimit.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/time.h>
 
 namespace {
 
@@ -117,6 +130,65 @@ TEST_F(FileDialogsTest, InstalledDialogsAreUsedByDefault)
     EXPECT_FALSE(checkFileExists(dir.filePath("gone.doc"), nullptr));
     setUserDialogs(nullptr);
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// The toolkit's dialog writes the modification dates in the program's
+// locale, not in the session's (the tests run under the C locale).
+TEST_F(FileDialogsTest, TheToolkitDialogWritesDatesInTheProgramsLocale)
+{
+    const QLocale session;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QDateTime modified(QDate(2026, 3, 5), QTime(14, 7));
+    const QString file = touch(QStringLiteral("会议纪要.txt"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("资料")));
+    for (const QString& path : {file, dir.filePath(QStringLiteral("资料"))}) {
+        const timeval times[2] = {{modified.toSecsSinceEpoch(), 0}, {modified.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+    }
+    struct Case
+    {
+        const char* name;
+        std::function<void()> ask;
+        QString row;
+    };
+    const std::vector<Case> cases = {
+        {"open", [&] { askFileToOpen(nullptr, "打开", dir.path()); }, "会议纪要.txt"},
+        {"open several", [&] { askFilesToOpen(nullptr, "打开", dir.path()); }, "会议纪要.txt"},
+        {"save", [&] { askFileToSave(nullptr, "另存为", dir.filePath("副本.txt")); }, "会议纪要.txt"},
+        {"folder", [&] { askFolder(nullptr, "浏览文件夹", dir.path()); }, "资料"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Read the row's date once the dialog lists it, then cancel.
+        QString shown;
+        QTimer watch;
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog && waited.elapsed() > velta_test::waitLimitMs(60000)) {
+                dialog->reject(); // never listed: fails below instead of hanging
+                return;
+            }
+            auto* list = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            if (!list || !list->model())
+                return;
+            const QAbstractItemModel* rows = list->model();
+            for (int row = 0; row < rows->rowCount(list->rootIndex()); ++row) {
+                if (rows->index(row, 0, list->rootIndex()).data().toString() == c.row) {
+                    shown = rows->index(row, 3, list->rootIndex()).data().toString();
+                    watch.stop();
+                    dialog->reject();
+                    return;
+                }
+            }
+        });
+        watch.start(10);
+        c.ask();
+        EXPECT_FALSE(watch.isActive());
+        EXPECT_EQ(shown.toStdString(), QLocale().toString(modified, QLocale::ShortFormat).toStdString());
+    }
+    QLocale::setDefault(session);
 }
 
 } // namespace

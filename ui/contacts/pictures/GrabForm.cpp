@@ -1,5 +1,6 @@
 #include "ui/contacts/pictures/GrabForm.h"
 
+#include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/UserDialogs.h"
 #include "ui/contacts/pictures/GrabGeometry.h"
 #include "ui/contacts/pictures/GrabLabel.h"
@@ -10,7 +11,6 @@
 
 #include <QBoxLayout>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -56,7 +56,7 @@ QString writableImagesFilter()
 
 QString askSaveFileName(QWidget* parent, const QString& title, const QString& name, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, title, name, filter);
+    return askFileToSave(parent, title, name, filter);
 }
 
 } // namespace

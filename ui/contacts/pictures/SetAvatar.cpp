@@ -3,6 +3,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/ImageRead.h"
+#include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/UserDialogs.h"
 #include "model/User.h"
 #include "network/controller/api/IWindowControls.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -64,7 +64,7 @@ private:
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return askFileToOpen(parent, caption, QString(), filter);
 }
 
 // The application's device pixel ratio as a whole number.
