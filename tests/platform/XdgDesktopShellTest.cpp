@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,35 @@ QByteArray waitForFile(const QString& path)
         QTest::qWait(20);
     }
     return QByteArray();
+}
+
+// Whether this process has a child still running or not yet reaped.
+bool hasChildProcess()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// The launchers leave with their programs' ends: each is freed once its end
+// is heard. A test that ended before would leave the launcher of a program
+// that succeeded, which tells nothing, to the end of the process. So: every
+// child reaped, then two whole turns of the event loop, in which the ends are
+// heard and the launchers freed.
+bool launchersHeard()
+{
+    if (!QTest::qWaitFor([] { return !hasChildProcess(); }, velta_test::waitLimitMs(10000)))
+        return false;
+    int turns = 0;
+    QMetaObject::invokeMethod(qApp, [&turns] {
+        ++turns;
+        QMetaObject::invokeMethod(qApp, [&turns] { ++turns; }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&turns] { return turns == 2; }, velta_test::waitLimitMs(10000));
 }
 
 } // namespace
@@ -96,6 +126,7 @@ TEST(XdgDesktopShell, PassesPathsAsSingleArguments)
         << seen.toStdString();
     EXPECT_TRUE(seen.endsWith(QFile::encodeName(tmp.path()) + "\n<end>\n")) << seen.toStdString();
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
+    EXPECT_TRUE(launchersHeard());
     setDesktopShell(nullptr);
 }
 
@@ -153,6 +184,7 @@ TEST(XdgDesktopShell, AFileNoApplicationOpensIsTold)
         return told.size() >= expected.size() && ran.open(QIODevice::ReadOnly)
             && ran.readAll().count('\n') == int(std::size(cases));
     }, velta_test::waitLimitMs(10000)));
+    EXPECT_TRUE(launchersHeard());
     told.sort();
     expected.sort();
     EXPECT_EQ(told, expected);
@@ -204,6 +236,7 @@ TEST(XdgDesktopShell, ALinkNoBrowserOpensIsTold)
         seen = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return !told.isEmpty() && seen.count('\n') == 2;
     }, velta_test::waitLimitMs(10000)));
+    EXPECT_TRUE(launchersHeard());
     EXPECT_EQ(told, QStringList{QStringLiteral("无法打开此链接：系统中没有可以打开网址的程序")});
     // The two ran side by side: their lines in either order.
     QList<QByteArray> lines = seen.split('\n');
