@@ -83,15 +83,23 @@ TEST_F(ScaledSettings, TheScreenIsAThousandPixelsHighAtTwiceTheScale)
     ASSERT_EQ(screen->geometry().height() * 2, 1000);
 }
 
+namespace {
+
+QAbstractButton* buttonNamed(const QWidget& window, const QString& text)
+{
+    for (auto* button : window.findChildren<QAbstractButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TEST_F(ScaledSettings, SystemSettingsFitTheScreenAndTheUpdateButtonIsReachable)
 {
     CSystemSettingsWin page;
-    QAbstractButton* update = nullptr;
-    for (auto* button : page.findChildren<QAbstractButton*>()) {
-        if (button->text() == QStringLiteral("升级最新版")) {
-            update = button;
-        }
-    }
+    QAbstractButton* update = buttonNamed(page, QStringLiteral("升级最新版"));
     ASSERT_NE(update, nullptr);
     expectFitsAndReaches(&page, update, QStringLiteral("contacts_systemsettings_scaled.png"));
 }
@@ -102,12 +110,7 @@ TEST_F(ScaledSettings, SystemSettingsFitTheScreenAndTheUpdateButtonIsReachable)
 TEST_F(ScaledSettings, SystemSettingsDrawNoControlInTheTitleBand)
 {
     CSystemSettingsWin page;
-    QAbstractButton* quit = nullptr;
-    for (auto* button : page.findChildren<QAbstractButton*>()) {
-        if (button->text() == QStringLiteral("退出登录")) {
-            quit = button;
-        }
-    }
+    QAbstractButton* quit = buttonNamed(page, QStringLiteral("退出登录"));
     ASSERT_NE(quit, nullptr);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
