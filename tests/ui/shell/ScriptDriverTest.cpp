@@ -7,7 +7,7 @@
 #include "tests/support/WaitLimit.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageBox.h"
-#include "ui/shell/TestScriptDriver.h"
+#include "tests/driver/TestScriptDriver.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 // VELTA_TEST_SCRIPT is set, and works through the same windows and buttons a
 // person uses.
 
-#include "ui/shell/TestScriptDriver.h"
+#include "tests/driver/TestScriptDriver.h"
 #include "ui/kit/FrameHelpers.h"
 
 #include "files/windows/FileShareList.h"
