@@ -163,8 +163,9 @@ TEST_F(HotKeyTest, AKeyPressFiresTheScreenshotAndAKeyHeldElsewhereFails)
 // is held and fires again once the dialog has closed. Suspensions nest.
 TEST_F(HotKeyTest, SuspendedKeysAreLetGoAndTakenAgain)
 {
-    if (!onX11())
-        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (offscreenEntry())
+        return; // shell_hotkey_x11_test runs it
+    ASSERT_TRUE(onX11());
     Display* keyboard = XOpenDisplay(nullptr);
     ASSERT_NE(keyboard, nullptr);
     xcb_connection_t* rival = xcb_connect(nullptr, nullptr);
