@@ -358,7 +358,8 @@ void CBusMessage::deleteWithFiles(const std::wstring& conversationId, const CMes
         return;
     CMessage stored;
     const CMessage& source = data->getMessage(conversationId, message.id, message.belong, stored) ? stored : message;
-    data->deleteMessage(conversationId, message.id);
+    // A burnt message stays gone here, whatever the server still holds.
+    data->removeMessageForGood(conversationId, message.id);
     if (!source.attachment)
         return;
     // The files of a burnt message go with it; a file message's path is the

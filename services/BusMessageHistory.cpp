@@ -617,6 +617,9 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
             continue;
         if (handleBurnReceipt(message, list, after))
             continue;
+        // Deleted or burnt here: the server's copy is not stored again.
+        if (data->isRemovedMessage(message.sessionId(), message.id))
+            continue;
         if (added)
             *added = true;
         if (fresh && message.status != MessageRead && message.des)
@@ -738,6 +741,10 @@ bool CBusMessage::handleBurnReceipt(const CMessage& message, CDataList& list, Af
         const std::wstring conversationId = message.sessionId();
         deleteWithFiles(conversationId, burned, &after);
         after.push_back([conversationId, burned] { announceBurnt(conversationId, burned); });
+    } else if (!burnedId.empty()) {
+        // Burnt on another device before this one stored it: the message
+        // itself, on a page still to come, is not stored.
+        data->removeMessageForGood(message.sessionId(), burnedId);
     }
     return true;
 }

@@ -228,6 +228,12 @@ public:
 
     bool saveMessage(const CMessage& message);
     bool deleteMessage(const std::wstring& conv, const std::wstring& mesSvrId);
+    // Deletes a message the user deleted or read as burnt here, and keeps
+    // its id (in the same batch) so that it stays gone: a pull that brings
+    // it again does not store it. Also for a message not stored yet.
+    bool removeMessageForGood(const std::wstring& conv, const std::wstring& mesSvrId);
+    // Whether the message was removed for good.
+    bool isRemovedMessage(const std::wstring& conv, const std::wstring& mesSvrId);
     bool updateMessageId(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
         std::int64_t time, std::int32_t status);
     bool updateMessageStatus(const std::wstring& conv, const std::wstring& msgId, std::int32_t status);

@@ -15,6 +15,16 @@ bool CDataCenter::deleteMessage(const std::wstring& conv, const std::wstring& me
     return m_store->messages.removeMessageRow(conv, mesSvrId);
 }
 
+bool CDataCenter::removeMessageForGood(const std::wstring& conv, const std::wstring& mesSvrId)
+{
+    return m_store->messages.removeMessageRow(conv, mesSvrId, true);
+}
+
+bool CDataCenter::isRemovedMessage(const std::wstring& conv, const std::wstring& mesSvrId)
+{
+    return m_store->messages.selectRemovedMessage(conv, mesSvrId);
+}
+
 bool CDataCenter::updateMessageId(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
     std::int64_t time, std::int32_t status)
 {

@@ -68,6 +68,13 @@ const char* const kCreateHoleMarks =
     "create table IF NOT EXISTS HoleMarks (conversation TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
     "time INTEGER NOT NULL)";
 
+// The messages the user deleted or read as burnt here, by conversation: a
+// pull that brings them again (the server keeps its copy) does not store
+// them. Older clients never read it.
+const char* const kCreateRemovedMessages =
+    "create table IF NOT EXISTS RemovedMessages (conversation TEXT NOT NULL,mesSvrId TEXT NOT NULL,"
+    "PRIMARY KEY (conversation, mesSvrId))";
+
 const char* const kAccountTables[] = {
     kCreateUsers,
     kCreateUserRelation,
@@ -81,6 +88,7 @@ const char* const kAccountTables[] = {
     kCreateHello,
     kCreateSessions,
     kCreateHoleMarks,
+    kCreateRemovedMessages,
 };
 const int kAccountTableCount = static_cast<int>(sizeof(kAccountTables) / sizeof(kAccountTables[0]));
 

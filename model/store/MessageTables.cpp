@@ -551,23 +551,24 @@ bool CMessageTables::insertMessage(const CMessage& message)
     return createChatTable(table) && m_db.execSql(st);
 }
 
-bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId)
+bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId, bool remember)
 {
     const QString t = chatTableName(conv);
-    if (!chatTableExists(t))
+    const bool stored = chatTableExists(t);
+    if (!stored && !remember)
         return true;
+    CDbTransaction batch(m_db);
     // A message that follows a hole (recalled, burnt or deleted before the
     // hole was filled) leaves its mark behind, in the same batch: on the
     // next newer message of the conversation, or, with none, in HoleMarks
     // (a message stored later, such as the recall's own notice, would look
     // as if it followed without a gap).
-    CDbTransaction batch(m_db);
     std::int64_t markTime = 0;
     std::int64_t markRow = 0;
     CSqlStatement marked(QStringLiteral("select time, rowid from ") + t
         + QStringLiteral(" where mesSvrId=:mesSvrId and isContinuity=2"));
     marked.bindText("mesSvrId", mesSvrId);
-    const bool carriesMark = readFirstRow(m_db, marked, [&](const CSqlQuery& row) {
+    const bool carriesMark = stored && readFirstRow(m_db, marked, [&](const CSqlQuery& row) {
         markTime = row.int64(0);
         markRow = row.int64(1);
     });
@@ -596,11 +597,30 @@ bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstri
         if (!kept)
             return false;
     }
-    CSqlStatement st(QStringLiteral("delete from ") + t + QStringLiteral(" where mesSvrId=:mesSvrId"));
-    st.bindText("mesSvrId", mesSvrId);
-    if (!m_db.execSql(st))
-        return false;
+    if (stored) {
+        CSqlStatement st(QStringLiteral("delete from ") + t + QStringLiteral(" where mesSvrId=:mesSvrId"));
+        st.bindText("mesSvrId", mesSvrId);
+        if (!m_db.execSql(st))
+            return false;
+    }
+    if (remember) {
+        // The row goes only together with what keeps it gone.
+        CSqlStatement gone("insert or ignore into RemovedMessages (conversation, mesSvrId) values"
+                           " (:conversation, :mesSvrId)");
+        gone.bindText("conversation", conv);
+        gone.bindText("mesSvrId", mesSvrId);
+        if (!m_db.execSql(gone))
+            return false;
+    }
     return !batch.isActive() || batch.commit();
+}
+
+bool CMessageTables::selectRemovedMessage(const std::wstring& conv, const std::wstring& mesSvrId)
+{
+    CSqlStatement st("select 1 from RemovedMessages where conversation=:conversation and mesSvrId=:mesSvrId");
+    st.bindText("conversation", conv);
+    st.bindText("mesSvrId", mesSvrId);
+    return readFirstRow(m_db, st, [](const CSqlQuery&) {});
 }
 
 bool CMessageTables::clearHoleMarks(const std::wstring& conv, std::int64_t floorTime)

@@ -45,8 +45,13 @@ public:
     bool insertMessage(const CMessage& message);
     // Deletes the message. When it follows a hole, its mark moves to the
     // next newer message, or (none stored) to HoleMarks; the row stays when
-    // the mark cannot be kept.
-    bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId);
+    // the mark cannot be kept. remember: the user deleted it or read it as
+    // burnt here, and its id goes to RemovedMessages in the same batch
+    // (also when no row of it is stored yet), so that no pull stores it
+    // again.
+    bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId, bool remember = false);
+    // Whether the message was deleted or burnt here (see removeMessageRow).
+    bool selectRemovedMessage(const std::wstring& conv, const std::wstring& mesSvrId);
     // A pull has filled the conversation's holes from floorTime up: the
     // marks at or above it are cleared (those of messages the server no
     // longer gives back too).

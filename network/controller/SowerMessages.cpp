@@ -160,7 +160,8 @@ void CSower::recallMessage(const std::wstring& conversationId, SessionType kind,
 
 bool CSower::deleteMessage(const std::wstring& conversationId, const std::wstring& messageId)
 {
-    return m_data && m_data->deleteMessage(conversationId, messageId);
+    // Deleted here, it stays gone: a later pull does not bring it back.
+    return m_data && m_data->removeMessageForGood(conversationId, messageId);
 }
 
 bool CSower::setMessageStatus(const std::wstring& conversationId, const std::wstring& messageId,

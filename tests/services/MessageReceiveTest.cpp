@@ -152,8 +152,10 @@ protected:
     // The program ends (its account's lock goes with it) and another process
     // starts on its data folder, the server holding the history: that run's
     // pull after login starts from nothing (from the message stored last it
-    // would never reach the hole) and stores every message once.
-    void restartAndExpectTheHoleFilled(const QString& peer, const QJsonArray& history)
+    // would never reach the hole) and stores every message once, but those
+    // deleted or burnt here (gone).
+    void restartAndExpectTheHoleFilled(
+        const QString& peer, const QJsonArray& history, const std::set<std::string>& gone = {})
     {
         sower.shutdown();
         sower.closeStore();
@@ -172,7 +174,10 @@ protected:
         const QList<QJsonObject> asked = pulls();
         ASSERT_GT(asked.size(), pullsBefore);
         EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "");
-        EXPECT_EQ(marks, wholeHistory(history));
+        std::map<std::string, int> expected = wholeHistory(history);
+        for (const std::string& id : gone)
+            expected.erase(id);
+        EXPECT_EQ(marks, expected);
     }
     // The mark of every message of the conversation the database file holds,
     // by id (read from the file: another process may be its client).
@@ -352,7 +357,9 @@ TEST_F(MessageReceiveTest, AHoleLargerThanThePullAfterLoginIsFilledToItsBottom)
 // The message that follows an open hole leaves the store (the sender
 // recalls it, the user reads it as burnt or deletes it) before the hole is
 // filled, and the program ends: the next run's pull after login still fills
-// the hole, whether a newer message carried the mark or none was left.
+// the hole, whether a newer message carried the mark or none was left. It
+// starts from nothing and the server still holds what the user deleted or
+// burnt: that stays gone.
 enum class HoleRowRemoval { Recall, Burn, Delete };
 struct HoleRowCase
 {
@@ -417,15 +424,20 @@ TEST_P(HoleRowRemovedTest, TheNextRunsLoginStillFillsTheHole)
         break;
     }
     ASSERT_TRUE(waitRows(rows));
-    // What the server holds is stored once (the deleted message too: the
-    // fill brings back what the server still has).
-    restartAndExpectTheHoleFilled(peer, history);
+    // What the server holds is stored once, but for the message deleted or
+    // burnt here (the server keeps its copy).
+    std::set<std::string> gone;
+    if (c.removal != HoleRowRemoval::Recall)
+        gone.insert("HM");
+    restartAndExpectTheHoleFilled(peer, history, gone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Removals, HoleRowRemovedTest,
     ::testing::Values(HoleRowCase{"RecalledNewest", HoleRowRemoval::Recall, false},
         HoleRowCase{"RecalledBelowANewer", HoleRowRemoval::Recall, true},
+        HoleRowCase{"BurntNewest", HoleRowRemoval::Burn, false},
         HoleRowCase{"BurntBelowANewer", HoleRowRemoval::Burn, true},
+        HoleRowCase{"DeletedNewest", HoleRowRemoval::Delete, false},
         HoleRowCase{"DeletedBelowANewer", HoleRowRemoval::Delete, true}),
     [](const ::testing::TestParamInfo<HoleRowCase>& info) { return std::string(info.param.name); });
 

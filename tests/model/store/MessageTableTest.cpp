@@ -730,6 +730,30 @@ TEST_F(MessageTableTest, AHoleOutlivesTheDeleteOfItsMarkedMessageUntilAFillClear
     }
 }
 
+// The user's delete and the burn keep the message gone: its id is kept in
+// the same batch as the delete (also when no row of it was stored yet,
+// burnt on another device first), per conversation; a recall's delete keeps
+// nothing.
+TEST_F(MessageTableTest, AMessageRemovedForGoodIsKnownAsRemoved)
+{
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"d1", 100, textAttach(L"x"), true)));
+    ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, L"r1", 200, textAttach(L"x"), true)));
+    ASSERT_TRUE(center->removeMessageForGood(kPeer, L"d1"));
+    ASSERT_TRUE(center->deleteMessage(kPeer, L"r1"));
+    ASSERT_TRUE(center->removeMessageForGood(L"never-stored", L"b1"));
+    EXPECT_FALSE(center->hasMessage(kPeer, L"d1"));
+    EXPECT_TRUE(center->isRemovedMessage(kPeer, L"d1"));
+    EXPECT_FALSE(center->isRemovedMessage(kPeer, L"r1"));
+    EXPECT_FALSE(center->isRemovedMessage(L"other", L"d1"));
+    EXPECT_TRUE(center->isRemovedMessage(L"never-stored", L"b1"));
+    // Removed twice (a second device's receipt): still one row.
+    ASSERT_TRUE(center->removeMessageForGood(kPeer, L"d1"));
+    CSqlQuery query(center->store().db);
+    ASSERT_TRUE(center->store().db.execSql(CSqlStatement("select count(*) from RemovedMessages"), &query));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.int64(0), 2);
+}
+
 // The open of a conversation looks for its oldest hole mark: an index
 // serves it, on a table made now and on one an older client made.
 TEST_F(MessageTableTest, TheOldestHoleMarkIsFoundThroughItsIndex)
