@@ -13,3 +13,18 @@ enum MessageContinuity : int {
     // it, so a hole outlives the program.
     ContinuityAfterHole = 2,
 };
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The hole marks a conversation's store holds at one moment: the messages
+// that carry one, and the time kept for a mark whose message was deleted
+// with no newer one to take it (-1: none). A pull that fills the holes
+// clears only the marks it knew when it began: one made meanwhile (a write
+// that failed while it ran) stays for the next pull.
+struct HoleMarkSet
+{
+    std::vector<std::wstring> messages;
+    std::int64_t keptTime = -1;
+};

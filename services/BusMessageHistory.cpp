@@ -450,21 +450,25 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     };
     // A pull from the newest message down to its floor, or down to fromId,
     // holds whatever the server has above that time once it ends: the hole
-    // marks there are done with, also one on a message the server no longer
-    // gives back (which would otherwise make every open pull again). Not
-    // when a write failed meanwhile: its mark may lie above what was pulled.
-    const std::uint64_t holesAtStart = holeSerial();
+    // marks there that were known when it began are done with, also one on
+    // a message the server no longer gives back (which would otherwise make
+    // every open pull again). A mark made meanwhile (a write that failed
+    // while the pull ran, on any thread) may lie above what was pulled: it
+    // stays.
     std::int64_t coveredFrom = -1;
+    HoleMarkSet knownMarks;
     if (before.empty() && data) {
         CMessage from;
         if (floorTime >= 0)
             coveredFrom = floorTime;
         else if (!fromId.empty() && data->getMessage(conversation.id, fromId, conversation.belong, from))
             coveredFrom = from.time;
+        if (coveredFrom >= 0 && !data->getHoleMarks(conversation.id, knownMarks))
+            coveredFrom = -1;
     }
     const auto complete = [&] {
-        if (coveredFrom >= 0 && holeSerial() == holesAtStart)
-            data->clearHoleMarks(conversation.id, coveredFrom);
+        if (coveredFrom >= 0)
+            data->clearHoleMarks(conversation.id, coveredFrom, knownMarks);
         return std::wstring();
     };
     for (int pages = 0;; ++pages) {

@@ -3,6 +3,7 @@
 #include "model/CircleMessage.h"
 #include "model/DataList.h"
 #include "model/LoginSettings.h"
+#include "model/MessageContinuity.h"
 #include "model/ModelContext.h"
 #include "model/QuickReply.h"
 #include "model/RecentSessionList.h"
@@ -263,8 +264,11 @@ public:
     // The time of the oldest message stored as following a hole (messages a
     // failed write lost below it); false when the conversation has none.
     bool getOldestHoleMark(const std::wstring& conv, std::int64_t& time);
-    // Clears the hole marks from floorTime up once a pull has filled them.
-    bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime);
+    // The hole marks the conversation holds now (read as a pull begins).
+    bool getHoleMarks(const std::wstring& conv, HoleMarkSet& out);
+    // Clears the known hole marks from floorTime up once a pull has filled
+    // them; marks made since stay.
+    bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime, const HoleMarkSet& known);
     bool getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
         const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
     bool getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

@@ -89,9 +89,14 @@ bool CDataCenter::getOldestHoleMark(const std::wstring& conv, std::int64_t& time
     return m_store->messages.selectOldestHoleMark(conv, time);
 }
 
-bool CDataCenter::clearHoleMarks(const std::wstring& conv, std::int64_t floorTime)
+bool CDataCenter::getHoleMarks(const std::wstring& conv, HoleMarkSet& out)
 {
-    return m_store->messages.clearHoleMarks(conv, floorTime);
+    return m_store->messages.selectHoleMarks(conv, out);
+}
+
+bool CDataCenter::clearHoleMarks(const std::wstring& conv, std::int64_t floorTime, const HoleMarkSet& known)
+{
+    return m_store->messages.clearHoleMarks(conv, floorTime, known);
 }
 
 bool CDataCenter::getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,

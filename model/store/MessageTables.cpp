@@ -623,22 +623,51 @@ bool CMessageTables::selectRemovedMessage(const std::wstring& conv, const std::w
     return readFirstRow(m_db, st, [](const CSqlQuery&) {});
 }
 
-bool CMessageTables::clearHoleMarks(const std::wstring& conv, std::int64_t floorTime)
+bool CMessageTables::selectHoleMarks(const std::wstring& conv, HoleMarkSet& out)
 {
-    CDbTransaction batch(m_db);
+    out = HoleMarkSet();
+    std::lock_guard<std::recursive_mutex> lock(m_db.mutex());
     const QString t = chatTableName(conv);
     if (chatTableExists(t)) {
-        CSqlStatement rows(QStringLiteral("update ") + t
-            + QStringLiteral(" set isContinuity=1 where isContinuity=2 and time >= :floor"));
-        rows.bindInt64("floor", floorTime);
-        if (!m_db.execSql(rows))
+        CSqlQuery query(m_db);
+        if (!m_db.execSql(
+                CSqlStatement(QStringLiteral("select mesSvrId from ") + t + QStringLiteral(" where isContinuity=2")),
+                &query))
+            return false;
+        while (query.next())
+            out.messages.push_back(query.wtext(0));
+    }
+    readFirstRow(m_db,
+        keyedStatement("select time from HoleMarks where conversation=:conversation", "conversation", conv),
+        [&](const CSqlQuery& row) { out.keptTime = row.int64(0); });
+    return true;
+}
+
+bool CMessageTables::clearHoleMarks(const std::wstring& conv, std::int64_t floorTime, const HoleMarkSet& known)
+{
+    if (known.messages.empty() && known.keptTime < floorTime)
+        return true;
+    CDbTransaction batch(m_db);
+    const QString t = chatTableName(conv);
+    if (!known.messages.empty() && chatTableExists(t)) {
+        for (const std::wstring& id : known.messages) {
+            CSqlStatement row(QStringLiteral("update ") + t
+                + QStringLiteral(" set isContinuity=1 where mesSvrId=:mesSvrId and isContinuity=2 and time >= :floor"));
+            row.bindText("mesSvrId", id);
+            row.bindInt64("floor", floorTime);
+            if (!m_db.execSql(row))
+                return false;
+        }
+    }
+    // The kept mark goes only as it was known: a mark kept since took the
+    // earlier of the two times (see removeMessageRow).
+    if (known.keptTime >= floorTime) {
+        CSqlStatement kept("delete from HoleMarks where conversation=:conversation and time=:time");
+        kept.bindText("conversation", conv);
+        kept.bindInt64("time", known.keptTime);
+        if (!m_db.execSql(kept))
             return false;
     }
-    CSqlStatement kept("delete from HoleMarks where conversation=:conversation and time >= :floor");
-    kept.bindText("conversation", conv);
-    kept.bindInt64("floor", floorTime);
-    if (!m_db.execSql(kept))
-        return false;
     return !batch.isActive() || batch.commit();
 }
 

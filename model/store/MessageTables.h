@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MessageContinuity.h"
 #include "model/User.h"
 
 #include <QString>
@@ -52,10 +53,13 @@ public:
     bool removeMessageRow(const std::wstring& conv, const std::wstring& mesSvrId, bool remember = false);
     // Whether the message was deleted or burnt here (see removeMessageRow).
     bool selectRemovedMessage(const std::wstring& conv, const std::wstring& mesSvrId);
-    // A pull has filled the conversation's holes from floorTime up: the
-    // marks at or above it are cleared (those of messages the server no
-    // longer gives back too).
-    bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime);
+    // The hole marks the conversation holds now.
+    bool selectHoleMarks(const std::wstring& conv, HoleMarkSet& out);
+    // A pull has filled the conversation's holes from floorTime up: of the
+    // marks it knew when it began, those at or above it are cleared (those
+    // of messages the server no longer gives back too); a mark made since
+    // stays.
+    bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime, const HoleMarkSet& known);
     bool renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
         std::int64_t time, std::int32_t status);
     bool setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);

@@ -38,7 +38,8 @@ DEFAULTS = {
     # base/ask.do by the "type" (and "data"."id") of the envelope in "param":
     # "<type>:<id>" or "<type>" -> {"status", "body", "holdMs"} or a list of
     # them, served in turn (the last one repeats); wins over "ask"; holdMs
-    # waits that long before answering
+    # waits that long before answering, "gate" (a name) until gates/<name>
+    # exists (at most 120 s)
     "askReplies": {},
     # true: answers keep their connection open for the next request
     "keepAlive": False,
@@ -221,6 +222,8 @@ class Handler(peerserver.Handler):
     def ask(self, entry, cfg):
         chosen = self.ask_reply(entry, cfg)
         if chosen is not None:
+            if chosen.get("gate"):
+                self.wait_gate(chosen["gate"])
             hold = chosen.get("holdMs", 0)
             if hold:
                 time.sleep(hold / 1000.0)

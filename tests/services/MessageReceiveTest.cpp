@@ -469,6 +469,77 @@ TEST_F(MessageReceiveTest, AFilledHoleWhoseMarkedMessageTheServerLacksIsNotPulle
     EXPECT_EQ(asked[pullsBefore].value("data").toObject().value("fromId").toString(), "HM");
 }
 
+// Opening the conversation fills its hole on the history worker while the
+// server holds the answer back; meanwhile our own message is acknowledged
+// while another writer holds the store (a new hole) and the next one is
+// stored with that hole's mark. The fill clears the mark it knew when it
+// began (on a message the server no longer gives back) but not the new
+// one: what the new hole lost lies above what the fill pulled.
+TEST_F(MessageReceiveTest, AFillClearsOnlyTheHoleMarksItKnewWhenItBegan)
+{
+    const QString peer = "u45";
+    const std::wstring conv = peer.toStdWString();
+    ASSERT_TRUE(loginAndSettle());
+    QJsonArray history = makeOpenHole(peer, 3, 5);
+    // The server no longer gives back the marked message (recalled there).
+    history.removeAt(0);
+    const auto served = [](const QJsonObject& reply, const QString& gate = QString()) {
+        QJsonObject answer{
+            {"status", 200}, {"body", QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))}};
+        if (!gate.isEmpty())
+            answer.insert("gate", gate);
+        return answer;
+    };
+    // The first page waits for the gate; the next one ends the fill; later
+    // pulls (scrolling back) are refused.
+    const QJsonArray replies{served(ok(QJsonObject{{"list", history}}), "fill"),
+        served(ok(QJsonObject{{"list", QJsonArray()}})), served(refused("0500", "服务忙"))};
+    ASSERT_TRUE(filePeer.setConfig(QJsonObject{{"ask", QJsonObject{{"status", 200}, {"body", serverList()}}},
+        {"askReplies", QJsonObject{{"listMessage:" + peer, replies}}}}));
+    const int pullsBefore = pulls().size();
+    size_t from = ui->events.size();
+    ASSERT_TRUE(sower.queueHistoryRequest(conv, std::wstring(), SessionUser));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() > pullsBefore; }, velta_test::waitLimitMs(30000)));
+
+    // Our message S1 is acknowledged while another writer holds the store;
+    // S2, acknowledged next, carries the new hole's mark.
+    const auto sendAndAcknowledge = [&](const QString& serverId, qint64 time, StoreHolder* holder) {
+        ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
+        const int sentBefore = sent("message").size();
+        CMessage message;
+        messages().sendText(conv, SessionUser, L"mine", 0, &message);
+        ASSERT_TRUE(waitSent("message", sentBefore + 1));
+        if (holder) {
+            ASSERT_TRUE(holder->hold(accountDbPath()));
+        }
+        QJsonObject answer = ok(QJsonObject{{"id", serverId}, {"time", static_cast<double>(time)}});
+        answer.insert("action", "response");
+        answer.insert("type", "message");
+        answer.insert("id", QString::fromStdWString(message.id));
+        const size_t acked = ui->events.size();
+        ASSERT_TRUE(msgPeer.push(answer));
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 30000, acked));
+        if (holder)
+            holder->release();
+    };
+    const qint64 later = 1700000300000;
+    StoreHolder holder;
+    ASSERT_NO_FATAL_FAILURE(sendAndAcknowledge("S1", later, &holder));
+    ASSERT_NO_FATAL_FAILURE(sendAndAcknowledge("S2", later + 1, nullptr));
+    ASSERT_EQ(marksInFile(peer)["S2"], ContinuityAfterHole);
+
+    ASSERT_TRUE(filePeer.openGate("fill"));
+    ASSERT_TRUE(ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::HistoryPage; }, 30000, from));
+    std::map<std::string, int> marks = marksInFile(peer);
+    EXPECT_EQ(marks["HM"], ContinuityFollows);
+    EXPECT_EQ(marks["S2"], ContinuityAfterHole);
+    for (const QJsonValue& message : history)
+        EXPECT_EQ(marks[message.toObject().value("id").toString().toStdString()], ContinuityFollows);
+    std::int64_t markTime = -1;
+    EXPECT_TRUE(data().getOldestHoleMark(conv, markTime));
+    EXPECT_EQ(markTime, later + 1);
+}
+
 // Our own message acknowledged while another writer held the store keeps
 // its local id in its row; when the server brings it back (pulled as the
 // hole is filled, or pushed again) that row takes the server's id instead of

@@ -78,6 +78,22 @@ protected:
             + QStringLiteral(" where mesSvrId='") + QString::fromStdWString(id) + QStringLiteral("'"));
     }
 
+    // A message of a conversation with its continuity mark.
+    struct MarkedRow
+    {
+        const wchar_t* id;
+        std::int64_t time;
+        int continuity;
+    };
+    void storeMarked(const std::wstring& conv, const std::vector<MarkedRow>& marked)
+    {
+        for (const MarkedRow& row : marked) {
+            CMessage message = makeMessage(conv, row.id, row.time, textAttach(L"x"), true);
+            message.isContinuity = row.continuity;
+            ASSERT_TRUE(center->saveMessage(message));
+        }
+    }
+
     std::vector<Row> rows;
 };
 
@@ -673,16 +689,10 @@ TEST_F(MessageTableTest, ResumeMessageIsTheNewestBelowTheNewestInnerGap)
 // marks from its floor up.
 TEST_F(MessageTableTest, AHoleOutlivesTheDeleteOfItsMarkedMessageUntilAFillClearsIt)
 {
-    struct Row
-    {
-        const wchar_t* id;
-        std::int64_t time;
-        int continuity;
-    };
     struct Case
     {
         const char* name;
-        std::vector<Row> rows;
+        std::vector<MarkedRow> rows;
         const wchar_t* deleted;
         const wchar_t* carrier;  // the row that carries the mark after; null: the side table or none
         std::int64_t markTime;   // -1: no hole left
@@ -697,11 +707,7 @@ TEST_F(MessageTableTest, AHoleOutlivesTheDeleteOfItsMarkedMessageUntilAFillClear
     };
     for (const Case& c : cases) {
         const std::wstring conv = L"hole-" + std::to_wstring(&c - cases.data());
-        for (const Row& row : c.rows) {
-            CMessage message = makeMessage(conv, row.id, row.time, textAttach(L"x"), true);
-            message.isContinuity = row.continuity;
-            ASSERT_TRUE(center->saveMessage(message));
-        }
+        ASSERT_NO_FATAL_FAILURE(storeMarked(conv, c.rows));
         ASSERT_TRUE(center->deleteMessage(conv, c.deleted)) << c.name;
         EXPECT_FALSE(center->hasMessage(conv, c.deleted)) << c.name;
         // A message stored later (the recall's notice) changes nothing.
@@ -718,14 +724,62 @@ TEST_F(MessageTableTest, AHoleOutlivesTheDeleteOfItsMarkedMessageUntilAFillClear
             continue;
         // A fill whose floor lies above the mark leaves it; one from the
         // mark's time clears it.
-        ASSERT_TRUE(center->clearHoleMarks(conv, c.markTime + 1));
+        HoleMarkSet known;
+        ASSERT_TRUE(center->getHoleMarks(conv, known));
+        ASSERT_TRUE(center->clearHoleMarks(conv, c.markTime + 1, known));
         EXPECT_TRUE(center->getOldestHoleMark(conv, markTime)) << c.name;
-        ASSERT_TRUE(center->clearHoleMarks(conv, c.markTime));
+        ASSERT_TRUE(center->clearHoleMarks(conv, c.markTime, known));
         EXPECT_FALSE(center->getOldestHoleMark(conv, markTime)) << c.name;
         if (c.carrier) {
             CMessage carrier;
             ASSERT_TRUE(center->getMessage(conv, c.carrier, SessionUser, carrier)) << c.name;
             EXPECT_EQ(carrier.isContinuity, ContinuityFollows) << c.name;
+        }
+    }
+}
+
+// A fill clears the hole marks it knew when it began, not one made while it
+// ran (a write that failed meanwhile): that hole's messages may lie above
+// what the fill pulled, and its mark stays for the next pull, on a message
+// or kept aside after its message was deleted.
+TEST_F(MessageTableTest, AFillClearsOnlyTheHoleMarksItKnewWhenItBegan)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<MarkedRow> before;      // stored when the fill begins
+        const wchar_t* deletedBefore;    // then deleted (its mark kept aside); null: none
+        std::vector<MarkedRow> meanwhile;   // stored while it runs
+        const wchar_t* deletedMeanwhile; // null: none
+        std::int64_t markLeft;           // the oldest mark after the fill; -1: none
+    };
+    const std::vector<Case> cases{
+        {"a known mark goes, a new one stays", {{L"a", 100, 1}, {L"h", 200, 2}}, nullptr, {{L"n", 300, 2}}, nullptr,
+            300},
+        {"a new mark kept aside stays", {{L"a", 100, 1}}, nullptr, {{L"n", 300, 2}}, L"n", 300},
+        {"a known kept mark goes, a new one stays", {{L"a", 100, 1}, {L"h", 200, 2}}, L"h", {{L"n", 300, 2}}, nullptr,
+            300},
+        {"only known marks", {{L"a", 100, 1}, {L"h", 200, 2}, {L"k", 250, 2}}, nullptr, {{L"n", 300, 1}}, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        const std::wstring conv = L"fill-" + std::to_wstring(&c - cases.data());
+        ASSERT_NO_FATAL_FAILURE(storeMarked(conv, c.before));
+        if (c.deletedBefore) {
+            ASSERT_TRUE(center->deleteMessage(conv, c.deletedBefore)) << c.name;
+        }
+        HoleMarkSet known;
+        ASSERT_TRUE(center->getHoleMarks(conv, known)) << c.name;
+        ASSERT_NO_FATAL_FAILURE(storeMarked(conv, c.meanwhile));
+        if (c.deletedMeanwhile) {
+            ASSERT_TRUE(center->deleteMessage(conv, c.deletedMeanwhile)) << c.name;
+        }
+        ASSERT_TRUE(center->clearHoleMarks(conv, 50, known)) << c.name;
+        std::int64_t markTime = -1;
+        EXPECT_EQ(center->getOldestHoleMark(conv, markTime), c.markLeft >= 0) << c.name;
+        EXPECT_EQ(markTime, c.markLeft) << c.name;
+        CMessage row;
+        if (center->getMessage(conv, L"h", SessionUser, row)) {
+            EXPECT_EQ(row.isContinuity, ContinuityFollows) << c.name;
         }
     }
 }
