@@ -36,6 +36,28 @@ std::wstring positionsText(const CUser& user)
     return text;
 }
 
+// The profile fields of a "modUser" request or of the record its reply
+// carries, over the user: each one present with its type. The md5 stays:
+// the next "getUser" of the own record brings whatever else changed.
+void applyProfileFields(const QJsonObject& json, CUser& user)
+{
+    const struct
+    {
+        const char* key;
+        std::wstring CUser::*field;
+    } texts[] = {{"name", &CUser::name}, {"mobile", &CUser::mobile}, {"email", &CUser::email},
+        {"telephone", &CUser::telephone}, {"signature", &CUser::signature}, {"qq", &CUser::qq},
+        {"weiXin", &CUser::weiXin}};
+    for (const auto& text : texts) {
+        const QJsonValue value = json.value(QLatin1String(text.key));
+        if (value.isString())
+            user.*text.field = value.toString().toStdWString();
+    }
+    const QJsonValue sex = json.value(QStringLiteral("sex"));
+    if (sex.isDouble() && (sex.toInt() == 0 || sex.toInt() == 1 || sex.toInt() == 2))
+        user.sex = sex.toInt();
+}
+
 void searchTask(void* service, void* /*unused*/)
 {
     static_cast<CBusUser*>(service)->runSearch();
@@ -136,8 +158,10 @@ bool CBusUser::onResponse(const QJsonObject& reply)
     case ActionCode::setUser:
         onSetUser(reply);
         break;
+    case ActionCode::modUser:
+        onModUserReply(reply);
+        break;
     default:
-        // The reply to "modUser" changes nothing: the push follows.
         break;
     }
     return true;
@@ -242,6 +266,34 @@ void CBusUser::onModUser(const QJsonObject& push)
         return;
     userFromJson(data.toObject(), &user);
     // A record read back from the store carries no kind.
+    user.kind = KindUser;
+    store->saveUser(user);
+    postUi(UiNotifyModule::UserChanged, UiNotifyResult::Succeeded, user.id, std::wstring(), &user);
+}
+
+void CBusUser::onModUserReply(const QJsonObject& reply)
+{
+    // A success needs no record: the fields sent are what it accepted.
+    const std::wstring error = replyError(reply);
+    if (!error.empty()) {
+        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"保存个人资料失败", L"保存个人资料失败，" + error);
+        return;
+    }
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    CUser user = store->currentUserCopy();
+    if (user.id.empty())
+        return;
+    QJsonObject asked;
+    if (CMessageQueue* queue = messageQueue())
+        asked = queue->findRequest(textOf(reply, "id")).value(QStringLiteral("data")).toObject();
+    // The fields sent, then the record the server answers with (its own
+    // view of them wins); the rest of the own record stays.
+    applyProfileFields(asked, user);
+    const QJsonValue answered = reply.value(QStringLiteral("data"));
+    if (answered.isObject() && textOf(answered.toObject(), "userId") == user.id)
+        applyProfileFields(answered.toObject(), user);
     user.kind = KindUser;
     store->saveUser(user);
     postUi(UiNotifyModule::UserChanged, UiNotifyResult::Succeeded, user.id, std::wstring(), &user);

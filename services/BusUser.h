@@ -34,7 +34,9 @@ public:
     // Sends "getUser" {userId, md5}, unless one for that user is still
     // unanswered: its reply (or time-out) serves every asker.
     void getUser(const std::wstring& userId, const std::wstring& md5);
-    // Sends "modUser" with the eight profile fields of the user.
+    // Sends "modUser" with the eight profile fields of the user. Its reply
+    // makes what the server accepted the own record (store, current user)
+    // and announces it; a refusal is told.
     void modUser(const CUser& user);
     // Makes the key the latest and searches on a new thread; returns at once.
     void searchUser(const std::wstring& key);
@@ -48,6 +50,7 @@ public:
     void onSetUser(const QJsonObject& reply);
     void onSetUserPush(const QJsonObject& push);
     void onModUser(const QJsonObject& push);
+    void onModUserReply(const QJsonObject& reply);
 
     // One search, on its own thread: asks the server, then reports when the
     // key is still the latest.

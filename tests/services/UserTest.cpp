@@ -195,6 +195,60 @@ TEST_F(UserTest, ProfilePushUpdatesStoredUsersOnly)
     EXPECT_EQ(out.mobile, L"") << "the pushed record replaces the stored one";
 }
 
+// Saving one's own profile: what the server accepted becomes the own record
+// (the current user and its stored row) and is announced, so that the next
+// edit starts from it; a success without a record takes the fields sent; a
+// refusal is told and changes nothing.
+TEST_F(UserTest, AnAcceptedProfileEditBecomesTheOwnRecord)
+{
+    ASSERT_TRUE(loginAndSettle());
+    struct Step
+    {
+        const char* name;
+        const wchar_t* signature; // what is sent
+        const wchar_t* qq;
+        QJsonObject reply;
+        std::wstring signatureAfter; // the own record after the reply
+        std::wstring qqAfter;
+    };
+    const Step steps[] = {
+        {"accepted with the record", L"S1", L"111",
+            ok(QJsonObject{{"userId", kUserId}, {"name", kUserName}, {"signature", "S1"}, {"qq", "111"}, {"sex", 2}}),
+            L"S1", L"111"},
+        {"accepted without a record", L"S1", L"222", ok(QJsonObject()), L"S1", L"222"},
+        {"the server's view wins", L"S3", L"333",
+            ok(QJsonObject{{"userId", kUserId}, {"signature", "S3 (checked)"}, {"qq", "333"}}), L"S3 (checked)",
+            L"333"},
+        {"refused", L"S4", L"444", refused("0500", "资料不合规"), L"S3 (checked)", L"333"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Each edit starts from the own record, as the settings page does.
+        CUser edited = data().currentUserCopy();
+        edited.signature = step.signature;
+        edited.qq = step.qq;
+        ASSERT_TRUE(msgPeer.reply("modUser", step.reply, 1));
+        const size_t from = ui->events.size();
+        users().modUser(edited);
+        const bool accepted = step.reply.value("code").toString() == "0000";
+        ASSERT_TRUE(ui->waitFor(
+            accepted ? UiNotifyModule::UserChanged : UiNotifyModule::Tip, UiNotifyResult::Succeeded, 10000, from));
+        if (!accepted) {
+            EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"保存个人资料失败，资料不合规");
+        } else {
+            EXPECT_EQ(ui->of(UiNotifyModule::UserChanged).back().text, L"u1");
+        }
+        EXPECT_EQ(data().currentUserCopy().signature, step.signatureAfter);
+        EXPECT_EQ(data().currentUserCopy().qq, step.qqAfter);
+        EXPECT_EQ(data().currentUserCopy().name, L"Alice");
+        CUser stored;
+        ASSERT_TRUE(data().getUser(L"u1", stored));
+        EXPECT_EQ(stored.signature, step.signatureAfter);
+        EXPECT_EQ(stored.qq, step.qqAfter);
+        EXPECT_EQ(stored.sex, 2);
+    }
+}
+
 TEST_F(UserTest, SearchMergesServerUsersWithLocalGroupsAndStoresTheUsersAfterwards)
 {
     ASSERT_TRUE(setAskReplies(QJsonObject{{"searchUser",
