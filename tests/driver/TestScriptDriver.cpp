@@ -1032,6 +1032,38 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
             error = QStringLiteral("cannot write ") + rest;
         return true;
     }
+    if (command == QLatin1String("settext") || command == QLatin1String("fieldstext")) {
+        // settext <class> <field> <text>: types the text over what the shown,
+        // editable field of that accessible name holds, as a person does
+        // (the field's rule refuses what it refuses then).
+        // fieldstext <class> <file>: "field: <name> | <text>" for each shown
+        // named field of the window.
+        QWidget* window = windowOf(first);
+        const int space2 = second.indexOf(QLatin1Char(' '));
+        const QString name = command == QLatin1String("settext") ? second.left(space2) : QString();
+        QStringList lines;
+        QLineEdit* target = nullptr;
+        for (QLineEdit* edit : window ? window->findChildren<QLineEdit*>() : QList<QLineEdit*>()) {
+            if (!edit->isVisible() || edit->accessibleName().isEmpty())
+                continue;
+            lines << QStringLiteral("field: %1 | %2").arg(edit->accessibleName(), edit->text());
+            if (edit->accessibleName() == name && !edit->isReadOnly() && edit->isEnabled())
+                target = edit;
+        }
+        if (!window) {
+            error = QStringLiteral("no shown window ") + first;
+        } else if (command == QLatin1String("fieldstext")) {
+            if (!writeText(second, lines.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+                error = QStringLiteral("cannot write ") + second;
+        } else if (!target || space2 < 0) {
+            error = QStringLiteral("no editable field %1 in %2").arg(name, first);
+        } else {
+            target->setFocus();
+            target->selectAll();
+            target->insert(second.mid(space2 + 1));
+        }
+        return true;
+    }
     if (command == QLatin1String("typein")) {
         // typein <class> <text>: types into the window's shown search bar.
         QWidget* window = windowOf(first);

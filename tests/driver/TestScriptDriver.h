@@ -99,6 +99,9 @@ class CZUMainWin;
 //   searchtext <file>         the shown rows of the main window's search results,
 //                             "row: <id> | <text>"
 //   typein <class> <text>     types the text into the window's shown search bar
+//   settext <class> <name> <text>  types the text over that of the window's shown,
+//                             editable field of that accessible name (its caption)
+//   fieldstext <class> <file> the window's shown named fields, "field: <name> | <text>"
 //   clickrow <class> <id>     clicks that shown row of a list of the window (waits a minute)
 //   heads <id> <file>         every shown avatar of the id, "head: <window> <colour>"
 //                             with the colour of the picture's middle

@@ -278,6 +278,8 @@ CBasePersonalSettingsWin::CBasePersonalSettingsWin(QWidget* parent)
         } else {
             auto* row = new PersonalSetItem(1, m_body);
             row->caption()->setText(QString::fromUtf8(spec.caption));
+            // A screen reader names the field by its caption.
+            row->edit()->setAccessibleName(row->caption()->text());
             if (spec.rule) {
                 row->edit()->setValidator(
                     new QRegularExpressionValidator(QRegularExpression(QString::fromUtf8(spec.rule)), row->edit()));
@@ -341,8 +343,10 @@ void CBasePersonalSettingsWin::applyFieldConfig()
                     field.separator->hide();
                 setFixedHeight(maximumHeight() - 26);
             } else if (!item.text.empty()) {
-                if (auto* setItem = qobject_cast<PersonalSetItem*>(field.row))
+                if (auto* setItem = qobject_cast<PersonalSetItem*>(field.row)) {
                     setItem->caption()->setText(q(item.text));
+                    setItem->edit()->setAccessibleName(q(item.text));
+                }
             }
         });
     if (!config.personalCard.isEmpty()) {
