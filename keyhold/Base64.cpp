@@ -1,25 +1,31 @@
 #include "keyhold/Base64.h"
 
+#include <cstdint>
+
 namespace keyhold {
 
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int digit_value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+// Base64 digit values; -1 for any other byte.
+struct DigitTable {
+    signed char value[256];
+    constexpr DigitTable() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = static_cast<signed char>(i);
+            value['a' + i] = static_cast<signed char>(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<signed char>(52 + i);
+        value[static_cast<unsigned char>('+')] = 62;
+        value[static_cast<unsigned char>('/')] = 63;
+    }
+};
+constexpr DigitTable kDigits;
 
 } // namespace
 
@@ -51,26 +57,30 @@ std::string base64_encode(const unsigned char* data, size_t length)
     return text;
 }
 
-bool base64_decode(const std::string& text, std::vector<unsigned char>& out)
+bool base64_decode(std::string_view text, std::vector<unsigned char>& out, Base64Blanks blanks)
 {
     out.clear();
-    unsigned long group = 0;
+    out.reserve(text.size() / 4 * 3 + 2);
+    const bool skip = blanks == Base64Blanks::Skip;
+    uint32_t group = 0;
     int digits = 0;
     int padding = 0;
-    for (char c : text) {
+    for (const char c : text) {
+        if (skip && (c == '\n' || c == '\r' || c == ' '))
+            continue;
         if (c == '=') {
             if (++padding > 2)
                 return false;
             continue;
         }
-        const int value = digit_value(c);
+        const int value = kDigits.value[static_cast<unsigned char>(c)];
         if (value < 0 || padding > 0)
             return false;
-        group = group << 6 | static_cast<unsigned long>(value);
+        group = group << 6 | static_cast<uint32_t>(value);
         if (++digits == 4) {
-            out.push_back(static_cast<unsigned char>(group >> 16));
-            out.push_back(static_cast<unsigned char>(group >> 8));
-            out.push_back(static_cast<unsigned char>(group));
+            const unsigned char bytes[3] = {static_cast<unsigned char>(group >> 16),
+                                            static_cast<unsigned char>(group >> 8), static_cast<unsigned char>(group)};
+            out.insert(out.end(), bytes, bytes + 3);
             group = 0;
             digits = 0;
         }

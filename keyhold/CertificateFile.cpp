@@ -8,20 +8,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 namespace keyhold {
 
 namespace {
 
-constexpr char kBeginMarker[] = "-----BEGIN CERTIFICATE-----";
-constexpr char kEndMarker[] = "-----END CERTIFICATE-----";
-
-bool starts_with(const char* text, size_t length, const char* part, size_t part_length)
-{
-    return length >= part_length && std::memcmp(text, part, part_length) == 0;
-}
+constexpr std::string_view kBeginMarker = "-----BEGIN CERTIFICATE-----";
+constexpr std::string_view kEndMarker = "-----END CERTIFICATE-----";
 
 } // namespace
 
@@ -58,28 +52,23 @@ bool pem_to_der(std::vector<unsigned char>& buffer)
     if (buffer.empty())
         return true; // no text, no PEM
     // Read as a text up to its first zero byte, as the marker search does.
-    const auto* begin = reinterpret_cast<const char*>(buffer.data());
-    const size_t text_length = strnlen(begin, buffer.size());
-    if (std::string_view(begin, text_length).find("BEGIN CERTIFICATE") == std::string_view::npos)
+    const std::string_view text(reinterpret_cast<const char*>(buffer.data()),
+                                strnlen(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+    if (text.find("BEGIN CERTIFICATE") == std::string_view::npos)
         return true;
-    // One pass: the markers go, and then line ends and blanks between them
-    // (a marker split by a line end is not one).
-    std::string body;
-    body.reserve(text_length);
-    for (size_t at = 0; at < text_length;) {
-        const char c = begin[at];
-        if (c == '-' && starts_with(begin + at, text_length - at, kBeginMarker, sizeof kBeginMarker - 1)) {
-            at += sizeof kBeginMarker - 1;
-        } else if (c == '-' && starts_with(begin + at, text_length - at, kEndMarker, sizeof kEndMarker - 1)) {
-            at += sizeof kEndMarker - 1;
-        } else {
-            if (c != '\n' && c != '\r' && c != ' ')
-                body.push_back(c);
-            ++at;
-        }
-    }
+    // The first certificate block, from its BEGIN line to its END line (a
+    // marker split by a line end is not one). Whatever stands outside it, a
+    // description before it, other blocks or more certificates of a chain
+    // after it, is not part of it.
+    const size_t begin = text.find(kBeginMarker);
+    if (begin == std::string_view::npos)
+        return false;
+    const size_t body = begin + kBeginMarker.size();
+    const size_t end = text.find(kEndMarker, body);
+    if (end == std::string_view::npos)
+        return false;
     std::vector<unsigned char> der;
-    if (!base64_decode(body, der) || der.empty())
+    if (!base64_decode(text.substr(body, end - body), der, Base64Blanks::Skip) || der.empty())
         return false;
     buffer.swap(der);
     return true;

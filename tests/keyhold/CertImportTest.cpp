@@ -217,6 +217,54 @@ TEST_F(CertImportTest, X509FilesInDerAndPemStoreTheSameCertificate)
     EXPECT_EQ(x509_import_certificate(3, "Bad", 1, importMaterial().file("leaf.der").c_str()), 1);
 }
 
+TEST_F(CertImportTest, PemTextOutsideTheBlockIsIgnored)
+{
+    const ImportMaterial& m = importMaterial();
+    QString error;
+    // What "openssl x509 -text" writes: the certificate described, then its block.
+    ASSERT_TRUE(runProgram("openssl", {"x509", "-in", m.path("leaf.pem"), "-text", "-out", m.path("text.pem")}, &error))
+        << error.toStdString();
+    // A PKCS#12 dump: "Bag Attributes", subject and issuer lines before each
+    // block, the leaf first, then the two authorities.
+    ASSERT_TRUE(runProgram("openssl",
+                           {"pkcs12", "-in", m.path("chain.p12"), "-passin", "pass:secret", "-nokeys", "-out",
+                            m.path("dump.pem")},
+                           &error))
+        << error.toStdString();
+    ASSERT_TRUE(readFileBytes(m.path("dump.pem")).size() > 0);
+    for (const char* name : {"text.pem", "dump.pem"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(x509_import_certificate(0, "Described", 1, m.file(name).c_str()), 0);
+        EXPECT_EQ(certificateOf("Described", 1), m.leafDer);
+        const Bytes bytes = readFileBytes(m.path(name));
+        ASSERT_EQ(x509_import_certificate_data(0, "DescribedData", 2, bytes.data(), static_cast<uint32_t>(bytes.size())),
+                  0);
+        EXPECT_EQ(certificateOf("DescribedData", 2), m.leafDer);
+    }
+
+    // Two-certificate chains in every order: the first certificate is
+    // stored, whether or not its Base64 ends in padding.
+    const char* names[] = {"leaf", "ica", "ca"};
+    for (const char* first : names) {
+        for (const char* second : names) {
+            if (first == second)
+                continue;
+            SCOPED_TRACE(std::string(first) + " then " + second);
+            const QString der = m.path((std::string(first) + ".der").c_str());
+            ASSERT_TRUE(runProgram("openssl",
+                                   {"x509", "-in", m.path((std::string(first) + ".pem").c_str()), "-outform", "DER",
+                                    "-out", der},
+                                   &error))
+                << error.toStdString();
+            Bytes chain = readFileBytes(m.path((std::string(first) + ".pem").c_str()));
+            const Bytes rest = readFileBytes(m.path((std::string(second) + ".pem").c_str()));
+            chain.insert(chain.end(), rest.begin(), rest.end());
+            ASSERT_EQ(x509_import_certificate_data(0, "Chain", 1, chain.data(), static_cast<uint32_t>(chain.size())), 0);
+            EXPECT_EQ(certificateOf("Chain", 1), readFileBytes(der));
+        }
+    }
+}
+
 TEST_F(CertImportTest, X509BytesInDerAndPem)
 {
     const Bytes& der = importMaterial().leafDer;

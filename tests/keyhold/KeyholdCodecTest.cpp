@@ -64,6 +64,39 @@ TEST(KeyholdCodecTest, PemBecomesDerAndOtherBytesStay)
     }
 }
 
+TEST(KeyholdCodecTest, PemIsReadByItsBlockBoundaries)
+{
+    // "Zm9v" is "foo", "YmE=" is "ba" (padded), "YmFy" is "bar".
+    const std::string block = "-----BEGIN CERTIFICATE-----\nZm9vYmE=\n-----END CERTIFICATE-----\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* der; // nullptr: refused
+    } cases[] = {
+        {"a description before the block",
+         "Certificate:\n    Data:\n        Version: 3 (0x2)\n        Serial Number: 3 (0x3)\n" + block, "fooba"},
+        {"a PKCS#12 dump's bag attributes",
+         "Bag Attributes\n    localKeyID: 01 02 03\nsubject=CN = Keyhold Leaf, O = Velta\n\n" + block, "fooba"},
+        {"a chain whose first block ends in padding", block + block, "fooba"},
+        {"a chain whose first block has none",
+         "-----BEGIN CERTIFICATE-----\nZm9v\n-----END CERTIFICATE-----\n" + block, "foo"},
+        {"another kind of block before it",
+         "-----BEGIN PRIVATE KEY-----\n!!not base64!!\n-----END PRIVATE KEY-----\n" + block, "fooba"},
+        {"text after the block", block + "trailing words: (not=base64)\n", "fooba"},
+        {"a block without its end", "-----BEGIN CERTIFICATE-----\nZm9vYmE=\n", nullptr},
+        {"a damaged first block before a good one",
+         "-----BEGIN CERTIFICATE-----\nZm9v*\n-----END CERTIFICATE-----\n" + block, nullptr},
+        {"the marker text without its dashes", "BEGIN CERTIFICATE\nZm9v\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes text = bytesOf(c.text);
+        const Bytes before = text;
+        EXPECT_EQ(pem_to_der(text), c.der != nullptr);
+        EXPECT_EQ(text, c.der ? bytesOf(c.der) : before);
+    }
+}
+
 TEST(KeyholdCodecTest, KeyBlobsHaveTheCryptoApiLayout)
 {
     keyhold_test::Pkey key = keyhold_test::generateRsa(1024);
