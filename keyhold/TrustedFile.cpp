@@ -50,15 +50,15 @@ bool trusted_folder(const std::string& path, std::string& reason)
     const std::string folder = folder_of(path);
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
-        reason = "its folder cannot be read";
+        reason = "in a folder that cannot be read";
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
-        reason = "its folder is a link or no folder";
+        reason = "in a folder that is a link or no folder";
         return false;
     }
     if (!safe_owner_and_mode(info, reason)) {
-        reason = "its folder is " + reason;
+        reason = "in a folder " + reason;
         return false;
     }
     return true;
@@ -100,7 +100,7 @@ bool resolve_trusted_module(const std::string& path, std::string& resolved, std:
         target[n] = '\0';
         current = target[0] == '/' ? std::string(target) : folder_of(current) + "/" + target;
     }
-    reason = "a chain of too many links";
+    reason = "reached through too many links";
     return false;
 }
 

@@ -415,66 +415,79 @@ TEST_F(CertStoreTest, ProviderFilesOthersCouldChangeAreIgnoredWhole)
         const char* name;
         bool needsRoot; // giving a file to another user
         std::function<void()> make;
+        std::string says; // what the line says after the registration's name
     };
     const Case cases[] = {
         {"registration writable by others", false,
          [&] {
              registration(kSoftHsmModule);
              ::chmod(file(conf).c_str(), 0666);
-         }},
+         },
+         ": writable by others"},
         {"registration folder writable by others", false,
          [&] {
              registration(kSoftHsmModule);
              ::chmod(file(providers).c_str(), 0777);
-         }},
+         },
+         ": in a folder writable by others"},
         {"registration owned by another user", true,
          [&] {
              registration(kSoftHsmModule);
              ASSERT_EQ(::chown(file(conf).c_str(), 65534, 65534), 0);
-         }},
+         },
+         ": owned by another user"},
         {"registration is a link", false,
          [&] {
              registration(kSoftHsmModule);
              QFile::rename(conf, data.filePath("elsewhere.conf"));
              ASSERT_EQ(::symlink(file(data.filePath("elsewhere.conf")).c_str(), file(conf).c_str()), 0);
-         }},
+         },
+         ": a link"},
         {"registration is a FIFO", false,
          [&] {
              QDir().mkpath(providers);
              ASSERT_EQ(::mkfifo(file(conf).c_str(), 0600), 0);
-         }},
+         },
+         ": not a regular file"},
         {"registration links to a device without end", false,
          [&] {
              QDir().mkpath(providers);
              ASSERT_EQ(::symlink("/dev/zero", file(conf).c_str()), 0);
-         }},
-        {"module writable by others", false, [&] { registration(moduleCopy(0700, 0777)); }},
-        {"module folder writable by others", false, [&] { registration(moduleCopy(0777, 0755)); }},
+         },
+         ": a link"},
+        {"module writable by others", false, [&] { registration(moduleCopy(0700, 0777)); },
+         ": its module " + file(modules) + "/libsofthsm2.so is writable by others"},
+        {"module folder writable by others", false, [&] { registration(moduleCopy(0777, 0755)); },
+         ": its module " + file(modules) + "/libsofthsm2.so is in a folder writable by others"},
         {"module owned by another user", true,
          [&] {
              const QString copy = moduleCopy(0700, 0755);
              ASSERT_EQ(::chown(file(copy).c_str(), 65534, 65534), 0);
              registration(copy);
-         }},
+         },
+         ": its module " + file(modules) + "/libsofthsm2.so is owned by another user"},
         {"module is a FIFO", false,
          [&] {
              QDir().mkpath(modules);
              ASSERT_EQ(::mkfifo(file(modules + "/pipe.so").c_str(), 0600), 0);
              registration(modules + "/pipe.so");
-         }},
+         },
+         ": its module " + file(modules) + "/pipe.so is not a regular file"},
         {"module links to a device", false,
          [&] {
              QDir().mkpath(modules);
              ASSERT_EQ(::symlink("/dev/zero", file(modules + "/zero.so").c_str()), 0);
              registration(modules + "/zero.so");
-         }},
+         },
+         ": its module " + file(modules) + "/zero.so is not a regular file"},
         {"module reached through a link in a folder writable by others", false,
          [&] {
              QDir().mkpath(modules);
              ASSERT_EQ(::symlink(softHsm.c_str(), file(modules + "/link.so").c_str()), 0);
              ::chmod(file(modules).c_str(), 0777);
              registration(modules + "/link.so");
-         }},
+         },
+         ": its module " + file(modules) + "/link.so is in a folder writable by others"},
     };
     int skipped = 0;
     for (const Case& c : cases) {
@@ -492,7 +505,7 @@ TEST_F(CertStoreTest, ProviderFilesOthersCouldChangeAreIgnoredWhole)
         testing::internal::CaptureStderr();
         EXPECT_EQ(token_add_allcerts_to_msstore(kProvider), 1);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("keyhold: ignored"), std::string::npos) << said;
+        EXPECT_NE(said.find("keyhold: ignored " + file(conf) + c.says + "\n"), std::string::npos) << said;
     }
 
     // The same registration where only its owner can change it is used; the
