@@ -281,6 +281,11 @@ pkcs12_parse_result parse_pkcs12_file(const char* file_name, const char* passwor
     secret_bytes raw;
     if (!read_whole_file(file_name, raw.bytes))
         return pkcs12_parse_result::unreadable;
+    return parse_pkcs12_bytes(raw.bytes, password);
+}
+
+pkcs12_parse_result parse_pkcs12_bytes(const std::vector<unsigned char>& raw, const char* password)
+{
     std::vector<pkcs12_entry>& list = pkcs12_list();
     list.clear();
     if (password != nullptr && std::strlen(password) > kMaxPfxPasswordLength)
@@ -288,8 +293,8 @@ pkcs12_parse_result parse_pkcs12_file(const char* file_name, const char* passwor
 
     const pkcs12_context_guard context;
     ERR_clear_error();
-    const unsigned char* cursor = raw.bytes.data();
-    std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(raw.bytes.size())));
+    const unsigned char* cursor = raw.data();
+    std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(raw.size())));
     const char* used = nullptr;
     int used_length = 0;
     parsed_bags bags;

@@ -39,6 +39,8 @@ enum class pkcs12_parse_result { ok, unreadable, not_imported, unsupported };
 // that cannot be opened (wrong password, not a PFX, a password over 255
 // bytes) leaves it empty. The file's bytes are wiped after parsing.
 pkcs12_parse_result parse_pkcs12_file(const char* file_name, const char* password);
+// The same for a PFX already in memory (never unreadable).
+pkcs12_parse_result parse_pkcs12_bytes(const std::vector<unsigned char>& raw, const char* password);
 
 // A name cut to at most max bytes without splitting a UTF-8 character.
 std::string cut_utf8(const std::string& text, size_t max);
