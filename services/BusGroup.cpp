@@ -274,6 +274,11 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
     for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
         CGroup group;
         groupFromJson(element.toObject(), &group);
+        // A record without its id or name names no group; the rest stand.
+        if (group.id.empty() || group.name.empty()) {
+            writeErrorLog(L"群组列表", L"跳过缺少id或名称的群组 " + group.id);
+            continue;
+        }
         group.sort = position++;
         groups.add(&group);
     }
@@ -398,6 +403,13 @@ void CBusGroup::onCreateGroupReply(const QJsonObject& reply)
     }
     CGroup group;
     groupFromJson(reply.value(QStringLiteral("data")).toObject(), &group);
+    if (group.id.empty() || group.name.empty()) {
+        const std::wstring reason = L"回复缺少群组id或名称";
+        writeErrorLog(L"创建群聊", reason);
+        postUi(UiNotifyModule::GroupCreated, UiNotifyResult::Failed, L"创建群聊", L"创建群聊失败，" + reason);
+        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"创建群聊", reason);
+        return;
+    }
     group.sort = kUnlistedSort;
     if (CDataCenter* store = dataCenter())
         store->saveGroup(group, kUnlistedSort);
@@ -447,6 +459,10 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
         // The members as the server lists them after the removal leave the
         // user out.
         letGroupGo(group.id);
+        return;
+    }
+    if (group.id.empty() || group.name.empty()) {
+        writeErrorLog(L"查询群聊", L"回复缺少群组id或名称 " + group.id);
         return;
     }
     if (store)

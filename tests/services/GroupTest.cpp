@@ -212,6 +212,41 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedGroupsAndSavesItsMd5AfterStoring)
     EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"");
 }
 
+// A record without the id or the name of its group is refused; the rest of
+// the list is stored in its order. A single group's reply without them
+// stores nothing, and a creation answered so fails.
+TEST_F(GroupTest, GroupsWithoutIdOrNameAreRefusedAndTheRestKept)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonObject noName = groupJson("g3", "x");
+    noName.remove("name");
+    QJsonObject typedName = groupJson("g4", "x");
+    typedName.insert("name", QJsonArray{"Four"});
+    QJsonObject typedId = groupJson("x", "Typed");
+    typedId.insert("groupId", 7);
+    const QJsonArray list{groupJson("g1", "One"), groupJson("", "Empty id"), noName, typedName, typedId, 5, "g5",
+        QJsonValue(), groupJson("g2", "Two")};
+    ASSERT_TRUE(msgPeer.reply("listGroup", ok(QJsonObject{{"md5", "L1"}, {"list", list}}), 1));
+    groups().listGroup(L"L0");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"g2:1"}));
+    const auto shown = payloadOf<CDataList>(ui->of(UiNotifyModule::GroupsLoaded).back());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), 2u);
+
+    ASSERT_TRUE(msgPeer.reply("queryGroup", ok(noName), 1));
+    groups().queryGroup(L"g3", L"", L"", L"", false);
+    ASSERT_TRUE(waitSent("queryGroup", 1));
+    ASSERT_TRUE(msgPeer.reply("createGroup", ok(groupJson("", "Nine", false)), 1));
+    groups().createGroup(L"Nine", {L"u2"});
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupCreated, UiNotifyResult::Failed));
+    ASSERT_TRUE(handledSoFar());
+    for (const UiEvent& event : ui->of(UiNotifyModule::GroupCreated))
+        EXPECT_EQ(event.result, UiNotifyResult::Failed);
+    EXPECT_TRUE(ui->of(UiNotifyModule::GroupChanged).empty());
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"g2:1"}));
+}
+
 // A group learnt of while a group list is on its way (invited, created)
 // may be missing from that list, made before: it stays with its
 // conversation, and the next list is taken whole. Groups stored before the
