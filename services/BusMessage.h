@@ -290,6 +290,27 @@ private:
     std::mutex m_receivedMutex;
     std::vector<ReceivedPush> m_received;
 
+    // Whose conversation a pushed message is in: the user's (stored), not
+    // the user's (dropped), or a group the store does not show the user in
+    // (held until the server has told).
+    enum class Belonging { Users, NotUsers, AskGroup };
+    Belonging belongingOf(const CMessage& message) const;
+    // Holds a pushed message of a group the store does not show the user in
+    // and asks the server for the group, once per group.
+    void holdForGroup(ReceivedPush push);
+    // The server's answer about such a group: its held messages are stored
+    // when the group lists the user (or the answer does not tell), dropped
+    // when the group does not exist or leaves the user out. True when the
+    // reply answered such a question.
+    bool onGroupAnswer(const QJsonObject& reply);
+    // Stores and announces held messages as one batch.
+    void storeHeld(std::vector<ReceivedPush>& held);
+    // Held messages by group id, the questions by request id, and the account
+    // they were held for (dispatcher thread).
+    std::map<std::wstring, std::vector<ReceivedPush>> m_heldForGroup;
+    std::map<QString, std::wstring> m_groupQuestions;
+    std::wstring m_heldAccount;
+
     // Whether the messages arriving on this connection follow the stored
     // history without a gap: all once the pull after login has ended, some
     // conversations once theirs has; the conversations that had a message

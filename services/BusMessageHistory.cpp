@@ -619,6 +619,12 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
         messageFromJson(element, &message);
         if (message.id.empty())
             continue;
+        // A message without a conversation, or between two other people, is
+        // none of this conversation's.
+        if (belongingOf(message) == Belonging::NotUsers) {
+            writeErrorLog(L"丢弃不属于本用户会话的历史消息", message.id + L" " + conversation.id);
+            continue;
+        }
         if (handleBurnReceipt(message, list, after))
             continue;
         // Deleted or burnt here: the server's copy is not stored again.

@@ -6,6 +6,8 @@
 
 #include "foundation/Log.h"
 #include "model/AttachmentJson.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
 #include "model/MessageContinuity.h"
 #include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
@@ -16,6 +18,8 @@
 #include "network/MessageQueue.h"
 #include "network/UiNotify.h"
 #include "services/MessageTransfers.h"
+
+#include <QJsonArray>
 
 #include <set>
 
@@ -37,6 +41,10 @@ bool CBusMessage::onResponse(const QJsonObject& reply)
         break;
     case ActionCode::listLastContact:
         onLastContactsReply(reply);
+        break;
+    case ActionCode::queryGroup:
+        // The group service handles the reply too (stores the group).
+        onGroupAnswer(reply);
         break;
     default:
         break;
@@ -142,8 +150,19 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
             writeErrorLog(L"推送消息缺少id", std::wstring());
         } else {
             const bool caughtUp = m_caughtUp;
-            std::lock_guard<std::mutex> lock(m_receivedMutex);
-            m_received.push_back(ReceivedPush{std::move(message), caughtUp});
+            switch (belongingOf(message)) {
+            case Belonging::Users: {
+                std::lock_guard<std::mutex> lock(m_receivedMutex);
+                m_received.push_back(ReceivedPush{std::move(message), caughtUp});
+                break;
+            }
+            case Belonging::NotUsers:
+                writeErrorLog(L"丢弃不属于本用户会话的推送消息", message.id + L" " + message.sessionId());
+                break;
+            case Belonging::AskGroup:
+                holdForGroup(ReceivedPush{std::move(message), caughtUp});
+                break;
+            }
         }
     }
     // A burst is stored in batches; the batch ends before anything else is
@@ -156,6 +175,117 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
     }
     if (held > 0 && (held >= static_cast<size_t>(kReceiveBatch) || !nextIsMessagePush()))
         flushReceived();
+}
+
+CBusMessage::Belonging CBusMessage::belongingOf(const CMessage& message) const
+{
+    const std::wstring conversationId = message.sessionId();
+    // Without a conversation it would be stored under an empty name.
+    if (conversationId.empty())
+        return Belonging::NotUsers;
+    CDataCenter* data = dataCenter();
+    const std::wstring self = data ? data->currentUserId() : std::wstring();
+    // Before the login has said who the user is, nothing is stored anyway.
+    if (self.empty())
+        return Belonging::Users;
+    switch (message.belong) {
+    case SessionUser:
+        // To the user, or sent by the user (from another device too).
+        return message.sourceId == self || message.targetId == self ? Belonging::Users : Belonging::NotUsers;
+    case SessionGroup: {
+        CGroup group;
+        if (!data->getGroup(conversationId, group))
+            return Belonging::AskGroup; // not listed yet, or no group of the user's
+        // Members not loaded yet: the group is listed for the user.
+        if (group.members.empty())
+            return Belonging::Users;
+        for (const CGroupMember* member : group.members) {
+            if (member && member->id == self)
+                return Belonging::Users;
+        }
+        // The stored members may predate an invitation.
+        return Belonging::AskGroup;
+    }
+    default:
+        return Belonging::Users;
+    }
+}
+
+void CBusMessage::holdForGroup(ReceivedPush push)
+{
+    CDataCenter* data = dataCenter();
+    const std::wstring account = data ? data->currentUserId() : std::wstring();
+    if (account != m_heldAccount) {
+        // What was held for an account signed out since goes with it.
+        m_heldForGroup.clear();
+        m_groupQuestions.clear();
+        m_heldAccount = account;
+    }
+    const std::wstring groupId = push.message.sessionId();
+    std::vector<ReceivedPush>& held = m_heldForGroup[groupId];
+    const bool asked = !held.empty();
+    held.push_back(std::move(push));
+    if (asked)
+        return;
+    const QJsonObject sent = sendRequest(ActionCode::queryGroup,
+        QJsonObject{{QStringLiteral("groupId"), q(groupId)}, {QStringLiteral("md5"), QString()},
+            {QStringLiteral("headMd5"), QString()}, {QStringLiteral("memberMd5"), QString()},
+            {QStringLiteral("quitRemind"), false}});
+    const QString id = sent.value(QStringLiteral("id")).toString();
+    if (!id.isEmpty()) {
+        m_groupQuestions[id] = groupId;
+        return;
+    }
+    // Nobody to ask: kept as they came.
+    std::vector<ReceivedPush> kept;
+    kept.swap(held);
+    m_heldForGroup.erase(groupId);
+    storeHeld(kept);
+}
+
+void CBusMessage::storeHeld(std::vector<ReceivedPush>& held)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_receivedMutex);
+        for (ReceivedPush& kept : held)
+            m_received.push_back(std::move(kept));
+    }
+    flushReceived();
+}
+
+bool CBusMessage::onGroupAnswer(const QJsonObject& reply)
+{
+    const auto question = m_groupQuestions.find(reply.value(QStringLiteral("id")).toString());
+    if (question == m_groupQuestions.end())
+        return false;
+    const std::wstring groupId = question->second;
+    m_groupQuestions.erase(question);
+    std::vector<ReceivedPush> held;
+    if (const auto found = m_heldForGroup.find(groupId); found != m_heldForGroup.end()) {
+        held.swap(found->second);
+        m_heldForGroup.erase(found);
+    }
+    CDataCenter* data = dataCenter();
+    if (held.empty() || !data || data->currentUserId() != m_heldAccount)
+        return true;
+    // A failure that says nothing of the group (a time-out) keeps them.
+    bool users = true;
+    const ResultCode code = resultCodeFromText(reply.value(QStringLiteral("code")).toString());
+    if (code == ResultCode::Code0401 || code == ResultCode::Code0402) {
+        users = false; // no such group
+    } else if (checkReply(reply).empty()) {
+        const QJsonArray members =
+            reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("members")).toArray();
+        users = members.isEmpty();
+        for (const QJsonValue& member : members)
+            users = users || textOf(member.toObject(), "userId") == m_heldAccount;
+    }
+    if (!users) {
+        writeErrorLog(L"丢弃不属于本用户会话的推送消息", std::to_wstring(held.size()) + L" " + groupId);
+        return true;
+    }
+    storeHeld(held);
+    return true;
 }
 
 void CBusMessage::flushReceived()

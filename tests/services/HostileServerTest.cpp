@@ -6,8 +6,12 @@
 #include "tests/services/support/ServiceFixture.h"
 
 #include "foundation/LocalEnvironment.h"
+#include "model/Group.h"
+#include "model/GroupMember.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "model/store/AccountStore.h"
+#include "model/store/MessageTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +35,176 @@ protected:
             files.insert(QDir(folder).relativeFilePath(it.next()));
         return files;
     }
+
+    // A stored group; no member ids: its member list is not loaded.
+    void storeGroup(const std::wstring& id, const std::vector<std::wstring>& memberIds)
+    {
+        CGroup group;
+        group.id = id;
+        group.name = L"Group " + id;
+        for (const std::wstring& memberId : memberIds) {
+            auto* member = new CGroupMember();
+            member->id = memberId;
+            member->name = memberId;
+            member->role = 3;
+            group.members.push_back(member);
+        }
+        ASSERT_TRUE(data().saveGroup(group, 0));
+    }
+    static QJsonObject groupText(const QString& id, const QString& groupId, const QString& sourceId, qint64 time)
+    {
+        QJsonObject message = textFrom(id, sourceId, "words", time, "group");
+        message.insert("groupId", groupId);
+        message.insert("groupName", groupId.toUpper());
+        return message;
+    }
+    // The message tables the account's database holds.
+    std::set<QString> chatTables()
+    {
+        std::set<QString> tables;
+        for (const QString& table : data().store().db.tableNames()) {
+            if (table.startsWith("Chat_"))
+                tables.insert(table);
+        }
+        return tables;
+    }
+    static std::set<QString> tablesOf(const std::vector<std::wstring>& conversations)
+    {
+        std::set<QString> tables;
+        for (const std::wstring& conversation : conversations)
+            tables.insert(CMessageTables::chatTableName(conversation));
+        return tables;
+    }
+    std::set<std::wstring> storedIds(const std::wstring& conversation, int kind)
+    {
+        std::set<std::wstring> ids;
+        for (const CMessage& message : stored(conversation, kind))
+            ids.insert(message.id);
+        return ids;
+    }
 };
+
+// Only the user's conversations are stored: a chat between two others, a
+// message without a conversation, a group that does not exist or that the
+// server shows without the user are dropped. What the user sent from another
+// device, a group whose members are not loaded, and one the user has just
+// been invited to (or invited back to, the stored members older) are kept.
+TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // The questions about groups are answered by hand below.
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    storeGroup(L"gmine", {L"u2", L"u1"});
+    storeGroup(L"gunloaded", {});
+    storeGroup(L"gleft", {L"u2", L"u3"});
+    storeGroup(L"gback", {L"u2", L"u3"});
+
+    QJsonObject fromSelf = textFrom("own", "u1", "sent elsewhere", 12);
+    fromSelf.insert("targetId", "u2");
+    QJsonObject betweenOthers = textFrom("others", "u5", "not ours", 13);
+    betweenOthers.insert("targetId", "u6");
+    QJsonObject noSender = textFrom("nosender", "", "nobody's", 14);
+    noSender.remove("sourceId");
+    QJsonObject typedSender = textFrom("typed", "", "nobody's", 15);
+    typedSender.insert("sourceId", 42);
+    const QList<QJsonObject> pushes = {
+        textFrom("in", "u2", "hello", 10),
+        fromSelf,
+        betweenOthers,
+        noSender,
+        typedSender,
+        groupText("g-mine", "gmine", "u2", 20),
+        groupText("g-unloaded", "gunloaded", "u2", 21),
+        groupText("g-new-1", "gnew", "u2", 22),
+        groupText("g-none", "gnone", "u2", 23),
+        groupText("g-left", "gleft", "u2", 24),
+        groupText("g-back", "gback", "u2", 25),
+        groupText("g-fake", "gfake", "u1", 26),
+        groupText("g-new-2", "gnew", "u3", 27),
+    };
+    for (const QJsonObject& push : pushes)
+        ASSERT_TRUE(pushMessage(push));
+
+    // One question per group the store does not show the user in.
+    ASSERT_TRUE(waitSent("queryGroup", 5));
+    const QJsonArray withUser{QJsonObject{{"userId", "u2"}, {"name", "Bob"}},
+        QJsonObject{{"userId", "u1"}, {"name", "Alice"}}};
+    const QJsonArray withoutUser{QJsonObject{{"userId", "u2"}, {"name", "Bob"}},
+        QJsonObject{{"userId", "u3"}, {"name", "Carol"}}};
+    const auto group = [](const QString& id, const QJsonArray& members) {
+        return ok(QJsonObject{{"groupId", id}, {"name", id.toUpper()}, {"md5", "d1"}, {"memberMd5", "m1"},
+            {"members", members}});
+    };
+    const std::map<QString, QJsonObject> answers = {
+        {"gnew", group("gnew", withUser)},
+        {"gnone", refused("0401", "群组不存在")},
+        {"gleft", group("gleft", withoutUser)},
+        {"gback", group("gback", withUser)},
+        {"gfake", refused("0402", "群组不存在")},
+    };
+    std::set<QString> asked;
+    for (const QJsonObject& question : sent("queryGroup")) {
+        const QString groupId = question.value("data").toObject().value("groupId").toString();
+        ASSERT_TRUE(asked.insert(groupId).second) << groupId.toStdString();
+        ASSERT_EQ(answers.count(groupId), 1u) << groupId.toStdString();
+        QJsonObject reply = answers.at(groupId);
+        reply.insert("type", "queryGroup");
+        reply.insert("action", "response");
+        reply.insert("id", question.value("id"));
+        ASSERT_TRUE(msgPeer.push(reply));
+    }
+    ASSERT_TRUE(waitStored(L"gnew", 2, 10000, SessionGroup));
+    ASSERT_TRUE(waitStored(L"gback", 1, 10000, SessionGroup));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(sent("queryGroup").size(), 5);
+
+    EXPECT_EQ(storedIds(L"u2", SessionUser), (std::set<std::wstring>{L"in", L"own"}));
+    EXPECT_EQ(storedIds(L"gmine", SessionGroup), std::set<std::wstring>{L"g-mine"});
+    EXPECT_EQ(storedIds(L"gunloaded", SessionGroup), std::set<std::wstring>{L"g-unloaded"});
+    EXPECT_EQ(storedIds(L"gnew", SessionGroup), (std::set<std::wstring>{L"g-new-1", L"g-new-2"}));
+    EXPECT_EQ(storedIds(L"gback", SessionGroup), std::set<std::wstring>{L"g-back"});
+    // Nothing else has a table: no chat of others, no empty conversation,
+    // no group the user is not in.
+    EXPECT_EQ(chatTables(), tablesOf({L"u2", L"gmine", L"gunloaded", L"gnew", L"gback"}));
+    // The invitation's group is stored as the server described it.
+    CGroup invited;
+    EXPECT_TRUE(data().getGroup(L"gnew", invited));
+    // Nor is a dropped one shown.
+    std::set<std::wstring> shown;
+    for (const UiEvent& event : ui->of(UiNotifyModule::MessageReceived))
+        shown.insert(event.text);
+    EXPECT_EQ(shown, (std::set<std::wstring>{L"in", L"own", L"g-mine", L"g-unloaded", L"g-new-1", L"g-new-2",
+                         L"g-back"}));
+    for (const wchar_t* gone : {L"u5", L"u6", L"gnone", L"gleft", L"gfake"}) {
+        CSession entry;
+        EXPECT_FALSE(data().recentSessions().getSession(gone, entry)) << QString::fromWCharArray(gone).toStdString();
+    }
+}
+
+// A history page is read element by element: a message without its
+// conversation or between two others is left out, the rest of the page kept.
+TEST_F(HostileServerTest, AHistoryPageKeepsOnlyTheUsersMessages)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonObject betweenOthers = textFrom("P-others", "u5", "not ours", 3000);
+    betweenOthers.insert("targetId", "u6");
+    QJsonObject noTarget = textFrom("P-notarget", "u1", "nowhere", 2500);
+    noTarget.insert("targetId", QJsonArray{"u7"});
+    QJsonObject noSender = textFrom("P-nosender", "", "nobody's", 2000);
+    noSender.remove("sourceId");
+    const QJsonArray page{textFrom("P-3", "u7", "three", 4000), betweenOthers, noTarget, noSender, 5, "text",
+        textFrom("P-1", "u7", "one", 1000)};
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", page}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"lastMessage", textFrom("P-3", "u7", "three", 4000)},
+                                    {"unread", 1}, {"top", false}, {"disturb", 1}, {"biz", ""}}}}})));
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(storedIds(L"u7", SessionUser), (std::set<std::wstring>{L"P-1", L"P-3"}));
+    EXPECT_EQ(chatTables(), tablesOf({L"u7"}));
+}
 
 TEST_F(HostileServerTest, BadPushesHarmNothingAndGoodOnesAreStored)
 {
