@@ -11,10 +11,11 @@ const char kJsonKeys[] =
     "NNHelpAuthCode|nnspw|mac|[A-Za-z0-9_]*password";
 
 // Parameter names whose URL or form values never go to a log.
-// "mac" is the device identity that signs a request together with the ticket.
+// "mac" is the device identity that signs a request together with the ticket;
+// "fileName" names what someone uploads.
 const char kUrlKeys[] =
     "ticket|accessToken|access_token|token|id_token|refresh_token|password|"
-    "NNHelpAuthCode|nnspw|mac";
+    "NNHelpAuthCode|nnspw|mac|fileName";
 
 // Every secret name contains one of "password", "ticket", "key", "token",
 // "authcode" or "nnspw", or is "mac" followed by "=", a quote or the
@@ -46,6 +47,17 @@ bool matchesAt(const Unit* text, size_t left, const char* word, size_t length)
             return false;
     }
     return true;
+}
+
+// The word followed by a quote, the backslash of an escaped one or "=": a
+// key or parameter name.
+template <typename Unit>
+bool namesKeyAt(const Unit* text, size_t left, const char* word, size_t length)
+{
+    if (!matchesAt(text, left, word, length) || left <= length)
+        return false;
+    const unsigned next = lowerAscii(text[length]);
+    return next == '"' || next == '\\' || next == '=';
 }
 
 template <typename Unit>
@@ -80,6 +92,12 @@ bool mayHoldSecretIn(const Unit* text, size_t size)
                 if (next == '=' || next == '"' || next == '\\')
                     return true;
             }
+            if (namesKeyAt(text + i, left, "message", 7))
+                return true;
+            break;
+        case 'f':
+            if (namesKeyAt(text + i, left, "filename", 8))
+                return true;
             break;
         default:
             break;
@@ -122,6 +140,125 @@ const QRegularExpression& urlPattern()
     return re;
 }
 
+// What people wrote or sent travels under these keys: "message" holds the
+// attachment of a chat message (its text, file name, link, position,
+// recalled text ...) or the greeting of a friend request, "fileName" the name
+// of a file offered or shared. Their texts never go to a log.
+bool isContentKey(const QStringRef& key)
+{
+    return key == QLatin1String("message") || key == QLatin1String("fileName");
+}
+
+// Inside a blanked value the ids and kinds stay, for whoever reads the log.
+bool keepsText(const QStringRef& key)
+{
+    return key == QLatin1String("id") || key.endsWith(QLatin1String("Id")) || key == QLatin1String("attachExt");
+}
+
+int skipSpace(const QString& text, int i)
+{
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')
+                                  || text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n')))
+        ++i;
+    return i;
+}
+
+// From the opening quote of a JSON string to just past its closing quote
+// (the end of the text when it has none: a line cut short).
+int stringEnd(const QString& text, int i)
+{
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\'))
+            ++i;
+        else if (text[i] == QLatin1Char('"'))
+            return i + 1;
+    }
+    return text.size();
+}
+
+// Copies the object or array that starts at `from` to out with every string
+// value blanked, keys, numbers, literals and ids kept. Returns the index
+// past its end (the end of the text when it is cut short).
+int blankStructure(const QString& text, int from, QString& out)
+{
+    int depth = 0;
+    QStringRef key;
+    int i = from;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"')) {
+            const int end = stringEnd(text, i);
+            const int after = skipSpace(text, end);
+            if (after < text.size() && text[after] == QLatin1Char(':')) {
+                key = text.midRef(i + 1, qMax(0, end - i - 2));
+                out += text.midRef(i, end - i);
+            } else if (keepsText(key)) {
+                out += text.midRef(i, end - i);
+            } else {
+                out += QLatin1String("\"\"");
+            }
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+        if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+            ++depth;
+            key = QStringRef();
+        } else if (c == QLatin1Char(',')) {
+            key = QStringRef();
+        } else if (c == QLatin1Char('}') || c == QLatin1Char(']')) {
+            if (--depth <= 0)
+                break;
+        }
+    }
+    return i;
+}
+
+// Blanks the values of the content keys of JSON carried as it stands: a text
+// value becomes "", an object keeps its keys, numbers and ids with every
+// text in it blanked. An array under "message" is the server list, not
+// content, and stays.
+QString blankContent(const QString& text)
+{
+    QString out;
+    bool changed = false;
+    int copied = 0;
+    int i = 0;
+    while ((i = text.indexOf(QLatin1Char('"'), i)) >= 0) {
+        const int end = stringEnd(text, i);
+        const int colon = skipSpace(text, end);
+        const bool plain = i == 0 || text[i - 1] != QLatin1Char('\\');
+        const bool key = plain && colon < text.size() && text[colon] == QLatin1Char(':')
+            && isContentKey(text.midRef(i + 1, qMax(0, end - i - 2)));
+        if (!key) {
+            // Only the quote: the next one may open the key wanted.
+            ++i;
+            continue;
+        }
+        const int value = skipSpace(text, colon + 1);
+        if (value >= text.size() || (text[value] != QLatin1Char('"') && text[value] != QLatin1Char('{'))) {
+            i = value;
+            continue;
+        }
+        if (!changed)
+            out.reserve(text.size());
+        changed = true;
+        out += text.midRef(copied, value - copied);
+        if (text[value] == QLatin1Char('"')) {
+            out += QLatin1String("\"\"");
+            i = stringEnd(text, value);
+        } else {
+            i = blankStructure(text, value, out);
+        }
+        copied = i;
+    }
+    if (!changed)
+        return text;
+    out += text.midRef(copied);
+    return out;
+}
+
 QString redactCore(QString text)
 {
     if (!mayHoldSecret(text))
@@ -129,7 +266,7 @@ QString redactCore(QString text)
     text.replace(plainJsonPattern(), QStringLiteral("\\1\"\""));
     text.replace(escapedJsonPattern(), QStringLiteral("\\1\\2\"\\2\""));
     text.replace(urlPattern(), QStringLiteral("\\1"));
-    return text;
+    return blankContent(text);
 }
 
 } // namespace

@@ -325,8 +325,9 @@ bool CCommunication::prepareLine(const std::string& utf8, std::string& wire, boo
         writeErrorLogUtf8("加密", "加密失败，不发送");
         return false;
     }
-    // The cipher text of a line that carried a secret is that secret
-    // under a key that crossed the wire in the clear: log its size only.
+    // The cipher text of a line that carried a secret or what someone wrote
+    // is that text under a key that crossed the wire in the clear: log its
+    // size only.
     // Base64 holds neither quotes nor separators: nothing in it to blank.
     if (logged && shown != utf8)
         writeLogUtf8Redacted("加密", std::to_string(wire.size()) + " bytes");

@@ -61,6 +61,9 @@ TEST(Redact, SecretUrlParametersAreBlanked)
         {"https://h/x?TOKEN=t#frag", "https://h/x?TOKEN=#frag"},
         {"form: ticket=abc&name=n", "form: ticket=&name=n"},
         {"https://h/x?myticket=keep&tickets=keep", "https://h/x?myticket=keep&tickets=keep"},
+        // The name of an uploaded file is what someone sent.
+        {"https://h/base/upload/add.do?length=6200&fileName=%E6%8A%A5.txt&fileType=txt",
+         "https://h/base/upload/add.do?length=6200&fileName=&fileType=txt"},
         {"form: PASSWORD=p&NnSpW=n&Id_Token=i&mAc=m", "form: PASSWORD=&NnSpW=&Id_Token=&mAc="},
         // Inside JSON carried as text the escaped quote survives.
         {R"({"m":"{\"url\":\"https://h/?token=t\"}"})", R"({"m":"{\"url\":\"https://h/?token=\"}"})"},
@@ -82,4 +85,50 @@ TEST(Redact, NamesSpelledWithLettersThatFoldToAscii)
     // KELVIN SIGN and LONG S match k and s when case is ignored.
     EXPECT_EQ(redactSecrets(QString::fromUtf8("{\"\xE2\x84\xAA" "ey\":\"v\",\"pa\xC5\xBFsword\":\"w\"}")),
               QString::fromUtf8("{\"\xE2\x84\xAA" "ey\":\"\",\"pa\xC5\xBFsword\":\"\"}"));
+}
+
+// What people wrote or sent never reaches a log: the attachment of a chat
+// message ("message": its text, file name, link, position, recalled text) and
+// the names of files offered or shared lose every text; their shape, numbers
+// and ids stay for whoever reads the log.
+TEST(Redact, ContentOfMessagesIsBlankedItsShapeAndIdsStay)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {R"({"type":"message","data":{"msgType":2,"callback":"1","message":{"txt":"看完就烧 secret"}}})",
+         R"({"type":"message","data":{"msgType":2,"callback":"1","message":{"txt":""}}})"},
+        // A file: its name goes, its id, kind of file and size stay.
+        {R"({"message":{"attachExt":"txt","attachId":"a1","isOnline":false,"length":6200,"md5":"m","title":"报告.txt"}})",
+         R"({"message":{"attachExt":"txt","attachId":"a1","isOnline":false,"length":6200,"md5":"","title":""}})"},
+        // A rich link's items, a position, a recall naming the recalled message.
+        {R"({"message":{"category":1,"items":[{"title":"t","desc":"d","url":"https://x/y","thumburl":"u"}]}})",
+         R"({"message":{"category":1,"items":[{"title":"","desc":"","url":"","thumburl":""}]}})"},
+        {R"({"message" : { "lo" : "116.3", "la":"39.9", "address":"北京" }, "msgType":5})",
+         R"({"message" : { "lo" : "", "la":"", "address":"" }, "msgType":5})"},
+        {R"({"message":{"id":"m1","text":"撤回的话"}})", R"({"message":{"id":"m1","text":""}})"},
+        // Quotes and braces inside a text do not end it early.
+        {R"({"message":{"txt":"a\"}b{[","x":1},"id":"e1"})", R"({"message":{"txt":"","x":1},"id":"e1"})"},
+        // The last message of a recent conversation, and a friend request's greeting.
+        {R"({"lastMessage":{"id":"m2","message":{"txt":"hi"},"sourceId":"u1"},"unread":2})",
+         R"({"lastMessage":{"id":"m2","message":{"txt":""},"sourceId":"u1"},"unread":2})"},
+        {R"({"data":{"userId":"u9","message":"我是李娜"}})", R"({"data":{"userId":"u9","message":""}})"},
+        // Files offered or shared.
+        {R"({"list":[{"fileId":"f1","fileName":"工资表.xls","fileSize":12}]})",
+         R"({"list":[{"fileId":"f1","fileName":"","fileSize":12}]})"},
+        // A line cut short inside the text.
+        {R"({"data":{"message":{"txt":"cut in the midd)", R"({"data":{"message":{"txt":"")"},
+        // The server list is no content; the word alone is nothing.
+        {R"({"data":{"message":[{"ip":"10.0.0.9","socketPort":8000}]}})",
+         R"({"data":{"message":[{"ip":"10.0.0.9","socketPort":8000}]}})"},
+        {"no message here, no fileName either", "no message here, no fileName either"},
+        // Secrets and content in one line.
+        {R"({"password":"p","message":{"txt":"t"}})", R"({"password":"","message":{"txt":""}})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(redactSecretsUtf8(c.in), c.out) << c.in;
+        EXPECT_EQ(redactSecretsUtf8(c.out), c.out) << "redacting twice changes nothing: " << c.out;
+    }
 }
