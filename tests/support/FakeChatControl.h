@@ -8,6 +8,7 @@
 #include "model/Session.h"
 
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <map>
@@ -85,7 +86,11 @@ public:
     void sendImage(const std::wstring& targetId, SessionType sessionKind, const std::wstring& path, SendMode mode,
         CMessage* out) override
     {
-        record("sendImage", {arg(targetId), kind(sessionKind), arg(path), kind(mode)});
+        // Like the core, it has what it needs of the picture (here its size)
+        // before it returns.
+        const QSize size = QImage(QString::fromStdWString(path)).size();
+        record("sendImage", {arg(targetId), kind(sessionKind), arg(path), kind(mode),
+                                QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
         fill(targetId, sessionKind, out);
         if (out) {
             // Named like the core names it: an id of its own and the file's suffix.

@@ -233,6 +233,7 @@ QString sendChatMessage(CMessage& message, int kind, int sessionKind, const QStr
 QString saveAsSuggestion(const CMessage& message, const QString& lastFolder);
 
 // A picture to send: GIF pictures as they are, others re-encoded as a JPEG
-// copy of quality 100 in a new private temporary folder; the file itself
-// when it does not decode or the copy cannot be written.
+// copy of quality 100 in a new private temporary folder (removed by the
+// sender once the copy is sent); the file itself when it does not decode or
+// the copy cannot be written.
 QString prepareImageForSending(const QString& path);

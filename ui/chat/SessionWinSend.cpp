@@ -76,12 +76,18 @@ QString sendChatMessage(CMessage& message, int kind, int sessionKind, const QStr
     case MsgText:
         chat.sendText(target, type, content.toStdWString(), mode, &message);
         return QString();
-    case MsgImage:
+    case MsgImage: {
         // Nobody could see a picture larger than the program reads.
         if (pictureFileFit(content) == PictureFit::TooLarge)
             return pictureTooLargeText();
-        chat.sendImage(target, type, prepareImageForSending(content).toStdWString(), mode, &message);
+        const QString prepared = prepareImageForSending(content);
+        chat.sendImage(target, type, prepared.toStdWString(), mode, &message);
+        // The account keeps its own copy: the temporary one goes now, so no
+        // picture someone sent (a burnt one least of all) lingers there.
+        if (prepared != content)
+            removeDir(QFileInfo(prepared).absolutePath());
         return QString();
+    }
     case MsgFile:
         chat.sendFile(target, type, content.toStdWString(), mode, &message);
         return QString();

@@ -43,6 +43,8 @@ public:
     // ---- sending ----
     // Each fills out (new local id, time, sender, state), stores the message
     // and starts sending it; the result text is empty or the reason.
+    // sendImage has copied the picture into the account's folders when it
+    // returns: the caller may remove its file.
     virtual void sendText(const std::wstring& targetId, SessionType kind, const std::wstring& text, SendMode mode,
         CMessage* out) = 0;
     virtual void sendImage(const std::wstring& targetId, SessionType kind, const std::wstring& path, SendMode mode,

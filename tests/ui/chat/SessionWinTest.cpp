@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
@@ -165,8 +166,9 @@ TEST_F(SessionWinTest, TextPictureTextLeavesAsThreeOrderedMessagesAndItems)
     EXPECT_EQ(sends(), (QStringList{QStringLiteral("text:a"), QStringLiteral("image:pic.jpg"), QStringLiteral("text:b")}));
     const QStringList picture = chat().lastArgs("sendImage");
     ASSERT_FALSE(picture.isEmpty());
-    EXPECT_TRUE(QImage(picture.at(2)).size() == QSize(40, 30)) << "a JPEG copy of the picture is sent";
+    EXPECT_EQ(picture.value(4), QStringLiteral("40x30")) << "a JPEG copy of the picture is sent";
     EXPECT_TRUE(picture.at(2).startsWith(dirs.path())) << "the copy is made in the temporary folder";
+    EXPECT_FALSE(QFileInfo::exists(picture.at(2))) << "and removed once sent";
     CSessionView* view = win->messageView();
     for (const char* id : {"sent1", "sent2", "sent3"})
         EXPECT_NE(view->itemById(QString::fromLatin1(id)), nullptr) << id;
