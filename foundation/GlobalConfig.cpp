@@ -267,9 +267,21 @@ bool CGlobalConfig::addUser(const std::wstring& name, const std::wstring& passwo
         user.autoLogin = false;
         forgetPassword(name);
     }
+    return putFirst(user);
+}
+
+bool CGlobalConfig::listUser(const std::wstring& name)
+{
+    CRememberedUser user;
+    user.n = name;
+    return putFirst(user);
+}
+
+bool CGlobalConfig::putFirst(const CRememberedUser& user)
+{
     Guard guard(*m_lock);
     const auto old = std::find_if(m_values.users.begin(), m_values.users.end(),
-                                  [&](const CRememberedUser& u) { return u.n == name; });
+                                  [&](const CRememberedUser& u) { return u.n == user.n; });
     if (old != m_values.users.end())
         m_values.users.erase(old);
     m_values.users.push_front(user);
@@ -320,6 +332,16 @@ bool CGlobalConfig::setUserPassword(const std::wstring& name, const std::wstring
     // Without automatic login nothing is kept in the secret store.
     if (known)
         forgetPassword(name);
+    return setPasswordInRecord(name, password);
+}
+
+bool CGlobalConfig::endAutoLogin(const std::wstring& name)
+{
+    return setPasswordInRecord(name, std::wstring());
+}
+
+bool CGlobalConfig::setPasswordInRecord(const std::wstring& name, const std::wstring& password)
+{
     Guard guard(*m_lock);
     for (CRememberedUser& user : m_values.users) {
         if (user.n == name) {

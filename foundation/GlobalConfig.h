@@ -76,6 +76,11 @@ public:
     // with autoLogin; a password the store refuses is not remembered, and
     // the entry then does not log in automatically. The result of the save.
     bool addUser(const std::wstring& name, const std::wstring& password, bool autoLogin);
+    // Remembers the account at the front of the list as addUser does without
+    // a password, but leaves the secret store alone (it may take long to
+    // answer): for a login that waits for the server. The login service
+    // settles the password once the server has accepted it.
+    bool listUser(const std::wstring& name);
     // Forgets the first entry of the name and its stored password; the file
     // follows at the next save.
     void removeUser(const std::wstring& name);
@@ -86,6 +91,9 @@ public:
     // Sets the password of every entry of the name, ends its automatic login
     // (forgetting the stored password) and saves.
     bool setUserPassword(const std::wstring& name, const std::wstring& password);
+    // The same in memory and in the file only, at once: the stored password
+    // is left to setUserPassword, which may wait for the secret store.
+    bool endAutoLogin(const std::wstring& name);
     // Sets the server and saves.
     bool setServer(const std::wstring& host, int port);
 
@@ -110,6 +118,8 @@ public:
 
 private:
     bool saveLocked();
+    bool putFirst(const CRememberedUser& user);
+    bool setPasswordInRecord(const std::wstring& name, const std::wstring& password);
     bool storePassword(const std::wstring& name, const std::wstring& password);
     void forgetPassword(const std::wstring& name);
     std::shared_ptr<ISecretStore> secretStore() const;

@@ -458,13 +458,14 @@ void CBusFacade::loginCommand(const QJsonObject& command)
     if (!data)
         return;
     // The login window lists the name at once; its password and automatic
-    // login are kept only once the server has accepted them.
+    // login are kept only once the server has accepted them. The secret
+    // store is not asked here: a keyring that prompts would hold the window.
     CGlobalConfig& global = data->localEnvironment().globalConfig();
     const std::list<CRememberedUser> remembered = global.users();
     const bool known = std::any_of(remembered.begin(), remembered.end(),
         [&name](const CRememberedUser& entry) { return entry.n == name; });
     if (!known)
-        global.addUser(name, std::wstring(), false);
+        global.listUser(name);
 }
 
 void CBusFacade::setQuickReply(const QJsonObject& command)

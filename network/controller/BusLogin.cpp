@@ -166,8 +166,14 @@ void CBusLogin::logout()
     }
     const std::wstring name = loginId();
     CDataCenter* data = dataCenter();
-    if (data && !name.empty())
-        data->localEnvironment().globalConfig().setUserPassword(name, std::wstring());
+    if (data && !name.empty()) {
+        // The automatic login ends at once in the record, so the login window
+        // offers no password; the stored one is forgotten after a change
+        // still under way (one still waiting is replaced).
+        CGlobalConfig& global = data->localEnvironment().globalConfig();
+        global.endAutoLogin(name);
+        m_remembering.schedule(0, [&global, name] { global.setUserPassword(name, std::wstring()); });
+    }
     if (m_connection)
         m_connection->disconnect();
     CThread::stop();
@@ -192,6 +198,7 @@ void CBusLogin::shutdown()
     m_stopped.store(true);
     m_attemptWanted.store(false);
     CThread::shutdown();
+    m_remembering.shutdown();
 }
 
 // ---- the login thread ---------------------------------------------------------
@@ -456,27 +463,40 @@ bool CBusLogin::applyLoginReply(CDataCenter& data, const QJsonObject& fields, co
 
 void CBusLogin::rememberAccount(CDataCenter& data, const std::wstring& userId)
 {
-    std::wstring name;
-    std::wstring password;
-    bool account = false;
-    bool withPassword = false;
+    // What the worker needs; the password is wiped when it goes.
+    struct Account
+    {
+        std::wstring name;
+        std::wstring password;
+        std::wstring userId;
+        bool withPassword = false;
+        ~Account() { wipe(password); }
+    };
+    auto account = std::make_shared<Account>();
+    bool remember = false;
     {
         std::lock_guard<std::mutex> lock(m_fieldsMutex);
-        name = m_loginId;
-        account = m_rememberAccount;
-        withPassword = m_rememberPassword;
-        if (withPassword)
-            password = m_password;
+        account->name = m_loginId;
+        remember = m_rememberAccount;
+        m_rememberAccount = false;
+        account->withPassword = m_rememberPassword;
+        if (account->withPassword)
+            account->password = m_password;
     }
-    // The secret store may need the GUI thread, so no lock is held here.
-    // The password (and the automatic login) is remembered only now that the
-    // server has accepted it.
-    CGlobalConfig& global = data.localEnvironment().globalConfig();
-    if (account)
-        global.addUser(name, password, withPassword);
-    wipe(password);
+    account->userId = userId;
     wipePassword();
-    global.setUserId(name, userId);
+    CGlobalConfig& global = data.localEnvironment().globalConfig();
+    if (!remember) {
+        global.setUserId(account->name, userId);
+        return;
+    }
+    // The password (and the automatic login) is remembered only now that the
+    // server has accepted it, on the worker: the secret store may keep a
+    // prompt open for long, and the dispatcher goes on meanwhile.
+    m_remembering.schedule(0, [&global, account] {
+        global.addUser(account->name, account->password, account->withPassword);
+        global.setUserId(account->name, account->userId);
+    });
 }
 
 void CBusLogin::onKick()

@@ -3,6 +3,7 @@
 #include "network/BusinessBase.h"
 #include "network/CThread.h"
 #include "network/controller/LoginGuard.h"
+#include "services/DelayedCall.h"
 
 #include <QJsonObject>
 
@@ -47,7 +48,11 @@ struct CLoginPeers
 //
 // Threads: start, loginWithToken, logout and clearLoginGuard run on the GUI
 // thread; the observer operations on the business dispatcher; the attempts
-// and the reconnect loop on the one login thread.
+// and the reconnect loop on the one login thread. What is remembered of the
+// account (the password in the desktop's secret store, which may keep a
+// prompt open for as long as the user takes) is settled on a worker of its
+// own, one change after the other, never on the dispatcher or the GUI
+// thread: the connection's work goes on meanwhile.
 class CBusLogin : public CBusinessBase, public CThread
 {
 public:
@@ -74,8 +79,12 @@ public:
     // The desktop single-sign-on token; empty when none is available.
     std::wstring fetchDesktopToken();
 
-    // Stops the reconnect loop and the login thread for good (program end).
+    // Stops the reconnect loop and the login thread for good (program end);
+    // a change of the remembered account still waiting is dropped, one under
+    // way is waited for.
     void shutdown() override;
+    // Whether a change of the remembered account waits or is under way.
+    bool isRemembering() const { return m_remembering.isPending() || m_remembering.runningCount() > 0; }
 
     bool onResponse(const QJsonObject& reply) override;
     bool onRequest(const QJsonObject& request) override;
@@ -115,6 +124,9 @@ private:
     mutable std::mutex m_fieldsMutex;
     std::wstring m_loginId;
     std::wstring m_password;
+    // Set by an attempt that remembers its account; taken by its first
+    // accepted login (a login again with the ticket keeps what that one
+    // remembered).
     bool m_rememberAccount = false;
     bool m_rememberPassword = false;
 
@@ -129,6 +141,7 @@ private:
     std::atomic<std::uint64_t> m_ownConnection{0};
 
     CLoginGuard m_guard;
+    CDelayedCall m_remembering{"velta-remember"};
 };
 
 // The failure texts of the login that other parts compare with.

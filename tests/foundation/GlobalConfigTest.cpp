@@ -281,6 +281,23 @@ TEST_F(GlobalConfigTest, LogoutEndsAutomaticLogin)
     EXPECT_EQ(readFile(), before);
 }
 
+// What a login does before the server answered, and at a logout before the
+// secret store is asked: the record and the file change at once, the secret
+// store is left alone (its prompt may stay open for long).
+TEST_F(GlobalConfigTest, ListingAndEndingAutomaticLoginLeaveTheSecretStoreAlone)
+{
+    m_config.load(path());
+    ASSERT_TRUE(m_config.addUser(L"alice", L"pw", true));
+    ASSERT_TRUE(m_config.listUser(L"bob"));
+    ASSERT_TRUE(m_config.endAutoLogin(L"alice"));
+    EXPECT_EQ(names(), QStringList({"bob", "alice"}));
+    EXPECT_EQ(fileNames(), QStringList({"bob", "alice"}));
+    EXPECT_FALSE(m_config.users().back().autoLogin);
+    EXPECT_EQ(qs(m_config.users().back().p), "");
+    EXPECT_FALSE(fileObject().value("users").toArray().at(1).toObject().value("auto").toBool());
+    EXPECT_EQ(m_secrets->calls, QStringList({"write:alice"}));
+}
+
 TEST_F(GlobalConfigTest, RemovedAccountIsForgottenAndTheFileFollowsAtTheNextSave)
 {
     m_config.load(path());

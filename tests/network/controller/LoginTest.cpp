@@ -25,7 +25,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 #include "tests/support/WaitLimit.h"
 
@@ -41,12 +44,62 @@ std::set<QString> keysOf(const QJsonObject& object)
     return std::set<QString>(keys.begin(), keys.end());
 }
 
+// A secret store that answers only once released, as a desktop keyring that
+// asks for its password first: every write or removal meanwhile waits (at
+// most a minute, far longer than a server waits for a silent client).
+class PromptingSecretStore : public InMemorySecretStore
+{
+public:
+    Result writeSecret(const QString& key, const QString& secret) override
+    {
+        waitForAnswer();
+        return InMemorySecretStore::writeSecret(key, secret);
+    }
+    Result deleteSecret(const QString& key) override
+    {
+        waitForAnswer();
+        return InMemorySecretStore::deleteSecret(key);
+    }
+
+    void answer()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answered = true;
+        m_changed.notify_all();
+    }
+    // Calls waiting for the prompt now.
+    int waiting() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waiting;
+    }
+
+private:
+    void waitForAnswer()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting;
+        const auto limit = std::chrono::milliseconds(velta_test::waitLimitMs(60000));
+        m_changed.wait_for(lock, limit, [this] { return m_answered; });
+        --m_waiting;
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_answered = false;
+    int m_waiting = 0;
+};
+
 class LoginTest : public ControllerFixture
 {
 protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
+        if (prompting) {
+            secrets = prompting;
+            options.environment.secretStore = prompting;
+        }
         ASSERT_TRUE(filePeer.start()) << filePeer.errorText().toStdString();
         ASSERT_TRUE(msgPeer.start()) << msgPeer.errorText().toStdString();
         CHttpSettings::reset();
@@ -62,11 +115,19 @@ protected:
 
     void TearDown() override
     {
+        if (prompting)
+            prompting->answer();
         ControllerFixture::TearDown();
         CHttpSettings::reset();
     }
 
     CBusLogin& login() { return *sower.facade()->login; }
+
+    // Waits until what is remembered of the account has been settled.
+    bool rememberingSettled()
+    {
+        return QTest::qWaitFor([&] { return !login().isRemembering(); }, velta_test::waitLimitMs(20000));
+    }
 
     QString serverList() const
     {
@@ -143,6 +204,19 @@ protected:
 
     FilePeer filePeer;
     MessagingPeer msgPeer;
+    // Set by a derived fixture before SetUp: the secret store in place of the
+    // one that answers at once.
+    std::shared_ptr<PromptingSecretStore> prompting;
+};
+
+class LoginWithAPromptingKeyringTest : public LoginTest
+{
+protected:
+    void SetUp() override
+    {
+        prompting = std::make_shared<PromptingSecretStore>();
+        LoginTest::SetUp();
+    }
 };
 
 TEST_F(LoginTest, PasswordLoginFromNothing)
@@ -200,6 +274,7 @@ TEST_F(LoginTest, PasswordLoginFromNothing)
         << QString::fromStdWString(sower.serverAppUrl()).toStdString();
 
     // The password is remembered now that the server accepted it.
+    ASSERT_TRUE(rememberingSettled());
     const std::list<CRememberedUser> users = environment.globalConfig().users();
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users.front().n, L"alice");
@@ -354,8 +429,10 @@ TEST_F(LoginTest, FailedAttemptsTellWhyAndOnlyAnswerErrorsEndTheLogin)
 
 TEST_F(LoginTest, LostConnectionLogsInAgainWithTheTicketOnly)
 {
-    sower.login(L"alice", kPassword.toStdWString(), false);
+    sower.login(L"alice", kPassword.toStdWString(), true);
     ASSERT_TRUE(waitForLoggedIn());
+    ASSERT_TRUE(rememberingSettled());
+    ASSERT_TRUE(secrets->contains("alice"));
     const size_t before = ui->events.size();
 
     ASSERT_TRUE(msgPeer.drop());
@@ -377,6 +454,11 @@ TEST_F(LoginTest, LostConnectionLogsInAgainWithTheTicketOnly)
     // The connection came back up with its own plain key exchange.
     EXPECT_EQ(recordsOf("encryptKey").size(), 2);
     EXPECT_EQ(login().state(), LoginLoggedIn);
+    // Logging in again with the ticket keeps the automatic login.
+    ASSERT_TRUE(rememberingSettled());
+    EXPECT_TRUE(secrets->contains("alice"));
+    ASSERT_FALSE(data().localEnvironment().globalConfig().users().empty());
+    EXPECT_TRUE(data().localEnvironment().globalConfig().users().front().autoLogin);
 
     expectNoSecretsInLogs();
 }
@@ -405,6 +487,7 @@ TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
 {
     sower.login(L"alice", kPassword.toStdWString(), true);
     ASSERT_TRUE(waitForLoggedIn());
+    ASSERT_TRUE(rememberingSettled());
     ASSERT_TRUE(secrets->contains("alice"));
     const int linesBefore = msgPeer.records().size();
 
@@ -416,6 +499,8 @@ TEST_F(LoginTest, LogoutSendsNothingClearsTheAccountAndAllowsTheNextLogin)
     EXPECT_FALSE(login().isReconnecting());
     EXPECT_EQ(login().runningCount(), 0);
     EXPECT_FALSE(login().guard().isHeld());
+    EXPECT_FALSE(data().localEnvironment().globalConfig().users().front().autoLogin);
+    ASSERT_TRUE(rememberingSettled());
     EXPECT_FALSE(secrets->contains("alice"));
     EXPECT_FALSE(data().localEnvironment().globalConfig().users().front().autoLogin);
     ASSERT_TRUE(settled());
@@ -640,3 +725,53 @@ TEST_F(LoginTest, SecondProcessIsRefusedUntilTheFirstIsKilled)
 }
 
 } // namespace
+
+// A keyring that asks for its password when the automatic login stores it
+// holds nothing of the login: the reply is applied, the windows are told and
+// the services go on with the connection while the prompt is open; the
+// password is remembered once the keyring answers.
+TEST_F(LoginWithAPromptingKeyringTest, TheLoginCompletesWhileTheKeyringPrompts)
+{
+    sower.login(L"alice", kPassword.toStdWString(), true);
+    ASSERT_TRUE(waitForLoggedIn());
+    // The services had their share of the login reply.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordsOf("listLastContact").size() == 1; },
+        velta_test::waitLimitMs(20000)));
+    EXPECT_EQ(login().state(), LoginLoggedIn);
+    EXPECT_EQ(msgPeer.connections(), 1) << "the connection held";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompting->waiting() == 1; }, velta_test::waitLimitMs(20000)))
+        << "the password waits for the keyring";
+    EXPECT_FALSE(secrets->contains("alice"));
+
+    prompting->answer();
+    ASSERT_TRUE(rememberingSettled());
+    EXPECT_EQ(secrets->secret("alice"), kPassword);
+    const std::list<CRememberedUser> users = data().localEnvironment().globalConfig().users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_TRUE(users.front().autoLogin);
+    EXPECT_EQ(users.front().uid, L"u1");
+}
+
+// A logout while the keyring still prompts ends the automatic login at once,
+// and the password the keyring stores once it answers is forgotten again.
+TEST_F(LoginWithAPromptingKeyringTest, ALogoutWhileTheKeyringPromptsLeavesNoPasswordBehind)
+{
+    sower.login(L"alice", kPassword.toStdWString(), true);
+    ASSERT_TRUE(waitForLoggedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompting->waiting() == 1; }, velta_test::waitLimitMs(20000)));
+
+    sower.logout();
+    const std::list<CRememberedUser> atLogout = data().localEnvironment().globalConfig().users();
+    ASSERT_EQ(atLogout.size(), 1u);
+    EXPECT_FALSE(atLogout.front().autoLogin);
+    EXPECT_TRUE(atLogout.front().p.empty());
+
+    prompting->answer();
+    ASSERT_TRUE(rememberingSettled());
+    EXPECT_EQ(prompting->calls, (QStringList{"write:alice", "delete:alice"}));
+    EXPECT_FALSE(secrets->contains("alice"));
+    const std::list<CRememberedUser> users = data().localEnvironment().globalConfig().users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_FALSE(users.front().autoLogin);
+    EXPECT_TRUE(users.front().p.empty());
+}
