@@ -491,6 +491,30 @@ QString readText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QString commandText(E2eClient& client, const QString& command, const QString& file)
+{
+    QFile::remove(file);
+    const QString error = client.run(command + QLatin1Char(' ') + file);
+    return error.isEmpty() ? readText(file) : QStringLiteral("error: ") + error;
+}
+
+bool waitForCommandText(E2eClient& client, const QString& command, const QString& file, const QStringList& texts,
+    QString* seen, const QStringList& absent)
+{
+    return QTest::qWaitFor([&] {
+        *seen = commandText(client, command, file);
+        for (const QString& text : texts) {
+            if (!seen->contains(text))
+                return false;
+        }
+        for (const QString& text : absent) {
+            if (seen->contains(text))
+                return false;
+        }
+        return true;
+    }, 30000);
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

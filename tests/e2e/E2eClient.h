@@ -156,5 +156,12 @@ QString configureClientHome(const QProcessEnvironment& env, const QString& home,
 
 // The file's text (UTF-8); empty when it cannot be read.
 QString readText(const QString& path);
+// What the client's command (chattext, listtext ...) writes to the file,
+// once the command worked; else "error: " and why.
+QString commandText(E2eClient& client, const QString& command, const QString& file);
+// Waits until what the command writes holds every text and none of the
+// absent ones; *seen gets what it wrote last.
+bool waitForCommandText(E2eClient& client, const QString& command, const QString& file, const QStringList& texts,
+    QString* seen, const QStringList& absent = {});
 // Writes the bytes as the whole file, its folder made first; true when all went.
 bool writeFile(const QString& path, const QByteArray& bytes);

@@ -41,28 +41,14 @@ protected:
     // What the client's command wrote to its file, once the command worked.
     static QString textOf(E2eClient& client, const QString& command, const QString& name)
     {
-        const QString file = picturePath(name);
-        QFile::remove(file);
-        const QString error = client.run(command + QLatin1Char(' ') + file);
-        return error.isEmpty() ? readText(file) : QStringLiteral("error: ") + error;
+        return commandText(client, command, picturePath(name));
     }
 
     // Waits until what the command writes holds every text and none of the absent ones.
     static bool waitForText(E2eClient& client, const QString& command, const QString& name, const QStringList& texts,
                             QString* seen, const QStringList& absent = {})
     {
-        return QTest::qWaitFor([&] {
-            *seen = textOf(client, command, name);
-            for (const QString& text : texts) {
-                if (!seen->contains(text))
-                    return false;
-            }
-            for (const QString& text : absent) {
-                if (seen->contains(text))
-                    return false;
-            }
-            return true;
-        }, 30000);
+        return waitForCommandText(client, command, picturePath(name), texts, seen, absent);
     }
 
     // demo2 sends demo1 a burn-after-reading text.

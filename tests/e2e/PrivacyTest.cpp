@@ -93,29 +93,6 @@ protected:
         for (const QString& line : lines)
             ASSERT_EQ(client.run(line).toStdString(), "") << line.toStdString();
     }
-
-    // Waits until what "chattext" writes for the open conversation holds
-    // every text and none of the absent ones.
-    static bool waitForShown(E2eClient& client, const QString& name, const QStringList& texts,
-        const QStringList& absent, QString* seen)
-    {
-        const QString file = picturePath(name);
-        return QTest::qWaitFor([&] {
-            QFile::remove(file);
-            if (!client.run(QStringLiteral("chattext ") + file).isEmpty())
-                return false;
-            *seen = readText(file);
-            for (const QString& text : texts) {
-                if (!seen->contains(text))
-                    return false;
-            }
-            for (const QString& text : absent) {
-                if (seen->contains(text))
-                    return false;
-            }
-            return true;
-        }, 30000);
-    }
 };
 
 } // namespace
@@ -159,7 +136,8 @@ TEST_F(PrivacyTest, WhatPeopleSentIsInNoLogOrTemporaryFileAndABurntTextIsNowhere
     // demo2 receives the file into its download folder.
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 0").arg(kDemo1)).toStdString(), "");
     QString seen;
-    ASSERT_TRUE(waitForShown(*demo2, "file.txt", {QStringLiteral("file: "), fileName.text}, {}, &seen))
+    ASSERT_TRUE(waitForCommandText(*demo2, QStringLiteral("chattext"), picturePath("file.txt"),
+                    {QStringLiteral("file: "), fileName.text}, &seen))
         << seen.toStdString();
     const QString fileLine = seen.mid(seen.indexOf(QStringLiteral("file: "))).section(QLatin1Char('\n'), 0, 0);
     ASSERT_EQ(demo2->run(QStringLiteral("receive ") + fileLine.section(QLatin1Char(' '), 1, 1)).toStdString(), "");
@@ -171,11 +149,14 @@ TEST_F(PrivacyTest, WhatPeopleSentIsInNoLogOrTemporaryFileAndABurntTextIsNowhere
     // both windows and both stores.
     E2eClient::Row stored;
     ASSERT_TRUE(demo2->findRow(burnt.text, &stored));
-    ASSERT_TRUE(waitForShown(*demo2, "before.txt", {stored.id}, {}, &seen)) << seen.toStdString();
+    ASSERT_TRUE(waitForCommandText(*demo2, QStringLiteral("chattext"), picturePath("before.txt"), {stored.id}, &seen))
+        << seen.toStdString();
     ASSERT_EQ(demo2->run(QStringLiteral("invoke chat onItemClicked ") + stored.id).toStdString(), "");
     ASSERT_EQ(demo2->run(QStringLiteral("waitwin CShowBurnMsgWin ") + picturePath("viewer.png")).toStdString(), "");
     ASSERT_EQ(demo2->run(QStringLiteral("gonewin CShowBurnMsgWin")).toStdString(), "");
-    EXPECT_TRUE(waitForShown(*demo2, "after.txt", {}, {stored.id, burnt.text}, &seen)) << seen.toStdString();
+    EXPECT_TRUE(waitForCommandText(
+        *demo2, QStringLiteral("chattext"), picturePath("after.txt"), {}, &seen, {stored.id, burnt.text}))
+        << seen.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !demo2->findRow(burnt.text); }, 30000)) << demo2->dumpRows().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !demo1->findRow(burnt.text); }, 30000)) << demo1->dumpRows().toStdString();
 
