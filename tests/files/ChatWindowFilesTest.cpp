@@ -17,6 +17,7 @@
 #include "tests/files/support/FilesWindowEnvironment.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/TabItem.h"
@@ -161,6 +162,58 @@ TEST_F(ChatWindowFilesTest, GroupWindowCarriesSharedFilesAndOpensOneWindowOfThem
     windows[0]->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shareWindowsOf("g1").isEmpty());
+}
+
+// The keyboard follows the page shown. On the file tab, and when the window
+// comes back on it, the keys reach the shared files: nothing is typed into
+// the hidden editor, Enter sends nothing, and Space presses no window
+// button (it minimised the window). Back on the chat tab the editor has them.
+TEST_F(ChatWindowFilesTest, TheKeyboardFollowsThePageShown)
+{
+    auto win = open(QStringLiteral("g1"));
+    win->setSplit(true);
+    QApplication::setActiveWindow(win.get());
+    QWidget* embedded = win->filePageWidget();
+    ASSERT_TRUE(embedded);
+    const auto onFiles = [&embedded] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == embedded || embedded->isAncestorOf(focus));
+    };
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(win->msgEdit()));
+    QList<CTabItem*> tabs = win->tabWidget()->items();
+    ASSERT_EQ(tabs.size(), 2);
+    win->tabWidget()->setCurrentItem(tabs[1]);
+    EXPECT_TRUE(onFiles()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                            : std::string("no focus"));
+
+    // Closed and opened again, still on the files.
+    win->hide();
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    QApplication::processEvents();
+    EXPECT_TRUE(onFiles());
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("seen by nobody"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(win->msgEdit()->toPlainText().isEmpty());
+    EXPECT_FALSE(win->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(win->isVisible());
+    QDir out(QStringLiteral(VELTA_BINARY_DIR));
+    out.mkpath(QStringLiteral("gallery"));
+    EXPECT_TRUE(win->grab().save(out.filePath(QStringLiteral("gallery/files_group_window_file_tab.png"))));
+
+    // A send that reaches the window while the files show sends nothing and
+    // keeps what the editor holds.
+    win->msgEdit()->setPlainText(QStringLiteral("还在编辑"));
+    win->sendEditorContent();
+    EXPECT_EQ(controls.chatFake.count("sendText"), 0);
+    EXPECT_EQ(win->msgEdit()->toPlainText(), QStringLiteral("还在编辑"));
+
+    win->tabWidget()->setCurrentItem(tabs[0]);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(win->msgEdit()));
+    win->sendEditorContent();
+    EXPECT_EQ(controls.chatFake.count("sendText"), 1);
 }
 
 } // namespace

@@ -964,9 +964,27 @@ void CBaseSessionWin::onTabClicked(int index)
             m_btnShowLeftPanel->show();
         else if (stored == m_btnHideLeftPanel->objectName())
             m_btnHideLeftPanel->show();
-        m_msgEdit->setFocus();
     }
     m_contentColumn->showWidgetById(QString::number(index));
+    focusShownPage();
+}
+
+bool CBaseSessionWin::isChatPageShown() const
+{
+    return !m_chatPage->isHidden();
+}
+
+void CBaseSessionWin::focusShownPage()
+{
+    if (isChatPageShown()) {
+        m_msgEdit->setFocus();
+        return;
+    }
+    // The file page: its list takes the keys (a key left with a hidden
+    // editor, or passed on to the next button in the chain, would type
+    // unseen text or press a window button).
+    QWidget* page = m_filePageWidget ? m_filePageWidget.data() : static_cast<QWidget*>(m_filePage);
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- events ----
@@ -986,7 +1004,7 @@ void CBaseSessionWin::resizeEvent(QResizeEvent* event)
 void CBaseSessionWin::showEvent(QShowEvent* event)
 {
     CMsgShowWin::showEvent(event);
-    m_msgEdit->setFocus();
+    focusShownPage();
 }
 
 bool CBaseSessionWin::eventFilter(QObject* watched, QEvent* event)

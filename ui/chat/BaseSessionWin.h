@@ -66,6 +66,12 @@ public:
     void setTabsVisible(bool visible);
     void setFilePageWidget(QWidget* widget);
     QWidget* filePageWidget() const { return m_filePageWidget; }
+    // Whether the chat page, with the editor, is the page shown (not the
+    // group's files).
+    bool isChatPageShown() const;
+    // Puts the keyboard on the page shown: the editor on the chat page,
+    // the shared files on the file page; never on a hidden editor.
+    void focusShownPage();
     // A part of the side column at the right of the chat page (the file
     // transfers); it shows and hides itself, and the column shows while any
     // of its parts does.

@@ -175,7 +175,7 @@ void CSessionWin::onFirstShow()
 void CSessionWin::onActivated()
 {
     if (isVisible())
-        msgEdit()->setFocus();
+        focusShownPage();
 }
 
 void CSessionWin::setSplit(bool split)

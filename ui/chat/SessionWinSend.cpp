@@ -130,6 +130,10 @@ void CSessionWin::onBtnSendClicked(bool)
 
 void CSessionWin::sendEditorContent()
 {
+    // What the person cannot see is not sent: the editor sits on the chat
+    // page, and a key that reached it while the files showed stays there.
+    if (!isChatPageShown())
+        return;
     if (refuseWhileGroupGone())
         return;
     CFaceManager* faces = CFaceManager::instance();

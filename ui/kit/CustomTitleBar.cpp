@@ -29,6 +29,9 @@ QToolButton* CCustomTitleBar::makeButton(QWidget* parent, const QString& name, c
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
+    // Window controls are for the pointer: a key meant for the window's
+    // content (Space in a list) never lands on minimise or close.
+    button->setFocusPolicy(Qt::NoFocus);
     CStyleManager look(button);
     look.setBackgroundImage(imagePath(normal), true, true, QSize());
     look.setHoverBackgroundImage(imagePath(hover));
