@@ -378,7 +378,7 @@ void CGroupShareWin::onbtnLook(const QString& id)
         return;
     const QString path = QString::fromStdWString(file.path);
     if (checkFileExists(path, this, m_dialogs))
-        openFile(path, false);
+        openFileOrTell(path, false, this, m_dialogs);
 }
 
 void CGroupShareWin::onbtnPause(const QString& id)
@@ -530,7 +530,7 @@ void CGroupShareWin::onOpenFolder(bool)
         return;
     const QString path = QString::fromStdWString(file.path);
     if (checkFileExists(path, this, m_dialogs))
-        openFile(path, true);
+        openFileOrTell(path, true, this, m_dialogs);
 }
 
 void CGroupShareWin::onRemoveItem(bool)

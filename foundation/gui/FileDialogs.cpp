@@ -1,5 +1,7 @@
 #include "foundation/gui/FileDialogs.h"
 
+#include "foundation/DesktopShell.h"
+#include "foundation/SafeOpen.h"
 #include "foundation/gui/UserDialogs.h"
 
 #include <QDateTime>
@@ -49,6 +51,17 @@ bool checkFileExists(const QString& path, QWidget* parent, IUserDialogs* dialogs
     }
     IUserDialogs& ask = dialogs ? *dialogs : userDialogs();
     ask.showMessage(QStringLiteral("提示:"), QStringLiteral("文件不存在或位置已被移动!"), parent, true, false, true,
+                    QString(), QString());
+    return false;
+}
+
+bool openFileOrTell(const QString& path, bool select, QWidget* parent, IUserDialogs* dialogs)
+{
+    if (openFile(path, select || fileMayRunCode(path))) {
+        return true;
+    }
+    IUserDialogs& ask = dialogs ? *dialogs : userDialogs();
+    ask.showMessage(QStringLiteral("提示："), QStringLiteral("无法打开：%1").arg(path), parent, true, false, true,
                     QString(), QString());
     return false;
 }

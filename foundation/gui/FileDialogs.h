@@ -9,6 +9,13 @@ class QWidget;
 
 // True when the path exists; otherwise tells the user so and answers false.
 bool checkFileExists(const QString& path, QWidget* parent, IUserDialogs* dialogs = nullptr);
+// Opens a local file the way every window opens one: a document with its
+// program, anything that could run code (a program, a script, a launcher)
+// only shown selected in its folder; with `select` always the latter. When
+// the desktop refuses at once (nothing can open it), the user is told
+// "无法打开：<path>" and the answer is false; a program that fails later is
+// told by the desktop shell's watcher.
+bool openFileOrTell(const QString& path, bool select, QWidget* parent, IUserDialogs* dialogs = nullptr);
 // Asks where to save a copy of `sourcePath`, keeping its file type, and
 // confirms before an existing file would be replaced. The chosen path, or
 // the empty text when the user cancels.

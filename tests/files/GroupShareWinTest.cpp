@@ -8,6 +8,7 @@
 #include "tests/support/FakeWindowControls.h"
 
 #include "files/windows/FileShareList.h"
+#include "foundation/DesktopShell.h"
 #include "files/windows/GroupShareWin.h"
 #include "model/DataList.h"
 #include "model/Group.h"
@@ -231,6 +232,65 @@ TEST_F(GroupShareWinTest, DownloadGoesToAFreeNameAndReloadMergesRows)
     EXPECT_EQ(rowIds(), (QStringList{"fake-transfer", "A"}));
     EXPECT_EQ(controls.filesFake.count("cancelTransfer"), 1);
     EXPECT_EQ(controls.filesFake.lastArgs("cancelTransfer"), QStringList{"B"});
+}
+
+// 查看文件 opens a downloaded file as the chat window opens one: a document
+// with its program, a program or script only shown in its folder; when
+// nothing can open it the person is told, as the chat window tells.
+TEST_F(GroupShareWinTest, LookingAtAFileOpensItOrSaysWhyNot)
+{
+    struct RecordingShell : IDesktopShell
+    {
+        bool accept = true;
+        QStringList asked;
+        bool openLocalPath(const QString& path) override
+        {
+            asked << QStringLiteral("open:") + QFileInfo(path).fileName();
+            return accept;
+        }
+        bool showInFileManager(const QString& path) override
+        {
+            asked << QStringLiteral("show:") + QFileInfo(path).fileName();
+            return accept;
+        }
+    } shell;
+    setDesktopShell(&shell);
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    CCloudFile document = cloudFile("D", "报告.txt", "Bob");
+    document.path = write("报告.txt", "plain words\n").toStdWString();
+    CCloudFile script = cloudFile("S", "run.sh", "Bob");
+    script.path = write("run.sh", "#!/bin/sh\necho hi\n").toStdWString();
+    loadList({document, script});
+
+    const struct
+    {
+        const char* id;
+        bool accept;
+        const char* asked;
+        bool told;
+    } cases[] = {
+        {"D", true, "open:报告.txt", false},
+        {"D", false, "open:报告.txt", true},
+        {"S", true, "show:run.sh", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        shell.accept = c.accept;
+        shell.asked.clear();
+        dialogs.messages.clear();
+        win->onbtnLook(QString::fromUtf8(c.id));
+        EXPECT_EQ(shell.asked, QStringList{QString::fromUtf8(c.asked)});
+        const QString path = QString::fromStdWString(std::string(c.id) == "D" ? document.path : script.path);
+        EXPECT_EQ(dialogs.messages,
+                  c.told ? QStringList{QStringLiteral("提示：|无法打开：") + path} : QStringList());
+    }
+    setDesktopShell(nullptr);
 }
 
 TEST_F(GroupShareWinTest, FinishedUploadTakesTheServerIdAndAnnouncesTheFileOnce)

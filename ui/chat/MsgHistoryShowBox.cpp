@@ -1,7 +1,7 @@
 #include "ui/chat/MsgHistoryShowBox.h"
 #include "foundation/StringUtil.h"
 
-#include "ui/chat/SafeOpen.h"
+#include "foundation/SafeOpen.h"
 
 #include "foundation/DesktopShell.h"
 #include "foundation/FileUtil.h"
@@ -774,7 +774,9 @@ void CMsgHistoryShowBox::onActionOpenFolder(bool)
     CMessage message;
     if (!item || !readMessage(message, item->itemId()) || isUnreadBurn(message))
         return;
-    openFile(q(message.attachLocalPath(false)), true);
+    const QString path = q(message.attachLocalPath(false));
+    if (!openFile(path, true))
+        tell(this, QStringLiteral("提示"), QStringLiteral("无法打开：%1").arg(path));
 }
 
 void CMsgHistoryShowBox::onItemClicked(const QString& id)
@@ -805,10 +807,10 @@ void CMsgHistoryShowBox::onItemClicked(const QString& id)
         const QString path = q(message.attachLocalPath(false));
         // As in the chat window: a document opens with its program; a
         // program, script or launcher is only shown in its folder.
-        if (!path.isEmpty() && fileExists(path))
-            openFile(path, fileMayRunCode(path));
-        else
+        if (path.isEmpty() || !fileExists(path))
             tell(this, QStringLiteral("提示"), QStringLiteral("文件尚未下载！"));
+        else if (!openFile(path, fileMayRunCode(path)))
+            tell(this, QStringLiteral("提示"), QStringLiteral("无法打开：%1").arg(path));
         break;
     }
     default:

@@ -17,7 +17,7 @@
 #include "ui/chat/BaseShowBurnMsgWin.h"
 #include "ui/chat/ChatSettings.h"
 #include "ui/chat/ForwardMsgWin.h"
-#include "ui/chat/SafeOpen.h"
+#include "foundation/SafeOpen.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionItem.h"

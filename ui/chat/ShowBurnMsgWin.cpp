@@ -2,7 +2,7 @@
 
 #include "model/Message.h"
 #include "network/controller/api/IWindowControls.h"
-#include "ui/chat/SafeOpen.h"
+#include "foundation/SafeOpen.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/kit/PushButton.h"

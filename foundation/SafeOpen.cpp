@@ -1,4 +1,4 @@
-#include "ui/chat/SafeOpen.h"
+#include "foundation/SafeOpen.h"
 
 #include "foundation/DesktopShell.h"
 
