@@ -446,7 +446,14 @@ bool CBaseVZUMainWin::eventFilter(QObject* watched, QEvent* event)
             CCommonList* list = searchResultsList();
             switch (key->key()) {
             case Qt::Key_Escape:
-                hideToTray();
+                // A search under way ends first (its results close); the
+                // window goes to the tray on the next Escape.
+                if (!m_searchBar->text().isEmpty() || m_searchResultsPanel->isVisible()) {
+                    m_searchResultsPanel->setState(CSearchResultsPanel::Closed);
+                    m_searchBar->clear();
+                } else {
+                    hideToTray();
+                }
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:

@@ -637,6 +637,18 @@ TEST_F(MainWinTest, SearchGroupsResultsAndDropsStaleReplies)
     EXPECT_EQ(controls.chatFake.count("openSession"), opened);
     win.searchBar()->setText(QString());
     EXPECT_FALSE(panel->isVisible());
+
+    // Escape typed in the box ends the search and leaves the window where
+    // it is; the next Escape puts the window away.
+    win.searchBar()->setText(QStringLiteral("ab"));
+    win.onSearchResult({&user}, QStringLiteral("ab"));
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(win.searchBar()->lineEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(win.searchBar()->text().isEmpty());
+    EXPECT_TRUE(win.isVisible() && !(win.windowState() & Qt::WindowMinimized));
+    QTest::keyClick(win.searchBar()->lineEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(win.isVisible() && !(win.windowState() & Qt::WindowMinimized));
 }
 
 // The next key's results fill the rows of the last ones: each row shows its
