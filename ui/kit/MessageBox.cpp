@@ -15,6 +15,23 @@
 #include <QPointer>
 #include <QPushButton>
 
+namespace {
+
+// The window a box belongs to: the one given, else the one in use. A box
+// with a window stays in front of it; one without could fall behind. A box
+// in use gives its own window: a box is gone once read, and would take
+// another box it owned with it.
+QWidget* ownerOf(QWidget* parent)
+{
+    if (parent)
+        return parent;
+    QWidget* active = QApplication::activeWindow();
+    while (qobject_cast<CMessageBox*>(active))
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    return active && active->windowType() != Qt::Popup ? active : nullptr;
+}
+
+} // namespace
 
 CMessageBox::CMessageBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
@@ -160,10 +177,9 @@ bool CMessageBox::showMessage(const QString& title, const QString& text, QWidget
 {
     // On the heap and guarded: the parent may be deleted while the box runs
     // (the window closes on a server notice), and it takes the box with it.
-    QPointer<CMessageBox> box = new CMessageBox(parent);
+    QPointer<CMessageBox> box = new CMessageBox(ownerOf(parent));
     box->prepare(title, text, normalWindow, showCancel, showOk, okText, cancelText);
-    QWidget* anchor = parent ? parent : QApplication::activeWindow();
-    centerWindow(box, anchor);
+    centerWindow(box, box->parentWidget());
     box->exec();
     if (!box) {
         return false;
@@ -176,10 +192,10 @@ bool CMessageBox::showMessage(const QString& title, const QString& text, QWidget
 CMessageBox* CMessageBox::showNotice(const QString& title, const QString& text, QWidget* parent)
 {
     // A window of its own (the frame's flags), deleted with its parent.
-    auto* box = new CMessageBox(parent);
+    auto* box = new CMessageBox(ownerOf(parent));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->prepare(title, text, true, false, true, QString(), QString());
-    centerWindow(box, parent ? parent : QApplication::activeWindow());
+    centerWindow(box, box->parentWidget());
     box->show();
     box->raise();
     box->activateWindow();

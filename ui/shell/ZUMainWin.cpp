@@ -343,7 +343,19 @@ bool CZUMainWin::showMessage(const QString& title, const QString& text, bool wit
 
 CMessageBox* CZUMainWin::showNoticeBox(const QString& title, const QString& text, std::function<void()> closed)
 {
-    CMessageBox* box = CMessageBox::showNotice(title, text, this);
+    // A notice answers what the person is doing: it belongs to (stays in
+    // front of) the window in use, a chat or a card, not to a main window
+    // behind it. A box that must lead somewhere when closed stays with the
+    // main window, which outlives the others.
+    QWidget* owner = this;
+    QWidget* active = QApplication::activeWindow();
+    // Another box in use gives its window: a box goes once read and would
+    // take a box it owned with it.
+    while (qobject_cast<CMessageBox*>(active))
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    if (!closed && active && active != this && active->isVisible() && active->windowType() != Qt::Popup)
+        owner = active;
+    CMessageBox* box = CMessageBox::showNotice(title, text, owner);
     // Closed by the user (OK or the title bar), never when the window takes
     // the box with it on its way out.
     if (closed)
@@ -717,10 +729,14 @@ void CZUMainWin::showNewVersionWin(int delayMs)
     }
     auto* win = qobject_cast<CNewVersionWin*>(findChildWindow(QString::fromLatin1(CNewVersionWin::kWindowName)));
     if (!win) {
-        win = new CNewVersionWin;
+        // The main window's: the desktop keeps it in front of it.
+        win = new CNewVersionWin(this);
         win->setDeleteOnClose(true);
     }
+    // An offer comes to the front, also when it first shows.
     win->showAndActive();
+    win->raise();
+    win->activateWindow();
 }
 
 void CZUMainWin::onTimerShowNewVersionWin()

@@ -47,6 +47,7 @@
 #include "foundation/DeviceIdentity.h"
 #include "foundation/FileUtil.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/kit/Frame.h"
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/GifControl.h"
 #include "tests/support/WaitLimit.h"
@@ -55,6 +56,7 @@
 #include <QCloseEvent>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QWindow>
 #include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
@@ -320,6 +322,42 @@ TEST_F(MainWinTest, NotificationsSetBadgesSoundsAndLogOutOnLostLogin)
         EXPECT_TRUE(QTest::qWaitFor([&] { return shownBoxes().empty(); }));
     }
     EXPECT_TRUE(messages.empty());
+
+    // A notice that comes while another window of the program is in use (a
+    // group's card asked the server) belongs to that window: the desktop
+    // keeps it in front of it. A box given no window belongs to the one in
+    // use too.
+    {
+        CFrame other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_EQ(QApplication::activeWindow(), &other);
+        win.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"查询群聊", L"你不在这个群聊中", nullptr);
+        CMessageBox* loose = CMessageBox::showNotice(QStringLiteral("提示"), QStringLiteral("无主"), nullptr);
+        const std::vector<CMessageBox*> boxes = shownBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        for (CMessageBox* box : boxes) {
+            EXPECT_EQ(box->parentWidget(), &other) << box->textLabel()->text().toStdString();
+            ASSERT_TRUE(box->windowHandle());
+            EXPECT_EQ(box->windowHandle()->transientParent(), other.windowHandle());
+        }
+        // A notice that comes while a box is in use belongs to that box's
+        // window, and outlives the box.
+        QApplication::setActiveWindow(loose);
+        win.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"提示", L"第二条", nullptr);
+        CMessageBox* second = nullptr;
+        for (CMessageBox* box : shownBoxes()) {
+            if (box->textLabel()->text() == QStringLiteral("第二条"))
+                second = box;
+        }
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->parentWidget(), &other);
+        QPointer<CMessageBox> kept = second;
+        loose->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(kept && kept->isVisible());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownBoxes().empty(); }));
 
     // A lost login: one box however often it comes, the badge still follows
     // while the box is open, and closing the box goes back to the login.
@@ -1030,6 +1068,11 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     ASSERT_TRUE(QTest::qWaitFor([&] { return newVersionWin() && newVersionWin()->isVisible(); }, 20000));
     QPointer<CNewVersionWin> shown = newVersionWin();
     EXPECT_EQ(shown->version(), QStringLiteral("3.1.0.3"));
+    // The offer is the main window's (kept in front of it) and comes first.
+    EXPECT_EQ(shown->parentWidget(), &win);
+    ASSERT_TRUE(shown->windowHandle());
+    EXPECT_EQ(shown->windowHandle()->transientParent(), win.windowHandle());
+    EXPECT_EQ(QApplication::activeWindow(), shown.data());
     // The second notice's prompt raises the same window.
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
     int count = 0;
