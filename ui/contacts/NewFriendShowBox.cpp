@@ -8,6 +8,7 @@
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/BoxLayout.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/SimpleHeadItem.h"
 
 CNewFriendShowBox::CNewFriendShowBox(QWidget* parent, Qt::WindowFlags flags)
@@ -51,6 +52,14 @@ void CNewFriendShowBox::addOrUpdateRequest(const CHello* hello, bool atEnd)
     // "已验证" on it, disabled.
     row->acceptButton()->show();
     row->setAccepted(hello->status == 1);
+    // What the requester wrote with the request, on the row's grey second
+    // line (whole in its tip); a request that says nothing has none.
+    const QString greeting = QString::fromStdWString(hello->message).simplified();
+    // A long one ends in an ellipsis before the button.
+    row->subLabel()->setElideMode(Qt::ElideRight);
+    row->subLabel()->setElideToWidth(true);
+    row->setSubText(greeting);
+    row->setSubTextVisible(!greeting.isEmpty());
     row->setProperty("msgId", QString::fromStdWString(hello->mesSvrId));
 }
 

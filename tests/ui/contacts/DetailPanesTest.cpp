@@ -13,11 +13,13 @@
 #include "ui/contacts/NewFriendShowBox.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/PushButton.h"
 #include <QPushButton>
 #include "ui/kit/SimpleHeadItem.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 
@@ -160,6 +162,46 @@ TEST(RequestPane, RepeatedRequestMovesToTopAndAcceptSendsTheNewestMessageId)
     CHello fresh = makeHello(L"u3", L"王五", L"m10", 0);
     pane.notify(M::FriendRequest, kOk, L"u3", L"", &fresh);
     EXPECT_EQ(rowIds(list).first(), "u3");
+}
+
+// What the requester wrote shows on the request's row, under the name, and
+// whole in its tip; a later request's words replace it, a request without
+// words shows no second line.
+TEST(RequestPane, TheRequestersWordsShowOnTheRow)
+{
+    UiRig rig;
+    FakeWindowControls controls;
+    CHello stored = makeHello(L"u1", L"程雨", L"m1", 0);
+    stored.message = L"人事部程雨，入职材料的事想跟你确认一下";
+    controls.contactsFake.hellos = {stored, makeHello(L"u2", L"李四", L"m2", 0)};
+    CNewFriendShowBox pane;
+    pane.resize(400, 300);
+    pane.show();
+    QApplication::processEvents();
+    const auto row = [&pane](const QString& id) { return qobject_cast<CSimpleHeadItem*>(pane.list()->itemById(id)); };
+    ASSERT_TRUE(row("u1") && row("u2"));
+    const QString words = QStringLiteral("人事部程雨，入职材料的事想跟你确认一下");
+    // The row's grey second line; a long one ends in an ellipsis before the
+    // button and keeps the whole text in its tip.
+    const auto secondLine = [&row](const QString& id) { return row(id)->subLabel(); };
+    EXPECT_EQ(secondLine("u1")->fullText(), words);
+    EXPECT_TRUE(secondLine("u1")->isVisibleTo(row("u1")));
+    EXPECT_EQ(secondLine("u1")->toolTip(), words);
+    const QRect line = secondLine("u1")->geometry().translated(secondLine("u1")->parentWidget()->mapTo(row("u1"), QPoint()));
+    const QRect button = row("u1")->acceptButton()->geometry().translated(
+        row("u1")->acceptButton()->parentWidget()->mapTo(row("u1"), QPoint()));
+    EXPECT_LE(line.right(), button.left()) << "the words stop before the button";
+    EXPECT_TRUE(secondLine("u2")->fullText().isEmpty());
+    EXPECT_FALSE(secondLine("u2")->isVisibleTo(row("u2")));
+
+    CHello again = makeHello(L"u2", L"李四", L"m3", 0);
+    again.message = L"我是李四";
+    pane.notify(M::FriendRequest, kOk, L"u2", L"", &again);
+    EXPECT_EQ(secondLine("u2")->fullText(), QStringLiteral("我是李四"));
+    EXPECT_TRUE(secondLine("u2")->isVisibleTo(row("u2")));
+    QDir out(QStringLiteral(VELTA_BINARY_DIR));
+    out.mkpath(QStringLiteral("gallery"));
+    EXPECT_TRUE(pane.grab().save(out.filePath(QStringLiteral("gallery/contacts_friend_requests.png"))));
 }
 
 struct PartnerFixture : ::testing::Test
