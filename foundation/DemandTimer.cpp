@@ -1,7 +1,15 @@
 #include "foundation/DemandTimer.h"
 
-#include <QMetaObject>
+#include "foundation/RaceCheck.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
+
+namespace {
+// Asks the owner's thread to start the timer (see wake()).
+const QEvent::Type kStartEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+} // namespace
 
 DemandTimer::DemandTimer(int intervalMs, std::function<void()> tick, std::function<bool()> pending, QObject* parent)
     : QObject(parent)
@@ -25,7 +33,21 @@ void DemandTimer::wake()
     if (m_armed.exchange(true))
         return;
     m_starting.store(true);
-    QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
+    // A posted event, not a queued functor: the event is made here and
+    // freed on the owner's thread, while a functor's call object would be
+    // freed by whichever thread let go of it last.
+    auto* start = new QEvent(kStartEvent);
+    RaceCheck::handOff(start);
+    QCoreApplication::postEvent(this, start);
+}
+
+bool DemandTimer::event(QEvent* event)
+{
+    RaceCheck::takeOver(event);
+    if (event->type() != kStartEvent)
+        return QObject::event(event);
+    start();
+    return true;
 }
 
 bool DemandTimer::isRunning() const

@@ -32,6 +32,9 @@ public:
     // Whether a tick is due (this object's thread).
     bool isRunning() const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void start();
     void fire();

@@ -4,22 +4,21 @@
 
 #include "foundation/IdUtil.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
-#include <QDebug>
 #include <QTextStream>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -86,9 +85,9 @@ bool emptyDirAt(int dirFd)
     return ok;
 }
 
-QMutex& tempDirMutex()
+std::mutex& tempDirMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -291,7 +290,7 @@ bool makePrivateFile(const QString& path, bool create)
 QString tempDirPath()
 {
     {
-        QMutexLocker lock(&tempDirMutex());
+        std::lock_guard<std::mutex> lock(tempDirMutex());
         if (!tempDirOverride().isEmpty())
             return tempDirOverride();
     }
@@ -303,13 +302,13 @@ void setTempDirPath(const std::wstring& path)
     QString dir = fromWide(path);
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
         dir.append(QLatin1Char('/'));
-    QMutexLocker lock(&tempDirMutex());
+    std::lock_guard<std::mutex> lock(tempDirMutex());
     tempDirOverride() = dir;
 }
 
 QString tempDirPathOverride()
 {
-    QMutexLocker lock(&tempDirMutex());
+    std::lock_guard<std::mutex> lock(tempDirMutex());
     return tempDirOverride();
 }
 

@@ -11,11 +11,11 @@
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMutex>
 #include <QPluginLoader>
 #include <QtEndian>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 namespace imageread {
@@ -160,9 +160,9 @@ QByteArray fileBytes(const QString& path)
 // up once per format; a loaded plug-in stays loaded.
 QImageIOPlugin* formatPlugin(const QByteArray& format)
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     static QHash<QByteArray, QImageIOPlugin*> known;
-    const QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     const auto seen = known.constFind(format);
     if (seen != known.cend())
         return seen.value();

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QMutexLocker>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -692,9 +691,9 @@ void writeFrontEnd(LogLevel level, const std::string& tag, const std::string& ra
     writeRedactedFrontEnd(level, tag, redactSecretsUtf8(rawText));
 }
 
-QMutex& debugDirMutex()
+std::mutex& debugDirMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -727,7 +726,7 @@ void CLevelLog::setLogDir(const std::wstring& root)
 {
     // The kept entries go to the writer under the lock: an entry made after
     // the root is set waits for the lock, so they stay in order.
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_root = withSlash(QString::fromStdWString(root));
     if (m_root.isEmpty())
         return;
@@ -759,13 +758,13 @@ void CLevelLog::keepEarly(LogLevel level, const IClock* clock, const char* text,
 
 std::wstring CLevelLog::logDir() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_root.toStdWString();
 }
 
 void CLevelLog::setClock(const IClock* clock)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_clock = clock;
 }
 
@@ -792,7 +791,7 @@ void CLevelLog::queueEntry(LogLevel level, const char* text, size_t size)
     QString root;
     const IClock* clock;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         root = m_root;
         clock = m_clock;
         if (root.isEmpty()) {
@@ -864,14 +863,14 @@ void writeErrorLogQ(const QString& tag, const QString& text)
 
 void setDebugLogDir(const QString& dir)
 {
-    QMutexLocker lock(&debugDirMutex());
+    std::lock_guard<std::mutex> lock(debugDirMutex());
     debugDirOverride() = withSlash(dir);
 }
 
 QString debugLogDir()
 {
     {
-        QMutexLocker lock(&debugDirMutex());
+        std::lock_guard<std::mutex> lock(debugDirMutex());
         if (!debugDirOverride().isEmpty())
             return debugDirOverride();
     }
@@ -1068,7 +1067,7 @@ CLogTally::CLogTally(std::string tag, std::string what, unsigned fullPerPeriod, 
 
 bool CLogTally::count(std::uint64_t n)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const std::int64_t now = steadyMs();
     if (m_periodStart < 0) {
         m_periodStart = now;
@@ -1087,7 +1086,7 @@ bool CLogTally::count(std::uint64_t n)
 
 void CLogTally::flush()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     writeLocked(steadyMs());
 }
 

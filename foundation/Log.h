@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,7 +64,7 @@ private:
     void queueEntry(LogLevel level, const char* text, size_t size);
     void keepEarly(LogLevel level, const IClock* clock, const char* text, size_t size);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_root;
     const IClock* m_clock = nullptr;
     bool m_rootKnown = false;
@@ -132,7 +132,7 @@ private:
     const std::string m_what;
     const unsigned m_fullPerPeriod;
     const std::int64_t m_periodMs;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     std::int64_t m_periodStart = -1; // ms of a steady clock; -1 before the first
     std::uint64_t m_counted = 0;     // events of this period not logged in full
     unsigned m_full = 0;             // events of this period logged in full

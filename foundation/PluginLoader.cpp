@@ -5,10 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSet>
 
 #include <dlfcn.h>
+
+#include <mutex>
 
 namespace {
 
@@ -29,9 +30,9 @@ QStringList pluginFolders()
 
 bool loadPlugin(const QString& fileName)
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     static QSet<QString> loaded;
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     if (loaded.contains(fileName))
         return true;
     QString tried;

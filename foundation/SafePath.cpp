@@ -3,21 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QMutex& rootMutex()
+std::mutex& rootMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -107,13 +106,13 @@ void setDataRoot(const QString& root)
         if (!canonical.isEmpty() && canonical != roots.first())
             roots << canonical;
     }
-    QMutexLocker lock(&rootMutex());
+    std::lock_guard<std::mutex> lock(rootMutex());
     rootPaths() = roots;
 }
 
 QString dataRoot()
 {
-    QMutexLocker lock(&rootMutex());
+    std::lock_guard<std::mutex> lock(rootMutex());
     return rootPaths().isEmpty() ? QString() : rootPaths().first();
 }
 
@@ -121,7 +120,7 @@ QString baseFor(const QString& path)
 {
     QStringList roots;
     {
-        QMutexLocker lock(&rootMutex());
+        std::lock_guard<std::mutex> lock(rootMutex());
         roots = rootPaths();
     }
     QStringList parts;

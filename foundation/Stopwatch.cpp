@@ -2,23 +2,21 @@
 
 #include "foundation/Log.h"
 
-#include <QMutexLocker>
-
 void CStopwatch::restart()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_timer.start();
 }
 
 qint64 CStopwatch::elapsed() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_timer.isValid() ? m_timer.elapsed() : 0;
 }
 
 qint64 CStopwatch::logElapsed(bool log, const std::wstring& name)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const qint64 msecs = m_timer.isValid() ? m_timer.elapsed() : 0;
     if (log) {
         writeLog(name + L"-时长", (elapsedSecondsText(msecs) + QStringLiteral("秒")).toStdWString());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QMutex>
+#include <mutex>
 #include <string>
 
 // Elapsed milliseconds on the monotonic clock, safe to read and restart from
@@ -20,7 +20,7 @@ public:
     qint64 logElapsed(bool log, const std::wstring& name);
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QElapsedTimer m_timer;
 };
 

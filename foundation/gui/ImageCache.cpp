@@ -2,8 +2,6 @@
 
 #include "foundation/gui/ImageHelpers.h"
 
-#include <QMutexLocker>
-
 CImageCache& CImageCache::instance()
 {
     static CImageCache cache;
@@ -15,26 +13,26 @@ bool CImageCache::insert(const CImageCacheEntry* entry)
     if (!entry) {
         return false;
     }
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.insert(entry->path, *entry);
     return true;
 }
 
 bool CImageCache::remove(const QString& path)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_entries.remove(path) > 0;
 }
 
 void CImageCache::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
 }
 
 bool CImageCache::contains(const QString& path) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_entries.contains(path);
 }
 
@@ -42,7 +40,7 @@ bool CImageCache::loadImage(QImage* image, const QString& path) const
 {
     QByteArray bytes;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_entries.constFind(path);
         if (it == m_entries.constEnd()) {
             return false;

@@ -4,7 +4,8 @@
 
 #include <QHash>
 #include <QImage>
-#include <QMutex>
+
+#include <mutex>
 
 // The process-wide cache of picture file bytes behind the avatar loader.
 // Every operation is atomic; callers only ever get copies or decoded images.
@@ -22,6 +23,6 @@ public:
     bool loadImage(QImage* image, const QString& path) const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<QString, CImageCacheEntry> m_entries;
 };

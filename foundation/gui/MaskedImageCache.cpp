@@ -4,8 +4,8 @@
 
 #include <QCache>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <mutex>
 
 namespace {
 
@@ -63,7 +63,7 @@ public:
 
     QImage find(const Key& key, const QImage& picture)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         const Entry* entry = m_entries.object(key);
         return entry && samePicture(entry->picture, picture) ? entry->masked : QImage();
     }
@@ -71,30 +71,30 @@ public:
     void insert(const Key& key, const QImage& picture, const QImage& masked)
     {
         const qint64 bytes = picture.sizeInBytes() + masked.sizeInBytes();
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.insert(key, new Entry{picture, masked}, static_cast<int>(qMin<qint64>(bytes, INT_MAX)));
     }
 
     int count()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_entries.count();
     }
 
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.clear();
     }
 
     void setMaxBytes(int bytes)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.setMaxCost(bytes);
     }
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QCache<Key, Entry> m_entries;
 };
 
