@@ -367,14 +367,12 @@ void CRecentSessionList::setLastTime(std::int64_t time)
 
 bool CRecentSessionList::catchingUp() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return catchingUp_;
+    return catchingUp_.load();
 }
 
 void CRecentSessionList::setCatchingUp(bool catchingUp)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    catchingUp_ = catchingUp;
+    catchingUp_.store(catchingUp);
 }
 
 bool CRecentSessionList::moveLastTime(std::int64_t time, bool onlyLater)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -95,7 +96,9 @@ private:
     mutable std::mutex mutex;
     std::list<CSession*> sessions;
     std::int64_t lasttime = 0;
-    bool catchingUp_ = true;
+    // Not under the mutex: the message service sets it while holding its own
+    // lock, and the list's mutex is held while the store is written.
+    std::atomic<bool> catchingUp_{true};
     std::wstring path;
     IRecentRowStore* store_ = nullptr;
     int saveHolds_ = 0;
