@@ -28,6 +28,11 @@
 
 namespace {
 
+// The largest avatar or application icon taken, and the time its whole
+// download may take.
+constexpr qint64 kPictureLimit = 8LL * 1024 * 1024;
+constexpr int kPictureSeconds = 60;
+
 // The address as it may be logged: the values of the ticket, the device
 // address and other token parameters are blanked.
 std::wstring logSafeUrl(const std::wstring& url)
@@ -350,6 +355,9 @@ int CBusPhoto::download(const std::wstring& url, const std::wstring& loggedUrl, 
     CHttpClient client;
     client.setLoggedUrl(loggedUrl);
     client.setCancelToken(&m_cancelled);
+    // A picture: a few MiB at most, within a minute.
+    client.setDownloadLimit(kPictureLimit);
+    client.setDownloadTimeoutSeconds(kPictureSeconds);
     qint64 offset = 0;
     int status = client.download(url, fetched.toStdWString(), offset);
     QString error;

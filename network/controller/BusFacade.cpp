@@ -164,7 +164,7 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
         parts.connection->setHttpGet([connection](const std::wstring& url, std::wstring& reply) {
             CHttpClient client;
             client.setCancelToken(connection->sideCancelToken());
-            return client.get(url, reply);
+            return client.getAnswer(url, reply);
         });
     }
     message->setTransfers(attach);

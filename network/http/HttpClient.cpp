@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ namespace {
 constexpr int kGetAttempts = 5;
 constexpr long kMaxRedirects = 5;
 constexpr long kPostTimeoutSeconds = 10;
+
+static_assert(CHttpClient::kTooLarge == CURLE_FILESIZE_EXCEEDED, "kTooLarge is libcurl's code");
+static_assert(CHttpClient::kHttpError == CURLE_HTTP_RETURNED_ERROR, "kHttpError is libcurl's code");
 
 QString redactedUrl(const std::string& url)
 {
@@ -31,14 +35,6 @@ std::string toUtf8(const std::wstring& text)
 QByteArray localPath(const std::wstring& path)
 {
     return QFile::encodeName(QString::fromStdWString(path));
-}
-
-// The reply ends at its first zero byte.
-QString decodeReply(const std::string& buffer)
-{
-    const std::size_t end = buffer.find('\0');
-    const std::string text = end == std::string::npos ? buffer : buffer.substr(0, end);
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 // Options every request shares: only http and https, a bounded number of
@@ -92,6 +88,13 @@ int seekUpload(void* arg, curl_off_t offset, int origin)
 
 } // namespace
 
+QString decodeHttpReply(const std::string& buffer)
+{
+    const std::size_t end = buffer.find('\0');
+    const std::size_t size = end == std::string::npos ? buffer.size() : end;
+    return QString::fromUtf8(buffer.data(), static_cast<int>(size));
+}
+
 QString CHttpClient::urlForLog(const std::string& url) const
 {
     return m_loggedUrl.isEmpty() ? redactedUrl(url) : redactSecrets(m_loggedUrl);
@@ -111,6 +114,13 @@ struct HttpClientCallbacks
         const size_t n = size * count;
         if (!client || !data)
             return n + 1; // anything but n makes libcurl end with a write error
+        // Every byte counts against the limit, kept or dropped: a body that
+        // never ends must not hold memory, the disk or the worker.
+        client->m_bodyBytes += static_cast<qint64>(n);
+        if (client->m_bodyBytes > client->m_bodyLimit) {
+            client->m_overLimit = true;
+            return 0;
+        }
         if (!client->m_file) {
             try {
                 client->m_buffer.append(data, n);
@@ -156,6 +166,13 @@ struct HttpClientCallbacks
         } else {
             client->m_bodyMode = CHttpClient::BodyMode::Discard;
         }
+        // The body of this response starts: the file may grow to the
+        // download limit; an error body (or a redirect's) is read no
+        // further than a reply kept in memory.
+        client->m_bodyBytes = 0;
+        client->m_bodyLimit = client->m_bodyMode == CHttpClient::BodyMode::Append
+            ? std::max<qint64>(0, client->m_downloadLimit - client->m_progressOffset)
+            : std::min(client->m_downloadLimit, CHttpClient::kReplyLimit);
         return n;
     }
 
@@ -258,6 +275,24 @@ void CHttpClient::resetBuffer()
     m_buffer.shrink_to_fit();
 }
 
+void CHttpClient::startBody(const CurlLibrary& curl, void* handle, qint64 limit)
+{
+    m_bodyLimit = limit;
+    m_bodyBytes = 0;
+    m_overLimit = false;
+    // A reply that announces a longer body is refused before its first byte.
+    curl.easySetopt(static_cast<CURL*>(handle), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+}
+
+int CHttpClient::finishBody(int rc, const std::string& url)
+{
+    if (!m_overLimit && rc != CURLE_FILESIZE_EXCEEDED)
+        return rc;
+    writeErrorLogQ(QStringLiteral("回复过大"),
+        QStringLiteral("%1 --- more than %2 bytes, refused").arg(urlForLog(url), QString::number(m_bodyLimit)));
+    return kTooLarge;
+}
+
 int CHttpClient::get(const std::wstring& url, std::wstring& reply)
 {
     const std::string utf8Url = toUtf8(url);
@@ -269,16 +304,29 @@ int CHttpClient::get(const std::wstring& url, std::wstring& reply)
         if (isCancelled())
             return CURLE_ABORTED_BY_CALLBACK;
         rc = getOnce(utf8Url, reply);
-        if (rc == CURLE_OK)
+        // The same server sends the same reply again.
+        if (rc == CURLE_OK || rc == kTooLarge)
             break;
     }
     return rc;
+}
+
+int CHttpClient::getAnswer(const std::wstring& url, std::wstring& reply)
+{
+    const int rc = get(url, reply);
+    if (rc != CURLE_OK || (m_httpStatus >= 200 && m_httpStatus < 300))
+        return rc;
+    writeErrorLogQ(QStringLiteral("请求失败"),
+        QStringLiteral("%1 --- HTTP %2").arg(urlForLog(toUtf8(url)), QString::number(m_httpStatus)));
+    reply.clear();
+    return kHttpError;
 }
 
 int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
 {
     m_countDownload = true;
     m_progressOffset = 0;
+    m_httpStatus = 0;
     const CurlLibrary* library = curlLibrary();
     CURL* handle = library ? library->easyInit() : nullptr;
     if (!handle)
@@ -286,6 +334,7 @@ int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
     const CurlLibrary& curl = *library;
     resetBuffer();
     prepareHandle(curl, handle, url);
+    startBody(curl, handle, m_replyLimit);
     if (m_session && m_session->m_share)
         curl.easySetopt(handle, CURLOPT_SHARE, m_session->m_share);
     else
@@ -299,12 +348,14 @@ int CHttpClient::getOnce(const std::string& url, std::wstring& reply)
     curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpClientCallbacks::cancelOnly);
     curl.easySetopt(handle, CURLOPT_XFERINFODATA, this);
-    const CURLcode rc = curl.easyPerform(handle);
-    if (rc == CURLE_OK)
-        reply = decodeReply(m_buffer).toStdWString();
+    CURLcode rc = curl.easyPerform(handle);
+    if (rc == CURLE_OK) {
+        m_httpStatus = static_cast<int>(responseStatus(curl, handle, rc));
+        reply = decodeHttpReply(m_buffer).toStdWString();
+    }
     curl.easyCleanup(handle);
     resetBuffer();
-    return rc;
+    return finishBody(rc, url);
 }
 
 int CHttpClient::download(const std::wstring& url, const std::wstring& targetPath, qint64& resumeOffset)
@@ -351,6 +402,13 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
     const std::string range = std::to_string(offset) + "-";
 
     prepareHandle(curl, handle, url);
+    // Until the status is known (see the header callback), what an error
+    // body may bring; the announced length may reach the whole limit (a
+    // server that ignores the range sends the whole file).
+    startBody(curl, handle, m_downloadLimit);
+    m_bodyLimit = std::min(m_downloadLimit, kReplyLimit);
+    if (m_downloadTimeoutSeconds > 0)
+        curl.easySetopt(handle, CURLOPT_TIMEOUT, static_cast<long>(m_downloadTimeoutSeconds));
     HttpClientCallbacks::followWithProgress(curl, handle, this, CHttpSettings::downloadStallSeconds());
     // A plain Range header rather than libcurl's resume, which fails outright
     // when a server answers the range with the whole file.
@@ -371,6 +429,16 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
     if (m_progressOffset == 0)
         resumeOffset = 0; // a 200 answer replaced what was there
 
+    const int result = finishBody(rc, url);
+    if (result == kTooLarge) {
+        // A file past its limit (or announced past it) is worth nothing; an
+        // error body that went on and on was never written to it.
+        if (rc == CURLE_FILESIZE_EXCEEDED || m_bodyMode != BodyMode::Discard) {
+            std::remove(tempPath.c_str());
+            resumeOffset = 0;
+        }
+        return result;
+    }
     if (rc != CURLE_OK)
         return rc;
     if (status == 200 || status == 206) {
@@ -438,6 +506,7 @@ int CHttpClient::upload(const std::wstring& url, const std::map<std::string, std
     curl_slist* headers = curl.slistAppend(nullptr, "Expect:");
 
     prepareHandle(curl, handle, utf8Url);
+    startBody(curl, handle, m_replyLimit);
     curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers);
     curl.easySetopt(handle, CURLOPT_MIMEPOST, form);
     curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpClientCallbacks::write);
@@ -451,10 +520,10 @@ int CHttpClient::upload(const std::wstring& url, const std::map<std::string, std
     curl.easyCleanup(handle);
     curl.mimeFree(form);
     curl.slistFreeAll(headers);
-    reply = decodeReply(m_buffer).toStdWString();
+    reply = m_overLimit ? std::wstring() : decodeHttpReply(m_buffer).toStdWString();
     resetBuffer();
     std::fclose(source.file);
-    return rc != CURLE_OK ? static_cast<int>(rc) : static_cast<int>(status);
+    return rc != CURLE_OK ? finishBody(rc, utf8Url) : static_cast<int>(status);
 }
 
 int CHttpClient::post(const QString& url, const QStringList& headerLines, const QString& credentials,
@@ -482,6 +551,7 @@ int CHttpClient::post(const QString& url, const QStringList& headerLines, const 
     const QByteArray data = body.toUtf8();
 
     prepareHandle(curl, handle, utf8Url);
+    startBody(curl, handle, m_replyLimit);
     curl.easySetopt(handle, CURLOPT_POST, 1L);
     if (headers)
         curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers);
@@ -499,9 +569,9 @@ int CHttpClient::post(const QString& url, const QStringList& headerLines, const 
 
     const CURLcode rc = curl.easyPerform(handle);
     if (rc == CURLE_OK)
-        reply = decodeReply(m_buffer);
+        reply = decodeHttpReply(m_buffer);
     curl.easyCleanup(handle);
     curl.slistFreeAll(headers);
     resetBuffer();
-    return rc;
+    return finishBody(rc, utf8Url);
 }

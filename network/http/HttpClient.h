@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+struct CurlLibrary;
+
 // Receiver of transfer progress (download or upload counts, offset included).
 class IHttpClient
 {
@@ -19,6 +21,9 @@ public:
     virtual ~IHttpClient() = default;
     virtual void onProgress(qint64 total, qint64 done) = 0;
 };
+
+// The text of a reply body kept in memory: UTF-8 up to its first zero byte.
+QString decodeHttpReply(const std::string& buffer);
 
 // True when the URL starts with https:// in any case.
 bool isHttpsUrl(const std::wstring& url);
@@ -55,6 +60,15 @@ public:
     static constexpr int kNoHandle = 2;
     // Suffix of the temporary file a download writes and later resumes.
     static constexpr const char* kTempSuffix = ".zutemp";
+    // Result of every operation whose reply is longer than its limit.
+    static constexpr int kTooLarge = 63; // CURLE_FILESIZE_EXCEEDED
+    // Result of getAnswer() for a reply under an HTTP status other than 2xx.
+    static constexpr int kHttpError = 22; // CURLE_HTTP_RETURNED_ERROR
+    // The longest reply kept in memory (GET, POST, an upload's answer) and
+    // the longest error body a download reads before giving up.
+    static constexpr qint64 kReplyLimit = 8LL * 1024 * 1024;
+    // The largest file a download writes unless told otherwise.
+    static constexpr qint64 kDownloadLimit = 2LL * 1024 * 1024 * 1024;
 
     CHttpClient();
     ~CHttpClient();
@@ -62,12 +76,21 @@ public:
     CHttpClient& operator=(const CHttpClient&) = delete;
 
     // GET into memory, up to 5 immediate attempts; libcurl code of the last one.
-    // A cancel ends it within about a second and is not retried.
+    // A cancel ends it within about a second and is not retried, nor is a
+    // reply longer than the reply limit (kTooLarge, logged).
     int get(const std::wstring& url, std::wstring& reply);
+    // The HTTP status of the last GET (0 when none came).
+    int httpStatus() const { return m_httpStatus; }
+    // get() of a service's answer: a reply under a status other than 2xx
+    // (a server that failed) is none, kHttpError with the reply empty.
+    int getAnswer(const std::wstring& url, std::wstring& reply);
 
     // Download through "<target>.zutemp", resuming from its size. Returns 21 on a
     // local file error, a libcurl code when the transfer failed, else the HTTP
-    // status (200/206: the target file is in place).
+    // status (200/206: the target file is in place). A file that would grow
+    // past the download limit ends the transfer with kTooLarge (logged) and
+    // its temporary file is removed: the body stops where the reply said it
+    // ends, or at the limit when it said nothing.
     int download(const std::wstring& url, const std::wstring& targetPath, qint64& resumeOffset);
 
     // Multipart upload: the fields in ascending name order, then the part
@@ -88,7 +111,17 @@ public:
     // cancel arriving between two requests of one transfer is not lost.
     void setCancelToken(const std::atomic<bool>* token);
 
+    // Time limit of a whole GET, body included (20 s).
     void setTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }
+    // Time limit of a whole download, body included (0, the default: none,
+    // only the stall limit).
+    void setDownloadTimeoutSeconds(int seconds) { m_downloadTimeoutSeconds = seconds; }
+
+    // The longest reply kept in memory (<= 0: kReplyLimit).
+    void setReplyLimit(qint64 bytes) { m_replyLimit = bytes > 0 ? bytes : kReplyLimit; }
+    // The largest file a download writes, resumed part included (<= 0:
+    // kDownloadLimit).
+    void setDownloadLimit(qint64 bytes) { m_downloadLimit = bytes > 0 ? bytes : kDownloadLimit; }
 
     // GETs through the session (null: each on a connection of its own).
     void setSession(CHttpSession* session) { m_session = session; }
@@ -106,6 +139,11 @@ private:
     bool isCancelled() const;
     QString urlForLog(const std::string& url) const;
     void resetBuffer();
+    // Before a transfer: nothing received, no limit passed; the limit also
+    // refuses a reply whose announced length passes it.
+    void startBody(const CurlLibrary& curl, void* handle, qint64 limit);
+    // After one: kTooLarge (logged) when the body passed its limit, else rc.
+    int finishBody(int rc, const std::string& url);
     int getOnce(const std::string& url, std::wstring& reply);
     int downloadOnce(const std::string& url, const std::wstring& targetPath,
         const std::string& tempPath, qint64& resumeOffset, bool& restartFromZero);
@@ -113,6 +151,15 @@ private:
     IHttpClient* m_callback = nullptr;
     std::string m_buffer;
     int m_timeoutSeconds = 20;
+    int m_downloadTimeoutSeconds = 0;
+    qint64 m_replyLimit = kReplyLimit;
+    qint64 m_downloadLimit = kDownloadLimit;
+    // The body of the running transfer: its limit, the bytes it brought
+    // (kept or not), and whether it passed the limit.
+    qint64 m_bodyLimit = kReplyLimit;
+    qint64 m_bodyBytes = 0;
+    bool m_overLimit = false;
+    int m_httpStatus = 0;
     bool m_countDownload = true;
     qint64 m_progressOffset = 0;
     std::FILE* m_file = nullptr;

@@ -84,20 +84,35 @@ std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& 
     CHttpClient client;
     client.setCancelToken(cancel);
     std::wstring replyText;
-    const int status = client.get(url, replyText);
+    const int status = client.getAnswer(url, replyText);
     const QString loggedUrl = redactSecrets(QString::fromStdWString(url));
-    const QString loggedReply = redactSecrets(QString::fromStdWString(replyText));
+    // A reply that is no list may be long and hold anything: its start is enough.
+    const QString loggedReply = redactSecrets(QString::fromStdWString(replyText)).left(2048);
     writeLogQ(QStringLiteral("请求服务列表"), loggedUrl);
     writeLogQ(QStringLiteral("获取服务列表"), loggedReply);
     writeLogQ(QStringLiteral("获取服务列表code"), QString::number(status));
+    // A server that failed (an HTTP error, a reply cut short or too long)
+    // may be repaired: only its own word ends the login for good.
     if (status != 0 || replyText.empty()) {
         writeErrorLogQ(QStringLiteral("请求服务列表失败"), loggedUrl + QStringLiteral(" --- ") + loggedReply);
         return kUnreachable;
     }
 
+    const std::wstring error = readServerListReply(replyText, messageServer, resourceServer, fatal);
+    if (!error.empty() && !fatal)
+        writeErrorLogQ(QStringLiteral("服务列表错误"), loggedReply);
+    return error;
+}
+
+std::wstring readServerListReply(
+    const std::wstring& replyText, CServerInfo& messageServer, CServerInfo& resourceServer, bool& fatal)
+{
+    fatal = false;
     const QJsonObject reply = parseJsonObject(replyText);
     const QJsonValue code = reply.value(QStringLiteral("code"));
-    if (!code.isString() || code.toString() != QLatin1String("0000")) {
+    if (!code.isString())
+        return kBadList;
+    if (code.toString() != QLatin1String("0000")) {
         fatal = true;
         const QJsonValue msg = reply.value(QStringLiteral("msg"));
         const QString text = msg.isString() ? msg.toString() : QStringLiteral("未知错误！");

@@ -17,6 +17,12 @@
 std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& messageServer,
     CServerInfo& resourceServer, bool& fatal, const std::atomic<bool>* cancel = nullptr);
 
+// Reads the reply text of the server list into the two servers: empty on
+// success, else the text the login shows; fatal as above (a reply that is no
+// answer of the server's, not JSON or without its "code", is not).
+std::wstring readServerListReply(
+    const std::wstring& replyText, CServerInfo& messageServer, CServerInfo& resourceServer, bool& fatal);
+
 // The entry with the lowest "count" (the earliest among equals) that has an
 // address; false when no entry has one.
 bool readServerList(const QJsonArray& entries, CServerInfo& chosen);

@@ -252,7 +252,8 @@ int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& i
         if (m_cancelled)
             return attempt == 0 ? CURLE_ABORTED_BY_CALLBACK : result;
         result = download(owner, id, serverFileId, localPath, sizeChoice);
-        if (isTransferSuccess(result) || m_cancelled)
+        // The same server sends the same file again.
+        if (isTransferSuccess(result) || m_cancelled || result == CHttpClient::kTooLarge)
             break;
         pauseBeforeRetry();
     }
@@ -267,7 +268,9 @@ int CZUHttpTransfer::downloadImage(IZUHttpTransfer* owner, const std::wstring& i
     const bool image = isImageFileW(localPath);
     const QString sidePath = image ? target + QLatin1Char('.') + QFileInfo(target).suffix() : target;
     qint64 resumeOffset = 0;
+    m_client.setDownloadLimit(kImageLimit);
     const int result = m_client.download(url, sidePath.toStdWString(), resumeOffset);
+    m_client.setDownloadLimit(0);
     if (!image || !isTransferSuccess(result))
         return result;
 

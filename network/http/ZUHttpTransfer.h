@@ -37,6 +37,8 @@ public:
     static constexpr int kRegisterFailed = 99;
     static constexpr int kBadReply = -2;
     static constexpr int kLocalFileError = -1;
+    // The largest picture downloadImage takes.
+    static constexpr qint64 kImageLimit = 64LL * 1024 * 1024;
 
     explicit CZUHttpTransfer(const IFileServerEndpoint* endpoint = nullptr);
     ~CZUHttpTransfer() override;
@@ -54,6 +56,7 @@ public:
         const std::wstring& localPath, int sizeChoice);
     int downloadRetry(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
         const std::wstring& localPath, int sizeChoice);
+    // A reply longer than kImageLimit ends it with CHttpClient::kTooLarge.
     int downloadImage(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& url,
         const std::wstring& localPath);
 

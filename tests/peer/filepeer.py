@@ -23,6 +23,7 @@ import threading
 import time
 import urllib.parse
 
+import httpfaults
 import peerserver
 from tlsfiles import file_digest, make_ca, parse_multipart, safe_id
 
@@ -33,7 +34,9 @@ PORT = 0
 
 # Keys of config.json, with their defaults.
 DEFAULTS = {
-    # base/ask.do: {"status": int, "body": text}; default: a list naming this peer
+    # base/ask.do: {"status": int, "body": text}; default: a list naming this peer.
+    # Here, in askReplies, downloads and pages, a {"fault": ...} of
+    # httpfaults.py answers as a server that misbehaves instead.
     "ask": None,
     # base/ask.do by the "type" (and "data"."id") of the envelope in "param":
     # "<type>:<id>" or "<type>" -> {"status", "body", "holdMs"} or a list of
@@ -190,6 +193,8 @@ class Handler(peerserver.Handler):
         if path == "text":
             return self.reply(200, entry["query"].get("body", "").encode("utf-8"), "text/plain")
         page = cfg["pages"].get(path)
+        if httpfaults.is_fault(page):
+            return httpfaults.serve(self, page)
         if page is not None:
             if page.get("gate"):
                 self.wait_gate(page["gate"])
@@ -221,6 +226,8 @@ class Handler(peerserver.Handler):
 
     def ask(self, entry, cfg):
         chosen = self.ask_reply(entry, cfg)
+        if httpfaults.is_fault(chosen):
+            return httpfaults.serve(self, chosen)
         if chosen is not None:
             if chosen.get("gate"):
                 self.wait_gate(chosen["gate"])
@@ -233,6 +240,8 @@ class Handler(peerserver.Handler):
             server = {"serverId": "s1", "ip": "127.0.0.1", "httpsPort": PORT, "socketPort": 0, "count": 0}
             body = json.dumps({"code": "0000", "msg": "", "data": {"message": [server], "resource": [server]}})
             return self.reply(200, body)
+        if httpfaults.is_fault(ask):
+            return httpfaults.serve(self, ask)
         return self.reply(ask.get("status", 200), ask.get("body", ""))
 
     def ask_reply(self, entry, cfg):
@@ -268,6 +277,8 @@ class Handler(peerserver.Handler):
     def download(self, entry, cfg):
         file_id = entry["query"].get("id") or entry["query"].get("userId") or ""
         rules = cfg["downloads"].get(file_id, {})
+        if httpfaults.is_fault(rules):
+            return httpfaults.serve(self, rules)
         gate = rules.get("gate")
         if gate:
             self.wait_gate(gate)

@@ -133,8 +133,9 @@ TEST_F(ServerListRequest, RepliesThatAreRefusedOrUnusable)
     const QJsonArray good{server("10.0.0.1", 1)};
     const std::vector<Case> cases = {
         {"server refusal", QJsonObject{{"code", "0401"}, {"msg", "账号停用"}}, "登录失败，账号停用", true},
+        // No answer of the server's: tried again.
         {"code sent as a number", QJsonObject{{"code", 0}, {"data", QJsonObject{{"message", good}, {"resource", good}}}},
-            "登录失败，未知错误！", true},
+            dataError, false},
         {"no data", QJsonObject{{"code", "0000"}}, dataError, false},
         {"message without ip", QJsonObject{{"code", "0000"},
              {"data", QJsonObject{{"message", QJsonArray{server("", 1)}}, {"resource", good}}}}, dataError, false},
