@@ -89,6 +89,16 @@ void CBusLogin::setReconnectIntervalMs(int ms)
     m_intervalMs.store(ms);
 }
 
+int CBusLogin::reconnectPauseMs() const
+{
+    const int first = std::max(1, m_intervalMs.load());
+    const int longest = first * kLongestReconnectIntervals;
+    int pause = first;
+    for (int i = m_failedAttempts.load(); i > 0 && pause < longest; --i)
+        pause = std::min(longest, pause * 2);
+    return pause;
+}
+
 std::wstring CBusLogin::loginId() const
 {
     std::lock_guard<std::mutex> lock(m_fieldsMutex);
@@ -138,6 +148,7 @@ void CBusLogin::beginAttempt(const std::wstring& loginId, const std::wstring& pa
         m_reconnect.store(false);
         m_stopped.store(false);
         m_attemptWanted.store(true);
+        m_failedAttempts.store(0);
     }
     CThread::start();
 }
@@ -211,15 +222,18 @@ void CBusLogin::run()
         runLogin();
     while (m_reconnect.load() && !stopRequested()) {
         // While the connection holds there is nothing to do: sleep until it
-        // is lost (onConnectFailed wakes this), then try every interval.
+        // is lost (onConnectFailed wakes this), then try again, each time
+        // after a longer pause while the server stays away.
         if (waitForStopOr(-1, [this] { return m_state.load() == LoginOffline || !m_reconnect.load(); }))
             break;
-        if (waitForStop(m_intervalMs.load()))
+        if (waitForStop(reconnectPauseMs()))
             break;
         if (!m_reconnect.load())
             break;
-        if (m_state.load() == LoginOffline)
+        if (m_state.load() == LoginOffline) {
+            m_failedAttempts.fetch_add(1);
             runLogin();
+        }
     }
 }
 
@@ -376,16 +390,25 @@ void CBusLogin::onLoginReply(const QJsonObject& reply)
         loginFailed(error);
         return;
     }
+    // A reply that accepts the login but lacks what it must bring is a
+    // server's fault, not its word: while the reconnect loop runs (the
+    // account was accepted before) it tries again.
+    const auto malformed = [this](const wchar_t* reason) {
+        if (m_reconnect.load())
+            onConnectFailed(reason);
+        else
+            loginFailed(reason);
+    };
     const QJsonObject fields = reply.value(QStringLiteral("data")).toObject();
     const std::wstring ticket = fields.value(QStringLiteral("ticket")).toString().toStdWString();
     if (ticket.empty()) {
-        loginFailed(kNoTicket);
+        malformed(kNoTicket);
         return;
     }
     CUser user;
     userFromJson(fields, &user);
     if (user.id.empty()) {
-        loginFailed(kNoUser);
+        malformed(kNoUser);
         return;
     }
     // Another process may have logged the account in since the check at start.
@@ -406,6 +429,7 @@ void CBusLogin::onLoginReply(const QJsonObject& reply)
         if (m_stopped.load())
             return;
         m_reconnect.store(true);
+        m_failedAttempts.store(0);
         CThread::start();
     }
     post(UiNotifyModule::Login, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &user);

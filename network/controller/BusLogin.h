@@ -42,8 +42,10 @@ struct CLoginPeers
 
 // The whole life of a login to the messaging server: the server list, the
 // connection, the session key, the login request and its reply applied to
-// the client, the re-login with the ticket every second while the
-// connection is lost, the kick and the logout. It also keeps one account
+// the client, the re-login with the ticket while the connection is lost (a
+// second after the loss, then after a pause that doubles with every attempt
+// that failed, up to half a minute, until the server is back), the kick and
+// the logout. It also keeps one account
 // from being logged in twice on one machine.
 //
 // Threads: start, loginWithToken, logout and clearLoginGuard run on the GUI
@@ -57,6 +59,9 @@ class CBusLogin : public CBusinessBase, public CThread
 {
 public:
     static constexpr int kReconnectIntervalMs = 1000;
+    // The pause after failed attempts in a row doubles up to this many
+    // intervals (30 s).
+    static constexpr int kLongestReconnectIntervals = 30;
 
     CBusLogin(CBusinessObserverManager* bus, CCommunication* connection);
     ~CBusLogin() override;
@@ -64,8 +69,10 @@ public:
     void setPeers(const CLoginPeers& peers);
     void setDesktopTokenSource(std::unique_ptr<IDesktopTokenSource> source);
     void setGuardDirectory(const QString& directory);
-    // Seam for tests: the pause of the reconnect loop.
+    // Seam for tests: the first pause of the reconnect loop.
     void setReconnectIntervalMs(int ms);
+    // The pause before the next attempt of the reconnect loop.
+    int reconnectPauseMs() const;
 
     // Password login. Once the server has accepted it the account is
     // remembered, with its password for the automatic login when
@@ -136,6 +143,8 @@ private:
     // A first attempt is wanted from the login thread.
     std::atomic<bool> m_attemptWanted{false};
     std::atomic<int> m_intervalMs{kReconnectIntervalMs};
+    // Attempts of the reconnect loop since the last login that succeeded.
+    std::atomic<int> m_failedAttempts{0};
     // The connection of the running attempt or session (0: none yet); state
     // notices of any other connection are late news of an earlier one.
     std::atomic<std::uint64_t> m_ownConnection{0};

@@ -1,0 +1,164 @@
+// The core against an HTTPS side that misbehaves while the messaging
+// connection works: a server list that fails in every way a server can fail,
+// history pages that never end. Memory stays bounded, and once the server
+// behaves the client logs in again and pulls what it missed on its own.
+
+#include "tests/services/support/ServiceFixture.h"
+
+#include "model/RecentSessionList.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A field of /proc/self/status in KiB (-1 when missing).
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string name = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(name, 0) == 0)
+            return std::stol(line.substr(name.size()));
+    }
+    return -1;
+}
+
+// Starts measuring the peak resident size afresh; answers the size now.
+long restartPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKiB("VmRSS");
+}
+
+class HostileHttpTest : public ServiceFixture
+{
+protected:
+    static QJsonObject contact(const QJsonObject& lastMessage, int unread)
+    {
+        return QJsonObject{{"lastMessage", lastMessage}, {"unread", unread}, {"top", false}, {"disturb", 1},
+            {"biz", ""}};
+    }
+    static QJsonArray page(const QString& prefix, int count, const QString& sender, qint64 newest)
+    {
+        QJsonArray list;
+        for (int i = count; i >= 1; --i)
+            list.append(textFrom(prefix + QString::number(i), sender, "m" + QString::number(i), newest - (count - i)));
+        return list;
+    }
+    static QString text(const QJsonObject& object)
+    {
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+
+    // The side channel answers the server list with spec, and the pages of
+    // u7 with pages (when not null).
+    bool serve(const QJsonObject& listSpec, const QJsonValue& pages = QJsonValue())
+    {
+        QJsonObject config{{"ask", listSpec}};
+        if (!pages.isNull())
+            config.insert("askReplies", QJsonObject{{"listMessage:u7", pages}});
+        return filePeer.setConfig(config);
+    }
+    QJsonObject goodList() const { return QJsonObject{{"status", 200}, {"body", serverList()}}; }
+
+    // The times (ms) of the server-list requests from the index on.
+    QList<double> listRequestTimes(int from)
+    {
+        QList<double> times;
+        const QList<QJsonObject> asked = filePeer.requestsTo("base/ask.do");
+        for (int i = from; i < asked.size(); ++i) {
+            const QJsonObject param = QJsonDocument::fromJson(
+                asked[i].value("query").toObject().value("param").toString().toUtf8()).object();
+            if (param.value("type").toString() == "listServer")
+                times.append(asked[i].value("time").toDouble() * 1000.0);
+        }
+        return times;
+    }
+};
+
+// The messaging connection is lost while the server list fails: the client
+// keeps trying, each time after a longer pause, never gives up the login,
+// and logs in again on its own once the server is repaired.
+TEST_F(HostileHttpTest, AFailedServerListIsRetriedWithGrowingPausesUntilTheServerIsBack)
+{
+    constexpr int kIntervalMs = 50;
+    sower.facade()->login->setReconnectIntervalMs(kIntervalMs);
+    ASSERT_TRUE(loginAndSettle());
+    struct Case
+    {
+        const char* name;
+        QJsonObject fault;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP 500", QJsonObject{{"fault", "status"}}},
+        {"gzip bomb", QJsonObject{{"fault", "gzipBomb"}}},
+        {"endless body", QJsonObject{{"fault", "endless"}, {"bytes", static_cast<double>(128 * kMiB)}}},
+        {"cut short", QJsonObject{{"fault", "truncated"}}},
+        {"no JSON", QJsonObject{{"status", 200}, {"body", "<html>maintenance</html>"}}},
+    };
+    int connections = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(serve(c.fault));
+        const int asked = filePeer.requestsTo("base/ask.do").size();
+        const size_t from = ui->events.size();
+        const long before = restartPeak();
+        ASSERT_TRUE(msgPeer.drop());
+        // Tries spaced by 50, 100, 200, 400 ms at least.
+        QList<double> times;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            times = listRequestTimes(asked);
+            return times.size() >= 5;
+        }, velta_test::waitLimitMs(60000)));
+        const long grown = statusKiB("VmHWM") - before;
+        std::printf("%s: peak resident size %ld KiB above the start\n", c.name, grown);
+        EXPECT_LT(grown, 64 * 1024);
+        EXPECT_TRUE(ui->of(UiNotifyModule::LoginLost).empty());
+        EXPECT_FALSE(sower.facade()->login->isStopped());
+        // A cut reply is asked 5 times at once by each try; the others once.
+        if (std::string(c.name) != "cut short") {
+            EXPECT_GE(times[4] - times[3], 4 * kIntervalMs - 20);
+        }
+
+        // Repaired: logged in again without anyone's help.
+        ASSERT_TRUE(serve(goodList()));
+        ++connections;
+        EXPECT_TRUE(msgPeer.waitForConnections(connections, 30000));
+        EXPECT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Succeeded, 30000, from));
+    }
+}
+
+// Pages of the pull after login that never end are refused at the reply
+// limit, each try; memory stays bounded, and once the server sends real
+// pages the pull stores them.
+TEST_F(HostileHttpTest, AnEndlessHistoryPageIsRefusedAndPulledAgainOnceRepaired)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    messages().setPullRetry(50, 200);
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(serve(goodList(), QJsonObject{{"fault", "endless"}, {"bytes", static_cast<double>(128 * kMiB)}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 1)}}})));
+    const long before = restartPeak();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 3; }, velta_test::waitLimitMs(60000)));
+    const long grown = statusKiB("VmHWM") - before;
+    std::printf("endless history pages: peak resident size %ld KiB above the start\n", grown);
+    EXPECT_LT(grown, 64 * 1024);
+    EXPECT_TRUE(stored(L"u7").empty());
+
+    ASSERT_TRUE(serve(goodList(), QJsonObject{{"status", 200},
+                                      {"body", text(ok(QJsonObject{{"list", page("N-", 3, "u7", 5000)}}))}}));
+    ASSERT_TRUE(waitStored(L"u7", 3, 30000));
+    EXPECT_TRUE(waitSent("ready", 2, 30000));
+    EXPECT_EQ(stored(L"u7").size(), 3u);
+}
+
+} // namespace
