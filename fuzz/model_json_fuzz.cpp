@@ -3,9 +3,10 @@
 // stored recent-conversation row. Peer JSON must never crash, hang or leak.
 
 #include "foundation/StringUtil.h"
+#include "fuzz/FuzzUser.h"
 #include "model/AttachmentJson.h"
-#include "model/EntityJson.h"
 #include "model/Entities.h"
+#include "model/EntityJson.h"
 #include "model/ModelContext.h"
 #include "model/RecentSessionList.h"
 
@@ -24,15 +25,6 @@ public:
     QString selectSessions() override { return text; }
     bool writeSessions(const QString&) override { return true; }
     QString text;
-};
-
-class FuzzUser : public ICurrentUserSource {
-public:
-    bool currentUser(CUser& out) override
-    {
-        out.id = L"u-self";
-        return true;
-    }
 };
 
 template <class T>
