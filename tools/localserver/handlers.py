@@ -59,6 +59,11 @@ class Handlers:
         # Tests only (testcontrol.py "holdHistory"): while set, history pages
         # wait for it (at most two minutes).
         self.history_gate = None
+        # Tests only (testcontrol.py "httpFault"): HTTPS requests answered as
+        # a server that misbehaves, by path or "base/ask.do:<type>".
+        self.http_faults = {}
+        # How many requests each of them answered.
+        self.http_faults_served = {}
 
     # ---- dispatch --------------------------------------------------------------
 

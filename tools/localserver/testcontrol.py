@@ -17,9 +17,18 @@ server towards a logged-in client. Without the option nothing here runs.
         {"spoiled":T}                      a push of text T, not stored, with a
                                            zero byte in its cipher text
       Answers {"ok":true,"ids":[ids of the stored messages],"bytes":n}.
-  {"cmd":"burst","user":U,"from":F,"count":N,"text":T}
+  {"cmd":"burst","user":U,"from":F,"count":N,"text":T,"push":B}
       N text messages from F to U ("T 0" ... "T N-1"), stored, pushed in one
-      write. Answers {"ok":true,"ids":N,"bytes":n}.
+      write (with B false only stored, for U's next pull, and U need not be
+      connected). Answers {"ok":true,"ids":N,"bytes":n}.
+  {"cmd":"httpFault","path":P,"fault":F}
+      From now on every HTTPS GET of path P ("base/head.do", or
+      "base/ask.do:<type>" for one kind of envelope, e.g.
+      "base/ask.do:listserver" or "base/ask.do:listmessage") is answered with
+      the fault F of tests/peer/httpfaults.py ({"fault":"endless"}, ...);
+      F null answers it as before. Answers {"ok":true}.
+  {"cmd":"httpFaultCount","path":P}
+      {"ok":true,"served":n}: the requests of P answered with a fault so far.
   {"cmd":"holdLogin","seconds":S,"user":U,"from":F,"count":N,"text":T}
       From now on every login's reply is held back S seconds once the
       connection counts as its user's (pushes reach it meanwhile); with
@@ -64,6 +73,7 @@ import sys
 import threading
 import uuid
 
+import httpfaults
 from state import now_ms
 from wirecodec import compact, encipher
 
@@ -181,7 +191,7 @@ class TestControl:
             return {"ok": True, "ids": ids, "bytes": total}
         if name == "burst":
             user = cmd["user"]
-            conns = self.connections(user)
+            conns = self.connections(user) if cmd.get("push", True) else []
             pushes = self.store_many(cmd["from"], user, ["%s %d" % (cmd["text"], i) for i in range(int(cmd["count"]))])
             total = 0
             for conn in conns:
@@ -225,6 +235,18 @@ class TestControl:
         if name == "removalMembers":
             self.messaging.handlers.removal_members = bool(cmd.get("send", True))
             return {"ok": True}
+        if name == "httpFault":
+            faults = self.messaging.handlers.http_faults
+            fault = cmd.get("fault")
+            if fault is None:
+                faults.pop(cmd["path"], None)
+            elif not httpfaults.is_fault(fault):
+                return {"ok": False, "error": "no such fault: %r" % (fault,)}
+            else:
+                faults[cmd["path"]] = fault
+            return {"ok": True}
+        if name == "httpFaultCount":
+            return {"ok": True, "served": self.messaging.handlers.http_faults_served.get(cmd["path"], 0)}
         if name == "holdHistory":
             set_gate(self.messaging.handlers, "history_gate", cmd.get("hold"))
             return {"ok": True}

@@ -12,6 +12,7 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import httpfaults
 from handlers import side_channel
 from tlsfiles import file_digest, parse_multipart, safe_id
 
@@ -81,8 +82,31 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
 
+    def fault_for(self, path, values):
+        """The fault a test set for this request (testcontrol.py
+        "httpFault"), or None."""
+        faults = getattr(self.app.handlers, "http_faults", None) if self.app.handlers is not None else None
+        if not faults:
+            return None
+        key = path
+        if path == "base/ask.do":
+            try:
+                kind = str(json.loads(values.get("param", "")).get("type", "")).lower()
+            except (ValueError, AttributeError):
+                kind = ""
+            if path + ":" + kind in faults:
+                key = path + ":" + kind
+        fault = faults.get(key)
+        if fault is not None:
+            served = self.app.handlers.http_faults_served
+            served[key] = served.get(key, 0) + 1
+        return fault
+
     def route_get(self):
         path, values = self.query()
+        fault = self.fault_for(path, values)
+        if fault is not None:
+            return httpfaults.serve(self, fault)
         if path == "base/ask.do":
             return self.ask(values)
         if self.app.web is not None and self.app.web.handle_get(self, path, values):

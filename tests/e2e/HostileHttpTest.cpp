@@ -1,0 +1,173 @@
+// The real client against a local server whose HTTPS side misbehaves (its
+// test control answers chosen requests as a failed or hostile server would):
+// the server list answered with HTTP 500, a gzip bomb, a body that never
+// ends, a reply cut short or no JSON at all while the client's connection is
+// lost, and history pages that never end while it pulls what it missed. In
+// every case the client lives, its peak memory stays bounded, its database
+// stays intact, and once the server behaves it logs in again and pulls on
+// its own; a signal then ends it with nothing it started left behind.
+#include "tests/e2e/E2eClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kDemo1 = QStringLiteral("u014");
+const QString kDemo2 = QStringLiteral("u015");
+const QString kListServer = QStringLiteral("base/ask.do:listserver");
+const QString kListMessage = QStringLiteral("base/ask.do:listmessage");
+// What each endless body sends at most: enough to take the client to
+// several GiB when it kept it whole.
+constexpr double kEndlessBytes = 256.0 * 1024 * 1024;
+// The growth of the client's peak resident size a case may cause.
+constexpr long kPeakGrowthKiB = 96 * 1024;
+
+class HostileHttpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start({QStringLiteral("--control-stdin")}));
+        demo2 = std::make_unique<E2eClient>(QStringLiteral("demo2"), server.httpsPort(), server.caFile());
+        ASSERT_EQ(demo2->startToMainWindow(QStringLiteral("demo2"), QStringLiteral("demo2pass")).toStdString(), "");
+        ASSERT_TRUE(waitConnected());
+    }
+
+    void TearDown() override
+    {
+        if (demo2)
+            demo2->stop();
+        demo2.reset();
+    }
+
+    QJsonObject control(const QJsonObject& command) { return server.control(command); }
+
+    bool setFault(const QString& path, const QJsonValue& fault)
+    {
+        return control({{"cmd", "httpFault"}, {"path", path}, {"fault", fault}}).value("ok").toBool();
+    }
+    int served(const QString& path)
+    {
+        return control({{"cmd", "httpFaultCount"}, {"path", path}}).value("served").toInt();
+    }
+    int connections() { return control({{"cmd", "unacked"}, {"user", kDemo2}}).value("connections").toInt(); }
+    bool waitConnected(int timeoutMs = 120000)
+    {
+        return QTest::qWaitFor([&] { return connections() > 0; }, timeoutMs);
+    }
+
+    // A field of the client's /proc status, in KiB.
+    long statusKiB(const char* field) const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(demo2->pid()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray name = QByteArray(field) + ':';
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(name))
+                return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
+        }
+        return -1;
+    }
+    // Starts the client's peak resident size afresh; its size now.
+    long restartPeak() const
+    {
+        QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(demo2->pid()));
+        if (refs.open(QIODevice::WriteOnly))
+            refs.write("5");
+        return statusKiB("VmRSS");
+    }
+
+    bool alive() const { return demo2->pid() != 0 && demo2->helpers().isEmpty(); }
+    bool intact() const { return demo2->column(QStringLiteral("pragma integrity_check")) == QStringList{"ok"}; }
+
+    int stored(const QString& text) const
+    {
+        int found = 0;
+        for (const E2eClient::Row& row : demo2->rows())
+            found += row.message.contains(text) ? 1 : 0;
+        return found;
+    }
+
+    E2eServer server;
+    std::unique_ptr<E2eClient> demo2;
+};
+
+TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        QJsonObject fault;
+    };
+    const std::vector<Case> listFaults = {
+        {"server list: HTTP 500", QJsonObject{{"fault", "status"}}},
+        {"server list: gzip bomb", QJsonObject{{"fault", "gzipBomb"}}},
+        {"server list: endless body", QJsonObject{{"fault", "endless"}, {"bytes", kEndlessBytes}}},
+        {"server list: cut short", QJsonObject{{"fault", "truncated"}}},
+        {"server list: no JSON", QJsonObject{{"fault", "status"}, {"status", 200}, {"body", "<html>维护中</html>"}}},
+    };
+    for (const Case& c : listFaults) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setFault(kListServer, c.fault));
+        const int before = served(kListServer);
+        const long start = restartPeak();
+        ASSERT_TRUE(control({{"cmd", "drop"}, {"user", kDemo2}}).value("ok").toBool());
+        // It keeps asking, after longer and longer pauses (1, 2, 4 s ...).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return served(kListServer) >= before + 3; }, 120000));
+        const long peak = statusKiB("VmHWM");
+        std::printf("%s: peak resident size %ld KiB (%ld KiB above the start)\n", c.name, peak, peak - start);
+        EXPECT_LT(peak - start, kPeakGrowthKiB);
+        EXPECT_TRUE(alive());
+        EXPECT_TRUE(intact());
+
+        // Repaired: it logs in again without anyone's help.
+        ASSERT_TRUE(setFault(kListServer, QJsonValue()));
+        EXPECT_TRUE(waitConnected());
+        EXPECT_TRUE(alive());
+    }
+
+    // History pages that never end while the client pulls what it missed:
+    // the messages sent meanwhile are stored once the server behaves.
+    {
+        SCOPED_TRACE("history: endless pages");
+        const QString text = QStringLiteral("离线时收到");
+        constexpr int kMissed = 30;
+        ASSERT_TRUE(setFault(kListServer, QJsonObject{{"fault", "status"}}));
+        ASSERT_TRUE(control({{"cmd", "drop"}, {"user", kDemo2}}).value("ok").toBool());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() == 0; }, 30000));
+        const QJsonObject burst = control({{"cmd", "burst"}, {"user", kDemo2}, {"from", kDemo1}, {"count", kMissed},
+            {"text", text}, {"push", false}});
+        ASSERT_TRUE(burst.value("ok").toBool()) << burst.value("error").toString().toStdString();
+        ASSERT_TRUE(setFault(kListMessage, QJsonObject{{"fault", "endless"}, {"bytes", kEndlessBytes}}));
+        const long start = restartPeak();
+        ASSERT_TRUE(setFault(kListServer, QJsonValue()));
+        // Each refused pull drops the connection and the next login pulls again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return served(kListMessage) >= 3; }, 180000));
+        const long peak = statusKiB("VmHWM");
+        std::printf(
+            "history: endless pages: peak resident size %ld KiB (%ld KiB above the start)\n", peak, peak - start);
+        EXPECT_LT(peak - start, kPeakGrowthKiB);
+        EXPECT_TRUE(alive());
+        EXPECT_EQ(stored(text), 0);
+
+        ASSERT_TRUE(setFault(kListMessage, QJsonValue()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(text) == kMissed; }, 180000))
+            << stored(text) << " of " << kMissed << " stored";
+        EXPECT_TRUE(intact());
+    }
+
+    // A session's end: the client ends, and nothing it started stays.
+    EXPECT_TRUE(demo2->endWithSignal(SIGTERM));
+    EXPECT_TRUE(demo2->helpers().isEmpty()) << demo2->helpers().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
