@@ -8,6 +8,9 @@
 #                                   folder, to chat with the first
 #   tools/setup.sh --stop-server    stops the local server
 #   tools/setup.sh --no-server      the client with its own settings, no local server
+#   tools/setup.sh --people=N       a local server of its own whose organisation is the
+#                                   sample grown to N people (docs/localserver.md); with
+#                                   --stop-server it stops that one
 #
 #   VELTA_JOBS=N                    parallel build jobs (default: the number of cores)
 #
@@ -22,16 +25,30 @@ source "$(dirname "$0")/build-common.sh"
 cd "$velta_root"
 
 server=(/usr/bin/python3 tools/localserver/localserver.py)
+server_options=()
 mode=first
+stop_server=""
+people=""
 client_args=()
 for arg in "$@"; do
   case "$arg" in
-    --stop-server) exec "${server[@]}" stop ;;
+    --stop-server) stop_server=1 ;;
     --second) mode=second ;;
     --no-server) mode=plain ;;
+    --people=*)
+      people=${arg#--people=}
+      if ! [[ "$people" =~ ^[1-9][0-9]*$ ]]; then
+        echo "setup: --people wants a number of people, e.g. --people=100000" >&2
+        exit 2
+      fi
+      # A state of its own (the organisation is made when the state is), on
+      # free ports, so that it may run beside the sample's server.
+      server_options=(--people "$people" --data "${XDG_DATA_HOME:-$HOME/.local/share}/velta-localserver-$people"
+        --port 0 --socket-port 0 --help-port 0) ;;
     *) client_args+=("$arg") ;;
   esac
 done
+[ -z "$stop_server" ] || exec "${server[@]}" stop ${server_options[@]+"${server_options[@]}"}
 
 # The client needs a display; say so before anything is built.
 velta_display_missing() {
@@ -79,12 +96,12 @@ fi
 
 started_server=""
 if [ "$mode" != plain ]; then
-  "${server[@]}" status >/dev/null 2>&1 || started_server=1
-  "${server[@]}" start >/dev/null || { echo "setup: the local server did not start" >&2; exit 1; }
-  "${server[@]}" status
+  "${server[@]}" status ${server_options[@]+"${server_options[@]}"} >/dev/null 2>&1 || started_server=1
+  "${server[@]}" start ${server_options[@]+"${server_options[@]}"} >/dev/null || { echo "setup: the local server did not start" >&2; exit 1; }
+  "${server[@]}" status ${server_options[@]+"${server_options[@]}"}
   # The settings a user would edit: host, port and CA file in config.txt.
-  "${server[@]}" configure-client --client-data "$data_home/velta" --login "$login"
-  echo "setup: log in as $login (password listed above); stop the server with: tools/setup.sh --stop-server"
+  "${server[@]}" configure-client ${server_options[@]+"${server_options[@]}"} --client-data "$data_home/velta" --login "$login"
+  echo "setup: log in as $login (password listed above); stop the server with: tools/setup.sh --stop-server${people:+ --people=$people}"
 fi
 
 status=0
@@ -92,5 +109,5 @@ XDG_DATA_HOME="$data_home" ./build/ui/shell/velta ${client_args[@]+"${client_arg
 # The client could not start (or failed): leave nothing behind that this
 # command started for it.
 source tools/client-end.sh
-velta_client_ended "$status" "$started_server" "${server[@]}"
+velta_client_ended "$status" "$started_server" "${server[@]}" ${server_options[@]+"${server_options[@]}"}
 exit "$status"

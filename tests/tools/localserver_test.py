@@ -189,7 +189,7 @@ class LocalServerTest(unittest.TestCase):
         # The login name and the mobile number find a person; the names of
         # the record's fields ("am" is in "name") and its other values do not.
         for key, wanted in (("demo2", ["u015"]), ("13800000015", ["u015"]), ("am", []), ("mobile", []),
-                            ("example.com", []), ("signature", [])):
+                            ("example.com", []), ("signature", []), ("weiww", []), ("ww13800", [])):
             found = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
                               "data": {"key": key, "all": False, "limit": 50}}, ticket=ticket)
             self.assertEqual([u["userId"] for u in found["data"]["list"]], wanted, key)
@@ -202,6 +202,56 @@ class LocalServerTest(unittest.TestCase):
         for key, wanted in (("gc", ["u015"]), ("gaochao", ["u015"]), ("高", ["u015"]), ("qqqq", [])):
             members = c.request("searchGroupUser", {"groupId": "g-launch", "key": key})["data"]["list"]
             self.assertEqual([m["userId"] for m in members], wanted, key)
+
+    def test_a_generated_organisation_of_n_people(self):
+        self.stop()
+        for name in ("state.db", "state.db-wal", "state.db-shm", "org.json"):
+            subprocess.run(["rm", "-f", os.path.join(self.folder, name)])
+        self.start("--people", "3000")
+        c = self.client("p003000", "velta-people")
+        tree = c.request("listUser", {"md5": "_0101010101_buffer_md5", "corpId": "c-velta",
+                                      "departmentId": "c-velta", "level": 1})["data"]
+        self.assertEqual(tree["userCount"], 3000)
+        people, departments = {}, {}
+
+        def walk(node):
+            for child in node["children"]:
+                if child.get("department"):
+                    departments[child["departmentId"]] = child
+                    walk(child)
+                else:
+                    people[child["userId"]] = child
+        walk(tree)
+        self.assertEqual(len(people), 3000)
+        self.assertEqual(len(departments["g-dept-service"]["children"]), 900)
+        # Every count is its subtree's.
+        for dept in departments.values():
+            inside = dict(people=0)
+
+            def count(node):
+                for child in node["children"]:
+                    if child.get("department"):
+                        count(child)
+                    else:
+                        inside["people"] += 1
+            count(dept)
+            self.assertEqual(dept["userCount"], inside["people"], dept["departmentId"])
+        # The search finds, among the generated people too, exactly whom
+        # the rule finds, in the organisation's order, up to the limit.
+        c.close()
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        sys.path.insert(0, os.path.join(ROOT, "tools", "localserver"))
+        import pinyin
+        with sqlite3.connect("file:%s?mode=ro" % os.path.join(self.folder, "state.db"), uri=True) as db:
+            rows = db.execute("SELECT id, loginId, json FROM users ORDER BY sn").fetchall()
+        for key in ("zh", "wang", "lj", "p00299", "1390000299", "ww"):
+            found = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
+                              "data": {"key": key, "all": False, "limit": 100}}, ticket=ticket)
+            wanted = [user_id for user_id, login_id, record in rows
+                      if pinyin.matches(json.loads(record)["name"], key) or key in login_id.lower()
+                      or key in json.loads(record)["mobile"]][:100]
+            self.assertTrue(wanted, key)
+            self.assertEqual([u["userId"] for u in found["data"]["list"]], wanted, key)
 
     def fresh_ticket(self, login_id, password, mac="mac-1"):
         c = self.client()

@@ -2,6 +2,8 @@
 the HTTPS side channel. A handler returns the reply's "data" (None when it
 has answered itself) or raises ClientError."""
 
+import collections
+import threading
 import time
 import uuid
 
@@ -64,11 +66,18 @@ class Handlers:
         self.http_faults = {}
         # How many requests each of them answered.
         self.http_faults_served = {}
+        # Logins by user id since the start, and requests by type (the test
+        # control's "logins": a client that loses its connection logs in again).
+        self.counts_lock = threading.Lock()
+        self.logins = collections.Counter()
+        self.requests = collections.Counter()
 
     # ---- dispatch --------------------------------------------------------------
 
     def handle(self, conn, request_type, data, request):
         name = request_type.lower()
+        with self.counts_lock:
+            self.requests[name] += 1
         method = getattr(self, "on_" + name, None)
         if method is None:
             if name in GROUP_MEMBER_TYPES:
@@ -100,6 +109,8 @@ class Handlers:
                 raise ClientError("用户名或密码错误")
             ticket = self.state.new_ticket(user_id, mac)
         conn.mac = mac
+        with self.counts_lock:
+            self.logins[user_id] += 1
         # From here on pushes reach the connection, messages before the reply
         # below as from a busy server; those of the kinds kept for the absent
         # (group changes, avatars) go out after the reply and after what was

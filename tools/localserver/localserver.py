@@ -12,7 +12,9 @@ channel, files, avatars) and the messaging socket, with a sample organisation.
 Options: --data DIR (default: $XDG_DATA_HOME/velta-localserver), --port N
 (HTTPS, default 18443), --socket-port N (default 18900), --help-port N (the
 remote-assistance help server, default 18901), --org FILE (the sample
-organisation used when the state is first made). Port 0 picks a free port;
+organisation used when the state is first made), --people N (that
+organisation grown to N people when the state is first made: see bigorg.py;
+give a large organisation a --data folder of its own). Port 0 picks a free port;
 the ports in use are in DIR/ports.json. --update-offers off: the newest
 version is never newer (tests that must not meet the update check's
 windows). configure-client also takes --home
@@ -133,6 +135,9 @@ def run(args):
     state = open_state(folder)
     state.folder = folder
     org = load_org(args.org)
+    if args.people:
+        from bigorg import grow
+        org = grow(org, args.people)
     if not state.is_seeded():
         state.seed(org)
         with open(os.path.join(folder, "org.json"), "w", encoding="utf-8") as f:
@@ -179,8 +184,8 @@ def run(args):
     print("READY https=%d socket=%d" % (app.https_port, app.socket_port), flush=True)
     # The first people search would otherwise read the pinyin table while the
     # client waits (seconds on a busy machine); read it now, beside serving.
-    import pinyin
-    threading.Thread(target=pinyin.readings, name="pinyin-readings", daemon=True).start()
+    # The people index too (about a second per hundred thousand people).
+    threading.Thread(target=state.people_index, name="people-index", daemon=True).start()
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
@@ -240,11 +245,12 @@ def start(args):
     command = [sys.executable, os.path.abspath(__file__), "run", "--data", folder, "--port", str(args.port),
                "--socket-port", str(args.socket_port), "--help-port", str(args.help_port),
                "--update-offers", args.update_offers,
-               "--org", os.path.abspath(args.org)]
+               "--org", os.path.abspath(args.org)] + (["--people", str(args.people)] if args.people else [])
     with open(log_path, "ab") as log_file:
         child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log_file, stderr=log_file,
                                  start_new_session=True, close_fds=True)
-    deadline = time.monotonic() + 60
+    # Seeding a generated organisation of a hundred thousand people takes a while.
+    deadline = time.monotonic() + 60 + args.people / 1000
     while time.monotonic() < deadline:
         if child.poll() is not None:
             print("The local server did not start; see %s" % log_path, file=sys.stderr)
@@ -428,6 +434,8 @@ def main(argv=None):
     parser.add_argument("--update-offers", choices=["on", "off"], default="on")
     parser.add_argument("--home", default=os.path.expanduser("~"))
     parser.add_argument("--org", default=os.path.join(HERE, "sample_org.json"))
+    parser.add_argument("--people", type=int, default=0,
+                        help="grow the organisation to this many people when the state is first made")
     parser.add_argument("--client-data")
     parser.add_argument("--login")
     parser.add_argument("--control-stdin", action="store_true",

@@ -3,6 +3,7 @@ friends, groups, messages and their read marks, quick replies, tickets and
 uploaded files. Every public method takes the one lock, so the socket and
 HTTPS threads may call them freely."""
 
+import bisect
 import hashlib
 import json
 import os
@@ -76,6 +77,13 @@ class State:
         self.db.row_factory = sqlite3.Row
         self.db.execute("PRAGMA journal_mode=WAL")
         self.db.executescript(SCHEMA)
+        # The people search's index: what a key may match of each person,
+        # made once and again after a change of someone's name or number.
+        self._people_version = 0
+        self._people_index = None
+        # Password digests of one seeding by password: a generated
+        # organisation of a hundred thousand people shares one password.
+        self._digests = None
 
     def close(self):
         with self.lock:
@@ -98,6 +106,7 @@ class State:
         """Fills an empty store from the sample organisation (see sample_org.json)."""
         with self.lock:
             self.db.execute("BEGIN")
+            self._digests = {}
             try:
                 corp = org["corp"]
                 self.db.execute("INSERT INTO meta VALUES ('corpId', ?), ('corpName', ?)", (corp["id"], corp["name"]))
@@ -129,6 +138,9 @@ class State:
             except Exception:
                 self.db.execute("ROLLBACK")
                 raise
+            finally:
+                self._digests = None
+                self._people_version += 1
 
     def upgrade(self, org):
         """Adds to a state seeded by an older server what the sample
@@ -178,10 +190,16 @@ class State:
         profile["name"] = person["name"]
         profile["sex"] = person.get("sex", 0)
         profile["position"] = person.get("position", "")
-        salt = uuid.uuid4().hex
+        digest = self._digests.get(person["password"]) if self._digests is not None else None
+        if digest is None:
+            salt = uuid.uuid4().hex
+            digest = salt + "$" + hash_password(person["password"], salt)
+            if self._digests is not None:
+                self._digests[person["password"]] = digest
         self.db.execute("INSERT INTO users VALUES (?, ?, ?, ?, ?, ?)",
-                        (person["id"], person["loginId"], salt + "$" + hash_password(person["password"], salt),
+                        (person["id"], person["loginId"], digest,
                          json.dumps(profile, ensure_ascii=False), person["departmentId"], sn))
+        self._people_version += 1
 
     def demo_accounts(self):
         with self.lock:
@@ -234,10 +252,17 @@ class State:
             if row is None:
                 return None
             dept = self._one("SELECT * FROM departments WHERE id=?", row["departmentId"])
-            corp_id, corp_name = self.corp()
-            if dept is not None and dept["corpId"] != corp_id:  # a partner organisation's person
-                corp_id = dept["corpId"]
-                corp_name = self._one("SELECT name FROM departments WHERE id=?", corp_id)["name"]
+            corp = self.corp()
+            partner = None
+            if dept is not None and dept["corpId"] != corp[0]:  # a partner organisation's person
+                partner = (dept["corpId"], self._one("SELECT name FROM departments WHERE id=?", dept["corpId"])["name"])
+        return self._user_wire(row, dept, partner or corp)
+
+    @staticmethod
+    def _user_wire(row, dept, corp):
+        """The wire form of a user from its row, its department's row and
+        its organisation (id, name)."""
+        corp_id, corp_name = corp
         profile = json.loads(row["json"])
         obj = {"userId": row["id"], "name": profile["name"], "headImg": profile.get("headImg") or "avatar-" + row["id"],
                "sex": profile.get("sex", 0), "top": False, "topTime": 0, "idNumber": "",
@@ -266,6 +291,7 @@ class State:
             if isinstance(changes.get("sex"), int):
                 profile["sex"] = changes["sex"]
             self.db.execute("UPDATE users SET json=? WHERE id=?", (json.dumps(profile, ensure_ascii=False), user_id))
+            self._people_version += 1
 
     def set_head(self, user_id, version):
         """Records a new avatar version of the user (its picture lies in
@@ -315,42 +341,107 @@ class State:
         login name or their mobile number; never by the names of the fields
         of their record."""
         wanted = "".join(key.split()).lower()
-        if not wanted:
+        if not wanted or "\0" in wanted or "\1" in wanted:
             return []
-        with self.lock:
-            rows = self._all("SELECT id, loginId, json FROM users ORDER BY sn")
+        ids, starts, text = self.people_index()
         found = []
+        at = text.find(wanted)
+        while at >= 0 and len(found) < limit:
+            person = bisect.bisect_right(starts, at) - 1
+            found.append(ids[person])
+            if person + 1 >= len(ids):
+                break
+            at = text.find(wanted, starts[person + 1])
+        return [self.user(user_id) for user_id in found]
+
+    def people_index(self):
+        """(ids in order, where each person's forms start, the forms): each
+        person's name without blanks, its full pinyin and initials, login
+        name and mobile number, lower case, apart by a zero character and
+        ended by a one, so that a key found in the text lies in one form.
+        Made from the rows read under the lock, but outside it."""
+        with self.lock:
+            version = self._people_version
+            if self._people_index is not None and self._people_index[0] == version:
+                return self._people_index[1]
+            rows = self._all("SELECT id, loginId, json FROM users ORDER BY sn")
+        ids, starts, parts = [], [], []
+        length = 0
         for r in rows:
             person = json.loads(r["json"])
-            if (pinyin.matches(person.get("name", ""), key) or wanted in (r["loginId"] or "").lower()
-                    or wanted in str(person.get("mobile", ""))):
-                found.append(r["id"])
-        return [self.user(user_id) for user_id in found[:limit]]
+            forms = pinyin.keys_of(person.get("name", "")) + ((r["loginId"] or "").lower(),
+                                                              str(person.get("mobile", "")).lower())
+            entry = "\0".join(f.replace("\0", "").replace("\1", "") for f in forms) + "\1"
+            ids.append(r["id"])
+            starts.append(length)
+            parts.append(entry)
+            length += len(entry)
+        index = (ids, starts, "".join(parts))
+        with self.lock:
+            if self._people_version == version:
+                self._people_index = (version, index)
+        return index
 
     def department(self, dept_id, depth):
         """The wire form of a department with its children down to depth levels
-        (members of every listed department included), or None."""
+        (members of every listed department included), or None. The rows are
+        read under the lock; the tree is made outside it, so a large
+        organisation's tree holds up no other request."""
         with self.lock:
-            row = self._one("SELECT * FROM departments WHERE id=?", dept_id)
-            if row is None:
+            departments = {r["id"]: r for r in self._all("SELECT * FROM departments ORDER BY sn")}
+            if dept_id not in departments:
                 return None
-            return self._department(row, depth)
+            counts = dict(self._all("SELECT departmentId, COUNT(*) FROM users GROUP BY departmentId"))
+            subs = {}
+            for row in departments.values():
+                if row["parentId"] and row["parentId"] != row["id"]:
+                    subs.setdefault(row["parentId"], []).append(row)
+            listed = []
+            wanted = [(dept_id, 0)]
+            while wanted:
+                current, level = wanted.pop()
+                listed.append(current)
+                if level < depth:
+                    wanted.extend((sub["id"], level + 1) for sub in subs.get(current, []))
+            members = {}
+            for start in range(0, len(listed), 500):
+                part = listed[start:start + 500]
+                for row in self._all("SELECT * FROM users WHERE departmentId IN (%s) ORDER BY sn"
+                                     % ",".join("?" * len(part)), *part):
+                    members.setdefault(row["departmentId"], []).append(row)
+            corp = self.corp()
+        totals = {}
 
-    def _department(self, row, depth):
-        children = []
-        subs = self._all("SELECT * FROM departments WHERE parentId=? AND id<>parentId ORDER BY sn", row["id"])
-        if depth > 0:
-            for sub in subs:
-                child = self._department(sub, depth - 1)
-                child["department"] = True
-                children.append(child)
-        members = self._all("SELECT id FROM users WHERE departmentId=? ORDER BY sn", row["id"])
-        children.extend(self.user(m["id"]) for m in members)
-        count = self._count_users(row["id"])
-        obj = {"departmentId": row["id"], "name": row["name"], "parentId": row["parentId"] or "",
-               "corpId": row["corpId"], "userCount": count, "sn": str(row["sn"]), "children": children}
-        obj["md5"] = md5_of(obj)
-        return obj
+        def total(current, seen=()):
+            if current not in totals:
+                totals[current] = counts.get(current, 0) + sum(
+                    total(sub["id"], seen + (current,)) for sub in subs.get(current, []) if sub["id"] not in seen)
+            return totals[current]
+
+        def wire(row, level):
+            children = []
+            if level < depth:
+                for sub in subs.get(row["id"], []):
+                    child = wire(sub, level + 1)
+                    child["department"] = True
+                    children.append(child)
+            for member in members.get(row["id"], []):
+                dept = departments.get(member["departmentId"])
+                owner = corp
+                if dept is not None and dept["corpId"] != corp[0]:
+                    partner = departments.get(dept["corpId"])
+                    owner = (dept["corpId"], partner["name"] if partner is not None else "")
+                children.append(self._user_wire(member, dept, owner))
+            obj = {"departmentId": row["id"], "name": row["name"], "parentId": row["parentId"] or "",
+                   "corpId": row["corpId"], "userCount": total(row["id"]), "sn": str(row["sn"]),
+                   "children": [child["md5"] for child in children]}
+            # Over the children's digests: it changes with any of them, and
+            # the whole subtree is not written out again at every level.
+            obj["md5"] = md5_of(obj)
+            obj["children"] = children
+            return obj
+
+        return wire(departments[dept_id], 0)
 
     def department_chain(self, dept_id):
         """The ids from the organisation down to the department, the way a
@@ -365,12 +456,6 @@ class State:
                     break
                 current = row["parentId"]
         return chain
-
-    def _count_users(self, dept_id):
-        total = self._one("SELECT COUNT(*) FROM users WHERE departmentId=?", dept_id)[0]
-        for sub in self._all("SELECT id FROM departments WHERE parentId=? AND id<>parentId", dept_id):
-            total += self._count_users(sub["id"])
-        return total
 
     def all_user_ids(self):
         with self.lock:

@@ -50,6 +50,9 @@ server towards a logged-in client. Without the option nothing here runs.
   {"cmd":"unacked","user":U}
       {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
       yet acknowledged.
+  {"cmd":"logins","user":U}
+      {"ok":true,"logins":n,"listUser":m}: U's logins since the server
+      started, and the "listUser" requests of everybody.
   {"cmd":"drop","user":U}
       Closes every connection of U, as a network that fails would; the
       client logs in again on a new one. Answers {"ok":true,"dropped":n}.
@@ -257,6 +260,11 @@ class TestControl:
                 with conn.write_lock:
                     unacked += len(conn.unacked)
             return {"ok": True, "unacked": unacked, "connections": len(conns)}
+        if name == "logins":
+            handlers = self.messaging.handlers
+            with handlers.counts_lock:
+                return {"ok": True, "logins": handlers.logins[cmd["user"]],
+                        "listUser": handlers.requests["listuser"]}
         if name == "drop":
             conns = self.messaging.online(cmd["user"])
             for conn in conns:
