@@ -46,7 +46,8 @@ void handleLine(const std::string& line, const std::string& key)
         __builtin_trap(); // an acknowledgement must itself be a readable envelope
     // The reader acknowledges from the head alone: for every text the
     // dispatcher reads as an object, that is the object's own acknowledgement.
-    const ReceivedLine head = readReceivedLine(line, key.empty() ? CDesCipher() : CDesCipher(key));
+    std::string taken = line;
+    const ReceivedLine head = readReceivedLine(taken, key.empty() ? CDesCipher() : CDesCipher(key));
     if (!received.object.isEmpty() && head.text != received.text)
         __builtin_trap();
     if (!object.isEmpty() && (!head.head.object || (head.head.plain && ackForEnvelopeHead(head.head) != ack)))

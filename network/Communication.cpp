@@ -154,29 +154,31 @@ void CCommunication::onData(const char* data, size_t size)
     m_chunkCipher = sessionCipher();
     m_inChunk = true;
     const CLineFramer::Result result =
-        m_framer.feed(data, size, [this](const std::string& line) { handleLineInChunk(line); });
+        m_framer.feed(data, size, [this](std::string& line) { handleLineInChunk(line); });
     m_inChunk = false;
     m_chunkCipher.reset();
     finishChunk();
-    if (result == CLineFramer::Result::Overflow) {
-        writeErrorLogUtf8("接收", "一行超过" + std::to_string(m_framer.maxLineBytes()) + "字节仍无行尾，关闭连接");
-        CSocketClient::disconnect();
-    }
+    // No reply of the protocol comes near the limit: such a line is refused
+    // and told once, and the connection stays. Closing it would only make
+    // the login ask for the same line again, and again.
+    if (result == CLineFramer::Result::Refused)
+        writeErrorLogUtf8("接收", "一行超过" + std::to_string(m_framer.maxLineBytes()) + "字节，丢弃该行");
 }
 
 void CCommunication::handleLine(const std::string& line)
 {
+    std::string taken = line;
     if (m_inChunk) {
-        handleLineInChunk(line);
+        handleLineInChunk(taken);
         return;
     }
     m_chunkCipher = sessionCipher();
-    handleLineInChunk(line);
+    handleLineInChunk(taken);
     m_chunkCipher.reset();
     finishChunk();
 }
 
-void CCommunication::handleLineInChunk(const std::string& line)
+void CCommunication::handleLineInChunk(std::string& line)
 {
     // A keep-alive is answered with a bare CR LF; counted, not logged one
     // by one (a flood of them must cost little).
@@ -193,12 +195,16 @@ void CCommunication::handleLineInChunk(const std::string& line)
     if (const void* zero = std::memchr(line.data(), 0, line.size())) {
         const size_t start = line.find_first_not_of('\0');
         if (zero == line.data() && start != std::string::npos && line.compare(start, std::string::npos, "\r\n") != 0) {
-            handleLineInChunk(line.substr(start));
+            line.erase(0, start);
+            handleLineInChunk(line);
             return;
         }
         dropLine("无法读取", line, std::string(), "a line holding a zero byte");
         return;
     }
+    // The line's bytes become its text: what a dropped line's log needs of
+    // them is kept first.
+    const std::string logged = line.substr(0, kLoggedGarbageBytes);
     ReceivedLine received = readReceivedLine(line, *m_chunkCipher);
     switch (received.kind) {
     case ReceivedLine::Kind::KeepAlive:
@@ -206,13 +212,13 @@ void CCommunication::handleLineInChunk(const std::string& line)
         ++m_keepAlivesInChunk;
         return;
     case ReceivedLine::Kind::Undecipherable:
-        dropLine("无法解密", line, std::string(), std::string());
+        dropLine("无法解密", logged, std::string(), std::string());
         return;
     case ReceivedLine::Kind::Envelope:
         break;
     }
     if (!received.head.object) {
-        dropLine("无法读取", line, received.text, "no JSON object");
+        dropLine("无法读取", logged, received.text, "no JSON object");
         return;
     }
     // Cut and escaped: a peer must not be able to fill the disk or write
@@ -232,7 +238,7 @@ void CCommunication::handleLineInChunk(const std::string& line)
     } else {
         item.object = parseJsonObjectUtf8(received.text);
         if (item.object.isEmpty()) {
-            dropLine("无法读取", line, received.text, "no JSON object");
+            dropLine("无法读取", logged, received.text, "no JSON object");
             return;
         }
         ack = ackForServerRequest(item.object);

@@ -49,8 +49,9 @@ public:
     void setHttpServer(const std::wstring& host, int port);
     void setHttpGet(HttpGet get);
 
-    // The longest line accepted before the connection is closed (8 MiB);
-    // tests lower it. Takes effect with the next connection.
+    // The longest line accepted (CLineFramer::kDefaultMaxLineBytes); a
+    // longer one is dropped and logged, and the connection stays. Tests
+    // lower it. Takes effect with the next connection.
     void setMaxLineBytes(size_t bytes);
 
     // Writes the text as one line: enciphered when a key is set (the empty
@@ -97,7 +98,8 @@ private:
     // when it must not go out.
     bool prepareLine(const std::string& utf8, std::string& wire, bool logged = true);
     bool sendUtf8(const std::string& utf8);
-    void handleLineInChunk(const std::string& line);
+    // Takes the line's bytes (they become its text).
+    void handleLineInChunk(std::string& line);
     // Logs a line that is dropped (text: its deciphered text, when any).
     void dropLine(const char* tag, const std::string& line, const std::string& text, const std::string& reason);
     // Writes the chunk's answers, then posts its objects.

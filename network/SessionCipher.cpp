@@ -53,13 +53,14 @@ std::string base64Encode(const unsigned char* data, size_t size)
     return out;
 }
 
-// Decodes the Base64 characters among the bytes, skipping every other byte;
-// a final group of fewer than four characters gives the whole bytes it holds.
-std::string base64Decode(const char* data, size_t size)
+// Decodes the Base64 characters among the bytes into the bytes themselves,
+// skipping every other byte; the output never overtakes the input (three
+// bytes out for four characters in). A final group of fewer than four
+// characters gives the whole bytes it holds. Returns the decoded size.
+size_t base64DecodeInPlace(char* data, size_t size)
 {
     const DecodeTable& table = decodeTable();
-    std::string out;
-    out.reserve(size / 4 * 3 + 3);
+    size_t out = 0;
     std::uint32_t bits = 0;
     int count = 0;
     for (size_t i = 0; i < size; ++i) {
@@ -70,7 +71,7 @@ std::string base64Decode(const char* data, size_t size)
         count += 6;
         if (count >= 8) {
             count -= 8;
-            out.push_back(static_cast<char>((bits >> count) & 0xFF));
+            data[out++] = static_cast<char>((bits >> count) & 0xFF);
         }
     }
     return out;
@@ -133,20 +134,33 @@ std::string CDesCipher::encryptBase64(const std::string& plain) const
 
 std::string CDesCipher::decryptBase64(const char* data, size_t size) const
 {
+    std::string text(data, size);
+    decryptBase64InPlace(text);
+    return text;
+}
+
+bool CDesCipher::decryptBase64InPlace(std::string& text) const
+{
     if (!m_hasKey)
-        return std::string(data, size);
-    if (!m_schedule)
-        return std::string();
-    if (const void* zero = std::memchr(data, 0, size))
-        size = static_cast<size_t>(static_cast<const char*>(zero) - data);
-    std::string blocks = base64Decode(data, size);
-    if (blocks.empty() || blocks.size() % kDesKeyBytes != 0)
-        return std::string();
-    auto* bytes = reinterpret_cast<unsigned char*>(&blocks[0]);
-    for (size_t at = 0; at < blocks.size(); at += kDesKeyBytes)
+        return true;
+    if (!m_schedule) {
+        text.clear();
+        return false;
+    }
+    size_t size = text.size();
+    if (const void* zero = std::memchr(text.data(), 0, size))
+        size = static_cast<size_t>(static_cast<const char*>(zero) - text.data());
+    size = base64DecodeInPlace(&text[0], size);
+    text.resize(size);
+    if (text.empty() || size % kDesKeyBytes != 0) {
+        text.clear();
+        return false;
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(&text[0]);
+    for (size_t at = 0; at < size; at += kDesKeyBytes)
         m_schedule->process(bytes + at, DES_DECRYPT);
     // The sender's padding bytes stay.
-    return blocks;
+    return true;
 }
 
 std::string desEncryptBase64(const std::string& plain, const std::string& key)

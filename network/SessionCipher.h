@@ -54,6 +54,10 @@ public:
     std::string encryptBase64(const std::string& plain) const;
     // Reads size bytes of data (up to a zero byte among them).
     std::string decryptBase64(const char* data, size_t size) const;
+    // The same in the text's own bytes, without a second copy (a line of
+    // the organisation tree runs to a hundred megabytes and more). False,
+    // and the text emptied, where decryptBase64 gives the empty text.
+    bool decryptBase64InPlace(std::string& text) const;
 
 private:
     struct Schedule;

@@ -18,23 +18,22 @@ namespace {
 
 // The plain text of a received line, in result.text: the line itself
 // without a key, or with a key when plainObject says it is a plain object;
-// else deciphered. Ill-formed UTF-8 is repaired. False (and the kind set)
+// else deciphered. The line's bytes become the text (deciphered in place):
+// the line is taken. Ill-formed UTF-8 is repaired. False (and the kind set)
 // for a keep-alive and an undecipherable line.
 template <typename PlainObject>
-bool takeLineText(const std::string& line, const CDesCipher& cipher, PlainObject plainObject, ReceivedLine& result)
+bool takeLineText(std::string& line, const CDesCipher& cipher, PlainObject plainObject, ReceivedLine& result)
 {
     if (line == "\r\n") {
         result.kind = ReceivedLine::Kind::KeepAlive;
         return false;
     }
-    if (!cipher.hasKey() || plainObject(line)) {
-        result.text = line;
-    } else {
-        result.text = cipher.decryptBase64(line.data(), line.size());
-        if (result.text.empty()) {
-            result.kind = ReceivedLine::Kind::Undecipherable;
-            return false;
-        }
+    const bool plain = !cipher.hasKey() || plainObject(line);
+    result.text = std::move(line);
+    line.clear();
+    if (!plain && !cipher.decryptBase64InPlace(result.text)) {
+        result.kind = ReceivedLine::Kind::Undecipherable;
+        return false;
     }
     if (!isValidUtf8(result.text)) {
         result.text = toValidUtf8(result.text);
@@ -58,7 +57,8 @@ ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& ciphe
             return false;
         return !parseJsonObjectUtf8(toValidUtf8(text)).isEmpty();
     };
-    if (takeLineText(line, cipher, plainObject, result))
+    std::string taken = line;
+    if (takeLineText(taken, cipher, plainObject, result))
         result.object = parseJsonObjectUtf8(result.text);
     return result;
 }
@@ -204,7 +204,7 @@ EnvelopeHead scanEnvelopeHead(const std::string& text)
     return head;
 }
 
-ReceivedLine readReceivedLine(const std::string& line, const CDesCipher& cipher)
+ReceivedLine readReceivedLine(std::string& line, const CDesCipher& cipher)
 {
     ReceivedLine result;
     const auto plainObject = [](const std::string& text) { return scanEnvelopeHead(text).object; };

@@ -60,8 +60,10 @@ ReceivedLine decodeReceivedLine(const std::string& line, const CDesCipher& ciphe
 // The reader's part of decodeReceivedLine: the line deciphered and repaired
 // like there, and its head scanned instead of the object being read (object
 // stays empty; the dispatcher reads it). With a key set, a line shaped like
-// an object is taken as a plain one.
-ReceivedLine readReceivedLine(const std::string& line, const CDesCipher& cipher);
+// an object is taken as a plain one. The line's bytes are taken: they become
+// the text, deciphered where they lie, so that a line of a hundred megabytes
+// is never held twice; line is left empty.
+ReceivedLine readReceivedLine(std::string& line, const CDesCipher& cipher);
 
 // The acknowledgement for a plain head: the same bytes as ackForServerRequest
 // gives for the object once read. Empty when it needs none.

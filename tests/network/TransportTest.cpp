@@ -240,13 +240,23 @@ TEST_F(TransportFixture, TheAnswersOfOneChunkLeaveInLineOrderAndLongPeerLinesAre
     EXPECT_FALSE(log.contains(QChar(0x1b)));
 }
 
-TEST_F(TransportFixture, AnOverlongLineClosesTheConnectionWithALogEntry)
+TEST_F(TransportFixture, AnOverlongLineIsDroppedOnceAndTheConnectionStays)
 {
     connection.setMaxLineBytes(1024);
     connectToPeer();
+    // Unfinished and already over the limit, then its end and a request.
     ASSERT_TRUE(peer.sendRaw(QByteArray(2048, 'x')));
-    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
-    EXPECT_TRUE(logText(QStringLiteral("error.log")).contains(QStringLiteral("关闭连接")));
+    ASSERT_TRUE(peer.sendRaw(QByteArray(4096, 'x') + "\r\n"));
+    ASSERT_TRUE(peer.push(json(R"({"action":"request","id":"after","type":"kick"})")));
+    ASSERT_TRUE(service.waitForRequest("after"));
+    // A complete overlong line in one piece with a request behind it.
+    ASSERT_TRUE(peer.sendRaw(QByteArray(3000, 'y') + "\r\n" + R"({"action":"request","id":"behind","type":"kick"})" + "\r\n"));
+    ASSERT_TRUE(service.waitForRequest("behind"));
+    EXPECT_TRUE(connection.isConnected());
+    EXPECT_EQ(service.stateCount(BusinessNotifyKind::ConnectionLost), 0);
+    const QString errors = logText(QStringLiteral("error.log"));
+    EXPECT_EQ(errors.count(QStringLiteral("一行超过1024字节，丢弃该行")), 2) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("关闭连接")));
 }
 
 TEST_F(TransportFixture, SilenceBeyondTheLimitClosesTheConnection)

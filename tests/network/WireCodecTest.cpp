@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,29 +61,44 @@ TEST(LineFramerTest, ALoneCrOrLfIsNoLineEnd)
     EXPECT_EQ(out.lines, (std::vector<std::string>{"a\rb\nc\r\n"}));
 }
 
-TEST(LineFramerTest, ALineLongerThanTheLimitOverflowsAndEmptiesTheBuffer)
+TEST(LineFramerTest, ALineLongerThanTheLimitIsDroppedOnceAndTheLinesAroundItStay)
 {
-    CLineFramer framer(16);
-    Collector out;
     const std::string fits(16, 'x');
-    EXPECT_EQ(framer.feed((fits + "\r\n").data(), 18, out.sink()), CLineFramer::Result::Ok);
-    EXPECT_EQ(out.lines.size(), 1u);
+    const std::string tooLong(40, 'z');
+    const std::string stream = "a\r\n" + tooLong + "\r\n" + fits + "\r\n" + tooLong + "\r\nb\r\n";
+    // However the stream is cut into chunks: the two long lines are refused
+    // (each told once), nothing of them is held, and the others come out.
+    for (size_t step : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(17), size_t(41), stream.size()}) {
+        CLineFramer framer(16);
+        Collector out;
+        int refused = 0;
+        size_t mostHeld = 0;
+        for (size_t at = 0; at < stream.size(); at += step) {
+            const size_t n = std::min(step, stream.size() - at);
+            refused += framer.feed(stream.data() + at, n, out.sink()) == CLineFramer::Result::Refused;
+            mostHeld = std::max(mostHeld, framer.buffered());
+        }
+        EXPECT_EQ(out.lines, (std::vector<std::string>{"a\r\n", fits + "\r\n", "b\r\n"})) << step;
+        if (step < 40)
+            EXPECT_EQ(refused, 2) << step;
+        else
+            EXPECT_GE(refused, 1) << step; // both may be met in one feed
+        EXPECT_LE(mostHeld, 16u + 1u + step) << step;
+        EXPECT_FALSE(framer.dropping()) << step;
+    }
 
     // Unfinished: one byte beyond the limit and its CR could still come.
+    CLineFramer framer(16);
+    Collector out;
     const std::string pending = fits + "\r";
     EXPECT_EQ(framer.feed(pending.data(), pending.size(), out.sink()), CLineFramer::Result::Ok);
-    EXPECT_EQ(framer.feed("y", 1, out.sink()), CLineFramer::Result::Overflow);
+    EXPECT_EQ(framer.feed("y", 1, out.sink()), CLineFramer::Result::Refused);
     EXPECT_EQ(framer.buffered(), 0u);
-
-    // A complete but too long line in one chunk.
-    const std::string tooLong = std::string(17, 'z') + "\r\nok\r\n";
-    EXPECT_EQ(framer.feed(tooLong.data(), tooLong.size(), out.sink()), CLineFramer::Result::Overflow);
-    EXPECT_EQ(out.lines.size(), 1u);
-
-    // After clear() the framer works as new.
-    framer.clear();
-    EXPECT_EQ(framer.feed("ok\r\n", 4, out.sink()), CLineFramer::Result::Ok);
-    EXPECT_EQ(out.lines.back(), "ok\r\n");
+    EXPECT_TRUE(framer.dropping());
+    // Its CR LF split over two chunks ends it.
+    EXPECT_EQ(framer.feed("yyy\r", 4, out.sink()), CLineFramer::Result::Ok);
+    EXPECT_EQ(framer.feed("\nok\r\n", 5, out.sink()), CLineFramer::Result::Ok);
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"ok\r\n"}));
 }
 
 TEST(LineFramerTest, ALargeLineInSmallChunksIsFoundOnce)
@@ -95,6 +111,15 @@ TEST(LineFramerTest, ALargeLineInSmallChunksIsFoundOnce)
     framer.feed("\r\n", 2, out.sink());
     ASSERT_EQ(out.lines.size(), 1u);
     EXPECT_EQ(out.lines[0].size(), 256u * 4096u + 2u);
+
+    // A long line behind a short one in the same chunks, then one more.
+    CLineFramer again;
+    Collector more;
+    const std::string big(300 * 1024, 'q');
+    const std::string stream = "s\r\n" + big + "\r\nt\r\n";
+    for (size_t at = 0; at < stream.size(); at += 4096)
+        again.feed(stream.data() + at, std::min<size_t>(4096, stream.size() - at), more.sink());
+    EXPECT_EQ(more.lines, (std::vector<std::string>{"s\r\n", big + "\r\n", "t\r\n"}));
 }
 
 TEST(WireCodecTest, ReceivedLinesWithAndWithoutAKey)
