@@ -9,9 +9,20 @@
 #include "network/UiNotify.h"
 #include "model/User.h"
 
+#include <functional>
 #include <set>
 
 namespace {
+
+std::size_t membersIn(const CDepartment& department)
+{
+    std::size_t count = department.users.size();
+    for (const CDepartment* child : department.children) {
+        if (child)
+            count += membersIn(*child);
+    }
+    return count;
+}
 
 // The ids of the department's members and of its children's, all the way down.
 void collectMembers(const CDepartment& department, std::set<std::wstring>& ids)
@@ -56,7 +67,11 @@ void CBusStructure::refreshAllCorps(const std::list<CEntrance*>& corporations)
     for (const CEntrance* entrance : corporations) {
         if (!entrance)
             continue;
-        listUser(entrance->id, entrance->id, level, kPlaceholderMd5);
+        const std::wstring id = sendListUser(entrance->id, entrance->id, level, kPlaceholderMd5);
+        if (!id.empty()) {
+            std::lock_guard<std::mutex> lock(m_pendingMutex);
+            m_wholeTreeRequests.insert(id);
+        }
         level = 0;
     }
 }
@@ -64,11 +79,18 @@ void CBusStructure::refreshAllCorps(const std::list<CEntrance*>& corporations)
 void CBusStructure::listUser(const std::wstring& corpId, const std::wstring& departmentId, int level,
     const std::wstring& md5)
 {
-    sendRequest(ActionCode::listUser,
+    sendListUser(corpId, departmentId, level, md5);
+}
+
+std::wstring CBusStructure::sendListUser(const std::wstring& corpId, const std::wstring& departmentId, int level,
+    const std::wstring& md5)
+{
+    const QJsonObject sent = sendRequest(ActionCode::listUser,
         QJsonObject{{QStringLiteral("md5"), QString::fromStdWString(md5)},
             {QStringLiteral("corpId"), QString::fromStdWString(corpId)},
             {QStringLiteral("departmentId"), QString::fromStdWString(departmentId)},
             {QStringLiteral("level"), level}});
+    return sent.value(QStringLiteral("id")).toString().toStdWString();
 }
 
 bool CBusStructure::onResponse(const QJsonObject& reply)
@@ -103,6 +125,11 @@ bool CBusStructure::moreWaiting() const
 
 void CBusStructure::onListUserReply(const QJsonObject& reply)
 {
+    bool whole = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        whole = m_wholeTreeRequests.erase(reply.value(QStringLiteral("id")).toString().toStdWString()) > 0;
+    }
     const ReplyCheck check = checkedReply(reply, QStringLiteral("md5"));
     if (!check)
         return;
@@ -111,10 +138,11 @@ void CBusStructure::onListUserReply(const QJsonObject& reply)
     received.department = std::make_unique<CDepartment>();
     departmentFromJson(data, received.department.get());
     received.tree = data.value(QStringLiteral("children")).isArray();
+    received.whole = received.tree && whole;
     bool full = false;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
-        m_pendingMembers += received.department->users.size();
+        m_pendingMembers += received.whole ? membersIn(*received.department) : received.department->users.size();
         m_pending.push_back(std::move(received));
         full = m_pendingMembers >= kBatchMembers;
     }
@@ -135,12 +163,33 @@ void CBusStructure::storePending()
         return;
     std::vector<bool> saved(batch.size(), false);
     // One batch for the burst: each department's own statements nest in it.
-    const bool batched = store->beginTransaction();
+    // A whole tree is committed every kBatchMembers members or so, so that
+    // no batch grows with the organisation.
+    bool batched = store->beginTransaction();
+    bool committed = true;
+    std::size_t inBatch = 0;
+    std::function<bool(const CDepartment&)> saveWhole = [&](const CDepartment& department) {
+        bool ok = store->saveDepartmentTree(department);
+        inBatch += department.users.size();
+        if (batched && inBatch >= kBatchMembers) {
+            committed = store->commitTransaction() && committed;
+            batched = store->beginTransaction();
+            inBatch = 0;
+        }
+        for (const CDepartment* child : department.children) {
+            if (child)
+                ok = saveWhole(*child) && ok;
+        }
+        return ok;
+    };
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const CDepartment& department = *batch[i].department;
-        saved[i] = batch[i].tree ? store->saveDepartmentTree(department) : store->saveDepartment(department);
+        if (batch[i].whole)
+            saved[i] = saveWhole(department);
+        else
+            saved[i] = batch[i].tree ? store->saveDepartmentTree(department) : store->saveDepartment(department);
     }
-    if (batched && !store->commitTransaction()) {
+    if ((batched && !store->commitTransaction()) || !committed) {
         writeErrorLog(L"组织架构", L"保存部门失败");
         return;
     }

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ public:
 
     // Rewrites the root departments from the user's organisations and asks
     // for the tree of each with the placeholder md5 (level 1 for the first,
-    // 0 for the others).
+    // 0 for the others). The reply to such a request is the organisation's
+    // whole tree: every department in it is stored with its members, in
+    // batches of about kBatchMembers members.
     void refreshAllCorps(const std::list<CEntrance*>& corporations);
     // Sends "listUser" {md5, corpId, departmentId, level} for one part of the tree.
     void listUser(const std::wstring& corpId, const std::wstring& departmentId, int level, const std::wstring& md5);
@@ -57,12 +60,19 @@ private:
     struct Received
     {
         std::unique_ptr<CDepartment> department;
-        bool tree = false; // with its children and members, else its row alone
+        bool tree = false;  // with its children and members, else its row alone
+        bool whole = false; // the whole subtree: every department in it too
     };
     bool moreWaiting() const;
+    // Sends "listUser"; the request's id.
+    std::wstring sendListUser(const std::wstring& corpId, const std::wstring& departmentId, int level,
+        const std::wstring& md5);
 
     std::function<void(const std::wstring& userId)> m_headRefresh;
     std::mutex m_pendingMutex;
     std::vector<Received> m_pending;
     std::size_t m_pendingMembers = 0;
+    // Ids of the requests that asked for a whole tree (until their reply,
+    // which may come after their time-out).
+    std::set<std::wstring> m_wholeTreeRequests;
 };

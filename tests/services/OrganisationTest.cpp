@@ -105,6 +105,41 @@ TEST_F(OrganisationTest, EveryOrganisationIsAskedAfterLoginFirstOneLevelDeep)
     EXPECT_EQ(stored(L"c3").name, L"Three");
 }
 
+TEST_F(OrganisationTest, TheWholeTreeAskedAfterLoginIsStoredDownToEveryDepartment)
+{
+    QJsonObject reply = loginReply();
+    QJsonObject user = reply.value("data").toObject();
+    user.insert("entrance", QJsonArray{QJsonObject{{"corpId", "c1"}, {"name", "One"}}});
+    reply.insert("data", user);
+    ASSERT_TRUE(msgPeer.reply("login", reply));
+    // c1 > d1 (u1) > d2 (u2, u3), all in the one reply.
+    const QJsonObject d2 = department("d2", "d1", "m-d2", QJsonArray{member("u2", "Bo"), member("u3", "Cy")});
+    const QJsonObject d1 = department("d1", "c1", "m-d1", QJsonArray{d2, member("u1", "Al")});
+    QJsonObject c1 = department("c1", "", "m-c1", QJsonArray{d1});
+    ASSERT_TRUE(msgPeer.reply("listUser", ok(c1)));
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"d2").users.size() == 2; }, velta_test::waitLimitMs(10000)))
+        << stored(L"d2").users.size();
+    const CDepartment storedD1 = stored(L"d1");
+    ASSERT_EQ(storedD1.users.size(), 1u);
+    EXPECT_EQ(storedD1.users.front()->id, L"u1");
+    ASSERT_EQ(storedD1.children.size(), 1u);
+    EXPECT_EQ(storedD1.md5, L"m-d1");
+    EXPECT_EQ(stored(L"d2").md5, L"m-d2");
+
+    // A department asked one level deep brings its children's members, not
+    // their children: what is stored below it stays as it was.
+    const QJsonObject shallow = department("d2", "d1", "m-d2b", QJsonArray{member("u9", "Di")});
+    ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "m-d1b", QJsonArray{shallow, member("u1", "Al")}))));
+    const size_t from = ui->events.size();
+    structure().listUser(L"c1", L"d1", 1, L"m-d1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(stored(L"d1").md5, L"m-d1b");
+    const CDepartment storedD2 = stored(L"d2");
+    ASSERT_EQ(storedD2.users.size(), 2u);
+    EXPECT_EQ(storedD2.users.front()->id, L"u2");
+}
+
 TEST_F(OrganisationTest, TreeIsStoredAndAnnouncedUnlessItsMd5IsTheOneAskedWith)
 {
     ASSERT_TRUE(loginAndSettle());
