@@ -1,0 +1,98 @@
+// A company of 20,000 people: the local server serves its sample
+// organisation grown to that size (--people), and the real program logs in
+// as demo1. The whole tree, one reply line of more than ten megabytes, is
+// stored in the account's ZU.db and shown in the address book, on the one
+// login: the server counts no second one. Pictures go to e2e/ in the build
+// folder.
+#include "tests/e2e/E2eClient.h"
+#include "tests/e2e/E2eFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QString kDemo1 = QStringLiteral("u014");
+constexpr int kPeople = 20000;
+
+// The lines of the account's error logs that hold the text.
+QStringList errorLines(const E2eClient& client, const QString& text)
+{
+    QStringList found;
+    QDirIterator it(client.dataRoot(), {QStringLiteral("error.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        for (const QString& line : readText(it.next()).split(QLatin1Char('\n'))) {
+            if (line.contains(text))
+                found << line;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(LargeOrganisationTest, TwentyThousandPeopleAreStoredAndShownOnOneLogin)
+{
+    E2eServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--people"), QString::number(kPeople), QStringLiteral("--control-stdin")}))
+        << "the local server did not start";
+    E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    ASSERT_EQ(client.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+
+    // Every person in the stored tree, under the generated departments too.
+    const auto stored = [&] {
+        const QStringList count = client.column(QStringLiteral("select count(distinct userId) from DepartmentUser"));
+        return count.isEmpty() ? 0 : count.first().toInt();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() >= kPeople; }, 180000))
+        << stored() << " people stored\n"
+        << errorLines(client, QStringLiteral("接收")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stored(), kPeople);
+    EXPECT_EQ(client.column(QStringLiteral("select count(*) from DepartmentUser where departmentId=?"),
+                  QStringLiteral("g-dept-service")),
+        QStringList{QStringLiteral("900")})
+        << client.column(QStringLiteral("select departmentId || ' ' || count(*) from DepartmentUser group by departmentId"))
+               .join(QLatin1Char(','))
+               .left(2000)
+               .toStdString()
+        << "\n"
+        << QJsonDocument(server.control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}})).toJson().toStdString();
+    EXPECT_EQ(client.column(QStringLiteral("select userCount from Departments where id=?"), QStringLiteral("c-velta")),
+        QStringList{QString::number(kPeople)});
+
+    // The address book shows the organisation's departments, and a
+    // generated one opens to its sub-departments.
+    for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry CorpAddBook")})
+        ASSERT_EQ(client.run(line), QString()) << line.toStdString();
+    const QString listing = e2eOutputPath(QString(), QStringLiteral("large_org_book.txt"));
+    QString shown;
+    const auto shows = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] {
+            if (!client.run(QStringLiteral("booktext ") + listing).isEmpty())
+                return false;
+            shown = readText(listing);
+            for (const QString& name : names) {
+                if (!shown.contains(name))
+                    return false;
+            }
+            return true;
+        }, 60000);
+    };
+    EXPECT_TRUE(shows({QStringLiteral("研发中心"), QStringLiteral("华东事业部"), QStringLiteral("运营支持部")}))
+        << shown.toStdString();
+    ASSERT_EQ(client.run(QStringLiteral("clicktree g-div-09")), QString());
+    EXPECT_TRUE(shows({QStringLiteral("客服中心")})) << shown.toStdString();
+    EXPECT_EQ(client.run(QStringLiteral("shot ") + e2eOutputPath(QString(), QStringLiteral("large_org_book.png"))),
+        QString());
+
+    // One login, no reconnect: the tree's line was read, not refused.
+    const QJsonObject counted = server.control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}});
+    EXPECT_EQ(counted.value("logins").toInt(), 1) << QJsonDocument(counted).toJson().toStdString();
+    EXPECT_TRUE(errorLines(client, QStringLiteral("一行超过")).isEmpty());
+    EXPECT_TRUE(client.stop());
+}
