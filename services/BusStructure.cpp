@@ -125,8 +125,10 @@ bool CBusStructure::moreWaiting() const
 
 void CBusStructure::onListUserReply(const QJsonObject& reply)
 {
+    // The client's own time-out reply leaves the request known: the tree
+    // of a large company may still come.
     bool whole = false;
-    {
+    if (resultCodeFromText(reply.value(QStringLiteral("code")).toString()) != ResultCode::TimeOut) {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         whole = m_wholeTreeRequests.erase(reply.value(QStringLiteral("id")).toString().toStdWString()) > 0;
     }

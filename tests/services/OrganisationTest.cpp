@@ -7,6 +7,8 @@
 #include "foundation/LocalPaths.h"
 #include "foundation/ModuleConfig.h"
 #include "model/CircleMessage.h"
+#include "model/Entrance.h"
+#include "network/WireCodec.h"
 #include "model/Department.h"
 #include "model/User.h"
 #include "services/BusCircle.h"
@@ -116,7 +118,7 @@ TEST_F(OrganisationTest, TheWholeTreeAskedAfterLoginIsStoredDownToEveryDepartmen
     const QJsonObject d2 = department("d2", "d1", "m-d2", QJsonArray{member("u2", "Bo"), member("u3", "Cy")});
     const QJsonObject d1 = department("d1", "c1", "m-d1", QJsonArray{d2, member("u1", "Al")});
     QJsonObject c1 = department("c1", "", "m-c1", QJsonArray{d1});
-    ASSERT_TRUE(msgPeer.reply("listUser", ok(c1)));
+    ASSERT_TRUE(msgPeer.reply("listUser", ok(c1), 1));
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"d2").users.size() == 2; }, velta_test::waitLimitMs(10000)))
         << stored(L"d2").users.size();
@@ -127,6 +129,25 @@ TEST_F(OrganisationTest, TheWholeTreeAskedAfterLoginIsStoredDownToEveryDepartmen
     EXPECT_EQ(storedD1.md5, L"m-d1");
     EXPECT_EQ(stored(L"d2").md5, L"m-d2");
 
+    // A whole tree that comes after its request timed out is still stored
+    // whole.
+    const QJsonObject late = department("d2", "d1", "m-d2c", QJsonArray{member("u4", "Ed")});
+    const size_t sentBefore = sent("listUser").size();
+    CEntrance corp;
+    corp.id = L"c1";
+    corp.name = L"One";
+    structure().refreshAllCorps({&corp});
+    ASSERT_TRUE(waitSent("listUser", static_cast<int>(sentBefore) + 1));
+    const QJsonObject asked = sent("listUser").back();
+    QJsonObject lateReply = ok(department("c1", "", "m-c1c", QJsonArray{department("d1", "c1", "m-d1c", QJsonArray{late})}));
+    lateReply.insert("id", asked.value("id"));
+    lateReply.insert("type", "listUser");
+    structure().onResponse(makeTimeOutReply(asked));
+    structure().onResponse(lateReply);
+    structure().storePending();
+    ASSERT_EQ(stored(L"d2").users.size(), 1u);
+    EXPECT_EQ(stored(L"d2").users.front()->id, L"u4");
+
     // A department asked one level deep brings its children's members, not
     // their children: what is stored below it stays as it was.
     const QJsonObject shallow = department("d2", "d1", "m-d2b", QJsonArray{member("u9", "Di")});
@@ -136,8 +157,8 @@ TEST_F(OrganisationTest, TheWholeTreeAskedAfterLoginIsStoredDownToEveryDepartmen
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, 10000, from));
     EXPECT_EQ(stored(L"d1").md5, L"m-d1b");
     const CDepartment storedD2 = stored(L"d2");
-    ASSERT_EQ(storedD2.users.size(), 2u);
-    EXPECT_EQ(storedD2.users.front()->id, L"u2");
+    ASSERT_EQ(storedD2.users.size(), 1u);
+    EXPECT_EQ(storedD2.users.front()->id, L"u4");
 }
 
 TEST_F(OrganisationTest, TreeIsStoredAndAnnouncedUnlessItsMd5IsTheOneAskedWith)
