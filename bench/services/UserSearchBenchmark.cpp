@@ -17,7 +17,10 @@
 //                     nothing done with it.
 //
 // The server answers both alike (at most 20 users); the difference is the
-// client's own share.
+// client's own share. Each runs against the sample organisation (40 people)
+// and, in the same run, against the sample grown to a large company (the
+// local server's --people; 100,000 people unless USER_SEARCH_BENCH_PEOPLE
+// says otherwise): the names say which ("sample/zh", "large/zh").
 //   ./build/bench/services/user_search_bench
 #include "foundation/StringUtil.h"
 #include "model/Session.h"
@@ -50,6 +53,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -144,9 +148,12 @@ struct Client
     std::unique_ptr<SearchWindow> window;
     QString problem;
 
-    Client()
+    explicit Client(int people)
     {
-        if (!server.start()) {
+        QStringList arguments;
+        if (people > 0)
+            arguments << QStringLiteral("--people") << QString::number(people);
+        if (!server.start(arguments)) {
             problem = QStringLiteral("the local server did not start");
             return;
         }
@@ -208,19 +215,32 @@ struct Client
     };
 };
 
-// Made on the first benchmark that needs it, ended before the application.
+// Made on the first benchmark that needs it, ended before the application or
+// before the next organisation's (one core at a time).
 std::unique_ptr<Client> g_client;
+int g_people = -1;
 
-Client& client()
+int largePeople()
 {
-    if (!g_client)
-        g_client = std::make_unique<Client>();
+    const int people = qEnvironmentVariableIntValue("USER_SEARCH_BENCH_PEOPLE");
+    return people > 40 ? people : 100000;
+}
+
+// The client of the organisation: "sample" or "large".
+Client& client(const char* organisation)
+{
+    const int people = std::string(organisation) == "large" ? largePeople() : 0;
+    if (!g_client || g_people != people) {
+        g_client.reset();
+        g_people = people;
+        g_client = std::make_unique<Client>(people);
+    }
     return *g_client;
 }
 
-void SearchBox(benchmark::State& state, const char* key)
+void SearchBox(benchmark::State& state, const char* organisation, const char* key)
 {
-    Client& c = client();
+    Client& c = client(organisation);
     if (!c.problem.isEmpty()) {
         state.SkipWithError(c.problem.toUtf8().constData());
         return;
@@ -244,9 +264,9 @@ size_t keepReply(char* data, size_t size, size_t count, void* reply)
     return size * count;
 }
 
-void RawAsk(benchmark::State& state, const char* key)
+void RawAsk(benchmark::State& state, const char* organisation, const char* key)
 {
-    Client& c = client();
+    Client& c = client(organisation);
     if (!c.problem.isEmpty()) {
         state.SkipWithError(c.problem.toUtf8().constData());
         return;
@@ -279,13 +299,26 @@ void RawAsk(benchmark::State& state, const char* key)
 } // namespace
 
 // Part of several login names, one letter (more people than the 20 the
-// server gives), and a surname.
-BENCHMARK_CAPTURE(RawAsk, zh, "zh")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchBox, zh, "zh")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RawAsk, a, "a")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchBox, a, "a")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(RawAsk, zhu, "朱")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchBox, zhu, "朱")->Unit(benchmark::kMillisecond)->UseRealTime();
+// server gives), a surname, a full pinyin and initials; in the sample
+// organisation, then in the large one.
+#define USER_SEARCH_KEYS(organisation)                                                                                 \
+    BENCHMARK_CAPTURE(RawAsk, organisation/zh, #organisation, "zh")->Unit(benchmark::kMillisecond)->UseRealTime();     \
+    BENCHMARK_CAPTURE(SearchBox, organisation/zh, #organisation, "zh")->Unit(benchmark::kMillisecond)->UseRealTime();  \
+    BENCHMARK_CAPTURE(RawAsk, organisation/a, #organisation, "a")->Unit(benchmark::kMillisecond)->UseRealTime();       \
+    BENCHMARK_CAPTURE(SearchBox, organisation/a, #organisation, "a")->Unit(benchmark::kMillisecond)->UseRealTime();    \
+    BENCHMARK_CAPTURE(RawAsk, organisation/zhu, #organisation, "朱")->Unit(benchmark::kMillisecond)->UseRealTime();    \
+    BENCHMARK_CAPTURE(SearchBox, organisation/zhu, #organisation, "朱")->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(RawAsk, organisation/zhangwei, #organisation, "zhangwei")                                      \
+        ->Unit(benchmark::kMillisecond)                                                                               \
+        ->UseRealTime();                                                                                              \
+    BENCHMARK_CAPTURE(SearchBox, organisation/zhangwei, #organisation, "zhangwei")                                   \
+        ->Unit(benchmark::kMillisecond)                                                                               \
+        ->UseRealTime();                                                                                              \
+    BENCHMARK_CAPTURE(RawAsk, organisation/lxy, #organisation, "lxy")->Unit(benchmark::kMillisecond)->UseRealTime();   \
+    BENCHMARK_CAPTURE(SearchBox, organisation/lxy, #organisation, "lxy")->Unit(benchmark::kMillisecond)->UseRealTime()
+
+USER_SEARCH_KEYS(sample);
+USER_SEARCH_KEYS(large);
 
 int main(int argc, char** argv)
 {
