@@ -39,11 +39,24 @@ CCommonList::CCommonList(QWidget* parent) : CListWidget(parent)
     connect(this, &QListWidget::itemPressed, this, &CCommonList::onItemPressed);
     const auto dropFiltered = [this] { m_filterKept = false; };
     QAbstractItemModel* rows = model();
-    connect(rows, &QAbstractItemModel::rowsInserted, this, dropFiltered);
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, dropFiltered);
-    connect(rows, &QAbstractItemModel::rowsMoved, this, dropFiltered);
-    connect(rows, &QAbstractItemModel::layoutChanged, this, dropFiltered);
-    connect(rows, &QAbstractItemModel::modelReset, this, dropFiltered);
+    m_rowWatches = {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, dropFiltered),
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, dropFiltered),
+        connect(rows, &QAbstractItemModel::rowsMoved, this, dropFiltered),
+        connect(rows, &QAbstractItemModel::layoutChanged, this, dropFiltered),
+        connect(rows, &QAbstractItemModel::modelReset, this, dropFiltered),
+    };
+}
+
+// The model is a child of the list, deleted by QWidget's destructor after
+// this one has run, and it resets itself as it goes: the connections above
+// would then run on what is left of the list. Qt cuts a connection to its
+// context only in QObject's destructor, later still.
+CCommonList::~CCommonList()
+{
+    for (const QMetaObject::Connection& watch : qAsConst(m_rowWatches)) {
+        disconnect(watch);
+    }
 }
 
 int CCommonList::reserveIndex() const

@@ -19,6 +19,7 @@ class CCommonList : public CListWidget
 
 public:
     explicit CCommonList(QWidget* parent = nullptr);
+    ~CCommonList() override;
 
     void insertItem(int position, CCommonListItem* item);
     void addItem(CCommonListItem* item, bool atEnd = true);
@@ -134,4 +135,7 @@ private:
     QVector<FilteredRow> m_filtered;
     QString m_filterKey;
     bool m_filterKept = false;
+    // The model's row signals that drop the kept filter; cut when the list
+    // goes, since the model outlives this part of it (see the destructor).
+    QVector<QMetaObject::Connection> m_rowWatches;
 };

@@ -648,3 +648,33 @@ TEST(CommonList, RowsAKeyKeepsAreShownInView)
     ASSERT_NE(list->currentItem(), nullptr);
     EXPECT_EQ(list->currentItem()->id(), "807");
 }
+
+// A list goes as a window closes: inside a parent, on its own, with a kept
+// filter or none. Its model is deleted after the list's own destructor and
+// resets itself on the way; nothing of the list may answer that reset (the
+// sanitizer build's UndefinedBehaviorSanitizer reports a call into a list
+// that is already half gone).
+TEST(CommonList, AListGoesWithoutAnsweringItsModelsLastReset)
+{
+    for (const bool filtered : {false, true}) {
+        for (const bool inParent : {false, true}) {
+            QObject watcher;
+            auto parent = std::make_unique<QWidget>();
+            CCommonList* list = listOf({QStringLiteral("a"), QStringLiteral("b")}, inParent ? parent.get() : nullptr);
+            if (filtered) {
+                list->filterBySearchKey(QStringLiteral("a"));
+            }
+            QPointer<QAbstractItemModel> rows = list->model();
+            bool resetSeen = false;
+            QObject::connect(rows.data(), &QAbstractItemModel::modelReset, &watcher, [&] { resetSeen = true; });
+            if (inParent) {
+                parent.reset();
+            } else {
+                delete list;
+            }
+            // The reset the list must not answer did come.
+            EXPECT_TRUE(rows.isNull());
+            EXPECT_TRUE(resetSeen) << "filtered " << filtered << ", in a parent " << inParent;
+        }
+    }
+}
