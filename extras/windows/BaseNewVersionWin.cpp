@@ -161,7 +161,9 @@ void CBaseNewVersionWin::loadSkin()
     skins->setGroup(QStringLiteral("ButtonCommonAttribute"));
     const std::pair<QPushButton*, QString> buttons[] = {{m_installBtn, QStringLiteral("_Confirm")},
         {m_ignoreBtn, QStringLiteral("_Cancel")}, {m_nextBtn, QStringLiteral("_Cancel")}};
-    for (const auto& [button, suffix] : buttons) {
+    for (const auto& entry : buttons) {
+        QPushButton* button = entry.first;
+        const QString& suffix = entry.second;
         const auto color = [&](const QString& key) { return QColor(skins->value(key + suffix)); };
         look.attach(button);
         look.setFontFamily(family);

@@ -87,14 +87,14 @@ CMsgHistoryShowBox::~CMsgHistoryShowBox()
 
 void CMsgHistoryShowBox::selectConversation(const QString& id, int kind)
 {
-    reset();
+    clearPages();
     m_conversationId = id.toStdWString();
     m_kind = kind;
     selectTab(0);
     loadPage(4);
 }
 
-void CMsgHistoryShowBox::reset()
+void CMsgHistoryShowBox::clearPages()
 {
     for (CHistoryView* view : {messageView(), fileView(), imageView()}) {
         bumpGeneration(view);

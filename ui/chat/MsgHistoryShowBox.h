@@ -42,7 +42,7 @@ public:
     void selectConversation(const QString& id, int kind);
     QString conversationId() const { return QString::fromStdWString(m_conversationId); }
     int conversationKind() const { return m_kind; }
-    void reset();
+    void clearPages();
     // Mode: 0 newest, 1 newer, 2 older, 3 oldest, other values newest after
     // a selection or tab change.
     void loadPage(int mode);

@@ -119,7 +119,7 @@ CPersonalDataWin::CPersonalDataWin(QWidget* parent)
         gap->setFixedHeight(10);
         body->addWidget(gap);
     };
-    const auto newValue = [this](int maxWidth) {
+    const auto newValue = [](int maxWidth) {
         auto* label = new CLabelEx(1);
         label->setAlignment(Qt::AlignJustify);
         if (maxWidth > 0) {

@@ -121,7 +121,9 @@ void CMessageBox::loadSkin()
     CStyleManager look;
     const std::pair<QPushButton*, QString> buttons[] = {{m_okBtn, QStringLiteral("_Confirm")},
                                                         {m_cancelBtn, QStringLiteral("_Cancel")}};
-    for (const auto& [button, suffix] : buttons) {
+    for (const auto& entry : buttons) {
+        QPushButton* button = entry.first;
+        const QString& suffix = entry.second;
         const auto color = [&](const QString& key) { return QColor(skins->value(key + suffix, QString())); };
         look.attach(button);
         look.setFontSize(16);

@@ -142,6 +142,9 @@ public:
     bool showWinById(Pane pane, const QString& id) override;
     bool showWin(Pane pane, QWidget* win) override;
     bool isMainWindowActive() const override;
+    // The same window for the conversations' pop-ups (the mention picker
+    // closes when the main window is clicked or hidden).
+    QWidget* mainWindow() const override { return const_cast<CZUMainWin*>(this); }
     void closeMainWindow() override;
 
     // The cloud disk's network location (with the support switch

@@ -193,6 +193,16 @@ protected:
 
 } // namespace
 
+// The conversations' pop-ups (the mention picker) find the main window
+// through the host their manager has, which is the main window.
+TEST_F(MainWinTest, TheConversationsHostNamesTheMainWindow)
+{
+    CZUMainWin& win = open();
+    ASSERT_EQ(manager->host(), static_cast<IMsgShowWinHost*>(&win));
+    EXPECT_EQ(manager->host()->mainWindow(), &win);
+    EXPECT_EQ(static_cast<IMainWinControl&>(win).mainWindow(), &win);
+}
+
 TEST_F(MainWinTest, ModuleConfigOrdersShowsAndNamesTheNavigation)
 {
     ModuleConfigInfo info = environment().moduleConfig().get();

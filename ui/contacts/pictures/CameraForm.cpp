@@ -122,7 +122,9 @@ void CCameraForm::loadSkin()
         skins->setGroup(QStringLiteral("CCameraForm"));
         const std::pair<CPushButton*, const char*> keys[] = {
             {m_saveBtn, "SaveBtn"}, {m_cancelBtn, "CancelBtn"}, {m_takeBtn, "CameraBtn"}, {m_againBtn, "CameraAgainBtn"}};
-        for (const auto& [button, prefix] : keys) {
+        for (const auto& key : keys) {
+            CPushButton* button = key.first;
+            const char* prefix = key.second;
             const auto colour = [&](const char* suffix) {
                 return QColor(skins->value(QLatin1String(prefix) + QLatin1String(suffix), QString()));
             };
