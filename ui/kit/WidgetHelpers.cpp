@@ -1,7 +1,6 @@
 #include "ui/kit/WidgetHelpers.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -37,19 +36,9 @@ void showWidgetFor(QWidget* widget, int milliseconds, const QPoint& at)
     if (milliseconds <= 0) {
         return;
     }
-    // The timer has no parent so it outlives nothing it should not; the guard
-    // keeps it from closing a widget that was deleted before it fired.
-    QPointer<QWidget> guarded(widget);
-    auto* timer = new QTimer;
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, [timer, guarded]() {
-        timer->stop();
-        timer->deleteLater();
-        if (guarded) {
-            guarded->close();
-        }
-    });
-    timer->start(milliseconds);
+    // The widget is the timer's context: a widget deleted before it fires
+    // takes the timer with it.
+    QTimer::singleShot(milliseconds, widget, &QWidget::close);
 }
 
 QString hotKeyText(char key, int modifiers)
