@@ -31,3 +31,17 @@ velta_configure_normal() {
   velta_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 }
+
+# The sanitizers' settings for a run of the sanitizer build's tests (tools/test.sh),
+# also for running one of them by hand: a report ends the program with a
+# failure, and the leak check at its end leaves out only the leaks of
+# libraries outside the project that tools/lsan.supp names, each with its
+# reason.
+velta_asan_options="detect_leaks=1:abort_on_error=1"
+# The windows' programs end with Qt's own allocations unreachable (the
+# platform plug-in's screens, font and palette data): LeakSanitizer's quick
+# stack walk stops in Qt, which keeps no frame pointers, so they cannot be
+# told from ours by their frames yet. Their pass checks without it.
+velta_asan_windows_options="detect_leaks=0:abort_on_error=1"
+velta_lsan_options="suppressions=$velta_root/tools/lsan.supp:print_suppressions=0"
+velta_ubsan_options="print_stacktrace=1:halt_on_error=1"

@@ -4,6 +4,13 @@
 # UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time.
 #
 #   tools/test.sh                 everything
+#   tools/test.sh --sanitize-windows
+#                                 only a sanitizer pass over the whole program:
+#                                 the windows built with clang too (build-asan-windows/)
+#                                 and every test, the UI labels and the end-to-end
+#                                 tests with them, run under the sanitizers; longer
+#                                 than CI allows, run before an issue is resolved
+#                                 (docs/testing.md)
 #   VELTA_SKIP_SANITIZE=1 ...     skip the sanitizer pass
 #   VELTA_SKIP_FUZZ=1 ...         skip the fuzz pass
 #   VELTA_JOBS=N ...              parallel build and test jobs (default: the number of cores)
@@ -11,13 +18,22 @@
 #   VELTA_FUZZ_SECONDS=N ...      fuzz time in all (default 60)
 #
 # The sanitizer tests and the fuzz targets share one clang build, build-asan/
-# (static libraries, -O1 with line tables, Qt's and our assertions on).
+# (static libraries, -O1 with line tables, Qt's and our assertions on, and
+# clang's warnings as errors).
 #
 # The normal build uses the run command's build folder and flags
 # (tools/build-common.sh), so what tools/setup.sh built is not compiled again.
 set -euo pipefail
 source "$(dirname "$0")/build-common.sh"
 cd "$velta_root"
+
+windows=""
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize-windows) windows=1 ;;
+    *) echo "test.sh: unknown argument: $arg" >&2; exit 2 ;;
+  esac
+done
 
 bash tools/install-deps.sh
 
@@ -76,23 +92,30 @@ PY
 
 configure() { velta_configure "$@"; }
 
-echo "== build"
-velta_configure_normal
-cmake --build build -j "$jobs"
+if [ -n "$windows" ]; then
+  asan=build-asan-windows
+  sanitize=1
+  fuzz=""
+else
+  asan=build-asan
+  echo "== build"
+  velta_configure_normal
+  cmake --build build -j "$jobs"
 
-# A failing pass does not stop the next: the summary says what all of them found.
-echo "== tests"
-run_ctest --test-dir build --output-on-failure -j "$jobs" || true
+  # A failing pass does not stop the next: the summary says what all of them found.
+  echo "== tests"
+  run_ctest --test-dir build --output-on-failure -j "$jobs" || true
 
-sanitize=$([ -z "${VELTA_SKIP_SANITIZE:-}" ] && echo 1 || true)
-fuzz=$([ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ] && echo 1 || true)
+  sanitize=$([ -z "${VELTA_SKIP_SANITIZE:-}" ] && echo 1 || true)
+  fuzz=$([ -z "${VELTA_SKIP_FUZZ:-}" ] && [ -f fuzz/CMakeLists.txt ] && echo 1 || true)
+fi
 if [ -n "$sanitize$fuzz" ]; then
   # One clang build serves both passes: the non-GUI libraries and their tests
   # with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets
   # over the same objects.
   # Line tables are all a sanitizer report needs; the static libraries keep
   # each program self-contained.
-  echo "== sanitizer build (clang: AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets)"
+  echo "== sanitizer build (clang: AddressSanitizer + UndefinedBehaviorSanitizer$([ -n "$windows" ] && echo ", the windows too" || echo ", fuzz targets"))"
   # A build folder keeps the compiler of its first configure: a build-asan
   # made with gcc by an older test command is made again with clang. The fuzz
   # targets live in build-asan now; an older build-fuzz only takes disk.
@@ -103,16 +126,16 @@ if [ -n "$sanitize$fuzz" ]; then
   # Debug, so that Q_ASSERT and Qt's own index checks stay on, at -O1 as the
   # sanitizers advise.
   # A failed build ends neither the command nor its summary: it is told there.
-  CC=clang CXX=clang++ configure build-asan -DCMAKE_BUILD_TYPE=Debug \
+  CC=clang CXX=clang++ configure "$asan" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVELTA_SANITIZE=ON \
     -DVELTA_FUZZ="$([ -n "$fuzz" ] && echo ON || echo OFF)" -DVELTA_SHARED_LIBS=OFF \
-    -DVELTA_CORE_ONLY=ON -DVELTA_BENCH=OFF -DVELTA_WERROR=OFF || sanitize_build_failed=1
+    -DVELTA_CORE_ONLY="$([ -n "$windows" ] && echo OFF || echo ON)" -DVELTA_BENCH=OFF || sanitize_build_failed=1
   if [ -n "${sanitize_build_failed:-}" ]; then
     :
   elif [ -n "$sanitize" ]; then
-    cmake --build build-asan -j "$jobs" || sanitize_build_failed=1
+    cmake --build "$asan" -j "$jobs" || sanitize_build_failed=1
   else
-    cmake --build build-asan -j "$jobs" --target velta_fuzz_all || sanitize_build_failed=1
+    cmake --build "$asan" -j "$jobs" --target velta_fuzz_all || sanitize_build_failed=1
   fi
   if [ -n "${sanitize_build_failed:-}" ]; then
     sanitize=""
@@ -121,11 +144,11 @@ if [ -n "$sanitize$fuzz" ]; then
 fi
 
 if [ -n "$sanitize" ]; then
-  echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI libraries)"
-  # The checks that read the sources (label "sources") ran in the first pass;
-  # they run no compiled code.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'slow|sources' || true
+  echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer ($([ -n "$windows" ] && echo "the whole program" || echo "non-GUI libraries"))"
+  # The checks that read the sources (label "sources") run in the normal
+  # pass; they run no compiled code.
+  ASAN_OPTIONS=$([ -n "$windows" ] && echo "$velta_asan_windows_options" || echo "$velta_asan_options") LSAN_OPTIONS=$velta_lsan_options UBSAN_OPTIONS=$velta_ubsan_options \
+    run_ctest --test-dir "$asan" --output-on-failure -j "$jobs" -LE 'slow|sources' || true
 fi
 
 if [ -n "$fuzz" ]; then
@@ -133,8 +156,8 @@ if [ -n "$fuzz" ]; then
   bash fuzz/run.sh build-asan "${VELTA_FUZZ_SECONDS:-60}" || fuzz_failed=1
 fi
 
-tell_skips build "tests"
-[ -n "$sanitize" ] && tell_skips build-asan "sanitizer tests"
+[ -z "$windows" ] && tell_skips build "tests"
+[ -n "$sanitize" ] && tell_skips "$asan" "sanitizer tests"
 echo "tests: $passed passed, $failed failed, $skipped skipped"
 if [ -n "${sanitize_build_failed:-}" ]; then
   echo "sanitizer build: failed (see above); its tests and the fuzz targets did not run"

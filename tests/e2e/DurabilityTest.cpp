@@ -111,8 +111,9 @@ protected:
 
     static void TearDownTestSuite()
     {
-        if (receiver)
-            receiver->stop();
+        if (receiver) {
+            EXPECT_TRUE(receiver->stop());
+        }
         receiver.reset();
         server.reset();
     }

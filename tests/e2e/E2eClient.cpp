@@ -196,8 +196,18 @@ bool E2eClient::stop()
     if (m_process.state() == QProcess::NotRunning)
         return true;
     run(QStringLiteral("quit"), 10000);
-    if (m_process.waitForFinished(20000))
-        return true;
+    if (m_process.waitForFinished(20000)) {
+        // A quit ends with status 0; anything else (a sanitizer's report in
+        // the sanitizer build, a crash on the way out) is told with the
+        // end of what the client printed.
+        if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0)
+            return true;
+        const QString printed = output();
+        std::printf("%s ended with %s %d after its quit; the end of its output:\n%s\n", m_name.toUtf8().constData(),
+            m_process.exitStatus() == QProcess::NormalExit ? "status" : "signal", m_process.exitCode(),
+            printed.right(6000).toUtf8().constData());
+        return false;
+    }
     m_process.terminate();
     if (m_process.waitForFinished(10000))
         return true;

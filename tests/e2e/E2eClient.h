@@ -37,7 +37,8 @@ public:
     // as a person or the desktop starts it while the client runs; its exit
     // code (-1 when it did not end within the time) and what it printed.
     int startAgain(const QStringList& arguments, QString* printed, int timeoutMs = 20000);
-    // Ends the program (the tray menu's quit, then signals); true when it ended.
+    // Ends the program (the tray menu's quit, then signals); true when the
+    // quit ended it with status 0.
     bool stop();
     // Ends the program at once with SIGKILL, as a crash or a power cut would.
     void kill();

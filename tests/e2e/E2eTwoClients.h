@@ -32,10 +32,12 @@ protected:
 
     static void stopBoth()
     {
-        if (demo1)
-            demo1->stop();
-        if (demo2)
-            demo2->stop();
+        if (demo1) {
+            EXPECT_TRUE(demo1->stop());
+        }
+        if (demo2) {
+            EXPECT_TRUE(demo2->stop());
+        }
         demo1.reset();
         demo2.reset();
         server.reset();

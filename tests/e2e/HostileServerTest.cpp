@@ -61,8 +61,9 @@ protected:
 
     void TearDown() override
     {
-        if (demo2)
-            demo2->stop();
+        if (demo2) {
+            EXPECT_TRUE(demo2->stop());
+        }
         demo2.reset();
     }
 
