@@ -16,6 +16,8 @@
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/SkinManager.h"
 
+#include <QHash>
+
 namespace {
 
 IContactsControl& contacts()
@@ -94,9 +96,16 @@ void CAddressTreeShowBox::fillDepartment(const CDepartment* department, CCommonL
     for (CCommonListItem* row : rows) {
         setDepartmentProperties(row, *department);
         writeDepartmentText(id, row);
+        // The rows under this row by id, so a department of thousands is
+        // filled without looking through its rows for each person.
+        QHash<QString, CCommonListItem*> children;
+        for (CCommonListItem* child : m_tree->childItems(row)) {
+            if (!children.contains(child->id()))
+                children.insert(child->id(), child);
+        }
         for (const CUser* user : department->users) {
             const QString userId = q(user->id);
-            CCommonListItem* person = m_tree->childItemById(row, userId);
+            CCommonListItem*& person = children[userId];
             if (!person) {
                 auto* created = new COrgPersonItem;
                 created->setId(userId);
@@ -113,7 +122,7 @@ void CAddressTreeShowBox::fillDepartment(const CDepartment* department, CCommonL
             const QString childId = q(child->id);
             // A child row already under this row is kept in place; a new one
             // is created. An existing row elsewhere is never re-parented.
-            CCommonListItem* childRow = m_tree->childItemById(row, childId);
+            CCommonListItem*& childRow = children[childId];
             if (!childRow) {
                 childRow = createDepartmentRow(*child);
                 m_tree->addGroupItem(childRow, row);
