@@ -20,6 +20,8 @@ namespace {
 
 // The most the name takes before it is cut with an ellipsis.
 const int kNameWidth = 115;
+// The gap between the avatar and the name unless the row sets its own.
+const int kGapWidth = 10;
 
 // The name label fits its width to its text, up to kNameWidth; it starts
 // from that each time, so a longer new name is not cut to the old one's
@@ -103,7 +105,7 @@ void CComplexHeadItem::buildContent()
     mainRow->boxLayout()->setContentsMargins(0, 5, 5, 5);
     m_badge->setParent(mainRow);
     m_gapWidget = new QWidget;
-    m_gapWidget->setFixedWidth(10);
+    m_gapWidget->setFixedWidth(kGapWidth);
     auto* right = new CVBoxLayout;
     auto* top = new CHBoxLayout;
     top->addWidget(name, 0, Qt::AlignVCenter);
@@ -351,6 +353,7 @@ void CComplexHeadItem::dressStamp(CCommonListItem* stamp)
         return;
     }
     other->CCommonListItem::setSpaceBoxWidth(spaceBoxWidth());
+    other->setSpaceWidth(spaceWidthOr(kGapWidth));
     if (other->m_nameLabel) {
         showName(other->m_nameLabel, storedText());
     }

@@ -106,6 +106,9 @@ void CListHeadItem::applyHeadState()
     if (m_nameLabel && !storedText().isEmpty()) {
         setText(storedText());
     }
+    if (m_gapWidget && m_spaceWidth >= 0) {
+        m_gapWidget->setFixedWidth(m_spaceWidth);
+    }
     if (m_avatarKind >= 0) {
         setAvatar(m_avatarId, m_avatarKind);
     }
@@ -174,7 +177,10 @@ QString CListHeadItem::headImagePath()
 
 void CListHeadItem::setSpaceWidth(int px)
 {
-    ensureContent();
+    // Kept for the content: building it here would build (and ask for the
+    // avatar of) every row styled, in view or not.
+    m_spaceWidth = px;
+    stateChanged();
     if (m_gapWidget) {
         m_gapWidget->setFixedWidth(px);
     }

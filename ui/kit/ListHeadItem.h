@@ -31,6 +31,8 @@ public:
     virtual void setTextFontSize(int px);
     virtual void setHeadSize(int width, int height);
     virtual void setHeadImage(const QString& path, bool masked);
+    // The gap between the avatar and the name; kept until the content
+    // exists.
     virtual void setSpaceWidth(int px);
     virtual QLabel* nameLabel();
     QString headImagePath();
@@ -56,12 +58,15 @@ protected:
     // button, as the registry would give it. The row keeps the picture
     // until the registry has a newer one for the id.
     bool showsAvatarById() const { return m_avatarKind >= 0 && !m_hasPendingHead; }
+    // The gap set by setSpaceWidth, or the fallback when none was.
+    int spaceWidthOr(int fallback) const { return m_spaceWidth >= 0 ? m_spaceWidth : fallback; }
     void showKeptAvatar(CHeadButton* head);
 
 private:
     QString m_pendingHeadPath;
     bool m_pendingHeadMasked = false;
     bool m_hasPendingHead = false;
+    int m_spaceWidth = -1;
     QString m_avatarId;
     int m_avatarKind = -1;
     QImage m_keptAvatar;

@@ -7,13 +7,18 @@
 #include "network/UiNotify.h"
 #include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/support/WaitLimit.h"
 #include "ui/contacts/AddressTreeShowBox.h"
 #include "ui/contacts/OrgPersonItem.h"
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/CommonTree.h"
+#include "ui/kit/HeadWidget.h"
 #include "ui/kit/LabelItem.h"
 
 #include <QContextMenuEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
 
 namespace {
 
@@ -188,6 +193,96 @@ TEST_F(OrgFixture, AddFriendIsOfferedOnlyForPeopleWhoAreNoFriendNotSelfAndReacha
     contacts().answers["canTalkTo"] = false;
     rightClick(tree()->itemById("u3"));
     EXPECT_EQ(menus.shown.size(), 1);
+}
+
+// A department of 900 people opened in a pane a dozen rows high: every
+// member gets a row, but only the rows in view ask the core for their
+// avatar, and the rows scrolled to ask when they come into view.
+struct BigDepartmentFixture : ::testing::Test
+{
+    static constexpr int kMembers = 900;
+
+    BigDepartmentFixture()
+    {
+        CDepartment root;
+        CDepartment* d1 = newDepartment(L"d1", L"研发部", L"", 1);
+        addMember(*d1, L"u1", L"张三");
+        root.children.push_back(d1);
+        root.children.push_back(newDepartment(L"d2", L"制造部", L"", kMembers));
+        contacts().departments[L""] = root;
+        CDepartment* d2 = newDepartment(L"d2", L"制造部", L"", kMembers);
+        for (int i = 0; i < kMembers; ++i)
+            addMember(*d2, memberId(i).toStdWString(), L"员工" + std::to_wstring(i));
+        contacts().departments[L"d2"] = *d2;
+        delete d2;
+        contacts().states[memberId(0).toStdWString()] = PresenceOnline;
+        // Avatars are asked for through the window controls, as in the program.
+        rig.registry.setPhotoRequest(HeadPhotoRequest());
+        pane.resize(600, 600);
+        pane.show();
+        QApplication::processEvents();
+    }
+    static QString memberId(int i) { return QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')); }
+    FakeContactsControl& contacts() { return controls.contactsFake; }
+    CCommonTree* tree() { return pane.tree(); }
+    QSet<QString> askedAvatars() const
+    {
+        QSet<QString> ids;
+        for (const RecordedCall& call : controls.contactsFake.calls) {
+            if (call.name == "requestPhoto")
+                ids.insert(call.args.value(0));
+        }
+        return ids;
+    }
+    bool asked(int member) const { return askedAvatars().contains(memberId(member)); }
+
+    UiRig rig;
+    FakeWindowControls controls;
+    FakeMainWinControl mainWin;
+    CAddressTreeShowBox pane;
+};
+
+TEST_F(BigDepartmentFixture, OnlyRowsInViewAskForTheirAvatar)
+{
+    CCommonListItem* department = tree()->itemById("d2");
+    ASSERT_NE(department, nullptr);
+    contacts().clear();
+    tree()->setGroupOpen(department, true);
+    pane.onItemClicked(department);
+
+    const QList<CCommonListItem*> rows = tree()->childItems(department);
+    ASSERT_EQ(rows.size(), kMembers);
+    for (int i = 0; i < kMembers; ++i) {
+        ASSERT_EQ(rows.at(i)->id(), memberId(i));
+        ASSERT_NE(qobject_cast<COrgPersonItem*>(rows.at(i)), nullptr);
+    }
+    EXPECT_EQ(tree()->itemsById(memberId(450)).size(), 1);
+
+    // The rows in view (about a dozen, below the two departments) and a row
+    // or two around them; none far below.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked(0); }, velta_test::waitLimitMs(10000)));
+    const int firstScreen = askedAvatars().size();
+    EXPECT_LE(firstScreen, 20);
+    EXPECT_FALSE(asked(100));
+    EXPECT_FALSE(asked(kMembers - 1));
+
+    // An avatar that arrives later reaches its row.
+    auto* head = qobject_cast<CHeadWidget*>(rows.at(0)->headWidget());
+    ASSERT_NE(head, nullptr);
+    CPhoto photo;
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    photo.image = QVariant::fromValue(red);
+    rig.bus.notify(UiNotifyModule::HeadImage, kOk, memberId(0).toStdWString(), L"", &photo);
+    rig.bus.deliver();
+    const QImage shown = head->icon().pixmap(head->size()).toImage();
+    EXPECT_EQ(qRed(shown.pixel(shown.width() / 2, shown.height() / 2)), 255);
+
+    // Scrolled to the end: the last rows ask, the middle ones still do not.
+    tree()->verticalScrollBar()->setValue(tree()->verticalScrollBar()->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked(kMembers - 1); }, velta_test::waitLimitMs(10000)));
+    EXPECT_LE(askedAvatars().size(), firstScreen + 20);
+    EXPECT_FALSE(asked(kMembers / 2));
 }
 
 } // namespace
