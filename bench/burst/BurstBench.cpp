@@ -1,0 +1,470 @@
+// A burst as a person has it: the real program logged in to the local
+// server (tools/localserver) as demo1, its main window shown and the
+// conversation with demo2 open in a chat window of its own; a second account
+// (the burst peer, tests/e2e/burstsender.py, as demo2 on loopback) sends a
+// run of numbered texts as fast as the server takes them. Beside it, on the
+// same display, a bare Qt Widgets window (bare_window) that nothing loads.
+//
+// Both event loops are probed alike, as a window manager does it: a
+// _NET_WM_PING client message to a top-level window every 10 ms, answered by
+// the toolkit from the window's event loop; the time to its answer is the
+// loop's latency (a ping still unanswered at the end counts as long as it
+// waited). Reported per round, for the client and the bare window:
+//   - the latency percentiles (50, 90, 99) and the worst stall, over the
+//     burst and until every text is stored and the client has gone quiet;
+//   - the client's CPU (all threads, and its main thread) per text;
+//   - its VmRSS before the burst, at the peak (sampled every 50 ms) and
+//     after it (once quiet, and again after a settling time);
+//   - how long the sender took, and the load.
+//
+//   burst_bench [texts, default 3000] [rounds, default 3] [settle seconds, default 5]
+//
+// The client is the end-to-end tests' copy of the program (the program and
+// its test-only script driver), which opens the conversation as a person
+// would; it starts Xvfb itself when DISPLAY is not set. With
+// BURST_BENCH_LIBS=<folder> the client takes the project's libraries from
+// that folder (another build's, copied there): the same run before a change.
+// With BURST_BENCH_PERF=<file> the client is profiled (perf record -g) from
+// the burst's start until it is quiet again.
+#include "bench/startup/BenchProcess.h"
+#include "bench/startup/PersonLogin.h"
+#include "tests/e2e/DesktopUser.h"
+#include "tests/e2e/E2eClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Pings top-level windows of other programs every period on a connection
+// of its own, in a thread of its own, and keeps each answer's delay.
+class PingProbe
+{
+public:
+    explicit PingProbe(std::vector<unsigned long> windows) : m_windows(std::move(windows)) {}
+    ~PingProbe() { stop(); }
+
+    bool start(int periodMs)
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return false;
+        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
+        // The toolkit answers by sending the message back to the root window
+        // (to the clients that take its structure events).
+        XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask | SubstructureNotifyMask);
+        XSync(m_display, False);
+        m_running = true;
+        m_thread = std::thread([this, periodMs] { loop(periodMs); });
+        return true;
+    }
+
+    // Ends the probing; every ping still unanswered counts as its wait.
+    void stop()
+    {
+        if (!m_running)
+            return;
+        m_running = false;
+        m_thread.join();
+        const long long now = monotonicUs();
+        for (const auto& [sequence, sent] : m_waiting)
+            m_delays[sent.first].push_back((now - sent.second) / 1000.0);
+        m_waiting.clear();
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+    }
+
+    // Milliseconds, one per ping to the window of that index.
+    const std::vector<double>& delays(size_t window) { return m_delays[window]; }
+
+private:
+    void loop(int periodMs)
+    {
+        const int fd = ConnectionNumber(m_display);
+        long long next = monotonicUs();
+        unsigned long sequence = 0;
+        while (m_running) {
+            const long long now = monotonicUs();
+            if (now >= next) {
+                for (size_t i = 0; i < m_windows.size(); ++i)
+                    send(i, ++sequence, now);
+                XFlush(m_display);
+                next += periodMs * 1000LL;
+                if (next < now)
+                    next = now + periodMs * 1000LL;
+            }
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type != ClientMessage || event.xclient.message_type != m_protocols
+                    || static_cast<Atom>(event.xclient.data.l[0]) != m_ping)
+                    continue;
+                const auto found = m_waiting.find(static_cast<unsigned long>(event.xclient.data.l[1]));
+                if (found == m_waiting.end())
+                    continue;
+                m_delays[found->second.first].push_back((monotonicUs() - found->second.second) / 1000.0);
+                m_waiting.erase(found);
+            }
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(fd, &readable);
+            const long long left = std::max(0LL, next - monotonicUs());
+            timeval wait{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+            select(fd + 1, &readable, nullptr, nullptr, &wait);
+        }
+    }
+
+    void send(size_t index, unsigned long sequence, long long now)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_windows[index];
+        event.xclient.message_type = m_protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(m_ping);
+        event.xclient.data.l[1] = static_cast<long>(sequence); // the timestamp field, here a number
+        event.xclient.data.l[2] = static_cast<long>(m_windows[index]);
+        XSendEvent(m_display, m_windows[index], False, NoEventMask, &event);
+        m_waiting[sequence] = {index, now};
+    }
+
+    std::vector<unsigned long> m_windows;
+    Display* m_display = nullptr;
+    Atom m_protocols = None;
+    Atom m_ping = None;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    std::map<unsigned long, std::pair<size_t, long long>> m_waiting;
+    std::map<size_t, std::vector<double>> m_delays;
+};
+
+QByteArray readProc(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double rssMiB(qint64 pid)
+{
+    static const QRegularExpression field(QStringLiteral("(?m)^VmRSS:\\s+(\\d+) kB"));
+    return field.match(QString::fromLatin1(readProc(QStringLiteral("/proc/%1/status").arg(pid)))).captured(1).toDouble()
+           / 1024.0;
+}
+
+// CPU of the whole process (utime + stime, ended threads too), ms.
+double processCpuMs(qint64 pid)
+{
+    const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    const double tickMs = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * tickMs;
+}
+
+// CPU of the main thread, ms (schedstat, nanoseconds).
+double mainThreadCpuMs(qint64 pid)
+{
+    return readProc(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid)).split(' ').value(0).toLongLong() / 1e6;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(p / 100.0 * values.size()));
+    return values[at];
+}
+
+struct Latency
+{
+    double p50 = 0, p90 = 0, p99 = 0, worst = 0;
+    size_t probes = 0;
+};
+
+Latency latencyOf(const std::vector<double>& delays)
+{
+    Latency latency;
+    latency.p50 = percentile(delays, 50);
+    latency.p90 = percentile(delays, 90);
+    latency.p99 = percentile(delays, 99);
+    latency.worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
+    latency.probes = delays.size();
+    return latency;
+}
+
+// The burst peer as demo2, to demo1.
+class Sender
+{
+public:
+    Sender(int socketPort, const QString& tag, int count)
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tests/e2e/burstsender.py"),
+            QString::number(socketPort), QStringLiteral("demo2"), QStringLiteral("demo2pass"), QStringLiteral("u014"),
+            tag, QString::number(count), QStringLiteral("0")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start();
+    }
+    ~Sender()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    bool succeeded() const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0; }
+
+private:
+    QProcess m_process;
+};
+
+// How many texts of the run the receiver's database holds.
+int storedTexts(const E2eClient& client, const QString& tag)
+{
+    int count = 0;
+    // The names come from the database's own list of tables.
+    for (const QString& table :
+        client.column(QStringLiteral("select name from sqlite_master where type='table' and name like 'Chat%'"))) {
+        count += client
+                     .column(QStringLiteral("select count(*) from \"%1\" where instr(message, ?) > 0").arg(table),
+                         tag + QLatin1Char('-'))
+                     .value(0)
+                     .toInt();
+    }
+    return count;
+}
+
+struct Round
+{
+    Latency velta, bare;
+    double senderSeconds = 0;
+    double drainedSeconds = 0; // from the first text sent to every text stored and the client quiet
+    double cpuMsPerText = 0;
+    double mainCpuMsPerText = 0;
+    double rssBefore = 0, rssPeak = 0, rssQuiet = 0, rssSettled = 0;
+    double load = 0;
+};
+
+// Waits until the process used less than 20 ms of CPU in 1 s, at most the limit.
+void waitQuiet(qint64 pid, int limitMs, const std::function<void()>& meanwhile)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double last = processCpuMs(pid);
+    while (clock.elapsed() < limitMs) {
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(50);
+            meanwhile();
+        }
+        const double now = processCpuMs(pid);
+        if (now - last < 20)
+            return;
+        last = now;
+    }
+}
+
+bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, unsigned long bareWindow,
+    const E2eServer& server, int texts, int settleSeconds, int round, Round& result)
+{
+    const QString tag = QStringLiteral("burst%1r%2").arg(QCoreApplication::applicationPid()).arg(round);
+    waitQuiet(clientPid, 30000, [] {});
+    result.load = loadAverage();
+    result.rssBefore = rssMiB(clientPid);
+    result.rssPeak = result.rssBefore;
+    const double cpuBefore = processCpuMs(clientPid);
+    const double mainBefore = mainThreadCpuMs(clientPid);
+    PingProbe probe({veltaWindow, bareWindow});
+    if (!probe.start(10)) {
+        std::fprintf(stderr, "the probe could not open the display\n");
+        return false;
+    }
+    QProcess perf;
+    if (const char* output = std::getenv("BURST_BENCH_PERF"); output && *output) {
+        perf.setProcessChannelMode(QProcess::ForwardedChannels);
+        perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-F"), QStringLiteral("999"),
+            QStringLiteral("-g"), QStringLiteral("-p"), QString::number(clientPid), QStringLiteral("-o"),
+            QString::fromLocal8Bit(output)});
+        perf.waitForStarted(10000);
+        QTest::qWait(1000);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    auto samplePeak = [&] { result.rssPeak = std::max(result.rssPeak, rssMiB(clientPid)); };
+    {
+        Sender sender(server.socketPort(), tag, texts);
+        while (sender.running() && clock.elapsed() < 600000) {
+            QTest::qWait(50);
+            samplePeak();
+        }
+        result.senderSeconds = clock.elapsed() / 1000.0;
+        if (!sender.succeeded()) {
+            std::fprintf(stderr, "the burst peer failed\n");
+            return false;
+        }
+    }
+    QElapsedTimer checked;
+    checked.start();
+    int stored = 0;
+    while ((stored = storedTexts(client, tag)) < texts && checked.elapsed() < 300000) {
+        for (int i = 0; i < 4; ++i) {
+            QTest::qWait(50);
+            samplePeak();
+        }
+    }
+    if (stored < texts) {
+        std::fprintf(stderr, "only %d of %d texts were stored\n", stored, texts);
+        probe.stop();
+        return false;
+    }
+    waitQuiet(clientPid, 60000, samplePeak);
+    result.drainedSeconds = clock.elapsed() / 1000.0;
+    probe.stop();
+    if (perf.state() != QProcess::NotRunning) {
+        kill(static_cast<pid_t>(perf.processId()), SIGINT);
+        perf.waitForFinished(60000);
+    }
+    result.cpuMsPerText = (processCpuMs(clientPid) - cpuBefore) / texts;
+    result.mainCpuMsPerText = (mainThreadCpuMs(clientPid) - mainBefore) / texts;
+    result.rssQuiet = rssMiB(clientPid);
+    QTest::qWait(settleSeconds * 1000);
+    result.rssSettled = rssMiB(clientPid);
+    result.velta = latencyOf(probe.delays(0));
+    result.bare = latencyOf(probe.delays(1));
+    return true;
+}
+
+void printSpread(const char* what, const std::vector<Round>& rounds, double Round::*field, const char* unit)
+{
+    std::vector<double> values;
+    for (const Round& round : rounds)
+        values.push_back(round.*field);
+    const Spread spread = spreadOf(values);
+    std::printf("  %-44s median %9.2f %-7s range %.2f – %.2f\n", what, spread.median, unit, spread.min, spread.max);
+}
+
+void printLatency(const char* who, const std::vector<Round>& rounds, Latency Round::*which)
+{
+    for (const auto& [name, field] : {std::pair{"p50", &Latency::p50}, std::pair{"p90", &Latency::p90},
+             std::pair{"p99", &Latency::p99}, std::pair{"worst stall", &Latency::worst}}) {
+        std::vector<double> values;
+        for (const Round& round : rounds)
+            values.push_back((round.*which).*field);
+        const Spread spread = spreadOf(values);
+        std::printf("  %-44s median %9.2f %-7s range %.2f – %.2f\n",
+            (std::string(who) + " event-loop latency, " + name).c_str(), spread.median, "ms", spread.min, spread.max);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    VirtualDisplay display;
+    if (!display.ensure())
+        return 1;
+    QCoreApplication app(argc, argv);
+    const int texts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int settleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 5;
+    DesktopUser desk;
+    if (!desk.ok()) {
+        std::fprintf(stderr, "cannot reach the display %s\n", std::getenv("DISPLAY"));
+        return 1;
+    }
+    E2eServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "the local server did not start\n");
+        return 1;
+    }
+    const StartVariant variant{"GL off", {}, {}};
+    QTemporaryDir bareHome;
+    QProcess bare;
+    bare.setProcessEnvironment(personEnvironment(bareHome.path(), variant));
+    bare.setProcessChannelMode(QProcess::ForwardedChannels);
+    bare.start(QStringLiteral(BARE_WINDOW_EXECUTABLE), QStringList());
+    const unsigned long bareWindow =
+        bare.waitForStarted(10000) ? waitForWindow(desk, bare, 30000, [](const ShownWindow&) { return true; }) : 0;
+
+    E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    // The program as a person starts it: no GL integration named.
+    client.setEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), QString());
+    if (const char* libs = std::getenv("BURST_BENCH_LIBS"); libs && *libs) {
+        client.setEnvironment(QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(libs));
+        std::printf("the client's libraries: %s\n", libs);
+    }
+    if (const QString problem = client.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass"));
+        !problem.isEmpty()) {
+        std::fprintf(stderr, "the client did not log in: %s\n", qPrintable(problem));
+        return 1;
+    }
+    if (const QString problem = client.run(QStringLiteral("open u015 0 split")); !problem.isEmpty()) {
+        std::fprintf(stderr, "the conversation did not open: %s\n", qPrintable(problem));
+        return 1;
+    }
+    unsigned long veltaWindow = 0;
+    for (const ShownWindow& window : desk.shownWindows(static_cast<pid_t>(client.pid()))) {
+        if (isMainWindow(window) && !veltaWindow)
+            veltaWindow = window.id;
+    }
+    if (!veltaWindow || !bareWindow) {
+        std::fprintf(stderr, "%s\n", !veltaWindow ? "no main window of the client on the screen" : "no bare window");
+        return 1;
+    }
+    std::printf("burst of %d texts from demo2 to demo1, %d rounds; the client's windows:\n", texts, rounds);
+    for (const ShownWindow& window : desk.shownWindows(static_cast<pid_t>(client.pid())))
+        std::printf("  %s %dx%d\n", window.title.c_str(), window.width, window.height);
+    std::printf("%5s | %8s %8s %8s %8s | %8s %8s %8s | %7s %7s | %7s %7s %7s %7s | %6s %6s %5s\n", "round", "p50 ms",
+        "p90 ms", "p99 ms", "worst", "bare p50", "p99", "worst", "cpu/txt", "main/txt", "RSS0", "peak", "quiet",
+        "settled", "send s", "done s", "load");
+    std::vector<Round> results;
+    for (int round = 0; round < rounds; ++round) {
+        Round result;
+        if (!runRound(client, client.pid(), veltaWindow, bareWindow, server, texts, settleSeconds, round, result)) {
+            endProcess(bare);
+            return 1;
+        }
+        results.push_back(result);
+        std::printf("%5d | %8.1f %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f | %7.3f %7.3f | %7.1f %7.1f %7.1f %7.1f | %6.1f "
+                    "%6.1f %5.1f\n",
+            round, result.velta.p50, result.velta.p90, result.velta.p99, result.velta.worst, result.bare.p50,
+            result.bare.p99, result.bare.worst, result.cpuMsPerText, result.mainCpuMsPerText, result.rssBefore,
+            result.rssPeak, result.rssQuiet, result.rssSettled, result.senderSeconds, result.drainedSeconds,
+            result.load);
+        std::fflush(stdout);
+    }
+    std::printf("summary (medians of the rounds):\n");
+    printLatency("velta", results, &Round::velta);
+    printLatency("bare window", results, &Round::bare);
+    printSpread("velta CPU per text, all threads", results, &Round::cpuMsPerText, "ms");
+    printSpread("velta CPU per text, main thread", results, &Round::mainCpuMsPerText, "ms");
+    printSpread("velta VmRSS before the burst", results, &Round::rssBefore, "MiB");
+    printSpread("velta VmRSS at the peak", results, &Round::rssPeak, "MiB");
+    printSpread("velta VmRSS once quiet", results, &Round::rssQuiet, "MiB");
+    printSpread("velta VmRSS after settling", results, &Round::rssSettled, "MiB");
+    printSpread("sender's time for the burst", results, &Round::senderSeconds, "s");
+    client.stop();
+    endProcess(bare);
+    return 0;
+}
