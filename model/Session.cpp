@@ -57,10 +57,11 @@ std::wstring remoteControlDigest(std::int32_t action, bool fromPeer)
     }
 }
 
+// At most one character more than a summary keeps, so that a cut shows.
 std::wstring attachDigest(const CMsgAttachBase& attach, bool fromPeer)
 {
     switch (attach.kind) {
-    case MsgPrompt: return L"[" + attach.text + L"]";
+    case MsgPrompt: return L"[" + attach.text.substr(0, kMostDigestChars) + L"]";
     case MsgImage: return L"[图片]";
     case MsgPosition: return L"[位置]";
     case MsgFile: return L"[文件]";
@@ -72,8 +73,8 @@ std::wstring attachDigest(const CMsgAttachBase& attach, bool fromPeer)
             if (!text.empty())
                 return text;
         }
-        return attach.text;
-    default: return attach.text;
+        return attach.text.substr(0, kMostDigestChars + 1);
+    default: return attach.text.substr(0, kMostDigestChars + 1);
     }
 }
 
@@ -95,6 +96,10 @@ void messageDigest(const CMessage& message, CSession& out)
     if (!message.attachment)
         return;
     out.desc += attachDigest(*message.attachment, message.des != 0);
+    if (out.desc.size() > kMostDigestChars) {
+        out.desc.resize(kMostDigestChars - 1);
+        out.desc += L'\u2026';
+    }
 }
 
 void sessionFromMessage(const CMessage& message, CDataBase* out)

@@ -3,6 +3,7 @@
 #include "model/DataBase.h"
 #include "model/SessionType.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CGroup;
@@ -32,6 +33,9 @@ public:
     std::int64_t time = 0;  // of the last message, milliseconds
 };
 
+// The longest summary kept (characters): a row or a tip shows one line of
+// it, and a message can be megabytes long. A longer one ends in "…".
+constexpr std::size_t kMostDigestChars = 256;
 // Fills the conversation entry of a message: peer, kind, time and summary.
 void messageDigest(const CMessage& message, CSession& out);
 // messageDigest into a fresh entry, with unread, disturb and top taken from

@@ -121,6 +121,7 @@ CBaseSessionWin::CBaseSessionWin(QWidget* parent, Qt::WindowFlags flags) : CMsgS
     connect(m_view, &CSessionView::cancelFile, this, &CBaseSessionWin::onCancelFileBtnClicked);
     connect(m_view, &CSessionView::resendFile, this, &CBaseSessionWin::onResendFileBtnClicked);
     connect(m_view, &CSessionView::reeditMsg, this, &CBaseSessionWin::onReeditMsg);
+    connect(m_view, &CSessionView::fullTextAsked, this, &CBaseSessionWin::onFullTextAsked);
     connect(m_view, &CSessionView::burnTimeOut, this, &CBaseSessionWin::onItemBurnTimeOut);
     setSessionView(m_view);
     setStyleSheet(QStringLiteral("CBaseSessionWin#CBaseSessionWin { background: %1; }").arg(kWhite));
@@ -1097,4 +1098,5 @@ void CBaseSessionWin::onSaveFileBtnClicked(const QString&) {}
 void CBaseSessionWin::onCancelFileBtnClicked(const QString&) {}
 void CBaseSessionWin::onResendFileBtnClicked(const QString&) {}
 void CBaseSessionWin::onReeditMsg(const QString&) {}
+void CBaseSessionWin::onFullTextAsked(const QString&) {}
 void CBaseSessionWin::onItemBurnTimeOut(const QString&) {}

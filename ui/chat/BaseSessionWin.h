@@ -175,6 +175,7 @@ public slots:
     virtual void onCancelFileBtnClicked(const QString& id);
     virtual void onResendFileBtnClicked(const QString& id);
     virtual void onReeditMsg(const QString& id);
+    virtual void onFullTextAsked(const QString& id);
     virtual void onTabClicked(int index);
     virtual void onSearInputChanged(const QString& text);
     virtual void onItemBurnTimeOut(const QString& id);

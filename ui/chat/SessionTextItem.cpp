@@ -136,6 +136,10 @@ CShowTextEdit* CSessionTextItem::ensureTextView()
         m_textView->fitToDocument();
     }
     connect(m_textView, &CShowTextEdit::sigResize, this, &CSessionTextItem::updateItemHeight);
+    connect(m_textView, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.toString() == QLatin1String(FullTextLink) && view())
+            emit view()->fullTextAsked(id());
+    });
     if (isVisible())
         m_textView->show();
     if (view()) {
@@ -163,12 +167,17 @@ const QTextDocument* CSessionTextItem::shownDocument() const
     return m_document.get();
 }
 
-void CSessionTextItem::setMessageHtml(const QString& html)
+void CSessionTextItem::setMessageHtml(const QString& html, bool cut)
 {
     QString shown = html;
     QString linked;
     if (linkifyText(shown, linked))
         shown = linked;
+    m_cut = cut;
+    if (cut) {
+        shown += QStringLiteral("\u2026<br><a href=\"%1\">%2</a>")
+                     .arg(QLatin1String(FullTextLink), QStringLiteral("查看全文"));
+    }
     m_html = shown;
     m_document.reset();
     if (m_textView) {

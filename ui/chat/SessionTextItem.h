@@ -19,11 +19,20 @@ class CSessionTextItem : public CSessionRichItem
     Q_OBJECT
 
 public:
+    // The most characters of a message a row lays out and draws: a longer
+    // text shows its start, then "…" and the link to the whole text.
+    static constexpr int MostShownChars = 2000;
+    // The link's target in the row's text.
+    static constexpr const char* FullTextLink = "#fulltext";
+
     explicit CSessionTextItem(int direction, QWidget* parent = nullptr);
     ~CSessionTextItem() override;
 
     // Links become anchors (http, https, ftp and "www." only) before showing.
-    void setMessageHtml(const QString& html);
+    // A cut text ends in "…" and the "查看全文" link, which asks the view
+    // for the whole text (CSessionView::fullTextAsked).
+    void setMessageHtml(const QString& html, bool cut = false);
+    bool isCut() const { return m_cut; }
     void copySelection();
     void selectAllText();
     QString selectedText() const;
@@ -49,6 +58,7 @@ private:
     CShowTextEdit* ensureTextView();
 
     QString m_html;
+    bool m_cut = false;
     CShowTextEdit* m_textView = nullptr;
     // The text of a row never shown, made only when someone reads it.
     mutable std::unique_ptr<CSketchDocument> m_document;

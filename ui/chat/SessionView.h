@@ -89,6 +89,8 @@ signals:
     void cancelFile(const QString& id);
     void resendFile(const QString& id);
     void reeditMsg(const QString& id);
+    // The "查看全文" link of a text row that shows only the start of its text.
+    void fullTextAsked(const QString& id);
     void burnTimeOut(const QString& id);
 
 public slots:

@@ -16,6 +16,7 @@
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatSettings.h"
+#include "ui/chat/FullTextWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/RemoteDesktopSide.h"
@@ -268,6 +269,42 @@ void CSessionWin::markRead(bool force)
     m_conversation.unread = 0;
     windowControls().chat().setUnread(m_conversation.id, 0);
     stopFlash();
+}
+
+void CSessionWin::settleReceivedSoon()
+{
+    if (m_settleDue)
+        return;
+    m_settleDue = true;
+    QMetaObject::invokeMethod(this, [this] { settleReceived(); }, Qt::QueuedConnection);
+}
+
+void CSessionWin::settleReceived()
+{
+    m_settleDue = false;
+    if (m_readDue) {
+        m_readDue = false;
+        // Those that came after the read stay unread.
+        const int after = m_conversation.unread;
+        markRead(true);
+        m_conversation.unread = after;
+    }
+    if (m_flashDue) {
+        m_flashDue = false;
+        flash();
+    }
+    CSessionView* view = messageView();
+    if (!view || !view->isAtBottom() || view->count() <= MostRowsKeptLive)
+        return;
+    const QString top = m_messages->dropOldestRows(MostRowsAppendedAtOnce);
+    if (top.isEmpty())
+        return;
+    // See more goes on from the oldest row kept; pages asked for before
+    // would go above rows that are gone.
+    m_oldestMessageId = top.toStdWString();
+    m_hasMoreHistory = true;
+    m_pagesToDrop = m_pagesAsked;
+    m_messages->setSeeMoreState(SeeMoreLink);
 }
 
 void CSessionWin::flash()
@@ -633,14 +670,18 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
             return;
         const bool active = isActiveAndVisible();
         if ((active && isEditFocused()) || (active && !isSendEnabled())) {
-            markRead(true);
+            // Read here: whatever came before in the run is read too.
+            m_readDue = true;
+            m_flashDue = false;
+            m_conversation.unread = 0;
         } else {
             ++m_conversation.unread;
-            flash();
+            m_flashDue = true;
         }
         // A burst comes a tick of the bus at a time: the view goes to its
         // end once for the tick, not once a message.
         m_messages->appendScrollingSoon(*message);
+        settleReceivedSoon();
         return;
     }
     case M::SessionsChanged:
@@ -924,6 +965,25 @@ void CSessionWin::onItemClicked(const QString& id)
     default:
         return;
     }
+}
+
+void CSessionWin::onFullTextAsked(const QString& id)
+{
+    const QString key = QStringLiteral("fulltext:") + id;
+    auto* viewer = qobject_cast<CFullTextWin*>(findChildWindow(key));
+    if (!viewer) {
+        CMessage message;
+        if (!m_messages->getMessage(message, id) || !message.attachment) {
+            messageView()->showBottomTip(QStringLiteral("该消息已不在本机"), FailTipMs);
+            return;
+        }
+        viewer = new CFullTextWin;
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        setWindowKey(viewer, key);
+        const QString from = message.des ? q(message.sourceName) : QStringLiteral("我");
+        viewer->showText(q(message.attachment->text), from.isEmpty() ? q(m_conversation.name) : from);
+    }
+    viewer->showAndActive();
 }
 
 void CSessionWin::openBurnViewer(const CMessage& message)

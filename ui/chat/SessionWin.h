@@ -37,6 +37,10 @@ public:
     // from its newest this many (the pull after login asks for 100 beyond
     // the unread ones).
     static constexpr int MostRowsAppendedAtOnce = 100;
+    // Received messages at the end of a view read at its end: once it holds
+    // more rows than this, the oldest go (see more brings them back) until
+    // MostRowsAppendedAtOnce are left, so a burst costs the rows shown.
+    static constexpr int MostRowsKeptLive = 2 * MostRowsAppendedAtOnce;
 
     explicit CSessionWin(const QString& sessionId, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~CSessionWin() override;
@@ -110,6 +114,9 @@ public slots:
     void onItemReset(const QString& id) override;
     void onItemBurnTimeOut(const QString& id) override;
     void onReeditMsg(const QString& id) override;
+    // The whole text of a message whose row shows its start, read from the
+    // store, in a window of its own (one per message).
+    void onFullTextAsked(const QString& id) override;
     void onHeadDoubleClicked(const QString& id) override;
 
     // ---- the group member list ----
@@ -184,6 +191,11 @@ private:
     void appendMessage(const CMessage& message);
     void flash();
     void stopFlash();
+    // What a run of received messages leaves to do is done once for the
+    // whole run, when the bus has delivered it: the conversation marked
+    // read (once), or the window flashed (once), and the oldest rows let go.
+    void settleReceivedSoon();
+    void settleReceived();
     void showUnavailable();
     // The group is no longer the user's (disbanded, taken out of it, or
     // left): a line in the view says so, the member panel empties, and
@@ -220,6 +232,9 @@ private:
     QPointer<QWidget> m_transferSide;
     QString m_atMemberName;
     bool m_groupGone = false;
+    bool m_settleDue = false;
+    bool m_readDue = false;
+    bool m_flashDue = false;
 };
 
 // Hands one message to the controller by kind (text, image, file, nudge,

@@ -210,6 +210,30 @@ void CShowMessage::arrangeRows(const std::vector<ViewRow>& rows)
         m_topTime = rows.front().message ? rows.front().message->time : rows.front().kept->messageTime();
 }
 
+QString CShowMessage::dropOldestRows(int keep)
+{
+    if (!m_view || keep < 1)
+        return QString();
+    std::vector<CSessionItem*> rows;
+    for (int at = 1; at < m_view->count(); ++at) {
+        CSessionItem* row = m_view->itemAtRow(at);
+        if (row && row->type() != ItemTime)
+            rows.push_back(row);
+    }
+    if (rows.size() <= static_cast<std::size_t>(keep))
+        return QString();
+    CSessionItem* top = rows[rows.size() - static_cast<std::size_t>(keep)];
+    int end = m_view->rowOfItem(top);
+    // The time row that heads the oldest row kept stays with it.
+    if (m_view->itemAtRow(end - 1) && m_view->itemAtRow(end - 1)->type() == ItemTime)
+        --end;
+    // From the bottom of what goes: no row that goes moves meanwhile.
+    for (int at = end - 1; at >= 1; --at)
+        m_view->deleteItemWidget(m_view->itemAtRow(at));
+    m_topTime = top->messageTime();
+    return top->id();
+}
+
 CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool* made)
 {
     *made = false;
@@ -390,12 +414,16 @@ CSessionItem* CShowMessage::createTextItem(const CMessage& message, bool atEnd)
         return nullptr;
     auto* row = new CSessionTextItem(directionOf(message), rowParent());
     fillItemHeader(row, message);
-    QString html = q(message.attachment->text);
+    // A row holds the start of a long text; the whole text stays stored and
+    // opens from the row's "more" link.
+    const std::wstring& text = message.attachment->text;
+    const bool cut = text.size() > static_cast<std::size_t>(CSessionTextItem::MostShownChars);
+    QString html = q(cut ? text.substr(0, CSessionTextItem::MostShownChars) : text);
     if (CFaceManager* faces = CFaceManager::instance())
         faces->faceTextToHtml(html, 24, 24, true);
     else
         CFaceManager::escapeHtml(html);
-    row->setMessageHtml(html);
+    row->setMessageHtml(html, cut);
     applyTextState(row, message);
     m_view->addItemWidget(row, atEnd);
     return row;

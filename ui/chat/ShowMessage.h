@@ -72,6 +72,10 @@ public:
     // between them as when added one by one; rows shown before and not kept
     // go. Nothing is scrolled.
     void arrangeRows(const std::vector<ViewRow>& rows);
+    // Lets the oldest message rows go (with the time rows among them) until
+    // `keep` are left; a page put on top later is headed against the oldest
+    // row kept. That row's message id, or empty when nothing went.
+    QString dropOldestRows(int keep);
     CSessionTimeItem* addTimeItem(const CMessage& message, bool atEnd, bool force);
     CSessionItem* refreshItem(const CMessage& message);
     void refreshItemById(const QString& id);

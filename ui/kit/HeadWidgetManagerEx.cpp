@@ -15,6 +15,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <iterator>
+
 namespace {
 
 CHeadWidgetManagerEx* g_registryEx = nullptr;
@@ -56,6 +58,7 @@ QImage defaultHeadImage(const QString& path)
 
 CHeadWidgetManagerEx::CHeadWidgetManagerEx(HeadPhotoRequest request) : m_request(std::move(request))
 {
+    m_clock.start();
     g_registryEx = this;
 }
 
@@ -103,13 +106,24 @@ void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int k
     if (!button) {
         return;
     }
-    CPhoto photo;
-    loadHeadPhoto(id, kind, &photo);
-    QImage picture = qvariant_cast<QImage>(photo.image);
-    if (!picture.isNull()) {
-        maskImage(picture, button->isGray());
+    const bool gray = button->isGray();
+    const QString key = QStringLiteral("%1:%2:").arg(kind).arg(gray ? 1 : 0) + id;
+    const qint64 now = m_clock.elapsed();
+    auto recent = m_recent.find(key);
+    if (recent == m_recent.end() || now - recent->at > RecentHeadMs) {
+        if (m_recent.size() > 256) {
+            for (auto it = m_recent.begin(); it != m_recent.end();)
+                it = now - it->at > RecentHeadMs ? m_recent.erase(it) : std::next(it);
+        }
+        CPhoto photo;
+        loadHeadPhoto(id, kind, &photo);
+        QImage picture = qvariant_cast<QImage>(photo.image);
+        if (!picture.isNull()) {
+            maskImage(picture, gray);
+        }
+        recent = m_recent.insert(key, RecentHead{picture, toQ(photo.path), now});
     }
-    button->setImage(picture, toQ(photo.path));
+    button->setImage(recent->picture, recent->path);
     // A button shows one id at a time: when it is given another id (a row
     // reused, the own avatar after a new login), the old id's later pictures
     // must not reach it.
@@ -149,7 +163,11 @@ void CHeadWidgetManagerEx::notify(int module, int subCode, const std::wstring& t
         return;
     }
     const auto* photo = static_cast<const CPhoto*>(payload);
-    setHeadImage(toQ(text), qvariant_cast<QImage>(photo->image));
+    // Buttons given the id from now on ask for the new picture.
+    const QString id = toQ(text);
+    for (auto it = m_recent.begin(); it != m_recent.end();)
+        it = it.key().section(QLatin1Char(':'), 2) == id ? m_recent.erase(it) : std::next(it);
+    setHeadImage(id, qvariant_cast<QImage>(photo->image));
 }
 
 void loadHeadPhoto(const QString& id, int kind, CPhoto* out)

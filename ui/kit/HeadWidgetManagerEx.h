@@ -3,6 +3,11 @@
 #include "network/UIObserverManager.h"
 #include "ui/kit/HeadWidgetManager.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
 #include <functional>
 
 class CGroup;
@@ -39,7 +44,19 @@ public:
                 CDataBase* payload) override;
 
 private:
+    // A run of rows of one sender (a burst of messages) asks for the picture
+    // once: what an id was given is given again for a short time, or until
+    // a new picture of it arrives. GUI thread.
+    static constexpr qint64 RecentHeadMs = 10000;
+    struct RecentHead {
+        QImage picture; // masked
+        QString path;
+        qint64 at = 0;
+    };
+
     HeadPhotoRequest m_request;
+    QHash<QString, RecentHead> m_recent;
+    QElapsedTimer m_clock;
 };
 
 // The same request for callers that want the picture without a button.

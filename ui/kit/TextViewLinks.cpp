@@ -10,5 +10,11 @@ void setUpSafeTextView(QTextBrowser* view)
     view->setOpenExternalLinks(false);
     view->setOpenLinks(false);
     QObject::connect(view, &QTextBrowser::anchorClicked, view,
-                     [view](const QUrl& url) { openLinkOrTell(url.toString(), view); });
+                     [view](const QUrl& url) {
+                         // A link within the text ("#...") is the view's own
+                         // to handle; nothing opens outside for it.
+                         if (url.isRelative() && url.path().isEmpty() && url.hasFragment())
+                             return;
+                         openLinkOrTell(url.toString(), view);
+                     });
 }

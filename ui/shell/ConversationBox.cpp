@@ -30,6 +30,8 @@
 #include <QCursor>
 #include <QPointer>
 
+#include <algorithm>
+
 
 namespace
 {
@@ -389,17 +391,40 @@ void CConversationBox::shakeSession(const QString& id)
     shake->start();
 }
 
+void CConversationBox::placeSoon(const CSession& session)
+{
+    m_placeDue.erase(std::remove_if(m_placeDue.begin(), m_placeDue.end(),
+                                    [&session](const CSession& due) { return due.id == session.id; }),
+                     m_placeDue.end());
+    m_placeDue.push_back(session);
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QMetaObject::invokeMethod(this, [this] { placeDue(); }, Qt::QueuedConnection);
+}
+
+void CConversationBox::placeDue()
+{
+    m_placeQueued = false;
+    const std::vector<CSession> due = std::move(m_placeDue);
+    m_placeDue.clear();
+    for (const CSession& session : due) {
+        m_leaving.remove(QString::fromStdWString(session.id)); // back in the recent list
+        placeSessionItem(updateSessionItem(&session), session);
+    }
+}
+
 void CConversationBox::notify(int module, int subCode, const std::wstring& text, const std::wstring&,
                               CDataBase* payload)
 {
     if (subCode != UiNotifyResult::Succeeded)
         return;
+    if (module != UiNotifyModule::SessionAdded)
+        placeDue();
     switch (module) {
     case UiNotifyModule::SessionAdded:
-        if (CSession* session = uiPayload<CSession>(module, subCode, payload)) {
-            m_leaving.remove(QString::fromStdWString(session->id)); // back in the recent list
-            placeSessionItem(updateSessionItem(session), *session);
-        }
+        if (CSession* session = uiPayload<CSession>(module, subCode, payload))
+            placeSoon(*session);
         break;
     case UiNotifyModule::SessionsChanged:
         if (CSession* session = uiPayload<CSession>(module, subCode, payload)) {

@@ -3,10 +3,13 @@
 #include "network/UIObserverManager.h"
 #include "ui/shell/panes/BaseConversationBox.h"
 
+#include "model/Session.h"
+
 #include <QSet>
 
+#include <vector>
+
 class CComplexHeadItem;
-class CSession;
 
 // The main window's page of recent conversations: one row per conversation
 // (pinned rows at the top), the embedded chat window of the selected one in
@@ -74,8 +77,15 @@ private:
     // quit or disband was answered.
     void removeWhenWindowGoes(const QString& id);
     void removeLeavingRow(const QString& id);
+    // The conversations a run of notifications added or changed are placed
+    // once the run has been delivered, each once, in the order of its
+    // latest change; any other notification places them first.
+    void placeSoon(const CSession& session);
+    void placeDue();
 
     QSet<QString> m_leaving;
+    std::vector<CSession> m_placeDue;
+    bool m_placeQueued = false;
 
     CComplexHeadItem* m_draftRow = nullptr;
     CComplexHeadItem* m_restoreRow = nullptr;

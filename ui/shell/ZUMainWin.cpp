@@ -68,6 +68,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 #include <functional>
 
 namespace
@@ -385,18 +387,18 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
     case UiNotifyModule::SessionsChanged: {
         if (!ok)
             break;
-        const int total = controls.chat().unreadTotal();
-        setConversationUnreadCount(total);
-        CMsgShowWinManager* manager = CMsgShowWinManager::instance();
-        if (total < 1)
-            stopFlashWindow(this);
-        else if (!(manager && manager->isWinSplit(QString::fromStdWString(text))))
-            flashWindow();
+        m_unreadDue = true;
+        m_unreadChangedId = QString::fromStdWString(text);
+        settleSoon();
         break;
     }
     case UiNotifyModule::MessageReceived: {
         CMessage* message = ok ? uiPayload<CMessage>(module, subCode, payload) : nullptr;
-        if (!message)
+        if (!message || !message->des)
+            break;
+        const bool shake = message->attachment && message->attachment->kind == MsgShake;
+        // One ring for the run: once it is due, only a nudge changes it.
+        if (m_ringDue == Ring::Shake || (m_ringDue == Ring::Message && !shake))
             break;
         CSession session;
         bool disturb = true;
@@ -404,14 +406,9 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
             disturb = session.disturb != 0;
         CLocalEnvironment* env = environment();
         const bool sound = env ? env->userConfig().settings().soundReminder : true;
-        if (disturb && message->des && sound) {
-            const bool shake = message->attachment && message->attachment->kind == MsgShake;
-            if (soundHook())
-                soundHook()(shake);
-            else if (shake)
-                m_soundPlayer->playShake();
-            else
-                m_soundPlayer->playMessage();
+        if (disturb && sound) {
+            m_ringDue = shake ? Ring::Shake : Ring::Message;
+            settleSoon();
         }
         break;
     }
@@ -464,6 +461,39 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
     default:
         break;
     }
+}
+
+void CZUMainWin::settleSoon()
+{
+    if (m_settleDue)
+        return;
+    m_settleDue = true;
+    QMetaObject::invokeMethod(this, [this] { settle(); }, Qt::QueuedConnection);
+}
+
+void CZUMainWin::settle()
+{
+    m_settleDue = false;
+    if (m_unreadDue) {
+        m_unreadDue = false;
+        const int total = windowControls().chat().unreadTotal();
+        setConversationUnreadCount(total);
+        CMsgShowWinManager* manager = CMsgShowWinManager::instance();
+        if (total < 1)
+            stopFlashWindow(this);
+        else if (!(manager && manager->isWinSplit(m_unreadChangedId)))
+            flashWindow();
+    }
+    const Ring ring = std::exchange(m_ringDue, Ring::None);
+    if (ring == Ring::None)
+        return;
+    const bool shake = ring == Ring::Shake;
+    if (soundHook())
+        soundHook()(shake);
+    else if (shake)
+        m_soundPlayer->playShake();
+    else
+        m_soundPlayer->playMessage();
 }
 
 // ---- the conversation road -------------------------------------------------------------

@@ -209,6 +209,11 @@ private:
     CMessageBox* showNoticeBox(const QString& title, const QString& text, std::function<void()> closed = {});
     void flashWindow();
     void clearStoredLogin();
+    // A run of notifications the bus delivers in one go changes the unread
+    // badge and rings once, when the run has been delivered, not once a
+    // record.
+    void settleSoon();
+    void settle();
 
     CConversationBox* m_conversationBox = nullptr;
     CApplicationWin* m_appWin = nullptr;
@@ -224,6 +229,12 @@ private:
     std::pair<int, int> m_suspendedMainPanelKey;
     // The lost login's box while it waits to be closed: one box, one logout.
     QPointer<CMessageBox> m_loginLostBox;
+    bool m_settleDue = false;
+    // The badge is due, with the conversation the latest change was of.
+    bool m_unreadDue = false;
+    QString m_unreadChangedId;
+    enum class Ring { None, Message, Shake };
+    Ring m_ringDue = Ring::None;
 
     void tellShareDiskFailure(const QString& text);
 };

@@ -12,6 +12,7 @@
 #include "tests/support/FakeWindowControls.h"
 #include "tests/support/InMemorySecretStore.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/FullTextWin.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/QuickReplyWin.h"
 #include "ui/chat/SearchGroupMemberWin.h"
@@ -341,6 +342,8 @@ TEST_F(SessionWinTest, IncomingMessageCountsOrMarksReadByFocus)
         flashes = 0;
         CMessage message = received(QStringLiteral("in-1"), L"peer");
         win->notify(UiNotifyModule::MessageReceived, 2, L"in-1", L"", &message);
+        // Settled once the bus's run has been delivered.
+        QApplication::processEvents();
         EXPECT_EQ(chat().count("setUnread"), c.marksRead ? 1 : 0) << c.active << c.focused << c.sendAllowed;
         EXPECT_EQ(flashes, c.marksRead ? 0 : 1);
         EXPECT_EQ(win->conversation().unread, c.marksRead ? 0 : 1);
@@ -350,6 +353,77 @@ TEST_F(SessionWinTest, IncomingMessageCountsOrMarksReadByFocus)
         win->notify(UiNotifyModule::MessageReceived, 2, L"in-2", L"", &foreign);
         EXPECT_EQ(win->messageView()->itemById(QStringLiteral("in-2")), nullptr);
     }
+}
+
+// A run of received messages the bus delivers in one go is settled once,
+// when the run has been delivered: the conversation marked read once (the
+// person has it in front of them) or the window flashed once; and a view
+// read at its end keeps the newest rows only, see more going on from the
+// oldest row kept.
+TEST_F(SessionWinTest, ARunOfReceivedMessagesIsSettledOnceForTheRun)
+{
+    const int run = CSessionWin::MostRowsKeptLive + 50;
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "read in front of the person" : "away");
+        auto win = open(QStringLiteral("peer"));
+        win->setSendEnabled(true);
+        win->active = active;
+        win->focused = active;
+        chat().clear();
+        flashes = 0;
+        for (int i = 0; i < run; ++i) {
+            CMessage message = makeMessage(QStringLiteral("r%1").arg(i), MsgText, true, 1765700000000 + i * 1000,
+                                           QStringLiteral("m%1").arg(i));
+            message.sourceId = L"peer";
+            win->notify(UiNotifyModule::MessageReceived, 2, message.id, L"", &message);
+        }
+        EXPECT_EQ(chat().count("setUnread") + flashes, 0) << "nothing is settled within the run";
+        QApplication::processEvents();
+        EXPECT_EQ(chat().count("setUnread"), active ? 1 : 0);
+        EXPECT_EQ(flashes, active ? 0 : 1);
+        EXPECT_EQ(win->conversation().unread, active ? 0 : run);
+        const QStringList ids = rowIds(win->messageView());
+        ASSERT_EQ(ids.size(), CSessionWin::MostRowsAppendedAtOnce);
+        const int oldest = run - CSessionWin::MostRowsAppendedAtOnce;
+        EXPECT_EQ(ids.front(), QStringLiteral("r%1").arg(oldest));
+        EXPECT_EQ(ids.back(), QStringLiteral("r%1").arg(run - 1));
+        EXPECT_EQ(win->oldestMessageId(), QStringLiteral("r%1").arg(oldest).toStdWString());
+        EXPECT_TRUE(win->hasMoreHistory());
+    }
+}
+
+// A text longer than a row shows is stored whole: the row's "查看全文" opens
+// the whole text, read from the store, in a window of its own.
+TEST_F(SessionWinTest, AWholeLongTextOpensFromItsRow)
+{
+    QString whole;
+    for (int i = 0; whole.size() < 5 * 1024 * 1024; ++i)
+        whole += QStringLiteral("第%1段 some words, 一些文字。\n").arg(i);
+    CMessage message = makeMessage(QStringLiteral("long"), MsgText, true, 1765700000000, whole);
+    message.sourceId = L"peer";
+    chat().messages[L"peer"].push_back(message);
+    auto win = open(QStringLiteral("peer"));
+    win->notify(UiNotifyModule::MessageReceived, 2, message.id, L"", &message);
+    QApplication::processEvents();
+    CSessionView* view = win->messageView();
+    ASSERT_NE(view->itemById(QStringLiteral("long")), nullptr);
+    emit view->fullTextAsked(QStringLiteral("long"));
+    CFullTextWin* viewer = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<CFullTextWin*>(top); found && found->isVisible())
+            viewer = found;
+    }
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->text(), whole);
+    EXPECT_EQ(chat().count("getMessage"), 1);
+    // Asked again, the same window comes forward.
+    emit view->fullTextAsked(QStringLiteral("long"));
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown += qobject_cast<CFullTextWin*>(top) && top->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    viewer->close();
+    QApplication::processEvents();
 }
 
 // A burn-after-reading message burnt elsewhere (read on another device of

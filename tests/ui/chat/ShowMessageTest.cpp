@@ -197,6 +197,53 @@ TEST_F(ShowMessageTest, TextIsEscapedThenFacesBecomePictures)
     EXPECT_TRUE(row->textView()->toPlainText().startsWith(QStringLiteral("<img src=/etc/x>")));
 }
 
+// A row lays out and draws the start of a long text only, then "…" and the
+// link to the whole text; its click asks the view for the message's whole
+// text and opens nothing outside.
+TEST_F(ShowMessageTest, ALongTextRowHoldsItsStartAndLinksToTheWhole)
+{
+    const int most = CSessionTextItem::MostShownChars;
+    struct Case {
+        const char* label;
+        int length;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"short", 20, false},
+        {"just fits", most, false},
+        {"one more", most + 1, true},
+        {"five megabytes", 5 * 1024 * 1024, true},
+    };
+    CRecordingDesktopShell opened;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QString text;
+        text.reserve(c.length);
+        while (text.size() < c.length)
+            text += QStringLiteral("字 a");
+        text.truncate(c.length);
+        const QString id = QString::fromLatin1(c.label);
+        show.createItem(makeMessage(id, MsgText, true, kStart, text), true);
+        auto* row = qobject_cast<CSessionTextItem*>(view.itemById(id));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->isCut(), c.cut);
+        const QString shown = row->textView()->toPlainText();
+        if (!c.cut) {
+            EXPECT_EQ(shown, text);
+            continue;
+        }
+        EXPECT_TRUE(shown.startsWith(text.left(most)));
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026\n查看全文"))) << shown.right(20).toStdString();
+        EXPECT_LE(shown.size(), most + 8);
+        QStringList asked;
+        QObject::connect(&view, &CSessionView::fullTextAsked, &view, [&asked](const QString& what) { asked << what; });
+        emit row->textView()->anchorClicked(QUrl(QString::fromLatin1(CSessionTextItem::FullTextLink)));
+        EXPECT_EQ(asked, QStringList{id});
+        QObject::disconnect(&view, &CSessionView::fullTextAsked, nullptr, nullptr);
+    }
+    EXPECT_TRUE(opened.webAddresses.isEmpty()) << "the link opens nothing outside";
+}
+
 TEST_F(ShowMessageTest, PeerTextLinksOpenOnlyForWebSchemes)
 {
     CRecordingDesktopShell opened;
@@ -667,7 +714,9 @@ TEST_F(ShowMessageTest, KeptTextSizesStayBoundedForLongMessages)
 }
 
 // Each bubble shows its sender's avatar through the avatar registry, and a
-// picture downloaded later reaches every row of that sender, no other.
+// picture downloaded later reaches every row of that sender, no other. Rows
+// of one sender made one after the other (a burst) ask for it once; after a
+// download the next row asks again.
 TEST_F(ShowMessageTest, BubblesShowTheSendersAvatarAndItsLaterDownload)
 {
     const auto solid = [](const QColor& colour) {
@@ -691,7 +740,7 @@ TEST_F(ShowMessageTest, BubblesShowTheSendersAvatarAndItsLaterDownload)
     CMessage stranger = makeMessage("d", MsgText, true, kStart, "w");
     stranger.sourceId = L"nobody";
     CSessionItem* unknown = show.createItem(stranger, true);
-    EXPECT_EQ(asked, (QStringList{"peer/0", "me/0", "peer/0", "nobody/0"}));
+    EXPECT_EQ(asked, (QStringList{"peer/0", "me/0", "nobody/0"}));
     EXPECT_EQ(centre(first), QColor(Qt::red));
     EXPECT_EQ(centre(second), QColor(Qt::red));
     EXPECT_EQ(centre(own), QColor(Qt::blue));
@@ -708,6 +757,10 @@ TEST_F(ShowMessageTest, BubblesShowTheSendersAvatarAndItsLaterDownload)
     EXPECT_EQ(centre(second), QColor(Qt::green));
     EXPECT_EQ(centre(own), QColor(Qt::blue));
     EXPECT_EQ(centre(unknown), fallback);
+    asked.clear();
+    show.createItem(makeMessage("e", MsgText, true, kStart, "v"), true);
+    show.createItem(makeMessage("f", MsgText, false, kStart, "u"), true);
+    EXPECT_EQ(asked, (QStringList{"peer/0"})) << "the new picture is asked for; the own one is still known";
 }
 
 } // namespace

@@ -179,6 +179,8 @@ protected:
     {
         window->notify(module, subCode, text, text2, payload);
         window->conversationBox()->notify(module, subCode, text, text2, payload);
+        // The bus's run (here one record) has been delivered.
+        QCoreApplication::sendPostedEvents();
     }
 
     std::unique_ptr<CMsgShowWinManager> manager;
@@ -301,6 +303,7 @@ TEST_F(MainWinTest, NotificationsSetBadgesSoundsAndLogOutOnLostLogin)
         message.des = static_cast<std::uint8_t>(c.des);
         message.setAttachment(c.nudge ? static_cast<CMsgAttachBase*>(new CMsgShake) : new CMsgAttachBase);
         win.notify(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, L"", L"", &message);
+        QCoreApplication::sendPostedEvents();
         SCOPED_TRACE(QString::fromStdWString(c.conversation).toStdString());
         if (c.expected) {
             ASSERT_EQ(sounds.size(), 1u);
@@ -454,6 +457,42 @@ TEST_F(MainWinTest, ConversationRoadOpensUnknownIdsAndEmbedsTheWindow)
     EXPECT_EQ(win.openFirstUnreadSession(), QStringLiteral("u2"));
     controls.chatFake.sessions = {session(L"muted", 0, 3, false, false)};
     EXPECT_EQ(win.openFirstUnreadSession(), QString());
+}
+
+// A run of notifications the bus delivers in one go (a burst of texts) is
+// settled once the run has been delivered: one ring (a nudge's, when one
+// came), the unread total read once for the badge, each conversation's row
+// placed once, in the order of its latest change.
+TEST_F(MainWinTest, ARunOfNotificationsRingsAndCountsOnce)
+{
+    controls.chatFake.sessions = {session(L"a", 0), session(L"b", 0), session(L"c", 0)};
+    CZUMainWin& win = open();
+    controls.chatFake.clear();
+    controls.chatFake.answers["unreadTotal"] = 7;
+    sounds.clear();
+    for (int i = 0; i < 50; ++i) {
+        for (const wchar_t* id : {L"b", L"a"}) {
+            CSession changed = session(id, 0, i + 1);
+            win.notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, id, L"", &changed);
+            win.conversationBox()->notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, id, L"", &changed);
+            CMessage message;
+            message.sourceId = id;
+            message.targetId = id;
+            message.des = 1;
+            message.setAttachment(i == 20 && id == std::wstring(L"a") ? static_cast<CMsgAttachBase*>(new CMsgShake)
+                                                                      : new CMsgAttachBase);
+            win.notify(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, L"", L"", &message);
+        }
+    }
+    EXPECT_TRUE(sounds.empty()) << "nothing rings within the run";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sounds, (std::vector<std::string>{"shake"}));
+    EXPECT_EQ(controls.chatFake.count("unreadTotal"), 1);
+    EXPECT_EQ(win.conversationBadge()->label()->text(), QStringLiteral("7"));
+    EXPECT_EQ(rowIds(), (QStringList{"a", "b", "c"}));
+    auto* row = qobject_cast<CComplexHeadItem*>(win.conversationBox()->getMainList()->itemById("b"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->unreadCount(), 50);
 }
 
 TEST_F(MainWinTest, PinnedRowsStayOnTopAndNotificationsReorder)
