@@ -239,6 +239,16 @@ bool CXdgNetworkLocation::updateBookmarks(const QString& name, const QString& ur
         return true;
     if (!url.isEmpty())
         kept.append(url + QLatin1Char(' ') + name);
+    if (kept.isEmpty()) {
+        // Nothing is left but what was ours: no empty file (nor an empty
+        // folder made for it) stays behind in the user's settings.
+        if (!file.remove()) {
+            writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot remove %1: %2").arg(path, file.errorString()));
+            return false;
+        }
+        QDir().rmdir(QFileInfo(path).absolutePath());
+        return true;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         writeErrorLogQ(kNetLocationLogTag, QStringLiteral("cannot create the folder of %1").arg(path));
         return false;

@@ -171,6 +171,29 @@ TEST_F(NetworkLocationTest, RemovesExactlyTheNamedLocation)
     EXPECT_FALSE(location.remove(QStringLiteral("../x")));
 }
 
+TEST_F(NetworkLocationTest, RemovingTheLastLocationLeavesNoEmptyFile)
+{
+    const QString gtkFolder = QFileInfo(bookmarks()).absolutePath();
+    CXdgNetworkLocation location;
+    ASSERT_TRUE(location.create(QStringLiteral("张三的微盘"), kTarget, QString()));
+    ASSERT_TRUE(QFileInfo::exists(bookmarks()));
+    EXPECT_TRUE(location.remove(QStringLiteral("张三的微盘")));
+    EXPECT_FALSE(QFileInfo::exists(bookmarks())) << "the file was made for the location alone";
+    EXPECT_FALSE(QFileInfo::exists(gtkFolder)) << "and so was its folder";
+
+    // The folder holds the user's other settings: it stays.
+    writeAll(gtkFolder + QStringLiteral("/settings.ini"), "[Settings]\n");
+    ASSERT_TRUE(location.create(QStringLiteral("张三的微盘"), kTarget, QString()));
+    EXPECT_TRUE(location.remove(QStringLiteral("张三的微盘")));
+    EXPECT_FALSE(QFileInfo::exists(bookmarks()));
+    EXPECT_EQ(readAll(gtkFolder + QStringLiteral("/settings.ini")), "[Settings]\n");
+
+    // An empty file of the user's is left as it is when nothing was removed.
+    writeAll(bookmarks(), "");
+    EXPECT_TRUE(location.remove(QStringLiteral("张三的微盘")));
+    EXPECT_TRUE(QFileInfo::exists(bookmarks()));
+}
+
 TEST_F(NetworkLocationTest, FailureLeavesNothingBehind)
 {
     CXdgNetworkLocation location;
