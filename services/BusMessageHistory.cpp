@@ -140,26 +140,22 @@ void CBusMessage::noteArrivalTime(std::int64_t time)
 
 bool CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore, std::uint64_t epoch)
 {
+    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+    if (!catchUpCurrent(epoch))
+        return false;
+    m_caughtUpConversations.insert(conversation.id);
+    m_behindConversations.erase(conversation.id);
+    CDataCenter* data = dataCenter();
     {
-        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-        if (!catchUpCurrent(epoch))
-            return false;
-        m_caughtUpConversations.insert(conversation.id);
-        m_behindConversations.erase(conversation.id);
-        {
-            std::lock_guard<std::mutex> lock(m_holesMutex);
-            const auto hole = m_holes.find(conversation.id);
-            if (hole != m_holes.end() && hole->second.serial <= holesBefore)
-                m_holes.erase(hole);
-            if (!m_holes.empty())
-                return true;
-        }
-        m_reachedTime = conversation.time;
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        const auto hole = m_holes.find(conversation.id);
+        if (hole != m_holes.end() && hole->second.serial <= holesBefore)
+            m_holes.erase(hole);
+        if (!m_holes.empty())
+            return true;
     }
-    // The recent list is written outside the catch-up lock: the list holds
-    // its own lock while it writes the store, and a batch of the store asks
-    // the catch-up lock (arrivalContinuity).
-    if (CDataCenter* data = dataCenter())
+    m_reachedTime = conversation.time;
+    if (data)
         data->recentSessions().setLastTime(conversation.time);
     return true;
 }
@@ -440,18 +436,15 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         if (cancelled)
             return;
         if (!error.empty()) {
-            std::int64_t reached = 0;
             {
                 // The next login lists this conversation again, whatever
                 // moved the last time meanwhile.
                 std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
                 if (!catchUpCurrent(epoch))
                     return;
-                reached = m_reachedTime;
+                if (data)
+                    data->recentSessions().setLastTime(m_reachedTime);
             }
-            // Outside the catch-up lock (see notePulledUpTo).
-            if (data)
-                data->recentSessions().setLastTime(reached);
             retryLastContactsLater(conversation.id, error, generation);
             return;
         }
