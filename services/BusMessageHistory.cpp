@@ -71,8 +71,6 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     const std::int64_t fromTime = data ? data->recentSessions().lastTime() : 0;
     // The connection's start began the catch-up already (pushes may come
     // before this reply); a login on the same connection begins it too.
-    std::unique_lock<std::mutex> catchUpLock(m_catchUpMutex);
-    ++m_catchUpEpoch;
     m_caughtUp = false;
     m_caughtUpConversations.clear();
     {
@@ -89,14 +87,11 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     holdLastTime();
     m_reachedTime = fromTime;
     m_catchUpFrom = fromTime;
-    catchUpLock.unlock();
     requestLastContacts(static_cast<double>(fromTime));
 }
 
 void CBusMessage::beginCatchUp()
 {
-    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-    ++m_catchUpEpoch;
     m_caughtUp = false;
     m_caughtUpConversations.clear();
     m_behindConversations.clear();
@@ -109,7 +104,6 @@ void CBusMessage::beginCatchUp()
 
 int CBusMessage::arrivalContinuity(const std::wstring& conversationId)
 {
-    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
     if (m_caughtUp || m_caughtUpConversations.count(conversationId))
         return 1;
     // Before the conversation's pull after login the first message of this
@@ -138,11 +132,8 @@ void CBusMessage::noteArrivalTime(std::int64_t time)
     data->recentSessions().setLastTime(time);
 }
 
-bool CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore, std::uint64_t epoch)
+void CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore)
 {
-    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-    if (!catchUpCurrent(epoch))
-        return false;
     m_caughtUpConversations.insert(conversation.id);
     m_behindConversations.erase(conversation.id);
     CDataCenter* data = dataCenter();
@@ -152,12 +143,11 @@ bool CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t hol
         if (hole != m_holes.end() && hole->second.serial <= holesBefore)
             m_holes.erase(hole);
         if (!m_holes.empty())
-            return true;
+            return;
     }
     m_reachedTime = conversation.time;
     if (data)
         data->recentSessions().setLastTime(conversation.time);
-    return true;
 }
 
 bool CBusMessage::hasHole(const std::wstring& conversationId) const
@@ -326,36 +316,12 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
     return true;
 }
 
-void CBusMessage::scheduleHoleFill()
-{
-    // After a fill that failed the next one waits a little: every stored
-    // batch would otherwise ask again while the server cannot answer. A
-    // batch stored meanwhile is not forgotten: its fill waits for the end
-    // of the pause.
-    int delayMs = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        // Nothing to fill now: a hole made later asks again once a batch is
-        // stored after it.
-        if (m_holes.empty())
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now < m_nextHoleFill)
-            delayMs = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(m_nextHoleFill - now).count() + 1);
-    }
-    m_holeFill.schedule(delayMs, [this] { fillHoles(); });
-}
-
-void CBusMessage::stopPulls()
-{
-    m_catchUp.shutdown();
-    m_holeFill.shutdown();
-}
-
 void CBusMessage::fillHoles()
 {
-    if (!m_connection || m_connection->sideChannelCancelled())
+    // After a pull that failed the next try waits a little: every stored
+    // batch would otherwise ask again while the server cannot answer.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextHoleFill || !m_connection || m_connection->sideChannelCancelled())
         return;
     std::vector<std::pair<std::wstring, int>> holes;
     {
@@ -365,7 +331,6 @@ void CBusMessage::fillHoles()
     }
     for (const auto& hole : holes) {
         if (!fillHole(hole.first, hole.second)) {
-            std::lock_guard<std::mutex> lock(m_holesMutex);
             m_nextHoleFill = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoleFillPauseMs);
             return;
         }
@@ -379,29 +344,9 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         writeErrorLog(L"最近联系人", error);
         return;
     }
-    const QJsonArray list = replyData(reply, QStringLiteral("list")).toArray();
-    std::uint64_t epoch = 0;
-    std::int64_t since = 0;
-    {
-        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-        epoch = m_catchUpEpoch;
-        since = m_catchUpFrom;
-    }
-    const std::uint64_t generation = m_connection ? m_connection->connectGeneration() : 0;
-    // A list not yet taken up gives way to this one.
-    m_catchUp.schedule(0, [this, list, epoch, generation, since] { catchUp(list, epoch, generation, since); });
-}
-
-void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since)
-{
     CDataCenter* data = dataCenter();
+    const QJsonArray list = replyData(reply, QStringLiteral("list")).toArray();
     for (int i = list.size() - 1; i >= 0; --i) {
-        {
-            // A new connection or login begins its own catch-up.
-            std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-            if (!catchUpCurrent(epoch))
-                return;
-        }
         if (!list.at(i).isObject())
             continue;
         const QJsonObject entry = list.at(i).toObject();
@@ -426,7 +371,7 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         const std::uint64_t holesBefore = holeSerial();
         CMessage last;
         const std::int64_t floorTime =
-            data ? findResumeMessage(*data, conversation.id, conversation.belong, since, last) : -1;
+            data ? findResumeMessage(*data, conversation.id, conversation.belong, m_catchUpFrom, last) : -1;
         // The server's count is clamped before it is added to.
         const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;
@@ -436,36 +381,25 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         if (cancelled)
             return;
         if (!error.empty()) {
-            {
-                // The next login lists this conversation again, whatever
-                // moved the last time meanwhile.
-                std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-                if (!catchUpCurrent(epoch))
-                    return;
-                if (data)
-                    data->recentSessions().setLastTime(m_reachedTime);
-            }
-            retryLastContactsLater(conversation.id, error, generation);
+            // The next login lists this conversation again, whatever moved
+            // the last time meanwhile.
+            if (data)
+                data->recentSessions().setLastTime(m_reachedTime);
+            retryLastContactsLater(conversation.id, error);
             return;
         }
-        if (!notePulledUpTo(conversation, holesBefore, epoch))
-            return;
+        notePulledUpTo(conversation, holesBefore);
         if (added)
             publishSession(conversation);
     }
-    {
-        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-        if (!catchUpCurrent(epoch))
-            return;
-        m_caughtUp = true;
-    }
+    m_caughtUp = true;
     holdLastTime();
     // Caught up: the next failure starts again from the shortest pause.
     m_pullFailures = 0;
     m_pullRetry.cancel();
     sendRequest(ActionCode::ready, QJsonObject(), false);
     // Holes the list did not name (their conversations saw nothing newer).
-    scheduleHoleFill();
+    fillHoles();
 }
 
 std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
@@ -573,8 +507,7 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     }
 }
 
-void CBusMessage::retryLastContactsLater(
-    const std::wstring& conversationId, const std::wstring& error, std::uint64_t generation)
+void CBusMessage::retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error)
 {
     // Told once for failures in a row, not at every new try; a full disk
     // is told by the store's own notice, once for the whole program.
@@ -593,6 +526,7 @@ void CBusMessage::retryLastContactsLater(
     // is dropped when that connection has gone meanwhile (its successor
     // has asked already) or the program is ending.
     CCommunication* connection = m_connection;
+    const std::uint64_t generation = connection->connectGeneration();
     m_pullRetry.schedule(pause, [connection, generation, conversationId] {
         if (connection->sideChannelCancelled() || connection->connectGeneration() != generation)
             return;
