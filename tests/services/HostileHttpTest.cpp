@@ -6,6 +6,7 @@
 #include "tests/services/support/ServiceFixture.h"
 
 #include "model/RecentSessionList.h"
+#include "tests/support/WaitLimit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,16 @@
 #include <string>
 
 namespace {
+
+// How far the peak resident size may grow in one case. Under
+// AddressSanitizer freed memory waits in its quarantine (256 MiB by
+// default) before it is used again, so the peak grows by up to that much
+// more however little is held.
+#ifdef VELTA_TEST_UNDER_ASAN
+constexpr long kGrowthKiB = (64 + 256) * 1024;
+#else
+constexpr long kGrowthKiB = 64 * 1024;
+#endif
 
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -119,7 +130,7 @@ TEST_F(HostileHttpTest, AFailedServerListIsRetriedWithGrowingPausesUntilTheServe
         }, velta_test::waitLimitMs(60000)));
         const long grown = statusKiB("VmHWM") - before;
         std::printf("%s: peak resident size %ld KiB above the start\n", c.name, grown);
-        EXPECT_LT(grown, 64 * 1024);
+        EXPECT_LT(grown, kGrowthKiB);
         EXPECT_TRUE(ui->of(UiNotifyModule::LoginLost).empty());
         EXPECT_FALSE(sower.facade()->login->isStopped());
         // A cut reply is asked 5 times at once by each try; the others once.
@@ -151,7 +162,7 @@ TEST_F(HostileHttpTest, AnEndlessHistoryPageIsRefusedAndPulledAgainOnceRepaired)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 3; }, velta_test::waitLimitMs(60000)));
     const long grown = statusKiB("VmHWM") - before;
     std::printf("endless history pages: peak resident size %ld KiB above the start\n", grown);
-    EXPECT_LT(grown, 64 * 1024);
+    EXPECT_LT(grown, kGrowthKiB);
     EXPECT_TRUE(stored(L"u7").empty());
 
     ASSERT_TRUE(serve(goodList(), QJsonObject{{"status", 200},
