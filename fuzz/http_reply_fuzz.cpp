@@ -7,6 +7,7 @@
 // crash, hang or leak.
 
 #include "foundation/StringUtil.h"
+#include "model/JsonRead.h"
 #include "fuzz/FuzzUser.h"
 #include "model/AttachmentJson.h"
 #include "model/Entities.h"
@@ -82,7 +83,7 @@ void readHistoryPage(const QJsonObject& reply)
     for (int i = elements.size() - 1; i >= 0 && oldestId.empty(); --i) {
         const QJsonObject element = elements.at(i).toObject();
         oldestId = element.value(QStringLiteral("id")).toString().toStdWString();
-        oldestTime = static_cast<std::int64_t>(element.value(QStringLiteral("time")).toDouble());
+        oldestTime = JsonRead::truncateToInt64(element.value(QStringLiteral("time")).toDouble());
     }
     (void)oldestTime;
     for (int i = elements.size() - 1; i >= 0; --i) {

@@ -1,4 +1,5 @@
 #include "services/BusFriend.h"
+#include "model/JsonRead.h"
 #include "services/JsonFields.h"
 
 #include "foundation/LocalEnvironment.h"
@@ -212,7 +213,7 @@ void CBusFriend::noteEventTime(const QJsonObject& object)
     const QJsonValue data = object.value(QStringLiteral("data"));
     if (!data.isObject() || data.toObject().isEmpty())
         return;
-    const auto time = static_cast<std::int64_t>(data.toObject().value(QStringLiteral("time")).toDouble());
+    const auto time = JsonRead::truncateToInt64(data.toObject().value(QStringLiteral("time")).toDouble());
     // Held while the message service is catching up after login.
     if (CDataCenter* store = dataCenter())
         store->recentSessions().moveLastTime(time, true);

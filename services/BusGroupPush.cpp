@@ -1,5 +1,6 @@
 // Group pushes and the system notices they leave in a group's conversation.
 #include "services/BusGroup.h"
+#include "model/JsonRead.h"
 #include "services/JsonFields.h"
 
 #include "model/Group.h"
@@ -17,7 +18,7 @@ namespace {
 
 std::int64_t timeOf(const QJsonObject& object, const char* key)
 {
-    return static_cast<std::int64_t>(object.value(QLatin1String(key)).toDouble());
+    return JsonRead::truncateToInt64(object.value(QLatin1String(key)).toDouble());
 }
 
 std::vector<GroupNoticeMember> membersOf(const QJsonObject& data)

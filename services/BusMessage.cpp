@@ -1,6 +1,7 @@
 // The message service's sending side: preparing, storing and sending
 // outgoing messages, attachment uploads and the acknowledgements.
 #include "services/BusMessage.h"
+#include "model/JsonRead.h"
 #include "foundation/StringUtil.h"
 
 #include "foundation/FileUtil.h"
@@ -447,7 +448,7 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
         const QJsonValue timeValue = replyData(reply, QStringLiteral("time"));
         if (!serverId.empty() && timeValue.isDouble()) {
             m_pending.remove(localId);
-            const auto time = static_cast<std::int64_t>(timeValue.toDouble());
+            const auto time = JsonRead::truncateToInt64(timeValue.toDouble());
             copy.id = serverId;
             copy.time = time;
             copy.status = MessageAcked;

@@ -2,6 +2,7 @@
 // login, history pulls on the side channel and pages when scrolling back.
 #include "services/BusMessage.h"
 
+#include "model/JsonRead.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
 #include "foundation/UserConfig.h"
@@ -589,7 +590,7 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
     for (int i = elements.size() - 1; i >= 0 && page.oldestId.empty(); --i) {
         const QJsonObject element = elements.at(i).toObject();
         page.oldestId = element.value(QStringLiteral("id")).toString().toStdWString();
-        page.oldestTime = static_cast<std::int64_t>(element.value(QStringLiteral("time")).toDouble());
+        page.oldestTime = JsonRead::truncateToInt64(element.value(QStringLiteral("time")).toDouble());
     }
     // The newest page (no toId) gives the conversation its last message.
     const bool digestPage = toId.empty();

@@ -1,6 +1,7 @@
 // The message service's receiving side: dispatch of replies and pushes,
 // storing received messages, read state and recall.
 #include "services/BusMessage.h"
+#include "model/JsonRead.h"
 #include "services/JsonFields.h"
 #include "foundation/StringUtil.h"
 
@@ -473,7 +474,7 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
     CMessage notice;
     prepareMessage(conversationId, kind, 0, notice);
     notice.id = noticeId;
-    notice.time = static_cast<std::int64_t>(timeValue.toDouble());
+    notice.time = JsonRead::truncateToInt64(timeValue.toDouble());
     notice.status = MessageAcked;
     auto* attach = new CMsgTurnback();
     attach->recallId = recalledId;
