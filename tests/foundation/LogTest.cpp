@@ -602,8 +602,14 @@ namespace {
 // the first entry, so it runs after the writer's own (handlers run in reverse)
 // and the thread is quiet before static objects and the sanitizers' exit
 // checks run.
+// The logging thread keeps pace with the burst (at most two of its entries
+// for each of the burst's) until exit begins, and then logs freely: left
+// free all along it can fill the day's log limit on a slow machine, and the
+// burst's last entries would then be refused as the limit says.
 std::atomic<bool> g_lateStop{false};
 std::atomic<bool> g_lateStopped{false};
+std::atomic<int> g_burstLogged{0};
+std::atomic<bool> g_exiting{false};
 
 [[noreturn]] void logWhileExiting(const QString& root)
 {
@@ -614,13 +620,21 @@ std::atomic<bool> g_lateStopped{false};
     });
     processLevelLog().setLogDir(root.toStdWString());
     std::thread([] {
-        for (int i = 0; !g_lateStop; ++i)
-            writeLogUtf8("late", std::to_string(i));
+        for (int i = 0; !g_lateStop;) {
+            if (!g_exiting && i > 2 * g_burstLogged + 100) {
+                std::this_thread::yield();
+                continue;
+            }
+            writeLogUtf8("late", std::to_string(i++));
+        }
         g_lateStopped = true;
     }).detach();
     const std::string fill(400, 'f');
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 20000; ++i) {
         writeLogUtf8("burst", fill + std::to_string(i));
+        g_burstLogged = i + 1;
+    }
+    g_exiting = true;
     std::exit(0);
 }
 
@@ -649,6 +663,7 @@ TEST(LogWriter, EntriesOfAThreadStayInOrderAcrossExit)
         last = n;
         ++lines;
     }
+    EXPECT_FALSE(all.contains("reached their limit"));
     EXPECT_EQ(all.count("burst:"), 20000);
 }
 
