@@ -126,21 +126,14 @@ CBaseShowBurnMsgWin::CBaseShowBurnMsgWin(QWidget* parent, Qt::WindowFlags flags)
 
 void CBaseShowBurnMsgWin::loadSkin()
 {
-    QString border = QStringLiteral("#ffc8c8c8");
-    if (CSkinManager* skin = CSkinManager::instance()) {
-        skin->setGroup(QStringLiteral("public"));
-        border = skin->value(QStringLiteral("SubWindowBorderColor"), border);
-    }
-    setStyleSheet(
-        QStringLiteral("CBaseShowBurnMsgWin { background: #ffffffff; border: 1px solid %1; border-radius: 8px; }"
-                       "#burnLine { background: #ffe6e6e6; }"
-                       "#burnTip { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ff666666; }"
-                       "#burnText { font-family: \"Microsoft YaHei\"; font-size: 13px; color: #ff010101;"
-                       " padding: 0px; border: 0px; background: transparent; }"
-                       "#burnFailure { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ffde5145; }"
-                       "#burnRetry { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ffffffff;"
-                       " background: #ff159deb; border: none; border-radius: 2px; }")
-            .arg(border));
+    setStyleSheet(ChatLook::subWindowFrameRule(QStringLiteral("CBaseShowBurnMsgWin"))
+        + QStringLiteral("#burnLine { background: #ffe6e6e6; }"
+                         "#burnTip { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ff666666; }"
+                         "#burnText { font-family: \"Microsoft YaHei\"; font-size: 13px; color: #ff010101;"
+                         " padding: 0px; border: 0px; background: transparent; }"
+                         "#burnFailure { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ffde5145; }"
+                         "#burnRetry { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ffffffff;"
+                         " background: #ff159deb; border: none; border-radius: 2px; }"));
     m_browser->verticalScrollBar()->setStyleSheet(CSkinManager::verticalScrollBarStyle());
     m_burnButton->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-image: url(%1); }").arg(burnPicture()));

@@ -44,4 +44,13 @@ QColor publicColor(const QString& key)
     return text.isEmpty() ? QColor() : QColor(text);
 }
 
+QString subWindowFrameRule(const QString& className)
+{
+    QColor border = publicColor(QStringLiteral("SubWindowBorderColor"));
+    if (!border.isValid())
+        border = QColor(0xc8, 0xc8, 0xc8);
+    return QStringLiteral("%1 { background: #ffffffff; border: 1px solid %2; border-radius: 8px; }")
+        .arg(className, border.name(QColor::HexArgb));
+}
+
 } // namespace ChatLook

@@ -16,4 +16,7 @@ void setFont(QWidget* widget, int pixelSize, const QColor& textColor = QColor())
 QString imageRoot();
 // A colour from the skin's "public" section; invalid when absent.
 QColor publicColor(const QString& key);
+// The frame rule of a small white sub-window (a viewer over the chat): the
+// skin's sub-window border, rounded, for the widget class named.
+QString subWindowFrameRule(const QString& className);
 } // namespace ChatLook

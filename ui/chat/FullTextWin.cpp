@@ -1,4 +1,5 @@
 #include "ui/chat/FullTextWin.h"
+#include "ui/chat/ChatLook.h"
 
 #include "foundation/gui/WindowHelpers.h"
 #include "ui/kit/CustomTitleBar.h"
@@ -114,16 +115,9 @@ QString CFullTextWin::text() const
 
 void CFullTextWin::loadSkin()
 {
-    QString border = QStringLiteral("#ffc8c8c8");
-    if (CSkinManager* skin = CSkinManager::instance()) {
-        skin->setGroup(QStringLiteral("public"));
-        border = skin->value(QStringLiteral("SubWindowBorderColor"), border);
-    }
-    setStyleSheet(
-        QStringLiteral("CFullTextWin { background: #ffffffff; border: 1px solid %1; border-radius: 8px; }"
-                       "#fullTextLine { background: #ffe6e6e6; }"
-                       "#fullTextFrom { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ff666666; }"
-                       "#fullText { font-family: \"Microsoft YaHei\"; font-size: 14px; color: #ff282828;"
-                       " border: 0px; background: transparent; }")
-            .arg(border));
+    setStyleSheet(ChatLook::subWindowFrameRule(QStringLiteral("CFullTextWin"))
+        + QStringLiteral("#fullTextLine { background: #ffe6e6e6; }"
+                         "#fullTextFrom { font-family: \"Microsoft YaHei\"; font-size: 12px; color: #ff666666; }"
+                         "#fullText { font-family: \"Microsoft YaHei\"; font-size: 14px; color: #ff282828;"
+                         " border: 0px; background: transparent; }"));
 }
