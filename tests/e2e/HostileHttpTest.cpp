@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonObject>
 #include <QTest>
@@ -24,6 +25,7 @@ const QString kDemo1 = QStringLiteral("u014");
 const QString kDemo2 = QStringLiteral("u015");
 const QString kListServer = QStringLiteral("base/ask.do:listserver");
 const QString kListMessage = QStringLiteral("base/ask.do:listmessage");
+const QString kAvatar = QStringLiteral("base/head.do");
 // What each endless body sends at most: enough to take the client to
 // several GiB when it kept it whole.
 constexpr double kEndlessBytes = 256.0 * 1024 * 1024;
@@ -65,9 +67,10 @@ protected:
     }
 
     // A field of the client's /proc status, in KiB.
-    long statusKiB(const char* field) const
+    long statusKiB(const char* field) const { return statusKiB(*demo2, field); }
+    static long statusKiB(const E2eClient& client, const char* field)
     {
-        QFile status(QStringLiteral("/proc/%1/status").arg(demo2->pid()));
+        QFile status(QStringLiteral("/proc/%1/status").arg(client.pid()));
         if (!status.open(QIODevice::ReadOnly))
             return -1;
         const QByteArray name = QByteArray(field) + ':';
@@ -87,7 +90,11 @@ protected:
     }
 
     bool alive() const { return demo2->pid() != 0 && demo2->helpers().isEmpty(); }
-    bool intact() const { return demo2->column(QStringLiteral("pragma integrity_check")) == QStringList{"ok"}; }
+    static bool intact(const E2eClient& client)
+    {
+        return client.column(QStringLiteral("pragma integrity_check")) == QStringList{"ok"};
+    }
+    bool intact() const { return intact(*demo2); }
 
     int stored(const QString& text) const
     {
@@ -168,6 +175,36 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
     // A session's end: the client ends, and nothing it started stays.
     EXPECT_TRUE(demo2->endWithSignal(SIGTERM));
     EXPECT_TRUE(demo2->helpers().isEmpty()) << demo2->helpers().join(QLatin1Char('\n')).toStdString();
+}
+
+// Every avatar answered with a body that never ends while a colleague logs
+// in afresh (no avatar kept yet, so it asks for them): each is cut at the
+// avatar's limit and told in the error log; that client keeps its memory,
+// reaches its main window and stays well.
+TEST_F(HostileHttpTest, AnEndlessAvatarIsCutAtItsLimit)
+{
+    ASSERT_TRUE(setFault(kAvatar, QJsonObject{{"fault", "endless"}, {"bytes", kEndlessBytes}}));
+    const long reference = statusKiB("VmRSS");
+    E2eClient demo1(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    ASSERT_EQ(demo1.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+    const auto refusedLines = [&] {
+        int found = 0;
+        QDirIterator it(demo1.dataRoot(), {QStringLiteral("error.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found += readText(it.next()).count(QStringLiteral("回复过大"));
+        return found;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return served(kAvatar) >= 1 && refusedLines() >= 1; }, 120000))
+        << served(kAvatar) << " avatar requests answered endlessly, " << refusedLines() << " refused";
+    const long peak = statusKiB(demo1, "VmHWM");
+    std::printf("avatar: endless body: peak resident size %ld KiB (%ld KiB above the other client's %ld KiB)\n", peak,
+        peak - reference, reference);
+    EXPECT_LT(peak - reference, kPeakGrowthKiB);
+    EXPECT_TRUE(demo1.helpers().isEmpty());
+    EXPECT_TRUE(intact(demo1));
+
+    ASSERT_TRUE(setFault(kAvatar, QJsonValue()));
+    EXPECT_TRUE(demo1.stop());
 }
 
 } // namespace
