@@ -152,10 +152,11 @@ TEST_F(OrganisationTest, TheWholeTreeAskedAfterLoginIsStoredDownToEveryDepartmen
     // their children: what is stored below it stays as it was.
     const QJsonObject shallow = department("d2", "d1", "m-d2b", QJsonArray{member("u9", "Di")});
     ASSERT_TRUE(msgPeer.reply("listUser", ok(department("d1", "c1", "m-d1b", QJsonArray{shallow, member("u1", "Al")}))));
-    const size_t from = ui->events.size();
+    // (Waited for by what is stored: the late tree's own announcement may
+    // still be on its way and would end a wait for the next one.)
     structure().listUser(L"c1", L"d1", 1, L"m-d1");
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, 10000, from));
-    EXPECT_EQ(stored(L"d1").md5, L"m-d1b");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"d1").md5 == L"m-d1b"; }, velta_test::waitLimitMs(10000)))
+        << QString::fromStdWString(stored(L"d1").md5).toStdString();
     const CDepartment storedD2 = stored(L"d2");
     ASSERT_EQ(storedD2.users.size(), 1u);
     EXPECT_EQ(storedD2.users.front()->id, L"u4");
