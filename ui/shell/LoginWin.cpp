@@ -202,6 +202,10 @@ void CLoginWin::fillFromAccount(const CRememberedUser& remembered)
     setUserName(QString::fromStdWString(remembered.n));
     setPassword(QString::fromStdWString(remembered.p));
     showAvatar(remembered.uid);
+    // The account is named: what the user types next is its password (and
+    // Return there logs in), not more of the name, shown in clear.
+    if (!remembered.n.empty())
+        passwordBox()->lineEdit()->setFocus();
 }
 
 CSimpleHeadItem* CLoginWin::makePickerRow(const QString& rowId, const QString& text, const QString& headId,

@@ -611,6 +611,34 @@ TEST_F(LoginWinTest, AfterALogoutTheAccountOnlyFillsTheBoxes)
     EXPECT_FALSE(window->isLoggingIn());
 }
 
+// Typed at once, the password lands in its own box, never in the account
+// box in clear: after a logout, and at a start that only names the account.
+TEST_F(LoginWinTest, ARememberedAccountLeavesTheKeyboardInThePasswordBox)
+{
+    struct Case
+    {
+        const char* what;
+        bool logoutMode;
+        bool rememberPassword;
+    };
+    for (const Case& c : {Case{"after a logout", true, true}, Case{"a start naming the account", false, false}}) {
+        SCOPED_TRACE(c.what);
+        environment().globalConfig().clearUsers();
+        environment().globalConfig().addUser(L"alice", c.rememberPassword ? L"pw" : L"", c.rememberPassword);
+        auto window = makeWindow(c.logoutMode);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_EQ(window->userName(), "alice");
+        ASSERT_FALSE(window->isLoggingIn());
+        EXPECT_EQ(QApplication::focusWidget(), window->passwordBox()->lineEdit());
+        window->setPassword(QString());
+        QTest::keyClicks(QApplication::focusWidget(), "secret");
+        EXPECT_EQ(window->userName(), "alice");
+        EXPECT_EQ(window->password(), "secret");
+    }
+}
+
 TEST_F(LoginWinTest, TypingANameTakesItsRememberedPassword)
 {
     environment().globalConfig().addUser(L"alice", L"pw-a", true);
