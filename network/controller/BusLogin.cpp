@@ -180,10 +180,17 @@ void CBusLogin::logout()
     if (data && !name.empty()) {
         // The automatic login ends at once in the record, so the login window
         // offers no password; the stored one is forgotten after a change
-        // still under way (one still waiting is replaced).
+        // still under way (one still waiting is replaced), else right here:
+        // a logout is followed by a quit, whose thread stops the worker
+        // without serving it, and a secret store that answers on that thread
+        // (the desktop's) would hold the quit until it gave up, the password
+        // still stored.
         CGlobalConfig& global = data->localEnvironment().globalConfig();
         global.endAutoLogin(name);
-        m_remembering.schedule(0, [&global, name] { global.setUserPassword(name, std::wstring()); });
+        if (isRemembering())
+            m_remembering.schedule(0, [&global, name] { global.setUserPassword(name, std::wstring()); });
+        else
+            global.setUserPassword(name, std::wstring());
     }
     if (m_connection)
         m_connection->disconnect();

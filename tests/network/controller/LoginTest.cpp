@@ -16,21 +16,25 @@
 #include "tests/network/http/support/FilePeer.h"
 #include "tests/network/support/MessagingPeer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 
 #include <sys/stat.h>
 
+#include "tests/support/WaitLimit.h"
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
-#include "tests/support/WaitLimit.h"
 
 namespace {
 
@@ -90,6 +94,59 @@ private:
     int m_waiting = 0;
 };
 
+// A secret store that, as the desktop's keyring through QtKeychain, does
+// its work on the GUI thread only: a call from a worker is handed to that
+// thread's event loop and waits for it (a while at most, then gives up).
+class GuiThreadSecretStore : public InMemorySecretStore
+{
+public:
+    Result writeSecret(const QString& key, const QString& secret) override
+    {
+        return onGuiThread([&] { return InMemorySecretStore::writeSecret(key, secret); });
+    }
+    Result deleteSecret(const QString& key) override
+    {
+        return onGuiThread([&] { return InMemorySecretStore::deleteSecret(key); });
+    }
+
+    // Calls that gave up waiting for the GUI thread.
+    int unanswered() const { return m_unanswered.load(); }
+
+private:
+    Result onGuiThread(const std::function<Result()>& call)
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return call();
+        struct Answer
+        {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool finished = false;
+            Result result = Result::Unavailable;
+        };
+        auto answer = std::make_shared<Answer>();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answer, call] {
+                const Result result = call();
+                std::lock_guard<std::mutex> lock(answer->mutex);
+                answer->result = result;
+                answer->finished = true;
+                answer->done.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(answer->mutex);
+        if (!answer->done.wait_for(
+                lock, std::chrono::milliseconds(velta_test::waitLimitMs(10000)), [&] { return answer->finished; })) {
+            ++m_unanswered;
+            return Result::Unavailable;
+        }
+        return answer->result;
+    }
+
+    std::atomic<int> m_unanswered{0};
+};
+
 class LoginTest : public ControllerFixture
 {
 protected:
@@ -99,6 +156,9 @@ protected:
         if (prompting) {
             secrets = prompting;
             options.environment.secretStore = prompting;
+        } else if (guiThreadStore) {
+            secrets = guiThreadStore;
+            options.environment.secretStore = guiThreadStore;
         }
         ASSERT_TRUE(filePeer.start()) << filePeer.errorText().toStdString();
         ASSERT_TRUE(msgPeer.start()) << msgPeer.errorText().toStdString();
@@ -207,6 +267,7 @@ protected:
     // Set by a derived fixture before SetUp: the secret store in place of the
     // one that answers at once.
     std::shared_ptr<PromptingSecretStore> prompting;
+    std::shared_ptr<GuiThreadSecretStore> guiThreadStore;
 };
 
 class LoginWithAPromptingKeyringTest : public LoginTest
@@ -215,6 +276,16 @@ protected:
     void SetUp() override
     {
         prompting = std::make_shared<PromptingSecretStore>();
+        LoginTest::SetUp();
+    }
+};
+
+class LoginWithAGuiThreadKeyringTest : public LoginTest
+{
+protected:
+    void SetUp() override
+    {
+        guiThreadStore = std::make_shared<GuiThreadSecretStore>();
         LoginTest::SetUp();
     }
 };
@@ -774,4 +845,25 @@ TEST_F(LoginWithAPromptingKeyringTest, ALogoutWhileTheKeyringPromptsLeavesNoPass
     ASSERT_EQ(users.size(), 1u);
     EXPECT_FALSE(users.front().autoLogin);
     EXPECT_TRUE(users.front().p.empty());
+}
+
+// The program quits right after a logout: the GUI thread stops the workers
+// without running its event loop again. The remembered password must be gone
+// by then, and nothing may wait for the GUI thread meanwhile (a worker that
+// did held the quit for the keyring's whole time-out, 30 s, and left the
+// password behind).
+TEST_F(LoginWithAGuiThreadKeyringTest, ALogoutThenQuitForgetsThePasswordWithoutWaitingForTheGuiThread)
+{
+    sower.login(L"alice", kPassword.toStdWString(), true);
+    ASSERT_TRUE(waitForLoggedIn());
+    ASSERT_TRUE(rememberingSettled());
+    ASSERT_TRUE(secrets->contains("alice"));
+
+    sower.logout();
+    sower.shutdown();
+    EXPECT_FALSE(secrets->contains("alice"));
+    EXPECT_EQ(guiThreadStore->unanswered(), 0);
+    const std::list<CRememberedUser> users = data().localEnvironment().globalConfig().users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_FALSE(users.front().autoLogin);
 }
