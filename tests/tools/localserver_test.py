@@ -283,9 +283,18 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(a.request("message", {"targetId": "g-launch", "msgType": 1, "type": "group", "callback": "0",
                                                "message": {"txt": "群消息"}}, request_id=gid)["code"], "0000")
         self.assertEqual(b.push_of("message", id=gid)["data"]["groupId"], "g-launch")
-        # Read marks and recall.
-        self.assertEqual(b.request("read", {"id": "u014", "type": "user"})["code"], "0000")
-        a.push_of("read", id="u015")
+        # A read mark reaches the reader's other device, for a person and a
+        # group, and never the other party, whose unread count it would clear.
+        b2 = self.client()
+        self.assertEqual(b2.login("demo2", "demo2pass", mac="mac-2")["code"], "0000")
+        for conv, kind in (("u014", "user"), ("g-launch", "group")):
+            self.assertEqual(b.request("read", {"id": conv, "type": kind})["code"], "0000")
+            b2.push_of("read", id=conv)
+        # What b's read pushed to a would have arrived before this reply.
+        self.assertEqual(a.request("read", {"id": "u015", "type": "user"})["code"], "0000")
+        self.assertFalse([p for p in a.pushes if p["type"] == "read"])
+        self.assertFalse([p for p in b.pushes if p["type"] == "read"])
+        # Recall.
         recall = a.request("removeMessage", {"id": mid, "withdraw": True, "chatId": "u015", "belong": "user"})
         self.assertEqual(recall["code"], "0000")
         notice = b.push_of("message", msgType=10)

@@ -484,8 +484,9 @@ class Handlers:
         self.check_conversation(conn, kind, conv_id)
         key = ("group:" + conv_id) if kind == "group" else "user:" + ":".join(sorted([conn.user_id, conv_id]))
         self.state.mark_read(conn.user_id, key)
-        if kind == "user":
-            self.server.push_to([conv_id], "read", {"id": conn.user_id})
+        # The mark is the reader's own: the reader's other devices clear the
+        # conversation's unread count. The other party's count is theirs.
+        self.server.push_to([conn.user_id], "read", {"id": conv_id}, except_conn=conn)
         return {"id": conv_id}
 
     def on_listlastcontact(self, conn, data, request):
