@@ -86,29 +86,55 @@ CSystemTrayIcon::State CSystemTrayIcon::state() const
 
 void CSystemTrayIcon::refresh()
 {
+    m_refreshDue = false;
     auto* window = qobject_cast<QWidget*>(parent());
     if (window && window->property("isBanMainWinMode").toBool())
         return;
+    EntityList<CSession> sessions;
+    windowControls().chat().getSessions(sessions);
+    const CSession* blinking = nullptr;
+    for (const auto& session : sessions) {
+        if (session && session->unread > 0 && session->disturb) {
+            blinking = session.get();
+            break;
+        }
+    }
+    // Already blinking for that conversation: a burst of its messages
+    // leaves the icon, its picture and its rhythm as they are.
+    if (blinking && !m_offline && m_timer->isActive() && m_blinkId == blinking->id) {
+        updateToolTip();
+        return;
+    }
     m_offline = false;
     m_timer->stop();
+    m_blinkId.clear();
     setIconPixmap(&m_normal);
     if (!isCursorInIcon())
         m_cursorInside = false;
-
-    EntityList<CSession> sessions;
-    windowControls().chat().getSessions(sessions);
-    for (const auto& session : sessions) {
-        if (!session || session->unread <= 0 || !session->disturb)
-            continue;
+    if (blinking) {
         CPhoto photo;
-        loadHeadPhoto(QString::fromStdWString(session->id), session->belong, &photo);
+        loadHeadPhoto(QString::fromStdWString(blinking->id), blinking->belong, &photo);
         const QImage image = qvariant_cast<QImage>(photo.image);
         m_blink = image.isNull() ? m_normal : QPixmap::fromImage(image);
+        m_blinkId = blinking->id;
         m_blinkPhase = false;
         m_timer->start(kBlinkMs);
-        break;
     }
     updateToolTip();
+}
+
+void CSystemTrayIcon::refreshSoon()
+{
+    if (m_refreshDue)
+        return;
+    m_refreshDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshDue)
+                refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void CSystemTrayIcon::setOffline()
@@ -117,6 +143,7 @@ void CSystemTrayIcon::setOffline()
         return;
     m_offline = true;
     m_timer->stop();
+    m_blinkId.clear();
     setIconPixmap(&m_offlinePicture);
     if (!isCursorInIcon())
         m_cursorInside = false;
@@ -133,7 +160,7 @@ void CSystemTrayIcon::switchPro()
     }
 }
 
-void CSystemTrayIcon::notify(int module, int subCode, const std::wstring&, const std::wstring&, CDataBase*)
+void CSystemTrayIcon::notify(int module, int subCode, const std::wstring& text, const std::wstring&, CDataBase*)
 {
     const bool succeeded = subCode == UiNotifyResult::Succeeded;
     if (module == UiNotifyModule::Login) {
@@ -142,6 +169,13 @@ void CSystemTrayIcon::notify(int module, int subCode, const std::wstring&, const
         else if (subCode == UiNotifyResult::Failed || subCode == UiNotifyResult::Started)
             setOffline();
     } else if ((module == UiNotifyModule::SessionAdded || module == UiNotifyModule::SessionsChanged) && succeeded) {
-        refresh();
+        // Every message of a burst changes its conversation: the icon is
+        // settled once the bus has delivered the whole run.
+        refreshSoon();
+    } else if (module == UiNotifyModule::HeadImage && succeeded && !m_blinkId.empty() && text == m_blinkId) {
+        // A new picture of the conversation it blinks for.
+        m_blinkId.clear();
+        m_timer->stop();
+        refreshSoon();
     }
 }

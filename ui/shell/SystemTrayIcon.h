@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <string>
 
 class QTimer;
 
@@ -32,7 +33,12 @@ public:
     explicit CSystemTrayIcon(QObject* parent = nullptr);
     ~CSystemTrayIcon() override;
 
+    // Blinks for the first conversation with unread messages (its avatar),
+    // or shows the product picture; while it blinks for the same
+    // conversation, nothing changes.
     void refresh();
+    // refresh() once, when the event loop turns again.
+    void refreshSoon();
     void setOffline();
     bool isCursorInIcon() const;
     State state() const;
@@ -58,6 +64,8 @@ private:
     bool m_cursorInside = false;
     bool m_blinkPhase = false;
     bool m_offline = false;
+    bool m_refreshDue = false;
+    std::wstring m_blinkId;
     QTimer* m_timer = nullptr;
     QPixmap m_normal;
     QPixmap m_offlinePicture;

@@ -1038,6 +1038,47 @@ TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
     EXPECT_EQ(win.trayMenu()->actions().size(), 3);
 }
 
+// A burst of messages changes their conversation once a message: the icon
+// settles once the run is delivered, and while it blinks for the same
+// conversation its picture is not read again; a new picture of it, or
+// another conversation first, is.
+TEST_F(MainWinTest, TrayIconSettlesOnceForARunOfConversationChanges)
+{
+    QStringList asked;
+    CHeadWidgetManagerEx heads([&asked](const QString& id, int, CPhoto&) {
+        if (!id.isEmpty()) // the window's own avatar
+            asked << id;
+    });
+    CZUMainWin& win = open();
+    CSystemTrayIcon tray(&win);
+    tray.setCursorProbe([] { return false; });
+    const auto run = [&](int records) {
+        for (int i = 0; i < records; ++i)
+            tray.notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, L"u1", L"", nullptr);
+        QCoreApplication::sendPostedEvents();
+    };
+
+    controls.chatFake.sessions = {session(L"u1", 0, 1)};
+    run(50);
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Blinking);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("u1")});
+    controls.chatFake.sessions = {session(L"u1", 0, 51)};
+    run(50);
+    EXPECT_EQ(asked.size(), 1);
+
+    tray.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"u1", L"", nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Blinking);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("u1"), QStringLiteral("u1")}));
+
+    controls.chatFake.sessions = {session(L"g1", 1, 2), session(L"u1", 0, 51)};
+    run(3);
+    EXPECT_EQ(asked.value(2), QStringLiteral("g1"));
+    controls.chatFake.sessions = {session(L"g1", 1, 0), session(L"u1", 0, 0)};
+    run(3);
+    EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Normal);
+}
+
 // A right-click on the blinking icon: the cursor rests on it while the menu
 // is open, and the menu stays, without the message preview over it; a
 // preview the cursor opened on its way goes when the menu comes.
