@@ -13,6 +13,7 @@
 #include <QAbstractItemDelegate>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -279,6 +280,11 @@ void CSessionView::updateEditorGeometries()
     // placed once when it is complete.
     if (m_loadState == ViewLoading)
         return;
+    // Nor while the view is about to go to its end: each row of a burst
+    // would lay the list out again and place rows that scroll away.
+    // forceToEnd places them once, at the end.
+    if (m_endDue || m_goingToEnd)
+        return;
     const QRect area = viewport()->rect();
     // The first row that reaches the viewport, by binary search on the
     // rows' places (they grow with the row number).
@@ -420,23 +426,32 @@ void CSessionView::forceToEndSoon()
     if (m_endDue)
         return;
     m_endDue = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_endDue)
-                forceToEnd();
-        },
-        Qt::QueuedConnection);
+    const auto goToEnd = [this] {
+        if (m_endDue)
+            forceToEnd();
+    };
+    const qint64 since = m_sinceEnd.isValid() ? m_sinceEnd.elapsed() : m_endIntervalMs;
+    if (since >= m_endIntervalMs)
+        QMetaObject::invokeMethod(this, goToEnd, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(static_cast<int>(m_endIntervalMs - since), this, goToEnd);
 }
 
 void CSessionView::forceToEnd()
 {
     m_endDue = false;
+    m_sinceEnd.start();
+    // Laying the list out places rows where the view still is: those would
+    // make their parts and show only to scroll away.
+    m_goingToEnd = true;
     setCurrentRow(count() - 1);
     // The list lays out a row that grew (a picture that loaded) only later:
     // scrollToBottom lays out what is pending first, so the end is the new
     // one, not the end before the row grew.
     scrollToBottom();
+    m_goingToEnd = false;
+    // Placed once, at the end (the scroll may not have moved).
+    updateEditorGeometries();
 }
 
 void CSessionView::forceToTop()

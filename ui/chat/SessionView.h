@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QListWidget>
@@ -45,10 +46,16 @@ public:
     int rowOfItem(const CSessionItem* widget) const;
     QListWidgetItem* listItemOf(const CSessionItem* widget) const;
     bool isAtBottom() const;
-    // forceToEnd when the event loop turns again: rows that come together
-    // are laid out and scrolled to once. Until then the view counts as at
-    // its end.
+    // forceToEnd when the event loop turns again, or, within endInterval()
+    // of the last time the view went to its end, once that has passed: rows
+    // that come together are laid out, scrolled to and placed once, and a
+    // burst goes by at that pace, its rows in view made, not every row that
+    // would have passed through the viewport. Until then the view counts as
+    // at its end and places no row.
     void forceToEndSoon();
+    static constexpr int DefaultEndIntervalMs = 250;
+    int endInterval() const { return m_endIntervalMs; }
+    void setEndInterval(int milliseconds) { m_endIntervalMs = milliseconds; }
     void renameItem(const QString& oldId, const QString& newId);
     bool updateItemSize(CSessionItem* widget);
     void setLoadState(int state);
@@ -129,6 +136,9 @@ private:
     CSessionSeeMoreItem* m_seeMore = nullptr;
     int m_loadState = ViewIdle;
     bool m_endDue = false;
+    bool m_goingToEnd = false;
+    int m_endIntervalMs = DefaultEndIntervalMs;
+    QElapsedTimer m_sinceEnd;
     QHash<QListWidgetItem*, CSessionItem*> m_rows;
     QHash<CSessionItem*, QListWidgetItem*> m_items;
     QHash<QString, CSessionItem*> m_byId;

@@ -169,10 +169,10 @@ CSessionItem* CShowMessage::appendScrollingSoon(const CMessage& message)
 {
     if (!m_view)
         return nullptr;
-    bool made = false;
-    CSessionItem* row = placeItem(message, true, &made);
+    // Due first: the row goes in without the view placing its rows again.
     m_view->forceToEndSoon();
-    return row;
+    bool made = false;
+    return placeItem(message, true, &made);
 }
 
 void CShowMessage::clearRows(const QSet<CSessionItem*>& keep)

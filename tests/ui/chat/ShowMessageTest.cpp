@@ -326,6 +326,63 @@ TEST_F(ShowMessageTest, ReceivedMessagesScrollOnlyWhenAtTheBottom)
     EXPECT_TRUE(view.isAtBottom()) << "a prompt always scrolls to the end";
 }
 
+// A burst into a fresh view comes a tick of the bus at a time: its rows are
+// placed once the view is at its end, so rows that scroll away in the same
+// turn never make their parts (avatar, bubble, text view); the rows in view
+// do, and show.
+TEST_F(ShowMessageTest, ARunOfReceivedTextsMakesPartsOnlyForTheRowsInView)
+{
+    const int run = 30;
+    for (int i = 0; i < run; ++i)
+        show.appendScrollingSoon(makeMessage(QStringLiteral("b%1").arg(i), MsgText, true, kStart + i * 1000, "burst"));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.isAtBottom());
+    auto* last = qobject_cast<CSessionRichItem*>(view.itemById(QStringLiteral("b%1").arg(run - 1)));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->partsMade());
+    EXPECT_TRUE(last->isVisible());
+    QStringList madeAway;
+    for (int i = 0; i < run; ++i) {
+        auto* row = qobject_cast<CSessionRichItem*>(view.itemById(QStringLiteral("b%1").arg(i)));
+        ASSERT_NE(row, nullptr);
+        const QRect place = view.visualItemRect(view.listItemOf(row));
+        if (row->partsMade() && !place.intersects(view.viewport()->rect()))
+            madeAway << row->id();
+    }
+    EXPECT_TRUE(madeAway.isEmpty()) << madeAway.join(QLatin1Char(' ')).toStdString();
+}
+
+// Runs that follow one another within the view's interval go to the end
+// together: the rows that would have passed through the viewport in between
+// never make their parts.
+TEST_F(ShowMessageTest, RunsWithinTheEndIntervalGoToTheEndOnce)
+{
+    show.appendScrollingSoon(makeMessage("first", MsgText, true, kStart, "first"));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.itemById(QStringLiteral("first"))->isVisible());
+    // Long enough that no run below reaches the end on its own.
+    view.setEndInterval(600000);
+    int n = 0;
+    for (int run = 0; run < 10; ++run) {
+        for (int i = 0; i < 3; ++i, ++n)
+            show.appendScrollingSoon(makeMessage(QStringLiteral("r%1").arg(n), MsgText, true, kStart + n * 1000, "r"));
+        QApplication::processEvents();
+        EXPECT_TRUE(view.isAtBottom());
+    }
+    EXPECT_FALSE(qobject_cast<CSessionRichItem*>(view.itemById(QStringLiteral("r0")))->partsMade());
+    view.forceToEnd();
+    auto* last = qobject_cast<CSessionRichItem*>(view.itemById(QStringLiteral("r%1").arg(n - 1)));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    QStringList made;
+    for (int i = 0; i < n; ++i) {
+        auto* row = qobject_cast<CSessionRichItem*>(view.itemById(QStringLiteral("r%1").arg(i)));
+        if (row->partsMade() && !view.visualItemRect(view.listItemOf(row)).intersects(view.viewport()->rect()))
+            made << row->id();
+    }
+    EXPECT_TRUE(made.isEmpty()) << made.join(QLatin1Char(' ')).toStdString();
+}
+
 // Put in at the end in one go (a list pulled after login), messages get
 // the rows, time rows and scrolling they get one by one; the view is
 // scrolled once.
