@@ -25,7 +25,8 @@
 // BURST_BENCH_LIBS=<folder> the client takes the project's libraries from
 // that folder (another build's, copied there): the same run before a change.
 // With BURST_BENCH_PERF=<file> the client is profiled (perf record -g) from
-// the burst's start until it is quiet again.
+// the burst's start until it is quiet again; with BURST_BENCH_PERF_MAIN=1 too,
+// its main thread alone, with DWARF call chains.
 #include "bench/startup/BenchProcess.h"
 #include "bench/startup/PersonLogin.h"
 #include "tests/e2e/DesktopUser.h"
@@ -303,9 +304,16 @@ bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, un
     QProcess perf;
     if (const char* output = std::getenv("BURST_BENCH_PERF"); output && *output) {
         perf.setProcessChannelMode(QProcess::ForwardedChannels);
-        perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-F"), QStringLiteral("999"),
-            QStringLiteral("-g"), QStringLiteral("-p"), QString::number(clientPid), QStringLiteral("-o"),
-            QString::fromLocal8Bit(output)});
+        // BURST_BENCH_PERF_MAIN=1: the main thread alone, with DWARF call
+        // chains (the system's libraries keep no frame pointers).
+        const bool mainOnly = qEnvironmentVariableIntValue("BURST_BENCH_PERF_MAIN") == 1;
+        QStringList arguments{QStringLiteral("record"), QStringLiteral("-F"),
+            mainOnly ? QStringLiteral("300") : QStringLiteral("999")};
+        arguments << (mainOnly ? QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf,16384"),
+                                     QStringLiteral("-t")}
+                               : QStringList{QStringLiteral("-g"), QStringLiteral("-p")});
+        arguments << QString::number(clientPid) << QStringLiteral("-o") << QString::fromLocal8Bit(output);
+        perf.start(QStringLiteral("perf"), arguments);
         perf.waitForStarted(10000);
         QTest::qWait(1000);
     }
