@@ -349,7 +349,28 @@ void CBusMessage::announceBurnt(const std::wstring& conversationId, const CMessa
         makeSession(message, conversation);
         conversation.desc.clear();
     }
+    // The recent list follows, so that the row does not read the burnt
+    // message again when it is chosen or at the next start.
+    if (data)
+        data->recentSessions().updateSession(conversation);
     postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, conversationId, message.id, &conversation);
+}
+
+bool CBusMessage::deleteMessage(const std::wstring& conversationId, const std::wstring& messageId)
+{
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return false;
+    CSession entry;
+    CMessage last;
+    const bool listed = data->recentSessions().getSession(conversationId, entry);
+    const bool wasLast = listed && data->getLastMessage(conversationId, entry.belong, last) && last.id == messageId;
+    // Deleted here, it stays gone: a later pull does not bring it back.
+    if (!data->removeMessageForGood(conversationId, messageId))
+        return false;
+    if (wasLast)
+        announceBurnt(conversationId, last); // the row reads the message before it
+    return true;
 }
 
 void CBusMessage::deleteWithFiles(const std::wstring& conversationId, const CMessage& message, AfterCommit* after)

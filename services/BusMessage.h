@@ -92,6 +92,9 @@ public:
     // the newest message left, is announced with the message's id, so that
     // a window still showing it lets it go.
     static void announceBurnt(const std::wstring& conversationId, const CMessage& message);
+    // Deletes a message for good; when it was the conversation's newest,
+    // the conversation is announced with the one before it (as above).
+    bool deleteMessage(const std::wstring& conversationId, const std::wstring& messageId);
 
     // ---- read state and recall ----
     // Sends "read" {id, type}, clears the conversation's unread count and

@@ -160,8 +160,7 @@ void CSower::recallMessage(const std::wstring& conversationId, SessionType kind,
 
 bool CSower::deleteMessage(const std::wstring& conversationId, const std::wstring& messageId)
 {
-    // Deleted here, it stays gone: a later pull does not bring it back.
-    return m_data && m_data->removeMessageForGood(conversationId, messageId);
+    return m_facade && m_facade->message && m_facade->message->deleteMessage(conversationId, messageId);
 }
 
 bool CSower::setMessageStatus(const std::wstring& conversationId, const std::wstring& messageId,

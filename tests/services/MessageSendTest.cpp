@@ -5,6 +5,10 @@
 
 #include "tests/services/support/ServiceFixture.h"
 
+#include "model/Session.h"
+
+#include <algorithm>
+
 #include "foundation/FileUtil.h"
 #include "foundation/LocalEnvironment.h"
 #include "model/store/AccountStore.h"
@@ -407,6 +411,72 @@ TEST_F(MessageSendTest, BurnReceiptDeletesTheRowAndItsFiles)
     ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(sent("message").size(), 2); // the text itself, no receipt
     EXPECT_TRUE(stored(L"u9").empty());
+}
+
+} // namespace
+
+namespace {
+
+// The conversation's row reads the message before the one that went, in the
+// recent list as in the notice the windows get, whether the newest message
+// was burnt after reading or deleted by the user; deleting an older message
+// leaves the row alone.
+TEST_F(MessageSendTest, TheRowFollowsTheNewestMessageThatGoes)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    struct Case
+    {
+        const char* name;
+        std::wstring peer;
+        bool burn;       // burnt after reading, else deleted
+        bool newestGoes; // the newest message goes, else the oldest
+    };
+    const Case cases[] = {
+        {"burnt", L"u11", true, true},
+        {"deleted newest", L"u12", false, true},
+        {"deleted older", L"u13", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString peer = QString::fromStdWString(c.peer);
+        QJsonObject before = textFrom(peer + "-A", peer, QStringLiteral("earlier words"), now - 60000);
+        QJsonObject newest = textFrom(peer + "-B", peer, QStringLiteral("newest words"), now);
+        if (c.burn)
+            newest.insert("callback", "1");
+        ASSERT_TRUE(pushMessage(before)) << c.name;
+        ASSERT_TRUE(pushMessage(newest)) << c.name;
+        ASSERT_TRUE(waitStored(c.peer, 2)) << c.name;
+        CSession listed;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return data().recentSessions().getSession(c.peer, listed) && listed.time == now; },
+                velta_test::waitLimitMs(10000)))
+            << c.name;
+        const std::vector<CMessage> rows = stored(c.peer);
+        const auto going = std::find_if(rows.begin(), rows.end(),
+            [&](const CMessage& m) { return m.id == (peer + (c.newestGoes ? "-B" : "-A")).toStdWString(); });
+        ASSERT_NE(going, rows.end()) << c.name;
+        if (c.burn)
+            messages().sendBurnReceipt(*going);
+        else
+            ASSERT_TRUE(messages().deleteMessage(c.peer, going->id)) << c.name;
+        ASSERT_TRUE(handledSoFar()) << c.name;
+        ASSERT_EQ(stored(c.peer).size(), 1u) << c.name;
+
+        CSession after;
+        ASSERT_TRUE(data().recentSessions().getSession(c.peer, after)) << c.name;
+        const std::wstring expected = c.newestGoes ? L"earlier words" : L"newest words";
+        EXPECT_EQ(after.desc, expected) << c.name;
+        EXPECT_EQ(after.time, c.newestGoes ? now - 60000 : now) << c.name;
+        const std::vector<UiEvent> changes = ui->of(UiNotifyModule::SessionsChanged);
+        const auto told = std::find_if(changes.rbegin(), changes.rend(),
+            [&](const UiEvent& e) { return e.text == c.peer && e.text2 == going->id; });
+        if (c.newestGoes) {
+            ASSERT_NE(told, changes.rend()) << c.name;
+            const auto* toldSession = dynamic_cast<const CSession*>(told->payload.get());
+            ASSERT_NE(toldSession, nullptr) << c.name;
+            EXPECT_EQ(toldSession->desc, expected) << c.name;
+        }
+    }
 }
 
 } // namespace
