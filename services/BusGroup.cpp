@@ -450,7 +450,8 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
     }
     CDataCenter* store = dataCenter();
     CGroup known;
-    if (store && !groupId.empty() && !store->getGroup(groupId, known))
+    const bool wasKnown = store && !groupId.empty() && store->getGroup(groupId, known);
+    if (store && !groupId.empty() && !wasKnown)
         forgetGroupListMd5();
     CGroup group;
     group.id = groupId;
@@ -468,6 +469,10 @@ void CBusGroup::onQueryGroupReply(const QJsonObject& reply)
     if (store)
         store->saveGroup(group, group.sort);
     noteLearnt(group.id);
+    // Another set of heads (a member taken out or added among the first):
+    // the group's picture is composed again from them.
+    if (wasKnown && known.headMd5 != group.headMd5 && m_headRefresh)
+        m_headRefresh(group.id);
     postUi(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, group.id, std::wstring(), &group);
     CSession session;
     if (store && store->recentSessions().getSession(group.id, session)) {

@@ -2,6 +2,7 @@
 
 #include "services/ServiceBase.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -25,6 +26,13 @@ public:
     CBusGroup() = default;
     explicit CBusGroup(CBusinessObserverManager* bus);
     ~CBusGroup() override;
+
+    // Called with a group's id when its heads (the members its picture is
+    // composed of) changed.
+    void setHeadRefresh(std::function<void(const std::wstring& groupId)> refresh)
+    {
+        m_headRefresh = std::move(refresh);
+    }
 
     // Sends "listGroup" {md5}.
     void listGroup(const std::wstring& md5);
@@ -118,4 +126,5 @@ private:
     // Group list requests not answered yet, each with the groups learnt of
     // since it was sent.
     std::map<QString, std::set<std::wstring>> m_learntSinceList;
+    std::function<void(const std::wstring& groupId)> m_headRefresh;
 };

@@ -220,6 +220,12 @@ void CBusPhoto::refreshUserHead(const std::wstring& id)
         pushTask(id, PhotoUser, true);
 }
 
+void CBusPhoto::refreshGroupHead(const std::wstring& id)
+{
+    if (!id.empty() && !groupHeadsBanned())
+        pushTask(id, PhotoGroup, true);
+}
+
 void CBusPhoto::requestUserHead(const std::wstring& id, CPhoto& photo)
 {
     if (!id.empty())

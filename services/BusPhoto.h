@@ -55,6 +55,9 @@ public:
     // way for that user, which may have read the old details, runs once more
     // when it ends.
     void refreshUserHead(const std::wstring& id);
+    // Composes a group's picture again after the group's heads changed (a
+    // member taken out, another one first): queued like a request.
+    void refreshGroupHead(const std::wstring& id);
 
     // Handles "modHead"; every push is taken (true).
     bool onRequest(const QJsonObject& push) override;

@@ -157,6 +157,7 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
     user->setPhotoService(photo);
     photo->setUserService(user);
     structure->setHeadRefresh([photo = photo](const std::wstring& userId) { photo->refreshUserHead(userId); });
+    group->setHeadRefresh([photo = photo](const std::wstring& groupId) { photo->refreshGroupHead(groupId); });
     if (parts.connection) {
         // The side channel (history pulls, user search) is a plain HTTPS GET,
         // cancelled with the connection's side channel at shutdown.

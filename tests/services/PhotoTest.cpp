@@ -13,6 +13,7 @@
 #include "model/Photo.h"
 #include "model/User.h"
 #include "network/controller/api/WindowTypes.h"
+#include "services/BusGroup.h"
 #include "services/BusPhoto.h"
 #include "services/BusStructure.h"
 
@@ -497,6 +498,22 @@ TEST_F(PhotoTest, GroupPicturesAreComposedFromTheFirstFourHeads)
     drainWorker();
     EXPECT_TRUE(headImages(L"gs").empty());
     EXPECT_FALSE(QFile::exists(photoFile("gs.jpg")));
+
+    // h1 taken out of the group: the server's answer to the query that
+    // follows lists other heads, and the picture is composed again without
+    // h1, though no window asks for it again.
+    QJsonArray heads;
+    for (const char* id : {"h2", "h3", "h4", "h5"})
+        heads.append(QJsonObject{{"userId", id}, {"name", id}});
+    const QJsonObject group{{"groupId", "g9"}, {"name", "Group g9"}, {"md5", "d1"}, {"headMd5", "after-h1"},
+        {"memberMd5", "m1"}, {"count", 4}, {"members", heads}, {"heads", heads}};
+    ASSERT_TRUE(msgPeer.reply("queryGroup", ok(group), 1));
+    const size_t composed = headImages(L"g9").size();
+    sower.facade()->group->refreshGroup(L"g9");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headImages(L"g9").size() > composed; }, velta_test::waitLimitMs(20000)));
+    ASSERT_TRUE(saved.load(photoFile("g9.jpg")));
+    keepForLooking(saved, "service_nine_without_h1");
+    expectProbes(saved, {{20, 20, kGreen}, {80, 20, kBlue}, {20, 80, kYellow}, {80, 80, kYellow}}, 30, "g9 without h1");
 }
 
 TEST_F(PhotoTest, ApplicationIconsAreFetchedOnceOverHttpsOnly)
