@@ -331,6 +331,21 @@ void CSessionView::scrollContentsBy(int dx, int dy)
 void CSessionView::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);
+    if (m_bottomTip && m_bottomTip->isVisible())
+        m_bottomTip->move(0, height() - m_bottomTip->height());
+}
+
+bool CSessionView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bottom tip takes the view's last lines, not the rows under it:
+    // the last row (a line saying the group is gone) stays readable.
+    if (watched == m_bottomTip && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const bool atEnd = isAtBottom();
+        setViewportMargins(0, 0, 0, event->type() == QEvent::Show ? m_bottomTip->height() : 0);
+        if (atEnd)
+            scrollToBottom();
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 void CSessionView::changeEvent(QEvent* event)
@@ -403,8 +418,10 @@ void CSessionView::showBottomTip(const QString& text, int milliseconds)
 {
     if (text.isEmpty())
         return;
-    if (!m_bottomTip)
+    if (!m_bottomTip) {
         m_bottomTip = new CSessionOperTip(this);
+        m_bottomTip->installEventFilter(this);
+    }
     m_bottomTip->setText(text);
     m_bottomTip->setFixedWidth(width());
     showWidgetFor(m_bottomTip, milliseconds, QPoint(0, height() - m_bottomTip->height()));

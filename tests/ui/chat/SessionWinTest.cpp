@@ -28,8 +28,10 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/TextEdit.h"
 
+#include "tests/support/WaitLimit.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -863,6 +865,9 @@ TEST_F(SessionWinTest, AGroupThatIsGoneSaysSoAndKeepsWhatWasTyped)
         chat().calls.clear();
         auto win = open(QStringLiteral("grp"));
         auto peer = open(QStringLiteral("peer"));
+        // Enough rows to fill the view: the line saying so is at its foot.
+        auto page = texts(0, 29);
+        win->notify(UiNotifyModule::HistoryPage, 2, L"grp", L"", page.get());
         const int rows = win->messageView()->count();
         win->notify(c.module, UiNotifyResult::Failed, L"grp", L"", nullptr);
         win->notify(c.module, UiNotifyResult::Succeeded, L"other", L"", nullptr);
@@ -885,6 +890,18 @@ TEST_F(SessionWinTest, AGroupThatIsGoneSaysSoAndKeepsWhatWasTyped)
         ASSERT_NE(win->messageView()->bottomTip(), nullptr);
         EXPECT_TRUE(win->messageView()->bottomTip()->isVisible());
         EXPECT_EQ(win->messageView()->bottomTip()->text(), QStringLiteral("你已不在该群聊中，无法发送消息"));
+        // The tip covers none of the rows: they end above it, and the view
+        // still ends at its last row (that line).
+        CSessionView* view = win->messageView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->bottomTip()->isVisible(); }, velta_test::waitLimitMs(5000)));
+        QApplication::processEvents();
+        EXPECT_FALSE(view->viewport()->geometry().intersects(view->bottomTip()->geometry()))
+            << "viewport ends " << view->viewport()->geometry().bottom() << ", tip starts "
+            << view->bottomTip()->geometry().top();
+        EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        QDir pictures(QStringLiteral(VELTA_BINARY_DIR));
+        pictures.mkpath(QStringLiteral("gallery"));
+        win->grab().save(pictures.filePath(QStringLiteral("gallery/chat_group_gone_tip_%1.png").arg(int(c.module))));
 
         peer->msgEdit()->setPlainText(QStringLiteral("照常"));
         peer->onBtnSendClicked(false);
