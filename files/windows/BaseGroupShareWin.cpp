@@ -370,9 +370,16 @@ void CBaseGroupShareWin::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
+    QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            uploadFile(url.toLocalFile());
+            paths << url.toLocalFile();
     }
+    // As with the upload button: the list shows, with its new rows, in
+    // place of the loading animation or the error.
+    if (!paths.isEmpty())
+        setLoadState(Loaded);
+    for (const QString& path : paths)
+        uploadFile(path);
     event->acceptProposedAction();
 }

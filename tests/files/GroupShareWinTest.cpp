@@ -19,6 +19,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -154,7 +155,10 @@ TEST_F(GroupShareWinTest, TitleShowsTheGroupNameWholeOrEndingInAnEllipsis)
     }
 }
 
-TEST_F(GroupShareWinTest, DroppedFilesAreUploadedInOrder)
+// Dropped files go up in order, and the list with their rows shows at once,
+// whatever the window showed before (the animation of a list still asked
+// for, or the error of one that failed), as after the upload button.
+TEST_F(GroupShareWinTest, DroppedFilesAreUploadedInOrderAndShown)
 {
     QTemporaryDir dir;
     QStringList paths;
@@ -164,22 +168,59 @@ TEST_F(GroupShareWinTest, DroppedFilesAreUploadedInOrder)
         f.write("x");
         paths.append(f.fileName());
     }
-    QMimeData uris;
-    uris.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(win.get(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(win.get(), &drop);
-    ASSERT_EQ(controls.filesFake.count("uploadFile"), 2);
-    std::vector<QString> uploaded;
-    for (const RecordedCall& call : controls.filesFake.calls) {
-        if (call.name == "uploadFile") {
-            uploaded.push_back(call.args[1]);
-            EXPECT_EQ(call.args[3], "g1");
+    const struct
+    {
+        const char* what;
+        int before;
+    } cases[] = {
+        {"loading", CBaseGroupShareWin::Loading},
+        {"failed", CBaseGroupShareWin::LoadFailed},
+        {"loaded", CBaseGroupShareWin::Loaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls.filesFake.calls.clear();
+        win = std::make_unique<CGroupShareWin>("g1", "设计组", nullptr, true);
+        win->setDialogs(&dialogs);
+        // On screen, the list asked for (showing asks for it).
+        win->resize(700, 500);
+        win->show();
+        QApplication::processEvents();
+        win->setLoadState(c.before);
+        QMimeData uris;
+        uris.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(win.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(win.get(), &drop);
+        ASSERT_EQ(controls.filesFake.count("uploadFile"), 2);
+        std::vector<QString> uploaded;
+        for (const RecordedCall& call : controls.filesFake.calls) {
+            if (call.name == "uploadFile") {
+                uploaded.push_back(call.args[1]);
+                EXPECT_EQ(call.args[3], "g1");
+            }
         }
+        EXPECT_EQ(uploaded, (std::vector<QString>{paths[0], paths[1]}));
+        EXPECT_EQ(rowIds().size(), 2);
+        EXPECT_FALSE(win->fileList()->isHidden());
+        EXPECT_TRUE(win->loadingBox()->isHidden());
+        EXPECT_TRUE(win->errorLabel()->isHidden());
+        QDir pictures(QStringLiteral(VELTA_BINARY_DIR));
+        pictures.mkpath(QStringLiteral("gallery"));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        win->grab().save(pictures.filePath(QStringLiteral("gallery/group_files_dropped_%1.png").arg(c.what)));
     }
-    EXPECT_EQ(uploaded, (std::vector<QString>{paths[0], paths[1]}));
+
+    // Nothing to upload (no local file): the window stays as it was.
+    win->setLoadState(CBaseGroupShareWin::LoadFailed);
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.com/a.txt"))});
+    QDropEvent far(QPointF(5, 5), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(win.get(), &far);
+    EXPECT_FALSE(win->errorLabel()->isHidden());
 
     QMimeData text;
     text.setText("plain");
