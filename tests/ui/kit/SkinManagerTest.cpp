@@ -97,6 +97,32 @@ TEST_F(SkinFixture, ShippedSkinReadsItsSharedValues)
     }
 }
 
+// The address book's panes are white, their department and company
+// headings black, as the panes' built-in look has them.
+TEST_F(SkinFixture, ShippedSkinGivesTheAddressBookPanesTheirLook)
+{
+    CSkinManager skins("://Image/skin.ini");
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* colour;
+    } cases[] = {
+        {"CBaseAddressTreeShowBox", "AddressTreeBkColor", "#ffffffff"},
+        {"CBaseAddressTreeShowBox", "AddressTreeGroupFontColor", "#ff000000"},
+        {"CBaseFriendCorpShowBox", "PartnerTreeBkColor", "#ffffffff"},
+        {"CBaseFriendCorpShowBox", "PartnerTreeGroupFontColor", "#ff000000"},
+        {"CBaseGroupShowBox", "GroupListBkColor", "#ffffffff"},
+        {"CBaseGroupShowBox", "GroupListItemNorBkColor", "#ffffffff"},
+        {"CBaseNewFriendShowBox", "NewFriendListBkColor", "#ffffffff"},
+        {"CBaseNewFriendShowBox", "NewFriendListItemNorBkColor", "#ffffffff"},
+    };
+    for (const auto& c : cases) {
+        skins.setGroup(c.section);
+        EXPECT_EQ(skins.value(c.key), c.colour) << c.section << "/" << c.key;
+    }
+}
+
 TEST(SkinManager, WithoutFileEveryReadAnswersItsDefault)
 {
     CSkinManager skins(QStringLiteral("/nonexistent/skin.ini"));
