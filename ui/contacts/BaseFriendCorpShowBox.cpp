@@ -19,8 +19,13 @@ CBaseFriendCorpShowBox::CBaseFriendCorpShowBox(QWidget* parent, Qt::WindowFlags 
 
 void CBaseFriendCorpShowBox::styleItem(CCommonListItem* item)
 {
-    if (!item)
+    if (!item) {
+        CCommonListItem* row = nullptr;
+        m_tree->beginItems();
+        while (m_tree->nextItem(row))
+            styleItem(row);
         return;
+    }
     if (item->itemType() == ItemTypeLabel) {
         styleLabelRow(item, QStringLiteral("CBaseFriendCorpShowBox"), QStringLiteral("PartnerTreeGroupFontSize"),
                       QStringLiteral("PartnerTreeGroupFontColor"));

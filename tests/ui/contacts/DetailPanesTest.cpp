@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <map>
 
 namespace {
 
@@ -275,6 +276,24 @@ TEST_F(PartnerFixture, EveryCompanyClickAsksForItsPeopleAndOnlyPeopleOfferAddFri
     rightClickOn(tree(), tree()->visualItemRect(person->listItem()).center());
     ASSERT_EQ(menus.shown.size(), 1);
     EXPECT_EQ(menus.shown.at(0), QStringList{"添加好友"});
+}
+
+// Given no row, the pane styles every row of its tree, companies and
+// people alike, as the other address-book panes do.
+TEST_F(PartnerFixture, StylingWithoutARowStylesEveryRow)
+{
+    auto companies = listOf(std::vector<CEntrance>{company(L"c1", L"甲公司"), company(L"c2", L"乙公司")});
+    pane.notify(M::PartnerCorpsLoaded, kOk, L"", L"", companies.get());
+    auto people = listOf(std::vector<CUser>{partner(L"p1", L"钱七", {L"c1"})});
+    pane.notify(M::PartnerUsersLoaded, kOk, L"c1", L"", people.get());
+    const std::map<QString, int> heights = {{"c1", 25}, {"c2", 25}, {"p1", 50}};
+    for (const auto& [id, height] : heights) {
+        ASSERT_NE(tree()->itemById(id), nullptr) << id.toStdString();
+        tree()->itemById(id)->setItemHeight(10);
+    }
+    pane.styleItem(nullptr);
+    for (const auto& [id, height] : heights)
+        EXPECT_EQ(tree()->itemById(id)->itemHeight(), height) << id.toStdString();
 }
 
 } // namespace
