@@ -1,5 +1,6 @@
 #include "ui/chat/BaseWorkAssistantWin.h"
 
+#include "foundation/Log.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/SessionView.h"
 #include "ui/kit/HBoxLayout.h"
@@ -64,8 +65,18 @@ void CBaseWorkAssistantWin::setTitleText(const QString& text)
     m_titleLabel->setText(text);
 }
 
-void CBaseWorkAssistantWin::onSeeMore() {}
+// The base only notes what the view asked for (never a notice's id or text).
+void CBaseWorkAssistantWin::onSeeMore()
+{
+    writeLogQ(QStringLiteral("work assistant"), QStringLiteral("onSeeMore"));
+}
 
-void CBaseWorkAssistantWin::onItemClicked(const QString&) {}
+void CBaseWorkAssistantWin::onItemClicked(const QString&)
+{
+    writeLogQ(QStringLiteral("work assistant"), QStringLiteral("onItemClicked"));
+}
 
-void CBaseWorkAssistantWin::onItemContextMenu() {}
+void CBaseWorkAssistantWin::onItemContextMenu()
+{
+    writeLogQ(QStringLiteral("work assistant"), QStringLiteral("onItemContextMenu"));
+}

@@ -3,6 +3,7 @@
 
 #include "ChatTestSupport.h"
 
+#include "foundation/Log.h"
 #include "model/DataList.h"
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
@@ -16,6 +17,8 @@
 #include "ui/chat/WorkAssistantWin.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -203,6 +206,41 @@ TEST_F(WorkAssistantTest, ALinkNothingOpensIsTold)
         EXPECT_EQ(opened.size(), 1);
         EXPECT_EQ(tip(), c.tip);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The bare assistant window notes each of the view's requests by name in
+// the log, and nothing of the notice it concerns.
+TEST(BaseWorkAssistantTest, TheViewsRequestsAreLoggedByNameOnly)
+{
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    const std::wstring before = processLevelLog().logDir();
+    processLevelLog().setLogDir(logs.path().toStdWString());
+    {
+        CBaseWorkAssistantWin win;
+        CSessionView* view = win.findChild<CSessionView*>();
+        ASSERT_NE(view, nullptr);
+        emit view->seeMore();
+        emit view->itemClicked(QStringLiteral("notice-4711-private"));
+        emit view->itemContextMenu();
+    }
+    flushLogs();
+    processLevelLog().setLogDir(before);
+
+    QString logged;
+    QDirIterator files(logs.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        logged += QString::fromUtf8(file.readAll());
+    }
+    for (const char* line : {"onSeeMore", "onItemClicked", "onItemContextMenu"})
+        EXPECT_TRUE(logged.contains(QLatin1String(line))) << line;
+    EXPECT_FALSE(logged.contains(QLatin1String("notice-4711")));
 }
 
 } // namespace
