@@ -595,8 +595,7 @@ void CBaseVZUMainWin::loadSkin()
     m_searchBar->setIconHover(root + QStringLiteral("/public/search_hover.png"));
     m_searchResultsPanel->applySkin();
 
-    m_menuRedDot->move(m_mainMenuButton->x() + m_mainMenuButton->width() - m_menuRedDot->width(),
-                       m_mainMenuButton->y());
+    m_menuRedDot->move(m_mainMenuButton->pos());
     if (m_circleButton) {
         m_circleRedDot->move(m_circleButton->width() - 2 - m_circleRedDot->width(), 0);
         m_circleRedDot->hide();

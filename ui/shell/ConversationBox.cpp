@@ -38,6 +38,7 @@ namespace
 constexpr int kRowWidth = 220;
 const char* const kOldIndex = "OldIndex";
 const char* const kBelong = "belong";
+const char* const kTimeStamp = "timeStamp";
 
 int rowKind(const CCommonListItem* row)
 {
@@ -58,6 +59,33 @@ CConversationBox::CConversationBox(QWidget* parent, Qt::WindowFlags flags)
     if (CMsgShowWinManager* manager = winManager())
         connect(manager, &CMsgShowWinManager::splitStateChange, this, &CConversationBox::onSplitStateChange);
     connect(getMainList(), &CCommonList::dropItem, this, &CConversationBox::onDropItem);
+    m_dayTurn.setSingleShot(true);
+    connect(&m_dayTurn, &QTimer::timeout, this, &CConversationBox::refreshTimeTexts);
+    armTimesRefresh();
+}
+
+void CConversationBox::armTimesRefresh()
+{
+    const QDateTime current = msecsToDateTime(currentMSecs());
+    const QDateTime midnight(current.date().addDays(1), QTime(0, 0));
+    // A second past midnight, so that the new day is today when it runs.
+    m_dayTurn.start(static_cast<int>(std::max<qint64>(1000, current.msecsTo(midnight) + 1000)));
+}
+
+void CConversationBox::refreshTimeTexts()
+{
+    for (CCommonListItem* item : getMainList()->items()) {
+        auto* row = qobject_cast<CComplexHeadItem*>(item);
+        const qint64 stamp = row ? row->property(kTimeStamp).toLongLong() : 0;
+        if (stamp != 0)
+            row->setTimeText(chatTimeText(stamp));
+    }
+    armTimesRefresh();
+}
+
+int CConversationBox::msUntilTimesRefresh() const
+{
+    return m_dayTurn.isActive() ? m_dayTurn.remainingTime() : -1;
 }
 
 QString CConversationBox::descriptionHtml(const QString& text)
@@ -118,8 +146,10 @@ void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& se
     row->setNoDisturb(!session.disturb);
     row->setUnreadCount(session.unread);
     row->setTopVisible(session.top != 0);
-    if (session.time != 0)
+    if (session.time != 0) {
+        row->setProperty(kTimeStamp, static_cast<qlonglong>(session.time));
         row->setTimeText(chatTimeText(session.time));
+    }
 }
 
 void CConversationBox::placeSessionItem(CComplexHeadItem* row, const CSession& session)

@@ -6,6 +6,7 @@
 #include "model/Session.h"
 
 #include <QSet>
+#include <QTimer>
 
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     // Peer text for a row's second line: escaped, with face keys turned
     // into pictures.
     static QString descriptionHtml(const QString& text);
+    // Writes every row's time again for today's date ("昨天" for what was
+    // today's time); run when the day turns.
+    void refreshTimeTexts();
+    // Milliseconds until the next refresh, or -1 when none is due.
+    int msUntilTimesRefresh() const;
 
     void showContextMenu() override;
     void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
@@ -83,6 +89,10 @@ private:
     void placeSoon(const CSession& session);
     void placeDue();
 
+    // Arms the refresh of the rows' times for the next midnight.
+    void armTimesRefresh();
+
+    QTimer m_dayTurn;
     QSet<QString> m_leaving;
     std::vector<CSession> m_placeDue;
     bool m_placeQueued = false;

@@ -6,6 +6,7 @@
 #define Q_TEST_QPIXMAPCACHE
 
 #include "ShellTestEnvironment.h"
+#include "tests/foundation/FixedClock.h"
 
 #include "model/CircleMessage.h"
 #include "model/DataList.h"
@@ -631,6 +632,49 @@ TEST_F(MainWinTest, AConversationGoneUnderItsOpenWindowLeavesWhenTheWindowGoes)
     open();
     post(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, nullptr, L"g");
     EXPECT_EQ(rowIds(), QStringList{"a"});
+}
+
+// A row's time is written for the day it is read on: when the day turns,
+// the rows read "昨天" where they read today's hour, and the next turn is
+// due again before the following midnight.
+TEST_F(MainWinTest, RowTimesFollowTheDayTurning)
+{
+    FixedClock clock(localAt(2026, 12, 16, 22, 0, 0));
+    ScopedProcessClock pinned(clock);
+    CSession evening = session(L"a", 0);
+    evening.time = localAt(2026, 12, 16, 21, 30, 0).toMSecsSinceEpoch();
+    controls.chatFake.sessions = {evening};
+    CZUMainWin& win = open();
+    CConversationBox* box = win.conversationBox();
+    auto* row = qobject_cast<CComplexHeadItem*>(box->getMainList()->itemById("a"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->timeText(), QStringLiteral("21:30"));
+    box->refreshTimeTexts();
+    const int due = box->msUntilTimesRefresh();
+    EXPECT_GT(due, 0);
+    EXPECT_LE(due, 2 * 3600 * 1000 + 60000) << "due at midnight, two hours on";
+
+    clock.set(localAt(2026, 12, 17, 0, 0, 1));
+    box->refreshTimeTexts();
+    EXPECT_EQ(row->timeText(), QStringLiteral("昨天"));
+    EXPECT_GT(box->msUntilTimesRefresh(), 23 * 3600 * 1000);
+}
+
+// The main menu's red dot (a new version) sits on the menu button's
+// top-left corner.
+TEST_F(MainWinTest, TheMainMenusRedDotSitsOnTheButtonsCorner)
+{
+    CZUMainWin& win = open();
+    win.setMenuRedDotVisible(true);
+    auto* button = win.findChild<QWidget*>(QStringLiteral("mainMenuButton"));
+    ASSERT_NE(button, nullptr);
+    CRedDot* dot = button->parentWidget()->findChild<CRedDot*>();
+    ASSERT_NE(dot, nullptr);
+    EXPECT_TRUE(win.isMenuRedDotVisible());
+    EXPECT_EQ(dot->pos(), button->pos());
+    QDir pictures(QStringLiteral(VELTA_BINARY_DIR));
+    pictures.mkpath(QStringLiteral("gallery"));
+    win.grab().save(pictures.filePath(QStringLiteral("gallery/shell_main_menu_red_dot.png")));
 }
 
 // The animations of every widget of the program that run now although

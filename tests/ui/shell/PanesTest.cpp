@@ -6,6 +6,7 @@
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SimpleHeadItem.h"
+#include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/panes/BaseAddressBox.h"
 #include "ui/shell/panes/BaseConversationBox.h"
@@ -192,4 +193,21 @@ TEST(PanesTest, MainWinControlIsUnsetUntilRegistered)
 {
     EXPECT_EQ(mainWinControl(), nullptr);
     EXPECT_FALSE(mainWinUnavailableText().isEmpty());
+}
+
+// The left column's bottom-left corner is rounded by the pane's widest
+// border: 1 px for a pane standing alone (no main window), which has a
+// border of its own; the other corners stay square.
+TEST(PanesTest, TheLeftColumnsBottomLeftCornerFollowsThePanesBorder)
+{
+    ASSERT_EQ(mainWinControl(), nullptr);
+    CountingBox box;
+    auto* column = box.findChild<QWidget*>(QStringLiteral("m_leftVLayout"));
+    ASSERT_NE(column, nullptr);
+    const CRadius corners = CStyleManager(column).radius();
+    EXPECT_EQ(corners.bottomLeft(), 1);
+    EXPECT_LE(corners.topLeft(), 0);
+    EXPECT_LE(corners.bottomRight(), 0);
+    EXPECT_TRUE(column->styleSheet().contains(QStringLiteral("border-bottom-left-radius:1px")))
+        << column->styleSheet().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "ui/shell/panes/BaseContentBox.h"
 
+#include "ui/kit/BorderSize.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/GifControl.h"
@@ -8,6 +9,7 @@
 #include "ui/kit/ListWidget.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/Radius.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
@@ -22,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 
 namespace
 {
@@ -96,6 +99,12 @@ CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags) : CFram
     m_leftColumn = new CVBoxLayout;
     m_leftColumn->setObjectName(QStringLiteral("m_leftVLayout"));
     m_leftColumn->setFixedWidth(kLeftColumnWidth);
+    {
+        // The column's bottom-left corner follows the pane's widest border.
+        const CBorderSize sides = borderSize();
+        const int widest = std::max({sides.all(), sides.left(), sides.top(), sides.right(), sides.bottom(), 0});
+        CStyleManager(m_leftColumn).setCornerRadius(CRadius(-1, -1, -1, widest));
+    }
 
     m_addGroupBtn = new CPushButton;
     m_addGroupBtn->setObjectName(QStringLiteral("m_addGrupBtn"));
@@ -359,8 +368,8 @@ void CBaseContentBox::loadSkin()
             colours.setRight(line);
             style.setBorderColors(colours);
         }
-        style.setBorderSizes(CBorderSize(0, 1, 0, 0));
-        style.setCornerRadius(CRadius(0, 0, maxRadius(), 0));
+        // The line between the column and the detail area.
+        style.setBorderSizes(CBorderSize(0, 0, 1, 0));
     }
     setListColours(m_mainList, normal, hot, selected, listBk);
     setListColours(m_searchList, normal, hot, selected, listBk);
