@@ -16,9 +16,10 @@
 // A window's time ends when its first frame is on the screen: painted,
 // flushed and drawn by the display server. Per round the machine's load;
 // per variant medians and ranges, ratios to the bare window of the same
-// round, and peak RSS to the first frame. Then the shared objects each
-// initialised up to its first frame (the image-format plug-ins among them),
-// the program's libraries (ldd) and the loader's relocations.
+// round (Return to the main window's first frame, too, against the bare
+// window's whole start), and peak RSS to the first frame. Then the shared
+// objects each initialised up to its first frame (the image-format plug-ins
+// among them), the program's libraries (ldd) and the loader's relocations.
 //   startup_bench [rounds, default 7]
 // With STARTUP_BENCH_BEFORE set to another build's program (and
 // STARTUP_BENCH_BEFORE_LIBS to the folder of its libraries, if they are not
@@ -172,7 +173,7 @@ LoggedIn logIn(const Account& account, DesktopUser& desk)
 
 struct ProgramFigures
 {
-    std::vector<double> firstMs, firstRatio, firstRss, mainMs, mainRatio, typingMs, returnMs;
+    std::vector<double> firstMs, firstRatio, firstRss, mainMs, mainRatio, typingMs, returnMs, returnRatio;
 };
 
 struct VariantFigures
@@ -287,8 +288,8 @@ int main(int argc, char** argv)
         std::getenv("DISPLAY"), rounds);
     std::printf("%5s %6s %-30s %8s", "round", "load", "variant", "bare ms");
     for (const Program& program : programs)
-        std::printf(" | %-6s %9s %5s %7s %9s %5s %7s %7s", program.name.c_str(), "login ms", "x", "RSS MiB",
-            "main ms", "x", "typing", "Return");
+        std::printf(" | %-6s %9s %5s %7s %9s %5s %7s %7s %5s", program.name.c_str(), "login ms", "x", "RSS MiB",
+            "main ms", "x", "typing", "Return", "x");
     std::printf("\n");
     for (int round = 0; round < rounds; ++round) {
         for (size_t v = 0; v < variants.size(); ++v) {
@@ -335,8 +336,9 @@ int main(int argc, char** argv)
                     program.mainRatio.push_back(loggedIn[p].startToMainMs / ms(bare));
                     program.typingMs.push_back(loggedIn[p].typingMs);
                     program.returnMs.push_back(loggedIn[p].returnToMainMs);
-                    std::printf(" %9.2f %5.2f %7.1f %7.1f", loggedIn[p].startToMainMs, program.mainRatio.back(),
-                        loggedIn[p].typingMs, loggedIn[p].returnToMainMs);
+                    program.returnRatio.push_back(loggedIn[p].returnToMainMs / ms(bare));
+                    std::printf(" %9.2f %5.2f %7.1f %7.1f %5.2f", loggedIn[p].startToMainMs, program.mainRatio.back(),
+                        loggedIn[p].typingMs, loggedIn[p].returnToMainMs, program.returnRatio.back());
                 } else {
                     std::printf(" %s", loggedIn[p].problem.c_str());
                 }
@@ -361,6 +363,7 @@ int main(int argc, char** argv)
             printSpread((name + "  ratio to bare").c_str(), program.mainRatio, "x");
             printSpread((name + "  of it typing").c_str(), program.typingMs, "ms");
             printSpread((name + "Return to main window").c_str(), program.returnMs, "ms");
+            printSpread((name + "  ratio to bare start").c_str(), program.returnRatio, "x");
         }
     }
     std::printf("shared objects initialised from the start to the first frame (LD_DEBUG=files):\n");
