@@ -276,7 +276,8 @@ void CZUMainWin::onFirstShow()
     setTrayIcon(m_systemTrayIcon);
     connect(m_systemTrayIcon, &CSystemTrayIcon::mouseInOrOut, this, &CZUMainWin::onMouseInTrayIcon,
             Qt::QueuedConnection);
-    loadSkin();
+    // The skin follows at once: the frame applies it after this first show
+    // (a second pass here would cost the first frame every style sheet twice).
     initAfterFirstShow();
     // A package checked while the login window was still up was announced
     // before this window listened: it is offered all the same.
