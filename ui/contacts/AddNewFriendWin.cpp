@@ -42,6 +42,7 @@ void textStyle(QWidget* widget)
 CBaseAddNewFriendWin::CBaseAddNewFriendWin(QWidget* parent, Qt::WindowFlags flags)
     : CFrame(parent, flags)
 {
+    setClosesOnEscape(true);
     initContactsResources();
     setResizeDisabled(true);
     setFixedSize(395, 205);

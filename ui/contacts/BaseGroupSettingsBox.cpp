@@ -63,6 +63,7 @@ void styleTextButton(QPushButton* button, int px, const QColor& text, const QCol
 CBaseGroupSettingsBox::CBaseGroupSettingsBox(QWidget* parent, Qt::WindowFlags flags)
     : CFrame(parent, flags)
 {
+    setClosesOnEscape(true);
     initContactsResources();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

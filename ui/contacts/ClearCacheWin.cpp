@@ -24,6 +24,7 @@ const QString kClearCacheWinSection = QStringLiteral("CBaseClearCacheWin");
 CBaseClearCacheWin::CBaseClearCacheWin(QWidget* parent)
     : CFrame(parent)
 {
+    setClosesOnEscape(true);
     setFixedSize(450, 180);
     setResizeDisabled(true);
     setWindowTitle(QStringLiteral("清除缓存"));

@@ -18,6 +18,7 @@
 CGroupPreViewWin::CGroupPreViewWin(QWidget* parent)
     : CFrame(parent)
 {
+    setClosesOnEscape(true);
     QVBoxLayout* layout = CardParts::startColumn(this);
 
     m_top = new QWidget(this);

@@ -54,6 +54,7 @@ void smallButton(CPushButton* button, const QColor& background)
 CPersonalDataWin::CPersonalDataWin(QWidget* parent)
     : CFrame(parent)
 {
+    setClosesOnEscape(true);
     initContactsResources();
     setWindowTitle(QStringLiteral("个人资料"));
     setFixedSize(230, 500);

@@ -28,6 +28,7 @@ const QString kSelGroupAdminsWinSection = QStringLiteral("CBaseSelGroupAdminsWin
 CBaseSelGroupAdminsWin::CBaseSelGroupAdminsWin(QWidget* parent, Qt::WindowFlags flags)
     : CFrame(parent, flags)
 {
+    setClosesOnEscape(true);
     initContactsResources();
     setWindowTitle(QStringLiteral("设置管理员"));
     resize(488, 488);

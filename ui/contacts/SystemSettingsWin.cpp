@@ -71,6 +71,7 @@ CLocalEnvironment* environment()
 CBaseSystemSettingsWin::CBaseSystemSettingsWin(QWidget* parent)
     : CFrame(parent)
 {
+    setClosesOnEscape(true);
     initContactsResources();
     setFixedSize(486, 672);
     setResizeDisabled(true);

@@ -17,6 +17,7 @@
 CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     : CFrame(parent)
 {
+    setClosesOnEscape(true);
     // A card with no title bar: it is called what it shows.
     setAccessibleName(QStringLiteral("个人资料"));
     QVBoxLayout* layout = CardParts::startColumn(this);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -560,6 +561,18 @@ void CFrame::resizeEvent(QResizeEvent* event)
 void CFrame::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
+}
+
+void CFrame::keyPressEvent(QKeyEvent* event)
+{
+    // Reached when the control holding the keyboard left Escape unused: an
+    // open list or a menu takes it first.
+    if (m_closesOnEscape && isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void CFrame::closeEvent(QCloseEvent* event)

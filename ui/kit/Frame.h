@@ -86,6 +86,11 @@ public:
     // Any other window keeps its top band in place above the scrolling
     // content. Set before the window is first shown.
     void setScrollsUnderTitleBar(bool on) { m_scrollsUnderTitleBar = on; }
+    // A secondary window that reads as a dialog (settings, a card, a box
+    // with a question) closes on Escape as a dialog does. The main window,
+    // the login window and the chat windows keep Escape for themselves.
+    void setClosesOnEscape(bool on) { m_closesOnEscape = on; }
+    bool closesOnEscape() const { return m_closesOnEscape; }
 
     // Runs the window's skin loader, then gives `inner` (the widget holding
     // all content, a child of the frame) the drop shadow.
@@ -114,6 +119,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -138,6 +144,7 @@ private:
     bool m_firstShown = false;
     bool m_sizeRestored = false;
     bool m_scrollsUnderTitleBar = false;
+    bool m_closesOnEscape = false;
     QRect m_dragRect;
     int m_borderWidth = 5;
     ShowPositionMode m_showPosition = ShowLeaveAlone;

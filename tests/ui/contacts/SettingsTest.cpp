@@ -218,6 +218,13 @@ TEST_F(SettingsPageFixture, EachChangeIsWrittenAtOnceAndTheReopenedPageShowsIt)
     EXPECT_EQ(page->savePathField()->text(), home.filePath("downloads") + "/");
 }
 
+TEST_F(SettingsPageFixture, EscapeClosesThePage)
+{
+    open();
+    press(page.get(), Qt::Key_Escape, 0);
+    EXPECT_FALSE(page->isVisible());
+}
+
 TEST_F(SettingsPageFixture, ALongSavePathShowsItsStartAndIsWholeInTheTip)
 {
     const QString longFolder = home.filePath("下载/项目资料/二〇二六年第四季度/客户往来文件/已签合同");

@@ -7,8 +7,10 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QLabel>
 #include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -204,6 +206,41 @@ TEST_F(FrameTest, FirstShowRunsHookAndSkinOnce)
     EXPECT_EQ(window.skinLoads, 1);
     EXPECT_EQ(window.objectName(), "MainFrame");
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(Frame, EscapeClosesOnlyAWindowThatAsksForIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool asks;
+        bool embedded;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a dialog-like window", true, false, Qt::NoModifier, true},
+        {"a window that keeps Escape", false, false, Qt::NoModifier, false},
+        {"Shift+Escape", true, false, Qt::ShiftModifier, false},
+        {"a card embedded in another window", true, true, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        CTestWindow window;
+        if (c.embedded)
+            window.setParent(&host, Qt::Widget);
+        window.setClosesOnEscape(c.asks);
+        // The key starts at a field, which leaves Escape to its window.
+        auto* field = new QLineEdit(window.content);
+        if (c.embedded)
+            host.show();
+        else
+            window.show();
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, c.modifiers);
+        QApplication::sendEvent(field, &event);
+        EXPECT_EQ(window.isVisible(), !c.closes);
+    }
 }
 
 TEST(Frame, ExecReturnsAfterCloseAndRestoresModality)
