@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -136,6 +137,31 @@ void CMessageBox::loadSkin()
         look.setBorderSize(skins->intValue(QStringLiteral("BorderSize") + suffix, 0));
         look.setBorderColor(color(QStringLiteral("BorderColor")));
     }
+}
+
+void CMessageBox::keyPressEvent(QKeyEvent* event)
+{
+    // As a dialog: Enter presses the button holding the keyboard, else OK;
+    // Escape answers no.
+    const int key = event->key();
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        CFrame::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        event->accept();
+        onCancelClick();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        if (focusWidget() == m_cancelBtn && m_cancelBtn->isVisible())
+            onCancelClick();
+        else if (m_okBtn->isVisible())
+            onOkClick();
+        return;
+    }
+    CFrame::keyPressEvent(event);
 }
 
 void CMessageBox::onOkClick(bool)

@@ -45,6 +45,9 @@ public slots:
     void onOkClick(bool checked = false);
     void onCancelClick(bool checked = false);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     bool m_result = false;
     CLabel* m_textLabel = nullptr;

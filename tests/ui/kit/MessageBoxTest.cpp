@@ -6,6 +6,7 @@
 #include "ui/kit/StyleManager.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -66,6 +67,39 @@ TEST(MessageBox, CancelAndTitleBarCloseAnswerFalse)
         bar->closeBtn()->click();
     });
     EXPECT_FALSE(CMessageBox::showMessage("确认", "删除这条记录？", nullptr, true, true, true));
+}
+
+TEST(MessageBox, EnterAndEscapeAnswerAsTheButtonsDo)
+{
+    struct Case
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool keyboardOnCancel;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, false, true},
+        {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier, false, true},
+        {"Return on 取消", Qt::Key_Return, Qt::NoModifier, true, false},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        whenBoxShows([&c](CMessageBox* box) {
+            if (c.keyboardOnCancel)
+                box->cancelButton()->setFocus();
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+            QApplication::sendEvent(target, &event);
+            if (box->isVisible()) {
+                ADD_FAILURE() << "the key left the box open";
+                box->close();
+            }
+        });
+        EXPECT_EQ(CMessageBox::showMessage("确认", "删除这条记录？", nullptr, true, true, true), c.answer);
+    }
 }
 
 TEST(MessageBox, PopupClosesOnAClickOutside)
