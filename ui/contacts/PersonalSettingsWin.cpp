@@ -98,6 +98,9 @@ PersonalSetItem::PersonalSetItem(int kind, QWidget* parent)
         m_edit->setMinimumWidth(215);
         m_edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_edit->setReadOnly(true);
+        // A field that cannot be changed is no stop for Tab; a click still
+        // selects its text for copying.
+        m_edit->setFocusPolicy(Qt::ClickFocus);
         // The field is called what its caption says.
         m_caption->setBuddy(m_edit);
         addWidget(m_edit, 1);
@@ -362,8 +365,11 @@ void CBasePersonalSettingsWin::onBtnPen()
         if (PersonalSetItem* line = separator(QString::fromLatin1(key)))
             line->line()->show();
     }
-    for (const char* key : editable)
-        row(QString::fromLatin1(key))->edit()->setReadOnly(false);
+    for (const char* key : editable) {
+        QLineEdit* field = row(QString::fromLatin1(key))->edit();
+        field->setReadOnly(false);
+        field->setFocusPolicy(Qt::StrongFocus);
+    }
     m_male->setEnabled(true);
     m_female->setEnabled(true);
     m_saveBtn->show();

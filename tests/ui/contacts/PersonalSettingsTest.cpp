@@ -17,6 +17,7 @@
 
 #include <QPointer>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QValidator>
 
@@ -145,6 +146,25 @@ TEST_F(PersonalFixture, SaveSendsTheProfileAndAHalfTypedValueKeepsThePageOpen)
     // id, then name, mobile, email, telephone, signature, sex, qq, weiXin.
     EXPECT_EQ(controls.accountFake.lastArgs("modifyUser"),
               (QStringList{"me", "张三", "13912345678", "", "", "你好", "2", "", ""}));
+}
+
+TEST_F(PersonalFixture, TabInTheEditorStopsOnlyAtFieldsThatCanBeChanged)
+{
+    open();
+    QApplication::setActiveWindow(page);
+    page->head()->penButton()->click();
+    QSet<QLineEdit*> stops;
+    for (int press = 0; press < 16; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            stops.insert(field);
+    }
+    for (const char* fixed : {"Id", "DepartmentName", "Position", "idNumber", "room"})
+        EXPECT_FALSE(stops.contains(edit(fixed))) << fixed << " is read-only";
+    for (const char* open : {"Signature", "Telephone", "Mobile", "Email", "qq", "weiXin"})
+        EXPECT_TRUE(stops.contains(edit(open))) << open;
 }
 
 TEST_F(PersonalFixture, CloseInEditModeSendsNothing)
