@@ -41,6 +41,12 @@ namespace {
 
 const QString kPersonalSettingsWinSection = QStringLiteral("CBasePersonalSettingsWin");
 
+// A field row: the caption column, the gap after it, then the field, whose
+// text starts inside its 1-pixel border and the line edit's own 2 pixels.
+constexpr int kCaptionWidth = 57;
+constexpr int kCaptionGap = 17;
+constexpr int kFieldTextInset = 1 + 2;
+
 struct FieldSpec
 {
     const char* key;
@@ -90,10 +96,10 @@ PersonalSetItem::PersonalSetItem(int kind, QWidget* parent)
     if (kind == 1) {
         setFixedHeight(26);
         m_caption = new QLabel(this);
-        m_caption->setMinimumWidth(57);
+        m_caption->setMinimumWidth(kCaptionWidth);
         m_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         addWidget(m_caption);
-        addSpacing(17);
+        addSpacing(kCaptionGap);
         m_edit = new CLineEditEx;
         m_edit->setMinimumWidth(215);
         m_edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -107,7 +113,8 @@ PersonalSetItem::PersonalSetItem(int kind, QWidget* parent)
         addSpacing(15);
     } else {
         setFixedHeight(1);
-        addSpacing(90);
+        // The underline starts where the text above it starts.
+        addSpacing(kCaptionWidth + kCaptionGap + kFieldTextInset);
         m_line = new QWidget(this);
         m_line->setFixedSize(220, 1);
         m_line->hide();

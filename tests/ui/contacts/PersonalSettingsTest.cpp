@@ -167,6 +167,34 @@ TEST_F(PersonalFixture, TabInTheEditorStopsOnlyAtFieldsThatCanBeChanged)
         EXPECT_TRUE(stops.contains(edit(open))) << open;
 }
 
+TEST_F(PersonalFixture, EachUnderlineStartsWhereTheTextAboveItStarts)
+{
+    open();
+    page->head()->penButton()->click();
+    QApplication::processEvents();
+    // A text each field's rule takes.
+    const std::pair<const char*, const char*> fields[] = {
+        {"Signature", "H"}, {"Telephone", "1"}, {"Mobile", "1"}, {"Email", "H"}, {"qq", "1"}, {"weiXin", "H"}};
+    for (const auto& [key, text] : fields) {
+        SCOPED_TRACE(key);
+        QLineEdit* field = edit(key);
+        field->setText(QString::fromLatin1(text));
+        field->setCursorPosition(0);
+        // The first column holding ink of the text, as drawn.
+        const QImage drawn = field->grab().toImage();
+        int ink = -1;
+        for (int x = 0; x < drawn.width() && ink < 0; ++x)
+            for (int y = 2; y < drawn.height() - 2 && ink < 0; ++y)
+                if (qGray(drawn.pixel(x, y)) < 128)
+                    ink = x;
+        ASSERT_GE(ink, 0);
+        QWidget* line = page->separator(QString::fromLatin1(key))->line();
+        ASSERT_TRUE(line->isVisible());
+        // Within a glyph's side bearing.
+        EXPECT_NEAR(line->mapTo(page, QPoint(0, 0)).x(), field->mapTo(page, QPoint(ink, 0)).x(), 3);
+    }
+}
+
 TEST_F(PersonalFixture, CloseInEditModeSendsNothing)
 {
     // The close button, and Escape pressed in a field being edited.
