@@ -45,6 +45,39 @@ CHeadWidget* makeAvatar(QWidget* parent, int size)
     return avatar;
 }
 
+QColor openPartsColour(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return QColor();
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    struct Bucket
+    {
+        double weight = 0, red = 0, green = 0, blue = 0;
+    };
+    QHash<int, Bucket> buckets;
+    int main = -1;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (qAlpha(pixel) < 255)
+                continue;
+            const int key = (qRed(pixel) >> 4) << 8 | (qGreen(pixel) >> 4) << 4 | qBlue(pixel) >> 4;
+            Bucket& bucket = buckets[key];
+            bucket.weight += 1;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+            if (main < 0 || bucket.weight > buckets.value(main).weight)
+                main = key;
+        }
+    }
+    if (main < 0)
+        return QColor();
+    const Bucket bucket = buckets.value(main);
+    return QColor(int(bucket.red / bucket.weight), int(bucket.green / bucket.weight), int(bucket.blue / bucket.weight));
+}
+
 CPushButton* makeSendButton(QWidget* parent)
 {
     auto* button = new CPushButton(QStringLiteral("发消息"), parent);

@@ -2,7 +2,9 @@
 
 #include "foundation/ModuleConfig.h"
 
+#include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -23,6 +25,10 @@ QVBoxLayout* startColumn(CFrame* card);
 // The large avatar at the top of a card: a picture of size x size that
 // does not look clickable.
 CHeadWidget* makeAvatar(QWidget* parent, int size);
+// The main colour of a picture's opaque pixels when it has see-through
+// parts (a round avatar's corners), to fill what it leaves open; invalid
+// for a picture without an alpha channel or without an opaque pixel.
+QColor openPartsColour(const QImage& image);
 // The wide "发消息" button under a card.
 CPushButton* makeSendButton(QWidget* parent);
 // A centred row of two buttons of one size, gap pixels apart, the

@@ -28,6 +28,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -264,8 +265,18 @@ void CPersonalDataWin::setTopPicture(const QImage& image)
 {
     if (image.isNull())
         return;
-    m_picture->setPixmap(QPixmap::fromImage(
-        image.scaled(m_topArea->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    QImage top = image.scaled(m_topArea->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A round avatar's open corners take its main colour, not the card's white.
+    const QColor backdrop = CardParts::openPartsColour(image);
+    if (backdrop.isValid()) {
+        QImage filled(top.size(), QImage::Format_ARGB32_Premultiplied);
+        filled.fill(backdrop);
+        QPainter painter(&filled);
+        painter.drawImage(0, 0, top);
+        painter.end();
+        top = filled;
+    }
+    m_picture->setPixmap(QPixmap::fromImage(top));
 }
 
 void CPersonalDataWin::loadSkin()

@@ -29,7 +29,6 @@
 #include "ui/kit/TabItem.h"
 #include "ui/kit/TabWidget.h"
 
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -179,40 +178,10 @@ CMyHeadWidge::CMyHeadWidge(QWidget* parent)
 void CMyHeadWidge::setPicture(const QImage& image)
 {
     m_picture = image;
-    m_backdrop = QColor();
-    if (image.hasAlphaChannel()) {
-        // The picture's main colour fills what it leaves open, so a round
-        // avatar reads as one block under the light title glyphs instead of
-        // a disc on the page's white.
-        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-        struct Bucket
-        {
-            double weight = 0, red = 0, green = 0, blue = 0;
-        };
-        QHash<int, Bucket> buckets;
-        int main = -1;
-        for (int y = 0; y < pixels.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-            for (int x = 0; x < pixels.width(); ++x) {
-                const QRgb pixel = line[x];
-                if (qAlpha(pixel) < 255)
-                    continue;
-                const int key = (qRed(pixel) >> 4) << 8 | (qGreen(pixel) >> 4) << 4 | qBlue(pixel) >> 4;
-                Bucket& bucket = buckets[key];
-                bucket.weight += 1;
-                bucket.red += qRed(pixel);
-                bucket.green += qGreen(pixel);
-                bucket.blue += qBlue(pixel);
-                if (main < 0 || bucket.weight > buckets.value(main).weight)
-                    main = key;
-            }
-        }
-        if (main >= 0) {
-            const Bucket bucket = buckets.value(main);
-            m_backdrop = QColor(int(bucket.red / bucket.weight), int(bucket.green / bucket.weight),
-                                int(bucket.blue / bucket.weight));
-        }
-    }
+    // The picture's main colour fills what it leaves open, so a round
+    // avatar reads as one block under the light title glyphs instead of a
+    // disc on the page's white.
+    m_backdrop = CardParts::openPartsColour(image);
     update();
 }
 

@@ -15,6 +15,8 @@
 #include "ui/kit/TabWidget.h"
 
 #include <QCursor>
+#include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QTimerEvent>
@@ -123,6 +125,43 @@ TEST_F(ProfileCardFixture, TheActionsFollowWhoseCardItIs)
         EXPECT_EQ(!card->sendButton()->isHidden(), c.send);
         EXPECT_EQ(card->topButton()->text(), c.topText);
         delete card;
+    }
+}
+
+TEST_F(ProfileCardFixture, ARoundAvatarLeavesNoWhiteCornersAtTheTopOfTheCard)
+{
+    struct CardProbe : CPersonalDataWinEx
+    {
+        using CPersonalDataWin::setTopPicture;
+    };
+    auto* card = new CardProbe;
+    guard = card;
+    card->setUser(QStringLiteral("u1"), nullptr);
+    card->show();
+    QApplication::processEvents();
+    // A red disc on a see-through square, as a drawn avatar is.
+    QImage disc(120, 120, QImage::Format_ARGB32_Premultiplied);
+    disc.fill(Qt::transparent);
+    QPainter painter(&disc);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(220, 40, 40));
+    painter.drawEllipse(disc.rect());
+    painter.end();
+    card->setTopPicture(disc);
+    // The top picture's label; its corners as the card draws them.
+    QLabel* top = nullptr;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (!label->pixmap(Qt::ReturnByValue).isNull() && label->width() > 200)
+            top = label;
+    ASSERT_NE(top, nullptr);
+    const QImage shot = card->grab().toImage();
+    for (const QPoint inside : {QPoint(6, 6), QPoint(top->width() - 7, 6)}) {
+        SCOPED_TRACE(inside.x());
+        const QColor colour = shot.pixelColor(top->mapTo(card, inside));
+        EXPECT_GT(colour.red(), 180);
+        EXPECT_LT(colour.green(), 100);
+        EXPECT_LT(colour.blue(), 100);
     }
 }
 
