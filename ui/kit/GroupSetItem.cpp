@@ -30,8 +30,10 @@ CGroupSetItem::CGroupSetItem(int kind, QWidget* parent) : CHBoxLayout(parent), m
         break;
     case 5:
         m_title = new CLabelEx(0);
+        // Headings of any length start at one edge; the line after them
+        // starts at one place for the short ones.
         m_title->setMinimumWidth(58);
-        m_title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_line = new CWidget(this);
         m_line->setFixedHeight(1);
         m_line->setFixedWidth(360);

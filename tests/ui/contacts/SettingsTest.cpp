@@ -15,6 +15,8 @@
 #include "ui/kit/BaseComboBox.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/FrameHelpers.h"
+#include "ui/kit/GroupSetItem.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RedDot.h"
 #include "ui/kit/VBoxLayout.h"
@@ -26,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -216,6 +219,30 @@ TEST_F(SettingsPageFixture, EachChangeIsWrittenAtOnceAndTheReopenedPageShowsIt)
     EXPECT_TRUE(page->splitScreenBox()->isChecked());
     EXPECT_EQ(page->sendKeyBox()->currentIndex(), 1);
     EXPECT_EQ(page->savePathField()->text(), home.filePath("downloads") + "/");
+}
+
+TEST_F(SettingsPageFixture, EveryHeadingStartsAtOneEdge)
+{
+    open();
+    QMap<QString, int> starts;
+    for (CGroupSetItem* item : page->findChildren<CGroupSetItem*>()) {
+        CLabelEx* title = item->titleLabel();
+        if (!title || !title->isVisible())
+            continue;
+        // The first column holding ink of the heading, as drawn.
+        const QImage drawn = title->grab().toImage();
+        int ink = -1;
+        for (int x = 0; x < drawn.width() && ink < 0; ++x)
+            for (int y = 0; y < drawn.height() && ink < 0; ++y)
+                if (qGray(drawn.pixel(x, y)) < 160)
+                    ink = x;
+        ASSERT_GE(ink, 0) << title->text().toStdString();
+        starts.insert(title->text(), title->mapTo(page.get(), QPoint(ink, 0)).x());
+    }
+    ASSERT_TRUE(starts.contains(QStringLiteral("快捷键")));
+    ASSERT_GE(starts.size(), 4);
+    for (auto it = starts.cbegin(); it != starts.cend(); ++it)
+        EXPECT_NEAR(it.value(), starts.first(), 1) << it.key().toStdString();
 }
 
 TEST_F(SettingsPageFixture, EscapeClosesThePage)
