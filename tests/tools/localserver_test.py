@@ -532,6 +532,20 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(admin.request("queryGroup", {"groupId": "g-launch"})["code"], "0401")
         self.assertEqual(owner.request("queryGroup", {"groupId": "g-none"})["code"], "0401")
 
+    def test_an_avatar_named_on_the_socket_is_kept_and_waits_for_those_offline(self):
+        a = self.client("demo1", "demo1pass")
+        other_device = self.client("demo1", "demo1pass")
+        self.assertEqual(a.request("modHead", {"headImg": "head-socket-1"})["code"], "0000")
+        # demo1's other connection is told; the record names the version.
+        self.assertEqual(other_device.push_of("modHead", userId="u014")["data"]["headImg"], "head-socket-1")
+        self.assertEqual(a.request("getUser", {"userId": "u014"})["data"]["headImg"], "head-socket-1")
+        # demo2 (u015) was offline: told at its next login, the newest version once.
+        self.assertEqual(a.request("modHead", {"headImg": "head-socket-2"})["code"], "0000")
+        b = self.client("demo2", "demo2pass")
+        self.assertEqual(b.push_of("modHead", userId="u014")["data"]["headImg"], "head-socket-2")
+        b.request("listGroup", {"md5": ""})
+        self.assertEqual([p for p in b.pushes if p["type"] == "modHead"], [])
+
     def test_a_member_change_waits_for_a_member_who_was_offline(self):
         a = self.client("demo1", "demo1pass")
         group = a.request("createGroup", {"name": "复盘组", "userIds": "u015"})["data"]["groupId"]

@@ -219,11 +219,15 @@ class Handlers:
         return {"userId": target, "top": bool(data.get("top"))}
 
     def on_modhead(self, conn, data, request):
+        """The user names a new avatar version: its record keeps it, and
+        everyone is told as of an uploaded avatar, those offline at their
+        next login, the user's other connections too."""
         head = text(data, "headImg", limit=256)
-        self.state.update_user(conn.user_id, {})
-        others = [u for u in self.state.all_user_ids() if u != conn.user_id]
-        self.server.push_to(others, "modHead", {"userId": conn.user_id, "headImg": head})
-        return {"userId": conn.user_id, "headImg": head}
+        user_id = conn.user_id
+        self.state.set_head(user_id, head)
+        self.server.push_or_keep(self.state.all_user_ids(), "modHead", {"userId": user_id, "headImg": head},
+                                 lambda away: self.state.keep_head_notice(away, user_id, head), except_conn=conn)
+        return {"userId": user_id, "headImg": head}
 
     def on_searchuser(self, conn, data, request):
         key = text(data, "key", limit=256).strip()
