@@ -1134,18 +1134,25 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         return true;
     }
     if (command == QLatin1String("members")) {
-        // members <add|remove> <group id> <id,id...>: what the group settings
-        // send once the person has picked or confirmed.
+        // members <add|remove|admin|unadmin> <group id> <id,id...>: what the
+        // group settings send once the person has picked or confirmed.
         const QStringList words = second.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         std::list<std::wstring> ids;
         for (const QString& id : words.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
             ids.push_back(id.toStdWString());
-        if (words.size() != 2 || ids.empty() || (first != QLatin1String("add") && first != QLatin1String("remove")))
-            error = QStringLiteral("members <add|remove> <group id> <ids>");
+        const std::wstring group = words.value(0).toStdWString();
+        if (words.size() != 2 || ids.empty())
+            error = QStringLiteral("members <add|remove|admin|unadmin> <group id> <ids>");
         else if (first == QLatin1String("add"))
-            windowControls().contacts().addGroupMember(words[0].toStdWString(), ids);
+            windowControls().contacts().addGroupMember(group, ids);
+        else if (first == QLatin1String("remove"))
+            windowControls().contacts().removeGroupMember(group, ids);
+        else if (first == QLatin1String("admin"))
+            windowControls().contacts().addGroupAdmin(group, ids);
+        else if (first == QLatin1String("unadmin"))
+            windowControls().contacts().delGroupAdmin(group, ids);
         else
-            windowControls().contacts().removeGroupMember(words[0].toStdWString(), ids);
+            error = QStringLiteral("members <add|remove|admin|unadmin> <group id> <ids>");
         return true;
     }
     if (command == QLatin1String("waitupdate")) {

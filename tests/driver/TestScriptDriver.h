@@ -108,8 +108,9 @@ class CZUMainWin;
 //   creategroup <name> <ids>  creates a group with those members (ids joined by ","),
 //                             as the create-group dialog does once confirmed
 //   disband <group id>        removes the group, as its settings do once confirmed
-//   members <add|remove> <group id> <ids>  adds or removes those members (ids joined
-//                             by ","), as the group settings do once confirmed
+//   members <add|remove|admin|unadmin> <group id> <ids>  adds or removes those
+//                             members or administrators (ids joined by ","), as
+//                             the group settings do once confirmed
 //   waitupdate <ready|refused> waits (3 min at most) until the update check's package
 //                             has passed its check, or was refused
 class CTestScriptDriver : public QObject

@@ -17,12 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -755,8 +756,8 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_chat_avatar_after_login.png"))), QString());
 
     // Changed once more while demo2 is away, and the server keeps no notice
-    // of it for demo2: when demo2 opens 朱明's department in the address
-    // book, the stored tree names the new version, and that is enough.
+    // of it for demo2: the organisation's tree that demo2's login fetches
+    // names the new version, and that is enough; demo2 opens no department.
     const QColor violet(130, 60, 200);
     changeAvatarWhileDemo2IsAway(pictures.filePath(QStringLiteral("violet.png")), violet,
         QStringLiteral("demo1_heads_violet.txt"));
@@ -764,16 +765,13 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     ASSERT_EQ(forgotten.value("forgotten").toInt(), 1) << QJsonDocument(forgotten).toJson().toStdString();
     restart(*demo2, QStringLiteral("demo2"));
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
-    for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry CorpAddBook"),
-             QStringLiteral("clicktree d-rd"), QStringLiteral("clicktree d-rd-server")})
-        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), violet); }, 60000))
         << storedAvatar(*demo2, kDemo1).name().toStdString() << "\n"
         << logLines(*demo2, QStringLiteral("组织架构")).toStdString() << "\n"
         << demo2->column(QStringLiteral("select headImg || ' ' || headImg2 from Users where id=?"), kDemo1).join(',').toStdString();
     EXPECT_TRUE(avatarsShow(*demo2, kDemo1, violet, &shown, QStringLiteral("demo2_heads_from_tree.txt"))) << shown.toStdString();
-    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_main_avatar_from_tree.png"))), QString());
-    EXPECT_EQ(demo2->run(QStringLiteral("page 0")), QString());
+    EXPECT_EQ(
+        demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_main_avatar_from_tree.png"))), QString());
 
     // demo1 logs in again: its main window's own avatar (top left) and its
     // personal settings' picture (the top of the card) are the picture it
@@ -885,6 +883,76 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
         << shown.toStdString();
     EXPECT_EQ(demo3.run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo3_invited.png"))), QString());
     EXPECT_TRUE(demo3.stop());
+}
+
+// While demo2's client is closed, demo1 names demo2 administrator of one
+// group and takes demo2 out of another. At demo2's next login both changes
+// come as notices, each in its group's conversation: the first group's
+// settings offer demo2 an administrator's 删除, the second group leaves
+// demo2's store. demo1 keeps the same two notices.
+TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices)
+{
+    const QString named = QStringLiteral("值班安排组");
+    const QString left = QStringLiteral("外包对接组");
+    const QString namedId = demo1CreatesGroup(named);
+    const QString leftId = demo1CreatesGroup(left);
+    ASSERT_FALSE(namedId.isEmpty());
+    ASSERT_FALSE(leftId.isEmpty());
+    // A notice stored in the group's conversation table.
+    const auto noticeIn = [](const E2eClient& client, const QString& groupId, const QString& words) {
+        const QString table = QStringLiteral("Chat_")
+            + QString::fromLatin1(QCryptographicHash::hash(groupId.toUtf8(), QCryptographicHash::Md5).toHex());
+        for (const E2eClient::Row& row : client.rows()) {
+            if (row.table == table && row.message.contains(words))
+                return true;
+        }
+        return false;
+    };
+    const auto stored = [](const E2eClient& client, const QString& groupId) {
+        return !client.column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
+    };
+    // demo2 was told of both groups (the creation's notice).
+    const QString invited = QStringLiteral("邀请");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return noticeIn(*demo2, namedId, invited) && noticeIn(*demo2, leftId, invited); }, 60000))
+        << demo2->dumpRows().toStdString();
+
+    ASSERT_TRUE(demo2->stop());
+    ASSERT_EQ(demo1->run(QStringLiteral("members admin %1 %2").arg(namedId, kDemo2)), QString());
+    ASSERT_EQ(demo1->run(QStringLiteral("members remove %1 %2").arg(leftId, kDemo2)), QString());
+    const QString madeAdmin = QStringLiteral("为群聊管理员");
+    const QString takenOut = QStringLiteral("请出群聊");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return noticeIn(*demo1, namedId, madeAdmin) && noticeIn(*demo1, leftId, takenOut); }, 60000))
+        << demo1->dumpRows().toStdString();
+
+    restart(*demo2, QStringLiteral("demo2"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return noticeIn(*demo2, namedId, madeAdmin) && noticeIn(*demo2, leftId, takenOut); }, 60000))
+        << demo2->dumpRows().toStdString() << "\n"
+        << logLines(*demo2, QStringLiteral("群组")).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stored(*demo2, leftId) && stored(*demo2, namedId); }, 60000));
+    QString shown;
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(namedId)), QString());
+    EXPECT_TRUE(waitForListing(
+        *demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_named_away.txt")),
+        [&](const QString& listing) { return listing.contains(madeAdmin); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_named_away.png"))), QString());
+    for (const QString& line :
+        {QStringLiteral("invoke chat onTitleClicked 0"), QStringLiteral("invoke CGroupSettingsBox onShowMembers"),
+            QStringLiteral("invoke CGroupSettingsBox onDelBtn")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(settingsShow(*demo2, QStringLiteral("demo2_named_away_settings.txt"),
+        {QStringLiteral("row: u022 | 宋欣 | 删除"), QStringLiteral("button: 删除")}, {}, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(leftId)), QString());
+    EXPECT_TRUE(waitForListing(
+        *demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_removed_away.txt")),
+        [&](const QString& listing) { return listing.contains(takenOut); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_removed_away.png"))), QString());
 }
 
 } // namespace
