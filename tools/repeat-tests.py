@@ -63,6 +63,7 @@ def end_group(process):
 
 
 RUNNING = set()  # the runs under way, ended when the script is interrupted
+STOPPING = threading.Event()  # set then: a run ended that way counts as none
 
 
 def run_once(test, number, logs):
@@ -112,6 +113,10 @@ def main():
     parser.add_argument("--logs", help="where the output of runs that did not pass goes (build/repeat)")
     parser.add_argument("--record", help="a file each run is added to; the table sums up all of its runs")
     args = parser.parse_args()
+    # Interrupted (also as a background job, which ignores SIGINT) or told
+    # to end: the runs under way and the load end with it.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
     build = os.path.abspath(args.build)
     logs = os.path.abspath(args.logs or os.path.join(build, "repeat"))
     os.makedirs(logs, exist_ok=True)
@@ -136,6 +141,8 @@ def main():
                 test, number = queue.pop(0)
             result, seconds, path = run_once(test, number, logs)
             with lock:
+                if STOPPING.is_set():
+                    return
                 results[test["name"]].append((result, seconds, path))
                 if args.record:
                     with open(args.record, "a") as record:
@@ -150,11 +157,12 @@ def main():
         while any(w.is_alive() for w in workers):
             time.sleep(0.5)
     except KeyboardInterrupt:
+        STOPPING.set()
         with lock:
             queue.clear()
         for process in list(RUNNING):
             end_group(process)
-        raise
+        sys.exit("interrupted: the runs under way were ended; those done are in the record")
     finally:
         if load is not None:
             load.terminate()
