@@ -15,5 +15,6 @@ void BusinessNotifyInfo::copy(const CBasicData& other)
         kind = info->kind;
         object = info->object;
         text = info->text;
+        tree = info->tree;
     }
 }

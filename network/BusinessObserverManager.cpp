@@ -136,10 +136,11 @@ bool CBusinessObserverManager::readFirst(std::unique_lock<std::mutex>& lock) con
             return false;
         if (m_queue.front().text.empty())
             return true;
-        const std::string text = std::move(m_queue.front().text);
+        std::string text = std::move(m_queue.front().text);
         m_queue.front().text.clear();
         lock.unlock();
-        QJsonObject object = parseJsonObjectUtf8(text);
+        std::shared_ptr<const ReceivedTree> tree;
+        QJsonObject object = readText(std::move(text), tree);
         if (object.isEmpty()) {
             // Its acknowledgement may have gone out already: a text that
             // names an id is always an error; the others are summed up once
@@ -152,10 +153,39 @@ bool CBusinessObserverManager::readFirst(std::unique_lock<std::mutex>& lock) con
         lock.lock();
         if (!object.isEmpty()) {
             m_queue.front().object = std::move(object);
+            m_queue.front().tree = std::move(tree);
             return true;
         }
         m_queue.pop_front();
     }
+}
+
+QJsonObject CBusinessObserverManager::readText(std::string&& text, std::shared_ptr<const ReceivedTree>& tree) const
+{
+    tree.reset();
+    if (text.size() < m_treeTextBytes.load())
+        return parseJsonObjectUtf8(text);
+    // Read like parseJsonObjectUtf8: up to the last "}", no name twice.
+    const size_t last = text.rfind('}');
+    if (last == std::string::npos || hasDuplicateJsonKeys(text))
+        return QJsonObject();
+    const std::string_view view(text.data(), last + 1);
+    if (!JsonScan::isObjectText(view))
+        return QJsonObject();
+    const JsonScan::Span top{0, view.size()};
+    const JsonScan::Span data = JsonScan::memberOf(view, top, "data");
+    const JsonScan::Span children =
+        !data.empty() && view[data.begin] == '{' ? JsonScan::memberOf(view, data, "children") : JsonScan::Span{};
+    if (children.empty() || view[children.begin] != '[')
+        return JsonScan::readObject(view, top);
+    QJsonObject object = JsonScan::readObjectWithout(view, top, children);
+    if (actionFromName(object.value(QLatin1String("type")).toString()) != ActionCode::listUser)
+        return JsonScan::readObject(view, top);
+    auto received = std::make_shared<ReceivedTree>();
+    received->children = children;
+    received->text = std::move(text);
+    tree = std::move(received);
+    return object;
 }
 
 int CBusinessObserverManager::pendingCount() const
@@ -220,6 +250,7 @@ bool CBusinessObserverManager::takeNext(BusinessNotifyInfo& out)
     else if (m_spent.size() >= kMaxSpent || connectionChanged)
         release.swap(m_spent);
     out.object = QJsonObject();
+    out.tree.reset();
     if (!readFirst(lock))
         return false;
     BusinessNotifyInfo& first = m_queue.front();
@@ -246,6 +277,7 @@ void CBusinessObserverManager::run()
             return;
         std::lock_guard<std::mutex> lock(m_observerMutex);
         m_walker.store(std::this_thread::get_id());
+        m_currentTree = record.tree.get();
         bool completed = true;
         for (size_t i = 0; i < m_observers.size(); ++i) {
             if (stopRequested()) {
@@ -262,5 +294,8 @@ void CBusinessObserverManager::run()
             retireRequest(record.object);
         m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), nullptr), m_observers.end());
         m_walker.store(std::thread::id());
+        // The tree's text goes as soon as everybody has seen it.
+        m_currentTree = nullptr;
+        record.tree.reset();
     }
 }

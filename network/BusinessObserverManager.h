@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,6 +69,15 @@ public:
     // Offers one notification to one observer by the dispatch rule.
     static void dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer);
 
+    // A received "listUser" reply of at least this many bytes is read
+    // without its "data"."children" array (see ReceivedTree): 1 MiB unless set.
+    void setTreeTextBytes(size_t bytes) { m_treeTextBytes.store(bytes); }
+    static constexpr size_t kTreeTextBytes = 1024 * 1024;
+    // While the observers are offered a reply read without its tree: the
+    // tree; null otherwise. Valid until the handler returns, on the
+    // dispatcher thread only (the walk's handlers).
+    const ReceivedTree* currentTree() const { return insideWalk() ? m_currentTree : nullptr; }
+
     // Notifications waiting for the dispatcher.
     int pendingCount() const;
     // Objects of handled received notifications still waiting for their
@@ -89,6 +99,9 @@ private:
     // while the lock is let go for the reading.
     bool readFirst(std::unique_lock<std::mutex>& lock) const;
     bool insideWalk() const;
+    // Reads a received text into the notification: whole, or, for a large
+    // organisation tree, without its tree. Empty when it holds no object.
+    QJsonObject readText(std::string&& text, std::shared_ptr<const ReceivedTree>& tree) const;
     void retireRequest(const QJsonObject& object);
 
     mutable std::mutex m_observerMutex;
@@ -111,4 +124,6 @@ private:
     static constexpr size_t kMaxSpent = 256;
 
     std::atomic<CMessageQueue*> m_messageQueue{nullptr};
+    std::atomic<size_t> m_treeTextBytes{kTreeTextBytes};
+    const ReceivedTree* m_currentTree = nullptr; // dispatcher thread only
 };

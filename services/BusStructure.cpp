@@ -4,13 +4,18 @@
 #include "model/Department.h"
 #include "model/EntityJson.h"
 #include "model/Entrance.h"
+#include "model/JsonRead.h"
+#include "model/User.h"
 #include "model/store/DataCenter.h"
+#include "network/BusinessNotifyInfo.h"
 #include "network/BusinessObserverManager.h"
 #include "network/UiNotify.h"
-#include "model/User.h"
 
 #include <functional>
 #include <set>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,87 @@ void collectMembers(const CDepartment& department, std::set<std::wstring>& ids)
             collectMembers(*child, ids);
     }
 }
+
+// Stores a tree read from its text one department at a time: a department's
+// own members and its sub-departments' rows, then (for a whole tree) each
+// sub-department the same way, so that only one department's members are
+// held at a time. Committed every kBatchMembers members or so.
+class TreeWriter
+{
+public:
+    TreeWriter(CDataCenter& store, std::string_view text, std::size_t batchMembers)
+        : m_store(store),
+          m_text(text),
+          m_batchMembers(batchMembers)
+    {
+    }
+
+    // Reads the members and sub-departments in the children array into the
+    // department (which holds its own fields), stores it and, when whole,
+    // its sub-departments. keep: the department keeps what was read (the
+    // top one, which is posted); the others let their members go once stored.
+    bool store(CDepartment& department, JsonScan::Span children, bool whole, bool keep)
+    {
+        std::vector<JsonScan::Span> below;
+        if (!children.empty()) {
+            JsonScan::forEachElement(m_text, children, [&](JsonScan::Span element) {
+                const JsonScan::Span grand =
+                    m_text[element.begin] == '{' ? JsonScan::memberOf(m_text, element, "children") : JsonScan::Span{};
+                const QJsonObject fields = JsonScan::readObjectWithout(m_text, element, grand);
+                if (JsonRead::boolean(fields, "department")) {
+                    auto* child = new CDepartment();
+                    departmentFromJson(fields, child);
+                    department.children.push_back(child);
+                    below.push_back(!grand.empty() && m_text[grand.begin] == '[' ? grand : JsonScan::Span{});
+                } else {
+                    auto* user = new CUser();
+                    userFromJson(fields, user);
+                    department.users.push_back(user);
+                }
+                return true;
+            });
+        }
+        bool ok = m_store.saveDepartmentTree(department);
+        for (const CUser* user : department.users)
+            m_members.insert(user->id);
+        m_inBatch += department.users.size();
+        if (m_batched && m_inBatch >= m_batchMembers) {
+            m_committed = m_store.commitTransaction() && m_committed;
+            m_batched = m_store.beginTransaction();
+            m_inBatch = 0;
+        }
+        if (!keep) {
+            for (CUser* user : department.users)
+                delete user;
+            department.users.clear();
+        }
+        if (!whole)
+            return ok;
+        std::size_t i = 0;
+        for (CDepartment* child : department.children) {
+            ok = store(*child, below[i++], true, false) && ok;
+            // Only the row stays: what is below it is stored.
+            for (CDepartment* grandChild : child->children)
+                delete grandChild;
+            child->children.clear();
+        }
+        return ok;
+    }
+
+    bool begin() { return m_batched = m_store.beginTransaction(); }
+    bool commit() { return (!m_batched || m_store.commitTransaction()) && m_committed; }
+    // The ids of every member stored.
+    const std::unordered_set<std::wstring>& members() const { return m_members; }
+
+private:
+    CDataCenter& m_store;
+    std::string_view m_text;
+    std::size_t m_batchMembers;
+    std::size_t m_inBatch = 0;
+    bool m_batched = false;
+    bool m_committed = true;
+    std::unordered_set<std::wstring> m_members;
+};
 
 } // namespace
 
@@ -136,6 +222,12 @@ void CBusStructure::onListUserReply(const QJsonObject& reply)
     if (!check)
         return;
     const QJsonObject& data = check.data;
+    if (const CBusinessObserverManager* manager = bus()) {
+        if (const ReceivedTree* tree = manager->currentTree()) {
+            storeReceivedTree(data, *tree, whole);
+            return;
+        }
+    }
     Received received;
     received.department = std::make_unique<CDepartment>();
     departmentFromJson(data, received.department.get());
@@ -150,6 +242,48 @@ void CBusStructure::onListUserReply(const QJsonObject& reply)
     }
     if (full || !moreWaiting())
         storePending();
+}
+
+void CBusStructure::storeReceivedTree(const QJsonObject& data, const ReceivedTree& tree, bool whole)
+{
+    // What came before it is stored first, in order.
+    storePending();
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    CDataCenter* store = dataCenter();
+    if (!store)
+        return;
+    CDepartment department;
+    departmentFromJson(data, &department);
+    TreeWriter writer(*store, tree.text, kBatchMembers);
+    writer.begin();
+    const bool saved = writer.store(department, tree.children, whole, true);
+    if (!writer.commit()) {
+        writeErrorLog(L"组织架构", L"保存部门失败");
+        return;
+    }
+    if (!saved) {
+        writeErrorLog(L"组织架构", L"保存部门失败：" + department.id);
+        return;
+    }
+    postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(), &department);
+    refreshNewerHeads(*store, [&writer](const std::wstring& userId) { return writer.members().count(userId) > 0; });
+}
+
+void CBusStructure::refreshNewerHeads(CDataCenter& store, const std::function<bool(const std::wstring&)>& arrived)
+{
+    // Members of this batch whose new record names a newer avatar than the
+    // one kept: the avatar service fetches it and every window showing them
+    // follows. Members of other departments were asked for with their own
+    // batch; one whose avatar could not be fetched is asked for again when
+    // its department comes again, not with every batch.
+    if (!m_headRefresh)
+        return;
+    for (const std::wstring& userId : store.usersWithNewHead()) {
+        if (!arrived(userId))
+            continue;
+        writeLog(L"组织架构", L"newer avatar announced: " + userId);
+        m_headRefresh(userId);
+    }
 }
 
 void CBusStructure::storePending()
@@ -207,17 +341,5 @@ void CBusStructure::storePending()
         postUi(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, department.id, std::wstring(),
             &department);
     }
-    // Members of this batch whose new record names a newer avatar than the
-    // one kept: the avatar service fetches it and every window showing them
-    // follows. Members of other departments were asked for with their own
-    // batch; one whose avatar could not be fetched is asked for again when
-    // its department comes again, not with every batch.
-    if (m_headRefresh) {
-        for (const std::wstring& userId : store->usersWithNewHead()) {
-            if (arrived.count(userId) == 0)
-                continue;
-            writeLog(L"组织架构", L"newer avatar announced: " + userId);
-            m_headRefresh(userId);
-        }
-    }
+    refreshNewerHeads(*store, [&arrived](const std::wstring& userId) { return arrived.count(userId) > 0; });
 }

@@ -12,6 +12,8 @@
 
 class CDepartment;
 class CEntrance;
+class CDataCenter;
+struct ReceivedTree;
 
 // The organisation tree.
 class CBusStructure : public CServiceBase
@@ -64,6 +66,13 @@ private:
         bool whole = false; // the whole subtree: every department in it too
     };
     bool moreWaiting() const;
+    // Stores a tree the bus read without its children (a large one), reading
+    // its departments and members from the text one department at a time,
+    // and posts module 3 with its top department.
+    void storeReceivedTree(const QJsonObject& data, const ReceivedTree& tree, bool whole);
+    // Asks again for the avatars newer than the ones kept of the members
+    // that arrived.
+    void refreshNewerHeads(CDataCenter& store, const std::function<bool(const std::wstring&)>& arrived);
     // Sends "listUser"; the request's id.
     std::wstring sendListUser(const std::wstring& corpId, const std::wstring& departmentId, int level,
         const std::wstring& md5);

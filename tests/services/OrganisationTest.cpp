@@ -162,6 +162,89 @@ TEST_F(OrganisationTest, TheWholeTreeAskedAfterLoginIsStoredDownToEveryDepartmen
     EXPECT_EQ(storedD2.users.front()->id, L"u4");
 }
 
+TEST_F(OrganisationTest, ALargeTreeIsReadFromItsTextOneDepartmentAtATime)
+{
+    ASSERT_TRUE(loginAndSettle());
+    // Every tree is read as a large one: from its text, never as one object.
+    sower.businessBus()->setTreeTextBytes(0);
+    CEntrance corp;
+    corp.id = L"c1";
+    corp.name = L"One";
+    // Asks for the whole tree and answers with the data's text as written.
+    const auto answerWhole = [&](const std::string& data) {
+        const int before = sent("listUser").size();
+        structure().refreshAllCorps({&corp});
+        if (!waitSent("listUser", before + 1))
+            return false;
+        const std::string id = sent("listUser").back().value("id").toString().toStdString();
+        return msgPeer.sendRaw(QByteArray::fromStdString(
+            R"({"type":"listUser","action":"response","id":")" + id + R"(","code":"0000","data":)" + data + "}\r\n"));
+    };
+    const auto loaded = [&] { return ui->of(UiNotifyModule::StructureLoaded).size(); };
+
+    // Own fields after the children and before them, members before and
+    // after a sub-department, a name written with an escape, an element that
+    // is no object, a sub-department without children.
+    const std::string good = R"({"children":[
+          {"userId":"u0","name":"Root"},
+          {"department":true,"departmentId":"d1","parentId":"c1","md5":"m-d1","child\u0072en":[
+             {"userId":"u1","name":"Al \"A\""},
+             {"children":[{"userId":"u2","name":"Bo"},{"userId":"u3","name":"Cy"}],
+              "department":true,"departmentId":"d2","parentId":"d1","md5":"m-d2","name":"Two"},
+             {"department":true,"departmentId":"d3","parentId":"d1","md5":"m-d3"}]}],
+        "departmentId":"c1","md5":"m-c1","name":"One","corpId":"c1"})";
+    size_t before = loaded();
+    ASSERT_TRUE(answerWhole(good));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded() > before; }, velta_test::waitLimitMs(10000)));
+    const UiEvent e = ui->of(UiNotifyModule::StructureLoaded).back();
+    EXPECT_EQ(e.text, L"c1");
+    const auto posted = std::dynamic_pointer_cast<CDepartment>(e.payload);
+    ASSERT_TRUE(posted);
+    ASSERT_EQ(posted->users.size(), 1u);
+    EXPECT_EQ(posted->users.front()->id, L"u0");
+    ASSERT_EQ(posted->children.size(), 1u);
+    EXPECT_EQ(posted->children.front()->id, L"d1");
+    EXPECT_TRUE(posted->children.front()->users.empty()) << "only the top department's own level is posted";
+
+    EXPECT_EQ(stored(L"c1").md5, L"m-c1");
+    const CDepartment d1 = stored(L"d1");
+    EXPECT_EQ(d1.md5, L"m-d1");
+    ASSERT_EQ(d1.users.size(), 1u);
+    EXPECT_EQ(d1.users.front()->name, L"Al \"A\"");
+    ASSERT_EQ(d1.children.size(), 2u);
+    const CDepartment d2 = stored(L"d2");
+    EXPECT_EQ(d2.md5, L"m-d2");
+    EXPECT_EQ(d2.name, L"Two");
+    ASSERT_EQ(d2.users.size(), 2u);
+    EXPECT_EQ(d2.users.front()->id, L"u2");
+    EXPECT_EQ(d2.users.back()->id, L"u3");
+    EXPECT_EQ(stored(L"d3").md5, L"m-d3");
+
+    // A tree that is not well-formed deep inside, or names a member twice,
+    // is refused whole: nothing of it is stored, nothing is announced, and
+    // the connection stays for the next.
+    const std::vector<std::string> bad = {
+        R"({"children":[{"department":true,"departmentId":"d2","md5":"x","children":[{"userId":"u9",}]}],"departmentId":"c1","md5":"x"})",
+        R"({"children":[{"department":true,"departmentId":"d2","md5":"x","children":[{"userId":"u9","userId":"u8"}]}],"departmentId":"c1","md5":"x"})",
+        R"({"children":[{"department":true,"departmentId":"d2","md5":"x","children":[{"userId":"u9"})",
+    };
+    for (const std::string& data : bad) {
+        before = loaded();
+        ASSERT_TRUE(answerWhole(data));
+        ASSERT_TRUE(handledSoFar());
+        EXPECT_EQ(loaded(), before) << data;
+        EXPECT_EQ(stored(L"d2").md5, L"m-d2") << data;
+        EXPECT_EQ(stored(L"d2").users.size(), 2u) << data;
+        EXPECT_EQ(stored(L"c1").users.size(), 1u) << data;
+    }
+    before = loaded();
+    ASSERT_TRUE(answerWhole(R"({"children":[{"userId":"u7"}],"departmentId":"c1","md5":"m-c1b"})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded() > before; }, velta_test::waitLimitMs(10000)));
+    EXPECT_EQ(stored(L"c1").md5, L"m-c1b");
+    ASSERT_EQ(stored(L"c1").users.size(), 1u);
+    EXPECT_EQ(stored(L"c1").users.front()->id, L"u7");
+}
+
 TEST_F(OrganisationTest, TreeIsStoredAndAnnouncedUnlessItsMd5IsTheOneAskedWith)
 {
     ASSERT_TRUE(loginAndSettle());
