@@ -33,6 +33,11 @@ void CSearchGroupMemberWin::watch(QObject* object)
     object->installEventFilter(this);
 }
 
+CMsgTextEdit* CSearchGroupMemberWin::textEdit() const
+{
+    return qobject_cast<CMsgTextEdit*>(m_textEdit.data());
+}
+
 QString CSearchGroupMemberWin::sessionId() const
 {
     return property("id").toString();
@@ -63,8 +68,8 @@ void CSearchGroupMemberWin::onAtKeyChanged(const QString& key)
 
 void CSearchGroupMemberWin::onClickItem(CCommonListItem* item)
 {
-    if (item && m_textEdit)
-        m_textEdit->insertAtName(item->text());
+    if (CMsgTextEdit* edit = textEdit(); item && edit)
+        edit->insertAtName(item->text());
 }
 
 void CSearchGroupMemberWin::notify(int module, int subCode, const std::wstring& text, const std::wstring&,
@@ -94,7 +99,8 @@ void CSearchGroupMemberWin::showMembers(const std::vector<CGroupMember*>* member
         return;
     }
     // A late answer after the mention ended leaves the picker as it is.
-    if (!m_textEdit || !m_textEdit->isAtActive())
+    CMsgTextEdit* edit = textEdit();
+    if (!edit || !edit->isAtActive())
         return;
     if (members->empty()) {
         showPopup(false);
@@ -127,34 +133,37 @@ void CSearchGroupMemberWin::showPopup(bool show)
     setVisible(true);
     setEnabled(true);
     CFrame::show();
-    if (!m_textEdit)
+    CMsgTextEdit* edit = textEdit();
+    if (!edit)
         return;
-    const QPoint p = m_textEdit->viewport()->mapToGlobal(m_textEdit->cursorRect().topLeft());
+    const QPoint p = edit->viewport()->mapToGlobal(edit->cursorRect().topLeft());
     move(p.x() + 2, p.y() - height());
     if (m_focusAnchor)
         m_focusAnchor->setFocus();
-    m_textEdit->setFocus();
+    edit->setFocus();
 }
 
 bool CSearchGroupMemberWin::eventFilter(QObject* watched, QEvent* event)
 {
+    // An editor being destroyed hides itself from QWidget's destructor, when
+    // it is no longer an editor: textEdit() is null from then on.
+    CMsgTextEdit* edit = textEdit();
     const bool watchedOne = watched == parent() || watched == m_mainWindow.data() || watched == m_textEdit.data();
-    if (watchedOne && m_textEdit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Hide)) {
-        m_textEdit->setAtStatus(false);
+    if (watchedOne && edit && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Hide)) {
+        edit->setAtStatus(false);
         return QObject::eventFilter(watched, event);
     }
     // The keys are the picker's only while it shows members. Before the
     // first answer, or after one with no member, Return and Enter go on to
     // the chat window (send or break the line, as without a mention) and the
     // arrows move the text cursor; the mention stays as typed.
-    if (event->type() == QEvent::KeyPress && watched == m_textEdit.data() && m_textEdit->isAtActive() &&
-        isVisible()) {
+    if (event->type() == QEvent::KeyPress && edit && watched == edit && edit->isAtActive() && isVisible()) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (CCommonListItem* current = memberList()->currentItem())
-                m_textEdit->insertAtName(current->text());
+                edit->insertAtName(current->text());
             return true;
         case Qt::Key_Up:
             memberList()->selectPreviousItem(memberList()->currentItem());

@@ -38,8 +38,13 @@ protected:
 private:
     void watch(QObject* object);
     QString sessionId() const;
+    // The editor while it is one: null once it is gone or its destruction
+    // has passed its own destructor.
+    CMsgTextEdit* textEdit() const;
 
-    QPointer<CMsgTextEdit> m_textEdit;
+    // Held as a QObject: the editor is still watched while QWidget's
+    // destructor runs, when it is no longer a CMsgTextEdit to cast to.
+    QPointer<QObject> m_textEdit;
     QPointer<QWidget> m_focusAnchor;
     QPointer<QWidget> m_mainWindow;
 };
