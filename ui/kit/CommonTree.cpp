@@ -25,26 +25,26 @@ CCommonTree::CCommonTree(QWidget* parent) : CListWidget(parent)
     connect(this, &QListWidget::itemDoubleClicked, this, &CCommonTree::onItemDoubleClicked);
 }
 
-void CCommonTree::addItem(CCommonListItem* item, CCommonListItem* parent)
+bool CCommonTree::addItem(CCommonListItem* item, CCommonListItem* parent)
 {
-    addRow(item, parent, false);
+    return addRow(item, parent, false);
 }
 
-void CCommonTree::addGroupItem(CCommonListItem* item, CCommonListItem* parent)
+bool CCommonTree::addGroupItem(CCommonListItem* item, CCommonListItem* parent)
 {
-    addRow(item, parent, true);
+    return addRow(item, parent, true);
 }
 
-void CCommonTree::addRow(CCommonListItem* item, CCommonListItem* parent, bool group)
+bool CCommonTree::addRow(CCommonListItem* item, CCommonListItem* parent, bool group)
 {
     if (!item) {
-        return;
+        return false;
     }
     QListWidgetItem* parentRow = nullptr;
     if (parent) {
         parentRow = parent->listItem();
         if (!parentRow || !m_groups.value(parentRow) || rowWidget(parentRow) != parent) {
-            return;
+            return false;
         }
     }
     QListWidgetItem* row = item->listItem();
@@ -79,6 +79,7 @@ void CCommonTree::addRow(CCommonListItem* item, CCommonListItem* parent, bool gr
     if (group) {
         item->setOpenChilds(false);
     }
+    return true;
 }
 
 QList<QListWidgetItem*> CCommonTree::directChildren(QListWidgetItem* row) const

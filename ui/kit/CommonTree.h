@@ -16,8 +16,11 @@ class CCommonTree : public CListWidget
 public:
     explicit CCommonTree(QWidget* parent = nullptr);
 
-    void addItem(CCommonListItem* item, CCommonListItem* parent = nullptr);
-    void addGroupItem(CCommonListItem* item, CCommonListItem* parent = nullptr);
+    // The tree takes the row and deletes it with its own. A row under a
+    // parent that is no group of this tree is refused (false) and stays
+    // the caller's.
+    bool addItem(CCommonListItem* item, CCommonListItem* parent = nullptr);
+    bool addGroupItem(CCommonListItem* item, CCommonListItem* parent = nullptr);
     bool removeRow(QListWidgetItem* row, bool childrenOnly = false);
     void clearChildren(CCommonListItem* group);
     void clear();
@@ -74,7 +77,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void addRow(CCommonListItem* item, CCommonListItem* parent, bool group);
+    bool addRow(CCommonListItem* item, CCommonListItem* parent, bool group);
     void toggleRowAtCursor();
     QList<QListWidgetItem*> directChildren(QListWidgetItem* row) const;
 

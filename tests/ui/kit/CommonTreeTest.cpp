@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -109,9 +110,13 @@ TEST(CommonTree, ChildrenAreIndentedAndLandAfterDirectSiblings)
     EXPECT_EQ(t.tree.childItemById(g, "L")->id(), "L");
     EXPECT_EQ(t.tree.parentItem(a), g);
 
-    // A parent that is not a group takes no children.
-    t.leaf("X", t.tree.itemById("L"));
+    // A parent that is not a group takes no children: the row stays the
+    // caller's.
+    auto refused = std::make_unique<CCommonListItem>();
+    refused->setId("X");
+    EXPECT_FALSE(t.tree.addItem(refused.get(), t.tree.itemById("L")));
     EXPECT_EQ(t.tree.count(), 4);
+    EXPECT_EQ(refused->listItem(), nullptr);
 }
 
 TEST(CommonTree, RemovingAGroupTakesEveryDescendant)
