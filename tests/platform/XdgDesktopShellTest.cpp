@@ -64,10 +64,14 @@ bool launchersHeard()
     if (!QTest::qWaitFor([] { return !hasChildProcess(); }, velta_test::waitLimitMs(10000)))
         return false;
     int turns = 0;
-    QMetaObject::invokeMethod(qApp, [&turns] {
-        ++turns;
-        QMetaObject::invokeMethod(qApp, [&turns] { ++turns; }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&turns] {
+            ++turns;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&turns] { ++turns; }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return QTest::qWaitFor([&turns] { return turns == 2; }, velta_test::waitLimitMs(10000));
 }
 

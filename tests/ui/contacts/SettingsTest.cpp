@@ -275,7 +275,7 @@ TEST_F(SettingsPageFixture, AWriteThatFailsIsSaidAndThePageAndTheSettingsKeepThe
     const std::wstring pathHeld = environment.userConfig().settings().fileSavePath;
     // A folder where config.txt should be makes every write fail.
     ASSERT_TRUE(QDir().mkdir(configPath));
-    const auto refused = [this](const std::function<void()>& act) {
+    const auto refused = [](const std::function<void()>& act) {
         MessageBoxAnswer failure(true);
         act();
         EXPECT_EQ(failure.text, "设置保存失败，请检查账号目录是否可写!");
