@@ -14,6 +14,7 @@ CMsgShowWin::CMsgShowWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent
 
 CMsgShowWin::~CMsgShowWin()
 {
+    emit going(this);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
 }

@@ -35,6 +35,12 @@ public:
     virtual bool isActiveAndVisible() const;
     virtual void onActivated() {}
 
+signals:
+    // From the destructor, while the window is still a CMsgShowWin: what
+    // keeps it forgets it here, not on destroyed(), which QWidget's
+    // destructor emits when the window is no longer one.
+    void going(QObject* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

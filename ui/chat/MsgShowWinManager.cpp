@@ -141,7 +141,7 @@ CMsgShowWin* CMsgShowWinManager::createSessionWin(const QString& id, int kind, b
         m_windows.append(win);
         m_containers.insert(win, IMsgShowWinHost::ChatPane);
     }
-    connect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+    connect(win, &CMsgShowWin::going, this, &CMsgShowWinManager::forget);
     if (split) {
         setWinSplit(win, true);
         win->showAndActive();
@@ -165,7 +165,7 @@ CMsgShowWin* CMsgShowWinManager::createWorkAssistantWin(const QString& id)
         CMsgShowWin::setIdProperty(win, id);
     m_windows.append(win);
     m_containers.insert(win, IMsgShowWinHost::AssistantPane);
-    connect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+    connect(win, &CMsgShowWin::going, this, &CMsgShowWinManager::forget);
     m_host->embedWin(IMsgShowWinHost::AssistantPane, win);
     m_host->showWinById(IMsgShowWinHost::AssistantPane, id);
     return win;
@@ -280,7 +280,7 @@ void CMsgShowWinManager::reset()
     for (const QPointer<CMsgShowWin>& win : m_windows) {
         if (!win)
             continue;
-        disconnect(win, &QObject::destroyed, this, &CMsgShowWinManager::forget);
+        disconnect(win, &CMsgShowWin::going, this, &CMsgShowWinManager::forget);
         // Embedded windows go with their pane; a split one has no parent and
         // would outlive the main window.
         if (!win->parentWidget()) {
