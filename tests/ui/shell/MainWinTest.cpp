@@ -1044,8 +1044,9 @@ TEST_F(MainWinTest, ChangePasswordOpensOnlyWebAddressesAndKeepsTheTicketOffComma
 TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
 {
     CZUMainWin& win = open();
-    CSystemTrayIcon tray(&win);
+    // Outlives the tray, whose destructor still asks the probe.
     bool inside = false;
+    CSystemTrayIcon tray(&win);
     tray.setCursorProbe([&] { return inside; });
     QSignalSpy hover(&tray, &CSystemTrayIcon::mouseInOrOut);
 
