@@ -38,10 +38,8 @@ velta_configure_normal() {
 # libraries outside the project that tools/lsan.supp names, each with its
 # reason.
 velta_asan_options="detect_leaks=1:abort_on_error=1"
-# The windows' programs end with Qt's own allocations unreachable (the
-# platform plug-in's screens, font and palette data): LeakSanitizer's quick
-# stack walk stops in Qt, which keeps no frame pointers, so they cannot be
-# told from ours by their frames yet. Their pass checks without it.
-velta_asan_windows_options="detect_leaks=0:abort_on_error=1"
+# The windows' programs are checked for leaks too: what Qt's platform
+# plug-ins leave unreachable at exit is named in tools/lsan.supp.
+velta_asan_windows_options=$velta_asan_options
 velta_lsan_options="suppressions=$velta_root/tools/lsan.supp:print_suppressions=0"
 velta_ubsan_options="print_stacktrace=1:halt_on_error=1"
