@@ -165,8 +165,9 @@ private:
     // added: whether the pull stored any message. Empty on success, else why
     // it failed; a pull cancelled by shutdown fails without a reason.
     // floorTime: see pullBetween.
+    // countBelowFloor: see pullBetween.
     std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
-        std::int64_t floorTime, bool& added, bool& cancelled);
+        std::int64_t floorTime, bool countBelowFloor, bool& added, bool& cancelled);
     // A pull after login failed: tells the user (once for failures in a row)
     // and drops the connection after the pause.
     void retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error);
@@ -179,8 +180,10 @@ private:
     // below that time). A pull that gives up early leaves the gap mark of a
     // hole it was filling where it stopped; one from the newest message that
     // reaches its floor (or fromId) clears the hole marks above it.
+    // countBelowFloor: only the messages older than floorTime count towards
+    // limit (the history below a gap where the stored history begins).
     std::wstring pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
-        CDataList& list, bool* added, std::int64_t floorTime = -1);
+        CDataList& list, bool* added, std::int64_t floorTime = -1, bool countBelowFloor = false);
     // What one pulled page held: its elements, the id of the oldest, the
     // message it left marked as following a gap (the oldest stored, which a
     // notice below it may make differ from the oldest), and how many
@@ -245,8 +248,10 @@ private:
     // older than anything the store holds of it. Answers, when the pull
     // starts from nothing to fill a hole, the time it must go down past
     // (the earlier of since and the hole's first mark), else -1.
+    // belowFirstGap (optional): set when the floor is that of a stored
+    // history that begins with a gap newer than since.
     std::int64_t findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
-        std::int64_t since, CMessage& out) const;
+        std::int64_t since, CMessage& out, bool* belowFirstGap = nullptr) const;
     // The number of write failures so far: a pull fills only the holes
     // made before it began.
     std::uint64_t holeSerial() const;

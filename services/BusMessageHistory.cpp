@@ -223,8 +223,10 @@ void CBusMessage::noteHoleMarked(const std::wstring& conversationId, std::int64_
 }
 
 std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId,
-    int conversationKind, std::int64_t since, CMessage& out) const
+    int conversationKind, std::int64_t since, CMessage& out, bool* belowFirstGap) const
 {
+    if (belowFirstGap)
+        *belowFirstGap = false;
     data.getResumeMessage(conversationId, conversationKind, since, out);
     std::int64_t firstMarkTime = -1;
     {
@@ -238,8 +240,24 @@ std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstrin
     std::int64_t storedMarkTime = -1;
     if (data.getOldestHoleMark(conversationId, storedMarkTime))
         firstMarkTime = firstMarkTime < 0 ? storedMarkTime : std::min(firstMarkTime, storedMarkTime);
-    if (firstMarkTime < 0)
+    if (firstMarkTime < 0) {
+        // The stored history begins with a gap that came after the last
+        // time: pushes stored before the conversation's first pull went
+        // through (it failed, or has not ended yet). The look-up above does
+        // not resume below such a gap and answers the newest message: the
+        // pull would ask only for what came after the pushes, never again
+        // for what the server held before them. It goes down past the gap,
+        // as far below it as a first pull would go.
+        CMessage oldest;
+        if (data.getOldestServerMessage(conversationId, conversationKind, oldest)
+            && oldest.isContinuity != ContinuityFollows && oldest.time > since) {
+            out = CMessage();
+            if (belowFirstGap)
+                *belowFirstGap = true;
+            return oldest.time;
+        }
         return -1;
+    }
     // A gap mark on the oldest message stored is also where every first
     // pull ends, and the store's look-up does not resume below it. When the
     // writes failed before anything of the conversation was stored (a full
@@ -371,13 +389,15 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         // those after a failed write), not from the newest message held.
         const std::uint64_t holesBefore = holeSerial();
         CMessage last;
-        const std::int64_t floorTime =
-            data ? findResumeMessage(*data, conversation.id, conversation.belong, m_catchUpFrom, last) : -1;
+        bool belowFirstGap = false;
+        const std::int64_t floorTime = data
+            ? findResumeMessage(*data, conversation.id, conversation.belong, m_catchUpFrom, last, &belowFirstGap)
+            : -1;
         // The server's count is clamped before it is added to.
         const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;
         bool cancelled = false;
-        const std::wstring error = syncConversation(conversation, last.id, limit, floorTime, added, cancelled);
+        const std::wstring error = syncConversation(conversation, last.id, limit, floorTime, belowFirstGap, added, cancelled);
         // Cancelled by shutdown: nobody is left to tell, nothing to retry.
         if (cancelled)
             return;
@@ -404,12 +424,12 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
 }
 
 std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
-    std::int64_t floorTime, bool& added, bool& cancelled)
+    std::int64_t floorTime, bool countBelowFloor, bool& added, bool& cancelled)
 {
     CDataList list;
     conversation.unread = 0;
     added = false;
-    const std::wstring error = pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime);
+    const std::wstring error = pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime, countBelowFloor);
     cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
     if (cancelled)
         return error;
@@ -422,7 +442,7 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
 }
 
 std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before,
-    int limit, CDataList& list, bool* added, std::int64_t floorTime)
+    int limit, CDataList& list, bool* added, std::int64_t floorTime, bool countBelowFloor)
 {
     // Pages go back until one comes back empty: a server caps its pages, so
     // a short one does not tell that fromId was reached. Without fromId
@@ -488,6 +508,15 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         const std::wstring error = pullPage(conversation, fromId, before, limit, false, pageList, added, page, &seen);
         if (!error.empty())
             return error;
+        int freshBelowFloor = 0;
+        if (countBelowFloor) {
+            std::lock_guard<std::mutex> lock(pageList.mutex);
+            for (const CDataBase* item : pageList.items) {
+                const auto* message = dynamic_cast<const CMessage*>(item);
+                if (message && message->time < floorTime)
+                    ++freshBelowFloor;
+            }
+        }
         putInFront(pageList, list);
         // A page of nothing but what this pull had already (a server that
         // ignores toId) ends it; its oldest message keeps its gap mark.
@@ -495,7 +524,7 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         if (!marked.empty() && progressed && data)
             data->updateContinuity(conversation.id, marked, ContinuityFollows);
         marked = page.markedId;
-        pulled += page.fresh;
+        pulled += countBelowFloor ? freshBelowFloor : page.fresh;
         if (page.elements == 0)
             return complete();
         if (page.oldestId.empty())

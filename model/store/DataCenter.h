@@ -246,6 +246,8 @@ public:
     bool getMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
     bool getLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
     bool getLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // The oldest acknowledged message: where the stored history begins.
+    bool getOldestServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
     // Where the history after login resumes: the newest acknowledged message
     // below the newest gap that has held messages under it (the run above
     // such a gap was stored without what precedes it), else the newest

@@ -66,6 +66,11 @@ bool CDataCenter::getLastServerMessage(const std::wstring& conv, std::int32_t ki
     return m_store->messages.selectLastServerMessage(conv, kind, out);
 }
 
+bool CDataCenter::getOldestServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
+{
+    return m_store->messages.selectOldestServerMessage(conv, kind, out);
+}
+
 bool CDataCenter::getResumeMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
 {
     return m_store->messages.selectServerMessageBelowGap(conv, kind, out)

@@ -884,6 +884,15 @@ bool CMessageTables::selectLastServerMessage(const std::wstring& conv, std::int3
     return readOneMessage(st, conv, kind, out);
 }
 
+bool CMessageTables::selectOldestServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
+{
+    CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)
+        + QStringLiteral(" where isLocal=0 and (status=:status1 or status=:status2) order by time, rowid LIMIT 1"));
+    st.bindInt("status1", MessageAcked);
+    st.bindInt("status2", MessageRead);
+    return readOneMessage(st, conv, kind, out);
+}
+
 bool CMessageTables::selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out)
 {
     const QString t = chatTableName(conv);

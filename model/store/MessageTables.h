@@ -70,6 +70,8 @@ public:
     bool selectMessage(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind, CMessage& out);
     bool selectLastMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
     bool selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // The oldest acknowledged message, where the stored history begins.
+    bool selectOldestServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out);
     // The newest acknowledged message older than the newest acknowledged
     // one marked as not following its predecessor; false when there is none.
     bool selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out);

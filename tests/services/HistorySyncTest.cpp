@@ -570,6 +570,42 @@ TEST_F(HistorySyncTest, PushesBeforeThePullOnANewConnectionDoNotMoveItsStart)
     EXPECT_EQ(data().recentSessions().lastTime(), 6001);
 }
 
+// Pushes that overtake the pull after login in a conversation of which
+// nothing is stored yet (a backlog sent while the program was closed, a new
+// account): the stored history begins with their gap mark, and the pull asks
+// from the newest message down past it to the backlog, not only for what
+// came after the pushes (a pull that failed and is tried again, or a hole
+// fill, would never ask for the backlog again).
+TEST_F(HistorySyncTest, PushesBeforeTheFirstPullOfAConversationDoNotHideItsBacklog)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    ASSERT_TRUE(loginAndSettle());
+    const QJsonArray history{textFrom("P2", "u7", "p2", 6001), textFrom("P1", "u7", "p1", 6000),
+        textFrom("B2", "u7", "b2", 3001), textFrom("B1", "u7", "b1", 3000)};
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
+        {"reply", ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})},
+        {"delayMs", 3000}}));
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(waitSent("listLastContact", 2, 30000));
+    ASSERT_TRUE(pushMessage(history.at(1).toObject()));
+    ASSERT_TRUE(pushMessage(history.at(0).toObject()));
+    ASSERT_TRUE(waitStored(L"u7", 2));
+    EXPECT_EQ(continuityOf(L"P1"), 0);
+
+    ASSERT_TRUE(waitSent("ready", 2, 30000));
+    ASSERT_GE(pulls().size(), 1);
+    EXPECT_EQ(pulls()[0].value("data").toObject().value("fromId").toString(), "");
+    QStringList ids;
+    for (const CMessage& row : stored(L"u7")) {
+        ids << QString::fromStdWString(row.id);
+        EXPECT_EQ(row.isContinuity, 1) << ids.back().toStdString();
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QStringList{"B1", "B2", "P1", "P2"}));
+}
+
 // Where the next catch-up starts (the recent list's last time, and the
 // message it resumes from) moves only over messages committed with no gap
 // below them. Each case brings P1 and P2 to a conversation whose history
