@@ -228,6 +228,21 @@ std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstrin
     if (belowFirstGap)
         *belowFirstGap = false;
     data.getResumeMessage(conversationId, conversationKind, since, out);
+    // The stored history begins with a gap that came after the last time:
+    // pushes stored before the conversation's first pull went through (it
+    // failed, or has not ended yet), holes after them or not. The look-up
+    // above does not resume below such a gap and answers one of the pushes:
+    // the pull would ask only for what came after it, never again for what
+    // the server held before them. It goes down past the gap, as far below
+    // it as a first pull would go (any hole lies above it).
+    CMessage oldest;
+    if (data.getOldestServerMessage(conversationId, conversationKind, oldest)
+        && oldest.isContinuity == ContinuityGap && oldest.time > since) {
+        out = CMessage();
+        if (belowFirstGap)
+            *belowFirstGap = true;
+        return oldest.time;
+    }
     std::int64_t firstMarkTime = -1;
     {
         std::lock_guard<std::mutex> lock(m_holesMutex);
@@ -240,24 +255,8 @@ std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstrin
     std::int64_t storedMarkTime = -1;
     if (data.getOldestHoleMark(conversationId, storedMarkTime))
         firstMarkTime = firstMarkTime < 0 ? storedMarkTime : std::min(firstMarkTime, storedMarkTime);
-    if (firstMarkTime < 0) {
-        // The stored history begins with a gap that came after the last
-        // time: pushes stored before the conversation's first pull went
-        // through (it failed, or has not ended yet). The look-up above does
-        // not resume below such a gap and answers the newest message: the
-        // pull would ask only for what came after the pushes, never again
-        // for what the server held before them. It goes down past the gap,
-        // as far below it as a first pull would go.
-        CMessage oldest;
-        if (data.getOldestServerMessage(conversationId, conversationKind, oldest)
-            && oldest.isContinuity != ContinuityFollows && oldest.time > since) {
-            out = CMessage();
-            if (belowFirstGap)
-                *belowFirstGap = true;
-            return oldest.time;
-        }
+    if (firstMarkTime < 0)
         return -1;
-    }
     // A gap mark on the oldest message stored is also where every first
     // pull ends, and the store's look-up does not resume below it. When the
     // writes failed before anything of the conversation was stored (a full

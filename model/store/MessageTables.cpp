@@ -875,22 +875,24 @@ bool CMessageTables::selectLastMessage(const std::wstring& conv, std::int32_t ki
     return readOneMessage(st, conv, kind, out);
 }
 
-bool CMessageTables::selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
+bool CMessageTables::selectEdgeServerMessage(const std::wstring& conv, std::int32_t kind, bool newest, CMessage& out)
 {
     CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)
-        + QStringLiteral(" where isLocal=0 and (status=:status1 or status=:status2) order by time desc, rowid desc LIMIT 1"));
+        + QStringLiteral(" where isLocal=0 and (status=:status1 or status=:status2) order by ")
+        + (newest ? QStringLiteral("time desc, rowid desc") : QStringLiteral("time, rowid")) + QStringLiteral(" LIMIT 1"));
     st.bindInt("status1", MessageAcked);
     st.bindInt("status2", MessageRead);
     return readOneMessage(st, conv, kind, out);
 }
 
+bool CMessageTables::selectLastServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
+{
+    return selectEdgeServerMessage(conv, kind, true, out);
+}
+
 bool CMessageTables::selectOldestServerMessage(const std::wstring& conv, std::int32_t kind, CMessage& out)
 {
-    CSqlStatement st(QStringLiteral("select * from ") + chatTableName(conv)
-        + QStringLiteral(" where isLocal=0 and (status=:status1 or status=:status2) order by time, rowid LIMIT 1"));
-    st.bindInt("status1", MessageAcked);
-    st.bindInt("status2", MessageRead);
-    return readOneMessage(st, conv, kind, out);
+    return selectEdgeServerMessage(conv, kind, false, out);
 }
 
 bool CMessageTables::selectServerMessageBelowGap(const std::wstring& conv, std::int32_t kind, CMessage& out)

@@ -111,6 +111,8 @@ private:
     bool runMessageQuery(std::list<CMessage*>& list, std::int32_t kind, const CSqlStatement& statement,
         bool atFront, const std::wstring& conv);
     bool readOneMessage(const CSqlStatement& statement, const std::wstring& conv, std::int32_t kind, CMessage& out);
+    // The newest (or oldest) acknowledged message of the conversation.
+    bool selectEdgeServerMessage(const std::wstring& conv, std::int32_t kind, bool newest, CMessage& out);
     void readMessageRow(const CSqlQuery& query, const MessageColumns& columns, CMessage& out,
         const std::wstring& conv, const std::wstring& peerName, const Self& me);
 
