@@ -87,7 +87,9 @@ void CBusAttach::downloadAttachment(const CMessage& message, const std::wstring&
             onFinished(message.id, 200, std::wstring());
             return;
         }
-        downloadImage(transferId, url, localPath);
+        // The full picture is the sender's file, byte for byte (what the
+        // viewer shows and "save as" writes); only the thumbnail is re-saved.
+        downloadImage(transferId, url, localPath, mode != 1);
         return;
     }
     case MsgPosition: {
@@ -263,10 +265,10 @@ void CBusAttach::downloadCloudFile(const CCloudFile& file)
         m_cloudFiles.remove(file.id);
 }
 
-bool CBusAttach::downloadImage(const std::wstring& transferId, const std::wstring& url,
-    const std::wstring& localPath)
+bool CBusAttach::downloadImage(
+    const std::wstring& transferId, const std::wstring& url, const std::wstring& localPath, bool keepAsSent)
 {
-    return m_manager->addImageDownload(this, transferId, url, localPath);
+    return m_manager->addImageDownload(this, transferId, url, localPath, keepAsSent);
 }
 
 bool CBusAttach::startDownload(const std::wstring& transferId, const std::wstring& serverFileId,

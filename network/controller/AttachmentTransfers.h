@@ -69,8 +69,10 @@ public:
     void shutdown() override;
 
     // An image fetched from the address into localPath (a picture re-saved
-    // at quality 60); false when a transfer with that id already runs.
-    bool downloadImage(const std::wstring& transferId, const std::wstring& url, const std::wstring& localPath);
+    // at quality 60, or kept as sent); false when a transfer with that id
+    // already runs.
+    bool downloadImage(const std::wstring& transferId, const std::wstring& url, const std::wstring& localPath,
+        bool keepAsSent = false);
     // A stored file fetched by its file-server id into localPath; false when
     // a transfer with that id already runs.
     bool startDownload(const std::wstring& transferId, const std::wstring& serverFileId,

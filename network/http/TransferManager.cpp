@@ -92,12 +92,13 @@ bool CZUHttpTransferMamager::addDownload(IZUHttpTransfer* owner, const std::wstr
 }
 
 bool CZUHttpTransferMamager::addImageDownload(IZUHttpTransfer* owner, const std::wstring& id,
-    const std::wstring& imageUrl, const std::wstring& localPath)
+    const std::wstring& imageUrl, const std::wstring& localPath, bool keepAsSent)
 {
     TransferInfo task;
     task.id = id;
     task.isDownload = true;
     task.imageUrl = imageUrl;
+    task.keepAsSent = keepAsSent;
     task.localPath = localPath;
     task.owner = owner;
     return addTask(task);
@@ -144,7 +145,7 @@ int CZUHttpTransferMamager::taskState(const std::wstring& id)
 int CZUHttpTransferMamager::runTask(CZUHttpTransfer& transfer, const TransferInfo& task, std::wstring& text)
 {
     if (task.isDownload && !task.imageUrl.empty())
-        return transfer.downloadImage(this, task.id, task.imageUrl, task.localPath);
+        return transfer.downloadImage(this, task.id, task.imageUrl, task.localPath, task.keepAsSent);
     if (task.isDownload)
         return transfer.downloadRetry(this, task.id, task.serverFileId, task.localPath, 0);
     return transfer.upload(this, task.id, task.serverFileId, task.targetId, task.localPath, task.uploadType, text);

@@ -35,6 +35,7 @@ struct TransferInfo : public CBasicData
     std::wstring targetId;
     std::wstring localPath;
     std::wstring imageUrl; // set only for a picture download from a URL
+    bool keepAsSent = false; // such a picture is stored with the server's bytes
     IZUHttpTransfer* owner = nullptr;
     int uploadType = 0;
     int state = TransferNone;
@@ -56,7 +57,7 @@ public:
     bool addDownload(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
         const std::wstring& localPath);
     bool addImageDownload(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& imageUrl,
-        const std::wstring& localPath);
+        const std::wstring& localPath, bool keepAsSent = false);
 
     // A running transfer is aborted; a queued one is finished as cancelled
     // (onFinished with 101) and never runs.

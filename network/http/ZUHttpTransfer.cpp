@@ -1,7 +1,8 @@
 #include "network/http/ZUHttpTransfer.h"
 
-#include "foundation/Log.h"
 #include "foundation/FileUtil.h"
+#include "foundation/ImageRead.h"
+#include "foundation/Log.h"
 #include "foundation/Redact.h"
 #include "foundation/StringUtil.h"
 #include "network/http/FileDigest.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 
 #include <curl/curl.h>
@@ -261,7 +263,7 @@ int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& i
 }
 
 int CZUHttpTransfer::downloadImage(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& url,
-    const std::wstring& localPath)
+    const std::wstring& localPath, bool keepAsSent)
 {
     setOwner(owner, id);
     const QString target = q(localPath);
@@ -274,6 +276,15 @@ int CZUHttpTransfer::downloadImage(IZUHttpTransfer* owner, const std::wstring& i
     if (!image || !isTransferSuccess(result))
         return result;
 
+    if (keepAsSent) {
+        QImage decoded;
+        if (!loadImageFile(&decoded, sidePath)) {
+            QFile::remove(sidePath);
+            return kLocalFileError;
+        }
+        QFile::remove(target);
+        return QFile::rename(sidePath, target) ? result : kLocalFileError;
+    }
     const ImageRecoder recoder = currentRecoder();
     if (recoder) {
         const bool ok = recoder(sidePath, target);

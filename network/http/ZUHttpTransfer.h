@@ -57,8 +57,10 @@ public:
     int downloadRetry(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
         const std::wstring& localPath, int sizeChoice);
     // A reply longer than kImageLimit ends it with CHttpClient::kTooLarge.
+    // A picture is re-saved by the recoder, unless it is kept as sent: then
+    // it is only checked to decode and stored with the server's bytes.
     int downloadImage(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& url,
-        const std::wstring& localPath);
+        const std::wstring& localPath, bool keepAsSent = false);
 
     // From any thread; sticky for the life of this object.
     void cancel();

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -270,6 +272,45 @@ TEST_F(FileTransfer, PicturesGoThroughTheRecoderViaASideFile)
     EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("r.dat")), 200);
     EXPECT_EQ(readTransferFile(dir.filePath("r.dat")), QByteArray("garbage"));
     EXPECT_EQ(sources.size(), 2);
+}
+
+// A picture kept as sent is stored with the server's very bytes, whatever the
+// recoder would make of it (a received full-size picture is the sender's
+// file, not a lower-quality copy); one that does not decode is not stored.
+TEST_F(FileTransfer, APictureKeptAsSentSkipsTheRecoderButMustDecode)
+{
+    QImage image(40, 26, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", 100));
+    ASSERT_TRUE(peer->putFile("full", jpeg));
+    const std::wstring url = peer->url("base/download.do?id=full&s=0").toStdWString();
+    int recoded = 0;
+    CZUHttpTransfer::setImageRecoder([&recoded](const QString&, const QString& target) {
+        ++recoded;
+        return writeTransferFile(target, "RECODED");
+    });
+    CZUHttpTransfer transfer(&endpoint);
+    struct Case
+    {
+        const char* file;
+        bool keepAsSent;
+        QByteArray stored;
+    };
+    for (const Case& c : {Case{"thumb.jpg", false, "RECODED"}, Case{"full.jpg", true, jpeg}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(writeTransferFile(dir.filePath(c.file), "stale"));
+        EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local(c.file), c.keepAsSent), 200);
+        EXPECT_EQ(readTransferFile(dir.filePath(c.file)), c.stored);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QString(c.file) + ".jpg")));
+    }
+    EXPECT_EQ(recoded, 1);
+
+    ASSERT_TRUE(peer->putFile("full", "garbage"));
+    EXPECT_EQ(transfer.downloadImage(nullptr, L"i", url, local("bad.jpg"), true), CZUHttpTransfer::kLocalFileError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("bad.jpg")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("bad.jpg.jpg")));
 }
 
 TEST_F(FileTransfer, LogsCarryNoTicket)
