@@ -34,8 +34,40 @@ bool isHex(char c)
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The length of the well-formed UTF-8 sequence at i (lead byte 0x80 or
+// above), or 0: no stray continuation byte, no overlong form, no surrogate,
+// nothing above U+10FFFF, as Qt's parser demands.
+std::size_t utf8Length(std::string_view text, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned lead = at(i);
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
 // pos at the opening quote; leaves pos after the closing one. False when the
-// string is not well-formed or not closed.
+// string is not well-formed (UTF-8 included) or not closed.
 bool scanString(std::string_view text, std::size_t& pos)
 {
     std::size_t i = pos + 1;
@@ -48,6 +80,13 @@ bool scanString(std::string_view text, std::size_t& pos)
         }
         if (c < 0x20)
             return false;
+        if (c >= 0x80) {
+            const std::size_t length = utf8Length(text, i);
+            if (length == 0)
+                return false;
+            i += length;
+            continue;
+        }
         if (c != '\\') {
             ++i;
             continue;
@@ -88,6 +127,7 @@ bool scanDigits(std::string_view text, std::size_t& pos)
 
 bool scanNumber(std::string_view text, std::size_t& pos)
 {
+    const std::size_t start = pos;
     if (pos < text.size() && text[pos] == '-')
         ++pos;
     if (pos < text.size() && text[pos] == '0')
@@ -105,6 +145,13 @@ bool scanNumber(std::string_view text, std::size_t& pos)
             ++pos;
         if (!scanDigits(text, pos))
             return false;
+    }
+    // Only an exponent or a very long number can leave the range of a
+    // double, which the parser refuses: read those as it does.
+    if (pos - start > 300 || text.substr(start, pos - start).find_first_of("eE") != std::string_view::npos) {
+        bool ok = false;
+        QByteArray::fromRawData(text.data() + start, static_cast<int>(pos - start)).toDouble(&ok);
+        return ok;
     }
     return true;
 }

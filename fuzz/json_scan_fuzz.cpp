@@ -3,11 +3,14 @@
 // object, and a walk over any text never crashes, hangs or reads outside it.
 
 #include "foundation/JsonScan.h"
+#include "foundation/StringUtil.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const JsonScan::Span top = JsonScan::valueAt(text, 0);
-    if (!JsonScan::isObjectText(text))
+    // The dispatcher refuses a text naming a member twice before it scans
+    // (Qt's objects leak some of such texts' values).
+    if (!JsonScan::isObjectText(text) || hasDuplicateJsonKeys(std::string(text)))
         return 0;
     QJsonParseError error{};
     const QJsonDocument document =
@@ -29,7 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int members = 0;
     JsonScan::forEachMember(text, top, [&](const std::string& name, JsonScan::Span value) {
         ++members;
-        if (!document.object().contains(QString::fromStdString(name)))
+        // Compared as UTF-8: a name escaping a lone surrogate has no exact
+        // UTF-8 form, and the scan gives its name as Qt converts it.
+        const QStringList keys = document.object().keys();
+        if (std::none_of(keys.begin(), keys.end(), [&](const QString& key) {
+                const QByteArray utf8 = key.toUtf8();
+                return std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())) == name;
+            }))
             std::abort();
         if (text[value.begin] == '[')
             JsonScan::forEachElement(text, value, [](JsonScan::Span) { return true; });

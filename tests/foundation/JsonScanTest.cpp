@@ -62,6 +62,20 @@ TEST(JsonScan, PassesWellFormedObjectsOnly)
         {"{\"a\":{]}", false},
         {"{\"a\":[1]]}", false},
         {std::string("{\"a\":\"\0\"}", 9), false},
+        // Ill-formed UTF-8, which the parser refuses too: a stray
+        // continuation byte (in a name and in a value), a cut sequence, an
+        // overlong form, a surrogate, beyond U+10FFFF.
+        {"{\"childre\x92\":[]}", false},
+        {"{\"a\":\"\x80\"}", false},
+        {"{\"a\":\"\xe4\xb8\"}", false},
+        {"{\"a\":\"\xc0\xaf\"}", false},
+        {"{\"a\":\"\xed\xa0\x80\"}", false},
+        {"{\"a\":\"\xf4\x90\x80\x80\"}", false},
+        {"{\"a\":\"\xf0\x9f\x98\x80 \xc3\xa9\"}", true},
+        // Numbers beyond a double's range, which the parser refuses.
+        {"{\"a\":2E222222}", false},
+        {"{\"a\":-1e309}", false},
+        {"{\"a\":1e308}", true},
         {nested(998), true},
     };
     for (const Case& c : cases) {
