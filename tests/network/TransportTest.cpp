@@ -3,6 +3,8 @@
 #include "network/SessionCipher.h"
 #include "tests/support/WaitLimit.h"
 
+#include <QTest>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -254,7 +256,13 @@ TEST_F(TransportFixture, AnOverlongLineIsDroppedOnceAndTheConnectionStays)
     ASSERT_TRUE(service.waitForRequest("behind"));
     EXPECT_TRUE(connection.isConnected());
     EXPECT_EQ(service.stateCount(BusinessNotifyKind::ConnectionLost), 0);
-    const QString errors = logText(QStringLiteral("error.log"));
+    // The reader logs a dropped line while the lines behind it go on to
+    // the dispatcher: waited for, not read at once.
+    QString errors;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        errors = logText(QStringLiteral("error.log"));
+        return errors.count(QStringLiteral("一行超过1024字节，丢弃该行")) >= 2;
+    }, velta_test::waitLimitMs(10000)));
     EXPECT_EQ(errors.count(QStringLiteral("一行超过1024字节，丢弃该行")), 2) << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral("关闭连接")));
 }
