@@ -122,10 +122,10 @@ void CAuthorizationWin::notify(int module, int subCode, const std::wstring& text
 void CAuthorizationWin::onRightsLoaded(const std::wstring& roleKey, CDataBase* payload)
 {
     if (roleKey == L"001") {
-        // Told without a modal loop (this comes in a notification handler);
-        // the box has no parent, as the window closes at once.
-        dialogs().showNotice(tr("提示"), tr("您没有对该文件夹的授权权限"), nullptr);
+        // Told without a modal loop (this comes in a notification handler),
+        // once the window is closed: a box owned by it would go with it.
         close();
+        dialogs().showNotice(tr("提示"), tr("您没有对该文件夹的授权权限"), nullptr);
         return;
     }
     CAuthorizationList* rights = m_roleLists.value(QString::fromStdWString(roleKey));

@@ -26,8 +26,10 @@ QWidget* ownerOf(QWidget* parent)
 {
     if (parent)
         return parent;
+    // A box over another box belongs to that box's owner; a window already
+    // closed (it goes away with its box) owns nothing.
     QWidget* active = QApplication::activeWindow();
-    while (qobject_cast<CMessageBox*>(active))
+    while (active && (qobject_cast<CMessageBox*>(active) || !active->isVisible()))
         active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
     return active && active->windowType() != Qt::Popup ? active : nullptr;
 }
