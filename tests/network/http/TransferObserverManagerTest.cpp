@@ -27,14 +27,14 @@ public:
     void onProgress(const std::wstring& id, int percent) override
     {
         log << QStringLiteral("%1 progress %2").arg(QString::fromStdWString(id)).arg(percent);
-        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         if (hook)
             hook();
     }
     void onFinished(const std::wstring& id, int status) override
     {
         log << QStringLiteral("%1 finished %2").arg(QString::fromStdWString(id)).arg(status);
-        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
     }
     void onText(const std::wstring& id, const std::wstring& text) override
     {
