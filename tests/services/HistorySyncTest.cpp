@@ -72,6 +72,21 @@ protected:
         ASSERT_TRUE(data().getResumeMessage(L"u7", SessionUser, resume));
         EXPECT_EQ(resume.id, L"OLD-1");
     }
+    // The server's history of u7 (newest first) is listed by the next pull;
+    // the connection drops and the new one pushes its two newest messages
+    // before it answers "listLastContact", so the pushes overtake the pull.
+    void pushTheNewestTwoBeforeTheNextPull(const QJsonArray& history)
+    {
+        ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+            QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+        ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
+            {"reply", ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})},
+            {"delayMs", 3000}}));
+        ASSERT_TRUE(msgPeer.drop());
+        ASSERT_TRUE(waitSent("listLastContact", 2, 30000));
+        ASSERT_TRUE(pushMessage(history.at(1).toObject()));
+        ASSERT_TRUE(pushMessage(history.at(0).toObject()));
+    }
     int continuityOf(const wchar_t* id)
     {
         CMessage message;
@@ -542,15 +557,7 @@ TEST_F(HistorySyncTest, PushesBeforeThePullOnANewConnectionDoNotMoveItsStart)
     // and what the new one pushes before answering "listLastContact" (P1, P2).
     QJsonArray history{textFrom("P2", "u7", "p2", 6001), textFrom("P1", "u7", "p1", 6000),
         textFrom("N2", "u7", "n2", 3001), textFrom("N1", "u7", "n1", 3000)};
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
-        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
-    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
-        {"reply", ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})},
-        {"delayMs", 3000}}));
-    ASSERT_TRUE(msgPeer.drop());
-    ASSERT_TRUE(waitSent("listLastContact", 2, 30000));
-    ASSERT_TRUE(pushMessage(history.at(1).toObject()));
-    ASSERT_TRUE(pushMessage(history.at(0).toObject()));
+    ASSERT_NO_FATAL_FAILURE(pushTheNewestTwoBeforeTheNextPull(history));
     // Announced once the last time would have moved.
     ASSERT_TRUE(ui->waitFor(
         [](const UiEvent& e) { return e.module == UiNotifyModule::MessageReceived && e.text == L"P2"; }, 20000));
@@ -582,15 +589,7 @@ TEST_F(HistorySyncTest, PushesBeforeTheFirstPullOfAConversationDoNotHideItsBackl
     ASSERT_TRUE(loginAndSettle());
     const QJsonArray history{textFrom("P2", "u7", "p2", 6001), textFrom("P1", "u7", "p1", 6000),
         textFrom("B2", "u7", "b2", 3001), textFrom("B1", "u7", "b1", 3000)};
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
-        QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
-    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "listLastContact"},
-        {"reply", ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 4)}}})},
-        {"delayMs", 3000}}));
-    ASSERT_TRUE(msgPeer.drop());
-    ASSERT_TRUE(waitSent("listLastContact", 2, 30000));
-    ASSERT_TRUE(pushMessage(history.at(1).toObject()));
-    ASSERT_TRUE(pushMessage(history.at(0).toObject()));
+    ASSERT_NO_FATAL_FAILURE(pushTheNewestTwoBeforeTheNextPull(history));
     ASSERT_TRUE(waitStored(L"u7", 2));
     EXPECT_EQ(continuityOf(L"P1"), 0);
 

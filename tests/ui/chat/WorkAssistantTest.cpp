@@ -7,6 +7,7 @@
 #include "model/DataList.h"
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/support/FilesText.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/NoticeLink.h"
 #include "ui/chat/SessionOperTip.h"
@@ -17,7 +18,6 @@
 #include "ui/chat/WorkAssistantWin.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QTemporaryDir>
 
 namespace {
@@ -232,12 +232,7 @@ TEST(BaseWorkAssistantTest, TheViewsRequestsAreLoggedByNameOnly)
     processLevelLog().setLogDir(before);
 
     QString logged;
-    QDirIterator files(logs.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        logged += QString::fromUtf8(file.readAll());
-    }
+    ASSERT_TRUE(readEveryFileUnder(logs.path(), logged));
     for (const char* line : {"onSeeMore", "onItemClicked", "onItemContextMenu"})
         EXPECT_TRUE(logged.contains(QLatin1String(line))) << line;
     EXPECT_FALSE(logged.contains(QLatin1String("notice-4711")));

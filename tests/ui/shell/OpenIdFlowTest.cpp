@@ -3,15 +3,15 @@
 // its PKCE challenge, the redirect test, the exchange table with the
 // provider's own checks of the client credentials and the verifier, an
 // untrusted certificate, and a log that holds no secret.
+#include "ui/shell/oidc/OpenIdFlow.h"
 #include "foundation/Log.h"
 #include "network/http/HttpClient.h"
 #include "network/http/HttpSettings.h"
+#include "tests/support/FilesText.h"
 #include "tests/ui/shell/IdpPeer.h"
-#include "ui/shell/oidc/OpenIdFlow.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -280,12 +280,7 @@ TEST_F(OpenIdFlowTest, ARedirectIsAnsweredOnceAndTheLogHoldsNoSecret)
     const QString basic = QString::fromLatin1(QByteArray("dvcpky-ihoofyfk:").append(kSecret).toBase64());
 
     QString logged;
-    QDirIterator files(logs.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        logged += QString::fromUtf8(file.readAll());
-    }
+    ASSERT_TRUE(readEveryFileUnder(logs.path(), logged));
     for (const char* tag : {"openidauth", "openid-code", "openid-token", "getopenid"})
         EXPECT_TRUE(logged.contains(QLatin1String(tag))) << tag;
     for (const QString& secret : {QString::fromLatin1(kSecret), token, code, verifier, basic})
