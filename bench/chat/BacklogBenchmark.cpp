@@ -55,19 +55,8 @@ QString backlogText(int i)
 // The i-th text of the conversation, from the peer, a second apart (a burst).
 CMessage backlogMessage(int i)
 {
-    CMessage m;
-    m.id = QStringLiteral("b%1").arg(i, 6, 10, QLatin1Char('0')).toStdWString();
-    m.time = kStart + i * 1000LL;
-    m.des = 1;
-    m.sourceId = kPeer;
-    m.sourceName = L"张三";
-    m.targetId = L"me";
-    m.status = MessageRead;
-    auto* text = new CMsgText;
-    text->kind = MsgText;
-    text->text = backlogText(i).toStdWString();
-    m.setAttachment(text);
-    return m;
+    return receivedText(QStringLiteral("b%1").arg(i, 6, 10, QLatin1Char('0')).toStdWString(), kStart + i * 1000LL,
+        kPeer, backlogText(i));
 }
 
 // Messages [from, to) as the bus carries them.
@@ -79,18 +68,6 @@ std::unique_ptr<CDataList> messages(int from, int to)
         list->add(&m);
     }
     return list;
-}
-
-void settle(QWidget* widget)
-{
-    // What the event loop does before the person sees the window: what was
-    // posted meanwhile (a scroll put off to the end of the delivery among
-    // it), layout, one full paint, then every other posted event.
-    QApplication::sendPostedEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    widget->repaint();
-    QApplication::sendPostedEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A chat window that is open on the conversation and reads it: active, its

@@ -35,28 +35,7 @@ constexpr qint64 kStart = 1765700000000LL;
 
 CMessage textMessage(int i, const QString& text)
 {
-    CMessage m;
-    m.id = QStringLiteral("t%1").arg(i).toStdWString();
-    m.time = kStart + i * 1000LL;
-    m.des = 1;
-    m.sourceId = kPeer;
-    m.sourceName = L"张三";
-    m.targetId = L"me";
-    m.status = MessageRead;
-    auto* attach = new CMsgText;
-    attach->kind = MsgText;
-    attach->text = text.toStdWString();
-    m.setAttachment(attach);
-    return m;
-}
-
-void settle(QWidget* widget)
-{
-    QApplication::sendPostedEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    widget->repaint();
-    QApplication::sendPostedEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return receivedText(QStringLiteral("t%1").arg(i).toStdWString(), kStart + i * 1000LL, kPeer, text);
 }
 
 void View_LongText(benchmark::State& state)

@@ -18,6 +18,7 @@
 #include "network/SessionCipher.h"
 #include "network/WireCodec.h"
 
+#include "bench/ArrivalCount.h"
 #include "tests/network/support/MessagingPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -71,14 +72,7 @@ public:
 
     bool onRequest(const QJsonObject&) override
     {
-        const int n = ++requests;
-        if (n == 1)
-            firstAt = Clock::now();
-        if (n == target.load()) {
-            std::lock_guard<std::mutex> lock(mutex);
-            doneAt = Clock::now();
-            changed.notify_all();
-        }
+        arrivals.arrived();
         return true;
     }
     bool onResponse(const QJsonObject& reply) override
@@ -91,12 +85,10 @@ public:
         return true;
     }
 
-    std::atomic<int> requests{0};
-    std::atomic<int> target{-1};
+    bench::ArrivalCount arrivals;
+    // The replies to the run's own requests.
     std::mutex mutex;
     std::condition_variable changed;
-    Clock::time_point firstAt;
-    Clock::time_point doneAt;
     int responses = 0;
     QString keyText;
 };
@@ -198,21 +190,17 @@ void BM_PushedMessagesThroughTransport(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         const double cpuBefore = processCpuSeconds();
-        w.service.requests = 0;
-        w.service.target = kBurst;
+        w.service.arrivals.expect(kBurst);
         QJsonObject answer;
         if (!w.peer.command(QJsonObject{{"cmd", "burst"}, {"count", kBurst}, {"envelope", pushedMessage()}}, &answer,
                             60000)) {
             state.SkipWithError("burst failed");
             break;
         }
-        std::unique_lock<std::mutex> lock(w.service.mutex);
-        if (!w.service.changed.wait_for(lock, std::chrono::seconds(60),
-                                        [&w] { return w.service.requests.load() >= kBurst; })) {
+        if (!w.service.arrivals.waitAll(std::chrono::seconds(60))) {
             state.SkipWithError("the burst was not dispatched in time");
             break;
         }
-        lock.unlock();
         // The entries still queued for the log count too.
         flushLogs();
         const Clock::time_point logged = Clock::now();
@@ -221,7 +209,8 @@ void BM_PushedMessagesThroughTransport(benchmark::State& state)
         // byte: the time counts from the first dispatched message to the
         // last (and its log entries), so only the client's work is measured.
         const double seconds =
-            std::chrono::duration<double>(std::max(w.service.doneAt, logged) - w.service.firstAt).count();
+            std::chrono::duration<double>(std::max(w.service.arrivals.doneAt, logged) - w.service.arrivals.firstAt)
+                .count();
         state.SetIterationTime(seconds);
         state.counters["bytes"] = answer.value("bytes").toDouble();
     }
@@ -247,8 +236,7 @@ void BM_KeepAliveBehindBurst(benchmark::State& state)
     w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", true}});
     setLogging(true);
     for (auto _ : state) {
-        w.service.requests = 0;
-        w.service.target = kKeepAliveBurst;
+        w.service.arrivals.expect(kKeepAliveBurst);
         if (!w.peer.command(QJsonObject{{"cmd", "burst"}, {"count", kKeepAliveBurst}, {"envelope", pushedMessage()}},
                             nullptr, 60000)
             || !w.peer.command(QJsonObject{{"cmd", "keepalive"}, {"timed", true}})) {
@@ -262,9 +250,7 @@ void BM_KeepAliveBehindBurst(benchmark::State& state)
             break;
         }
         state.SetIterationTime(answer.value("ms").toDouble() / 1000.0);
-        std::unique_lock<std::mutex> lock(w.service.mutex);
-        w.service.changed.wait_for(lock, std::chrono::seconds(60),
-                                   [&w] { return w.service.requests.load() >= kKeepAliveBurst; });
+        w.service.arrivals.waitAll(std::chrono::seconds(60));
     }
     setLogging(false);
     w.peer.command(QJsonObject{{"cmd", "ignore"}, {"on", false}});

@@ -6,6 +6,7 @@
 // side alone). Beside them, in the same run: the same lines deciphered,
 // parsed and inserted in process, one statement each and in one batch.
 
+#include "bench/ArrivalCount.h"
 #include "foundation/LocalEnvironment.h"
 #include "model/AttachmentJson.h"
 #include "model/Message.h"
@@ -75,22 +76,10 @@ public:
     {
         if (push.value(QLatin1String("type")).toString() != QLatin1String("message"))
             return true;
-        const int n = ++count;
-        if (n == 1)
-            firstAt = Clock::now();
-        if (n == target.load()) {
-            std::lock_guard<std::mutex> lock(mutex);
-            doneAt = Clock::now();
-            changed.notify_all();
-        }
+        arrivals.arrived();
         return true;
     }
-    std::atomic<int> count{0};
-    std::atomic<int> target{-1};
-    std::mutex mutex;
-    std::condition_variable changed;
-    Clock::time_point firstAt;
-    Clock::time_point doneAt;
+    bench::ArrivalCount arrivals;
 };
 
 // The whole core, logged in as u1 against the two peers.
@@ -157,8 +146,7 @@ void BM_PushedTextsThroughTheWholeRoad(benchmark::State& state)
     }
     int round = 0;
     for (auto _ : state) {
-        r.counter->count = 0;
-        r.counter->target = kBurst;
+        r.counter->arrivals.expect(kBurst);
         const QString prefix = QStringLiteral("R%1-").arg(round++);
         if (!r.msgPeer.command(QJsonObject{{"cmd", "burst"}, {"count", kBurst}, {"envelope", pushedText("x")},
                                    {"prefix", prefix}},
@@ -166,15 +154,13 @@ void BM_PushedTextsThroughTheWholeRoad(benchmark::State& state)
             state.SkipWithError("burst failed");
             break;
         }
-        std::unique_lock<std::mutex> lock(r.counter->mutex);
-        if (!r.counter->changed.wait_for(lock, std::chrono::seconds(120),
-                [&r] { return r.counter->count.load() >= kBurst; })) {
+        if (!r.counter->arrivals.waitAll(std::chrono::seconds(120))) {
             state.SkipWithError("the burst was not stored in time");
             break;
         }
         // From the first stored message to the last: the client's work only.
-        state.SetIterationTime(std::chrono::duration<double>(r.counter->doneAt - r.counter->firstAt).count());
-        lock.unlock();
+        state.SetIterationTime(
+            std::chrono::duration<double>(r.counter->arrivals.doneAt - r.counter->arrivals.firstAt).count());
         // The UI bus delivers on this thread's timer.
         QCoreApplication::processEvents();
     }
@@ -200,19 +186,15 @@ void BM_PushedTextsFromTheDispatcher(benchmark::State& state)
         for (int i = 0; i < kBurst; ++i)
             burst.push_back(pushedText(QStringLiteral("D%1-%2").arg(round).arg(i)));
         ++round;
-        r.counter->count = 0;
-        r.counter->target = kBurst;
+        r.counter->arrivals.expect(kBurst);
         const Clock::time_point start = Clock::now();
         for (const QJsonObject& object : burst)
             bus->post(object, BusinessNotifyKind::Received);
-        std::unique_lock<std::mutex> lock(r.counter->mutex);
-        if (!r.counter->changed.wait_for(lock, std::chrono::seconds(120),
-                [&r] { return r.counter->count.load() >= kBurst; })) {
+        if (!r.counter->arrivals.waitAll(std::chrono::seconds(120))) {
             state.SkipWithError("the burst was not stored in time");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(r.counter->doneAt - start).count());
-        lock.unlock();
+        state.SetIterationTime(std::chrono::duration<double>(r.counter->arrivals.doneAt - start).count());
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * kBurst);
