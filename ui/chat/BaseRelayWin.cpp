@@ -17,6 +17,8 @@ CBaseRelayWin::CBaseRelayWin(QWidget* parent, Qt::WindowFlags flags) : CFrame(pa
     setWindowTitle(QStringLiteral("转发"));
     setFixedSize(WinWidth, WinHeight);
     setResizeDisabled(true);
+    // A modal picker: Escape leaves it as its close button does.
+    setClosesOnEscape(true);
 
     auto* inner = new CVBoxLayout(this);
     inner->setObjectName(QStringLiteral("relayInner"));

@@ -22,6 +22,8 @@ CBaseCreateGroupBox::CBaseCreateGroupBox(QWidget* parent)
 {
     // A dialog of its own even with a parent, never a pane inside it.
     setWindowFlags(Qt::WindowFlags(kFrameFlags));
+    // Run modally: Escape leaves it unconfirmed, as 取消 does.
+    setClosesOnEscape(true);
     initContactsResources();
     m_treeBox = new CBaseCreateGroupTreeShowBox(this);
     m_treeBox->hide();

@@ -40,6 +40,8 @@ CBaseSelectTreeWin::CBaseSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
 {
     setWindowTitle(QStringLiteral("选择联系人"));
     setFixedSize(584, 500);
+    // Run modally: Escape leaves it unconfirmed, as 取消 does.
+    setClosesOnEscape(true);
     const int round = CSkinManager::instance() ? CSkinManager::instance()->winBorderRound() : 0;
     setRadius(round);
     auto* outer = new QHBoxLayout(this);

@@ -21,6 +21,7 @@
 #include "ui/chat/ShowMessage.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/LineEdit.h"
 #include "ui/kit/ListTypes.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/SearchBar.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 namespace {
 
@@ -477,6 +479,17 @@ TEST_F(MessageActionsTest, ForwardTargetsSearchesAndConfirmation)
     closed.show();
     closed.onBtnClose();
     EXPECT_FALSE(closed.isConfirmed());
+
+    // Escape, typed where the keyboard is when it opens (its search box) or
+    // after a search, leaves the modal picker as its close button does.
+    for (const QString& typed : {QString(), QStringLiteral("李")}) {
+        CForwardMsgWin escaped;
+        escaped.show();
+        escaped.searchBar()->setText(typed);
+        QTest::keyClick(escaped.searchBar()->lineEdit(), Qt::Key_Escape);
+        EXPECT_FALSE(escaped.isVisible()) << typed.toStdString();
+        EXPECT_FALSE(escaped.isConfirmed());
+    }
 }
 
 TEST_F(MessageActionsTest, ReeditMentionAndPositionClicks)

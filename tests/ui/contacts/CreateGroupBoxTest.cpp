@@ -14,10 +14,12 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
+#include "ui/kit/LineEdit.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
 
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -199,6 +201,21 @@ TEST_F(CreateGroupFixture, CancelAndTheCloseButtonLeaveItUnconfirmed)
     dialog->treeBox()->okButton()->click();
     EXPECT_TRUE(dialog->isConfirmed());
     EXPECT_EQ(dialog->selectedIds(), QList<QString>{"u3"});
+}
+
+// Run modally, the dialog is left with Escape as with 取消, wherever the
+// keyboard is: its search box or the friend list.
+TEST_F(CreateGroupFixture, EscapeLeavesItUnconfirmed)
+{
+    for (int where = 0; where < 2; ++where) {
+        open();
+        dialog->ItemClickedSel("u3", true);
+        QWidget* keys = where == 0 ? static_cast<QWidget*>(dialog->searchBar()->lineEdit())
+                                   : static_cast<QWidget*>(dialog->getMainList());
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible()) << where;
+        EXPECT_FALSE(dialog->isConfirmed()) << where;
+    }
 }
 
 TEST_F(CreateGroupFixture, AReloadedFriendListKeepsEachRowWithItsTickByIdAndDropsFormerFriends)

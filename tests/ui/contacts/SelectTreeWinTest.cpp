@@ -10,10 +10,12 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
+#include "ui/kit/LineEdit.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
 
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -229,6 +231,21 @@ TEST_F(PickerFixture, OnlyOkConfirms)
     tickTree(tree()->itemById("u1"), true);
     picker->okButton()->click();
     EXPECT_TRUE(picker->isConfirmed());
+}
+
+// Run modally, the picker is left with Escape as with 取消, wherever the
+// keyboard is: its search box or the tree.
+TEST_F(PickerFixture, EscapeLeavesItUnconfirmed)
+{
+    for (int where = 0; where < 2; ++where) {
+        open(false);
+        tickTree(tree()->itemById("u1"), true);
+        QWidget* keys =
+            where == 0 ? static_cast<QWidget*>(picker->searchBar()->lineEdit()) : static_cast<QWidget*>(tree());
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_FALSE(picker->isVisible()) << where;
+        EXPECT_FALSE(picker->isConfirmed()) << where;
+    }
 }
 
 } // namespace
