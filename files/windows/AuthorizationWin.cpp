@@ -122,6 +122,9 @@ void CAuthorizationWin::notify(int module, int subCode, const std::wstring& text
 void CAuthorizationWin::onRightsLoaded(const std::wstring& roleKey, CDataBase* payload)
 {
     if (roleKey == L"001") {
+        if (m_refusalTold)
+            return;
+        m_refusalTold = true;
         // Told without a modal loop (this comes in a notification handler),
         // once the window is closed: a box owned by it would go with it.
         close();

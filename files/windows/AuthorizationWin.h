@@ -75,6 +75,9 @@ private:
     // (identity id, right id) as the server sent them.
     QHash<CAuthorizationList*, QList<QPair<QString, QString>>> m_loadedRights;
     bool m_committing = false;
+    // The folder's refusal was told: the answer to the first show's second
+    // request brings it again.
+    bool m_refusalTold = false;
     int m_expected = 0;
     int m_done = 0;
     // This commit: requests sent and answered, the deletion that waits for

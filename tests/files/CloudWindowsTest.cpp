@@ -276,6 +276,18 @@ TEST_F(AuthorizationWinTest, RemovalRulesAndRefusedFolder)
     EXPECT_FALSE(win->isVisible());
 }
 
+// The first show asks twice, so a folder the user may not manage is refused
+// twice: the user is told once.
+TEST_F(AuthorizationWinTest, ARefusedFolderIsToldOnce)
+{
+    ASSERT_EQ(controls.filesFake.count("listCloudAuthorization"), 2);
+    for (int answer = 0; answer < 2; ++answer)
+        win->notify(
+            UiNotifyModule::CloudRightsLoaded, UiNotifyResult::Succeeded, L"001", L"很抱歉，您无管理权限!", nullptr);
+    EXPECT_EQ(dialogs.messages, QStringList{"提示|您没有对该文件夹的授权权限"});
+    EXPECT_FALSE(win->isVisible());
+}
+
 TEST_F(AuthorizationWinTest, FailureWhileCommittingLeavesCommitting)
 {
     deliverRights(0, {{"u2", "李四", "r1"}, {"u3", "王五", "r3"}});
