@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QLayout>
 #include <QPointer>
 
 #include <algorithm>
@@ -183,9 +184,17 @@ void CConversationBox::onItemClicked(CCommonListItem* item)
         main->openSessionByKindText(id, item->property(kBelong));
         if (QWidget* window = main->mainWindow()) {
             // Redo the window's layout at once around the new chat window.
-            const QSize size = window->size();
-            window->resize(size + QSize(2, 2));
-            window->resize(size);
+            // A resize ends a maximised or full-screen state (the restore
+            // button would then maximise again): such a window lays out anew
+            // in place.
+            if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+                if (QLayout* layout = window->layout())
+                    layout->activate();
+            } else {
+                const QSize size = window->size();
+                window->resize(size + QSize(2, 2));
+                window->resize(size);
+            }
         }
     }
     if (m_draftRow) {

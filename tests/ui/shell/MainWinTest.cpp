@@ -568,6 +568,34 @@ TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
     EXPECT_EQ(rowIds(), (QStringList{"a", "c"}));
 }
 
+// A conversation chosen while the window is maximised or full screen leaves
+// it so: the title bar's restore then brings it back to its normal size at
+// the first click.
+TEST_F(MainWinTest, AConversationChosenInAMaximisedWindowKeepsItsState)
+{
+    const struct
+    {
+        const char* what;
+        Qt::WindowState state;
+    } cases[] = {{"maximised", Qt::WindowMaximized}, {"full screen", Qt::WindowFullScreen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls.chatFake.sessions = {session(L"a", 0), session(L"b", 0)};
+        wins.clear();
+        window.reset();
+        CZUMainWin& win = open();
+        win.setWindowState(c.state);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return win.windowState() & c.state; }, velta_test::waitLimitMs(5000)));
+        CConversationBox* box = win.conversationBox();
+        box->getMainList()->setCurrentItemById("b");
+        box->onItemClicked(box->getMainList()->itemById("b"));
+        ASSERT_TRUE(wins.count("b"));
+        EXPECT_TRUE(win.windowState() & c.state);
+        win.showMaxRestore();
+        EXPECT_FALSE(win.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    }
+}
+
 // A group conversation that leaves the recent list while its window is on
 // screen keeps its row until the window goes, or until the user's own quit
 // or disband is answered (that answer carries the group record); news that
