@@ -1,6 +1,5 @@
 #include "model/StateStore.h"
 
-#include "model/OwnedList.h"
 #include "model/State.h"
 
 CStateStore::~CStateStore()
@@ -8,48 +7,82 @@ CStateStore::~CStateStore()
     clear();
 }
 
-void CStateStore::removeLocked(const std::wstring& userId)
+std::vector<std::wstring> CStateStore::departmentsOf(const CState& state)
 {
-    for (auto it = states.begin(); it != states.end(); ++it) {
-        if ((*it)->id == userId) {
-            delete *it;
-            states.erase(it);
-            return;
+    std::vector<std::wstring> found;
+    for (const std::wstring& path : state.paths) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = path.find(L',', start);
+            std::wstring part =
+                path.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+            bool seen = false;
+            for (const std::wstring& each : found)
+                seen = seen || each == part;
+            if (!seen)
+                found.push_back(std::move(part));
+            if (comma == std::wstring::npos)
+                break;
+            start = comma + 1;
         }
     }
+    return found;
+}
+
+void CStateStore::count(const CState& state, int delta)
+{
+    // Only online records are stored; an offline one never counts.
+    if (state.status == PresenceOffline)
+        return;
+    for (const std::wstring& department : departmentsOf(state)) {
+        auto it = onlineIn.find(department);
+        if (it == onlineIn.end()) {
+            if (delta > 0)
+                onlineIn.emplace(department, delta);
+            continue;
+        }
+        it->second += delta;
+        if (it->second <= 0)
+            onlineIn.erase(it);
+    }
+}
+
+void CStateStore::removeLocked(const std::wstring& userId)
+{
+    const auto it = states.find(userId);
+    if (it == states.end())
+        return;
+    count(*it->second, -1);
+    states.erase(it);
 }
 
 void CStateStore::update(const CState& state)
 {
-    // Look-up, removal and append happen under one lock, so two threads
+    // Look-up, removal and insertion happen under one lock, so two threads
     // applying records of one user never leave two records behind.
     std::lock_guard<std::mutex> lock(mutex);
     if (state.status == PresenceOffline) {
         removeLocked(state.id);
         return;
     }
-    for (const CState* stored : states) {
-        if (stored->id == state.id) {
-            // A late or repeated record never overwrites a newer state.
-            if (stored->time >= state.time)
-                return;
-            break;
-        }
-    }
+    const auto stored = states.find(state.id);
+    // A late or repeated record never overwrites a newer state.
+    if (stored != states.end() && stored->second->time >= state.time)
+        return;
     removeLocked(state.id);
-    states.push_back(new CState(state));
+    auto record = std::make_unique<CState>(state);
+    count(*record, +1);
+    states.emplace(state.id, std::move(record));
 }
 
 bool CStateStore::find(const std::wstring& userId, CState& out) const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    for (const CState* stored : states) {
-        if (stored->id == userId) {
-            out.copy(*stored);
-            return true;
-        }
-    }
-    return false;
+    const auto it = states.find(userId);
+    if (it == states.end())
+        return false;
+    out.copy(*it->second);
+    return true;
 }
 
 void CStateStore::remove(const std::wstring& userId)
@@ -61,36 +94,15 @@ void CStateStore::remove(const std::wstring& userId)
 void CStateStore::clear()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    freeOwned(states);
+    states.clear();
+    onlineIn.clear();
 }
 
 std::int32_t CStateStore::countOnlineIn(const std::wstring& departmentId) const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    std::int32_t count = 0;
-    for (const CState* state : states) {
-        if (state->status == PresenceOffline)
-            continue;
-        bool below = false;
-        for (const std::wstring& path : state->paths) {
-            std::size_t start = 0;
-            while (!below) {
-                const std::size_t comma = path.find(L',', start);
-                const std::wstring part = path.substr(start, comma == std::wstring::npos
-                                                                  ? std::wstring::npos
-                                                                  : comma - start);
-                below = part == departmentId;
-                if (comma == std::wstring::npos)
-                    break;
-                start = comma + 1;
-            }
-            if (below)
-                break;
-        }
-        if (below)
-            ++count;
-    }
-    return count;
+    const auto it = onlineIn.find(departmentId);
+    return it == onlineIn.end() ? 0 : it->second;
 }
 
 std::size_t CStateStore::size() const

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class CState;
 
 // The online users: at most one record per user, each online. An offline
 // record removes the user; an older record never replaces a newer one.
+//
+// Records are kept by user id and the online count of every department on
+// a stored path is kept as records come and go, so a presence update, a
+// look-up and a department's count cost the same with ten people online
+// as with a hundred thousand.
 class CStateStore {
 public:
     CStateStore() = default;
@@ -28,7 +35,11 @@ public:
 
 private:
     void removeLocked(const std::wstring& userId);
+    // The departments on the record's paths, each once.
+    static std::vector<std::wstring> departmentsOf(const CState& state);
+    void count(const CState& state, int delta);
 
     mutable std::mutex mutex;
-    std::list<CState*> states;
+    std::unordered_map<std::wstring, std::unique_ptr<CState>> states;
+    std::unordered_map<std::wstring, std::int32_t> onlineIn;
 };

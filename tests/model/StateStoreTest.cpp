@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -108,4 +109,53 @@ TEST(StateStore, ConcurrentUpdatesKeepOneNewestRecordPerUser)
         ASSERT_TRUE(store.find(L"u" + std::to_wstring(u), out));
         EXPECT_EQ(out.time, kTimes - 1);
     }
+}
+
+TEST(StateStore, DepartmentCountsFollowRecordsThatMoveAndGo)
+{
+    // The counts kept as records come and go against a count made afresh
+    // from the records stored, after each step.
+    struct Step {
+        const wchar_t* id;
+        int status;
+        std::int64_t time;
+        std::list<std::wstring> paths;
+    };
+    const std::vector<Step> steps = {
+        {L"a", 0, 1, {L"d1,d2"}},
+        {L"b", 0, 1, {L"d1,d3", L"d1,d2"}},
+        {L"a", 0, 2, {L"d1,d3"}},    // moved
+        {L"a", 0, 2, {L"d9"}},       // not newer: ignored
+        {L"c", 0, 1, {L"d2,d2"}},    // a department twice on one path
+        {L"b", 1, 0, {}},            // offline, whatever the time
+        {L"x", 1, 5, {L"d1"}},       // offline and never online
+        {L"a", 0, 3, {}},            // no department any more
+        {L"c", 0, 4, {L"d3", L"d1,d2,d3"}},
+    };
+    const std::vector<std::wstring> departments = {L"d1", L"d2", L"d3", L"d9", L""};
+    CStateStore store;
+    std::map<std::wstring, Step> live;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        store.update(presence(step.id, step.status, step.time, step.paths));
+        if (step.status != 0)
+            live.erase(step.id);
+        else if (!live.count(step.id) || live.at(step.id).time < step.time)
+            live[step.id] = step;
+        for (const std::wstring& department : departments) {
+            int expected = 0;
+            for (const auto& entry : live) {
+                bool below = false;
+                for (const std::wstring& path : entry.second.paths) {
+                    std::wstring rest = path + L",";
+                    for (std::size_t at = 0, comma; (comma = rest.find(L',', at)) != std::wstring::npos; at = comma + 1)
+                        below = below || rest.substr(at, comma - at) == department;
+                }
+                expected += below ? 1 : 0;
+            }
+            EXPECT_EQ(store.countOnlineIn(department), expected) << "after step " << i << " in " << department;
+        }
+    }
+    store.clear();
+    EXPECT_EQ(store.countOnlineIn(L"d3"), 0);
 }
