@@ -275,15 +275,7 @@ CCommonListItem* CCommonList::item(int index) const
 
 CCommonListItem* CCommonList::itemById(const QString& id) const
 {
-    if (id.isEmpty()) {
-        return nullptr;
-    }
-    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
-        if (it.value()->id() == id) {
-            return it.value();
-        }
-    }
-    return nullptr;
+    return id.isEmpty() ? nullptr : firstRowWidgetById(id);
 }
 
 QList<CCommonListItem*> CCommonList::items(const QString& id) const

@@ -310,6 +310,18 @@ bool CCommonListItem::isRowShownInList() const
         !m_listItem->isHidden();
 }
 
+void CCommonListItem::setId(const QString& id)
+{
+    if (id == m_id) {
+        return;
+    }
+    const QString old = m_id;
+    m_id = id;
+    if (m_ownerList) {
+        m_ownerList->rowIdChanged(this, old);
+    }
+}
+
 void CCommonListItem::setList(CListWidget* list)
 {
     m_ownerList = list;
@@ -341,8 +353,8 @@ void CCommonListItem::copyFrom(CCommonListItem* other)
     if (!other) {
         return;
     }
-    m_id = other->m_id;
     setList(other->m_ownerList);
+    setId(other->m_id);
     m_itemType = other->m_itemType;
     m_itemFlags = other->m_itemFlags;
     setProperty("isReserve", other->property("isReserve"));

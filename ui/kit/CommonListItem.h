@@ -30,7 +30,8 @@ public:
     ~CCommonListItem() override;
 
     QString id() const { return m_id; }
-    void setId(const QString& id) { m_id = id; }
+    // A row's list keeps its rows by id: it is told of the change.
+    void setId(const QString& id);
     QListWidgetItem* listItem() const { return m_listItem; }
     CListWidget* ownerList() const { return m_ownerList; }
     int itemType() const { return m_itemType; }

@@ -231,23 +231,13 @@ CCommonListItem* CCommonTree::selectedItem() const
 
 CCommonListItem* CCommonTree::itemById(const QString& id) const
 {
-    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
-        if (it.value()->id() == id) {
-            return it.value();
-        }
-    }
-    return nullptr;
+    return firstRowWidgetById(id);
 }
 
 QList<CCommonListItem*> CCommonTree::itemsById(const QString& id) const
 {
-    QList<CCommonListItem*> found;
-    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
-        if (it.value()->id() == id) {
-            found << it.value();
-        }
-    }
-    return found;
+    const QVector<CCommonListItem*> found = rowWidgetsById(id);
+    return QList<CCommonListItem*>(found.cbegin(), found.cend());
 }
 
 QList<CCommonListItem*> CCommonTree::childItems(CCommonListItem* group) const

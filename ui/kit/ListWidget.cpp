@@ -47,6 +47,7 @@ CListWidget::~CListWidget()
     }
     m_unplaced.clear();
     m_rowWidgets.clear();
+    m_rowsById.clear();
 }
 
 void CListWidget::forceToEnd()
@@ -147,6 +148,13 @@ void CListWidget::attachRowWidget(QListWidgetItem* row, CCommonListItem* widget)
     if (isRowPlaced(row) && itemWidget(row) == widget) {
         return;
     }
+    CCommonListItem* previous = m_rowWidgets.value(row);
+    if (previous != widget) {
+        if (previous) {
+            unindexRowWidget(previous, previous->id());
+        }
+        indexRowWidget(widget);
+    }
     m_rowWidgets.insert(row, widget);
     m_unplaced.insert(row, true);
     // Kept out of the list's widget tree until placed: a tree of thousands
@@ -157,9 +165,51 @@ void CListWidget::attachRowWidget(QListWidgetItem* row, CCommonListItem* widget)
     }
 }
 
+void CListWidget::indexRowWidget(CCommonListItem* widget)
+{
+    m_rowsById[widget->id()].append(widget);
+}
+
+void CListWidget::unindexRowWidget(CCommonListItem* widget, const QString& id)
+{
+    auto it = m_rowsById.find(id);
+    if (it == m_rowsById.end()) {
+        return;
+    }
+    const int at = it->indexOf(widget);
+    if (at < 0) {
+        return;
+    }
+    it->remove(at);
+    if (it->isEmpty()) {
+        m_rowsById.erase(it);
+    }
+}
+
+CCommonListItem* CListWidget::firstRowWidgetById(const QString& id) const
+{
+    const auto it = m_rowsById.constFind(id);
+    return it == m_rowsById.cend() || it->isEmpty() ? nullptr : it->first();
+}
+
+void CListWidget::rowIdChanged(CCommonListItem* widget, const QString& oldId)
+{
+    // Only a widget this list holds on a row is indexed; any other (a
+    // stamp, a widget already let go) is left out.
+    auto it = m_rowsById.find(oldId);
+    if (!widget || it == m_rowsById.end() || !it->contains(widget)) {
+        return;
+    }
+    unindexRowWidget(widget, oldId);
+    indexRowWidget(widget);
+}
+
 void CListWidget::releaseRowWidget(QListWidgetItem* row)
 {
     CCommonListItem* widget = m_rowWidgets.take(row);
+    if (widget) {
+        unindexRowWidget(widget, widget->id());
+    }
     const bool unplaced = m_unplaced.remove(row) > 0;
     m_drawn.remove(row);
     forgetStampOf(row);
@@ -186,6 +236,7 @@ void CListWidget::releaseAllRowWidgets()
     }
     m_unplaced.clear();
     m_rowWidgets.clear();
+    m_rowsById.clear();
     m_drawn.clear();
     for (QVector<Stamp>& stamps : m_stamps) {
         for (Stamp& each : stamps) {

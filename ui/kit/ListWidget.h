@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QListWidget>
 #include <QSet>
+#include <QVector>
 
 class CCommonListItem;
 class QAbstractItemView;
@@ -53,6 +54,15 @@ public:
     // Builds and places a row drawn from its state, as when it comes alive.
     void placeRowNow(QListWidgetItem* row);
 
+    // The row widgets of an id, in the order they were put on their rows;
+    // kept as rows come and go and as a row widget's id changes, so a
+    // look-up by id costs the same in a list of ten rows and of ten
+    // thousand.
+    QVector<CCommonListItem*> rowWidgetsById(const QString& id) const { return m_rowsById.value(id); }
+    CCommonListItem* firstRowWidgetById(const QString& id) const;
+    // Called by a row widget whose id changed from oldId.
+    void rowIdChanged(CCommonListItem* widget, const QString& oldId);
+
     // Called by a row widget: its content was built, or an unbuilt row's
     // state changed.
     void rowContentBuilt(QListWidgetItem* row);
@@ -93,6 +103,8 @@ protected:
 
 private:
     bool isDrawable(QListWidgetItem* row) const;
+    void indexRowWidget(CCommonListItem* widget);
+    void unindexRowWidget(CCommonListItem* widget, const QString& id);
     // The shown rows that reach into the area, top to bottom, with their
     // places.
     QVector<QPair<QListWidgetItem*, QRect>> rowsIn(const QRect& area) const;
@@ -109,6 +121,7 @@ private:
 
     int m_listType = ListTypeOther;
     QHash<QListWidgetItem*, bool> m_unplaced;
+    QHash<QString, QVector<CCommonListItem*>> m_rowsById;
     // Unplaced rows drawn since the list was last drawn whole.
     QSet<QListWidgetItem*> m_drawn;
     // A few stamps per row class, each keeping the look of the row it was

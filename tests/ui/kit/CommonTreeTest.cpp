@@ -2,6 +2,7 @@
 // close, removal, paths and indents.
 #include "KitTestEnvironment.h"
 
+#include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/LabelItem.h"
@@ -9,7 +10,10 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSet>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -204,4 +208,112 @@ TEST(CommonTree, IterationFollowsTheShownOrder)
         visited << row->id();
     }
     EXPECT_EQ(visited, t.order());
+}
+
+namespace {
+
+// Rows of the id found by walking every row of the view: what the id look-up
+// must answer.
+template <typename List>
+QSet<CCommonListItem*> rowsWalked(const List& list, const QString& id)
+{
+    QSet<CCommonListItem*> found;
+    for (int i = 0; i < list.count(); ++i) {
+        CCommonListItem* widget = list.rowWidget(static_cast<const QListWidget&>(list).item(i));
+        if (widget && widget->id() == id) {
+            found.insert(widget);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(CommonTree, IdLookUpAgreesWithWalkingTheRows)
+{
+    Tree t;
+    const QStringList ids = {"", "D1", "D2", "D3", "p1", "p2", "p3", "p9", "renamed"};
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    CCommonListItem* d1 = nullptr;
+    CCommonListItem* d2 = nullptr;
+    CCommonListItem* p1 = nullptr;
+    CCommonListItem* gone = nullptr;
+    const std::vector<Step> steps = {
+        {"groups and people, one person in two departments",
+         [&] {
+             d1 = t.group("D1");
+             d2 = t.group("D2", d1);
+             p1 = t.leaf("p1", d1);
+             t.leaf("p2", d2);
+             t.leaf("p1", d2);
+             t.leaf("p3");
+         }},
+        {"a row refused under a non-group keeps out of the look-up",
+         [&] {
+             auto* refused = new CCommonListItem;
+             refused->setId("p9");
+             EXPECT_FALSE(t.tree.addItem(refused, p1));
+             delete refused;
+         }},
+        {"an id set after the row was added", [&] { p1->setId("renamed"); }},
+        {"an id set on a row's widget after it was let go",
+         [&] {
+             gone = t.leaf("p9", d2);
+             ASSERT_TRUE(t.tree.removeRow(gone->listItem()));
+             gone->setId("p3");
+         }},
+        {"a department's people cleared", [&] { t.tree.clearChildren(d2); }},
+        {"refilled", [&] {
+             t.leaf("p2", d2);
+             t.leaf("", d2);
+         }},
+        {"a group removed with everything below", [&] { t.tree.removeRow(d2->listItem()); }},
+        {"cleared", [&] { t.tree.clear(); }},
+        {"filled again after the clear",
+         [&] {
+             d1 = t.group("D3");
+             t.leaf("p1", d1);
+             t.leaf("p1");
+         }},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QString& id : ids) {
+            const QSet<CCommonListItem*> walked = rowsWalked(t.tree, id);
+            const QList<CCommonListItem*> listed = t.tree.itemsById(id);
+            EXPECT_EQ(QSet<CCommonListItem*>(listed.cbegin(), listed.cend()), walked)
+                << step.what << ": " << id.toStdString();
+            EXPECT_EQ(listed.size(), walked.size()) << step.what << ": " << id.toStdString();
+            CCommonListItem* one = t.tree.itemById(id);
+            EXPECT_EQ(one != nullptr, !walked.isEmpty()) << step.what << ": " << id.toStdString();
+            EXPECT_TRUE(!one || walked.contains(one)) << step.what << ": " << id.toStdString();
+        }
+    }
+}
+
+TEST(CommonList, IdLookUpFollowsRowsMovedAndRenamed)
+{
+    CCommonList list;
+    std::vector<CCommonListItem*> rows;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        auto* row = new CCommonListItem;
+        row->setId(id);
+        row->setItemHeight(30);
+        list.addItem(row);
+        rows.push_back(row);
+    }
+    list.moveItem(rows[3], 0);
+    rows[3]->setId("moved");
+    list.moveItem(rows[0], 3);
+    for (const QString id : {"a", "b", "c", "d", "moved"}) {
+        const QSet<CCommonListItem*> walked = rowsWalked(list, id);
+        CCommonListItem* one = list.itemById(id);
+        EXPECT_EQ(one != nullptr, !walked.isEmpty()) << id.toStdString();
+        EXPECT_TRUE(!one || walked.contains(one)) << id.toStdString();
+    }
 }
