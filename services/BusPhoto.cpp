@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -175,14 +176,14 @@ void CBusPhoto::loadPhoto(CPhoto& photo, const std::wstring& id, const std::wstr
 
 // ---- requests -----------------------------------------------------------------
 
-void CBusPhoto::requestPhoto(const std::wstring& id, int kind, CPhoto& photo)
+void CBusPhoto::requestPhoto(const std::wstring& id, int kind, CPhoto& photo, bool decodeHere)
 {
     switch (kind) {
     case PhotoUser:
-        requestUserHead(id, photo);
+        requestUserHead(id, photo, decodeHere);
         break;
     case PhotoGroup:
-        requestGroupHead(id, photo);
+        requestGroupHead(id, photo, decodeHere);
         break;
     case PhotoApp:
         requestAppIcon(id, photo);
@@ -192,13 +193,16 @@ void CBusPhoto::requestPhoto(const std::wstring& id, int kind, CPhoto& photo)
     }
 }
 
-void CBusPhoto::pushTask(const std::wstring& id, int kind, bool refresh)
+void CBusPhoto::pushTask(const std::wstring& id, int kind, bool refresh, bool decode)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::pair<int, std::wstring> key(kind, id);
+        if (decode)
+            m_decodeWished.insert(key);
         if (m_busy && m_current == key) {
-            m_again = m_again || refresh;
+            // The task under way may have taken the wishes before this one.
+            m_again = m_again || refresh || decode;
         } else if (m_queued.insert(std::move(key)).second) {
             m_queue.emplace_back(id, kind);
         }
@@ -226,14 +230,92 @@ void CBusPhoto::refreshGroupHead(const std::wstring& id)
         pushTask(id, PhotoGroup, true);
 }
 
-void CBusPhoto::requestUserHead(const std::wstring& id, CPhoto& photo)
+bool CBusPhoto::findDecoded(const std::wstring& path, QImage& out)
 {
-    if (!id.empty())
-        pushTask(id, PhotoUser);
-    loadPhoto(photo, id, defaults().user, photoPath(id));
+    const QFileInfo file(QString::fromStdWString(path));
+    if (!file.isFile())
+        return false;
+    const qint64 modified = file.lastModified().toMSecsSinceEpoch();
+    std::lock_guard<std::mutex> lock(m_decodedMutex);
+    for (auto it = m_decoded.begin(); it != m_decoded.end(); ++it) {
+        if (it->path != path)
+            continue;
+        if (it->size != file.size() || it->modified != modified) {
+            // The file was replaced since.
+            m_decodedBytes -= it->image.sizeInBytes();
+            m_decoded.erase(it);
+            return false;
+        }
+        out = it->image;
+        m_decoded.splice(m_decoded.begin(), m_decoded, it);
+        return true;
+    }
+    return false;
 }
 
-void CBusPhoto::requestGroupHead(const std::wstring& id, CPhoto& photo)
+void CBusPhoto::keepDecoded(const std::wstring& path, const QImage& image)
+{
+    const QFileInfo file(QString::fromStdWString(path));
+    if (image.isNull() || !file.isFile())
+        return;
+    std::lock_guard<std::mutex> lock(m_decodedMutex);
+    for (auto it = m_decoded.begin(); it != m_decoded.end(); ++it) {
+        if (it->path == path) {
+            m_decodedBytes -= it->image.sizeInBytes();
+            m_decoded.erase(it);
+            break;
+        }
+    }
+    m_decoded.push_front(Decoded{path, file.size(), file.lastModified().toMSecsSinceEpoch(), image});
+    m_decodedBytes += image.sizeInBytes();
+    while (m_decoded.size() > static_cast<std::size_t>(kDecodedKept)
+           || (m_decodedBytes > kDecodedBytes && m_decoded.size() > 1)) {
+        m_decodedBytes -= m_decoded.back().image.sizeInBytes();
+        m_decoded.pop_back();
+    }
+}
+
+void CBusPhoto::loadAndKeep(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,
+    const std::wstring& path)
+{
+    loadPhoto(photo, id, defaultPath, path);
+    if (photo.path == path && path != defaultPath)
+        keepDecoded(path, qvariant_cast<QImage>(photo.image));
+}
+
+bool CBusPhoto::loadKnownPhoto(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,
+    const std::wstring& path, bool decodeHere)
+{
+    QImage image;
+    if (!path.empty() && path != defaultPath && findDecoded(path, image)) {
+        photo.id = id;
+        photo.path = path;
+        photo.image = QVariant::fromValue(image);
+        return true;
+    }
+    if (decodeHere || path.empty() || path == defaultPath || !fileExists(path)) {
+        loadAndKeep(photo, id, defaultPath, path);
+        return true;
+    }
+    // Left for the worker: the default picture until then.
+    loadPhoto(photo, id, defaultPath, defaultPath);
+    return false;
+}
+
+bool CBusPhoto::takeDecodeWish(int kind, const std::wstring& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_decodeWished.erase(std::make_pair(kind, id)) > 0;
+}
+
+void CBusPhoto::requestUserHead(const std::wstring& id, CPhoto& photo, bool decodeHere)
+{
+    const bool known = loadKnownPhoto(photo, id, defaults().user, photoPath(id), decodeHere);
+    if (!id.empty())
+        pushTask(id, PhotoUser, false, !known);
+}
+
+void CBusPhoto::requestGroupHead(const std::wstring& id, CPhoto& photo, bool decodeHere)
 {
     const Defaults pictures = defaults();
     CGroup group;
@@ -247,7 +329,8 @@ void CBusPhoto::requestGroupHead(const std::wstring& id, CPhoto& photo)
         loadPhoto(photo, id, pictures.group, pictures.group);
         return;
     }
-    loadPhoto(photo, id, pictures.group, photoPath(id));
+    // The worker composes the picture again and reports it in any case.
+    loadKnownPhoto(photo, id, pictures.group, photoPath(id), decodeHere);
     if (!id.empty())
         pushTask(id, PhotoGroup);
 }
@@ -296,6 +379,15 @@ void CBusPhoto::onModHead(const QJsonObject& push)
 
 void CBusPhoto::run()
 {
+    // The downloads of one run go over one kept connection (and TLS
+    // session) instead of a connection each.
+    CHttpSession session;
+    struct SessionInUse
+    {
+        CHttpSession*& slot;
+        ~SessionInUse() { slot = nullptr; }
+    } inUse{m_session};
+    m_session = &session;
     while (!stopRequested()) {
         CPhotoTask task;
         {
@@ -332,9 +424,19 @@ void CBusPhoto::run()
 void CBusPhoto::runTask(const CPhotoTask& task)
 {
     switch (task.kind) {
-    case PhotoUser:
-        downloadUserHead(task.id);
+    case PhotoUser: {
+        const bool reported = downloadUserHead(task.id);
+        // A request left the decoding of the file at hand to the worker.
+        if (takeDecodeWish(task.kind, task.id) && !reported) {
+            const std::wstring path = photoPath(task.id);
+            CPhoto photo;
+            if (fileExists(path))
+                loadAndKeep(photo, task.id, defaults().user, path);
+            if (!photo.path.empty() && photo.path == path)
+                postUi(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, task.id, std::wstring(), &photo);
+        }
         break;
+    }
     case PhotoGroup:
         makeGroupHead(task.id);
         break;
@@ -361,6 +463,7 @@ int CBusPhoto::download(const std::wstring& url, const std::wstring& loggedUrl, 
     CHttpClient client;
     client.setLoggedUrl(loggedUrl);
     client.setCancelToken(&m_cancelled);
+    client.setSession(m_session);
     // A picture: a few MiB at most, within a minute.
     client.setDownloadLimit(kPictureLimit);
     client.setDownloadTimeoutSeconds(kPictureSeconds);
@@ -375,12 +478,12 @@ int CBusPhoto::download(const std::wstring& url, const std::wstring& loggedUrl, 
     return status;
 }
 
-void CBusPhoto::downloadUserHead(const std::wstring& id)
+bool CBusPhoto::downloadUserHead(const std::wstring& id)
 {
     CDataCenter* store = dataCenter();
     const std::wstring folder = accountPhotoDir();
     if (!store || folder.empty())
-        return;
+        return false;
     const std::wstring path = folder + photoFileName(id);
     const bool exists = fileExists(path);
     CUser user;
@@ -388,23 +491,24 @@ void CBusPhoto::downloadUserHead(const std::wstring& id)
         // The user's details bring the avatar request again.
         if (m_user)
             m_user->getUser(id, std::wstring());
-        return;
+        return false;
     }
     if (exists && (user.headImg.empty() || user.headImg == user.headImg2))
-        return;
+        return false;
 
     const std::wstring url = store->resourceUrl(L"base/head.do", true) + L"&userId=" + percentEncode(id) + L"&s=0";
     const std::wstring logged = logSafeUrl(url);
     writeLog(L"下载个人头像", logged);
     const int status = download(url, logged, path);
     if (status != 200 && status != 206)
-        return;
+        return false;
     writeLog(L"头像地址", path);
     CPhoto photo;
-    loadPhoto(photo, id, defaults().user, path);
+    loadAndKeep(photo, id, defaults().user, path);
     store->updateUserHeadImg2(id, user.headImg);
     postUi(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, id, std::wstring(), &photo);
     refreshGroupHeadsOf(id);
+    return true;
 }
 
 void CBusPhoto::downloadAppIcon(const std::wstring& id)
@@ -466,7 +570,7 @@ void CBusPhoto::makeGroupHead(const std::wstring& id)
         return;
     }
     CPhoto photo;
-    loadPhoto(photo, id, pictures.group, target);
+    loadAndKeep(photo, id, pictures.group, target);
     postUi(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, id, std::wstring(), &photo);
 }
 

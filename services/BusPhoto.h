@@ -17,6 +17,7 @@
 
 class CBusUser;
 class CHttpClient;
+class CHttpSession;
 class CPhoto;
 
 // Avatars, group head images and application icons. A request answers at
@@ -49,7 +50,13 @@ public:
     // and queues the work that may bring a newer one; kinds other than 0, 1
     // and 3 leave it untouched. Work for an id that is already queued or
     // under way is not queued again: every list row asks for its avatar.
-    void requestPhoto(const std::wstring& id, int kind, CPhoto& photo);
+    //
+    // With decodeHere false (a list row, a button: whatever the finished
+    // picture reaches later) a user's or group's picture file is not
+    // decoded on the calling thread: a picture decoded lately is given at
+    // once, anything else shows the default picture and the worker decodes
+    // the file and reports it as a new picture.
+    void requestPhoto(const std::wstring& id, int kind, CPhoto& photo, bool decodeHere = true);
     // Looks at a user's avatar again after the stored details changed (a
     // "getUser" reply, "modHead"): queued like a request, and a look under
     // way for that user, which may have read the old details, runs once more
@@ -99,14 +106,25 @@ private:
     Defaults defaults() const;
     // Queues the task unless it is queued already or under way; refresh
     // repeats a task under way once it ends.
-    void pushTask(const std::wstring& id, int kind, bool refresh = false);
+    void pushTask(const std::wstring& id, int kind, bool refresh = false, bool decode = false);
     void runTask(const CPhotoTask& task);
 
-    void requestUserHead(const std::wstring& id, CPhoto& photo);
-    void requestGroupHead(const std::wstring& id, CPhoto& photo);
+    void requestUserHead(const std::wstring& id, CPhoto& photo, bool decodeHere);
+    void requestGroupHead(const std::wstring& id, CPhoto& photo, bool decodeHere);
+    // Fills the photo from the file when its decoded picture is at hand (or
+    // decodeHere allows decoding it now); otherwise with the default picture,
+    // and false.
+    bool loadKnownPhoto(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,
+        const std::wstring& path, bool decodeHere);
+    // loadPhoto, and the picture kept among the ones decoded lately.
+    void loadAndKeep(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,
+        const std::wstring& path);
+    // Takes the wish that the worker decode the id's picture and report it.
+    bool takeDecodeWish(int kind, const std::wstring& id);
     void requestAppIcon(const std::wstring& id, CPhoto& photo);
 
-    void downloadUserHead(const std::wstring& id);
+    // True when a new picture was fetched and reported.
+    bool downloadUserHead(const std::wstring& id);
     void downloadAppIcon(const std::wstring& id);
     void makeGroupHead(const std::wstring& id);
     void refreshGroupHeadsOf(const std::wstring& userId);
@@ -122,7 +140,29 @@ private:
     bool m_busy = false;
     std::pair<int, std::wstring> m_current;
     bool m_again = false;
+    // The (kind, id) whose file a request left for the worker to decode.
+    std::set<std::pair<int, std::wstring>> m_decodeWished;
     CBusUser* m_user = nullptr;
+    // The avatar downloads of one run of the worker share a connection.
+    CHttpSession* m_session = nullptr;
+
+    // Pictures decoded lately, by file, with the file's size and time: a
+    // row that asks again (scrolled back, another row of the same person)
+    // gets its picture at once. Bounded, whatever the number of rows.
+    struct Decoded
+    {
+        std::wstring path;
+        qint64 size = 0;
+        qint64 modified = 0;
+        QImage image;
+    };
+    static constexpr int kDecodedKept = 64;
+    static constexpr qint64 kDecodedBytes = 8LL * 1024 * 1024;
+    bool findDecoded(const std::wstring& path, QImage& out);
+    void keepDecoded(const std::wstring& path, const QImage& image);
+    std::mutex m_decodedMutex;
+    std::list<Decoded> m_decoded; // most recent first
+    qint64 m_decodedBytes = 0;
 
     // Set for good by shutdown(). Every download watches it as its cancel
     // token: the client clears its own cancel flag when a transfer begins,

@@ -168,6 +168,7 @@ public:
     void setPhotoSettings(const std::wstring& user, const std::wstring& group, const std::wstring& systemGroup,
         const std::wstring& app) override;
     void requestPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out) override;
+    void requestShownPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out) override;
 
     // ---- IChatControl ------------------------------------------------------------------
 

@@ -143,6 +143,12 @@ void CSower::requestPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out)
         m_facade->photo->requestPhoto(id, static_cast<int>(kind), out);
 }
 
+void CSower::requestShownPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out)
+{
+    if (m_facade)
+        m_facade->photo->requestPhoto(id, static_cast<int>(kind), out, false);
+}
+
 // ---- organisation, users and presence --------------------------------------------------
 
 bool CSower::getDepartment(CDepartment& out, const std::wstring& id, bool refresh)

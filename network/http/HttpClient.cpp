@@ -402,6 +402,8 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
     const std::string range = std::to_string(offset) + "-";
 
     prepareHandle(curl, handle, url);
+    if (m_session && m_session->m_share)
+        curl.easySetopt(handle, CURLOPT_SHARE, m_session->m_share);
     // Until the status is known (see the header callback), what an error
     // body may bring; the announced length may reach the whole limit (a
     // server that ignores the range sends the whole file).

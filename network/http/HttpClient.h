@@ -123,7 +123,8 @@ public:
     // kDownloadLimit).
     void setDownloadLimit(qint64 bytes) { m_downloadLimit = bytes > 0 ? bytes : kDownloadLimit; }
 
-    // GETs through the session (null: each on a connection of its own).
+    // GETs and downloads through the session (null: each on a connection of
+    // its own).
     void setSession(CHttpSession* session) { m_session = session; }
 
     // The text that log lines name in place of the address (for addresses

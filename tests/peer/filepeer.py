@@ -300,14 +300,17 @@ class Handler(peerserver.Handler):
         hold = rules.get("holdMs", 0)
         if hold:
             time.sleep(hold / 1000.0)
+        # A file served whole may keep its connection for the next request.
+        keep = cfg["keepAlive"] and rules.get("cutAfter") is None
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Connection", "close")
+        if not keep:
+            self.send_header("Connection", "close")
         for key, value in headers.items():
             self.send_header(key, value)
         self.end_headers()
-        self.close_connection = True
+        self.close_connection = not keep
         cut = rules.get("cutAfter")
         if cut is not None:
             body = body[:cut]

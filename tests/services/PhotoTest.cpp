@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QSet>
 #include <QUrl>
 #include "tests/support/WaitLimit.h"
 
@@ -364,6 +365,54 @@ TEST_F(PhotoTest, RepeatedRequestsAreMergedWhileQueuedUnderWayOrAskedFor)
     CUser out;
     sower.getUser(out, L"ux", true);
     EXPECT_TRUE(waitSent("getUser", 2));
+}
+
+// The avatars of a list's rows: fetched one after another over one kept
+// connection, and a picture file at hand is decoded by the worker, never by
+// the thread that asks, which shows the default picture until the decoded
+// one is reported; asked again, the decoded picture is given at once.
+TEST_F(PhotoTest, RowAvatarsShareAConnectionAndAreDecodedByTheWorker)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"keepAlive", true}}));
+    const std::vector<std::wstring> fetched = {L"ra", L"rb", L"rc", L"rd"};
+    for (const std::wstring& id : fetched) {
+        storeUser(id, L"v1", L"");
+        ASSERT_TRUE(filePeer.putFile(QString::fromStdWString(id), jpeg(kGreen)));
+    }
+    storeUser(L"rk", L"v1", L"v1"); // up to date: nothing to fetch
+    putLocal("rk", kRed);
+
+    CPhoto now;
+    sower.requestShownPhoto(L"rk", AvatarKind::User, now);
+    EXPECT_EQ(now.path, defaultPath("user_blue"));
+    EXPECT_TRUE(near(qvariant_cast<QImage>(now.image).pixel(5, 5), kMagenta, 24));
+    for (const std::wstring& id : fetched) {
+        CPhoto shown;
+        sower.requestShownPhoto(id, AvatarKind::User, shown);
+    }
+    drainWorker();
+
+    ASSERT_EQ(headImages(L"rk").size(), 1u);
+    const auto decoded = std::dynamic_pointer_cast<CPhoto>(headImages(L"rk").back().payload);
+    EXPECT_EQ(decoded->path, photoFile("rk.jpg").toStdWString());
+    EXPECT_TRUE(near(qvariant_cast<QImage>(decoded->image).pixel(5, 5), kRed, 24));
+    CPhoto again;
+    sower.requestShownPhoto(L"rk", AvatarKind::User, again);
+    EXPECT_EQ(again.path, photoFile("rk.jpg").toStdWString());
+    EXPECT_TRUE(near(qvariant_cast<QImage>(again.image).pixel(5, 5), kRed, 24));
+
+    const QList<QJsonObject> requests = filePeer.requestsTo("base/head.do");
+    ASSERT_EQ(requests.size(), static_cast<int>(fetched.size()));
+    QSet<int> ports;
+    for (const QJsonObject& request : requests)
+        ports.insert(request.value("clientPort").toInt());
+    EXPECT_EQ(ports.size(), 1) << "the avatars came over " << ports.size() << " connections";
+    for (const std::wstring& id : fetched) {
+        ASSERT_EQ(headImages(id).size(), 1u);
+        const auto photo = std::dynamic_pointer_cast<CPhoto>(headImages(id).back().payload);
+        EXPECT_TRUE(near(qvariant_cast<QImage>(photo->image).pixel(5, 5), kGreen, 24));
+    }
 }
 
 TEST_F(PhotoTest, AnIdThatIsNoPlainIdIsEncodedInTheAddressAndNeverAFileName)

@@ -149,6 +149,15 @@ public:
     void requestPhoto(const std::wstring& id, AvatarKind photoKind, CPhoto& out) override
     {
         record("requestPhoto", {arg(id), kind(photoKind)});
+        fillPhoto(id, out);
+    }
+    void requestShownPhoto(const std::wstring& id, AvatarKind photoKind, CPhoto& out) override
+    {
+        record("requestShownPhoto", {arg(id), kind(photoKind)});
+        fillPhoto(id, out);
+    }
+    void fillPhoto(const std::wstring& id, CPhoto& out)
+    {
         auto it = photos.find(id);
         if (it != photos.end())
             out = it->second;

@@ -178,7 +178,7 @@ class Handler(BaseHTTPRequestHandler):
         return self.reply_json({"code": "0000", "msg": "",
                                 "data": {"id": file_id, "exists": exists, "width": 0, "height": 0}})
 
-    def send_file(self, name):
+    def send_file(self, name, keep_alive=False):
         with open(name, "rb") as f:
             data = f.read()
         wanted = self.headers.get("Range", "")
@@ -193,8 +193,9 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(416, "", "text/plain", {"Content-Range": "bytes */%d" % len(data)})
             body = data[start:end + 1]
             return self.reply(206, body, "application/octet-stream",
-                              {"Content-Range": "bytes %d-%d/%d" % (start, start + len(body) - 1, len(data))})
-        return self.reply(200, data, "application/octet-stream")
+                              {"Content-Range": "bytes %d-%d/%d" % (start, start + len(body) - 1, len(data))},
+                              keep_alive=keep_alive)
+        return self.reply(200, data, "application/octet-stream", keep_alive=keep_alive)
 
     def download(self, values):
         record = self.app.state.file(values.get("id", ""))
@@ -234,9 +235,11 @@ class Handler(BaseHTTPRequestHandler):
                 draw_once(self.app.people[user_id], name)
             except ImportError as e:
                 self.app.log("avatar not drawn (%s); install python3-pil" % e)
+        # A client fetches the avatars of the rows it shows one after
+        # another over one connection.
         if not os.path.isfile(name):
-            return self.reply(404, "no avatar", "text/plain")
-        return self.send_file(name)
+            return self.reply(404, "no avatar", "text/plain", keep_alive=True)
+        return self.send_file(name, keep_alive=True)
 
     # ---- POST -------------------------------------------------------------------
 

@@ -79,13 +79,15 @@ void CHeadWidgetManagerEx::maskImage(QImage& image, bool gray)
     image = CMaskedImageCache::maskedKeepSize(image, QString::fromLatin1(kMaskPath), gray);
 }
 
-void CHeadWidgetManagerEx::loadHeadPhoto(const QString& id, int kind, CPhoto* out)
+void CHeadWidgetManagerEx::loadHeadPhoto(const QString& id, int kind, CPhoto* out, bool shown)
 {
     if (!out) {
         return;
     }
     if (m_request) {
         m_request(id, kind, *out);
+    } else if (shown) {
+        windowControls().contacts().requestShownPhoto(id.toStdWString(), static_cast<AvatarKind>(kind), *out);
     } else {
         windowControls().contacts().requestPhoto(id.toStdWString(), static_cast<AvatarKind>(kind), *out);
     }
@@ -116,7 +118,7 @@ void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int k
                 it = now - it->at > RecentHeadMs ? m_recent.erase(it) : std::next(it);
         }
         CPhoto photo;
-        loadHeadPhoto(id, kind, &photo);
+        loadHeadPhoto(id, kind, &photo, true);
         QImage picture = qvariant_cast<QImage>(photo.image);
         if (!picture.isNull()) {
             maskImage(picture, gray);

@@ -38,7 +38,11 @@ public:
     void setGroupHead(CHeadButton* button, const CGroup* group);
     void setSessionHead(CHeadButton* button, const CSession* session);
     static void maskImage(QImage& image, bool gray);
-    void loadHeadPhoto(const QString& id, int kind, CPhoto* out);
+    // Fills out with the picture of the id now. shown: for a button or row
+    // that the finished picture reaches later (HeadImage), which may show
+    // the default picture until then: a picture file is then never decoded
+    // on the GUI thread.
+    void loadHeadPhoto(const QString& id, int kind, CPhoto* out, bool shown = false);
 
     void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
                 CDataBase* payload) override;

@@ -138,8 +138,11 @@ void CListHeadItem::showKeptAvatar(CHeadButton* head)
     const quint64 number = CHeadWidgetManager::pictureNumber(m_avatarId);
     if (!m_hasKeptAvatar || m_keptAvatarNumber != number) {
         // As the registry gives a button its picture.
+        // A picture not decoded yet comes later, as avatarDelivered.
         CPhoto photo;
-        loadHeadPhoto(m_avatarId, m_avatarKind, &photo);
+        if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx()) {
+            heads->loadHeadPhoto(m_avatarId, m_avatarKind, &photo, true);
+        }
         m_keptAvatar = qvariant_cast<QImage>(photo.image);
         if (!m_keptAvatar.isNull()) {
             CHeadWidgetManagerEx::maskImage(m_keptAvatar, head->isGray());

@@ -73,4 +73,8 @@ public:
     // Fills the photo with the picture at hand and fetches a new one in the
     // background; HeadImage follows when it is ready.
     virtual void requestPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out) = 0;
+    // The same for a row or button that HeadImage reaches: a picture file
+    // not decoded lately is decoded in the background, never on the calling
+    // thread; out holds the default picture until HeadImage brings it.
+    virtual void requestShownPhoto(const std::wstring& id, AvatarKind kind, CPhoto& out) = 0;
 };

@@ -229,12 +229,20 @@ struct BigDepartmentFixture : ::testing::Test
     {
         QSet<QString> ids;
         for (const RecordedCall& call : controls.contactsFake.calls) {
-            if (call.name == "requestPhoto")
+            if (call.name == "requestPhoto" || call.name == "requestShownPhoto")
                 ids.insert(call.args.value(0));
         }
         return ids;
     }
     bool asked(int member) const { return askedAvatars().contains(memberId(member)); }
+    // Member rows whose widgets (labels, avatar button) exist.
+    int builtMembers(const QList<CCommonListItem*>& rows) const
+    {
+        int built = 0;
+        for (CCommonListItem* row : rows)
+            built += row->isContentBuilt() ? 1 : 0;
+        return built;
+    }
 
     UiRig rig;
     FakeWindowControls controls;
@@ -265,6 +273,11 @@ TEST_F(BigDepartmentFixture, OnlyRowsInViewAskForTheirAvatar)
     EXPECT_LE(firstScreen, 20);
     EXPECT_FALSE(asked(100));
     EXPECT_FALSE(asked(kMembers - 1));
+    // Only the rows in view have widgets; the others are kept as state.
+    EXPECT_LE(builtMembers(rows), 20);
+    // Every avatar is asked for as a row's picture, which the core decodes
+    // off the GUI thread and delivers later: none is decoded as it is asked.
+    EXPECT_EQ(contacts().count("requestPhoto"), 0);
 
     // An avatar that arrives later reaches its row.
     auto* head = qobject_cast<CHeadWidget*>(rows.at(0)->headWidget());
@@ -283,6 +296,8 @@ TEST_F(BigDepartmentFixture, OnlyRowsInViewAskForTheirAvatar)
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked(kMembers - 1); }, velta_test::waitLimitMs(10000)));
     EXPECT_LE(askedAvatars().size(), firstScreen + 20);
     EXPECT_FALSE(asked(kMembers / 2));
+    EXPECT_LE(builtMembers(rows), 40);
+    EXPECT_EQ(contacts().count("requestPhoto"), 0);
 }
 
 } // namespace

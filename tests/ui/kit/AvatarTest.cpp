@@ -206,7 +206,9 @@ TEST(HeadWidgetManager, WithoutAHookTheWindowControlsAreAsked)
     CHeadWidget button;
     button.setHeadSize(40, 40);
     registry.setHead(&button, "u7", 1);
-    EXPECT_EQ(controls.contactsFake.count("requestPhoto"), 1);
+    // Asked as a button's picture: one that a later notification reaches.
+    EXPECT_EQ(controls.contactsFake.count("requestShownPhoto"), 1);
+    EXPECT_EQ(controls.contactsFake.count("requestPhoto"), 0);
     EXPECT_EQ(button.imagePath(), "/tmp/u7.jpg");
     EXPECT_EQ(qGreen(centre(button)), 255);
 }
