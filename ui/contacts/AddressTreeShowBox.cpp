@@ -93,6 +93,8 @@ void CAddressTreeShowBox::fillDepartment(const CDepartment* department, CCommonL
         for (CCommonListItem* row : rows)
             m_tree->clearChildren(row);
     }
+    // The department's rows are laid out once, after they are all in.
+    const CListWidget::RowBatch batch(m_tree);
     for (CCommonListItem* row : rows) {
         setDepartmentProperties(row, *department);
         writeDepartmentText(id, row);

@@ -557,6 +557,32 @@ bool CListWidget::viewportEvent(QEvent* event)
     return QListWidget::viewportEvent(event);
 }
 
+CListWidget::RowBatch::RowBatch(CListWidget* list) : m_list(list)
+{
+    if (m_list) {
+        ++m_list->m_rowBatches;
+    }
+}
+
+CListWidget::RowBatch::~RowBatch()
+{
+    if (!m_list || --m_list->m_rowBatches > 0 || !m_list->m_widgetsStale) {
+        return;
+    }
+    m_list->m_widgetsStale = false;
+    // The layout the rows asked for places the widgets once.
+    m_list->scheduleDelayedItemsLayout();
+}
+
+void CListWidget::updateEditorGeometries()
+{
+    if (m_rowBatches > 0) {
+        m_widgetsStale = true;
+        return;
+    }
+    QListWidget::updateEditorGeometries();
+}
+
 void CListWidget::updateGeometries()
 {
     QListWidget::updateGeometries();

@@ -68,6 +68,22 @@ public:
     void rowContentBuilt(QListWidgetItem* row);
     void rowStateChanged(QListWidgetItem* row);
 
+    // Rows added while a batch lives lay the list out once, after it, not
+    // once per row: with a row widget in view the view places its widgets
+    // again at every insertion, which lays every row out first, so adding
+    // a department of hundreds cost hundreds of whole layouts.
+    class RowBatch
+    {
+    public:
+        explicit RowBatch(CListWidget* list);
+        ~RowBatch();
+        RowBatch(const RowBatch&) = delete;
+        RowBatch& operator=(const RowBatch&) = delete;
+
+    private:
+        CListWidget* m_list;
+    };
+
     // One line of grey text centred near the top while the list has no
     // row, so an empty pane says so; empty (the default) draws nothing.
     void setEmptyText(const QString& text);
@@ -83,6 +99,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void updateEditorGeometries() override;
 
     // Row bookkeeping shared by the list and the tree: the widget is kept
     // hidden in the list until its row is placed.
@@ -141,5 +158,7 @@ private:
     QWidget* m_probe = nullptr;
     int m_pictureWatch = 0;
     bool m_placing = false;
+    int m_rowBatches = 0;
+    bool m_widgetsStale = false;
     QString m_emptyText;
 };

@@ -1,0 +1,347 @@
+// The organisation pane of the address book (CAddressTreeShowBox) on a real
+// account store (CDataCenter on a ZU.db in a temporary folder), answered as
+// the controller answers it: departments and users from the store, presence
+// and online counts from its presence records. Offscreen.
+//   open:     a department of 900 people clicked open in a pane about a
+//             dozen rows high, until its first frame is painted: the
+//             department read from the store, its rows made, the rows in
+//             view drawn. Counters: rss_added_KiB (VmRSS after the frame
+//             less before the click) and per row;
+//   baseline: a plain QListWidget of the same size given the 900 names as
+//             text items and painted, with the same counters;
+//   presence: one presence change (the store updated, the pane told, as the
+//             presence service and the UI bus do it) with 1,000 or 100,000
+//             people online and 900 or 18,000 people's rows in the tree.
+//             The time of one change should not grow with either.
+#include "foundation/LocalEnvironment.h"
+#include "foundation/SecretStore.h"
+#include "model/Department.h"
+#include "model/Photo.h"
+#include "model/State.h"
+#include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/UIObserverManager.h"
+#include "network/UiNotify.h"
+#include "tests/support/FakeWindowControls.h"
+#include "ui/contacts/AddressTreeShowBox.h"
+#include "ui/kit/CommonListItem.h"
+#include "ui/kit/CommonTree.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMembers = 900;
+// Departments of 900 people beside the big one, opened for the larger tree.
+constexpr int kOtherDepartments = 20;
+const std::wstring kCorp = L"corp";
+const std::wstring kBig = L"dbig";
+
+class NoSecretStore : public ISecretStore
+{
+public:
+    Result writeSecret(const QString&, const QString&) override { return Result::Unavailable; }
+    Result readSecret(const QString&, QString&) override { return Result::Unavailable; }
+    Result deleteSecret(const QString&) override { return Result::Unavailable; }
+};
+
+long rssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+QString personName(int i)
+{
+    static const QString surnames = QStringLiteral("张李王赵陈刘杨黄周吴");
+    static const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏辉");
+    return QString(surnames.at(i % surnames.size())) + given.at((i / 10) % given.size()) +
+        given.at((i / 300) % given.size());
+}
+
+std::wstring userId(int i)
+{
+    return QStringLiteral("u%1").arg(i, 6, 10, QLatin1Char('0')).toStdWString();
+}
+
+std::wstring otherDepartment(int d)
+{
+    return QStringLiteral("d%1").arg(d, 3, 10, QLatin1Char('0')).toStdWString();
+}
+
+// The department a person belongs to: the big one holds the first 900,
+// each other one the next 900, people beyond them are in departments of
+// their own that no row shows.
+std::wstring departmentOf(int person)
+{
+    const int d = person / kMembers;
+    return d == 0 ? kBig : otherDepartment(d - 1);
+}
+
+CDepartment* newDepartment(const std::wstring& id, const std::wstring& parent, int count)
+{
+    auto* department = new CDepartment;
+    department->id = id;
+    department->corpId = kCorp;
+    department->name = (id == kCorp ? QStringLiteral("公司") : QStringLiteral("部门") + QString::fromStdWString(id))
+                           .toStdWString();
+    department->parentId = parent;
+    department->userCount = count;
+    department->md5 = L"md5-" + id;
+    return department;
+}
+
+// The account store with the company: the big department and the others
+// under the corporation, each with its people.
+struct Account
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CDataCenter> center;
+
+    Account()
+    {
+        CLocalEnvironmentOptions options;
+        options.rootDir = dir.path();
+        options.secretStore = std::make_shared<NoSecretStore>();
+        options.autoStartDir = dir.path() + QStringLiteral("/autostart");
+        center = std::make_unique<CDataCenter>(std::make_unique<CLocalEnvironment>(options));
+        center->installModelContext();
+        center->openDatabase((dir.path() + QStringLiteral("/Users/me/db/ZU.db")).toStdWString());
+        setDataCenter(center.get());
+        CDepartment corp;
+        corp.id = kCorp;
+        corp.corpId = kCorp;
+        corp.name = L"公司";
+        corp.md5 = L"md5-corp";
+        corp.userCount = kMembers * (kOtherDepartments + 1);
+        for (int d = 0; d <= kOtherDepartments; ++d) {
+            CDepartment* department = newDepartment(d == 0 ? kBig : otherDepartment(d - 1), kCorp, kMembers);
+            for (int i = 0; i < kMembers; ++i) {
+                const int person = d * kMembers + i;
+                auto* user = new CUser;
+                user->id = userId(person);
+                user->name = personName(person).toStdWString();
+                user->md5 = L"m" + user->id;
+                department->users.push_back(user);
+            }
+            corp.children.push_back(department);
+        }
+        // As the organisation service stores a tree: the departments, then
+        // each department with its people.
+        bool stored = center->clearDepartments(std::list<CDataBase*>{&corp}) && center->saveDepartmentTree(corp);
+        for (const CDepartment* department : corp.children)
+            stored = stored && center->saveDepartmentTree(*department);
+        if (!stored)
+            qFatal("the organisation was not stored");
+    }
+    ~Account() { setDataCenter(nullptr); }
+};
+
+Account& account()
+{
+    static Account shared;
+    return shared;
+}
+
+// The controller's answers to the pane, from the account store; calls are
+// not recorded.
+class StoreContacts : public FakeContactsControl
+{
+public:
+    bool getDepartment(CDepartment& out, const std::wstring& id, bool) override
+    {
+        return account().center->getDepartment(id, out);
+    }
+    bool getUser(CUser& out, const std::wstring& id, bool) override { return account().center->getUser(id, out); }
+    PresenceStatus getState(const std::wstring& id) override
+    {
+        CState state;
+        return account().center->getState(id, state) ? static_cast<PresenceStatus>(state.status) : PresenceOffline;
+    }
+    int onlineCount(const std::wstring& departmentId) override { return account().center->onlineCount(departmentId); }
+    // No picture stored: the registry shows the default one.
+    void requestPhoto(const std::wstring&, AvatarKind, CPhoto&) override {}
+    void requestShownPhoto(const std::wstring&, AvatarKind, CPhoto&) override {}
+    void subscribeState() override {}
+    void cancelSubscribe() override {}
+};
+
+struct Windows : FakeWindowControls
+{
+    IContactsControl& contacts() override { return store; }
+    StoreContacts store;
+};
+
+// A pane shown as the address book shows it, the root departments listed.
+std::unique_ptr<CAddressTreeShowBox> shownPane()
+{
+    auto pane = std::make_unique<CAddressTreeShowBox>();
+    pane->resize(600, 600);
+    pane->show();
+    QApplication::processEvents();
+    pane->repaint();
+    return pane;
+}
+
+// A click on a department row as the tree takes it: the row opens, the pane
+// fills it from the store; then the frame is painted.
+bool openDepartment(CAddressTreeShowBox& pane, const std::wstring& id)
+{
+    CCommonListItem* row = pane.tree()->itemById(QString::fromStdWString(id));
+    if (!row) {
+        std::fprintf(stderr, "no row for %ls among %d rows\n", id.c_str(), pane.tree()->count());
+        return false;
+    }
+    pane.tree()->setGroupOpen(row, true);
+    pane.onItemClicked(row);
+    QApplication::processEvents();
+    pane.repaint();
+    const int rows = pane.tree()->childItems(row).size();
+    if (rows != kMembers)
+        std::fprintf(stderr, "%ls opened with %d rows\n", id.c_str(), rows);
+    return rows == kMembers;
+}
+
+void Pane_OpenDepartmentOf900(benchmark::State& state)
+{
+    account();
+    Windows windows;
+    long added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CAddressTreeShowBox> pane = shownPane();
+        malloc_trim(0);
+        const long before = rssKiB();
+        state.ResumeTiming();
+        const bool opened = openDepartment(*pane, kBig);
+        state.PauseTiming();
+        added = rssKiB() - before;
+        if (!opened) {
+            state.SkipWithError("the department did not open with its 900 people");
+            break;
+        }
+        pane.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["rss_added_KiB"] = static_cast<double>(added);
+    state.counters["rss_per_row_KiB"] = static_cast<double>(added) / kMembers;
+}
+
+void Baseline_PlainListOf900(benchmark::State& state)
+{
+    QStringList names;
+    for (int i = 0; i < kMembers; ++i)
+        names << personName(i);
+    long added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<QListWidget>();
+        list->resize(600, 600);
+        list->show();
+        QApplication::processEvents();
+        list->repaint();
+        malloc_trim(0);
+        const long before = rssKiB();
+        state.ResumeTiming();
+        for (const QString& name : names)
+            list->addItem(name);
+        QApplication::processEvents();
+        list->repaint();
+        state.PauseTiming();
+        added = rssKiB() - before;
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rss_added_KiB"] = static_cast<double>(added);
+    state.counters["rss_per_row_KiB"] = static_cast<double>(added) / kMembers;
+}
+
+// Arguments: people online, departments of 900 opened in the tree.
+void Pane_PresenceChange(benchmark::State& state)
+{
+    const int online = static_cast<int>(state.range(0));
+    const int opened = static_cast<int>(state.range(1));
+    Account& store = account();
+    Windows windows;
+    store.center->clearStates();
+    std::int64_t clock = 1;
+    const auto presence = [&](int person, int status) {
+        CState record;
+        record.id = userId(person);
+        record.status = status;
+        record.time = ++clock;
+        record.paths.push_back(kCorp + L"," + departmentOf(person));
+        return record;
+    };
+    for (int person = 0; person < online; ++person)
+        store.center->updateState(presence(person, PresenceOnline));
+    std::unique_ptr<CAddressTreeShowBox> pane = shownPane();
+    for (int d = 0; d < opened; ++d) {
+        if (!openDepartment(*pane, d == 0 ? kBig : otherDepartment(d - 1))) {
+            state.SkipWithError("a department did not open");
+            return;
+        }
+    }
+    // People with rows, each going offline and coming back in turn.
+    const int withRows = opened * kMembers;
+    int next = 0;
+    for (auto _ : state) {
+        const int person = (next * 7919) % withRows;
+        const int status = (next / withRows) % 2 == 0 ? PresenceOffline : PresenceOnline;
+        ++next;
+        CState record = presence(person, status);
+        store.center->updateState(record);
+        pane->notify(UiNotifyModule::PresenceChanged, UiNotifyResult::Succeeded, record.id, std::wstring(), &record);
+    }
+    state.counters["rows"] = pane->tree()->count();
+    pane.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    store.center->clearStates();
+}
+
+} // namespace
+
+BENCHMARK(Baseline_PlainListOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Pane_OpenDepartmentOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Pane_PresenceChange)
+    ->Args({1000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, kOtherDepartments})
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initUiKit();
+    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
+    CUIObserverManager bus;
+    CHeadWidgetManagerEx avatars;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
