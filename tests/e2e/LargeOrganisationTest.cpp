@@ -15,10 +15,17 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDemo1 = QStringLiteral("u014");
-constexpr int kPeople = 20000;
+// VELTA_E2E_LARGE_ORG_PEOPLE runs the test with a company of that many
+// people instead (200000: the largest real organisation).
+const int kPeople = [] {
+    const int asked = qEnvironmentVariableIntValue("VELTA_E2E_LARGE_ORG_PEOPLE");
+    return asked > 40 ? asked : 20000;
+}();
 
 // The lines of the account's error logs that hold the text.
 QStringList errorLines(const E2eClient& client, const QString& text)
@@ -49,7 +56,7 @@ TEST(LargeOrganisationTest, TwentyThousandPeopleAreStoredAndShownOnOneLogin)
         const QStringList count = client.column(QStringLiteral("select count(distinct userId) from DepartmentUser"));
         return count.isEmpty() ? 0 : count.first().toInt();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() >= kPeople; }, 180000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() >= kPeople; }, 180000 * std::max(1, kPeople / 20000)))
         << stored() << " people stored\n"
         << errorLines(client, QStringLiteral("接收")).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(stored(), kPeople);
