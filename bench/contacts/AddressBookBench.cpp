@@ -13,8 +13,7 @@
 //             presence service and the UI bus do it) with 1,000 or 100,000
 //             people online and 900 or 18,000 people's rows in the tree.
 //             The time of one change should not grow with either.
-#include "foundation/LocalEnvironment.h"
-#include "foundation/SecretStore.h"
+#include "bench/BenchAccount.h"
 #include "model/Department.h"
 #include "model/Photo.h"
 #include "model/State.h"
@@ -50,14 +49,6 @@ constexpr int kMembers = 900;
 constexpr int kOtherDepartments = 20;
 const std::wstring kCorp = L"corp";
 const std::wstring kBig = L"dbig";
-
-class NoSecretStore : public ISecretStore
-{
-public:
-    Result writeSecret(const QString&, const QString&) override { return Result::Unavailable; }
-    Result readSecret(const QString&, QString&) override { return Result::Unavailable; }
-    Result deleteSecret(const QString&) override { return Result::Unavailable; }
-};
 
 long rssKiB()
 {
@@ -120,13 +111,7 @@ struct Account
 
     Account()
     {
-        CLocalEnvironmentOptions options;
-        options.rootDir = dir.path();
-        options.secretStore = std::make_shared<NoSecretStore>();
-        options.autoStartDir = dir.path() + QStringLiteral("/autostart");
-        center = std::make_unique<CDataCenter>(std::make_unique<CLocalEnvironment>(options));
-        center->installModelContext();
-        center->openDatabase((dir.path() + QStringLiteral("/Users/me/db/ZU.db")).toStdWString());
+        center = bench::openAccount(dir.path());
         setDataCenter(center.get());
         CDepartment corp;
         corp.id = kCorp;
