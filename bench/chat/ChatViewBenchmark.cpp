@@ -152,17 +152,6 @@ struct Window {
     }
 };
 
-void settle(QWidget* widget)
-{
-    // What the event loop does before the person sees the page: layout, one
-    // full paint, then every other posted event (polish, updates, deferred
-    // deletes), so that no queue grows from page to page.
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    widget->repaint();
-    QApplication::sendPostedEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void Read_NewestPage(benchmark::State& state)
 {
     account();
