@@ -7,8 +7,11 @@
 #include "ui/kit/ShowTextEdit.h"
 #include "ui/kit/TextViewPictures.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCache>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +23,14 @@ constexpr int kTextMaxWidth = 355;
 QColor textColour(int direction)
 {
     return direction == BubbleRight ? QColor(Qt::white) : QColor(0x28, 0x28, 0x28);
+}
+
+// Links in the text colour of one's own bubble, underlined: the link blue
+// is hard to read on its colour.
+const QString& ownLinkStyle()
+{
+    static const QString style = QStringLiteral("a{color:#ffffff;text-decoration:underline;}");
+    return style;
 }
 
 QFont textFont()
@@ -55,6 +66,72 @@ protected:
         }
         return QTextDocument::loadResource(type, name);
     }
+};
+
+// The text of a shown row, drawn from the row's document as the text view
+// draws it, until the view takes its place: a text view is a scroll area
+// with a viewport, scroll bars and a text control, made and polished for
+// every row that shows, while most rows of a conversation are only looked
+// at. The pointer coming over the text makes the view (its cursor shapes,
+// link hovers and selection are the view's); a button or context menu
+// pressed on the drawing without that goes to the view, made for it.
+class CDrawnText : public QWidget
+{
+public:
+    CDrawnText(CSessionTextItem* row, QWidget* parent) : QWidget(parent), m_row(row) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QTextDocument* document = m_row->sketch();
+        if (!document)
+            return;
+        QPainter painter(this);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        context.palette.setColor(QPalette::Text, textColour(m_row->direction()));
+        context.clip = event->rect();
+        painter.setClipRect(event->rect());
+        document->documentLayout()->draw(&painter, context);
+    }
+
+    void enterEvent(QEvent* event) override
+    {
+        QWidget::enterEvent(event);
+        m_row->ensureTextView();
+    }
+
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            if (CShowTextEdit* view = m_row->ensureTextView()) {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                QMouseEvent passed(mouse->type(), mouse->localPos(), mouse->windowPos(), mouse->screenPos(),
+                                   mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->source());
+                QCoreApplication::sendEvent(view->viewport(), &passed);
+                return true;
+            }
+            break;
+        case QEvent::ContextMenu:
+            if (CShowTextEdit* view = m_row->ensureTextView()) {
+                const auto* menu = static_cast<QContextMenuEvent*>(event);
+                QContextMenuEvent passed(menu->reason(), menu->pos(), menu->globalPos(), menu->modifiers());
+                QCoreApplication::sendEvent(view->viewport(), &passed);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    CSessionTextItem* m_row;
 };
 
 CSessionTextItem::CSessionTextItem(int direction, QWidget* parent)
@@ -103,11 +180,52 @@ QSize CSessionTextItem::sizeHint() const
 
 void CSessionTextItem::fillParts()
 {
-    ensureTextView();
+    if (m_viewAsked) {
+        ensureTextView();
+        return;
+    }
+    if (m_drawn || !m_bubble || !m_bubble->contentLayout())
+        return;
+    m_drawn = new CDrawnText(this, m_bubble);
+    m_bubble->setContentWidget(m_drawn);
+    drawText();
+    if (isVisible())
+        m_drawn->show();
+}
+
+CSketchDocument* CSessionTextItem::sketch() const
+{
+    if (!m_document && !m_html.isNull()) {
+        m_document = std::make_unique<CSketchDocument>();
+        if (direction() == BubbleRight)
+            m_document->setDefaultStyleSheet(ownLinkStyle());
+        m_document->setHtml(m_html);
+    }
+    return m_document.get();
+}
+
+void CSessionTextItem::drawText()
+{
+    CSketchDocument* document = sketch();
+    if (!document) {
+        m_drawn->setFixedSize(0, 0);
+        return;
+    }
+    // Laid out as the view lays its text out when it fits itself to it.
+    const QSize size = CShowTextEdit::fittedSize(document, kTextMaxWidth, true);
+    if (document->textWidth() > 0 && document->documentLayout()->property("contentHasAlignment").toBool())
+        document->setTextWidth(size.width());
+    m_drawn->setFixedSize(size);
+}
+
+QWidget* CSessionTextItem::drawnText() const
+{
+    return m_textView ? nullptr : m_drawn.data();
 }
 
 CShowTextEdit* CSessionTextItem::ensureTextView()
 {
+    m_viewAsked = true;
     makeParts();
     if (m_textView || !m_bubble || !m_bubble->contentLayout())
         return m_textView;
@@ -125,10 +243,15 @@ CShowTextEdit* CSessionTextItem::ensureTextView()
     // Links in the text colour of the bubble, underlined: the link blue is
     // hard to read on the coloured bubble of one's own messages.
     if (direction() == BubbleRight)
-        m_textView->document()->setDefaultStyleSheet(QStringLiteral("a{color:#ffffff;text-decoration:underline;}"));
+        m_textView->document()->setDefaultStyleSheet(ownLinkStyle());
     // Long texts wrap at the bubble's width, at a word or anywhere.
     m_textView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_textView->setHugWrappedText(true);
+    if (m_drawn) {
+        // Asked from the drawing's own events: it goes once they are done.
+        m_drawn->hide();
+        m_drawn->deleteLater();
+    }
     m_bubble->setContentWidget(m_textView);
     m_document.reset();
     if (!m_html.isNull()) {
@@ -158,13 +281,7 @@ const QTextDocument* CSessionTextItem::shownDocument() const
 {
     if (m_textView)
         return m_textView->document();
-    if (m_html.isNull())
-        return nullptr;
-    if (!m_document) {
-        m_document = std::make_unique<CSketchDocument>();
-        m_document->setHtml(m_html);
-    }
-    return m_document.get();
+    return sketch();
 }
 
 void CSessionTextItem::setMessageHtml(const QString& html, bool cut)
@@ -184,6 +301,10 @@ void CSessionTextItem::setMessageHtml(const QString& html, bool cut)
         m_textView->setHtml(shown);
         m_textView->fitToDocument();
         return;
+    }
+    if (m_drawn) {
+        drawText();
+        m_drawn->update();
     }
     updateItemHeight();
 }

@@ -2,18 +2,23 @@
 
 #include "ui/chat/SessionRichItem.h"
 
+#include <QPointer>
+
 #include <memory>
 
+class CDrawnText;
 class CShowTextEdit;
 class CSketchDocument;
 class QTextDocument;
 
 // A text message: rich text with faces and links inside the bubble. The row
-// makes its parts (avatar, bubble, the text view with its selection and
-// links) only when it is first shown, or as soon as someone asks for one:
-// until then its size comes from its text laid out on its own and what a
-// bubble row adds around its content in the view, so a long conversation
-// costs what the person sees.
+// makes its parts (avatar, bubble) only when it is first shown, or as soon as
+// someone asks for one: until then its size comes from its text laid out on
+// its own and what a bubble row adds around its content in the view, so a
+// long conversation costs what the person sees. A shown row draws its text
+// itself; the text view with its selection, links and cursors takes its place
+// once the pointer comes over the text, a button presses it or someone asks
+// for the view (select all, copy, a reader of the view).
 class CSessionTextItem : public CSessionRichItem
 {
     Q_OBJECT
@@ -37,6 +42,11 @@ public:
     void selectAllText();
     QString selectedText() const;
     CShowTextEdit* textView() const;
+    // The view made so far, without making it: null while the row draws
+    // its text itself.
+    CShowTextEdit* madeTextView() const { return m_textView; }
+    // The widget drawing the text while there is no view; null otherwise.
+    QWidget* drawnText() const;
     // The document the row shows, without making the text view (readers of
     // a whole conversation: rows scrolled out of sight were never shown).
     // Null before any text.
@@ -55,11 +65,16 @@ protected:
     void fillParts() override;
 
 private:
+    friend class CDrawnText;
     CShowTextEdit* ensureTextView();
+    CSketchDocument* sketch() const;
+    void drawText();
 
     QString m_html;
     bool m_cut = false;
+    bool m_viewAsked = false;
     CShowTextEdit* m_textView = nullptr;
+    QPointer<CDrawnText> m_drawn;
     // The text of a row never shown, made only when someone reads it.
     mutable std::unique_ptr<CSketchDocument> m_document;
 };

@@ -249,11 +249,127 @@ TEST_F(SessionViewTest, TextOfARowNeverShownIsReadable)
     view.verticalScrollBar()->setValue(0);
     QApplication::processEvents();
     ASSERT_TRUE(row->isVisible());
-    ASSERT_EQ(row->findChildren<QTextBrowser*>().size(), 1);
+    EXPECT_TRUE(row->findChildren<QTextBrowser*>().isEmpty()) << "a shown row draws its text";
+    EXPECT_EQ(row->shownDocument()->toPlainText(), sketched);
     EXPECT_EQ(row->shownDocument(), row->textView()->document());
     EXPECT_EQ(row->shownDocument()->toPlainText(), sketched);
     row->selectAllText();
     EXPECT_TRUE(row->selectedText().endsWith(QStringLiteral("<b>"))) << "selection works on the made view";
+}
+
+// A shown text row draws its text; pointing at it, pressing a button on it
+// or opening its menu makes the text view in its place and gives it what
+// came, so the view's selection, links and the row's menu work from the
+// first press.
+TEST_F(SessionViewTest, DrawnTextRowsHandTheirEventsToTheTextView)
+{
+    enum Act { Hover, ClickLink, DragSelect, Menu, Click };
+    struct Case {
+        const char* name;
+        Act act;
+    };
+    const Case cases[] = {
+        {"pointer comes over the text", Hover},
+        {"a link pressed and released", ClickLink},
+        {"a drag across the text", DragSelect},
+        {"the context menu", Menu},
+        {"a click beside the link", Click},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.clear();
+        auto* row = new CSessionTextItem(BubbleLeft);
+        row->setId(QStringLiteral("t1"));
+        // A cut text: its second line is the link to the whole text.
+        row->setMessageHtml(QStringLiteral("hello there"), true);
+        view.addItemWidget(row, true);
+        QApplication::processEvents();
+        ASSERT_TRUE(row->isVisible());
+        QWidget* drawn = row->drawnText();
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_TRUE(row->findChildren<QTextBrowser*>().isEmpty());
+        const QSize drawnSize = drawn->size();
+        ASSERT_GT(drawnSize.height(), 10);
+        QSignalSpy clicked(&view, &CSessionView::itemClicked);
+        QSignalSpy menu(&view, &CSessionView::itemContextMenu);
+        QSignalSpy whole(&view, &CSessionView::fullTextAsked);
+        const QPoint onText(3, drawnSize.height() / 4);
+        const QPoint onLink(5, drawnSize.height() * 3 / 4);
+        auto mouse = [drawn](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, drawn->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(drawn, &event);
+        };
+        switch (c.act) {
+        case Hover: {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(drawn, &enter);
+            break;
+        }
+        case ClickLink:
+            mouse(QEvent::MouseButtonPress, onLink, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, onLink, Qt::LeftButton, Qt::NoButton);
+            break;
+        case DragSelect:
+            mouse(QEvent::MouseButtonPress, onText, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseMove, QPoint(drawnSize.width() - 1, onText.y()), Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, QPoint(drawnSize.width() - 1, onText.y()), Qt::LeftButton,
+                  Qt::NoButton);
+            break;
+        case Menu: {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, onText, drawn->mapToGlobal(onText));
+            QApplication::sendEvent(drawn, &event);
+            break;
+        }
+        case Click:
+            mouse(QEvent::MouseButtonPress, onText, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, onText, Qt::LeftButton, Qt::NoButton);
+            break;
+        }
+        CShowTextEdit* text = row->madeTextView();
+        ASSERT_NE(text, nullptr) << "the text view took the drawing's place";
+        EXPECT_EQ(row->drawnText(), nullptr);
+        EXPECT_EQ(row->bubble()->contentWidget(), text);
+        EXPECT_EQ(text->size(), drawnSize) << "the view is the drawing's size";
+        EXPECT_EQ(whole.size(), c.act == ClickLink ? 1 : 0);
+        EXPECT_EQ(clicked.size(), c.act == ClickLink || c.act == Click || c.act == DragSelect ? 1 : 0);
+        EXPECT_EQ(menu.size(), c.act == Menu ? 1 : 0);
+        if (c.act == Menu) {
+            EXPECT_EQ(view.contextItem(), row);
+        }
+        EXPECT_EQ(row->selectedText(), c.act == DragSelect ? QStringLiteral("hello there\u2026") : QString());
+    }
+}
+
+// The drawn text looks as the text view shows it: faces, links in the
+// bubble's link colour, wrapped lines.
+TEST_F(SessionViewTest, DrawnTextLooksAsTheTextView)
+{
+    QString face = QStringLiteral("早[微笑]安 see <a href=\"http://example.org\">example.org</a> ");
+    CFaceManager::instance()->faceTextToHtml(face, 24, 24, true);
+    const QString texts[] = {
+        QStringLiteral("好的"),
+        face,
+        QStringLiteral("a longer text that wraps inside the bubble at its width, word after word after word, "
+                       "and goes on to a third line in a narrow bubble"),
+    };
+    for (int direction : {BubbleLeft, BubbleRight}) {
+        for (const QString& html : texts) {
+            SCOPED_TRACE(html.toStdString());
+            view.clear();
+            auto* row = new CSessionTextItem(direction);
+            row->setMessageHtml(html);
+            view.addItemWidget(row, true);
+            QApplication::processEvents();
+            ASSERT_NE(row->drawnText(), nullptr);
+            const QImage drawn = row->bubble()->grab().toImage();
+            row->textView();
+            QApplication::processEvents();
+            ASSERT_EQ(row->drawnText(), nullptr);
+            const QImage shown = row->bubble()->grab().toImage();
+            EXPECT_EQ(drawn.size(), shown.size());
+            EXPECT_TRUE(drawn == shown) << "the drawing differs from the text view";
+        }
+    }
 }
 
 TEST_F(SessionViewTest, RichRowReportsClicksMenusAndSendAgain)

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTextDocument>
 
 #include <malloc.h>
@@ -350,6 +351,9 @@ TEST_F(ShowMessageTest, ARunOfReceivedTextsMakesPartsOnlyForTheRowsInView)
             madeAway << row->id();
     }
     EXPECT_TRUE(madeAway.isEmpty()) << madeAway.join(QLatin1Char(' ')).toStdString();
+    // The rows in view draw their texts: no text view is made for a row
+    // nobody pointed at.
+    EXPECT_TRUE(view.viewport()->findChildren<QTextBrowser*>().isEmpty());
 }
 
 // Runs that follow one another within the view's interval go to the end
