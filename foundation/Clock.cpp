@@ -8,6 +8,7 @@ class SystemClock final : public IClock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 nowMSecs() const override { return QDateTime::currentMSecsSinceEpoch(); }
 };
 
 std::atomic<const IClock*> g_processClock{nullptr};

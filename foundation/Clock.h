@@ -11,6 +11,9 @@ public:
     virtual ~IClock() = default;
     // The current moment as local time.
     virtual QDateTime now() const = 0;
+    // The current moment in milliseconds since the epoch (no local time
+    // worked out for it).
+    virtual qint64 nowMSecs() const { return now().toMSecsSinceEpoch(); }
 };
 
 // The real clock.

@@ -20,11 +20,62 @@ qint64 stampSeconds(qint64 stamp)
     return digits.toLongLong();
 }
 
+QString weekdayName(int day, const QString& prefix)
+{
+    static const char* const numerals[] = {
+        QT_TRANSLATE_NOOP("TimeUtil", "一"),
+        QT_TRANSLATE_NOOP("TimeUtil", "二"),
+        QT_TRANSLATE_NOOP("TimeUtil", "三"),
+        QT_TRANSLATE_NOOP("TimeUtil", "四"),
+        QT_TRANSLATE_NOOP("TimeUtil", "五"),
+        QT_TRANSLATE_NOOP("TimeUtil", "六"),
+        QT_TRANSLATE_NOOP("TimeUtil", "日"),
+    };
+    if (day < 1 || day > 7)
+        return prefix;
+    return prefix + QCoreApplication::translate("TimeUtil", numerals[day - 1]);
+}
+
+// The local calendar around now, for the labels of a list's rows: making a
+// local date of each stamp and of now asks the system's time zone each
+// time. Worked out again once now leaves the day it was made on, and at
+// least every minute (the zone may change).
+struct LocalDays
+{
+    // Seconds since the epoch where a local day starts: [0] tomorrow,
+    // [1] today, [k + 1] k days back.
+    qint64 starts[8] = {};
+    qint64 madeAt = 0;
+    QDate today;
+    // Today is 24 hours long at one offset from UTC: a time of it is its
+    // distance from the day's start.
+    bool evenToday = false;
+    bool made = false;
+};
+
+const LocalDays& localDays(qint64 nowSecs)
+{
+    thread_local LocalDays days;
+    if (days.made && nowSecs >= days.starts[1] && nowSecs < days.starts[0] && nowSecs >= days.madeAt
+        && nowSecs - days.madeAt < 60)
+        return days;
+    days.today = QDateTime::fromSecsSinceEpoch(nowSecs, Qt::LocalTime).date();
+    for (int k = 0; k < 8; ++k)
+        days.starts[k] = days.today.addDays(1 - k).startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    const QDateTime todayStart = QDateTime::fromSecsSinceEpoch(days.starts[1], Qt::LocalTime);
+    const QDateTime todayEnd = QDateTime::fromSecsSinceEpoch(days.starts[0] - 1, Qt::LocalTime);
+    days.evenToday = days.starts[0] - days.starts[1] == 24 * 3600 && todayStart.time() == QTime(0, 0)
+        && todayStart.offsetFromUtc() == todayEnd.offsetFromUtc();
+    days.madeAt = nowSecs;
+    days.made = true;
+    return days;
+}
+
 } // namespace
 
 qint64 currentMSecs()
 {
-    return now().toMSecsSinceEpoch();
+    return processClock().nowMSecs();
 }
 
 void sleepMs(qint64 msecs)
@@ -79,16 +130,7 @@ bool isThisYear(qint64 stamp)
 
 QString weekdayText(qint64 stamp, const QString& prefix)
 {
-    static const char* const numerals[] = {
-        QT_TRANSLATE_NOOP("TimeUtil", "一"), QT_TRANSLATE_NOOP("TimeUtil", "二"),
-        QT_TRANSLATE_NOOP("TimeUtil", "三"), QT_TRANSLATE_NOOP("TimeUtil", "四"),
-        QT_TRANSLATE_NOOP("TimeUtil", "五"), QT_TRANSLATE_NOOP("TimeUtil", "六"),
-        QT_TRANSLATE_NOOP("TimeUtil", "日"),
-    };
-    const int day = msecsToDateTime(stamp).date().dayOfWeek(); // 1 = Monday
-    if (day < 1 || day > 7)
-        return prefix;
-    return prefix + QCoreApplication::translate("TimeUtil", numerals[day - 1]);
+    return weekdayName(msecsToDateTime(stamp).date().dayOfWeek(), prefix); // 1 = Monday
 }
 
 QString dayLabel(qint64 stamp)
@@ -105,13 +147,27 @@ QString dayLabel(qint64 stamp)
 
 QString chatTimeText(qint64 stamp)
 {
+    // Today and the six days before it from the day starts alone: a list's
+    // rows mostly hold recent times.
+    const qint64 secs = stampSeconds(stamp);
+    const LocalDays& days = localDays(processClock().nowMSecs() / 1000);
+    if (secs >= days.starts[1] && secs < days.starts[0] && days.evenToday) {
+        const qint64 minutes = (secs - days.starts[1]) / 60;
+        return QStringLiteral("%1:%2")
+            .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+            .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    }
+    for (int back = 1; back <= 6; ++back) {
+        if (secs >= days.starts[back + 1] && secs < days.starts[back]) {
+            if (back == 1)
+                return QCoreApplication::translate("TimeUtil", "昨天");
+            return weekdayName(days.today.addDays(-back).dayOfWeek(), QCoreApplication::translate("TimeUtil", "星期"));
+        }
+    }
     const QDateTime when = msecsToDateTime(stamp);
-    if (when.date() == now().date())
+    if (when.date() == days.today)
         return when.toString(QStringLiteral("hh:mm"));
-    const QString label = dayLabel(stamp);
-    if (!label.isEmpty())
-        return label;
-    if (isThisYear(stamp))
+    if (when.date().year() == days.today.year())
         return when.toString(QStringLiteral("MM-dd"));
     return when.toString(QStringLiteral("yyyy"));
 }

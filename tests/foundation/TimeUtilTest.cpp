@@ -82,6 +82,30 @@ TEST_F(TimeLabels, Table)
     EXPECT_EQ(weekdayText(ms(localAt(2024, 5, 13, 0, 0, 0)), QStringLiteral("周")), QStringLiteral("周一"));
 }
 
+// The list labels keep the local days around now: they follow the clock
+// across midnight, back to an earlier day and over a few seconds.
+TEST_F(TimeLabels, ListLabelsFollowTheClockEitherWay)
+{
+    const qint64 evening = ms(localAt(2024, 5, 15, 21, 30, 0));
+    const struct
+    {
+        QDateTime now;
+        const char* label;
+    } steps[] = {
+        {localAt(2024, 5, 15, 23, 59, 59), "21:30"},
+        {localAt(2024, 5, 16, 0, 0, 0), "昨天"},
+        {localAt(2024, 5, 21, 12, 0, 0), "星期三"},
+        {localAt(2024, 5, 22, 0, 0, 0), "05-15"},
+        {localAt(2024, 5, 15, 21, 30, 0), "21:30"},
+        {localAt(2024, 5, 14, 23, 0, 0), "05-15"},
+        {localAt(2025, 1, 1, 0, 0, 0), "2024"},
+    };
+    for (const auto& step : steps) {
+        clock.set(step.now);
+        EXPECT_EQ(chatTimeText(evening), QString::fromUtf8(step.label)) << step.now.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(TimeLabels, AMomentOneHourAheadOnTheNextDay)
 {
     clock.set(localAt(2024, 5, 15, 23, 30, 0));
