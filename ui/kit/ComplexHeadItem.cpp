@@ -55,6 +55,23 @@ CComplexHeadItem::CComplexHeadItem(CComplexHeadItem* other) : CListHeadItem(null
     copyFrom(other);
 }
 
+CComplexHeadItem::Changes::~Changes()
+{
+    if (--m_row->m_holdChanges == 0 && m_row->m_changedHeld) {
+        m_row->m_changedHeld = false;
+        m_row->stateChanged();
+    }
+}
+
+void CComplexHeadItem::changed()
+{
+    if (m_holdChanges > 0) {
+        m_changedHeld = true;
+        return;
+    }
+    stateChanged();
+}
+
 void CComplexHeadItem::init()
 {
     setItemType(ItemTypeComplexHead);
@@ -183,8 +200,11 @@ void CComplexHeadItem::loadSkin()
 
 void CComplexHeadItem::setSubText(const QString& text)
 {
+    if (text == m_subText && (!m_subLabel || m_subLabel->fullText() == text)) {
+        return;
+    }
     m_subText = text;
-    stateChanged();
+    changed();
     if (m_subLabel) {
         m_subLabel->setRichText(text);
     }
@@ -200,8 +220,11 @@ QString CComplexHeadItem::subText()
 
 void CComplexHeadItem::setTimeText(const QString& text)
 {
+    if (text == m_timeText && (!m_timeLabel || m_timeLabel->text() == text)) {
+        return;
+    }
     m_timeText = text;
-    stateChanged();
+    changed();
     if (m_timeLabel) {
         m_timeLabel->setText(text);
     }
@@ -214,8 +237,11 @@ QString CComplexHeadItem::timeText()
 
 void CComplexHeadItem::setTimeVisible(bool visible)
 {
+    if (visible == m_timeVisible) {
+        return;
+    }
     m_timeVisible = visible;
-    stateChanged();
+    changed();
     if (m_timeLabel) {
         m_timeLabel->setVisible(visible);
     }
@@ -223,8 +249,11 @@ void CComplexHeadItem::setTimeVisible(bool visible)
 
 void CComplexHeadItem::setTopVisible(bool visible)
 {
+    if (visible == m_topVisible && (!m_topIcon || m_topIcon->isVisibleTo(this) == visible)) {
+        return;
+    }
     m_topVisible = visible;
-    stateChanged();
+    changed();
     if (m_topIcon) {
         m_topIcon->setVisible(visible);
     }
@@ -232,8 +261,11 @@ void CComplexHeadItem::setTopVisible(bool visible)
 
 void CComplexHeadItem::setText(const QString& text)
 {
+    if (text == storedText() && !text.isEmpty() && !m_nameLabel) {
+        return;
+    }
     CCommonListItem::setText(text);
-    stateChanged();
+    changed();
     if (m_nameLabel) {
         showName(m_nameLabel, text);
     }
@@ -241,8 +273,12 @@ void CComplexHeadItem::setText(const QString& text)
 
 void CComplexHeadItem::setNoDisturb(bool on)
 {
+    const QVariant kept = property("NoDisturb");
+    if (kept.isValid() && kept.toBool() == on) {
+        return;
+    }
     setProperty("NoDisturb", on);
-    stateChanged();
+    changed();
     if (m_noDisturbIcon) {
         m_noDisturbIcon->setVisible(on);
     }
@@ -250,11 +286,14 @@ void CComplexHeadItem::setNoDisturb(bool on)
 
 void CComplexHeadItem::setUnreadCount(int count)
 {
-    m_unread = count;
     if (!m_badge) {
-        stateChanged();
+        if (count != m_unread) {
+            m_unread = count;
+            changed();
+        }
         return;
     }
+    m_unread = count;
     m_badge->setCount(count);
     const bool muted = property("NoDisturb").toBool();
     m_badge->setVisible(!muted && count > 0);

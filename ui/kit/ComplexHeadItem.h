@@ -21,6 +21,21 @@ public:
     // The floating copy of a row that is dragged out of the list.
     explicit CComplexHeadItem(CComplexHeadItem* other);
 
+    // The setters called while one lives tell the list once, as it goes: a
+    // row drawn from its state is drawn again once, not once per setter.
+    // A setter given what the row already shows tells nothing.
+    class Changes
+    {
+    public:
+        explicit Changes(CComplexHeadItem* row) : m_row(row) { ++m_row->m_holdChanges; }
+        ~Changes();
+        Changes(const Changes&) = delete;
+        Changes& operator=(const Changes&) = delete;
+
+    private:
+        CComplexHeadItem* m_row;
+    };
+
     void setText(const QString& text) override;
     // The last-message line is rich text (emoticons); the caller escapes
     // what came from peers.
@@ -59,6 +74,11 @@ protected:
     void setVerticalMargins(int outer, int inner);
 
 private:
+    // Tells the list the row's look changed, or notes it while changes are held.
+    void changed();
+
+    int m_holdChanges = 0;
+    bool m_changedHeld = false;
     QWidget* m_outerBox = nullptr;
     QWidget* m_mainRowBox = nullptr;
     CLabelEx* m_subLabel = nullptr;

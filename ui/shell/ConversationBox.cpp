@@ -136,6 +136,8 @@ CComplexHeadItem* CConversationBox::updateSessionItem(const CSession* session, C
 
 void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& session, bool created)
 {
+    // The row is drawn again once for all it is given.
+    CComplexHeadItem::Changes changes(row);
     row->setId(QString::fromStdWString(session.id));
     row->setProperty(kBelong, QString::fromStdWString(sessionTypeName(session.belong)));
     if (created) {

@@ -280,6 +280,40 @@ TEST(DrawnRows, ADrawnRowComesAliveWhenPointedAtPressedOrAskedForAPart)
 // A row taken out of its list lives until its deferred delete; what is set
 // on it meanwhile (a late update for the conversation) does not reach the
 // deleted list row.
+// A conversation's row given its whole state at once (as each new message
+// gives it) changes its look once, and given what it already shows, not at
+// all: each change draws the row again from its state.
+TEST(DrawnRows, ARowGivenItsStateInOneGoChangesItsLookOnce)
+{
+    DrawnList shown;
+    auto* row = qobject_cast<CComplexHeadItem*>(shown.list->itemById("u2"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(shown.list->isRowDrawn(row->listItem()));
+    auto give = [row](const QString& last, const QString& time, int unread) {
+        row->setText("李四");
+        row->setSubText(last);
+        row->setNoDisturb(false);
+        row->setUnreadCount(unread);
+        row->setTopVisible(false);
+        row->setTimeVisible(true);
+        row->setTimeText(time);
+    };
+    // The row's own count of changes to its look (without its avatar's).
+    auto changes = [row] { return row->CCommonListItem::lookNumber(); };
+    const quint64 before = changes();
+    {
+        CComplexHeadItem::Changes held(row);
+        give("又一条", "10:31", 121);
+        EXPECT_EQ(changes(), before) << "told only once the changes are done";
+    }
+    EXPECT_EQ(changes(), before + 1);
+    give("又一条", "10:31", 121);
+    EXPECT_EQ(changes(), before + 1) << "the same state again changes nothing";
+    EXPECT_EQ(row->subText(), QStringLiteral("又一条"));
+    EXPECT_EQ(row->timeText(), QStringLiteral("10:31"));
+    EXPECT_EQ(row->unreadCount(), 121);
+}
+
 TEST(DrawnRows, ARowTakenOutForgetsItsListRow)
 {
     DrawnList shown;
