@@ -271,17 +271,8 @@ void CSessionWin::markRead(bool force)
     stopFlash();
 }
 
-void CSessionWin::settleReceivedSoon()
-{
-    if (m_settleDue)
-        return;
-    m_settleDue = true;
-    QMetaObject::invokeMethod(this, [this] { settleReceived(); }, Qt::QueuedConnection);
-}
-
 void CSessionWin::settleReceived()
 {
-    m_settleDue = false;
     if (m_readDue) {
         m_readDue = false;
         // Those that came after the read stay unread.
@@ -681,7 +672,7 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
         // A burst comes a tick of the bus at a time: the view goes to its
         // end once for the tick, not once a message.
         m_messages->appendScrollingSoon(*message);
-        settleReceivedSoon();
+        m_settleAfterRun.ask();
         return;
     }
     case M::SessionsChanged:

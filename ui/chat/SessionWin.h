@@ -4,6 +4,7 @@
 #include "network/UIObserverManager.h"
 #include "ui/chat/BaseSessionWin.h"
 #include "ui/chat/ShowMessage.h"
+#include "ui/kit/AfterRun.h"
 
 #include <QPointer>
 
@@ -194,7 +195,6 @@ private:
     // What a run of received messages leaves to do is done once for the
     // whole run, when the bus has delivered it: the conversation marked
     // read (once), or the window flashed (once), and the oldest rows let go.
-    void settleReceivedSoon();
     void settleReceived();
     void showUnavailable();
     // The group is no longer the user's (disbanded, taken out of it, or
@@ -232,7 +232,7 @@ private:
     QPointer<QWidget> m_transferSide;
     QString m_atMemberName;
     bool m_groupGone = false;
-    bool m_settleDue = false;
+    CAfterRun m_settleAfterRun{this, [this] { settleReceived(); }};
     bool m_readDue = false;
     bool m_flashDue = false;
 };

@@ -438,15 +438,11 @@ void CConversationBox::placeSoon(const CSession& session)
                                     [&session](const CSession& due) { return due.id == session.id; }),
                      m_placeDue.end());
     m_placeDue.push_back(session);
-    if (m_placeQueued)
-        return;
-    m_placeQueued = true;
-    QMetaObject::invokeMethod(this, [this] { placeDue(); }, Qt::QueuedConnection);
+    m_placeAfterRun.ask();
 }
 
 void CConversationBox::placeDue()
 {
-    m_placeQueued = false;
     const std::vector<CSession> due = std::move(m_placeDue);
     m_placeDue.clear();
     for (const CSession& session : due) {
@@ -461,7 +457,7 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
     if (subCode != UiNotifyResult::Succeeded)
         return;
     if (module != UiNotifyModule::SessionAdded)
-        placeDue();
+        m_placeAfterRun.runNow();
     switch (module) {
     case UiNotifyModule::SessionAdded:
         if (CSession* session = uiPayload<CSession>(module, subCode, payload))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/UIObserverManager.h"
+#include "ui/kit/AfterRun.h"
 #include "ui/shell/panes/BaseConversationBox.h"
 
 #include "model/Session.h"
@@ -95,7 +96,7 @@ private:
     QTimer m_dayTurn;
     QSet<QString> m_leaving;
     std::vector<CSession> m_placeDue;
-    bool m_placeQueued = false;
+    CAfterRun m_placeAfterRun{this, [this] { placeDue(); }};
 
     CComplexHeadItem* m_draftRow = nullptr;
     CComplexHeadItem* m_restoreRow = nullptr;

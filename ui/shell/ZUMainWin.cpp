@@ -390,7 +390,7 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
             break;
         m_unreadDue = true;
         m_unreadChangedId = QString::fromStdWString(text);
-        settleSoon();
+        m_settleAfterRun.ask();
         break;
     }
     case UiNotifyModule::MessageReceived: {
@@ -409,7 +409,7 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         const bool sound = env ? env->userConfig().settings().soundReminder : true;
         if (disturb && sound) {
             m_ringDue = shake ? Ring::Shake : Ring::Message;
-            settleSoon();
+            m_settleAfterRun.ask();
         }
         break;
     }
@@ -464,17 +464,8 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
     }
 }
 
-void CZUMainWin::settleSoon()
-{
-    if (m_settleDue)
-        return;
-    m_settleDue = true;
-    QMetaObject::invokeMethod(this, [this] { settle(); }, Qt::QueuedConnection);
-}
-
 void CZUMainWin::settle()
 {
-    m_settleDue = false;
     if (m_unreadDue) {
         m_unreadDue = false;
         const int total = windowControls().chat().unreadTotal();

@@ -2,6 +2,7 @@
 
 #include "network/UIObserverManager.h"
 #include "ui/chat/MsgShowWinHost.h"
+#include "ui/kit/AfterRun.h"
 #include "ui/shell/BaseVZUMainWin.h"
 #include "ui/shell/StartCommandTarget.h"
 #include "ui/shell/StartParam.h"
@@ -212,7 +213,6 @@ private:
     // A run of notifications the bus delivers in one go changes the unread
     // badge and rings once, when the run has been delivered, not once a
     // record.
-    void settleSoon();
     void settle();
 
     CConversationBox* m_conversationBox = nullptr;
@@ -229,7 +229,7 @@ private:
     std::pair<int, int> m_suspendedMainPanelKey;
     // The lost login's box while it waits to be closed: one box, one logout.
     QPointer<CMessageBox> m_loginLostBox;
-    bool m_settleDue = false;
+    CAfterRun m_settleAfterRun{this, [this] { settle(); }};
     // The badge is due, with the conversation the latest change was of.
     bool m_unreadDue = false;
     QString m_unreadChangedId;
