@@ -70,7 +70,9 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
 {
     if (!widget)
         return;
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Set only when it changes: setting it lays the scroll area out again.
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* item = new CWidgetRowItem([widget = QPointer<CSessionItem>(widget)] { return widget ? widget->rowText() : QString(); });
     insertItem(row, item);
     // The view places its rows itself (updateEditorGeometries), so a row is
@@ -271,7 +273,8 @@ void CSessionView::wheelEvent(QWheelEvent* event)
     } else if (m_loadState != ViewLoading) {
         QListWidget::wheelEvent(event);
     }
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void CSessionView::updateEditorGeometries()
