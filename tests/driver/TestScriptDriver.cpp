@@ -22,6 +22,8 @@
 #include "ui/kit/NewMsgTipBox.h"
 #include "ui/shell/panes/BaseAddressBox.h"
 
+#include "network/controller/api/IWindowControls.h"
+#include "tests/support/WaitLimit.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/FaceManager.h"
 #include "ui/chat/MsgHistoryWin.h"
@@ -40,7 +42,6 @@
 #include "ui/kit/TabWidget.h"
 #include "ui/shell/ConversationBox.h"
 #include "ui/shell/ZUMainWin.h"
-#include "network/controller/api/IWindowControls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -174,8 +175,9 @@ QString shareContent(CGroupShareWin* win)
 
 // How long a command waits for what it needs (a window, a row, a server's
 // answer) before it says what is missing; a bound, not a pause: the command
-// goes on as soon as it is there. A loaded machine takes its time.
-const int kWaitMs = 60000;
+// goes on as soon as it is there. A loaded machine takes its time, and the
+// sanitizer build's program three times as long (tests/support/WaitLimit.h).
+const int kWaitMs = velta_test::waitLimitMs(60000);
 
 // The shown message boxes, by their "box: <title> | <text>" line (in the
 // order of those lines).
@@ -1163,7 +1165,7 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         const UpdatePackage wanted = rest == QLatin1String("refused") ? UpdatePackage::Refused : UpdatePackage::Ready;
         if (state == wanted)
             return true;
-        if (!waited(180000))
+        if (!waited(velta_test::waitLimitMs(180000)))
             return false;
         error = QStringLiteral("the update package is in state %1").arg(static_cast<int>(state));
         return true;

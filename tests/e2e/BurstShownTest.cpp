@@ -8,6 +8,7 @@
 // badge what is unread. Pictures and listings go to e2e/burst/.
 #include "tests/e2e/E2eClient.h"
 #include "tests/e2e/E2eFiles.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -82,33 +83,39 @@ TEST(BurstShownTest, EveryTextOfABurstIsShownInOrder)
         {QStringLiteral(VELTA_SOURCE_DIR "/tests/e2e/burstsender.py"), QString::number(server.socketPort()),
             QStringLiteral("demo2"), QStringLiteral("demo2pass"), kDemo1, tag, QString::number(count),
             QStringLiteral("0")});
-    ASSERT_TRUE(sender.waitForFinished(300000));
+    ASSERT_TRUE(sender.waitForFinished(velta_test::waitLimitMs(300000)));
     ASSERT_EQ(sender.exitCode(), 0) << sender.readAllStandardOutput().toStdString();
 
     // Stored once each.
     std::map<int, int> stored;
     std::map<QString, int> numberOfId;
     const QRegularExpression text(QRegularExpression::escape(tag) + QStringLiteral("-(\\d{4})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        stored.clear();
-        for (const E2eClient::Row& row : receiver.rows()) {
-            if (const QRegularExpressionMatch match = text.match(row.message); match.hasMatch()) {
-                ++stored[match.captured(1).toInt()];
-                numberOfId[row.id] = match.captured(1).toInt();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            stored.clear();
+            for (const E2eClient::Row& row : receiver.rows()) {
+                if (const QRegularExpressionMatch match = text.match(row.message); match.hasMatch()) {
+                    ++stored[match.captured(1).toInt()];
+                    numberOfId[row.id] = match.captured(1).toInt();
+                }
             }
-        }
-        return static_cast<int>(stored.size()) >= count;
-    }, 180000)) << "stored " << stored.size() << " of " << count;
+            return static_cast<int>(stored.size()) >= count;
+        },
+        velta_test::waitLimitMs(180000)))
+        << "stored " << stored.size() << " of " << count;
     for (const auto& [number, times] : stored)
         EXPECT_EQ(times, 1) << "text " << number;
 
     // The chat window: the newest texts in order, the last one at the end.
     const QString last = QStringLiteral("%1-%2").arg(tag).arg(count - 1, 4, 10, QLatin1Char('0'));
     QString chat;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        chat = listingOf(receiver, QStringLiteral("chattext"), QStringLiteral("chat.txt"));
-        return chat.contains(last);
-    }, 120000)) << chat.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            chat = listingOf(receiver, QStringLiteral("chattext"), QStringLiteral("chat.txt"));
+            return chat.contains(last);
+        },
+        velta_test::waitLimitMs(120000)))
+        << chat.toStdString();
     std::vector<int> shown = numbersIn(chat, numberOfId);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(runsFromTo(shown, shown.front(), count - 1))
@@ -143,11 +150,14 @@ TEST(BurstShownTest, EveryTextOfABurstIsShownInOrder)
     for (int page = 0; page < count && !shown.empty() && shown.front() > 0; ++page) {
         const int top = shown.front();
         ASSERT_EQ(receiver.run(QStringLiteral("invoke chat onSeeMore")), QString());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            chat = listingOf(receiver, QStringLiteral("chattext"), QStringLiteral("chat_all.txt"));
-            shown = numbersIn(chat, numberOfId);
-            return !shown.empty() && shown.front() < top;
-        }, 60000)) << "see more brought nothing above text " << top;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                chat = listingOf(receiver, QStringLiteral("chattext"), QStringLiteral("chat_all.txt"));
+                shown = numbersIn(chat, numberOfId);
+                return !shown.empty() && shown.front() < top;
+            },
+            velta_test::waitLimitMs(60000)))
+            << "see more brought nothing above text " << top;
     }
     EXPECT_TRUE(runsFromTo(shown, 0, count - 1)) << chat.toStdString();
     EXPECT_TRUE(receiver.stop());

@@ -10,6 +10,7 @@
 #include "tests/e2e/E2eClient.h"
 #include "tests/e2e/E2eFiles.h"
 #include "tests/support/SkipOrFail.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(velta_test::waitLimitMs(5000));
         }
     }
     // Messages the server has confirmed so far.
@@ -86,7 +87,8 @@ public:
     // True once the whole burst was confirmed.
     bool finish(int timeoutMs)
     {
-        const bool ended = QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        const bool ended = QTest::qWaitFor(
+            [&] { return m_process.state() == QProcess::NotRunning; }, velta_test::waitLimitMs(timeoutMs));
         sent();
         return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
@@ -181,10 +183,12 @@ protected:
             client = receiver.get();
         std::map<int, int> counts;
         // Lost texts show in the figures below, not as a time-out.
-        const bool complete = QTest::qWaitFor([&] {
-            counts = storedCounts(tag, *client);
-            return static_cast<int>(counts.size()) >= sent;
-        }, 120000);
+        const bool complete = QTest::qWaitFor(
+            [&] {
+                counts = storedCounts(tag, *client);
+                return static_cast<int>(counts.size()) >= sent;
+            },
+            velta_test::waitLimitMs(120000));
         static_cast<void>(complete);
         int stored = 0;
         int twice = 0;
@@ -242,7 +246,7 @@ protected:
                                            QStringLiteral("sport"), QStringLiteral("="), QStringLiteral(":") + port,
                                            QStringLiteral("or"), QStringLiteral("dport"), QStringLiteral("="),
                                            QStringLiteral(":") + port, QStringLiteral(")")});
-        if (!ss.waitForFinished(10000))
+        if (!ss.waitForFinished(velta_test::waitLimitMs(10000)))
             return QString();
         if (!QString::fromUtf8(ss.readAllStandardOutput()).contains(QStringLiteral(":") + port)) {
             *skipReason = QStringLiteral("ss -K cannot reset sockets here (needs CAP_NET_ADMIN and SOCK_DESTROY)");
@@ -254,10 +258,12 @@ protected:
     // Waits until the receiver is connected again on another port.
     static bool waitReconnected(const QString& oldPort)
     {
-        return QTest::qWaitFor([&] {
-            const QString now = receiverSocketPort();
-            return !now.isEmpty() && now != oldPort;
-        }, 90000);
+        return QTest::qWaitFor(
+            [&] {
+                const QString now = receiverSocketPort();
+                return !now.isEmpty() && now != oldPort;
+            },
+            velta_test::waitLimitMs(90000));
     }
 
     // A burst with the receiver's connection reset at each of the points
@@ -292,7 +298,7 @@ protected:
         ss.start(QStringLiteral("ss"), {QStringLiteral("-tnpH"), QStringLiteral("state"), QStringLiteral("established"),
                                            QStringLiteral("dport"), QStringLiteral("="),
                                            QStringLiteral(":%1").arg(server->socketPort())});
-        if (!ss.waitForFinished(10000))
+        if (!ss.waitForFinished(velta_test::waitLimitMs(10000)))
             return QString();
         const QString pid = QStringLiteral("pid=%1,").arg(receiver->pid());
         const QString serverPort = QString::number(server->socketPort());
@@ -493,13 +499,16 @@ TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
     // The user is told, in words, while the disk stays full.
     const QString boxFile = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability_disk_full.txt");
     QString box;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QFile in(boxFile);
-        box = client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() && in.open(QIODevice::ReadOnly)
-            ? QString::fromUtf8(in.readAll())
-            : QString();
-        return box.contains(QStringLiteral("磁盘空间不足"));
-    }, 60000)) << box.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile in(boxFile);
+            box = client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() && in.open(QIODevice::ReadOnly)
+                ? QString::fromUtf8(in.readAll())
+                : QString();
+            return box.contains(QStringLiteral("磁盘空间不足"));
+        },
+        velta_test::waitLimitMs(60000)))
+        << box.toStdString();
     ASSERT_TRUE(burst.waitSent(1500, 120000)) << burst.errors().toStdString();
     // Space comes back; the rest of the burst arrives after it.
     ASSERT_TRUE(small.free());
@@ -589,11 +598,13 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
         client->run(QString::fromLatin1(page));
     const QString db = client->dataRoot() + QStringLiteral("/Users/") + kDemo1 + QStringLiteral("/db/ZU.db");
     std::map<QString, int> before;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        before = listCounts(*client);
-        return before[QStringLiteral("Groups")] > 0 && before[QStringLiteral("Departments")] > 0
-               && before[QStringLiteral("Sessions")] > 0;
-    }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            before = listCounts(*client);
+            return before[QStringLiteral("Groups")] > 0 && before[QStringLiteral("Departments")] > 0
+                && before[QStringLiteral("Sessions")] > 0;
+        },
+        velta_test::waitLimitMs(60000)));
     expectEveryTextOnce(QStringLiteral("300 stored before the database is damaged"), tag, burst.sent(), client.get());
     ASSERT_TRUE(client->stop());
     before = listCounts(*client);
@@ -609,25 +620,30 @@ TEST_F(DurabilityTest, EveryListComesBackAfterADamagedDatabaseIsSetAside)
     file.close();
     ASSERT_TRUE(client->start(QStringLiteral("demo1"), QStringLiteral("demo1pass")));
     const QString boxFile = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability_damaged.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QFile in(boxFile);
-        return client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() && in.open(QIODevice::ReadOnly)
-               && in.readAll().contains("已损坏");
-    }, 90000)) << client->output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile in(boxFile);
+            return client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() && in.open(QIODevice::ReadOnly)
+                && in.readAll().contains("已损坏");
+        },
+        velta_test::waitLimitMs(90000)))
+        << client->output().toStdString();
     ASSERT_EQ(client->run(QStringLiteral("boxok 已损坏")), QString());
     ASSERT_EQ(client->run(QStringLiteral("waitmain"), 90000), QString()) << client->output().toStdString();
     for (const char* page : {"page 1", "page 2"})
         client->run(QString::fromLatin1(page));
 
     std::map<QString, int> after;
-    const bool back = QTest::qWaitFor([&] {
-        after = listCounts(*client);
-        for (const auto& table : before) {
-            if (table.second > 0 && after[table.first] < table.second)
-                return false;
-        }
-        return true;
-    }, 90000);
+    const bool back = QTest::qWaitFor(
+        [&] {
+            after = listCounts(*client);
+            for (const auto& table : before) {
+                if (table.second > 0 && after[table.first] < table.second)
+                    return false;
+            }
+            return true;
+        },
+        velta_test::waitLimitMs(90000));
     QStringList missing;
     for (const auto& table : before) {
         if (table.second > 0 && after[table.first] < table.second)
@@ -671,7 +687,8 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
     // Answered: both stores hold the text once.
     E2eClient::Row ownRow;
     const int acked = 2; // the store's state of an answered message
-    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver->findRow(own, &ownRow) && ownRow.status == acked; }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return receiver->findRow(own, &ownRow) && ownRow.status == acked; }, velta_test::waitLimitMs(60000)))
         << receiver->dumpRows().toStdString();
     int storedHere = 0;
     for (const E2eClient::Row& row : receiver->rows())
@@ -686,14 +703,17 @@ TEST_F(DurabilityTest, BacklogReceivedAfterAStart)
     const QString ownDone = QStringLiteral("done shown ") + ownRow.id;
     // The conversation holds every run of the suite by now (some 16,000
     // texts): on a loaded machine one look at it may take most of a minute.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QFile in(shown);
-        if (receiver->run(QStringLiteral("chattext ") + shown, 90000).isEmpty() && in.open(QIODevice::ReadOnly)) {
-            const QString listing = QString::fromUtf8(in.readAll());
-            return listing.contains(QLatin1String("backlog-1499")) && listing.contains(ownDone);
-        }
-        return false;
-    }, 180000)) << readText(shown).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile in(shown);
+            if (receiver->run(QStringLiteral("chattext ") + shown, 90000).isEmpty() && in.open(QIODevice::ReadOnly)) {
+                const QString listing = QString::fromUtf8(in.readAll());
+                return listing.contains(QLatin1String("backlog-1499")) && listing.contains(ownDone);
+            }
+            return false;
+        },
+        velta_test::waitLimitMs(180000)))
+        << readText(shown).toStdString();
     // The window did not take the backlog in whole: it shows the newest 100
     // rows of the list, older ones come through see more; under them the
     // text sent meanwhile, once.
@@ -757,9 +777,13 @@ TEST_F(DurabilityTest, AHoleOpenWhenTheReceiverEndsIsFilledAtItsNextStart)
     // Handled (shown in the list, not stored) before the database is free.
     const QString listing = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability_hole_list.txt");
     const QString lastLost = QStringLiteral("%1-%2").arg(tag).arg(count - 1, 4, 10, QLatin1Char('0'));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return receiver->run(QStringLiteral("listtext ") + listing).isEmpty() && readText(listing).contains(lastLost);
-    }, 90000)) << readText(listing).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return receiver->run(QStringLiteral("listtext ") + listing).isEmpty()
+                && readText(listing).contains(lastLost);
+        },
+        velta_test::waitLimitMs(90000)))
+        << readText(listing).toStdString();
 
     ASSERT_TRUE(holdHistory(true));
     HistoryLetGo letGo;
@@ -768,7 +792,8 @@ TEST_F(DurabilityTest, AHoleOpenWhenTheReceiverEndsIsFilledAtItsNextStart)
     Burst after(server->socketPort(), afterTag, 1, 0, QStringLiteral("liu.min"), QStringLiteral("velta004"));
     ASSERT_TRUE(after.finish(120000)) << after.errors().toStdString();
     E2eClient::Row marked;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->findRow(afterTag + QStringLiteral("-0000"), &marked); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return receiver->findRow(afterTag + QStringLiteral("-0000"), &marked); }, velta_test::waitLimitMs(60000)))
         << receiver->dumpRows().toStdString();
     // The hole is there: only the text after it is stored, with its mark.
     EXPECT_EQ(receiver->column(QStringLiteral("select mesSvrId from ") + table), QStringList{marked.id});
@@ -789,15 +814,18 @@ TEST_F(DurabilityTest, AHoleOpenWhenTheReceiverEndsIsFilledAtItsNextStart)
     const QString dir = QFileInfo(resultPath()).absolutePath();
     const QString shown = dir + QStringLiteral("/durability_hole_chat.txt");
     std::map<QString, int> times;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        if (!receiver->run(QStringLiteral("chattext ") + shown).isEmpty())
-            return false;
-        times.clear();
-        const QRegularExpression text(QStringLiteral("\\b(?:hole|holeafter)-\\d{4}\\b"));
-        for (auto it = text.globalMatch(readText(shown)); it.hasNext();)
-            ++times[it.next().captured(0)];
-        return times.size() == static_cast<size_t>(count + 1);
-    }, 90000)) << readText(shown).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!receiver->run(QStringLiteral("chattext ") + shown).isEmpty())
+                return false;
+            times.clear();
+            const QRegularExpression text(QStringLiteral("\\b(?:hole|holeafter)-\\d{4}\\b"));
+            for (auto it = text.globalMatch(readText(shown)); it.hasNext();)
+                ++times[it.next().captured(0)];
+            return times.size() == static_cast<size_t>(count + 1);
+        },
+        velta_test::waitLimitMs(90000)))
+        << readText(shown).toStdString();
     for (const auto& entry : times)
         EXPECT_EQ(entry.second, 1) << entry.first.toStdString() << "\n" << readText(shown).toStdString();
     EXPECT_EQ(receiver->run(QStringLiteral("shotchat ") + dir + QStringLiteral("/durability_hole_chat.png")), QString());

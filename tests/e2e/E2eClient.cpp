@@ -3,6 +3,7 @@
 #include "tests/e2e/E2eFiles.h"
 
 #include "tests/support/ProcessScan.h"
+#include "tests/support/WaitLimit.h"
 
 #include <sqlite3.h>
 
@@ -39,7 +40,7 @@ E2eClient::~E2eClient()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(velta_test::waitLimitMs(5000));
     }
     keepLogsOfFailure();
 }
@@ -104,7 +105,7 @@ bool E2eClient::start(const QString& loginId, const QString& password)
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral(VELTA_EXECUTABLE), {QStringLiteral("singleAuth"), loginId, password});
-    return m_process.waitForStarted(10000);
+    return m_process.waitForStarted(velta_test::waitLimitMs(10000));
 }
 
 QString E2eClient::waitForMainWindow()
@@ -171,10 +172,11 @@ int E2eClient::startAgain(const QStringList& arguments, QString* printed, int ti
     later.setProcessEnvironment(environment());
     later.setProcessChannelMode(QProcess::MergedChannels);
     later.start(QStringLiteral(VELTA_EXECUTABLE), arguments);
-    const bool ended = later.waitForStarted(10000) && later.waitForFinished(timeoutMs);
+    const bool ended = later.waitForStarted(velta_test::waitLimitMs(10000))
+        && later.waitForFinished(velta_test::waitLimitMs(timeoutMs));
     if (!ended) {
         later.kill();
-        later.waitForFinished(5000);
+        later.waitForFinished(velta_test::waitLimitMs(5000));
     }
     if (printed)
         *printed = QString::fromUtf8(later.readAll());
@@ -196,7 +198,7 @@ bool E2eClient::stop()
     if (m_process.state() == QProcess::NotRunning)
         return true;
     run(QStringLiteral("quit"), 10000);
-    if (m_process.waitForFinished(20000)) {
+    if (m_process.waitForFinished(velta_test::waitLimitMs(20000))) {
         // A quit ends with status 0; anything else (a sanitizer's report in
         // the sanitizer build, a crash on the way out) is told with the
         // end of what the client printed.
@@ -209,10 +211,10 @@ bool E2eClient::stop()
         return false;
     }
     m_process.terminate();
-    if (m_process.waitForFinished(10000))
+    if (m_process.waitForFinished(velta_test::waitLimitMs(10000)))
         return true;
     m_process.kill();
-    m_process.waitForFinished(5000);
+    m_process.waitForFinished(velta_test::waitLimitMs(5000));
     return false;
 }
 
@@ -221,9 +223,9 @@ bool E2eClient::endWithSignal(int signalNumber)
     if (m_process.state() == QProcess::NotRunning)
         return false;
     ::kill(static_cast<pid_t>(m_process.processId()), signalNumber);
-    if (!m_process.waitForFinished(60000)) {
+    if (!m_process.waitForFinished(velta_test::waitLimitMs(60000))) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(velta_test::waitLimitMs(5000));
         return false;
     }
     output();
@@ -235,7 +237,7 @@ void E2eClient::kill()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.kill();
-    m_process.waitForFinished(10000);
+    m_process.waitForFinished(velta_test::waitLimitMs(10000));
     output();
 }
 
@@ -250,18 +252,20 @@ QString E2eClient::run(const QString& line, int timeoutMs)
     const QString ok = QStringLiteral("ok %1").arg(number);
     const QString failed = QStringLiteral("error %1 ").arg(number);
     QString answer;
-    const bool answered = QTest::qWaitFor([&] {
-        QFile out(m_script + QStringLiteral(".out"));
-        if (!out.open(QIODevice::ReadOnly))
-            return false;
-        for (const QString& text : QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'))) {
-            if (text == ok || text.startsWith(failed)) {
-                answer = text;
-                return true;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            QFile out(m_script + QStringLiteral(".out"));
+            if (!out.open(QIODevice::ReadOnly))
+                return false;
+            for (const QString& text : QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'))) {
+                if (text == ok || text.startsWith(failed)) {
+                    answer = text;
+                    return true;
+                }
             }
-        }
-        return m_process.state() == QProcess::NotRunning;
-    }, timeoutMs);
+            return m_process.state() == QProcess::NotRunning;
+        },
+        velta_test::waitLimitMs(timeoutMs));
     if (answered && answer == ok)
         return QString();
     if (answer.isEmpty())
@@ -374,9 +378,9 @@ E2eServer::~E2eServer()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(10000))
+    if (!m_process.waitForFinished(velta_test::waitLimitMs(10000)))
         m_process.kill();
-    m_process.waitForFinished(5000);
+    m_process.waitForFinished(velta_test::waitLimitMs(5000));
 }
 
 namespace {
@@ -455,7 +459,7 @@ bool E2eServer::start(const QStringList& extraArguments)
         + extraArguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(velta_test::waitLimitMs(10000)))
         return false;
     const QRegularExpression ready(QStringLiteral("(?m)^READY https=(\\d+) socket=(\\d+)"));
     QString output;
@@ -488,7 +492,7 @@ QJsonObject E2eServer::control(const QJsonObject& command, int timeoutMs)
             m_output.remove(0, end + 1);
             return QJsonDocument::fromJson(line.toUtf8()).object();
         }
-        if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+        if (timer.elapsed() > velta_test::waitLimitMs(timeoutMs) || m_process.state() == QProcess::NotRunning)
             return QJsonObject{{"ok", false}, {"error", "no answer"}};
         if (m_process.waitForReadyRead(1000))
             m_output += QString::fromUtf8(m_process.readAll());
@@ -511,18 +515,20 @@ QString commandText(E2eClient& client, const QString& command, const QString& fi
 bool waitForCommandText(E2eClient& client, const QString& command, const QString& file, const QStringList& texts,
     QString* seen, const QStringList& absent)
 {
-    return QTest::qWaitFor([&] {
-        *seen = commandText(client, command, file);
-        for (const QString& text : texts) {
-            if (!seen->contains(text))
-                return false;
-        }
-        for (const QString& text : absent) {
-            if (seen->contains(text))
-                return false;
-        }
-        return true;
-    }, 30000);
+    return QTest::qWaitFor(
+        [&] {
+            *seen = commandText(client, command, file);
+            for (const QString& text : texts) {
+                if (!seen->contains(text))
+                    return false;
+            }
+            for (const QString& text : absent) {
+                if (seen->contains(text))
+                    return false;
+            }
+            return true;
+        },
+        velta_test::waitLimitMs(30000));
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

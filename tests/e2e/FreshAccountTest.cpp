@@ -6,6 +6,7 @@
 // once in a message box the user sees. Pictures go to e2e/ in the build folder.
 #include "tests/e2e/E2eClient.h"
 #include "tests/e2e/E2eFiles.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -111,16 +112,18 @@ protected:
     static bool waitForListed(E2eClient& client, const QString& command, const QString& file, const QStringList& names,
         QString* listed)
     {
-        return QTest::qWaitFor([&] {
-            if (!client.run(command + QLatin1Char(' ') + file).isEmpty())
-                return false;
-            *listed = readText(file);
-            for (const QString& name : names) {
-                if (!listed->contains(name))
+        return QTest::qWaitFor(
+            [&] {
+                if (!client.run(command + QLatin1Char(' ') + file).isEmpty())
                     return false;
-            }
-            return true;
-        }, 30000);
+                *listed = readText(file);
+                for (const QString& name : names) {
+                    if (!listed->contains(name))
+                        return false;
+                }
+                return true;
+            },
+            velta_test::waitLimitMs(30000));
     }
 
     static std::unique_ptr<E2eServer> server;
@@ -193,10 +196,13 @@ TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)
         // The notice comes while the login window is up, before the main window.
         const QString boxFile = e2eOutputPath(QString(), QStringLiteral("store_notice_%1.txt").arg(damage.name));
         QString box;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            box = client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() ? readText(boxFile) : QString();
-            return !box.isEmpty();
-        }, 90000)) << client->output().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = client->run(QStringLiteral("boxtext ") + boxFile).isEmpty() ? readText(boxFile) : QString();
+                return !box.isEmpty();
+            },
+            velta_test::waitLimitMs(90000)))
+            << client->output().toStdString();
         EXPECT_TRUE(box.contains(QStringLiteral("已损坏"))) << box.toStdString();
         const QDir folder(QFileInfo(db).absolutePath());
         const QStringList aside = folder.entryList({QStringLiteral("ZU.db.damaged-*")},
@@ -215,7 +221,8 @@ TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)
         // reaches the main window through the same notifications, after
         // everything posted before it.
         ASSERT_EQ(client->waitForMainWindow().toStdString(), "");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tablesOf(db).contains(QStringLiteral("Groups")); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return tablesOf(db).contains(QStringLiteral("Groups")); }, velta_test::waitLimitMs(20000)));
         ASSERT_EQ(client->run(QStringLiteral("search ") + kSearched), QString());
         QString found;
         EXPECT_TRUE(waitForListed(*client, QStringLiteral("searchtext"),

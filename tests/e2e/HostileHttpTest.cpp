@@ -7,6 +7,7 @@
 // stays intact, and once the server behaves it logs in again and pulls on
 // its own; a signal then ends it with nothing it started left behind.
 #include "tests/e2e/E2eClient.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
     int connections() { return control({{"cmd", "unacked"}, {"user", kDemo2}}).value("connections").toInt(); }
     bool waitConnected(int timeoutMs = 120000)
     {
-        return QTest::qWaitFor([&] { return connections() > 0; }, timeoutMs);
+        return QTest::qWaitFor([&] { return connections() > 0; }, velta_test::waitLimitMs(timeoutMs));
     }
 
     // A field of the client's /proc status, in KiB.
@@ -129,7 +130,8 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         const long start = restartPeak();
         ASSERT_TRUE(control({{"cmd", "drop"}, {"user", kDemo2}}).value("ok").toBool());
         // It keeps asking, after longer and longer pauses (1, 2, 4 s ...).
-        EXPECT_TRUE(QTest::qWaitFor([&] { return served(kListServer) >= before + 3; }, 120000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return served(kListServer) >= before + 3; }, velta_test::waitLimitMs(120000)));
         const long peak = statusKiB("VmHWM");
         std::printf("%s: peak resident size %ld KiB (%ld KiB above the start)\n", c.name, peak, peak - start);
         EXPECT_LT(peak - start, kPeakGrowthKiB);
@@ -150,7 +152,7 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         constexpr int kMissed = 30;
         ASSERT_TRUE(setFault(kListServer, QJsonObject{{"fault", "status"}}));
         ASSERT_TRUE(control({{"cmd", "drop"}, {"user", kDemo2}}).value("ok").toBool());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() == 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() == 0; }, velta_test::waitLimitMs(30000)));
         const QJsonObject burst = control({{"cmd", "burst"}, {"user", kDemo2}, {"from", kDemo1}, {"count", kMissed},
             {"text", text}, {"push", false}});
         ASSERT_TRUE(burst.value("ok").toBool()) << burst.value("error").toString().toStdString();
@@ -158,7 +160,7 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         const long start = restartPeak();
         ASSERT_TRUE(setFault(kListServer, QJsonValue()));
         // Each refused pull drops the connection and the next login pulls again.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return served(kListMessage) >= 3; }, 180000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return served(kListMessage) >= 3; }, velta_test::waitLimitMs(180000)));
         const long peak = statusKiB("VmHWM");
         std::printf(
             "history: endless pages: peak resident size %ld KiB (%ld KiB above the start)\n", peak, peak - start);
@@ -167,7 +169,7 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         EXPECT_EQ(stored(text), 0);
 
         ASSERT_TRUE(setFault(kListMessage, QJsonValue()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(text) == kMissed; }, 180000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(text) == kMissed; }, velta_test::waitLimitMs(180000)))
             << stored(text) << " of " << kMissed << " stored";
         EXPECT_TRUE(intact());
     }
@@ -194,7 +196,8 @@ TEST_F(HostileHttpTest, AnEndlessAvatarIsCutAtItsLimit)
             found += readText(it.next()).count(QStringLiteral("回复过大"));
         return found;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return served(kAvatar) >= 1 && refusedLines() >= 1; }, 120000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return served(kAvatar) >= 1 && refusedLines() >= 1; }, velta_test::waitLimitMs(120000)))
         << served(kAvatar) << " avatar requests answered endlessly, " << refusedLines() << " refused";
     const long peak = statusKiB(demo1, "VmHWM");
     std::printf("avatar: endless body: peak resident size %ld KiB (%ld KiB above the other client's %ld KiB)\n", peak,

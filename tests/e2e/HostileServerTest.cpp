@@ -4,6 +4,7 @@
 // bare CR LF and a burst of 10,000 messages. Every well-formed message is
 // acknowledged and stored once, and the log grows by little.
 #include "tests/e2e/E2eClient.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,11 @@ protected:
 TEST_F(HostileServerTest, EveryWellFormedMessageIsStoredOnceAndTheLogStaysSmall)
 {
     // The client is connected once the server answers for its connection.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control({{"cmd", "unacked"}, {"user", kDemo2}}).value("connections").toInt() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return control({{"cmd", "unacked"}, {"user", kDemo2}}).value("connections").toInt() > 0;
+        },
+        velta_test::waitLimitMs(30000)));
     const QString logDir = demo2->dataRoot() + QStringLiteral("/log");
     const qint64 logBefore = folderBytes(logDir);
 
@@ -110,22 +115,26 @@ TEST_F(HostileServerTest, EveryWellFormedMessageIsStoredOnceAndTheLogStaysSmall)
 
     // Every push acknowledged, every message stored once.
     int left = -1;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (left = unacked()) == 0; }, 180000)) << left << " not acknowledged";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (left = unacked()) == 0; }, velta_test::waitLimitMs(180000)))
+        << left << " not acknowledged";
     int stored = 0;
     QSet<QString> burst;
     std::vector<E2eClient::Row> rows;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        rows = demo2->rows();
-        burst.clear();
-        stored = 0;
-        for (const E2eClient::Row& row : rows) {
-            if (row.message.contains(QStringLiteral("批量 "))) {
-                ++stored;
-                burst.insert(row.message);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rows = demo2->rows();
+            burst.clear();
+            stored = 0;
+            for (const E2eClient::Row& row : rows) {
+                if (row.message.contains(QStringLiteral("批量 "))) {
+                    ++stored;
+                    burst.insert(row.message);
+                }
             }
-        }
-        return stored >= kBurst;
-    }, 180000)) << stored << " of the burst stored";
+            return stored >= kBurst;
+        },
+        velta_test::waitLimitMs(180000)))
+        << stored << " of the burst stored";
     EXPECT_EQ(stored, kBurst);
     EXPECT_EQ(burst.size(), kBurst);
     const auto count = [&rows](const QString& text) {

@@ -6,6 +6,7 @@
 // folder.
 #include "tests/e2e/E2eClient.h"
 #include "tests/e2e/E2eFiles.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ TEST(LargeOrganisationTest, TwentyThousandPeopleAreStoredAndShownOnOneLogin)
         const QStringList count = client.column(QStringLiteral("select count(distinct userId) from DepartmentUser"));
         return count.isEmpty() ? 0 : count.first().toInt();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() >= kPeople; }, 180000 * std::max(1, kPeople / 20000)))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() >= kPeople; },
+        velta_test::waitLimitMs(180000 * std::max(1, kPeople / 20000))))
         << stored() << " people stored\n"
         << errorLines(client, QStringLiteral("接收")).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(stored(), kPeople);
@@ -79,16 +81,18 @@ TEST(LargeOrganisationTest, TwentyThousandPeopleAreStoredAndShownOnOneLogin)
     const QString listing = e2eOutputPath(QString(), QStringLiteral("large_org_book.txt"));
     QString shown;
     const auto shows = [&](const QStringList& names) {
-        return QTest::qWaitFor([&] {
-            if (!client.run(QStringLiteral("booktext ") + listing).isEmpty())
-                return false;
-            shown = readText(listing);
-            for (const QString& name : names) {
-                if (!shown.contains(name))
+        return QTest::qWaitFor(
+            [&] {
+                if (!client.run(QStringLiteral("booktext ") + listing).isEmpty())
                     return false;
-            }
-            return true;
-        }, 60000);
+                shown = readText(listing);
+                for (const QString& name : names) {
+                    if (!shown.contains(name))
+                        return false;
+                }
+                return true;
+            },
+            velta_test::waitLimitMs(60000));
     };
     EXPECT_TRUE(shows({QStringLiteral("研发中心"), QStringLiteral("华东事业部"), QStringLiteral("运营支持部")}))
         << shown.toStdString();

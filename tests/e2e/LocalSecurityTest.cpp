@@ -7,6 +7,7 @@
 // log-out, SIGHUP) the account's database file holds everything, its log
 // written in.
 #include "tests/e2e/E2eClient.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,15 @@ TEST_F(LocalSecurityTest, TheCloudDiskTokenIsInNoArgumentOrEnvironmentOfAProgram
     // The cloud disk signs in after the login and makes its location, whose
     // private link holds the address with the token.
     QString link;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QDirIterator it(demo1.homeDir() + QStringLiteral("/data/velta/network-locations"), {QStringLiteral("target.desktop")},
-            QDir::Files, QDirIterator::Subdirectories);
-        link = it.hasNext() ? it.next() : QString();
-        return !link.isEmpty();
-    }, 60000)) << "the cloud disk's location was not made";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QDirIterator it(demo1.homeDir() + QStringLiteral("/data/velta/network-locations"),
+                {QStringLiteral("target.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+            link = it.hasNext() ? it.next() : QString();
+            return !link.isEmpty();
+        },
+        velta_test::waitLimitMs(60000)))
+        << "the cloud disk's location was not made";
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("\\$TOKEN([0-9a-f]+)")).match(QString::fromUtf8(readFile(link)));
     ASSERT_TRUE(match.hasMatch()) << readFile(link).toStdString();
@@ -96,7 +100,8 @@ TEST_F(LocalSecurityTest, TheCloudDiskTokenIsInNoArgumentOrEnvironmentOfAProgram
     ASSERT_GE(token.size(), 8);
 
     // A "singleAuth" start opens the location once it is there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(seen).entryList({QStringLiteral("*.cmdline")}).isEmpty(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QDir(seen).entryList({QStringLiteral("*.cmdline")}).isEmpty(); }, velta_test::waitLimitMs(60000)))
         << "nothing was started to show the location";
     for (const QString& file : entriesOf(seen)) {
         const QByteArray text = readFile(seen + QLatin1Char('/') + file);
@@ -169,7 +174,8 @@ TEST_F(LocalSecurityTest, TheDatabaseFileHoldsEverythingHoweverTheProgramEnds)
         const QJsonObject sent = server.control({{"cmd", "send"}, {"user", kDemo1},
             {"parts", QJsonArray{QJsonObject{{"message", QJsonObject{{"from", kDemo2}, {"text", text}}}}}}});
         ASSERT_TRUE(sent.value("ok").toBool()) << QJsonDocument(sent).toJson().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo1.findRow(text); }, 60000)) << demo1.dumpRows().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return demo1.findRow(text); }, velta_test::waitLimitMs(60000)))
+            << demo1.dumpRows().toStdString();
 
         if (ending.signalNumber == 0)
             ASSERT_TRUE(demo1.stop());

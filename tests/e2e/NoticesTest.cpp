@@ -13,6 +13,7 @@
 // The pictures go to e2e/notices/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
     {
         const auto name = [&prefix](const char* what) { return prefix + QLatin1String(what); };
         E2eClient::Row stored;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(secret, &stored); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(secret, &stored); }, velta_test::waitLimitMs(30000)))
             << demo1->dumpRows().toStdString();
         ASSERT_EQ(demo1->run(QStringLiteral("open %1 0").arg(kDemo2)).toStdString(), "");
         QString seen;
@@ -80,10 +81,12 @@ protected:
         EXPECT_TRUE(waitForText(*demo1, QStringLiteral("chattext"), name("_after.txt"), {}, &seen, {stored.id, secret}))
             << seen.toStdString();
         EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + picturePath(name("_demo1_after.png"))).toStdString(), "");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !demo1->findRow(secret); }, 30000)) << demo1->dumpRows().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !demo1->findRow(secret); }, velta_test::waitLimitMs(30000)))
+            << demo1->dumpRows().toStdString();
 
         // The sender's copy counted down in its open window and is gone too.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !demo2->findRow(secret); }, 30000)) << demo2->dumpRows().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !demo2->findRow(secret); }, velta_test::waitLimitMs(30000)))
+            << demo2->dumpRows().toStdString();
         EXPECT_TRUE(waitForText(*demo2, QStringLiteral("chattext"), name("_sender.txt"), {}, &seen, {secret}))
             << seen.toStdString();
     }
@@ -131,7 +134,7 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
     send(*demo2, kDemo1, 0, toPerson2);
     send(*demo2, kGroup, 1, toGroup);
     for (const QString& text : {toPerson1, toPerson2, toGroup})
-        EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(text); }, 30000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(text); }, velta_test::waitLimitMs(30000)))
             << text.toStdString() << demo1->dumpRows().toStdString();
 
     // demo1's open chat window shows both texts, and its conversation list
@@ -146,7 +149,8 @@ TEST_F(NoticesTest, ABoxOpenedByANoticeHoldsNoMessageBack)
     EXPECT_TRUE(groupRow.contains(toGroup) && !groupRow.endsWith(QStringLiteral("| 0"))) << groupRow.toStdString();
     // The box is the main window's own, and the main window's badge counts
     // the group's text all the same.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return badgeCount("badge_while_box.txt") > badgeBefore; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return badgeCount("badge_while_box.txt") > badgeBefore; }, velta_test::waitLimitMs(30000)))
         << "before " << badgeBefore << ", now "
         << textOf(*demo1, QStringLiteral("badgetext"), "badge_while_box.txt").toStdString();
     EXPECT_TRUE(textOf(*demo1, QStringLiteral("boxtext"), "box_after.txt").contains(box)) << "the box was closed";
@@ -185,7 +189,8 @@ TEST_F(NoticesTest, ABurntTextSentWhileTheReceiverWasAwayGoesOnceRead)
     const QString secret = QStringLiteral("你不在的时候留下的口令");
     ASSERT_TRUE(demo1->stop());
     sendBurnt(secret);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(secret); }, 30000)) << demo2->dumpRows().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(secret); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
     ASSERT_EQ(demo1->startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
     readOnceAndGone(secret, QStringLiteral("burn_away"));
 }

@@ -7,6 +7,7 @@
 // folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ protected:
     {
         const QString wanted = signature + QLatin1Char('|') + qq;
         // demo1's store, once the server's answer is in.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return storedProfile(*demo1) == wanted; }, 60000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storedProfile(*demo1) == wanted; }, velta_test::waitLimitMs(60000)))
             << storedProfile(*demo1).toStdString();
 
         // demo1's personal settings, opened again; demo1's own card, from
@@ -112,7 +113,7 @@ protected:
             QStringLiteral("CPersonalDataWinEx"), QStringLiteral("rowstext"), step + QStringLiteral("_demo2_card"),
             onCard));
         // What demo2 stores of demo1 then.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return storedProfile(*demo2) == wanted; }, 60000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storedProfile(*demo2) == wanted; }, velta_test::waitLimitMs(60000)))
             << storedProfile(*demo2).toStdString();
     }
 };

@@ -7,6 +7,7 @@
 // temporary file, and the burnt text is nowhere at all.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -123,15 +124,18 @@ TEST_F(PrivacyTest, WhatPeopleSentIsInNoLogOrTemporaryFileAndABurntTextIsNowhere
             QStringLiteral("click chat btnBurn")});
 
     for (const QString& text : {plain.text, group.text, fileName.text, burnt.text})
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text); }, velta_test::waitLimitMs(30000)))
             << text.toStdString() << demo2->dumpRows().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const E2eClient::Row& row : demo2->rows()) {
-            if (row.type == 3)
-                return true;
-        }
-        return false;
-    }, 30000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const E2eClient::Row& row : demo2->rows()) {
+                if (row.type == 3)
+                    return true;
+            }
+            return false;
+        },
+        velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
 
     // demo2 receives the file into its download folder.
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 0").arg(kDemo1)).toStdString(), "");
@@ -142,7 +146,8 @@ TEST_F(PrivacyTest, WhatPeopleSentIsInNoLogOrTemporaryFileAndABurntTextIsNowhere
     const QString fileLine = seen.mid(seen.indexOf(QStringLiteral("file: "))).section(QLatin1Char('\n'), 0, 0);
     ASSERT_EQ(demo2->run(QStringLiteral("receive ") + fileLine.section(QLatin1Char(' '), 1, 1)).toStdString(), "");
     const QString received = QDir(demo2->homeDir()).filePath(QStringLiteral("Downloads/") + QFileInfo(file).fileName());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(received).size() == QFileInfo(file).size(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(received).size() == QFileInfo(file).size(); }, velta_test::waitLimitMs(30000)))
         << received.toStdString();
 
     // demo2 reads the burn text; once its countdown ends it is gone from
@@ -157,8 +162,10 @@ TEST_F(PrivacyTest, WhatPeopleSentIsInNoLogOrTemporaryFileAndABurntTextIsNowhere
     EXPECT_TRUE(waitForCommandText(
         *demo2, QStringLiteral("chattext"), picturePath("after.txt"), {}, &seen, {stored.id, burnt.text}))
         << seen.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !demo2->findRow(burnt.text); }, 30000)) << demo2->dumpRows().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !demo1->findRow(burnt.text); }, 30000)) << demo1->dumpRows().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !demo2->findRow(burnt.text); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !demo1->findRow(burnt.text); }, velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
 
     // Both clients end, so that every log line is in its file.
     ASSERT_TRUE(demo1->stop());

@@ -14,6 +14,7 @@
 // failed upload says so. Pictures go to e2e/shared/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,14 @@ QString shotPath(const QString& name)
 bool waitForListing(E2eClient& client, const QString& line, const QString& file,
     const std::function<bool(const QString&)>& check, QString* shown, int timeoutMs = 60000)
 {
-    return QTest::qWaitFor([&] {
-        if (!client.run(line.arg(file)).isEmpty())
-            return false;
-        *shown = readText(file);
-        return check(*shown);
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            if (!client.run(line.arg(file)).isEmpty())
+                return false;
+            *shown = readText(file);
+            return check(*shown);
+        },
+        velta_test::waitLimitMs(timeoutMs));
 }
 
 bool hasAll(const QString& text, const QStringList& wanted)
@@ -149,10 +152,12 @@ protected:
         if (!demo1->run(QStringLiteral("creategroup %1 %2,u022").arg(name, kDemo2)).isEmpty())
             return QString();
         QString groupId;
-        const bool stored = QTest::qWaitFor([&] {
-            groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), name).value(0);
-            return !groupId.isEmpty();
-        }, 60000);
+        const bool stored = QTest::qWaitFor(
+            [&] {
+                groupId = demo1->column(QStringLiteral("select id from Groups where name=?"), name).value(0);
+                return !groupId.isEmpty();
+            },
+            velta_test::waitLimitMs(60000));
         return stored ? groupId : QString();
     }
 
@@ -203,7 +208,8 @@ protected:
         ASSERT_TRUE(demo2->stop());
         ASSERT_TRUE(drawSquare(picture, colour));
         changeAvatar(picture);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), colour); }, 60000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), colour); }, velta_test::waitLimitMs(60000)))
             << storedAvatar(*demo1, kDemo1).name().toStdString();
         QString shown;
         EXPECT_TRUE(avatarsShow(*demo1, kDemo1, colour, &shown, listing)) << shown.toStdString();
@@ -244,8 +250,10 @@ TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin
 
     // demo2 has the group: its message stored, its conversation listed and shown.
     E2eClient::Row received;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text, &received); }, 60000)) << demo2->dumpRows().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedSessions(*demo2).contains(groupId); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text, &received); }, velta_test::waitLimitMs(60000)))
+        << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return storedSessions(*demo2).contains(groupId); }, velta_test::waitLimitMs(60000)))
         << storedSessions(*demo2).toStdString();
     ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
     QString shown;
@@ -257,18 +265,25 @@ TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin
     // demo2 closes its client; demo1 disbands the group meanwhile.
     ASSERT_TRUE(demo2->stop());
     ASSERT_EQ(demo1->run(QStringLiteral("disband ") + groupId), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return demo1->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
-            && !storedSessions(*demo1).contains(groupId);
-    }, 60000)) << storedSessions(*demo1).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return demo1->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
+                && !storedSessions(*demo1).contains(groupId);
+        },
+        velta_test::waitLimitMs(60000)))
+        << storedSessions(*demo1).toStdString();
 
     // demo2 logs in again: the group leaves its store, its recent list and
     // what its main window lists; the message stays readable in the store.
     restart(*demo2, QStringLiteral("demo2"));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
-            && !storedSessions(*demo2).contains(groupId);
-    }, 60000)) << storedSessions(*demo2).toStdString() << "\n" << logLines(*demo2, QStringLiteral("群组")).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
+                && !storedSessions(*demo2).contains(groupId);
+        },
+        velta_test::waitLimitMs(60000)))
+        << storedSessions(*demo2).toStdString() << "\n"
+        << logLines(*demo2, QStringLiteral("群组")).toStdString();
     ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
     EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("booktext %1"), shotPath(QStringLiteral("demo2_after_disband.txt")),
         [&](const QString& listing) { return !listing.contains(name) && listing.contains(QStringLiteral("list: ")); },
@@ -476,12 +491,13 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
         for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + hello,
                  QStringLiteral("send")})
             ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, 60000)) << demo2->dumpRows().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, velta_test::waitLimitMs(60000)))
+            << demo2->dumpRows().toStdString();
         for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + typed})
             ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return !demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
-        }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); },
+            velta_test::waitLimitMs(60000)));
 
         ASSERT_TRUE(c.act(groupId));
         QString shown;
@@ -501,15 +517,18 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
             << shown.toStdString();
         EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_gone_%1.png").arg(tag))), QString());
         EXPECT_FALSE(demo2->findRow(typed)) << "nothing was stored to send";
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
-        }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); },
+            velta_test::waitLimitMs(60000)));
         // demo1 keeps the group it removed demo2 from, without demo2.
         if (c.removed) {
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                const QString members = demo1->column(QStringLiteral("select members from Groups where id=?"), groupId).join(',');
-                return members.contains(QStringLiteral("u022")) && !members.contains(kDemo2);
-            }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QString members =
+                        demo1->column(QStringLiteral("select members from Groups where id=?"), groupId).join(',');
+                    return members.contains(QStringLiteral("u022")) && !members.contains(kDemo2);
+                },
+                velta_test::waitLimitMs(60000)));
         }
         if (c.invitedBack) {
             // demo1 invites demo2 again: demo2's window, still on screen,
@@ -519,7 +538,8 @@ TEST_F(SharedActionsTest, AGroupThatGoesWhileItsWindowIsOpenSaysSo)
                 [&](const QString& listing) { return listing.contains(QStringLiteral("members: 群成员(3)")); }, &shown))
                 << shown.toStdString();
             ASSERT_EQ(demo2->run(QStringLiteral("send")), QString());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(typed); }, 60000)) << demo1->dumpRows().toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(typed); }, velta_test::waitLimitMs(60000)))
+                << demo1->dumpRows().toStdString();
             EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_back_send_%1.txt").arg(tag)),
                 [&](const QString& listing) {
                     return listing.contains(QStringLiteral("editor: \n")) && !listing.contains(QStringLiteral("tip: 你已不在"));
@@ -728,9 +748,11 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
     changeAvatar(first);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), orange); }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return near(storedAvatar(*demo1, kDemo1), orange); }, velta_test::waitLimitMs(60000)))
         << storedAvatar(*demo1, kDemo1).name().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), orange); }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), orange); }, velta_test::waitLimitMs(60000)))
         << storedAvatar(*demo2, kDemo1).name().toStdString();
     QString shown;
     EXPECT_TRUE(avatarsShow(*demo1, kDemo1, orange, &shown, QStringLiteral("demo1_heads.txt"))) << shown.toStdString();
@@ -747,11 +769,14 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
         QStringLiteral("demo1_heads_again.txt"));
     restart(*demo2, QStringLiteral("demo2"));
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), teal); }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), teal); }, velta_test::waitLimitMs(60000)))
         << storedAvatar(*demo2, kDemo1).name().toStdString() << "\n"
         << logLines(*demo2, QStringLiteral("头像")).toStdString() << "\n"
         << logLines(*demo2, QStringLiteral("组织架构")).toStdString() << "\n"
-        << demo2->column(QStringLiteral("select headImg || ' ' || headImg2 from Users where id=?"), kDemo1).join(',').toStdString();
+        << demo2->column(QStringLiteral("select headImg || ' ' || headImg2 from Users where id=?"), kDemo1)
+               .join(',')
+               .toStdString();
     EXPECT_TRUE(avatarsShow(*demo2, kDemo1, teal, &shown, QStringLiteral("demo2_heads_after_login.txt"))) << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_chat_avatar_after_login.png"))), QString());
 
@@ -765,10 +790,13 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     ASSERT_EQ(forgotten.value("forgotten").toInt(), 1) << QJsonDocument(forgotten).toJson().toStdString();
     restart(*demo2, QStringLiteral("demo2"));
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 0 split").arg(kDemo1)), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), violet); }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return near(storedAvatar(*demo2, kDemo1), violet); }, velta_test::waitLimitMs(60000)))
         << storedAvatar(*demo2, kDemo1).name().toStdString() << "\n"
         << logLines(*demo2, QStringLiteral("组织架构")).toStdString() << "\n"
-        << demo2->column(QStringLiteral("select headImg || ' ' || headImg2 from Users where id=?"), kDemo1).join(',').toStdString();
+        << demo2->column(QStringLiteral("select headImg || ' ' || headImg2 from Users where id=?"), kDemo1)
+               .join(',')
+               .toStdString();
     EXPECT_TRUE(avatarsShow(*demo2, kDemo1, violet, &shown, QStringLiteral("demo2_heads_from_tree.txt"))) << shown.toStdString();
     EXPECT_EQ(
         demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_main_avatar_from_tree.png"))), QString());
@@ -780,9 +808,13 @@ TEST_F(SharedActionsTest, ANewAvatarShowsOnBothClientsAlsoAfterTheNextLogin)
     restart(*demo1, QStringLiteral("demo1"));
     const QString mainShot = shotPath(QStringLiteral("demo1_main_avatar_after_login.png"));
     const QString cardShot = shotPath(QStringLiteral("demo1_personal_settings_after_login.png"));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return demo1->run(QStringLiteral("shot ") + mainShot).isEmpty() && mostlyOf(mainShot, QRect(10, 8, 40, 40), violet);
-    }, 60000)) << mainShot.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return demo1->run(QStringLiteral("shot ") + mainShot).isEmpty()
+                && mostlyOf(mainShot, QRect(10, 8, 40, 40), violet);
+        },
+        velta_test::waitLimitMs(60000)))
+        << mainShot.toStdString();
     for (const QString& line : {QStringLiteral("invoke main onMyHeadBtnClicked me"),
              QStringLiteral("waitwin CPersonalSettingsWin ") + cardShot})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
@@ -826,7 +858,8 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
     // text), and the group's chat window shows it so.
     const auto stored = [](QString text) { return text.replace(QLatin1Char('"'), QStringLiteral("\\\"")); };
     const QString toDemo2 = QStringLiteral("\"朱明\" 邀请 \"刘敏、陈静\" 加入群聊");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(stored(toDemo2)); }, 60000)) << demo2->dumpRows().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(stored(toDemo2)); }, velta_test::waitLimitMs(60000)))
+        << demo2->dumpRows().toStdString();
     QString shown;
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(groupId)), QString());
     EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_invited.txt")),
@@ -836,7 +869,7 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
 
     // The actor's own client is told as well, in the group's table.
     E2eClient::Row own;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(stored(toDemo2), &own); }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(stored(toDemo2), &own); }, velta_test::waitLimitMs(60000)))
         << demo1->dumpRows().toStdString();
     const auto noticesOf = [&](const QString& text) {
         int count = 0;
@@ -856,7 +889,8 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
     ASSERT_EQ(demo3.startToMainWindow(QStringLiteral("liu.min"), QStringLiteral("velta004")).toStdString(), "");
     const QString toDemo3 = QStringLiteral("\"朱明\" 邀请 \"你、陈静\" 加入群聊");
     E2eClient::Row notice;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return demo3.findRow(stored(toDemo3), &notice); }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return demo3.findRow(stored(toDemo3), &notice); }, velta_test::waitLimitMs(60000)))
         << demo3.dumpRows().toStdString();
     QString invitations;
     for (const E2eClient::Row& row : demo3.rows()) {
@@ -864,9 +898,9 @@ TEST_F(SharedActionsTest, AnInvitationWaitsForAMemberWhoWasAway)
             invitations += row.message + QLatin1Char('\n');
     }
     EXPECT_EQ(invitations.count(QStringLiteral("邀请")), 1) << invitations.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return !demo3.column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty();
-    }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !demo3.column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); },
+        velta_test::waitLimitMs(60000)));
     // The group has its conversation in 刘敏's list, the invitation as its text.
     EXPECT_TRUE(waitForListing(demo3, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo3_list.txt")),
         [&](QString listing) {
@@ -913,8 +947,8 @@ TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices
     };
     // demo2 was told of both groups (the creation's notice).
     const QString invited = QStringLiteral("邀请");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return noticeIn(*demo2, namedId, invited) && noticeIn(*demo2, leftId, invited); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeIn(*demo2, namedId, invited) && noticeIn(*demo2, leftId, invited); },
+        velta_test::waitLimitMs(60000)))
         << demo2->dumpRows().toStdString();
 
     ASSERT_TRUE(demo2->stop());
@@ -922,16 +956,19 @@ TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices
     ASSERT_EQ(demo1->run(QStringLiteral("members remove %1 %2").arg(leftId, kDemo2)), QString());
     const QString madeAdmin = QStringLiteral("为群聊管理员");
     const QString takenOut = QStringLiteral("请出群聊");
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return noticeIn(*demo1, namedId, madeAdmin) && noticeIn(*demo1, leftId, takenOut); }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return noticeIn(*demo1, namedId, madeAdmin) && noticeIn(*demo1, leftId, takenOut); },
+            velta_test::waitLimitMs(60000)))
         << demo1->dumpRows().toStdString();
 
     restart(*demo2, QStringLiteral("demo2"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return noticeIn(*demo2, namedId, madeAdmin) && noticeIn(*demo2, leftId, takenOut); }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return noticeIn(*demo2, namedId, madeAdmin) && noticeIn(*demo2, leftId, takenOut); },
+            velta_test::waitLimitMs(60000)))
         << demo2->dumpRows().toStdString() << "\n"
         << logLines(*demo2, QStringLiteral("群组")).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !stored(*demo2, leftId) && stored(*demo2, namedId); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !stored(*demo2, leftId) && stored(*demo2, namedId); }, velta_test::waitLimitMs(60000)));
     QString shown;
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(namedId)), QString());
     EXPECT_TRUE(waitForListing(

@@ -3,6 +3,8 @@
 // the plug-ins beside it, carries the driver's class or the variable that
 // switches it on. The tests' own copy of the program carries both, which
 // shows the search finds them where they are.
+#include "tests/support/WaitLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,7 +30,7 @@ QStringList loadedFromBuild(const QString& program)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
-    EXPECT_TRUE(ldd.waitForFinished(60000));
+    EXPECT_TRUE(ldd.waitForFinished(velta_test::waitLimitMs(60000)));
     const QString buildRoot = QDir(QStringLiteral(VELTA_BINARY_DIR)).canonicalPath();
     QStringList files;
     static const QRegularExpression resolved(QStringLiteral("=>\\s+(\\S+)\\s+\\(0x"));
@@ -81,7 +83,7 @@ TEST(ShippedProgramTest, EveryPluginFindsWhatItTakesFromTheProgram)
             env.insert(QStringLiteral("LD_PRELOAD"), beside.absoluteFilePath(plugin));
             run.setProcessEnvironment(env);
             run.start(program, {QStringLiteral("--version")});
-            ASSERT_TRUE(run.waitForFinished(120000)) << plugin.toStdString();
+            ASSERT_TRUE(run.waitForFinished(velta_test::waitLimitMs(120000))) << plugin.toStdString();
             EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(run.exitCode(), 0) << program.toStdString() << " with " << plugin.toStdString() << ": "
                                          << run.readAllStandardError().toStdString();

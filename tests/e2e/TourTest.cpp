@@ -7,6 +7,7 @@
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 #include "tests/support/ChatToolButtonTips.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -247,10 +248,13 @@ TEST_F(TourTest, MainWindowToolsAndMenus)
     // Pictured once it lists the server's applications.
     const QString shown = tourPath(QStringLiteral("application_centre_heads.txt"));
     for (const QString& app : {QStringLiteral("notice"), QStringLiteral("approval"), QStringLiteral("schedule")}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return demo1->run(QStringLiteral("heads %1 %2").arg(app, shown)).isEmpty()
-                && readText(shown).contains(QStringLiteral("head: CZUMainWin"));
-        }, 120000)) << app.toStdString() << " is not listed";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return demo1->run(QStringLiteral("heads %1 %2").arg(app, shown)).isEmpty()
+                    && readText(shown).contains(QStringLiteral("head: CZUMainWin"));
+            },
+            velta_test::waitLimitMs(120000)))
+            << app.toStdString() << " is not listed";
     }
     visit(*demo1, {}, QStringLiteral("main"), QStringLiteral("application_centre.png"));
     ASSERT_EQ(demo1->run(QStringLiteral("page 0")).toStdString(), "");

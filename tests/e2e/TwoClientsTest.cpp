@@ -5,6 +5,7 @@
 // download folder. The windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -61,21 +62,23 @@ protected:
     {
         const QRegularExpression picture(QStringLiteral("(?m)^image: /"));
         const QString file = shotPath(name);
-        return QTest::qWaitFor([&] {
-            if (!client.run(QStringLiteral("chattext ") + file).isEmpty())
-                return false;
-            QFile in(file);
-            *shown = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-            for (const QString& text : texts) {
-                if (!shown->contains(text))
+        return QTest::qWaitFor(
+            [&] {
+                if (!client.run(QStringLiteral("chattext ") + file).isEmpty())
                     return false;
-            }
-            for (const QString& text : absent) {
-                if (shown->contains(text))
-                    return false;
-            }
-            return shown->count(picture) >= pictures;
-        }, 30000);
+                QFile in(file);
+                *shown = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+                for (const QString& text : texts) {
+                    if (!shown->contains(text))
+                        return false;
+                }
+                for (const QString& text : absent) {
+                    if (shown->contains(text))
+                        return false;
+                }
+                return shown->count(picture) >= pictures;
+            },
+            velta_test::waitLimitMs(30000));
     }
 
 };
@@ -98,29 +101,37 @@ TEST_F(TwoClientsTest, TextEmoticonAndPictureArriveShownAndStored)
 
     // Stored by the receiver.
     E2eClient::Row text, face;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kText, &text); }, 30000)) << demo2->dumpRows().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kFace, &face); }, 30000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kText, &text); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kFace, &face); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
     EXPECT_EQ(text.table, face.table) << "one conversation";
     // The picture: a row of its own in that conversation, naming the file the
     // sender uploaded (a JPEG copy), and the picture downloaded to the disk.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const E2eClient::Row& row : demo2->rows()) {
-            if (row.table == text.table && row.message.contains(QLatin1String("\"attachExt\":\"jpg\"")))
-                return true;
-        }
-        return false;
-    }, 30000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const E2eClient::Row& row : demo2->rows()) {
+                if (row.table == text.table && row.message.contains(QLatin1String("\"attachExt\":\"jpg\"")))
+                    return true;
+            }
+            return false;
+        },
+        velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
 
     // The sender's three rows are acknowledged (no longer sending).
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        int acked = 0;
-        for (const E2eClient::Row& row : demo1->rows()) {
-            const bool ours = row.message.contains(kText) || row.message.contains(kFace)
-                || row.message.contains(QLatin1String("\"attachExt\":\"jpg\""));
-            acked += ours && row.status >= 2 ? 1 : 0;
-        }
-        return acked == 3;
-    }, 30000)) << demo1->dumpRows().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            int acked = 0;
+            for (const E2eClient::Row& row : demo1->rows()) {
+                const bool ours = row.message.contains(kText) || row.message.contains(kFace)
+                    || row.message.contains(QLatin1String("\"attachExt\":\"jpg\""));
+                acked += ours && row.status >= 2 ? 1 : 0;
+            }
+            return acked == 3;
+        },
+        velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
 
     // Shown in the receiver's chat window: the text, the emoticon as its
     // picture, and the downloaded picture.
@@ -158,7 +169,7 @@ TEST_F(TwoClientsTest, ReplyComesBackToTheFirstSender)
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     E2eClient::Row first, reply;
     ASSERT_TRUE(demo1->findRow(kText, &first)) << demo1->dumpRows().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(kReply, &reply); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(kReply, &reply); }, velta_test::waitLimitMs(30000)))
         << demo1->dumpRows().toStdString();
     EXPECT_EQ(reply.table, first.table) << "the same conversation on the first sender's side";
 
@@ -191,8 +202,8 @@ TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
              QStringLiteral("text ") + kGroupText, QStringLiteral("send"), QStringLiteral("image ") + pictureFile})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     E2eClient::Row sent, received;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(kGroupText, &sent); }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kGroupText, &received); }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(kGroupText, &sent); }, velta_test::waitLimitMs(30000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kGroupText, &received); }, velta_test::waitLimitMs(30000)))
         << demo2->dumpRows().toStdString();
     EXPECT_EQ(sent.table, received.table) << "the group's conversation on both sides";
     const auto hasPicture = [&](E2eClient& client) {
@@ -202,8 +213,10 @@ TEST_F(TwoClientsTest, GroupTextAndPictureReachBoth)
         }
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hasPicture(*demo1); }, 30000)) << demo1->dumpRows().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hasPicture(*demo2); }, 30000)) << demo2->dumpRows().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasPicture(*demo1); }, velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasPicture(*demo2); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
 
     ASSERT_EQ(demo2->run(QStringLiteral("open ") + kGroup + QStringLiteral(" 1")), QString());
     QString shown;
@@ -266,13 +279,16 @@ TEST_F(TwoClientsTest, AddressBookShowsTheOrganisation)
     // The tree lists the organisation and its departments.
     const QString listing = shotPath("demo1_addressbook.txt");
     QString tree;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        if (!demo1->run(QStringLiteral("booktext ") + listing).isEmpty())
-            return false;
-        QFile in(listing);
-        tree = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-        return tree.contains(QStringLiteral("tree: 维尔塔科技")) && tree.contains(QStringLiteral("tree: 财务部"));
-    }, 30000)) << tree.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!demo1->run(QStringLiteral("booktext ") + listing).isEmpty())
+                return false;
+            QFile in(listing);
+            tree = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+            return tree.contains(QStringLiteral("tree: 维尔塔科技")) && tree.contains(QStringLiteral("tree: 财务部"));
+        },
+        velta_test::waitLimitMs(30000)))
+        << tree.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath("demo1_addressbook_tree.png")), QString());
     EXPECT_EQ(demo1->run(QStringLiteral("page 0")), QString());
 }
@@ -303,9 +319,11 @@ TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
         return false;
     };
     E2eClient::Row sent, received;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fileRow(*demo1, &sent) && sent.status >= 2; }, 30000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return fileRow(*demo1, &sent) && sent.status >= 2; }, velta_test::waitLimitMs(30000)))
         << demo1->dumpRows().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fileRow(*demo2, &received); }, 30000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileRow(*demo2, &received); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_file_sent.png")), QString());
 
     // Shown in the receiver's conversation with its receive button.
@@ -320,11 +338,15 @@ TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
     // Received into ~/Downloads (made on the way) under the file's own name.
     ASSERT_EQ(demo2->run(QStringLiteral("receive ") + messageId), QString());
     const QString expected = QDir(demo2->homeDir()).filePath(QStringLiteral("Downloads/") + name);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QFile in(expected);
-        return in.open(QIODevice::ReadOnly) && in.readAll() == content;
-    }, 30000)) << expected.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fileRow(*demo2, &received) && received.attachPath == expected; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile in(expected);
+            return in.open(QIODevice::ReadOnly) && in.readAll() == content;
+        },
+        velta_test::waitLimitMs(30000)))
+        << expected.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return fileRow(*demo2, &received) && received.attachPath == expected; }, velta_test::waitLimitMs(30000)))
         << demo2->dumpRows().toStdString();
     EXPECT_FALSE(QFileInfo(expected).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
     EXPECT_TRUE(waitForShown(*demo2, "demo2_file_received.txt", {QStringLiteral("| ") + expected}, &shown))
@@ -348,22 +370,28 @@ TEST_F(TwoClientsTest, GroupSharedFileUploadIsAnnouncedToTheGroup)
 
     const QString listing = shotPath("demo1_group_share.txt");
     QString rows;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        if (!demo1->run(QStringLiteral("sharetext ") + listing).isEmpty())
-            return false;
-        QFile in(listing);
-        rows = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-        return rows.contains(QStringLiteral("| ") + name + QStringLiteral(" | 2"));
-    }, 30000)) << rows.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!demo1->run(QStringLiteral("sharetext ") + listing).isEmpty())
+                return false;
+            QFile in(listing);
+            rows = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+            return rows.contains(QStringLiteral("| ") + name + QStringLiteral(" | 2"));
+        },
+        velta_test::waitLimitMs(30000)))
+        << rows.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shareshot ") + shotPath("demo1_group_share.png")), QString());
 
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        for (const E2eClient::Row& row : demo2->rows()) {
-            if (row.type == 6 && row.message.contains(name))
-                return true;
-        }
-        return false;
-    }, 30000)) << demo2->dumpRows().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const E2eClient::Row& row : demo2->rows()) {
+                if (row.type == 6 && row.message.contains(name))
+                    return true;
+            }
+            return false;
+        },
+        velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
 
     // demo2 finds it on the group chat window's file tab and downloads it
     // into its download folder; the Files table remembers where.
@@ -371,20 +399,23 @@ TEST_F(TwoClientsTest, GroupSharedFileUploadIsAnnouncedToTheGroup)
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     const QString listing2 = shotPath("demo2_group_files.txt");
     const auto shareRowIn = [&](int state) {
-        return QTest::qWaitFor([&] {
-            if (!demo2->run(QStringLiteral("sharetext ") + listing2).isEmpty())
-                return false;
-            QFile in(listing2);
-            rows = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-            return rows.contains(QStringLiteral("| ") + name + QStringLiteral(" | ") + QString::number(state));
-        }, 30000);
+        return QTest::qWaitFor(
+            [&] {
+                if (!demo2->run(QStringLiteral("sharetext ") + listing2).isEmpty())
+                    return false;
+                QFile in(listing2);
+                rows = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+                return rows.contains(QStringLiteral("| ") + name + QStringLiteral(" | ") + QString::number(state));
+            },
+            velta_test::waitLimitMs(30000));
     };
     ASSERT_TRUE(shareRowIn(1)) << rows.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group_files.png")), QString());
     ASSERT_EQ(demo2->run(QStringLiteral("sharedownload ") + name), QString());
     EXPECT_TRUE(shareRowIn(2)) << rows.toStdString();
     const QString expected = QDir(demo2->homeDir()).filePath(QStringLiteral("Downloads/") + name);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return demo2->sharedFilePath(name) == expected; }, 30000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return demo2->sharedFilePath(name) == expected; }, velta_test::waitLimitMs(30000)))
         << demo2->sharedFilePath(name).toStdString();
     QFile copy(expected);
     EXPECT_TRUE(copy.open(QIODevice::ReadOnly) && copy.readAll() == QByteArray("release plan\n").repeated(200));
