@@ -72,6 +72,10 @@ TEST(ShippedProgramTest, NeitherTheProgramNorWhatItLoadsHoldsTheScriptDriver)
 // finds every symbol it needs in the shipped program and in the tests' copy.
 TEST(ShippedProgramTest, EveryPluginFindsWhatItTakesFromTheProgram)
 {
+    // Built from static libraries (the sanitizer build), the program links
+    // the plug-ins' code itself and there is none beside it.
+    if (!VELTA_PLUGINS_BESIDE)
+        GTEST_SKIP() << "static libraries: the plug-ins are linked into the program";
     const QDir beside = QFileInfo(QStringLiteral(VELTA_EXECUTABLE)).absoluteDir();
     const QStringList plugins = beside.entryList({QStringLiteral("libvelta_*.so")}, QDir::Files);
     ASSERT_FALSE(plugins.isEmpty()) << beside.path().toStdString();
