@@ -625,6 +625,18 @@ TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
         return ok ? QString() : shown;
     };
     ASSERT_EQ(listed(*demo1, QStringLiteral("demo1_shared_before.txt"), true), QString());
+    // demo1 lists its upload as soon as it is sent; the server lists it for
+    // the group when it tells the members of it. demo2 opens the group's
+    // files once that word has come: a list fetched before the server has
+    // the file shows none.
+    const auto told = [&] {
+        for (const E2eClient::Row& row : demo2->rows()) {
+            if (row.type == 6 && row.message.contains(name))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(told, velta_test::waitLimitMs(60000))) << demo2->dumpRows().toStdString();
 
     for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("tab 1")})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
