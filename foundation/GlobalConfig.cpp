@@ -261,13 +261,20 @@ bool CGlobalConfig::addUser(const std::wstring& name, const std::wstring& passwo
     CRememberedUser user;
     user.n = name;
     user.autoLogin = autoLogin;
-    if (autoLogin && !password.empty() && storePassword(name, password)) {
+    if (autoLogin && !password.empty() && (keepsPassword(name, password) || storePassword(name, password))) {
         user.p = password;
     } else {
         user.autoLogin = false;
         forgetPassword(name);
     }
     return putFirst(user);
+}
+
+bool CGlobalConfig::keepsPassword(const std::wstring& name, const std::wstring& password) const
+{
+    Guard guard(*m_lock);
+    return std::any_of(m_values.users.begin(), m_values.users.end(),
+        [&](const CRememberedUser& u) { return u.n == name && u.autoLogin && u.p == password; });
 }
 
 bool CGlobalConfig::listUser(const std::wstring& name)

@@ -74,7 +74,9 @@ public:
     // Remembers an account at the front of the list (an older entry of the
     // name goes) and saves. The password is kept (in the secret store) only
     // with autoLogin; a password the store refuses is not remembered, and
-    // the entry then does not log in automatically. The result of the save.
+    // the entry then does not log in automatically. A password the store
+    // keeps already for the automatic login is not written again. The
+    // result of the save.
     bool addUser(const std::wstring& name, const std::wstring& password, bool autoLogin);
     // Remembers the account at the front of the list as addUser does without
     // a password, but leaves the secret store alone (it may take long to
@@ -119,6 +121,11 @@ public:
 private:
     bool saveLocked();
     bool putFirst(const CRememberedUser& user);
+    // Whether the account logs in automatically with this password, which
+    // the secret store keeps already (read at the start or stored since):
+    // storing it again would only have a keyring ask for its own password
+    // at every automatic login.
+    bool keepsPassword(const std::wstring& name, const std::wstring& password) const;
     bool setPasswordInRecord(const std::wstring& name, const std::wstring& password);
     bool storePassword(const std::wstring& name, const std::wstring& password);
     void forgetPassword(const std::wstring& name);

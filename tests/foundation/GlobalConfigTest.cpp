@@ -298,6 +298,26 @@ TEST_F(GlobalConfigTest, ListingAndEndingAutomaticLoginLeaveTheSecretStoreAlone)
     EXPECT_EQ(m_secrets->calls, QStringList({"write:alice"}));
 }
 
+// An automatic login with the password read from the secret store at the
+// start does not write it there again (a locked keyring would prompt at
+// every start); another password does.
+TEST_F(GlobalConfigTest, AnAutomaticLoginWithTheKeptPasswordLeavesTheSecretStoreAlone)
+{
+    writeFile(R"({"users":[{"n":"alice","auto":true},{"n":"bob"}]})");
+    m_secrets->writeSecret("alice", "pw");
+    m_secrets->calls.clear();
+    const auto config = reload();
+    ASSERT_TRUE(config->addUser(L"alice", L"pw", true));
+    EXPECT_EQ(m_secrets->calls, QStringList({"read:alice"}));
+    EXPECT_TRUE(config->users().front().autoLogin);
+    EXPECT_EQ(qs(config->users().front().p), "pw");
+
+    ASSERT_TRUE(config->addUser(L"alice", L"new-pw", true));
+    ASSERT_TRUE(config->addUser(L"bob", L"pw", true));
+    EXPECT_EQ(m_secrets->calls, QStringList({"read:alice", "write:alice", "write:bob"}));
+    EXPECT_EQ(m_secrets->secret("alice"), "new-pw");
+}
+
 TEST_F(GlobalConfigTest, RemovedAccountIsForgottenAndTheFileFollowsAtTheNextSave)
 {
     m_config.load(path());
