@@ -300,6 +300,16 @@ bool writeText(const QString& path, const QString& text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
 }
 
+// Whether the line acts on a window that comes before the main window (the
+// login window), so that it runs while there is no main window yet.
+bool beforeMainWindow(const QString& command, const QString& rest)
+{
+    static const QStringList commands = {
+        QStringLiteral("waitwin"), QStringLiteral("click"), QStringLiteral("settext"), QStringLiteral("fieldstext")};
+    const QString window = rest.section(QLatin1Char(' '), 0, 0);
+    return commands.contains(command) && window != QLatin1String("main") && window != QLatin1String("chat");
+}
+
 } // namespace
 
 CTestScriptDriver::CTestScriptDriver(const QString& scriptPath, QObject* parent)
@@ -453,7 +463,7 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         error = QStringLiteral("no menu entry %1 in [%2]").arg(rest, entries.join(QLatin1Char(',')));
         return true;
     }
-    if (!main)
+    if (!main && !beforeMainWindow(command, rest))
         return false;
     if (command == QLatin1String("waitmain"))
         return true;

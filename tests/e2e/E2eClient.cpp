@@ -93,6 +93,11 @@ void E2eClient::setEnvironment(const QString& name, const QString& value)
 
 bool E2eClient::start(const QString& loginId, const QString& password)
 {
+    return startWith({QStringLiteral("singleAuth"), loginId, password});
+}
+
+bool E2eClient::startWith(const QStringList& arguments)
+{
     // A new script for each run of the program.
     m_script = m_home.filePath(QStringLiteral("script-%1.txt").arg(QDateTime::currentMSecsSinceEpoch()));
     QFile script(m_script);
@@ -104,7 +109,7 @@ bool E2eClient::start(const QString& loginId, const QString& password)
     env.insert(QStringLiteral("VELTA_TEST_SCRIPT"), m_script);
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral(VELTA_EXECUTABLE), {QStringLiteral("singleAuth"), loginId, password});
+    m_process.start(QStringLiteral(VELTA_EXECUTABLE), arguments);
     return m_process.waitForStarted(velta_test::waitLimitMs(10000));
 }
 

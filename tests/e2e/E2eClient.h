@@ -24,6 +24,9 @@ public:
 
     // Starts the program logging in as loginId; true once it runs.
     bool start(const QString& loginId, const QString& password);
+    // Starts the program with these arguments (none: at its login window, as
+    // the desktop starts it); true once it runs.
+    bool startWith(const QStringList& arguments);
     // Waits until the main window is there after the login; empty when it
     // is, else why not and what the program printed.
     QString waitForMainWindow();

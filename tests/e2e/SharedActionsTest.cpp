@@ -303,6 +303,82 @@ TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin
     EXPECT_EQ(demo2->run(QStringLiteral("page 0")), QString());
 }
 
+// demo2 typed something in a group and went to another conversation (the
+// group's row shows the draft) when demo1 disbands the group: the row goes
+// and stays gone, through other conversations chosen, the chat window
+// closed and the next login.
+TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
+{
+    const QString name = QStringLiteral("草稿里的小组");
+    const QString hello = QStringLiteral("草稿里的小组开张了");
+    const QString typed = QStringLiteral("写了一半的话");
+    const QString groupId = demo1CreatesGroup(name);
+    ASSERT_FALSE(groupId.isEmpty());
+    for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + hello,
+             QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, 60000)) << demo2->dumpRows().toStdString();
+    for (const QString& line : {QStringLiteral("page 0"), QStringLiteral("open %1 1").arg(groupId),
+             QStringLiteral("text ") + typed, QStringLiteral("open %1 1").arg(kLaunch)})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    const QString row = QStringLiteral("row: ") + groupId + QStringLiteral(" |");
+    QString shown;
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("draft_before.txt")),
+        [&](const QString& listing) { return listing.contains(row) && listing.contains(typed); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("draft_before.png"))), QString());
+
+    ASSERT_EQ(demo1->run(QStringLiteral("disband ") + groupId), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
+            && !storedSessions(*demo2).contains(groupId);
+    }, 60000)) << storedSessions(*demo2).toStdString();
+    const auto gone = [&](const QString& file) {
+        QString listing;
+        const bool left = waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(file + QStringLiteral(".txt")),
+            [&](const QString& text) { return !text.contains(row) && text.contains(QStringLiteral("row: ") + kLaunch); },
+            &listing);
+        EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(file + QStringLiteral(".png"))), QString());
+        EXPECT_FALSE(storedSessions(*demo2).contains(groupId)) << file.toStdString();
+        return left ? QString() : listing;
+    };
+    EXPECT_EQ(gone(QStringLiteral("draft_disbanded")).toStdString(), "");
+    // Another conversation and back: the one chosen before the group's.
+    for (const QString& line : {QStringLiteral("open %1 0").arg(kDemo1), QStringLiteral("open %1 1").arg(kLaunch)})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_EQ(gone(QStringLiteral("draft_switched")).toStdString(), "");
+    ASSERT_EQ(demo2->run(QStringLiteral("closewin CSessionWin")), QString());
+    EXPECT_EQ(gone(QStringLiteral("draft_closed")).toStdString(), "");
+    ASSERT_TRUE(demo2->stop());
+    restart(*demo2, QStringLiteral("demo2"));
+    ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
+    EXPECT_EQ(gone(QStringLiteral("draft_restarted")).toStdString(), "");
+}
+
+TEST_F(SharedActionsTest, ScratchOwnerDeleteMode)
+{
+    QString shown;
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        const QString who = client == demo1.get() ? QStringLiteral("s1") : QStringLiteral("s2");
+        for (const QString& line : {QStringLiteral("open %1 1 split").arg(kLaunch), QStringLiteral("invoke chat onTitleClicked 0"),
+                 QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + "_0.png"))})
+            ASSERT_EQ(client->run(line), QString()) << line.toStdString();
+        int n = 0;
+        for (const QString& page : {QStringLiteral("onShowAdmins"), QStringLiteral("onShowMembers")}) {
+            for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox ") + page,
+                     QStringLiteral("invoke CGroupSettingsBox onDelBtn"),
+                     QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_on.png").arg(++n))),
+                     QStringLiteral("rowstext CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_on.txt").arg(n))),
+                     QStringLiteral("invoke CGroupSettingsBox onDelBtn"),
+                     QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_off.png").arg(n))),
+                     QStringLiteral("rowstext CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_off.txt").arg(n)))})
+                EXPECT_EQ(client->run(line), QString()) << line.toStdString();
+        }
+        EXPECT_EQ(client->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
+        EXPECT_EQ(client->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
+    }
+}
+
 // The group card of the address book and the group settings' pages list
 // the owner and the administrator under "管理员" and the others under
 // "群组成员", on the owner's client and on the administrator's.
@@ -981,7 +1057,18 @@ TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices
         << logLines(*demo2, QStringLiteral("群组")).toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !stored(*demo2, leftId) && stored(*demo2, namedId); }, velta_test::waitLimitMs(60000)));
+    // The group demo2 left is no longer among its conversations; the other
+    // keeps its name.
     QString shown;
+    ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo2_away_list.txt")),
+        [&](const QString& listing) {
+            return !listing.contains(QStringLiteral("row: ") + leftId)
+                && listing.contains(QStringLiteral("row: %1 | %2 |").arg(namedId, named));
+        },
+        &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_away_list.png"))), QString());
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(namedId)), QString());
     EXPECT_TRUE(waitForListing(
         *demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_named_away.txt")),

@@ -131,14 +131,26 @@ TEST_F(NewVersionWinTest, IgnoreRemembersTheVersionAndSaves)
     EXPECT_EQ(reread.settings().IgnoreVersion, L"3.1.0.2");
 }
 
-TEST_F(NewVersionWinTest, NextTimeClosesAndRemembersNothing)
+// 下次更新 and Escape (as in any dialog) put the offer away until the next
+// start: the window closes and nothing is remembered or installed.
+TEST_F(NewVersionWinTest, NextTimeAndEscapeCloseAndRememberNothing)
 {
-    CNewVersionWin win;
-    win.show();
-    win.nextButton()->click();
-    EXPECT_FALSE(win.isVisible());
-    EXPECT_EQ(controls.accountFake.count("localEnvironment"), 0);
-    EXPECT_EQ(controls.extrasFake.count("verifyUpdatePackage"), 0);
+    const struct {
+        const char* name;
+        void (*act)(CNewVersionWin&);
+    } cases[] = {
+        {"next time", [](CNewVersionWin& win) { win.nextButton()->click(); }},
+        {"escape", [](CNewVersionWin& win) { QTest::keyClick(&win, Qt::Key_Escape); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNewVersionWin win;
+        win.show();
+        c.act(win);
+        EXPECT_FALSE(win.isVisible());
+        EXPECT_EQ(controls.accountFake.count("localEnvironment"), 0);
+        EXPECT_EQ(controls.extrasFake.count("verifyUpdatePackage"), 0);
+    }
 }
 
 TEST_F(NewVersionWinTest, InstallOfAFailingPackageSaysSoAndHandsNothingOn)
