@@ -14,6 +14,8 @@ CNewVersionWin::CNewVersionWin(QWidget* parent)
     : CBaseNewVersionWin(parent)
 {
     setWindowKey(this, QString::fromLatin1(kWindowName));
+    // An offer put away until the next start, as 下次更新 does.
+    setClosesOnEscape(true);
     std::wstring version;
     std::wstring notes;
     std::wstring installer;
