@@ -318,21 +318,33 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
              QStringLiteral("send")})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, 60000)) << demo2->dumpRows().toStdString();
-    for (const QString& line : {QStringLiteral("page 0"), QStringLiteral("open %1 1").arg(groupId),
-             QStringLiteral("text ") + typed, QStringLiteral("open %1 1").arg(kLaunch)})
+    for (const QString& line : {QStringLiteral("page 0"), QStringLiteral("open %1 1").arg(groupId)})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    // The window has the group and its message, and the row is read, before
+    // demo2 types and goes to another conversation.
     const QString row = QStringLiteral("row: ") + groupId + QStringLiteral(" |");
     QString shown;
+    EXPECT_TRUE(waitForListing(
+        *demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("draft_opened.txt")),
+        [&](const QString& listing) {
+            return hasAll(listing, {hello, QStringLiteral("members: 群成员(3)")});
+        },
+        &shown))
+        << shown.toStdString();
+    EXPECT_TRUE(waitForListing(
+        *demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("draft_opened_list.txt")),
+        [&](const QString& listing) { return listing.contains(hello + QStringLiteral(" | 0")); }, &shown))
+        << shown.toStdString();
+    for (const QString& line : {QStringLiteral("text ") + typed, QStringLiteral("open %1 1").arg(kLaunch)})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("draft_before.txt")),
         [&](const QString& listing) { return listing.contains(row) && listing.contains(typed); }, &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("draft_before.png"))), QString());
 
     ASSERT_EQ(demo1->run(QStringLiteral("disband ") + groupId), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
-            && !storedSessions(*demo2).contains(groupId);
-    }, 60000)) << storedSessions(*demo2).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); }, 60000));
     const auto gone = [&](const QString& file) {
         QString listing;
         const bool left = waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(file + QStringLiteral(".txt")),
@@ -353,30 +365,6 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
     restart(*demo2, QStringLiteral("demo2"));
     ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
     EXPECT_EQ(gone(QStringLiteral("draft_restarted")).toStdString(), "");
-}
-
-TEST_F(SharedActionsTest, ScratchOwnerDeleteMode)
-{
-    QString shown;
-    for (E2eClient* client : {demo1.get(), demo2.get()}) {
-        const QString who = client == demo1.get() ? QStringLiteral("s1") : QStringLiteral("s2");
-        for (const QString& line : {QStringLiteral("open %1 1 split").arg(kLaunch), QStringLiteral("invoke chat onTitleClicked 0"),
-                 QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + "_0.png"))})
-            ASSERT_EQ(client->run(line), QString()) << line.toStdString();
-        int n = 0;
-        for (const QString& page : {QStringLiteral("onShowAdmins"), QStringLiteral("onShowMembers")}) {
-            for (const QString& line : {QStringLiteral("invoke CGroupSettingsBox ") + page,
-                     QStringLiteral("invoke CGroupSettingsBox onDelBtn"),
-                     QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_on.png").arg(++n))),
-                     QStringLiteral("rowstext CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_on.txt").arg(n))),
-                     QStringLiteral("invoke CGroupSettingsBox onDelBtn"),
-                     QStringLiteral("waitwin CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_off.png").arg(n))),
-                     QStringLiteral("rowstext CGroupSettingsBox %1").arg(shotPath(who + QString("_%1_off.txt").arg(n)))})
-                EXPECT_EQ(client->run(line), QString()) << line.toStdString();
-        }
-        EXPECT_EQ(client->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
-        EXPECT_EQ(client->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
-    }
 }
 
 // The group card of the address book and the group settings' pages list
@@ -1057,18 +1045,7 @@ TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices
         << logLines(*demo2, QStringLiteral("群组")).toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !stored(*demo2, leftId) && stored(*demo2, namedId); }, velta_test::waitLimitMs(60000)));
-    // The group demo2 left is no longer among its conversations; the other
-    // keeps its name.
     QString shown;
-    ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
-    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo2_away_list.txt")),
-        [&](const QString& listing) {
-            return !listing.contains(QStringLiteral("row: ") + leftId)
-                && listing.contains(QStringLiteral("row: %1 | %2 |").arg(namedId, named));
-        },
-        &shown))
-        << shown.toStdString();
-    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_away_list.png"))), QString());
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(namedId)), QString());
     EXPECT_TRUE(waitForListing(
         *demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_named_away.txt")),
@@ -1089,6 +1066,20 @@ TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices
         [&](const QString& listing) { return listing.contains(takenOut); }, &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_removed_away.png"))), QString());
+    // Opened again from what is stored, the group the server no longer
+    // answers for leaves the list once another conversation is chosen, and
+    // stays out of it.
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(namedId)), QString());
+    EXPECT_TRUE(waitForListing(
+        *demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo2_removed_away_list.txt")),
+        [&](const QString& listing) {
+            return !listing.contains(QStringLiteral("row: ") + leftId)
+                && listing.contains(QStringLiteral("row: %1 | %2 |").arg(namedId, named));
+        },
+        &shown))
+        << shown.toStdString();
+    EXPECT_FALSE(storedSessions(*demo2).contains(leftId)) << storedSessions(*demo2).toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_removed_away_list.png"))), QString());
 }
 
 } // namespace

@@ -478,6 +478,17 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
         // record; the user asked for it to go.
         if (uiPayload<CGroup>(module, subCode, payload))
             removeLeavingRow(QString::fromStdWString(text));
+        else if (!text.empty())
+            // Disbanded by its owner, left on another device, or the user
+            // taken out: its conversation goes too (and stays gone), once
+            // no window shows what became of the group.
+            removeWhenWindowGoes(QString::fromStdWString(text));
+        break;
+    case UiNotifyModule::GroupChanged:
+        // Listed in it again (invited back while its window showed it gone):
+        // the conversation stays.
+        if (CGroup* group = uiPayload<CGroup>(module, subCode, payload))
+            m_leaving.remove(QString::fromStdWString(group->id));
         break;
     case UiNotifyModule::MessageReceived:
     case UiNotifyModule::MessageAcked:

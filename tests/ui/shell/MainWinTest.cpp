@@ -662,6 +662,59 @@ TEST_F(MainWinTest, AConversationGoneUnderItsOpenWindowLeavesWhenTheWindowGoes)
     EXPECT_EQ(rowIds(), QStringList{"a"});
 }
 
+// A group disbanded by another, left on another device or that the user was
+// taken out of (news without a record) takes its conversation along, also
+// when the recent list still holds it: at once when its window is not on
+// screen, else when the window goes, unless the group lists the user again
+// meanwhile.
+TEST_F(MainWinTest, AGroupGoneByAnothersHandTakesItsConversationAlong)
+{
+    CGroup back;
+    back.id = L"g";
+    const struct
+    {
+        const char* what;
+        int module;
+        bool windowShown;
+        bool listedAgain;
+        bool rowGoes;
+    } cases[] = {
+        {"disbanded, window hidden", UiNotifyModule::GroupRemoved, false, false, true},
+        {"left elsewhere, window hidden", UiNotifyModule::GroupQuit, false, false, true},
+        {"disbanded, window shown, another chosen", UiNotifyModule::GroupRemoved, true, false, true},
+        {"taken out, invited back, another chosen", UiNotifyModule::GroupRemoved, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls.chatFake.clear();
+        controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
+        wins.clear();
+        window.reset();
+        CZUMainWin& win = open();
+        CConversationBox* box = win.conversationBox();
+        CCommonList* list = box->getMainList();
+        list->setCurrentItemById("g");
+        box->onItemClicked(list->itemById("g"));
+        ASSERT_TRUE(wins.count("g"));
+        if (!c.windowShown) {
+            list->setCurrentItemById("a");
+            box->onItemClicked(list->itemById("a"));
+            ASSERT_FALSE(wins["g"]->isVisible());
+        }
+        post(c.module, UiNotifyResult::Succeeded, nullptr, L"g");
+        if (c.listedAgain)
+            post(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, &back, L"g");
+        if (c.windowShown) {
+            EXPECT_TRUE(rowIds().contains("g")) << "not from under the person's eyes";
+            list->setCurrentItemById("a");
+            box->onItemClicked(list->itemById("a"));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(!rowIds().contains("g"), c.rowGoes) << rowIds().join(',').toStdString();
+        EXPECT_EQ(controls.chatFake.count("removeSession"), c.rowGoes ? 1 : 0);
+    }
+}
+
 // A row's time is written for the day it is read on: when the day turns,
 // the rows read "昨天" where they read today's hour, and the next turn is
 // due again before the following midnight.
