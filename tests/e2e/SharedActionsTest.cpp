@@ -317,7 +317,8 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
     for (const QString& line : {QStringLiteral("open %1 1").arg(groupId), QStringLiteral("text ") + hello,
              QStringLiteral("send")})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, 60000)) << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(hello); }, velta_test::waitLimitMs(60000)))
+        << demo2->dumpRows().toStdString();
     for (const QString& line : {QStringLiteral("page 0"), QStringLiteral("open %1 1").arg(groupId)})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     // The window has the group and its message, and the row is read, before
@@ -344,7 +345,8 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
 
     ASSERT_EQ(demo1->run(QStringLiteral("disband ") + groupId), QString());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); }, 60000));
+        [&] { return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); },
+        velta_test::waitLimitMs(60000)));
     const auto gone = [&](const QString& file) {
         QString listing;
         const bool left = waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(file + QStringLiteral(".txt")),
