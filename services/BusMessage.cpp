@@ -108,6 +108,7 @@ CBusMessage::CBusMessage(CBusinessObserverManager* bus)
 CBusMessage::~CBusMessage()
 {
     leaveBus();
+    stopPulls();
     m_pullRetry.shutdown();
     // Pushed messages of a batch the dispatcher did not end (it stopped).
     flushReceived();

@@ -7,6 +7,7 @@
 #include "services/ServiceBase.h"
 #include "services/ShakeLimiter.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <atomic>
@@ -118,6 +119,12 @@ public:
     // Completes and stores one received message (pushed or pulled).
     void storeReceived(CMessage& message);
 
+    // The pull after login and the filling of holes ask the server over the
+    // side channel, each on a worker of its own: a request that hangs never
+    // holds back the dispatcher, which goes on storing pushes meanwhile.
+    // Ends both for good (program end, once the side channel is cancelled).
+    void stopPulls();
+
     // Stores and announces the pushed messages held for a batch. A run of
     // pushed messages waiting on the dispatcher is stored in one batch, which
     // ends before any other object is handled; shutdown calls this once the
@@ -161,7 +168,15 @@ private:
     void onLoginReply(const QJsonObject& reply);
     // The reply to "ready" has no effect.
     void onReadyReply(const QJsonObject&) {}
+    // Hands the list to the catch-up worker.
     void onLastContactsReply(const QJsonObject& reply);
+    // The pull after login of every listed conversation (catch-up worker),
+    // for the catch-up begun as epoch on the connection of that generation:
+    // what a later connection or login began is left alone.
+    void catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since);
+    // Whether the catch-up of epoch is still the current one (under the
+    // catch-up mutex).
+    bool catchUpCurrent(std::uint64_t epoch) const { return epoch == m_catchUpEpoch; }
     // added: whether the pull stored any message. Empty on success, else why
     // it failed; a pull cancelled by shutdown fails without a reason.
     // floorTime: see pullBetween.
@@ -169,8 +184,9 @@ private:
     std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
         std::int64_t floorTime, bool countBelowFloor, bool& added, bool& cancelled);
     // A pull after login failed: tells the user (once for failures in a row)
-    // and drops the connection after the pause.
-    void retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error);
+    // and drops the connection of that generation after the pause.
+    void retryLastContactsLater(
+        const std::wstring& conversationId, const std::wstring& error, std::uint64_t generation);
     std::wstring syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
         int limit, CDataList& list, bool* added = nullptr);
     // Pulls pages of the messages after fromId (all when empty) and before
@@ -218,8 +234,10 @@ private:
     //   where it was until every hole is filled, by a pull of the
     //   conversation once the store takes writes again, when it is opened,
     //   or at the next login.
-    // The state below belongs to the dispatcher thread, the holes (also
-    // read and filled by the history worker) to their mutex.
+    // The state below belongs to the dispatcher thread and the catch-up
+    // worker under the catch-up mutex, the holes (also read and filled by
+    // the history and hole-fill workers) to their mutex, which is taken
+    // after the catch-up mutex when both are.
 
     // A new connection (or its loss): nothing is caught up.
     void beginCatchUp();
@@ -231,8 +249,9 @@ private:
     // the last time moves there once caught up and without holes.
     void noteArrivalTime(std::int64_t time);
     // A conversation's pull has stored everything up to the time: it is
-    // caught up, and a hole it had before the pull began is filled.
-    void notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore);
+    // caught up, and a hole it had before the pull began is filled. False
+    // (nothing noted) when the catch-up of epoch is no longer the current one.
+    bool notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore, std::uint64_t epoch);
     // Whether the store lacks messages of the conversation that a failed
     // write dropped (in this run, or one before it whose hole is marked in
     // the store), and whether its next stored message must carry the gap
@@ -257,8 +276,11 @@ private:
     std::uint64_t holeSerial() const;
     // Pulls the conversation from below its hole; true when filled.
     bool fillHole(const std::wstring& conversationId, int conversationKind);
-    // Fills every hole (dispatcher thread, once a batch was stored again).
+    // Fills every hole (hole-fill worker).
     void fillHoles();
+    // Has the hole-fill worker fill every hole (once a batch was stored
+    // again, and once caught up).
+    void scheduleHoleFill();
     // Keeps the recent list's last time where it is while catching up or
     // with holes (other services' moves of it included).
     void holdLastTime();
@@ -323,7 +345,11 @@ private:
     // history without a gap: all once the pull after login has ended, some
     // conversations once theirs has; the conversations that had a message
     // before; the last time the pull has reached; the newest committed
-    // arrival the last time could not move to (dispatcher thread).
+    // arrival the last time could not move to. Under the catch-up mutex,
+    // but m_caughtUp is read without it.
+    mutable std::mutex m_catchUpMutex;
+    // Moves on with every catch-up begun (a connection, a login).
+    std::uint64_t m_catchUpEpoch = 0;
     std::atomic<bool> m_caughtUp{false};
     std::set<std::wstring> m_caughtUpConversations;
     std::set<std::wstring> m_behindConversations;
@@ -351,16 +377,25 @@ private:
     std::map<std::wstring, std::pair<std::wstring, std::wstring>> m_unrenamed;
     std::uint64_t m_holeSerial = 0;
     std::wstring m_holesAccount;
-    // No hole is filled from the dispatcher before then (a pull failed).
+    // No hole is filled by the hole-fill worker before then (a pull
+    // failed); under the holes' mutex.
     static constexpr int kHoleFillPauseMs = 2000;
     std::chrono::steady_clock::time_point m_nextHoleFill;
 
-    // History pulls after login that failed in a row (dispatcher thread).
+    // History pulls after login that failed in a row (catch-up worker).
     int m_pullFailures = 0;
     std::atomic<int> m_firstRetryMs{kFirstPullRetryMs};
     std::atomic<int> m_longestRetryMs{kLongestPullRetryMs};
     // Drops the connection once the pause after a failed pull has passed.
     CDelayedCall m_pullRetry{"velta-pullretry"};
+    // Held by the catch-up and hole-fill workers for the whole of a run:
+    // their pulls never overlap. Taken before any other lock, and by no
+    // other thread.
+    std::mutex m_pullMutex;
+    // The workers of the pull after login and of the filling of holes (last,
+    // so that they end first).
+    CDelayedCall m_holeFill{"velta-holefill"};
+    CDelayedCall m_catchUp{"velta-catchup"};
 };
 
 // Frees every message of the list and empties it.

@@ -72,6 +72,8 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     const std::int64_t fromTime = data ? data->recentSessions().lastTime() : 0;
     // The connection's start began the catch-up already (pushes may come
     // before this reply); a login on the same connection begins it too.
+    std::unique_lock<std::mutex> catchUpLock(m_catchUpMutex);
+    ++m_catchUpEpoch;
     m_caughtUp = false;
     m_caughtUpConversations.clear();
     {
@@ -88,11 +90,14 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     holdLastTime();
     m_reachedTime = fromTime;
     m_catchUpFrom = fromTime;
+    catchUpLock.unlock();
     requestLastContacts(static_cast<double>(fromTime));
 }
 
 void CBusMessage::beginCatchUp()
 {
+    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+    ++m_catchUpEpoch;
     m_caughtUp = false;
     m_caughtUpConversations.clear();
     m_behindConversations.clear();
@@ -105,6 +110,7 @@ void CBusMessage::beginCatchUp()
 
 int CBusMessage::arrivalContinuity(const std::wstring& conversationId)
 {
+    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
     if (m_caughtUp || m_caughtUpConversations.count(conversationId))
         return 1;
     // Before the conversation's pull after login the first message of this
@@ -133,22 +139,30 @@ void CBusMessage::noteArrivalTime(std::int64_t time)
     data->recentSessions().setLastTime(time);
 }
 
-void CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore)
+bool CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore, std::uint64_t epoch)
 {
-    m_caughtUpConversations.insert(conversation.id);
-    m_behindConversations.erase(conversation.id);
-    CDataCenter* data = dataCenter();
     {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        const auto hole = m_holes.find(conversation.id);
-        if (hole != m_holes.end() && hole->second.serial <= holesBefore)
-            m_holes.erase(hole);
-        if (!m_holes.empty())
-            return;
+        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+        if (!catchUpCurrent(epoch))
+            return false;
+        m_caughtUpConversations.insert(conversation.id);
+        m_behindConversations.erase(conversation.id);
+        {
+            std::lock_guard<std::mutex> lock(m_holesMutex);
+            const auto hole = m_holes.find(conversation.id);
+            if (hole != m_holes.end() && hole->second.serial <= holesBefore)
+                m_holes.erase(hole);
+            if (!m_holes.empty())
+                return true;
+        }
+        m_reachedTime = conversation.time;
     }
-    m_reachedTime = conversation.time;
-    if (data)
+    // The recent list is written outside the catch-up lock: the list holds
+    // its own lock while it writes the store, and a batch of the store asks
+    // the catch-up lock (arrivalContinuity).
+    if (CDataCenter* data = dataCenter())
         data->recentSessions().setLastTime(conversation.time);
+    return true;
 }
 
 bool CBusMessage::hasHole(const std::wstring& conversationId) const
@@ -334,12 +348,40 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
     return true;
 }
 
+void CBusMessage::scheduleHoleFill()
+{
+    // After a fill that failed the next one waits a little: every stored
+    // batch would otherwise ask again while the server cannot answer. A
+    // batch stored meanwhile is not forgotten: its fill waits for the end
+    // of the pause.
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        // Nothing to fill now: a hole made later asks again once a batch is
+        // stored after it.
+        if (m_holes.empty())
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_nextHoleFill)
+            delayMs = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_nextHoleFill - now).count() + 1);
+    }
+    m_holeFill.schedule(delayMs, [this] { fillHoles(); });
+}
+
+void CBusMessage::stopPulls()
+{
+    m_catchUp.shutdown();
+    m_holeFill.shutdown();
+}
+
 void CBusMessage::fillHoles()
 {
-    // After a pull that failed the next try waits a little: every stored
-    // batch would otherwise ask again while the server cannot answer.
-    const auto now = std::chrono::steady_clock::now();
-    if (now < m_nextHoleFill || !m_connection || m_connection->sideChannelCancelled())
+    // One pull on the side channel at a time, and never a fill before the
+    // pull after login has ended: both would ask for the same pages and
+    // move the same marks. The catch-up schedules a fill when it ends.
+    std::lock_guard<std::mutex> pullLock(m_pullMutex);
+    if (!m_caughtUp || !m_connection || m_connection->sideChannelCancelled())
         return;
     std::vector<std::pair<std::wstring, int>> holes;
     {
@@ -349,6 +391,7 @@ void CBusMessage::fillHoles()
     }
     for (const auto& hole : holes) {
         if (!fillHole(hole.first, hole.second)) {
+            std::lock_guard<std::mutex> lock(m_holesMutex);
             m_nextHoleFill = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoleFillPauseMs);
             return;
         }
@@ -362,9 +405,31 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         writeErrorLog(L"最近联系人", error);
         return;
     }
-    CDataCenter* data = dataCenter();
     const QJsonArray list = replyData(reply, QStringLiteral("list")).toArray();
+    std::uint64_t epoch = 0;
+    std::int64_t since = 0;
+    {
+        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+        epoch = m_catchUpEpoch;
+        since = m_catchUpFrom;
+    }
+    const std::uint64_t generation = m_connection ? m_connection->connectGeneration() : 0;
+    // A list not yet taken up gives way to this one.
+    m_catchUp.schedule(0, [this, list, epoch, generation, since] { catchUp(list, epoch, generation, since); });
+}
+
+void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since)
+{
+    // A fill under way ends first (see fillHoles).
+    std::lock_guard<std::mutex> pullLock(m_pullMutex);
+    CDataCenter* data = dataCenter();
     for (int i = list.size() - 1; i >= 0; --i) {
+        {
+            // A new connection or login begins its own catch-up.
+            std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+            if (!catchUpCurrent(epoch))
+                return;
+        }
         if (!list.at(i).isObject())
             continue;
         const QJsonObject entry = list.at(i).toObject();
@@ -389,9 +454,8 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         const std::uint64_t holesBefore = holeSerial();
         CMessage last;
         bool belowFirstGap = false;
-        const std::int64_t floorTime = data
-            ? findResumeMessage(*data, conversation.id, conversation.belong, m_catchUpFrom, last, &belowFirstGap)
-            : -1;
+        const std::int64_t floorTime =
+            data ? findResumeMessage(*data, conversation.id, conversation.belong, since, last, &belowFirstGap) : -1;
         // The server's count is clamped before it is added to.
         const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;
@@ -401,25 +465,39 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         if (cancelled)
             return;
         if (!error.empty()) {
-            // The next login lists this conversation again, whatever moved
-            // the last time meanwhile.
+            std::int64_t reached = 0;
+            {
+                // The next login lists this conversation again, whatever
+                // moved the last time meanwhile.
+                std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+                if (!catchUpCurrent(epoch))
+                    return;
+                reached = m_reachedTime;
+            }
+            // Outside the catch-up lock (see notePulledUpTo).
             if (data)
-                data->recentSessions().setLastTime(m_reachedTime);
-            retryLastContactsLater(conversation.id, error);
+                data->recentSessions().setLastTime(reached);
+            retryLastContactsLater(conversation.id, error, generation);
             return;
         }
-        notePulledUpTo(conversation, holesBefore);
+        if (!notePulledUpTo(conversation, holesBefore, epoch))
+            return;
         if (added)
             publishSession(conversation);
     }
-    m_caughtUp = true;
+    {
+        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+        if (!catchUpCurrent(epoch))
+            return;
+        m_caughtUp = true;
+    }
     holdLastTime();
     // Caught up: the next failure starts again from the shortest pause.
     m_pullFailures = 0;
     m_pullRetry.cancel();
     sendRequest(ActionCode::ready, QJsonObject(), false);
     // Holes the list did not name (their conversations saw nothing newer).
-    fillHoles();
+    scheduleHoleFill();
 }
 
 std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
@@ -536,7 +614,8 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     }
 }
 
-void CBusMessage::retryLastContactsLater(const std::wstring& conversationId, const std::wstring& error)
+void CBusMessage::retryLastContactsLater(
+    const std::wstring& conversationId, const std::wstring& error, std::uint64_t generation)
 {
     // Told once for failures in a row, not at every new try; a full disk
     // is told by the store's own notice, once for the whole program.
@@ -555,7 +634,6 @@ void CBusMessage::retryLastContactsLater(const std::wstring& conversationId, con
     // is dropped when that connection has gone meanwhile (its successor
     // has asked already) or the program is ending.
     CCommunication* connection = m_connection;
-    const std::uint64_t generation = connection->connectGeneration();
     m_pullRetry.schedule(pause, [connection, generation, conversationId] {
         if (connection->sideChannelCancelled() || connection->connectGeneration() != generation)
             return;

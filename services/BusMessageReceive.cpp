@@ -401,7 +401,7 @@ void CBusMessage::flushReceived()
     // The store takes writes again: what it lacks is fetched now, not only
     // at the next login or when the conversation opens.
     if (stored && keeping && m_caughtUp)
-        fillHoles();
+        scheduleHoleFill();
 }
 
 void CBusMessage::onReadPush(const QJsonObject& push)

@@ -220,6 +220,10 @@ void CBusFacade::shutdown()
 {
     if (login)
         login->shutdown();
+    // The pull after login and the filling of holes (the side channel is
+    // cancelled already, so a request under way ends within a second).
+    if (message)
+        message->stopPulls();
     if (companyApp)
         companyApp->stop();
     if (cloudDisk)

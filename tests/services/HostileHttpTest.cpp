@@ -1,7 +1,8 @@
 // The core against an HTTPS side that misbehaves while the messaging
 // connection works: a server list that fails in every way a server can fail,
-// history pages that never end. Memory stays bounded, and once the server
-// behaves the client logs in again and pulls what it missed on its own.
+// history pages that never end or hang. Memory stays bounded, pushes are
+// stored meanwhile, and once the server behaves the client logs in again and
+// pulls what it missed on its own.
 
 #include "tests/services/support/ServiceFixture.h"
 
@@ -170,6 +171,35 @@ TEST_F(HostileHttpTest, AnEndlessHistoryPageIsRefusedAndPulledAgainOnceRepaired)
     ASSERT_TRUE(waitStored(L"u7", 3, 30000));
     EXPECT_TRUE(waitSent("ready", 2, 30000));
     EXPECT_EQ(stored(L"u7").size(), 3u);
+}
+
+// While a page of the pull after login hangs, pushes (of another
+// conversation and of the one being pulled) are stored and shown at once.
+TEST_F(HostileHttpTest, PushesAreStoredWhileAHistoryPageHangs)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QJsonObject held{
+        {"status", 200}, {"holdMs", 120000}, {"body", text(ok(QJsonObject{{"list", QJsonArray()}}))}};
+    ASSERT_TRUE(serve(goodList(), held));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 1)}}})));
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 1; }, velta_test::waitLimitMs(20000)));
+
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(pushMessage(textFrom("LIVE-1", "u9", "while the pull hangs", 6000)));
+    ASSERT_TRUE(pushMessage(textFrom("LIVE-2", "u7", "in the conversation pulled", 6001)));
+    // The page is held for two minutes and each of its requests for 20 s:
+    // the pushes wait for neither.
+    EXPECT_TRUE(waitStored(L"u9", 1, 10000));
+    EXPECT_TRUE(waitStored(L"u7", 1, 10000));
+    for (const wchar_t* id : {L"LIVE-1", L"LIVE-2"}) {
+        EXPECT_TRUE(ui->waitFor(
+            [id](const UiEvent& e) { return e.module == UiNotifyModule::MessageReceived && e.text == id; }, 10000,
+            from));
+    }
+    // The pull still hangs.
+    EXPECT_EQ(sent("ready").size(), 1);
 }
 
 } // namespace
