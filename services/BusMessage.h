@@ -181,8 +181,8 @@ private:
     // it failed; a pull cancelled by shutdown fails without a reason.
     // floorTime: see pullBetween.
     // countBelowFloor: see pullBetween.
-    std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
-        std::int64_t floorTime, bool countBelowFloor, bool& added, bool& cancelled);
+    std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit, std::int64_t floorTime,
+        bool countBelowFloor, bool& added, bool& cancelled);
     // A pull after login failed: tells the user (once for failures in a row)
     // and drops the connection of that generation after the pause.
     void retryLastContactsLater(

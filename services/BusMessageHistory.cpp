@@ -236,8 +236,8 @@ void CBusMessage::noteHoleMarked(const std::wstring& conversationId, std::int64_
         hole->second.firstMarkTime = markTime;
 }
 
-std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId,
-    int conversationKind, std::int64_t since, CMessage& out, bool* belowFirstGap) const
+std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
+    std::int64_t since, CMessage& out, bool* belowFirstGap) const
 {
     if (belowFirstGap)
         *belowFirstGap = false;
@@ -460,7 +460,8 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
         bool added = false;
         bool cancelled = false;
-        const std::wstring error = syncConversation(conversation, last.id, limit, floorTime, belowFirstGap, added, cancelled);
+        const std::wstring error =
+            syncConversation(conversation, last.id, limit, floorTime, belowFirstGap, added, cancelled);
         // Cancelled by shutdown: nobody is left to tell, nothing to retry.
         if (cancelled)
             return;
@@ -506,7 +507,8 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
     CDataList list;
     conversation.unread = 0;
     added = false;
-    const std::wstring error = pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime, countBelowFloor);
+    const std::wstring error =
+        pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime, countBelowFloor);
     cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
     if (cancelled)
         return error;

@@ -181,8 +181,8 @@ TEST_F(HostileHttpTest, PushesAreStoredWhileAHistoryPageHangs)
     const QJsonObject held{
         {"status", 200}, {"holdMs", 120000}, {"body", text(ok(QJsonObject{{"list", QJsonArray()}}))}};
     ASSERT_TRUE(serve(goodList(), held));
-    ASSERT_TRUE(msgPeer.reply("listLastContact",
-        ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 1)}}})));
+    ASSERT_TRUE(msgPeer.reply(
+        "listLastContact", ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 1)}}})));
     messages().requestLastContacts(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 1; }, velta_test::waitLimitMs(20000)));
 
@@ -194,9 +194,9 @@ TEST_F(HostileHttpTest, PushesAreStoredWhileAHistoryPageHangs)
     EXPECT_TRUE(waitStored(L"u9", 1, 10000));
     EXPECT_TRUE(waitStored(L"u7", 1, 10000));
     for (const wchar_t* id : {L"LIVE-1", L"LIVE-2"}) {
-        EXPECT_TRUE(ui->waitFor(
-            [id](const UiEvent& e) { return e.module == UiNotifyModule::MessageReceived && e.text == id; }, 10000,
-            from));
+        EXPECT_TRUE(
+            ui->waitFor([id](const UiEvent& e) { return e.module == UiNotifyModule::MessageReceived && e.text == id; },
+                10000, from));
     }
     // The pull still hangs.
     EXPECT_EQ(sent("ready").size(), 1);
