@@ -316,6 +316,8 @@ private:
         CMessage message;
         // Arrived once the pull after login had ended.
         bool caughtUp = false;
+        // What the push weighs while it is held for its group.
+        size_t bytes = 0;
     };
     std::mutex m_receivedMutex;
     std::vector<ReceivedPush> m_received;
@@ -326,8 +328,18 @@ private:
     enum class Belonging { Users, NotUsers, AskGroup };
     Belonging belongingOf(const CMessage& message) const;
     // Holds a pushed message of a group the store does not show the user in
-    // and asks the server for the group, once per group.
+    // and asks the server for the group, once per group. Held messages are
+    // not yet received: the recent list's last time stays below them until
+    // they are stored or dropped, so that a program killed meanwhile pulls
+    // them again at its next login. Beyond the limits below a push is
+    // dropped (logged by id) and the last time stays where it is until the
+    // next login's pull, which brings it if it is the user's.
     void holdForGroup(ReceivedPush push);
+    // m_heldForGroup changed: the last time moves on once nothing is held.
+    void noteGroupsHeld();
+    static constexpr size_t kMostGroupsHeld = 64;
+    static constexpr size_t kMostPushesHeld = 2000;
+    static constexpr size_t kMostBytesHeld = 32u * 1024u * 1024u;
     // The server's answer about such a group: its held messages are stored
     // when the group lists the user (or the answer does not tell), dropped
     // when the group does not exist or leaves the user out. True when the
@@ -340,6 +352,11 @@ private:
     std::map<std::wstring, std::vector<ReceivedPush>> m_heldForGroup;
     std::map<QString, std::wstring> m_groupQuestions;
     std::wstring m_heldAccount;
+    // The pushes and bytes held, and those dropped over the limits (for the
+    // log), dispatcher thread.
+    size_t m_heldPushes = 0;
+    size_t m_heldBytes = 0;
+    size_t m_heldDrops = 0;
 
     // Whether the messages arriving on this connection follow the stored
     // history without a gap: all once the pull after login has ended, some
@@ -358,6 +375,13 @@ private:
     std::int64_t m_catchUpFrom = 0;
     // Under the holes' mutex.
     std::int64_t m_heldTime = -1;
+    // Groups with held pushes, and whether a held push was dropped since
+    // the last login (under the holes' mutex).
+    size_t m_groupsHeld = 0;
+    bool m_heldDropped = false;
+    // Whether the last time must stay where it is: a hole not filled, a
+    // push held for its group or dropped (under the holes' mutex).
+    bool lastTimeHeldLocked() const { return !m_holes.empty() || m_groupsHeld > 0 || m_heldDropped; }
     // Conversations whose messages a failed write dropped.
     struct Hole
     {

@@ -86,6 +86,8 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
             m_unrenamed.clear();
         }
         m_holesAccount = account;
+        // This login's pull starts below what was dropped while held.
+        m_heldDropped = false;
     }
     holdLastTime();
     m_reachedTime = fromTime;
@@ -131,7 +133,7 @@ void CBusMessage::noteArrivalTime(std::int64_t time)
         // look and the move below. (The recent list is written outside the
         // lock: a batch of the store waits for this lock.)
         std::lock_guard<std::mutex> lock(m_holesMutex);
-        if (!m_holes.empty()) {
+        if (lastTimeHeldLocked()) {
             m_heldTime = std::max(m_heldTime, time);
             return;
         }
@@ -152,7 +154,7 @@ bool CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t hol
             const auto hole = m_holes.find(conversation.id);
             if (hole != m_holes.end() && hole->second.serial <= holesBefore)
                 m_holes.erase(hole);
-            if (!m_holes.empty())
+            if (lastTimeHeldLocked())
                 return true;
         }
         m_reachedTime = conversation.time;
@@ -299,7 +301,7 @@ void CBusMessage::holdLastTime()
     if (!data)
         return;
     std::lock_guard<std::mutex> lock(m_holesMutex);
-    data->recentSessions().setCatchingUp(!m_caughtUp || !m_holes.empty());
+    data->recentSessions().setCatchingUp(!m_caughtUp || lastTimeHeldLocked());
 }
 
 bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationKind)
@@ -336,7 +338,7 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
             hole->second.firstMarkTime = -1;
         // Every hole filled: the last time goes where the arrivals held
         // meanwhile would have moved it.
-        if (m_holes.empty() && m_caughtUp) {
+        if (!lastTimeHeldLocked() && m_caughtUp) {
             held = m_heldTime;
             m_heldTime = -1;
         }

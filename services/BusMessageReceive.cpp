@@ -21,7 +21,9 @@
 #include "services/MessageTransfers.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
+#include <algorithm>
 #include <set>
 
 
@@ -160,9 +162,14 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
             case Belonging::NotUsers:
                 writeErrorLog(L"丢弃不属于本用户会话的推送消息", message.id + L" " + message.sessionId());
                 break;
-            case Belonging::AskGroup:
-                holdForGroup(ReceivedPush{std::move(message), caughtUp});
+            case Belonging::AskGroup: {
+                // What it weighs as the server sent it (its text, its
+                // attachment's fields), for the limit of what is held.
+                const size_t bytes =
+                    static_cast<size_t>(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).size());
+                holdForGroup(ReceivedPush{std::move(message), caughtUp, bytes});
                 break;
+            }
             }
         }
     }
@@ -220,12 +227,34 @@ void CBusMessage::holdForGroup(ReceivedPush push)
         // What was held for an account signed out since goes with it.
         m_heldForGroup.clear();
         m_groupQuestions.clear();
+        m_heldPushes = 0;
+        m_heldBytes = 0;
         m_heldAccount = account;
     }
     const std::wstring groupId = push.message.sessionId();
-    std::vector<ReceivedPush>& held = m_heldForGroup[groupId];
-    const bool asked = !held.empty();
+    const auto found = m_heldForGroup.find(groupId);
+    const bool asked = found != m_heldForGroup.end();
+    // A server that sends without end for groups it does not describe
+    // gets no more memory than this; the last time stays below what is
+    // dropped, so that the next login's pull brings what is the user's.
+    if ((!asked && m_heldForGroup.size() >= kMostGroupsHeld) || m_heldPushes >= kMostPushesHeld
+        || m_heldBytes + push.bytes > kMostBytesHeld) {
+        {
+            std::lock_guard<std::mutex> lock(m_holesMutex);
+            m_heldDropped = true;
+        }
+        holdLastTime();
+        if (m_heldDrops++ % 1000 == 0) {
+            writeErrorLog(L"待确认群组的推送消息过多，丢弃",
+                push.message.id + L" " + groupId + L"，" + std::to_wstring(m_heldDrops));
+        }
+        return;
+    }
+    m_heldPushes += 1;
+    m_heldBytes += push.bytes;
+    std::vector<ReceivedPush>& held = asked ? found->second : m_heldForGroup[groupId];
     held.push_back(std::move(push));
+    noteGroupsHeld();
     if (asked)
         return;
     const QJsonObject sent = sendRequest(ActionCode::queryGroup,
@@ -241,6 +270,8 @@ void CBusMessage::holdForGroup(ReceivedPush push)
     std::vector<ReceivedPush> kept;
     kept.swap(held);
     m_heldForGroup.erase(groupId);
+    m_heldPushes -= 1;
+    m_heldBytes -= kept.front().bytes;
     storeHeld(kept);
 }
 
@@ -252,6 +283,30 @@ void CBusMessage::storeHeld(std::vector<ReceivedPush>& held)
             m_received.push_back(std::move(kept));
     }
     flushReceived();
+    noteGroupsHeld();
+}
+
+void CBusMessage::noteGroupsHeld()
+{
+    if (m_heldForGroup.empty()) {
+        m_heldPushes = 0;
+        m_heldBytes = 0;
+    }
+    std::int64_t held = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        m_groupsHeld = m_heldForGroup.size();
+        // Nothing held any more: the last time goes where the arrivals
+        // meanwhile would have moved it.
+        if (!lastTimeHeldLocked() && m_caughtUp) {
+            held = m_heldTime;
+            m_heldTime = -1;
+        }
+    }
+    CDataCenter* data = dataCenter();
+    if (held >= 0 && data)
+        data->recentSessions().setLastTime(held);
+    holdLastTime();
 }
 
 bool CBusMessage::onGroupAnswer(const QJsonObject& reply)
@@ -266,9 +321,15 @@ bool CBusMessage::onGroupAnswer(const QJsonObject& reply)
         held.swap(found->second);
         m_heldForGroup.erase(found);
     }
+    for (const ReceivedPush& push : held) {
+        m_heldPushes -= std::min<size_t>(m_heldPushes, 1);
+        m_heldBytes -= std::min(m_heldBytes, push.bytes);
+    }
     CDataCenter* data = dataCenter();
-    if (held.empty() || !data || data->currentUserId() != m_heldAccount)
+    if (held.empty() || !data || data->currentUserId() != m_heldAccount) {
+        noteGroupsHeld();
         return true;
+    }
     // A failure that says nothing of the group (a time-out) keeps them.
     bool users = true;
     const ResultCode code = resultCodeFromText(reply.value(QStringLiteral("code")).toString());
@@ -283,6 +344,7 @@ bool CBusMessage::onGroupAnswer(const QJsonObject& reply)
     }
     if (!users) {
         writeErrorLog(L"丢弃不属于本用户会话的推送消息", std::to_wstring(held.size()) + L" " + groupId);
+        noteGroupsHeld();
         return true;
     }
     storeHeld(held);

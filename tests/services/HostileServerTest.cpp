@@ -181,6 +181,101 @@ TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
     }
 }
 
+// Pushes of groups the store does not show the user in wait for the server's
+// answer about their group, in memory: a server that sends them without end
+// (new groups, or one group it never describes) gets a bounded amount. What
+// is over the limit is dropped with a line in the log that names ids only,
+// and the recent list's last time stays below it, so that the next login's
+// pull brings what was the user's; what was held is stored once the groups
+// are described.
+TEST_F(HostileServerTest, PushesHeldForUndescribedGroupsAreBounded)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    const QJsonArray withUser{
+        QJsonObject{{"userId", "u2"}, {"name", "Bob"}}, QJsonObject{{"userId", "u1"}, {"name", "Alice"}}};
+    struct Case
+    {
+        const char* name;
+        int groups;
+        int perGroup;
+        int textBytes;
+        // How many of them are held and stored, at least and at most.
+        int storedLeast, storedMost;
+    };
+    const std::vector<Case> cases{
+        {"more groups than are held at once", 70, 1, 10, 64, 64},
+        {"more pushes than are held at once", 1, 2100, 10, 2000, 2000},
+        // Each push weighs a little more than its MiB of text.
+        {"more bytes than are held at once", 1, 40, 1024 * 1024, 30, 31},
+    };
+    const QString secret = QStringLiteral("held-words-9d1c");
+    // 40 MiB of pushes, each parsed and weighed: slow under a sanitizer.
+    constexpr int kFloodHandledMs = 180000;
+    qint64 time = 100000;
+    int asked = 0;
+    for (const Case& c : cases) {
+        const std::int64_t lastTime = data().recentSessions().lastTime();
+        const QString prefix = QStringLiteral("c%1g").arg(&c - cases.data());
+        QString text = secret;
+        text += QString(std::max(0, c.textBytes - secret.size()), QLatin1Char('x'));
+        // Large pushes one per write, so that no single write of the peer
+        // waits long for a slow reader.
+        const int perWrite = c.textBytes > 64 * 1024 ? 1 : c.perGroup;
+        for (int g = 0; g < c.groups; ++g) {
+            for (int sent = 0; sent < c.perGroup; sent += perWrite) {
+                QJsonObject message = groupText("x", prefix + QString::number(g), "u2", time);
+                message.insert("message", QJsonObject{{"txt", text}});
+                ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "burst"}, {"count", perWrite},
+                    {"prefix", QStringLiteral("%1%2-%3-").arg(prefix).arg(g).arg(sent)},
+                    {"envelope", QJsonObject{{"type", "message"}, {"action", "request"}, {"data", message}}}}))
+                    << c.name;
+                time += perWrite;
+            }
+        }
+        ASSERT_TRUE(handledSoFar(kFloodHandledMs)) << c.name;
+        // One question per group held; none for a group over the limit. (A
+        // run slower than the client's 20 s limit for the answer, as under
+        // a sanitizer, keeps what was held and asks again for what came
+        // after: the limits then apply to each hold.)
+        const QList<QJsonObject> questions = sent("queryGroup").mid(asked);
+        std::set<QString> groupsAsked;
+        for (const QJsonObject& question : questions)
+            groupsAsked.insert(question.value("data").toObject().value("groupId").toString());
+        ASSERT_EQ(groupsAsked.size(), static_cast<size_t>(std::min(c.groups, 64))) << c.name;
+        const bool askedAgain = groupsAsked.size() < static_cast<size_t>(questions.size());
+        // A later push of the user's own conversation is stored, and the
+        // last time stays (until the next login) below what was dropped.
+        const QString later = prefix + QStringLiteral("-later");
+        ASSERT_TRUE(pushMessage(textFrom(later, "u3", "ok", time++))) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedIds(L"u3", SessionUser).count(later.toStdWString()) > 0; },
+            velta_test::waitLimitMs(30000)))
+            << c.name;
+        for (const QJsonObject& question : questions) {
+            const QString groupId = question.value("data").toObject().value("groupId").toString();
+            QJsonObject reply = ok(QJsonObject{{"groupId", groupId}, {"name", groupId.toUpper()}, {"md5", "d1"},
+                {"memberMd5", "m1"}, {"members", withUser}});
+            reply.insert("type", "queryGroup");
+            reply.insert("action", "response");
+            reply.insert("id", question.value("id"));
+            ASSERT_TRUE(msgPeer.push(reply)) << c.name;
+        }
+        asked += questions.size();
+        ASSERT_TRUE(handledSoFar(kFloodHandledMs)) << c.name;
+        int storedCount = 0;
+        for (int g = 0; g < c.groups; ++g)
+            storedCount += static_cast<int>(stored((prefix + QString::number(g)).toStdWString(), SessionGroup).size());
+        EXPECT_GE(storedCount, c.storedLeast) << c.name;
+        if (!askedAgain) {
+            EXPECT_LE(storedCount, c.storedMost) << c.name;
+        }
+        EXPECT_EQ(data().recentSessions().lastTime(), lastTime) << c.name;
+    }
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("待确认群组的推送消息过多"))) << "no line for what was dropped";
+    EXPECT_FALSE(log.contains(secret)) << "a held text went into the log";
+}
+
 // A history page is read element by element: a message without its
 // conversation or between two others is left out, the rest of the page kept.
 TEST_F(HostileServerTest, AHistoryPageKeepsOnlyTheUsersMessages)
