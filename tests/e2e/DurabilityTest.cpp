@@ -134,6 +134,20 @@ protected:
         ~HistoryLetGo() { holdHistory(false); }
     };
 
+    // Whether the receiver is connected and its pull after login has ended
+    // (it said "ready" on its connection). Until then a write that fails
+    // (another writer, a full disk) fails that pull too, and the connection
+    // is dropped and made again: what is sent meanwhile reaches it only
+    // through the next pull.
+    static bool waitCaughtUp()
+    {
+        return QTest::qWaitFor([] {
+            const QJsonObject state = server->control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}});
+            return state.value("connections").toInt() > 0
+                   && state.value("ready").toInt() == state.value("connections").toInt();
+        }, 180000);
+    }
+
     // Starts the receiver unless it runs; true once its main window is up.
     static bool startReceiver()
     {
@@ -753,6 +767,10 @@ TEST_F(DurabilityTest, AHoleOpenWhenTheReceiverEndsIsFilledAtItsNextStart)
     ASSERT_FALSE(dbPath.isEmpty());
     ASSERT_TRUE(receiver->column(QStringLiteral("select mesSvrId from ") + table).isEmpty())
         << "demo3's conversation must hold nothing yet";
+    // The pull after the start may still be under way (it may have much to
+    // bring): the database is held once it has ended, so that it is the
+    // texts below that find the store refusing, not that pull.
+    ASSERT_TRUE(waitCaughtUp());
 
     // Another writer holds the database while demo3's texts arrive.
     sqlite3* other = nullptr;

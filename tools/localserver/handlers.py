@@ -177,6 +177,7 @@ class Handlers:
         return {}
 
     def on_ready(self, conn, data, request):
+        conn.ready = True
         conn.reply(request)
         return None
 

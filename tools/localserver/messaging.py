@@ -52,6 +52,9 @@ class Connection:
         # avatar changes wait here (a list), so that none overtakes an older
         # one kept. Others (messages, presence) go out at once.
         self.held = None
+        # Whether the client said "ready" (its pull after login has ended)
+        # since its last login on this connection.
+        self.ready = False
 
     # ---- writing -------------------------------------------------------------
 
@@ -294,6 +297,7 @@ class MessagingServer:
         with self.delivery_lock:
             conn.hold_pushes()
             conn.user_id = user_id
+            conn.ready = False
 
     def end_login_unheard(self, conn, user_id, keep):
         """The client left while its login's reply was held back: the

@@ -51,8 +51,10 @@ server towards a logged-in client. Without the option nothing here runs.
       {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
       yet acknowledged.
   {"cmd":"logins","user":U}
-      {"ok":true,"logins":n,"listUser":m}: U's logins since the server
-      started, and the "listUser" requests of everybody.
+      {"ok":true,"logins":n,"listUser":m,"connections":c,"ready":r}: U's
+      logins since the server started, the "listUser" requests of
+      everybody, U's connections now, and how many of them said "ready"
+      (the client's pull after login has ended) since their login.
   {"cmd":"drop","user":U}
       Closes every connection of U, as a network that fails would; the
       client logs in again on a new one. Answers {"ok":true,"dropped":n}.
@@ -262,9 +264,11 @@ class TestControl:
             return {"ok": True, "unacked": unacked, "connections": len(conns)}
         if name == "logins":
             handlers = self.messaging.handlers
+            conns = self.messaging.online(cmd["user"])
             with handlers.counts_lock:
                 return {"ok": True, "logins": handlers.logins[cmd["user"]],
-                        "listUser": handlers.requests["listuser"]}
+                        "listUser": handlers.requests["listuser"], "connections": len(conns),
+                        "ready": sum(1 for conn in conns if conn.ready)}
         if name == "drop":
             conns = self.messaging.online(cmd["user"])
             for conn in conns:
