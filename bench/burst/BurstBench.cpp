@@ -40,7 +40,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <X11/Xlib.h>
+// Last of the project's: Xlib's names.
+#include "tests/support/WindowPing.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -55,109 +56,6 @@
 #include <vector>
 
 namespace {
-
-// Pings top-level windows of other programs every period on a connection
-// of its own, in a thread of its own, and keeps each answer's delay.
-class PingProbe
-{
-public:
-    explicit PingProbe(std::vector<unsigned long> windows) : m_windows(std::move(windows)) {}
-    ~PingProbe() { stop(); }
-
-    bool start(int periodMs)
-    {
-        m_display = XOpenDisplay(nullptr);
-        if (!m_display)
-            return false;
-        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
-        // The toolkit answers by sending the message back to the root window
-        // (to the clients that take its structure events).
-        XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask | SubstructureNotifyMask);
-        XSync(m_display, False);
-        m_running = true;
-        m_thread = std::thread([this, periodMs] { loop(periodMs); });
-        return true;
-    }
-
-    // Ends the probing; every ping still unanswered counts as its wait.
-    void stop()
-    {
-        if (!m_running)
-            return;
-        m_running = false;
-        m_thread.join();
-        const long long now = monotonicUs();
-        for (const auto& [sequence, sent] : m_waiting)
-            m_delays[sent.first].push_back((now - sent.second) / 1000.0);
-        m_waiting.clear();
-        XCloseDisplay(m_display);
-        m_display = nullptr;
-    }
-
-    // Milliseconds, one per ping to the window of that index.
-    const std::vector<double>& delays(size_t window) { return m_delays[window]; }
-
-private:
-    void loop(int periodMs)
-    {
-        const int fd = ConnectionNumber(m_display);
-        long long next = monotonicUs();
-        unsigned long sequence = 0;
-        while (m_running) {
-            const long long now = monotonicUs();
-            if (now >= next) {
-                for (size_t i = 0; i < m_windows.size(); ++i)
-                    send(i, ++sequence, now);
-                XFlush(m_display);
-                next += periodMs * 1000LL;
-                if (next < now)
-                    next = now + periodMs * 1000LL;
-            }
-            while (XPending(m_display)) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type != ClientMessage || event.xclient.message_type != m_protocols
-                    || static_cast<Atom>(event.xclient.data.l[0]) != m_ping)
-                    continue;
-                const auto found = m_waiting.find(static_cast<unsigned long>(event.xclient.data.l[1]));
-                if (found == m_waiting.end())
-                    continue;
-                m_delays[found->second.first].push_back((monotonicUs() - found->second.second) / 1000.0);
-                m_waiting.erase(found);
-            }
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(fd, &readable);
-            const long long left = std::max(0LL, next - monotonicUs());
-            timeval wait{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
-            select(fd + 1, &readable, nullptr, nullptr, &wait);
-        }
-    }
-
-    void send(size_t index, unsigned long sequence, long long now)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_windows[index];
-        event.xclient.message_type = m_protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(m_ping);
-        event.xclient.data.l[1] = static_cast<long>(sequence); // the timestamp field, here a number
-        event.xclient.data.l[2] = static_cast<long>(m_windows[index]);
-        XSendEvent(m_display, m_windows[index], False, NoEventMask, &event);
-        m_waiting[sequence] = {index, now};
-    }
-
-    std::vector<unsigned long> m_windows;
-    Display* m_display = nullptr;
-    Atom m_protocols = None;
-    Atom m_ping = None;
-    std::atomic<bool> m_running{false};
-    std::thread m_thread;
-    std::map<unsigned long, std::pair<size_t, long long>> m_waiting;
-    std::map<size_t, std::vector<double>> m_delays;
-};
 
 QByteArray readProc(const QString& path)
 {
@@ -187,31 +85,7 @@ double mainThreadCpuMs(qint64 pid)
     return readProc(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid)).split(' ').value(0).toLongLong() / 1e6;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(p / 100.0 * values.size()));
-    return values[at];
-}
-
-struct Latency
-{
-    double p50 = 0, p90 = 0, p99 = 0, worst = 0;
-    size_t probes = 0;
-};
-
-Latency latencyOf(const std::vector<double>& delays)
-{
-    Latency latency;
-    latency.p50 = percentile(delays, 50);
-    latency.p90 = percentile(delays, 90);
-    latency.p99 = percentile(delays, 99);
-    latency.worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
-    latency.probes = delays.size();
-    return latency;
-}
+using Latency = PingLatency;
 
 // The burst peer as demo2, to demo1.
 class Sender
@@ -296,7 +170,7 @@ bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, un
     result.rssPeak = result.rssBefore;
     const double cpuBefore = processCpuMs(clientPid);
     const double mainBefore = mainThreadCpuMs(clientPid);
-    PingProbe probe({veltaWindow, bareWindow});
+    WindowPing probe({veltaWindow, bareWindow});
     if (!probe.start(10)) {
         std::fprintf(stderr, "the probe could not open the display\n");
         return false;
@@ -358,8 +232,8 @@ bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, un
     result.rssQuiet = rssMiB(clientPid);
     QTest::qWait(settleSeconds * 1000);
     result.rssSettled = rssMiB(clientPid);
-    result.velta = latencyOf(probe.delays(0));
-    result.bare = latencyOf(probe.delays(1));
+    result.velta = pingLatencyOf(probe.delays(0));
+    result.bare = pingLatencyOf(probe.delays(1));
     return true;
 }
 

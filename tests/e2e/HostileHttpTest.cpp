@@ -3,9 +3,10 @@
 // the server list answered with HTTP 500, a gzip bomb, a body that never
 // ends, a reply cut short or no JSON at all while the client's connection is
 // lost, and history pages that never end while it pulls what it missed. In
-// every case the client lives, its peak memory stays bounded, its database
-// stays intact, and once the server behaves it logs in again and pulls on
-// its own; a signal then ends it with nothing it started left behind.
+// every case the client lives, its window answers, its peak memory stays
+// bounded, its database stays intact, and once the server behaves it logs in
+// again and pulls on its own; a signal then ends it with nothing it started
+// left behind.
 #include "tests/e2e/E2eClient.h"
 #include "tests/support/WaitLimit.h"
 
@@ -19,6 +20,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+
+// Last: Xlib's names.
+#include "tests/e2e/ClientAnswers.h"
 
 namespace {
 
@@ -105,6 +109,16 @@ protected:
         return found;
     }
 
+    // Ends the window's probe of a case: it answered all along.
+    static void expectAnswered(ClientAnswers& answers, const char* name)
+    {
+        const PingLatency latency = answers.stop();
+        std::printf("%s: the window answered %zu pings, p50 %.1f ms, p99 %.1f ms, worst %.1f ms\n", name,
+            latency.probes, latency.p50, latency.p99, latency.worst);
+        EXPECT_GT(latency.probes, 0u);
+        EXPECT_LT(latency.worst, ClientAnswers::kWorstStallMs);
+    }
+
     E2eServer server;
     std::unique_ptr<E2eClient> demo2;
 };
@@ -125,6 +139,8 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
     };
     for (const Case& c : listFaults) {
         SCOPED_TRACE(c.name);
+        ClientAnswers answers;
+        ASSERT_EQ(answers.start(*demo2).toStdString(), "");
         ASSERT_TRUE(setFault(kListServer, c.fault));
         const int before = served(kListServer);
         const long start = restartPeak();
@@ -142,12 +158,15 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         ASSERT_TRUE(setFault(kListServer, QJsonValue()));
         EXPECT_TRUE(waitConnected());
         EXPECT_TRUE(alive());
+        expectAnswered(answers, c.name);
     }
 
     // History pages that never end while the client pulls what it missed:
     // the messages sent meanwhile are stored once the server behaves.
     {
         SCOPED_TRACE("history: endless pages");
+        ClientAnswers answers;
+        ASSERT_EQ(answers.start(*demo2).toStdString(), "");
         const QString text = QStringLiteral("离线时收到");
         constexpr int kMissed = 30;
         ASSERT_TRUE(setFault(kListServer, QJsonObject{{"fault", "status"}}));
@@ -172,6 +191,7 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         EXPECT_TRUE(QTest::qWaitFor([&] { return stored(text) == kMissed; }, velta_test::waitLimitMs(180000)))
             << stored(text) << " of " << kMissed << " stored";
         EXPECT_TRUE(intact());
+        expectAnswered(answers, "history: endless pages");
     }
 
     // A session's end: the client ends, and nothing it started stays.

@@ -2,7 +2,8 @@
 // its test control, sends a logged-in demo2 zero bytes and a spoiled line
 // between good messages, a message that is no well-formed UTF-8, 20 MB of
 // bare CR LF and a burst of 10,000 messages. Every well-formed message is
-// acknowledged and stored once, and the log grows by little.
+// acknowledged and stored once, the log grows by little, and the window
+// answers all along.
 #include "tests/e2e/E2eClient.h"
 #include "tests/support/WaitLimit.h"
 
@@ -18,6 +19,9 @@
 
 #include <cstdio>
 #include <memory>
+
+// Last: Xlib's names.
+#include "tests/e2e/ClientAnswers.h"
 
 namespace {
 
@@ -90,6 +94,8 @@ TEST_F(HostileServerTest, EveryWellFormedMessageIsStoredOnceAndTheLogStaysSmall)
         velta_test::waitLimitMs(30000)));
     const QString logDir = demo2->dataRoot() + QStringLiteral("/log");
     const qint64 logBefore = folderBytes(logDir);
+    ClientAnswers answers;
+    ASSERT_EQ(answers.start(*demo2).toStdString(), "");
 
     // One write: good messages around zero bytes and a spoiled line, and a
     // message whose text is no well-formed UTF-8.
@@ -144,6 +150,11 @@ TEST_F(HostileServerTest, EveryWellFormedMessageIsStoredOnceAndTheLogStaysSmall)
     EXPECT_EQ(count(QStringLiteral("敌意测试之三")), 1);
     EXPECT_EQ(count(QStringLiteral("坏字节\uFFFD\uFFFD之后")), 1) << demo2->dumpRows().left(2000).toStdString();
     EXPECT_EQ(count(QStringLiteral("不该存下的坏行")), 0);
+    const PingLatency latency = answers.stop();
+    std::printf("the window's answers during the hostile run: %zu pings, p50 %.1f ms, p99 %.1f ms, worst %.1f ms\n",
+        latency.probes, latency.p50, latency.p99, latency.worst);
+    EXPECT_GT(latency.probes, 0u);
+    EXPECT_LT(latency.worst, ClientAnswers::kWorstStallMs);
 
     // The flood and the burst are in the log as sums, not line by line.
     const qint64 growth = folderBytes(logDir) - logBefore;
