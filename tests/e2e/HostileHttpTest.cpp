@@ -6,7 +6,7 @@
 // every case the client lives, its window answers, its peak memory stays
 // bounded, its database stays intact, and once the server behaves it logs in
 // again and pulls on its own; a signal then ends it with nothing it started
-// left behind.
+// left behind. A history page that hangs holds back no live message.
 #include "tests/e2e/E2eClient.h"
 #include "tests/support/WaitLimit.h"
 
@@ -192,6 +192,49 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
             << stored(text) << " of " << kMissed << " stored";
         EXPECT_TRUE(intact());
         expectAnswered(answers, "history: endless pages");
+    }
+
+    // A history page that hangs while the client pulls what it missed: a
+    // message pushed meanwhile is stored and listed while that request
+    // still hangs (the server holds it for two minutes, the client gives
+    // up on it after 20 s and asks again).
+    {
+        SCOPED_TRACE("history: a page that hangs");
+        ClientAnswers answers;
+        ASSERT_EQ(answers.start(*demo2).toStdString(), "");
+        const QString missed = QStringLiteral("挂起前离线收到");
+        const QString live = QStringLiteral("挂起时推送");
+        ASSERT_TRUE(setFault(kListServer, QJsonObject{{"fault", "status"}}));
+        ASSERT_TRUE(control({{"cmd", "drop"}, {"user", kDemo2}}).value("ok").toBool());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() == 0; }, 30000));
+        const QJsonObject offline = control({{"cmd", "burst"}, {"user", kDemo2}, {"from", kDemo1}, {"count", 3},
+            {"text", missed}, {"push", false}});
+        ASSERT_TRUE(offline.value("ok").toBool()) << offline.value("error").toString().toStdString();
+        ASSERT_TRUE(setFault(kListMessage, QJsonObject{{"fault", "hang"}, {"seconds", 120}}));
+        const int hanging = served(kListMessage);
+        ASSERT_TRUE(setFault(kListServer, QJsonValue()));
+        ASSERT_TRUE(waitConnected());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return served(kListMessage) > hanging; }, 120000));
+        const int asked = served(kListMessage);
+        const QJsonObject pushed = control({{"cmd", "burst"}, {"user", kDemo2}, {"from", kDemo1}, {"count", 1},
+            {"text", live}});
+        ASSERT_TRUE(pushed.value("ok").toBool()) << pushed.value("error").toString().toStdString();
+        const QString listing = demo2->dataRoot() + QStringLiteral("/hang_list.txt");
+        const auto listed = [&] {
+            QFile in(listing);
+            return demo2->run(QStringLiteral("listtext ") + listing).isEmpty() && in.open(QIODevice::ReadOnly)
+                   && QString::fromUtf8(in.readAll()).contains(live);
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(live) == 1 && listed(); }, 180000))
+            << stored(live) << " stored";
+        // Stored and listed before the client gave up on the hanging page
+        // (it would have asked again).
+        EXPECT_EQ(served(kListMessage), asked) << "the live message waited for the hanging page";
+        ASSERT_TRUE(setFault(kListMessage, QJsonValue()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(missed) == 3; }, 180000)) << stored(missed) << " of 3 stored";
+        EXPECT_TRUE(alive());
+        EXPECT_TRUE(intact());
+        expectAnswered(answers, "history: a page that hangs");
     }
 
     // A session's end: the client ends, and nothing it started stays.
