@@ -7,9 +7,11 @@
 // The budget a case is held to: the worst wait for an answer stays under a
 // second. A loaded machine (every core busy, as the durability runs make it)
 // delays single answers by a few hundred milliseconds at most; a window that
-// lays out a huge text or waits for a request freezes for seconds.
+// lays out a huge text or waits for a request freezes for seconds. The
+// sanitizer build's slower code has its waits' scale here too.
 #include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/E2eClient.h"
+#include "tests/support/WaitLimit.h"
 #include "tests/support/WindowPing.h"
 
 #include <QString>
@@ -20,7 +22,7 @@
 class ClientAnswers
 {
 public:
-    static constexpr double kWorstStallMs = 1000;
+    static constexpr double kWorstStallMs = velta_test::waitLimitMs(1000);
 
     // Empty when the probe runs, else why it does not.
     QString start(const E2eClient& client)
@@ -37,7 +39,7 @@ public:
                 }
                 return false;
             },
-            30000);
+            velta_test::waitLimitMs(30000));
         if (!shown)
             return QStringLiteral("the client shows no window");
         m_probe = std::make_unique<WindowPing>(std::vector<unsigned long>{window});

@@ -141,11 +141,13 @@ protected:
     // through the next pull.
     static bool waitCaughtUp()
     {
-        return QTest::qWaitFor([] {
-            const QJsonObject state = server->control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}});
-            return state.value("connections").toInt() > 0
-                   && state.value("ready").toInt() == state.value("connections").toInt();
-        }, 180000);
+        return QTest::qWaitFor(
+            [] {
+                const QJsonObject state = server->control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}});
+                return state.value("connections").toInt() > 0
+                    && state.value("ready").toInt() == state.value("connections").toInt();
+            },
+            velta_test::waitLimitMs(180000));
     }
 
     // Starts the receiver unless it runs; true once its main window is up.

@@ -206,7 +206,7 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         const QString live = QStringLiteral("挂起时推送");
         ASSERT_TRUE(setFault(kListServer, QJsonObject{{"fault", "status"}}));
         ASSERT_TRUE(control({{"cmd", "drop"}, {"user", kDemo2}}).value("ok").toBool());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() == 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() == 0; }, velta_test::waitLimitMs(30000)));
         const QJsonObject offline = control({{"cmd", "burst"}, {"user", kDemo2}, {"from", kDemo1}, {"count", 3},
             {"text", missed}, {"push", false}});
         ASSERT_TRUE(offline.value("ok").toBool()) << offline.value("error").toString().toStdString();
@@ -214,7 +214,7 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
         const int hanging = served(kListMessage);
         ASSERT_TRUE(setFault(kListServer, QJsonValue()));
         ASSERT_TRUE(waitConnected());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return served(kListMessage) > hanging; }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return served(kListMessage) > hanging; }, velta_test::waitLimitMs(120000)));
         const int asked = served(kListMessage);
         const QJsonObject pushed = control({{"cmd", "burst"}, {"user", kDemo2}, {"from", kDemo1}, {"count", 1},
             {"text", live}});
@@ -225,13 +225,14 @@ TEST_F(HostileHttpTest, TheClientLivesThroughEveryFaultAndLogsInAgainOnItsOwn)
             return demo2->run(QStringLiteral("listtext ") + listing).isEmpty() && in.open(QIODevice::ReadOnly)
                    && QString::fromUtf8(in.readAll()).contains(live);
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(live) == 1 && listed(); }, 180000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(live) == 1 && listed(); }, velta_test::waitLimitMs(180000)))
             << stored(live) << " stored";
         // Stored and listed before the client gave up on the hanging page
         // (it would have asked again).
         EXPECT_EQ(served(kListMessage), asked) << "the live message waited for the hanging page";
         ASSERT_TRUE(setFault(kListMessage, QJsonValue()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(missed) == 3; }, 180000)) << stored(missed) << " of 3 stored";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(missed) == 3; }, velta_test::waitLimitMs(180000)))
+            << stored(missed) << " of 3 stored";
         EXPECT_TRUE(alive());
         EXPECT_TRUE(intact());
         expectAnswered(answers, "history: a page that hangs");
