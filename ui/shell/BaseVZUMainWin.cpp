@@ -264,12 +264,13 @@ void CBaseVZUMainWin::setTrayIcon(QSystemTrayIcon* icon)
     icon->setContextMenu(m_trayMenu);
 }
 
-QWidget* CBaseVZUMainWin::pageWidget(int id) const
+QWidget* CBaseVZUMainWin::pageWidget(int id)
 {
+    preparePage(id);
     return m_contentWidget->widgetById(QString::number(id));
 }
 
-QWidget* CBaseVZUMainWin::currentPageWidget() const
+QWidget* CBaseVZUMainWin::currentPageWidget()
 {
     return pageWidget(currentPage());
 }
@@ -390,6 +391,7 @@ bool CBaseVZUMainWin::onLeftMenuButtonClicked(int id)
 {
     if (!m_searchBar->text().isEmpty())
         m_searchBar->clear();
+    preparePage(id);
     m_contentWidget->showWidgetById(QString::number(id));
     m_searchResultsPanel->raise();
     return true;

@@ -52,8 +52,9 @@ public:
     bool hasTray() const;
     CZUTrayIconMenu* trayMenu() const { return m_trayMenu; }
 
-    QWidget* pageWidget(int id) const;
-    QWidget* currentPageWidget() const;
+    // The page of that id, made first when it waits to be made.
+    QWidget* pageWidget(int id);
+    QWidget* currentPageWidget();
     int currentPage() const;
     void setCurrentPage(int id);
     QAbstractButton* menuButtonByKey(const QString& key) const;
@@ -114,6 +115,9 @@ protected:
     // bring it back, else minimised when a window manager keeps it within
     // reach; on a bare display it stays where it is.
     virtual void hideToTray();
+    // Makes the page of that id if it is not made yet: called before a page
+    // is looked up or shown.
+    virtual void preparePage(int /*id*/) { }
     void setQuitting(bool quitting) { m_quitting = quitting; }
     CPushButton* mainMenuButton() const { return m_mainMenuButton; }
 

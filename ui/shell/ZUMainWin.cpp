@@ -1,8 +1,11 @@
 #include "ui/shell/ZUMainWin.h"
 
+#include "extras/windows/AppUrlPolicy.h"
+#include "extras/windows/ApplicationWin.h"
 #include "extras/windows/BaseAboutWin.h"
 #include "extras/windows/NewVersionWin.h"
 #include "extras/windows/VideoPlayer.h"
+#include "extras/windows/ZUBrowserManager.h"
 #include "files/windows/AuthorizationWin.h"
 #include "files/windows/FullTextSearchWin.h"
 #include "foundation/DesktopShell.h"
@@ -12,10 +15,11 @@
 #include "foundation/gui/SoundPlayer.h"
 #include "foundation/gui/WindowHelpers.h"
 #include "model/CircleMessage.h"
+#include "model/DataBase.h"
 #include "model/Entrance.h"
 #include "model/Message.h"
-#include "model/Photo.h"
 #include "model/MsgAttach.h"
+#include "model/Photo.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
 #include "model/User.h"
@@ -27,9 +31,6 @@
 #include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
-#include "extras/windows/AppUrlPolicy.h"
-#include "extras/windows/ApplicationWin.h"
-#include "extras/windows/ZUBrowserManager.h"
 #include "ui/chat/NewMsgPreviewWin.h"
 #include "ui/chat/PhotoBrowser.h"
 #include "ui/chat/SessionWin.h"
@@ -248,27 +249,8 @@ void CZUMainWin::onFirstShow()
     contentWidget()->addWidget(m_conversationBox);
     connect(m_conversationBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
 
-    auto* addressBox = new CAddressBox;
-    addressBox->setObjectName(QStringLiteral("addressBox"));
-    addressBox->hide();
-    addressBox->setProperty("id", QStringLiteral("1"));
-    contentWidget()->addWidget(addressBox);
-    connect(addressBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
-
-    auto* assistant = new CBaseAssistantBox;
-    assistant->setObjectName(QStringLiteral("assistantBox"));
-    assistant->hide();
-    assistant->setProperty("id", QStringLiteral("2"));
-    contentWidget()->addWidget(assistant);
-    connect(assistant, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
-
-    m_appWin = new CApplicationWin(contentWidget());
-    m_appWin->setObjectName(QStringLiteral("appWin"));
-    m_appWin->setProperty("id", QStringLiteral("3"));
-    m_appWin->hide();
-    if (CLocalEnvironment* env = environment())
-        m_appWin->browserManager()->setDefaultDownloadPath(env->userConfig().settings().fileSavePath);
-    contentWidget()->addWidget(m_appWin);
+    // The other pages follow the first frame (eventFilter).
+    m_panesDue = true;
     contentWidget()->showWidgetById(QStringLiteral("0"));
 
     m_systemTrayIcon = new CSystemTrayIcon(this);
@@ -337,6 +319,67 @@ void CZUMainWin::initAfterFirstShow()
     controls.extras().requestCircle();
 }
 
+void CZUMainWin::buildHiddenPanesSoon()
+{
+    if (!m_panesDue || m_panesBuildPosted)
+        return;
+    m_panesBuildPosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { buildHiddenPanes(); }, Qt::QueuedConnection);
+}
+
+void CZUMainWin::preparePage(int id)
+{
+    if (id != PageRecent)
+        buildHiddenPanes();
+}
+
+void CZUMainWin::buildHiddenPanes()
+{
+    if (!m_panesDue)
+        return;
+    m_panesDue = false;
+    auto* addressBox = new CAddressBox;
+    addressBox->setObjectName(QStringLiteral("addressBox"));
+    addressBox->hide();
+    addressBox->setProperty("id", QStringLiteral("1"));
+    contentWidget()->addWidget(addressBox);
+    connect(addressBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
+
+    auto* assistant = new CBaseAssistantBox;
+    assistant->setObjectName(QStringLiteral("assistantBox"));
+    assistant->hide();
+    assistant->setProperty("id", QStringLiteral("2"));
+    contentWidget()->addWidget(assistant);
+    connect(assistant, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
+
+    m_appWin = new CApplicationWin(contentWidget());
+    m_appWin->setObjectName(QStringLiteral("appWin"));
+    m_appWin->setProperty("id", QStringLiteral("3"));
+    m_appWin->hide();
+    if (CLocalEnvironment* env = environment())
+        m_appWin->browserManager()->setDefaultDownloadPath(env->userConfig().settings().fileSavePath);
+    contentWidget()->addWidget(m_appWin);
+
+    // What came before the pages listened reaches their receivers now, in
+    // order, each notification to all of them before the next.
+    std::vector<CUIObservable*> receivers;
+    for (QWidget* pane :
+        {static_cast<QWidget*>(addressBox), static_cast<QWidget*>(assistant), static_cast<QWidget*>(m_appWin)}) {
+        if (auto* receiver = dynamic_cast<CUIObservable*>(pane))
+            receivers.push_back(receiver);
+        for (QObject* child : pane->findChildren<QObject*>()) {
+            if (auto* receiver = dynamic_cast<CUIObservable*>(child))
+                receivers.push_back(receiver);
+        }
+    }
+    const std::vector<HeldNotice> held = std::exchange(m_heldForPanes, {});
+    for (const HeldNotice& notice : held) {
+        for (CUIObservable* receiver : receivers)
+            receiver->notify(notice.module, notice.subCode, notice.text, notice.text2, notice.payload.get());
+    }
+}
+
 bool CZUMainWin::showMessage(const QString& title, const QString& text, bool withCancel)
 {
     if (messagePresenter())
@@ -378,6 +421,13 @@ void CZUMainWin::flashWindow()
 void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
                         CDataBase* payload)
 {
+    if (m_panesDue) {
+        std::shared_ptr<CDataBase> kept(payload ? cloneData(payload) : nullptr, [](CDataBase* data) {
+            if (data)
+                deleteData(data);
+        });
+        m_heldForPanes.push_back({module, subCode, text, text2, std::move(kept)});
+    }
     const bool ok = subCode == UiNotifyResult::Succeeded;
     IWindowControls& controls = windowControls();
     switch (module) {
@@ -1007,6 +1057,10 @@ bool CZUMainWin::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::WindowActivate)
         stopFlashWindow(this);
+    // The first frame is being drawn, or the window went away without one:
+    // the hidden pages are made in the next turn.
+    if (watched == this && (event->type() == QEvent::Paint || event->type() == QEvent::Hide))
+        buildHiddenPanesSoon();
     return CBaseVZUMainWin::eventFilter(watched, event);
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CApplicationWin;
 class CBaseContentBox;
@@ -198,11 +199,27 @@ public slots:
 
 protected:
     void onFirstShow() override;
+    void preparePage(int id) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void initAfterFirstShow();
+    // The pages out of sight at the first show (address book, work
+    // assistant, applications) are made after the window's first frame, or
+    // when one is first asked for, whichever comes first. Until then the
+    // window keeps every notification it takes, and hands them, in order, to
+    // the receivers the pages bring once they are made.
+    void buildHiddenPanes();
+    void buildHiddenPanesSoon();
+    struct HeldNotice
+    {
+        int module = 0;
+        int subCode = 0;
+        std::wstring text;
+        std::wstring text2;
+        std::shared_ptr<CDataBase> payload;
+    };
     bool showMessage(const QString& title, const QString& text, bool withCancel);
     // A server's notice in a box of its own: returns at once, so the window
     // keeps taking its notifications while the box is open; `closed` runs
@@ -230,6 +247,9 @@ private:
     // The lost login's box while it waits to be closed: one box, one logout.
     QPointer<CMessageBox> m_loginLostBox;
     CAfterRun m_settleAfterRun{this, [this] { settle(); }};
+    bool m_panesDue = false;
+    bool m_panesBuildPosted = false;
+    std::vector<HeldNotice> m_heldForPanes;
     // The badge is due, with the conversation the latest change was of.
     bool m_unreadDue = false;
     QString m_unreadChangedId;

@@ -8,51 +8,56 @@
 #include "ShellTestEnvironment.h"
 #include "tests/foundation/FixedClock.h"
 
+#include "extras/windows/ApplicationWin.h"
+#include "extras/windows/BaseAboutWin.h"
+#include "extras/windows/NewVersionWin.h"
+#include "extras/windows/RTCResultsPanel.h"
+#include "extras/windows/RemoteDesktopPanel.h"
+#include "extras/windows/VideoPlayer.h"
+#include "foundation/DesktopShell.h"
+#include "foundation/DeviceIdentity.h"
+#include "foundation/FileUtil.h"
+#include "model/App.h"
 #include "model/CircleMessage.h"
 #include "model/DataList.h"
 #include "model/Group.h"
 #include "model/Message.h"
-#include "model/Photo.h"
 #include "model/MsgAttach.h"
+#include "model/Photo.h"
 #include "model/Session.h"
 #include "network/UiNotify.h"
+#include "tests/support/FirstFrameProbe.h"
+#include "tests/support/WaitLimit.h"
+#include "ui/chat/ChatHooks.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/NewMsgPreviewWin.h"
 #include "ui/chat/PhotoBrowser.h"
+#include "ui/contacts/AddressBox.h"
 #include "ui/kit/CommonList.h"
+#include "ui/kit/CommonTree.h"
 #include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/Frame.h"
+#include "ui/kit/FrameHelpers.h"
+#include "ui/kit/GifControl.h"
+#include "ui/kit/HRadioGroupBar.h"
 #include "ui/kit/HeadButton.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
-#include "ui/kit/HRadioGroupBar.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/LineEdit.h"
+#include "ui/kit/MessageBox.h"
 #include "ui/kit/NewMsgTipBox.h"
+#include "ui/kit/PushButton.h"
 #include "ui/kit/RedDot.h"
 #include "ui/kit/SearchBar.h"
-#include "ui/kit/LineEdit.h"
-#include "ui/kit/Label.h"
-#include "ui/kit/MessageBox.h"
+#include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/ConversationBox.h"
+#include "ui/shell/RtcRemoteSide.h"
 #include "ui/shell/SearchResultsPanel.h"
 #include "ui/shell/SystemTrayIcon.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
-#include "extras/windows/BaseAboutWin.h"
-#include "extras/windows/NewVersionWin.h"
-#include "extras/windows/VideoPlayer.h"
-#include "extras/windows/RTCResultsPanel.h"
-#include "extras/windows/RemoteDesktopPanel.h"
-#include "ui/kit/PushButton.h"
-#include "ui/shell/RtcRemoteSide.h"
-#include "foundation/DesktopShell.h"
-#include "foundation/DeviceIdentity.h"
-#include "foundation/FileUtil.h"
-#include "ui/chat/ChatHooks.h"
-#include "ui/kit/Frame.h"
-#include "ui/kit/FrameHelpers.h"
-#include "ui/kit/GifControl.h"
-#include "tests/support/WaitLimit.h"
-#include "tests/support/FirstFrameProbe.h"
 
 #include <QCloseEvent>
 #include <QAbstractButton>
@@ -435,6 +440,61 @@ TEST_F(MainWinTest, CountsOverTheNavigationRepaintWithoutFillingThePixmapCache)
         QPixmapCache::clear();
         showCount(count);
         EXPECT_EQ(QPixmapCache::totalUsed(), 0) << QString::fromWCharArray(count).toStdString();
+    }
+}
+
+// The pages out of sight (address book, work assistant, applications) are
+// made after the first frame, or at once when one is asked for first; what
+// was notified before they existed reaches them then: the application list
+// with its payload, a friend request's red dot.
+TEST_F(MainWinTest, HiddenPagesFollowTheFirstFrameWithWhatCameBefore)
+{
+    const std::pair<const char*, std::function<void(CZUMainWin&)>> ways[] = {
+        {"after the first frame",
+            [](CZUMainWin& win) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&win] { return win.applicationWin() != nullptr; }, velta_test::waitLimitMs(20000)));
+            }},
+        {"asked for first", [](CZUMainWin& win) { win.setCurrentPage(PageAppCenter); }},
+    };
+    for (const auto& [way, makePages] : ways) {
+        SCOPED_TRACE(way);
+        environment().userConfig().update([](CUserSettings& s) { s.existNewFriend = false; });
+        CZUMainWin& win = open();
+        EXPECT_EQ(win.applicationWin(), nullptr) << "made before the first frame";
+        EXPECT_EQ(win.findChild<CAddressBox*>(), nullptr) << "made before the first frame";
+
+        {
+            CDataList apps;
+            CApp app;
+            app.id = L"a1";
+            app.name = L"OA";
+            app.appType = L"办公";
+            app.url = L"https://oa.example/";
+            apps.add(&app);
+            win.notify(UiNotifyModule::AppListLoaded, UiNotifyResult::Succeeded, L"", L"", &apps);
+        }
+        environment().userConfig().update([](CUserSettings& s) { s.existNewFriend = true; });
+        win.notify(UiNotifyModule::FriendRequest, UiNotifyResult::Succeeded, L"", L"", nullptr);
+
+        makePages(win);
+        ASSERT_NE(win.applicationWin(), nullptr);
+        QStringList apps;
+        CCommonTree* tree = win.applicationWin()->appTree();
+        tree->beginItems();
+        CCommonListItem* row = nullptr;
+        while (tree->nextItem(row)) {
+            if (!tree->isGroupItem(row))
+                apps << row->text();
+        }
+        EXPECT_EQ(apps, QStringList{QStringLiteral("OA")});
+        auto* book = win.findChild<CAddressBox*>();
+        ASSERT_NE(book, nullptr);
+        EXPECT_EQ(win.pageWidget(PageAddressBook), book);
+        auto* newFriends = qobject_cast<CSimpleHeadItem*>(book->entryItem(QStringLiteral("NewFriend")));
+        ASSERT_NE(newFriends, nullptr);
+        EXPECT_FALSE(newFriends->redDot()->isHidden()) << "the friend request that came first";
+        window.reset();
     }
 }
 
