@@ -64,7 +64,9 @@ CStyleBatch::~CStyleBatch()
     const auto sheets = std::move(t_held.sheets);
     t_held.sheets = {};
     for (const auto& held : sheets) {
-        if (held.first) {
+        // A widget that has this sheet already is left alone: setting it
+        // again would polish the widget and everything inside it once more.
+        if (held.first && held.first->styleSheet() != held.second) {
             setSheet(held.first, held.second);
         }
     }

@@ -21,7 +21,8 @@ class QWidget;
 // outermost batch ends. A row built from several styled parts, each styled
 // by a few setters, then has each part's sheet parsed once instead of once
 // per setter. The managers' state is stored on the widgets at once, so a
-// manager attached inside the batch continues from it as usual.
+// manager attached inside the batch continues from it as usual. A widget
+// whose sheet is already the one held keeps it untouched.
 class CStyleBatch
 {
 public:

@@ -64,6 +64,16 @@ QString buttonImages(const QString& object, const QString& normal, const QString
 }
 } // namespace
 
+namespace {
+// Setting a widget's sheet polishes it and everything inside it, also when
+// the sheet is the same.
+void setSheetUnlessSet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+} // namespace
+
 int leftMenuPageOfKey(const QString& key)
 {
     for (int id = 0; id < PageNone; ++id) {
@@ -117,6 +127,9 @@ CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseZUMainWin(parent)
             &CBaseVZUMainWin::onSearchItemContextMenu);
 
     setRoundMask(true);
+    // The skin is in place before the window is first polished; the pass at
+    // the first show then changes nothing that is already there.
+    CBaseVZUMainWin::loadSkin();
 }
 
 CBaseVZUMainWin::~CBaseVZUMainWin() = default;
@@ -520,6 +533,10 @@ void CBaseVZUMainWin::closeEvent(QCloseEvent* event)
 
 void CBaseVZUMainWin::loadSkin()
 {
+    // Each widget gets its final sheet once, and none that it has already:
+    // a sheet set on the content area or the tool bar polishes everything
+    // inside it again.
+    CStyleBatch batch;
     CSkinManager* skins = CSkinManager::instance();
     const QString root = skinImageRoot();
     QString border;
@@ -572,27 +589,28 @@ void CBaseVZUMainWin::loadSkin()
         // cache at every repaint that finds it gone, and the cache then
         // wakes the program every 10 to 30 s until it has emptied again. The
         // counts over these buttons change while the program sits idle.
-        button->setStyleSheet(QStringLiteral("QRadioButton { border: none; }"
-                                             "QRadioButton::indicator { width: 30px; height: 40px; border-image: url(%1); }"
-                                             "QRadioButton::indicator:hover { border-image: url(%2); }"
-                                             "QRadioButton::indicator:checked { border-image: url(%3); }")
-                                  .arg(normal, hover, checked));
+        setSheetUnlessSet(button,
+            QStringLiteral("QRadioButton { border: none; }"
+                           "QRadioButton::indicator { width: 30px; height: 40px; border-image: url(%1); }"
+                           "QRadioButton::indicator:hover { border-image: url(%2); }"
+                           "QRadioButton::indicator:checked { border-image: url(%3); }")
+                .arg(normal, hover, checked));
     }
     const QString zu = root + QStringLiteral("/ZuMainWnd/");
-    m_sysConfigButton->setStyleSheet(buttonImages(QStringLiteral("sysConfig"), zu + QStringLiteral("setNormal.png"),
-                                                  zu + QStringLiteral("setHover.png"),
-                                                  zu + QStringLiteral("setSelected.png")));
-    m_msgManagerButton->setStyleSheet(buttonImages(
-        QStringLiteral("msgManager"), zu + QStringLiteral("msgBtnNormal.png"), zu + QStringLiteral("msgBtnHover.png"),
-        zu + QStringLiteral("msgBtnSelected.png")));
-    m_mainMenuButton->setStyleSheet(buttonImages(QStringLiteral("mainMenuButton"),
-                                                 zu + QStringLiteral("btn_top_right_list.png"),
-                                                 zu + QStringLiteral("btn_top_right_list_hover_2.png"),
-                                                 zu + QStringLiteral("btn_top_right_list_hover_2.png")));
-    m_addGroupButton->setStyleSheet(buttonImages(QStringLiteral("addGroupButton"),
-                                                 root + QStringLiteral("/public/addGroupBtn.png"),
-                                                 root + QStringLiteral("/public/addGroupBtn_hover.png"),
-                                                 root + QStringLiteral("/public/addGroupBtn_hover.png")));
+    setSheetUnlessSet(m_sysConfigButton,
+        buttonImages(QStringLiteral("sysConfig"), zu + QStringLiteral("setNormal.png"),
+            zu + QStringLiteral("setHover.png"), zu + QStringLiteral("setSelected.png")));
+    setSheetUnlessSet(m_msgManagerButton,
+        buttonImages(QStringLiteral("msgManager"), zu + QStringLiteral("msgBtnNormal.png"),
+            zu + QStringLiteral("msgBtnHover.png"), zu + QStringLiteral("msgBtnSelected.png")));
+    setSheetUnlessSet(m_mainMenuButton,
+        buttonImages(QStringLiteral("mainMenuButton"), zu + QStringLiteral("btn_top_right_list.png"),
+            zu + QStringLiteral("btn_top_right_list_hover_2.png"),
+            zu + QStringLiteral("btn_top_right_list_hover_2.png")));
+    setSheetUnlessSet(m_addGroupButton,
+        buttonImages(QStringLiteral("addGroupButton"), root + QStringLiteral("/public/addGroupBtn.png"),
+            root + QStringLiteral("/public/addGroupBtn_hover.png"),
+            root + QStringLiteral("/public/addGroupBtn_hover.png")));
     m_searchBar->setIcon(root + QStringLiteral("/public/search_normal.png"));
     m_searchBar->setIconHover(root + QStringLiteral("/public/search_hover.png"));
     m_searchResultsPanel->applySkin();
