@@ -400,19 +400,68 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(listing["data"]["list"], [])
 
     def post_part(self, ticket, file_id, start, data):
+        """data: the piece's bytes, or a list of blocks sent one after the
+        other (a large piece need not be held in one piece here either)."""
+        blocks = [data] if isinstance(data, bytes) else data
         boundary = "b" + uuid.uuid4().hex
         parts = []
         for name, value in (("id", file_id), ("mac", "mac-1"), ("start", str(start)), ("ticket", ticket)):
             parts.append(("--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n"
                           % (boundary, name, value)).encode())
         parts.append(("--%s\r\nContent-Disposition: form-data; name=\"stream\"; filename=\"a.bin\"\r\n"
-                      "Content-Type: application/octet-stream\r\n\r\n" % boundary).encode() + data + b"\r\n")
-        body = b"".join(parts) + ("--%s--\r\n" % boundary).encode()
+                      "Content-Type: application/octet-stream\r\n\r\n" % boundary).encode())
+        head = b"".join(parts)
+        tail = ("\r\n--%s--\r\n" % boundary).encode()
+        length = len(head) + sum(len(block) for block in blocks) + len(tail)
         request = urllib.request.Request("https://127.0.0.1:%d/base/upload/breakpoint.do" % self.https_port,
-                                         data=body, headers={"Content-Type": "multipart/form-data; boundary="
-                                                             + boundary})
+                                         data=iter([head, *blocks, tail]),
+                                         headers={"Content-Type": "multipart/form-data; boundary=" + boundary,
+                                                  "Content-Length": str(length)})
         with urllib.request.urlopen(request, context=self.tls, timeout=REPLY_LIMIT) as response:
             return json.loads(response.read())
+
+    def memory(self, field):
+        """The server's resident size (VmRSS) or its peak since the last
+        reset_peak (VmHWM), in bytes."""
+        with open("/proc/%d/status" % self.process.pid) as f:
+            line = next(line for line in f if line.startswith(field + ":"))
+        return int(line.split()[1]) * 1024
+
+    def reset_peak(self):
+        with open("/proc/%d/clear_refs" % self.process.pid, "w") as f:
+            f.write("5")
+
+    def test_a_large_upload_is_written_as_it_comes(self):
+        # 48 MiB: the digest samples the file (above 32 MiB), here across a
+        # stretch of CR bytes that the digest skips. The server's peak memory
+        # grows by far less than the piece: it never holds the whole body.
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+        # The search by pinyin waits for the readings the server loads at its
+        # start, whose peak is not the upload's.
+        found = self.ask({"action": "request", "id": "s1", "type": "searchUser",
+                          "data": {"key": "gaochao", "all": False, "limit": 20}}, ticket=ticket)
+        self.assertEqual(found["code"], "0000")
+        block = os.urandom(1024 * 1024)
+        blocks = [block] * 20 + [b"\r" * 4096 + block[4096:]] + [block] * 27
+        path = os.path.join(self.folder, "large.bin")
+        with open(path, "wb") as f:
+            for piece in blocks:
+                f.write(piece)
+        size = os.path.getsize(path)
+        for md5, code in ((file_digest(path), "0000"), ("0" * 32, "0001")):
+            with self.subTest(md5=md5):
+                reg = self.https_json("base/upload/add.do", {"ticket": ticket, "mac": "mac-1", "md5": md5,
+                                                             "length": size, "fileName": "large.bin",
+                                                             "type": "offline", "targetId": "u015"})
+                self.reset_peak()
+                before = self.memory("VmRSS")
+                reply = self.post_part(ticket, reg["data"]["id"], 0, blocks)
+                self.assertEqual(reply["code"], code, reply)
+                self.assertLess(self.memory("VmHWM") - before, size // 3)
+                again = self.https_json("base/upload/add.do", {"ticket": ticket, "mac": "mac-1", "md5": md5,
+                                                               "length": size, "fileName": "large.bin",
+                                                               "type": "offline"})
+                self.assertEqual(again["data"]["exists"], code == "0000")
 
     def test_garbage_input_gets_error_replies_and_the_server_lives_on(self):
         c = self.client("demo1", "demo1pass")

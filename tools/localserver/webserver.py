@@ -14,7 +14,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import httpfaults
 from handlers import side_channel
-from tlsfiles import file_digest, parse_multipart, safe_id
+from tlsfiles import MultipartStream, StreamDigest, multipart_boundary, safe_id
 
 MAX_UPLOAD = 512 * 1024 * 1024
 MAX_PARAM = 64 * 1024
@@ -266,43 +266,94 @@ class Handler(BaseHTTPRequestHandler):
                 pass
 
     def breakpoint(self):
+        """One piece of an upload. The body is read as it comes and the
+        file's bytes go straight to its file, digested on the way, so that
+        however large the piece the answer follows its last byte at once and
+        the server never holds more than a block of it. The client sends the
+        form's fields before the file's part."""
         try:
             length = int(self.headers.get("Content-Length", "0") or 0)
         except ValueError:
             return self.error("Content-Length 错误")
         if length <= 0 or length > MAX_UPLOAD + 65536:
             return self.error("上传内容过大或为空")
-        body = self.rfile.read(length)
-        parts = parse_multipart(body, self.headers.get("Content-Type", ""))
-        form = {p["name"]: p["content"].decode("utf-8", "replace") for p in parts if not p.get("filename")}
-        stream = next((p for p in parts if p["name"] == "stream"), None)
+        boundary = multipart_boundary(self.headers.get("Content-Type", ""))
+        if not boundary:
+            return self.error("没有这个上传")
+        form = {}
+        answer = None
+        try:
+            for info, pieces in MultipartStream(self.rfile, length, boundary).parts():
+                if info["name"] == "stream" and answer is None:
+                    answer = self.take_stream(form, pieces)
+                elif not info.get("filename") and info["name"] is not None:
+                    value = b""
+                    for piece in pieces:
+                        value += piece
+                        if len(value) > MAX_PARAM:
+                            raise ValueError("form field too long")
+                    form[info["name"]] = value.decode("utf-8", "replace")
+        except ValueError:
+            return self.error("上传内容不完整")
+        if answer is None:
+            answer = self.stream_refusal(form) or ("没有这个上传", "0001")
+        if answer is not True:
+            return self.error(*answer)
+        return self.reply_json({"code": "0000", "msg": "", "data": {"width": 0, "height": 0}})
+
+    def stream_refusal(self, form):
+        """(message, code) when the form does not name an upload of its
+        sender's, else None."""
         user_id = self.app.state.user_of_ticket(form.get("ticket", ""), form.get("mac", ""))
         if user_id is None:
-            return self.error("登录已失效，请重新登录", "0402")
+            return ("登录已失效，请重新登录", "0402")
         record = self.app.state.file(form.get("id", ""))
-        if stream is None or record is None or record["ownerId"] != user_id:
-            return self.error("没有这个上传")
+        if record is None or record["ownerId"] != user_id:
+            return ("没有这个上传", "0001")
+        return None
+
+    def take_stream(self, form, pieces):
+        """Writes the file's part at its place; True, or the refusal as
+        (message, code). The pieces left unread are drained by the caller."""
+        refusal = self.stream_refusal(form)
+        if refusal:
+            return refusal
+        record = self.app.state.file(form.get("id", ""))
         try:
             start = int(form.get("start", "0") or 0)
         except ValueError:
-            return self.error("start 应为数字")
+            return ("start 应为数字", "0001")
         name = self.app.file_path(record["id"])
-        held = os.path.getsize(name) if os.path.isfile(name) else 0
-        if start < 0 or start > held or start + len(stream["content"]) > record["length"]:
-            return self.error("续传位置错误")
+        total = record["length"]
+        digest = StreamDigest(total)
         with self.app.file_lock:
-            with open(name, "r+b" if os.path.isfile(name) else "wb") as f:
-                f.truncate(start)
-                f.seek(start)
-                f.write(stream["content"])
-        if os.path.getsize(name) == record["length"]:
-            if file_digest(name) != record["md5"]:
+            held = os.path.getsize(name) if os.path.isfile(name) else 0
+            if start < 0 or start > held:
+                return ("续传位置错误", "0001")
+            f = open(name, "r+b" if os.path.isfile(name) else "wb")
+            f.truncate(start)
+        with f:
+            # What the file held before this piece counts for the digest too.
+            f.seek(0)
+            while f.tell() < start:
+                digest.update(f.read(min(MultipartStream.BLOCK, start - f.tell())))
+            written = start
+            for piece in pieces:
+                if written + len(piece) > total:
+                    f.truncate(start)
+                    return ("续传位置错误", "0001")
+                f.write(piece)
+                digest.update(piece)
+                written += len(piece)
+        if written == total:
+            if digest.hexdigest() != record["md5"]:
                 os.remove(name)
-                return self.error("文件摘要不符，请重新上传")
+                return ("文件摘要不符，请重新上传", "0001")
             self.app.state.complete_file(record["id"])
             if record["kind"] == "head":
-                self.take_head(user_id, record["id"])
-        return self.reply_json({"code": "0000", "msg": "", "data": {"width": 0, "height": 0}})
+                self.take_head(self.app.state.user_of_ticket(form.get("ticket", ""), form.get("mac", "")),
+                               record["id"])
+        return True
 
 
 class Server(ThreadingHTTPServer):
