@@ -166,6 +166,23 @@ class LocalServerTest(unittest.TestCase):
                                       "departmentId": "c-velta", "level": 1})["data"]
         self.assertEqual(tree["userCount"], 40)
         self.assertTrue(any(child.get("department") and child["children"] for child in tree["children"]))
+        # A position names its department and the path above it, which the
+        # client shows with the department's name after it.
+        def member(node, user_id):
+            for child in node["children"]:
+                if child.get("userId") == user_id:
+                    return child
+                found = member(child, user_id) if child.get("department") else None
+                if found:
+                    return found
+            return None
+
+        for user_id, path, name in (("u015", "维尔塔科技\\研发中心", "服务端组"), ("u004", "维尔塔科技", "研发中心"),
+                                    ("u001", "维尔塔科技", "总经理办公室")):
+            for source, person in (("getUser", c.request("getUser", {"userId": user_id, "md5": ""})["data"]),
+                                   ("listUser", member(tree, user_id))):
+                position = person["position"][0]
+                self.assertEqual((position["pathName"], position["name"]), (path, name), (user_id, source))
         friends = c.request("listFriend", {"md5": ""})["data"]["list"]
         self.assertEqual({f["userId"] for f in friends}, {"u015", "u001", "u022"})
         groups = c.request("listGroup", {"md5": ""})["data"]["list"]

@@ -70,6 +70,24 @@ def conversation_key(kind, a, b=None):
     return "user:" + ":".join(sorted([a, b]))
 
 
+
+def path_above(dept, lookup):
+    """The names from the organisation's root down to the department's
+    parent, apart by backslashes ("维尔塔科技\\研发中心" for 服务端组); lookup
+    gives a department's row by its id, or None."""
+    names = []
+    seen = {dept["id"]}
+    current = dept["parentId"]
+    while current and current not in seen:
+        row = lookup(current)
+        if row is None:
+            break
+        names.insert(0, row["name"])
+        seen.add(current)
+        current = row["parentId"]
+    return "\\".join(names)
+
+
 class State:
     def __init__(self, path):
         self.lock = threading.RLock()
@@ -256,12 +274,16 @@ class State:
             partner = None
             if dept is not None and dept["corpId"] != corp[0]:  # a partner organisation's person
                 partner = (dept["corpId"], self._one("SELECT name FROM departments WHERE id=?", dept["corpId"])["name"])
-        return self._user_wire(row, dept, partner or corp)
+            above = "" if dept is None else path_above(
+                dept, lambda dept_id: self._one("SELECT * FROM departments WHERE id=?", dept_id))
+        return self._user_wire(row, dept, partner or corp, above)
 
     @staticmethod
-    def _user_wire(row, dept, corp):
-        """The wire form of a user from its row, its department's row and
-        its organisation (id, name)."""
+    def _user_wire(row, dept, corp, above):
+        """The wire form of a user from its row, its department's row, its
+        organisation (id, name) and the path of names above its department
+        (path_above). A position's "pathName" is that path: the client shows
+        it with the department's own name after it."""
         corp_id, corp_name = corp
         profile = json.loads(row["json"])
         obj = {"userId": row["id"], "name": profile["name"], "headImg": profile.get("headImg") or "avatar-" + row["id"],
@@ -270,7 +292,7 @@ class State:
                "entrance": [{"corpId": corp_id, "name": corp_name}],
                "position": [{"corpId": corp_id, "corpName": corp_name, "departmentId": row["departmentId"],
                              "name": dept["name"] if dept else "", "position": profile.get("position", ""),
-                             "pathName": corp_name + "/" + (dept["name"] if dept else "")}]}
+                             "pathName": above if dept else corp_name}]}
         for key in USER_FIELDS:
             obj[key] = profile.get(key, "")
         obj["md5"] = md5_of(obj)
@@ -411,6 +433,7 @@ class State:
                     members.setdefault(row["departmentId"], []).append(row)
             corp = self.corp()
         totals = {}
+        paths = {}
 
         def total(current, seen=()):
             if current not in totals:
@@ -431,7 +454,9 @@ class State:
                 if dept is not None and dept["corpId"] != corp[0]:
                     partner = departments.get(dept["corpId"])
                     owner = (dept["corpId"], partner["name"] if partner is not None else "")
-                children.append(self._user_wire(member, dept, owner))
+                if dept is not None and dept["id"] not in paths:
+                    paths[dept["id"]] = path_above(dept, departments.get)
+                children.append(self._user_wire(member, dept, owner, paths.get(member["departmentId"], "")))
             obj = {"departmentId": row["id"], "name": row["name"], "parentId": row["parentId"] or "",
                    "corpId": row["corpId"], "userCount": total(row["id"]), "sn": str(row["sn"]),
                    "children": [child["md5"] for child in children]}
