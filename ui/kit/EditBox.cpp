@@ -9,6 +9,7 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPixmap>
@@ -215,9 +216,15 @@ void CEditBox::clear()
     if (property("FocusAfterClear").toBool()) {
         return;
     }
-    // Hiding the edit takes the focus away from it.
+    // Hiding the edit takes the focus away from it, to the box itself: the
+    // next widget in the chain may not take it, and the box then holds the
+    // keys until another widget is given the focus.
+    const bool focused = m_edit->hasFocus();
     m_edit->hide();
     m_edit->show();
+    if (focused) {
+        setFocus();
+    }
 }
 
 void CEditBox::onClear(bool)
@@ -316,8 +323,14 @@ bool CEditBox::eventFilter(QObject* watched, QEvent* event)
             if (m_clearButtonEnabled && editHasFocus()) {
                 m_clearButton->hide();
             }
+            // The bar keeps the keys its edit gave up only when no other
+            // widget is taking them: one being given the focus (a chat
+            // editor shown, a field clicked) keeps it.
             if (m_edit->focusPolicy() == Qt::ClickFocus) {
-                setFocus();
+                QWidget* taking = QApplication::focusWidget();
+                if (!taking || taking == m_edit || taking == this) {
+                    setFocus();
+                }
             }
             break;
         case QEvent::Enter:

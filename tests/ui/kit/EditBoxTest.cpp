@@ -109,6 +109,26 @@ TEST(EditBox, ClearKeepsFocusInTheBoxButNotInTheSearchBar)
     EXPECT_EQ(search->lineEdit()->placeholderText(), "搜索");
 }
 
+// The search bar takes back the keys its edit gave up only when no other
+// widget is taking them.
+TEST(EditBox, AWidgetGivenTheFocusKeepsItFromTheSearchBar)
+{
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "clicked" : "from code");
+        Window window;
+        auto* search = new CSearchBar(&window.top);
+        window.show();
+        QTest::mouseClick(search->lineEdit(), Qt::LeftButton);
+        ASSERT_TRUE(search->lineEdit()->hasFocus());
+        if (click)
+            QTest::mouseClick(window.other, Qt::LeftButton);
+        else
+            window.other->setFocus();
+        EXPECT_TRUE(window.other->hasFocus());
+        EXPECT_FALSE(search->hasFocus());
+    }
+}
+
 TEST(EditBox, FocusIconHideHidesTheIconWhileFocused)
 {
     Window window;

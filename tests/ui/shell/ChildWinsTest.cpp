@@ -3,13 +3,19 @@
 #include "ShellTestEnvironment.h"
 
 #include "foundation/FileUtil.h"
+#include "model/Session.h"
+#include "tests/support/WaitLimit.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/contacts/GroupSettingsBox.h"
 #include "ui/contacts/pictures/GrabForm.h"
+#include "ui/kit/CommonList.h"
 #include "ui/kit/FrameHelpers.h"
+#include "ui/kit/LineEdit.h"
+#include "ui/kit/SearchBar.h"
+#include "ui/shell/SearchResultsPanel.h"
 #include "ui/shell/StartParam.h"
 #include "ui/shell/ZUMainWin.h"
 
@@ -154,6 +160,59 @@ TEST_F(ChildWinsTest, TheAddGroupButtonStartsWithTheUserAndTheirName)
     EXPECT_EQ(win.asked.front().first, QStringList{"me"});
     EXPECT_EQ(win.asked.front().second, QStringLiteral("我"));
     EXPECT_EQ(win.parents.front(), &win);
+}
+
+// A person found with the main search bar opens their chat, the first of
+// the session here, whether the result is clicked or taken with Enter: the
+// keys typed next go into that chat's editor.
+TEST_F(ChildWinsTest, AChatOpenedFromTheSearchTakesTheKeys)
+{
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "clicked" : "Enter");
+        window.reset();
+        window = std::make_unique<CZUMainWin>();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->setCurrentPage(PageAddressBook);
+
+        CLineEdit* key = window->searchBar()->lineEdit();
+        QTest::mouseClick(key, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), key);
+        QTest::keyClicks(key, QStringLiteral("gao"));
+        CSession found;
+        // A person of their own each time: a chat not opened before.
+        found.id = click ? L"u15" : L"u16";
+        found.name = L"高超";
+        found.belong = SessionUser;
+        window->onSearchResult({&found}, QStringLiteral("gao"));
+        CCommonList* results = window->searchResultsList();
+        ASSERT_TRUE(results->isVisible());
+        CCommonListItem* row = window->getSearchResultsPanel()->currentResult();
+        ASSERT_NE(row, nullptr);
+        if (click) {
+            // Where the user clicks: the row's own widget over the list.
+            const QPoint at = results->visualItemRect(results->findListItem(row)).center();
+            QWidget* under = results->viewport()->childAt(at);
+            QWidget* target = under ? under : results->viewport();
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(results->viewport(), at));
+        } else
+            QTest::keyClick(key, Qt::Key_Return);
+
+        // A single click is taken once no second click has followed it.
+        const QString id = QString::fromStdWString(found.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.findWin(id) != nullptr; }, velta_test::waitLimitMs(5000)));
+        auto* chat = qobject_cast<CSessionWin*>(manager.findWin(id));
+        ASSERT_NE(chat, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::focusWidget() == chat->msgEdit(); }, velta_test::waitLimitMs(5000)))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_TRUE(chat->msgEdit()->isVisible());
+        if (QWidget* focused = QApplication::focusWidget())
+            QTest::keyClicks(focused, QStringLiteral("hi"));
+        EXPECT_EQ(chat->msgEdit()->toPlainText(), QStringLiteral("hi"));
+        EXPECT_EQ(window->searchBar()->text(), QString());
+    }
 }
 
 TEST_F(ChildWinsTest, ScreenshotGoesIntoTheChatEditorAndOnTheClipboard)
