@@ -40,6 +40,8 @@ constexpr int kRowWidth = 220;
 const char* const kOldIndex = "OldIndex";
 const char* const kBelong = "belong";
 const char* const kTimeStamp = "timeStamp";
+// The draft summary a row shows for a conversation left with unsent input.
+const char* const kDraft = "draft";
 
 int rowKind(const CCommonListItem* row)
 {
@@ -145,7 +147,13 @@ void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& se
         row->setAvatar(QString::fromStdWString(session.id), session.belong == SessionGroup ? 1 : 0);
     }
     row->setText(QString::fromStdWString(session.name));
-    row->setSubText(descriptionHtml(QString::fromStdWString(session.desc)));
+    // A draft stays the second line through whatever else is told about the
+    // conversation (read marks, members, a page of its history); only a
+    // newer message than the row shows takes its place.
+    if (session.time > row->property(kTimeStamp).toLongLong())
+        row->setProperty(kDraft, QVariant());
+    const QString draft = row->property(kDraft).toString();
+    row->setSubText(draft.isEmpty() ? descriptionHtml(QString::fromStdWString(session.desc)) : draft);
     row->setNoDisturb(!session.disturb);
     row->setUnreadCount(session.unread);
     row->setTopVisible(session.top != 0);
@@ -215,6 +223,7 @@ void CConversationBox::onItemClicked(CCommonListItem* item)
 void CConversationBox::onCurrentItemChanged(const QString& current, const QString& previous)
 {
     if (CComplexHeadItem* row = rowById(current)) {
+        row->setProperty(kDraft, QVariant());
         CSession session;
         windowControls().chat().getSession(current.toStdWString(), session);
         row->setSubText(descriptionHtml(QString::fromStdWString(session.desc)));
@@ -225,6 +234,7 @@ void CConversationBox::onCurrentItemChanged(const QString& current, const QStrin
     if (!row || !window)
         return;
     const QString draft = window->draftText();
+    row->setProperty(kDraft, draft.isEmpty() ? QVariant() : QVariant(draft));
     if (!draft.isEmpty()) {
         row->setSubText(draft);
         if (row->property(kOldIndex).toInt() <= 0)

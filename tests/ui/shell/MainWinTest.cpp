@@ -628,6 +628,70 @@ TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
     EXPECT_EQ(rowIds(), (QStringList{"a", "c"}));
 }
 
+// A conversation left with a draft keeps it as its second line whatever is
+// told about it afterwards (the read mark, the group's members, the page of
+// history that brings its last message again); a newer message shows
+// instead. Chosen again and left without a draft, the row shows its
+// conversation again.
+TEST_F(MainWinTest, ARowLeftWithADraftKeepsItThroughLaterUpdates)
+{
+    struct Update
+    {
+        const char* what;
+        const wchar_t* id;
+        int module;
+        qint64 time;
+        const wchar_t* desc;
+        bool draftStays;
+    };
+    const qint64 shown = 1700000000000;
+    const Update updates[] = {
+        {"read mark", L"g1", UiNotifyModule::SessionsChanged, shown, L"hello", true},
+        {"members, no time", L"g2", UiNotifyModule::SessionsChanged, 0, L"hello", true},
+        {"history page", L"g3", UiNotifyModule::SessionAdded, shown, L"hello", true},
+        {"older message", L"g4", UiNotifyModule::SessionAdded, shown - 1, L"older", true},
+        {"newer message", L"g5", UiNotifyModule::SessionAdded, shown + 1, L"newer", false},
+    };
+    controls.chatFake.sessions = {session(L"a", 0)};
+    for (const Update& update : updates) {
+        controls.chatFake.sessions.push_back(session(update.id, 1));
+        controls.chatFake.sessions.back().time = shown;
+    }
+    CZUMainWin& win = open();
+    CConversationBox* box = win.conversationBox();
+    CCommonList* list = box->getMainList();
+    const QString draft = QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>unsent words");
+    for (const Update& update : updates) {
+        SCOPED_TRACE(update.what);
+        const QString id = QString::fromStdWString(update.id);
+        box->onItemClicked(list->itemById(id));
+        list->setCurrentItemById(id);
+        ASSERT_TRUE(wins.count(id));
+        wins[id]->draft = draft;
+        list->setCurrentItemById("a");
+        box->onItemClicked(list->itemById("a"));
+        ASSERT_EQ(list->itemById(id)->subText().toStdString(), draft.toStdString());
+
+        CSession later = session(update.id, 1);
+        later.time = update.time;
+        later.desc = update.desc;
+        post(update.module, UiNotifyResult::Succeeded, &later);
+        const QString expected = update.draftStays ? draft : QString::fromStdWString(update.desc);
+        EXPECT_EQ(list->itemById(id)->subText().toStdString(), expected.toStdString());
+    }
+
+    // The draft sent: chosen and left without one, the row follows its
+    // conversation again.
+    list->setCurrentItemById("g1");
+    wins["g1"]->draft.clear();
+    list->setCurrentItemById("a");
+    CSession g1 = session(L"g1", 1);
+    g1.time = shown;
+    g1.desc = L"sent";
+    post(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, &g1);
+    EXPECT_EQ(list->itemById("g1")->subText().toStdString(), "sent");
+}
+
 // A conversation chosen while the window is maximised or full screen leaves
 // it so: the title bar's restore then brings it back to its normal size at
 // the first click.
