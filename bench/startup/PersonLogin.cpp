@@ -77,7 +77,6 @@ bool isMainWindow(const ShownWindow& window)
 
 void typePassword(DesktopUser& desk, unsigned long loginWindow, const char* password)
 {
-    desk.press(loginWindow, "Tab");
     desk.type(loginWindow, password, true);
 }
 

@@ -45,8 +45,8 @@ bool isLoginWindow(const ShownWindow& window);
 // A window of the main window's size that is not the login window.
 bool isMainWindow(const ShownWindow& window);
 
-// In the shown login window, where the login name is offered: Tab to the
-// password, the password typed, Return.
+// In the shown login window, where the login name is offered (the window
+// then has the keyboard in the password box): the password typed, Return.
 void typePassword(DesktopUser& desk, unsigned long loginWindow, const char* password);
 
 // Ends the process as a desktop session does (SIGTERM), killing it when it
