@@ -251,7 +251,10 @@ TEST_F(SessionViewTest, TextOfARowNeverShownIsReadable)
     ASSERT_TRUE(row->isVisible());
     EXPECT_TRUE(row->findChildren<QTextBrowser*>().isEmpty()) << "a shown row draws its text";
     EXPECT_EQ(row->shownDocument()->toPlainText(), sketched);
-    EXPECT_EQ(row->shownDocument(), row->textView()->document());
+    // The view is made first: the two sides of a comparison are read in
+    // no set order, and making the view hands it the document.
+    const QTextDocument* viewed = row->textView()->document();
+    EXPECT_EQ(row->shownDocument(), viewed);
     EXPECT_EQ(row->shownDocument()->toPlainText(), sketched);
     row->selectAllText();
     EXPECT_TRUE(row->selectedText().endsWith(QStringLiteral("<b>"))) << "selection works on the made view";
