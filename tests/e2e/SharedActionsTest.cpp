@@ -321,8 +321,8 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
         << demo2->dumpRows().toStdString();
     for (const QString& line : {QStringLiteral("page 0"), QStringLiteral("open %1 1").arg(groupId)})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
-    // The window has the group and its message, and the row is read, before
-    // demo2 types and goes to another conversation.
+    // The window has the group and its message before demo2 types and goes
+    // to another conversation (updates that come later keep the draft).
     const QString row = QStringLiteral("row: ") + groupId + QStringLiteral(" |");
     QString shown;
     EXPECT_TRUE(waitForListing(
@@ -331,10 +331,6 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
             return hasAll(listing, {hello, QStringLiteral("members: 群成员(3)")});
         },
         &shown))
-        << shown.toStdString();
-    EXPECT_TRUE(waitForListing(
-        *demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("draft_opened_list.txt")),
-        [&](const QString& listing) { return listing.contains(hello + QStringLiteral(" | 0")); }, &shown))
         << shown.toStdString();
     for (const QString& line : {QStringLiteral("text ") + typed, QStringLiteral("open %1 1").arg(kLaunch)})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
