@@ -86,10 +86,15 @@ protected:
 
 TEST_F(HostileServerTest, EveryWellFormedMessageIsStoredOnceAndTheLogStaysSmall)
 {
-    // The client is connected once the server answers for its connection.
+    // The client is connected and its pull after login has ended (it said
+    // "ready"): a pull still under way would bring the messages below from
+    // the server's history, which holds them as they were meant, and the
+    // case is about the pushes.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return control({{"cmd", "unacked"}, {"user", kDemo2}}).value("connections").toInt() > 0;
+            const QJsonObject state = control({{"cmd", "logins"}, {"user", kDemo2}});
+            return state.value("connections").toInt() > 0
+                && state.value("ready").toInt() == state.value("connections").toInt();
         },
         velta_test::waitLimitMs(30000)));
     const QString logDir = demo2->dataRoot() + QStringLiteral("/log");
