@@ -146,6 +146,19 @@ protected:
         EXPECT_TRUE(window->isFirstShown());
         return *window;
     }
+    // The main window anew over a person's conversation "a" and a group's
+    // "g", with g chosen and its chat window made.
+    CConversationBox* openWithGroupChosen()
+    {
+        controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
+        wins.clear();
+        window.reset();
+        CConversationBox* box = open().conversationBox();
+        CCommonList* list = box->getMainList();
+        list->setCurrentItemById("g");
+        box->onItemClicked(list->itemById("g"));
+        return box;
+    }
     // A message from u2 carrying the attachment (owned by the message).
     static CMessage fromPeer(const wchar_t* id, CMsgAttachBase* attach)
     {
@@ -758,14 +771,7 @@ TEST_F(MainWinTest, AConversationGoneUnderItsOpenWindowLeavesWhenTheWindowGoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
-        wins.clear();
-        window.reset();
-        CZUMainWin& win = open();
-        CConversationBox* box = win.conversationBox();
-        CCommonList* list = box->getMainList();
-        list->setCurrentItemById("g");
-        box->onItemClicked(list->itemById("g"));
+        CConversationBox* box = openWithGroupChosen();
         ASSERT_TRUE(wins.count("g"));
         ASSERT_TRUE(wins["g"]->isVisible());
 
@@ -811,14 +817,8 @@ TEST_F(MainWinTest, AGroupGoneByAnothersHandTakesItsConversationAlong)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         controls.chatFake.clear();
-        controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
-        wins.clear();
-        window.reset();
-        CZUMainWin& win = open();
-        CConversationBox* box = win.conversationBox();
+        CConversationBox* box = openWithGroupChosen();
         CCommonList* list = box->getMainList();
-        list->setCurrentItemById("g");
-        box->onItemClicked(list->itemById("g"));
         ASSERT_TRUE(wins.count("g"));
         if (!c.windowShown) {
             list->setCurrentItemById("a");
