@@ -67,10 +67,14 @@ QString draftPlainText(MsgContentList& list)
             text += QStringLiteral("[图片]");
         else if (item->isFace())
             text += item->key;
-        else if (!item->isNewline())
+        else if (item->isNewline())
+            text += QLatin1Char(' ');
+        else
             text += item->text;
     }
-    return removeWhitespace(text);
+    // One line for the conversation row: runs of spaces and line breaks
+    // read as one space, the words keep theirs.
+    return text.simplified();
 }
 
 QString draftLabelHtml()

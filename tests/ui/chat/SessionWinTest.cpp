@@ -1032,10 +1032,15 @@ TEST_F(SessionWinTest, DraftSummaryAndTitle)
     win->msgEdit()->insertPlainText(QStringLiteral(" "));
     win->msgEdit()->insertImage(image);
     const QString draft = win->draftText();
-    EXPECT_TRUE(draft.startsWith(QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>&lt;b&gt;w<img")))
+    EXPECT_TRUE(draft.startsWith(QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>&lt;b&gt;w&nbsp;<img")))
         << "typed text stays text, faces become pictures: " << draft.toStdString();
     EXPECT_TRUE(draft.endsWith(QStringLiteral("[图片]"))) << draft.toStdString();
     EXPECT_TRUE(draft.contains(QStringLiteral("width=\"16\""))) << draft.toStdString();
+
+    // Words keep their spaces; line breaks and runs of spaces read as one.
+    win->msgEdit()->clear();
+    win->msgEdit()->insertPlainText(QStringLiteral("hello world  你 好\n\n第二行"));
+    EXPECT_EQ(win->draftText(), QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>hello world 你 好 第二行"));
 
     win->setTitleCount(3);
     win->setTitle(QStringLiteral("名字") + QString(200, QLatin1Char('x')));
