@@ -12,7 +12,11 @@
 // waited). Reported per round, for the client and the bare window:
 //   - the latency percentiles (50, 90, 99) and the worst stall, over the
 //     burst and until every text is stored and the client has gone quiet;
-//   - the client's CPU (all threads, and its main thread) per text;
+//   - the client's CPU (all threads, and its main thread) per text, and the
+//     bare window's over the same span (what answering the probe costs); the
+//     client counts as quiet once it uses under 20 ms a second more than the
+//     bare window does;
+//   - the time from the first text sent to every text stored;
 //   - its VmRSS before the burst, at the peak (sampled every 50 ms) and
 //     after it (once quiet, and again after a settling time);
 //   - how long the sender took, and the load.
@@ -67,7 +71,7 @@ double rssMiB(qint64 pid)
 {
     static const QRegularExpression field(QStringLiteral("(?m)^VmRSS:\\s+(\\d+) kB"));
     return field.match(QString::fromLatin1(readProc(QStringLiteral("/proc/%1/status").arg(pid)))).captured(1).toDouble()
-           / 1024.0;
+        / 1024.0;
 }
 
 // CPU of the whole process (utime + stime, ended threads too), ms.
@@ -135,41 +139,53 @@ struct Round
 {
     Latency velta, bare;
     double senderSeconds = 0;
+    double storedSeconds = 0;  // from the first text sent to every text stored
     double drainedSeconds = 0; // from the first text sent to every text stored and the client quiet
     double cpuMsPerText = 0;
     double mainCpuMsPerText = 0;
+    // The bare window's CPU over the same span, per text: what answering the
+    // probe costs a window that does nothing else.
+    double bareCpuMsPerText = 0;
+    // The client's CPU per text above the bare window's: the burst's own cost.
+    double netCpuMsPerText = 0;
     double rssBefore = 0, rssPeak = 0, rssQuiet = 0, rssSettled = 0;
     double load = 0;
 };
 
-// Waits until the process used less than 20 ms of CPU in 1 s, at most the limit.
-void waitQuiet(qint64 pid, int limitMs, const std::function<void()>& meanwhile)
+// Waits until the process used less than 20 ms of CPU in 1 s more than the
+// bare window did in the same second (both answer the probe while it runs), at
+// most the limit.
+void waitQuiet(qint64 pid, qint64 barePid, int limitMs, const std::function<void()>& meanwhile)
 {
     QElapsedTimer clock;
     clock.start();
     double last = processCpuMs(pid);
+    double bareLast = processCpuMs(barePid);
     while (clock.elapsed() < limitMs) {
         for (int i = 0; i < 20; ++i) {
             QTest::qWait(50);
             meanwhile();
         }
         const double now = processCpuMs(pid);
-        if (now - last < 20)
+        const double bareNow = processCpuMs(barePid);
+        if ((now - last) - (bareNow - bareLast) < 20)
             return;
         last = now;
+        bareLast = bareNow;
     }
 }
 
-bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, unsigned long bareWindow,
+bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long veltaWindow, unsigned long bareWindow,
     const E2eServer& server, int texts, int settleSeconds, int round, Round& result)
 {
     const QString tag = QStringLiteral("burst%1r%2").arg(QCoreApplication::applicationPid()).arg(round);
-    waitQuiet(clientPid, 30000, [] {});
+    waitQuiet(clientPid, barePid, 30000, [] {});
     result.load = loadAverage();
     result.rssBefore = rssMiB(clientPid);
     result.rssPeak = result.rssBefore;
     const double cpuBefore = processCpuMs(clientPid);
     const double mainBefore = mainThreadCpuMs(clientPid);
+    const double bareBefore = processCpuMs(barePid);
     WindowPing probe({veltaWindow, bareWindow});
     if (!probe.start(10)) {
         std::fprintf(stderr, "the probe could not open the display\n");
@@ -181,11 +197,11 @@ bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, un
         // BURST_BENCH_PERF_MAIN=1: the main thread alone, with DWARF call
         // chains (the system's libraries keep no frame pointers).
         const bool mainOnly = qEnvironmentVariableIntValue("BURST_BENCH_PERF_MAIN") == 1;
-        QStringList arguments{QStringLiteral("record"), QStringLiteral("-F"),
-            mainOnly ? QStringLiteral("300") : QStringLiteral("999")};
-        arguments << (mainOnly ? QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf,16384"),
-                                     QStringLiteral("-t")}
-                               : QStringList{QStringLiteral("-g"), QStringLiteral("-p")});
+        QStringList arguments{
+            QStringLiteral("record"), QStringLiteral("-F"), mainOnly ? QStringLiteral("300") : QStringLiteral("999")};
+        arguments << (mainOnly
+                ? QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf,16384"), QStringLiteral("-t")}
+                : QStringList{QStringLiteral("-g"), QStringLiteral("-p")});
         arguments << QString::number(clientPid) << QStringLiteral("-o") << QString::fromLocal8Bit(output);
         perf.start(QStringLiteral("perf"), arguments);
         perf.waitForStarted(10000);
@@ -220,7 +236,8 @@ bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, un
         probe.stop();
         return false;
     }
-    waitQuiet(clientPid, 60000, samplePeak);
+    result.storedSeconds = clock.elapsed() / 1000.0;
+    waitQuiet(clientPid, barePid, 60000, samplePeak);
     result.drainedSeconds = clock.elapsed() / 1000.0;
     probe.stop();
     if (perf.state() != QProcess::NotRunning) {
@@ -229,6 +246,8 @@ bool runRound(E2eClient& client, qint64 clientPid, unsigned long veltaWindow, un
     }
     result.cpuMsPerText = (processCpuMs(clientPid) - cpuBefore) / texts;
     result.mainCpuMsPerText = (mainThreadCpuMs(clientPid) - mainBefore) / texts;
+    result.bareCpuMsPerText = (processCpuMs(barePid) - bareBefore) / texts;
+    result.netCpuMsPerText = result.cpuMsPerText - result.bareCpuMsPerText;
     result.rssQuiet = rssMiB(clientPid);
     QTest::qWait(settleSeconds * 1000);
     result.rssSettled = rssMiB(clientPid);
@@ -317,23 +336,24 @@ int main(int argc, char** argv)
     std::printf("burst of %d texts from demo2 to demo1, %d rounds; the client's windows:\n", texts, rounds);
     for (const ShownWindow& window : desk.shownWindows(static_cast<pid_t>(client.pid())))
         std::printf("  %s %dx%d\n", window.title.c_str(), window.width, window.height);
-    std::printf("%5s | %8s %8s %8s %8s | %8s %8s %8s | %7s %7s | %7s %7s %7s %7s | %6s %6s %5s\n", "round", "p50 ms",
-        "p90 ms", "p99 ms", "worst", "bare p50", "p99", "worst", "cpu/txt", "main/txt", "RSS0", "peak", "quiet",
-        "settled", "send s", "done s", "load");
+    std::printf("%5s | %8s %8s %8s %8s | %8s %8s %8s | %7s %7s %7s %7s | %7s %7s %7s %7s | %6s %6s %6s %5s\n", "round",
+        "p50 ms", "p90 ms", "p99 ms", "worst", "bare p50", "p99", "worst", "cpu/txt", "main/txt", "bare", "net", "RSS0",
+        "peak", "quiet", "settled", "send s", "stored", "done s", "load");
     std::vector<Round> results;
     for (int round = 0; round < rounds; ++round) {
         Round result;
-        if (!runRound(client, client.pid(), veltaWindow, bareWindow, server, texts, settleSeconds, round, result)) {
+        if (!runRound(client, client.pid(), bare.processId(), veltaWindow, bareWindow, server, texts, settleSeconds,
+                round, result)) {
             endProcess(bare);
             return 1;
         }
         results.push_back(result);
-        std::printf("%5d | %8.1f %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f | %7.3f %7.3f | %7.1f %7.1f %7.1f %7.1f | %6.1f "
-                    "%6.1f %5.1f\n",
+        std::printf("%5d | %8.1f %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f | %7.3f %7.3f %7.3f %7.3f | %7.1f %7.1f %7.1f "
+                    "%7.1f | %6.1f %6.1f %6.1f %5.1f\n",
             round, result.velta.p50, result.velta.p90, result.velta.p99, result.velta.worst, result.bare.p50,
-            result.bare.p99, result.bare.worst, result.cpuMsPerText, result.mainCpuMsPerText, result.rssBefore,
-            result.rssPeak, result.rssQuiet, result.rssSettled, result.senderSeconds, result.drainedSeconds,
-            result.load);
+            result.bare.p99, result.bare.worst, result.cpuMsPerText, result.mainCpuMsPerText, result.bareCpuMsPerText,
+            result.netCpuMsPerText, result.rssBefore, result.rssPeak, result.rssQuiet, result.rssSettled,
+            result.senderSeconds, result.storedSeconds, result.drainedSeconds, result.load);
         std::fflush(stdout);
     }
     std::printf("summary (medians of the rounds):\n");
@@ -341,11 +361,15 @@ int main(int argc, char** argv)
     printLatency("bare window", results, &Round::bare);
     printSpread("velta CPU per text, all threads", results, &Round::cpuMsPerText, "ms");
     printSpread("velta CPU per text, main thread", results, &Round::mainCpuMsPerText, "ms");
+    printSpread("bare window CPU over the span, per text", results, &Round::bareCpuMsPerText, "ms");
+    printSpread("velta CPU per text above the bare window", results, &Round::netCpuMsPerText, "ms");
     printSpread("velta VmRSS before the burst", results, &Round::rssBefore, "MiB");
     printSpread("velta VmRSS at the peak", results, &Round::rssPeak, "MiB");
     printSpread("velta VmRSS once quiet", results, &Round::rssQuiet, "MiB");
     printSpread("velta VmRSS after settling", results, &Round::rssSettled, "MiB");
     printSpread("sender's time for the burst", results, &Round::senderSeconds, "s");
+    printSpread("first text sent to every text stored", results, &Round::storedSeconds, "s");
+    printSpread("first text sent to the client quiet", results, &Round::drainedSeconds, "s");
     client.stop();
     endProcess(bare);
     return 0;
