@@ -52,6 +52,12 @@ void CGlobalConfig::setSecretStore(std::shared_ptr<ISecretStore> store)
     m_secrets = std::move(store);
 }
 
+void CGlobalConfig::stopWaitingForSecrets()
+{
+    if (const std::shared_ptr<ISecretStore> store = secretStore())
+        store->stopWaiting();
+}
+
 std::shared_ptr<ISecretStore> CGlobalConfig::secretStore() const
 {
     Guard guard(*m_lock);

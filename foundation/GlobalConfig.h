@@ -53,6 +53,9 @@ public:
 
     // The store of remembered passwords; none means passwords are not remembered.
     void setSecretStore(std::shared_ptr<ISecretStore> store);
+    // The application quits: a password change still waiting for the secret
+    // store's answer gives up now, later ones at once.
+    void stopWaitingForSecrets();
     // The autostart entry that isAutoStart/setAutoStart manage.
     void setAutoStartEntry(std::shared_ptr<IAutoStart> entry);
 

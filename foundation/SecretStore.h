@@ -25,6 +25,10 @@ public:
     // Whether secrets can be kept at all, asked before offering to remember
     // one. A store that cannot tell in advance answers true.
     virtual bool isAvailable() { return true; }
+    // The application quits: calls that wait for the desktop's answer on a
+    // thread that no longer serves them give up now, later ones at once, as
+    // Unavailable.
+    virtual void stopWaiting() {}
 };
 
 // For log lines: what a result means.

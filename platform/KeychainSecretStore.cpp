@@ -57,18 +57,24 @@ bool secretServiceReachable()
     return activatable.isValid() && activatable.value().contains(name);
 }
 
-// The answer of one job, shared between the waiting caller and the job's
-// completion, which may come after the caller gave up.
-struct Outcome {
+void record(CKeychainSecretStore::Outcome& outcome, QKeychain::Job* job);
+
+} // namespace
+
+struct CKeychainSecretStore::Outcome {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+    // The application quits: nobody will answer on the main thread any more.
+    bool abandoned = false;
     Result result = Result::Unavailable;
     QString secret;
     QString errorText;
 };
 
-void record(Outcome& outcome, QKeychain::Job* job)
+namespace {
+
+void record(CKeychainSecretStore::Outcome& outcome, QKeychain::Job* job)
 {
     std::lock_guard<std::mutex> lock(outcome.mutex);
     outcome.result = resultOf(job->error());
@@ -88,6 +94,17 @@ CKeychainSecretStore::CKeychainSecretStore(const QString& service, int timeoutMs
     : m_service(service)
     , m_timeoutMs(timeoutMs)
 {
+}
+
+void CKeychainSecretStore::stopWaiting()
+{
+    std::lock_guard<std::mutex> lock(m_waitsMutex);
+    m_stopped = true;
+    for (const std::shared_ptr<Outcome>& outcome : m_waiting) {
+        std::lock_guard<std::mutex> outcomeLock(outcome->mutex);
+        outcome->abandoned = true;
+        outcome->done.notify_all();
+    }
 }
 
 ISecretStore::Result CKeychainSecretStore::writeSecret(const QString& key, const QString& secret)
@@ -158,18 +175,35 @@ ISecretStore::Result CKeychainSecretStore::run(const JobFactory& makeJob, QStrin
                 job->setAutoDelete(true); // it deletes itself once it answers
         }
     } else {
+        {
+            std::lock_guard<std::mutex> lock(m_waitsMutex);
+            if (m_stopped) {
+                writeErrorLogQ(QStringLiteral("secret store"), QStringLiteral("not asked: the application is quitting"));
+                return Result::Unavailable;
+            }
+            m_waiting.insert(outcome);
+        }
         QMetaObject::invokeMethod(app, [makeJob, outcome] {
             QKeychain::Job* job = makeJob();
             QObject::connect(job, &QKeychain::Job::finished, job,
                              [outcome](QKeychain::Job* j) { record(*outcome, j); });
             job->start();
         }, Qt::QueuedConnection);
-        std::unique_lock<std::mutex> lock(outcome->mutex);
-        outcome->done.wait_for(lock, std::chrono::milliseconds(m_timeoutMs),
-                               [&] { return outcome->finished; });
+        {
+            std::unique_lock<std::mutex> lock(outcome->mutex);
+            outcome->done.wait_for(lock, std::chrono::milliseconds(m_timeoutMs),
+                                   [&] { return outcome->finished || outcome->abandoned; });
+        }
+        std::lock_guard<std::mutex> lock(m_waitsMutex);
+        m_waiting.erase(outcome);
     }
 
     std::lock_guard<std::mutex> lock(outcome->mutex);
+    if (!outcome->finished && outcome->abandoned) {
+        writeErrorLogQ(QStringLiteral("secret store"),
+                       QStringLiteral("no answer from the secret service before the application quit"));
+        return Result::Unavailable;
+    }
     if (!outcome->finished) {
         writeErrorLogQ(QStringLiteral("secret store"),
                        QStringLiteral("no answer from the secret service within %1 ms").arg(m_timeoutMs));

@@ -216,6 +216,11 @@ void CBusLogin::shutdown()
     m_stopped.store(true);
     m_attemptWanted.store(false);
     CThread::shutdown();
+    // A keyring prompt may still be open: the main thread that would take its
+    // answer has left its event loop, so the worker stops waiting for it
+    // rather than hold the quit up to the secret store's time-out.
+    if (CDataCenter* data = dataCenter())
+        data->localEnvironment().globalConfig().stopWaitingForSecrets();
     m_remembering.shutdown();
 }
 

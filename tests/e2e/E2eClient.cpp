@@ -223,6 +223,11 @@ bool E2eClient::stop()
     return false;
 }
 
+bool E2eClient::waitForEnd(int limitMs)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(limitMs);
+}
+
 bool E2eClient::endWithSignal(int signalNumber)
 {
     if (m_process.state() == QProcess::NotRunning)

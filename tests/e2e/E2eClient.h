@@ -43,6 +43,10 @@ public:
     // Ends the program (the tray menu's quit, then signals); true when the
     // quit ended it with status 0.
     bool stop();
+    // Waits until the program has ended by itself, at most limitMs (not
+    // stretched for slow builds: the caller's bound is the point); true when
+    // it has.
+    bool waitForEnd(int limitMs);
     // Ends the program at once with SIGKILL, as a crash or a power cut would.
     void kill();
     // Sends the program a signal (SIGTERM at a session's log-out, SIGHUP when

@@ -177,4 +177,41 @@ TEST(KeyringLogin, APromptingKeyringHoldsNeitherTheLoginNorTheConnection)
     EXPECT_TRUE(demo1.stop());
 }
 
+// The person quits while the keyring still asks for its password: the client
+// ends at once, not after the keyring's own 30 s limit, and nothing of the
+// password is left in the settings.
+TEST(KeyringLogin, AQuitWhileTheKeyringPromptsEndsAtOnce)
+{
+    E2eServer server;
+    ASSERT_TRUE(server.start()) << "the local server did not start";
+    PrivateSessionBus bus;
+    const QByteArray address = bus.start();
+    if (address.isEmpty())
+        VELTA_SKIP_OR_FAIL_IN_CI("no session bus daemon could be started");
+    StandInKeyring keyring;
+    if (!keyring.start(address))
+        VELTA_SKIP_OR_FAIL_IN_CI("the stand-in Secret Service (python3-dbus) did not start");
+
+    E2eClient demo1(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    demo1.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+    ASSERT_TRUE(demo1.startWith({}));
+    ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 帐户 demo1")), QString());
+    ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 密码 demo1pass")), QString());
+    ASSERT_EQ(demo1.run(QStringLiteral("click CLoginWin autoLoginBox")), QString());
+    ASSERT_EQ(demo1.run(QStringLiteral("click CLoginWin loginButton")), QString());
+    ASSERT_TRUE(keyring.waitFor(QStringLiteral("prompt store")))
+        << keyring.said().join('\n').toStdString() << demo1.output().toStdString();
+    ASSERT_EQ(demo1.waitForMainWindow().toStdString(), "");
+
+    ASSERT_EQ(demo1.run(QStringLiteral("quit"), 10000), QString());
+    // Well under the keyring's limit (30 s), which a quit used to wait out.
+    EXPECT_TRUE(demo1.waitForEnd(20000)) << "the client still ran 20 s after its quit";
+    EXPECT_TRUE(demo1.stop());
+    EXPECT_FALSE(keyring.said().contains(QStringLiteral("completed store")));
+    QFile config(demo1.dataRoot() + QStringLiteral("/config.txt"));
+    if (config.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(config.readAll().contains("demo1pass"));
+    }
+}
+
 } // namespace
