@@ -1,8 +1,8 @@
 #include "ui/chat/FaceSet.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 CFaceSet::~CFaceSet()
 {
@@ -16,22 +16,40 @@ void CFaceSet::load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    QDomDocument doc;
-    if (!doc.setContent(&file, false) || doc.isNull())
-        return;
-    const QFileInfo info(path);
-    if (info.exists())
-        m_dir = info.path();
-    const QDomElement table = doc.documentElement().firstChildElement(QStringLiteral("faces"));
-    for (QDomNode node = table.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement element = node.toElement();
-        if (element.isNull() || element.tagName() != QLatin1String("face"))
-            continue;
-        auto* face = new CFace;
-        face->id = element.attribute(QStringLiteral("id")).toInt();
-        face->key = element.attribute(QStringLiteral("key"));
-        face->file = m_dir + QLatin1Char('/') + element.attribute(QStringLiteral("file"));
-        face->noChoice = element.attribute(QStringLiteral("noChoice")) == QLatin1String("1");
-        m_faces.append(face);
+    const QString dir = QFileInfo(path).path();
+    // Read as a stream (Qt Core's reader): the faces of a file that turns out
+    // broken further on are dropped, as the whole file is.
+    QList<CFace*> faces;
+    QXmlStreamReader xml(&file);
+    int depth = 0;
+    bool tableSeen = false;
+    bool inTable = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (depth == 2 && !tableSeen && xml.qualifiedName() == QLatin1String("faces")) {
+                tableSeen = true;
+                inTable = true;
+            } else if (depth == 3 && inTable && xml.qualifiedName() == QLatin1String("face")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                auto* face = new CFace;
+                face->id = attributes.value(QLatin1String("id")).toInt();
+                face->key = attributes.value(QLatin1String("key")).toString();
+                face->file = dir + QLatin1Char('/') + attributes.value(QLatin1String("file")).toString();
+                face->noChoice = attributes.value(QLatin1String("noChoice")) == QLatin1String("1");
+                faces.append(face);
+            }
+        } else if (xml.isEndElement()) {
+            if (depth == 2)
+                inTable = false;
+            --depth;
+        }
     }
+    if (xml.hasError()) {
+        qDeleteAll(faces);
+        return;
+    }
+    m_dir = dir;
+    m_faces.append(faces);
 }

@@ -3,7 +3,9 @@
 #include "tests/foundation/QtPrinters.h"
 #include "ui/chat/FaceManager.h"
 
+#include <QFile>
 #include <QImageReader>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,8 +89,16 @@ TEST_F(MessageHtmlTest, TableHoldsOurFacesInOrderWithTheirPictures)
 
 TEST_F(MessageHtmlTest, BrokenOrMissingTablesGiveAnEmptySet)
 {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Faces first, then the file breaks: none of its faces is taken.
+    const QString cutShort = folder.filePath(QStringLiteral("cut.xml"));
+    QFile cut(cutShort);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write("<plist><faces><face id=\"14\" key=\"[\xE5\xBE\xAE\xE7\xAC\x91]\" file=\"14.png\"/><face id=");
+    cut.close();
     for (const QString& path : {QStringLiteral("/nonexistent/faces.xml"),
-                                QStringLiteral(VELTA_SOURCE_DIR "/tests/ui/chat/MessageHtmlTest.cpp")}) {
+             QStringLiteral(VELTA_SOURCE_DIR "/tests/ui/chat/MessageHtmlTest.cpp"), cutShort}) {
         CFaceManager other(path);
         ASSERT_NE(other.faceList(0), nullptr);
         EXPECT_TRUE(other.faceList(0)->isEmpty());
