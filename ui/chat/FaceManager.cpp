@@ -19,7 +19,8 @@ CFaceManager::CFaceManager()
     if (!g_instance) {
         g_instance = this;
         m_registered = true;
-        loadFaces();
+        m_tableToRead = builtInTablePath();
+        m_tablePending = true;
     }
 }
 
@@ -29,7 +30,8 @@ CFaceManager::CFaceManager(const QString& tablePath)
         g_instance = this;
         m_registered = true;
     }
-    loadFaces(tablePath);
+    m_tableToRead = tablePath;
+    m_tablePending = true;
 }
 
 CFaceManager::~CFaceManager()
@@ -52,10 +54,23 @@ QString CFaceManager::builtInTablePath()
 
 void CFaceManager::loadFaces(const QString& path)
 {
+    m_tablePending = false;
     auto* set = new CFaceSet;
     set->load(path);
     delete m_sets.value(0, nullptr);
     m_sets.insert(0, set);
+}
+
+const QHash<int, CFaceSet*>& CFaceManager::sets() const
+{
+    if (m_tablePending) {
+        m_tablePending = false;
+        auto* loaded = new CFaceSet;
+        loaded->load(m_tableToRead);
+        delete m_sets.value(0, nullptr);
+        m_sets.insert(0, loaded);
+    }
+    return m_sets;
 }
 
 bool CFaceManager::find(int set, const std::function<bool(const CFace&)>& match, CFace& out) const
@@ -70,10 +85,10 @@ bool CFaceManager::find(int set, const std::function<bool(const CFace&)>& match,
         return false;
     };
     if (set != AllSets) {
-        const CFaceSet* s = m_sets.value(set, nullptr);
+        const CFaceSet* s = sets().value(set, nullptr);
         return s && searchSet(s);
     }
-    for (const CFaceSet* s : m_sets)
+    for (const CFaceSet* s : sets())
         if (searchSet(s))
             return true;
     return false;
@@ -96,7 +111,7 @@ bool CFaceManager::findFaceByFile(const QString& path, CFace& out, int set) cons
 
 const QList<CFace*>* CFaceManager::faceList(int set) const
 {
-    const CFaceSet* s = m_sets.value(set, nullptr);
+    const CFaceSet* s = sets().value(set, nullptr);
     return s ? &s->faces() : nullptr;
 }
 

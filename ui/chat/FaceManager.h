@@ -23,10 +23,11 @@ public:
     // Set number that searches every loaded set.
     static constexpr int AllSets = 2;
 
-    // The first manager made becomes the instance and loads the table; later
-    // ones stay empty.
+    // The first manager made becomes the instance and has the built-in
+    // table; later ones stay empty. A table is read when first looked in
+    // (the first chat window or conversation row), not when it is made.
     CFaceManager();
-    // Loads this table file instead of the built-in one (tests, other skins).
+    // This table file instead of the built-in one (tests, other skins).
     explicit CFaceManager(const QString& tablePath);
     ~CFaceManager();
     CFaceManager(const CFaceManager&) = delete;
@@ -35,6 +36,7 @@ public:
     static CFaceManager* instance();
     static QString builtInTablePath();
 
+    // Reads the table now, in place of the one there was.
     void loadFaces(const QString& path = builtInTablePath());
 
     bool findFaceById(int id, CFace& out, int set = AllSets) const;
@@ -63,7 +65,12 @@ public:
 private:
     bool find(int set, const std::function<bool(const CFace&)>& match, CFace& out) const;
 
-    QHash<int, CFaceSet*> m_sets;
+    // The sets, the table still to read read first.
+    const QHash<int, CFaceSet*>& sets() const;
+
+    mutable QHash<int, CFaceSet*> m_sets;
+    QString m_tableToRead;
+    mutable bool m_tablePending = false;
     CFaceWin* m_picker = nullptr;
     QPointer<QObject> m_pickerOwner;
     bool m_registered = false;

@@ -108,6 +108,28 @@ TEST_F(MessageHtmlTest, BrokenOrMissingTablesGiveAnEmptySet)
     }
 }
 
+// The table is read at the first look-up, not when the manager is made
+// (that is before the login window, which shows no emoticon).
+TEST_F(MessageHtmlTest, TableIsReadAtTheFirstLookUp)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("faces.xml"));
+    CFaceManager later(path);
+    QFile table(path);
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("<plist><faces><face id=\"8\" key=\"[\xE7\x9D\xA1]\" file=\"8.png\"/></faces>"
+                "<faces><face id=\"9\" key=\"[x]\" file=\"9.png\"/></faces></plist>");
+    table.close();
+    CFace face;
+    ASSERT_TRUE(later.findFaceByKey(QStringLiteral("[睡]"), face)) << "a table in place before the first look-up";
+    EXPECT_EQ(face.id, 8);
+    EXPECT_EQ(face.file, folder.path() + QStringLiteral("/8.png"));
+    EXPECT_FALSE(later.findFaceByKey(QStringLiteral("[x]"), face)) << "only the first faces element counts";
+    ASSERT_NE(later.faceList(0), nullptr);
+    EXPECT_EQ(later.faceList(0)->size(), 1);
+}
+
 TEST_F(MessageHtmlTest, FaceTextToHtmlTable)
 {
     struct Case {
