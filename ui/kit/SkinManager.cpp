@@ -74,13 +74,19 @@ bool CSkinManager::openSkinFile(const QString& path)
     for (CSkin* skin : skins) {
         skin->loadSkin();
     }
-    auto left = std::make_unique<CBubbleImages>();
-    left->load(imageDir() + QStringLiteral("/SessionView/bubble/left/"));
-    auto right = std::make_unique<CBubbleImages>();
-    right->load(imageDir() + QStringLiteral("/SessionView/bubble/right/"));
-    m_leftBubble = std::move(left);
-    m_rightBubble = std::move(right);
+    m_bubbleDir = imageDir() + QStringLiteral("/SessionView/bubble/");
+    m_leftBubble.reset();
+    m_rightBubble.reset();
     return true;
+}
+
+const CBubbleImages* CSkinManager::bubble(std::unique_ptr<CBubbleImages>& images, const QString& side) const
+{
+    if (!images && !m_bubbleDir.isEmpty()) {
+        images = std::make_unique<CBubbleImages>();
+        images->load(m_bubbleDir + side);
+    }
+    return images.get();
 }
 
 void CSkinManager::setGroup(const QString& section)

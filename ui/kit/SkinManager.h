@@ -59,16 +59,23 @@ public:
     void setCopyRight(const QString& text);
 
     CUserUIConfig* userUIConfig() const { return m_userUIConfig.get(); }
-    const CBubbleImages* leftBubble() const { return m_leftBubble.get(); }
-    const CBubbleImages* rightBubble() const { return m_rightBubble.get(); }
+    // The chat bubble's pieces of the open skin, read when first asked for
+    // (the chat windows; the login window needs none of them). Null without
+    // a skin file. GUI thread.
+    const CBubbleImages* leftBubble() const { return bubble(m_leftBubble, QStringLiteral("left/")); }
+    const CBubbleImages* rightBubble() const { return bubble(m_rightBubble, QStringLiteral("right/")); }
 
     void registerSkin(CSkin* skin);
     void unregisterSkin(CSkin* skin);
     int registeredSkinCount();
 
 private:
-    std::unique_ptr<CBubbleImages> m_leftBubble;
-    std::unique_ptr<CBubbleImages> m_rightBubble;
+    const CBubbleImages* bubble(std::unique_ptr<CBubbleImages>& images, const QString& side) const;
+
+    // Where the open skin's bubble pieces lie; empty without a skin file.
+    QString m_bubbleDir;
+    mutable std::unique_ptr<CBubbleImages> m_leftBubble;
+    mutable std::unique_ptr<CBubbleImages> m_rightBubble;
     std::unique_ptr<CUserUIConfig> m_userUIConfig;
     QMutex m_mutex;
     QList<CSkin*> m_skins;

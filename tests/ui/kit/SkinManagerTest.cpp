@@ -5,7 +5,9 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UserUIConfig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -95,6 +97,42 @@ TEST_F(SkinFixture, ShippedSkinReadsItsSharedValues)
                                 skins.systemGroupHeadPath(), skins.logoIconPath()}) {
         EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
     }
+}
+
+// The bubble pieces are read when a chat window first asks for them, not
+// when the skin opens (the login window shows before any chat window): a
+// piece put in place after the skin opened is seen, and a skin opened later
+// gives its own pieces, not those read from the first.
+TEST_F(SkinFixture, BubblePiecesAreReadWhenFirstAskedFromTheOpenSkin)
+{
+    const auto writePiece = [](const QString& skinDir, const char* side, const QColor& colour) {
+        const QString folder = skinDir + QStringLiteral("/SessionView/bubble/") + QLatin1String(side);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QImage piece(3, 3, QImage::Format_ARGB32);
+        piece.fill(colour);
+        ASSERT_TRUE(piece.save(folder + QLatin1Char('/') + CBubbleImages::fileName(CBubbleImages::LeftTop), "PNG"));
+    };
+    CSkinManager skins(dir.filePath("skin.ini"));
+    writePiece(dir.path(), "left", Qt::red);
+    writePiece(dir.path(), "right", Qt::red);
+    ASSERT_NE(skins.leftBubble(), nullptr);
+    EXPECT_EQ(skins.leftBubble()->piece(CBubbleImages::LeftTop).pixelColor(1, 1), QColor(Qt::red))
+        << "a piece in place once the skin is open is read when first asked for";
+
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_TRUE(QFile::copy(dir.filePath("skin.ini"), other.filePath("skin.ini")));
+    writePiece(other.path(), "left", Qt::blue);
+    writePiece(other.path(), "right", Qt::blue);
+    ASSERT_TRUE(skins.openSkinFile(other.filePath("skin.ini")));
+    for (const CBubbleImages* side : {skins.leftBubble(), skins.rightBubble()}) {
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(side->piece(CBubbleImages::LeftTop).pixelColor(1, 1), QColor(Qt::blue))
+            << "the skin opened later gives its own pieces";
+    }
+
+    CSkinManager none;
+    EXPECT_EQ(none.leftBubble(), nullptr) << "no skin file, no pieces";
 }
 
 // The address book's panes are white, their department and company
