@@ -47,6 +47,23 @@ void CGifControl::watchMovie()
 void CGifControl::setFileName(const QString& fileName)
 {
     m_movie->stop();
+    m_pendingFile = fileName;
+    m_filePending = true;
+    m_playing = true;
+    follow();
+}
+
+QMovie* CGifControl::movie() const
+{
+    takePendingFile();
+    return m_movie;
+}
+
+void CGifControl::takePendingFile() const
+{
+    if (!m_filePending)
+        return;
+    m_filePending = false;
     // The file may be someone else's picture: one whose header says it is
     // larger than any picture the program reads, or that tells no size, is
     // not handed to the movie. The movie's reader is set up as the one asked
@@ -54,12 +71,10 @@ void CGifControl::setFileName(const QString& fileName)
     // the suffix, or by the bytes when no plug-in of that name reads them.
     // Naming the format would make Qt load every installed image plug-in in
     // turn until one claims it.
-    QImageReader probe(fileName);
+    QImageReader probe(m_pendingFile);
     const bool fits = pictureReaderFit(probe) == PictureFit::Fits;
     m_movie->setFormat(QByteArray());
-    m_movie->setFileName(fits ? fileName : QString());
-    m_playing = true;
-    follow();
+    m_movie->setFileName(fits ? m_pendingFile : QString());
 }
 
 void CGifControl::start()
@@ -101,6 +116,7 @@ void CGifControl::follow()
             m_movie->setPaused(true);
         return;
     }
+    takePendingFile();
     if (m_movie->state() == QMovie::Paused)
         m_movie->setPaused(false);
     else if (m_movie->state() == QMovie::NotRunning)

@@ -19,11 +19,14 @@ public:
     CGifControl(const QString& fileName, const QByteArray& format, QObject* movieParent);
     explicit CGifControl(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
+    // The picture is read when the control first plays it on the screen, or
+    // when its movie is asked for (a spinner of a window that shows it only
+    // later costs nothing at the start).
     void setFileName(const QString& fileName);
     void start();
     // Stops on the current frame; hides the control when asked.
     void stop(bool hide);
-    QMovie* movie() const { return m_movie; }
+    QMovie* movie() const;
     // Started and not stopped since, whether or not it advances now.
     bool isPlaying() const { return m_playing; }
 
@@ -36,7 +39,12 @@ private:
     // Runs the movie when it is playing and shown, pauses it otherwise.
     void follow();
 
+    // Hands the movie the picture set last, if it has not had it yet.
+    void takePendingFile() const;
+
     QMovie* m_movie = nullptr;
+    QString m_pendingFile;
+    mutable bool m_filePending = false;
     bool m_playing = false;
     bool m_onScreen = false;
 };

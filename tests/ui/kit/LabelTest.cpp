@@ -302,6 +302,32 @@ TEST(GifControl, APictureLargerThanTheProgramReadsIsNeverPlayed)
     }
 }
 
+// A spinner that a window shows only later (the login window's, while it
+// logs in) reads its picture when it first plays, not when it is set: the
+// window's first frame reads no animation. The picture is put in place
+// between the two here; read when set, it would have been missing.
+TEST(GifControl, ThePictureIsReadWhenTheControlFirstPlaysIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QWidget window;
+    auto* gif = new CGifControl(&window);
+    gif->setFileName(folder.filePath(QStringLiteral("spinner.gif")));
+    gif->stop(true);
+    window.show();
+    ASSERT_EQ(writeSpinner(folder), folder.filePath(QStringLiteral("spinner.gif")));
+    gif->start();
+    EXPECT_TRUE(gif->movie()->isValid());
+    EXPECT_EQ(gif->movie()->state(), QMovie::Running);
+
+    // Asked for its movie first (to show a still frame), it reads it then.
+    auto* still = new CGifControl(&window);
+    still->setFileName(folder.filePath(QStringLiteral("spinner.gif")));
+    still->stop(true);
+    ASSERT_TRUE(still->movie()->jumpToNextFrame());
+    EXPECT_FALSE(still->movie()->currentPixmap().isNull());
+}
+
 TEST(GifControl, AnimatesOnlyWhileOnScreen)
 {
     const auto running = [](const CGifControl* gif) { return gif->movie()->state() == QMovie::Running; };
