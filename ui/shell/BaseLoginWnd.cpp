@@ -97,7 +97,6 @@ CBaseLoginWnd::CBaseLoginWnd(QWidget* parent, Qt::WindowFlags flags)
         layout->setContentsMargins(ratio, ratio, ratio, ratio);
 
     m_loginFace = buildLoginFace(m_innerWidget);
-    m_configFace = buildConfigFace(m_innerWidget);
 
     setLoginState(false);
     installEventFilter(this);
@@ -372,8 +371,8 @@ QWidget* CBaseLoginWnd::buildConfigFace(QWidget* inner)
     }
     m_addressBox->setCaption(QStringLiteral("地址:"));
     m_portBox->setCaption(QStringLiteral("端口:"));
-    m_addressBox->setText(QStringLiteral("127.0.0.1"));
-    m_portBox->setText(QStringLiteral("8080"));
+    m_addressBox->setText(m_address);
+    m_portBox->setText(m_port);
     fields->addWidget(m_addressBox);
     fields->addWidget(m_portBox);
     fields->addStretch(1);
@@ -383,12 +382,62 @@ QWidget* CBaseLoginWnd::buildConfigFace(QWidget* inner)
 
 QString CBaseLoginWnd::userName() const { return m_userNameBox->text(); }
 QString CBaseLoginWnd::password() const { return m_passwordBox->text(); }
-QString CBaseLoginWnd::address() const { return m_addressBox->text(); }
-QString CBaseLoginWnd::port() const { return m_portBox->text(); }
+QString CBaseLoginWnd::address() const
+{
+    return m_addressBox ? m_addressBox->text() : m_address;
+}
+QString CBaseLoginWnd::port() const
+{
+    return m_portBox ? m_portBox->text() : m_port;
+}
 void CBaseLoginWnd::setUserName(const QString& text) { m_userNameBox->setText(text); }
 void CBaseLoginWnd::setPassword(const QString& text) { m_passwordBox->setText(text); }
-void CBaseLoginWnd::setAddress(const QString& text) { m_addressBox->setText(text); }
-void CBaseLoginWnd::setPort(const QString& text) { m_portBox->setText(text); }
+
+void CBaseLoginWnd::setAddress(const QString& text)
+{
+    if (m_addressBox)
+        m_addressBox->setText(text);
+    else
+        m_address = text;
+}
+
+void CBaseLoginWnd::setPort(const QString& text)
+{
+    if (m_portBox)
+        m_portBox->setText(text);
+    else
+        m_port = text;
+}
+
+CLoginEditBox* CBaseLoginWnd::addressBox() const
+{
+    ensureConfigFace();
+    return m_addressBox;
+}
+
+CLoginEditBox* CBaseLoginWnd::portBox() const
+{
+    ensureConfigFace();
+    return m_portBox;
+}
+
+QWidget* CBaseLoginWnd::configFace() const
+{
+    ensureConfigFace();
+    return m_configFace;
+}
+
+void CBaseLoginWnd::ensureConfigFace() const
+{
+    if (m_configFace)
+        return;
+    // Made on demand, the face is the inner widget's last child, above the
+    // login face, as it was when both were made together.
+    auto* self = const_cast<CBaseLoginWnd*>(this);
+    self->m_configFace = self->buildConfigFace(m_innerWidget);
+    if (m_innerWidget->isVisible())
+        m_configFace->show();
+}
 bool CBaseLoginWnd::isAutoLogin() const { return m_autoLoginBox->isChecked(); }
 void CBaseLoginWnd::setAutoLogin(bool on) { m_autoLoginBox->setChecked(on); }
 
@@ -500,6 +549,7 @@ void CBaseLoginWnd::setLoginState(bool loggingIn)
 
 void CBaseLoginWnd::onConfigBtnClicked(bool)
 {
+    ensureConfigFace();
     auto* animation = new QPropertyAnimation(m_configFace, "geometry", this);
     animation->setDuration(kSlideMs);
     animation->setStartValue(m_configFace->geometry());
@@ -552,7 +602,7 @@ bool CBaseLoginWnd::eventFilter(QObject* watched, QEvent* event)
 
 void CBaseLoginWnd::keyPressEvent(QKeyEvent* event)
 {
-    const bool inServerBox = m_addressBox->hasInputFocus() || m_portBox->hasInputFocus();
+    const bool inServerBox = m_addressBox && (m_addressBox->hasInputFocus() || m_portBox->hasInputFocus());
     switch (loginKeyAction(event->key(), isConfigState(), inServerBox)) {
     case LoginKeyAction::ReturnLogin:
         onReturnLogin(false);

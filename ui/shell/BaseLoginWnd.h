@@ -65,8 +65,9 @@ public:
 
     CLoginEditBox* userNameBox() const { return m_userNameBox; }
     CLoginEditBox* passwordBox() const { return m_passwordBox; }
-    CLoginEditBox* addressBox() const { return m_addressBox; }
-    CLoginEditBox* portBox() const { return m_portBox; }
+    // The server face's boxes (the face is made by the first call).
+    CLoginEditBox* addressBox() const;
+    CLoginEditBox* portBox() const;
     QToolButton* configButton() const { return m_configButton; }
     CCheckBox* autoLoginBox() const { return m_autoLoginBox; }
     CPushButton* forgetButton() const { return m_forgetButton; }
@@ -74,7 +75,9 @@ public:
     QLabel* separatorLabel() const { return m_separatorLabel; }
     QLabel* loggingLabel() const { return m_loggingLabel; }
     CGifControl* loadingGif() const { return m_loadingGif; }
-    QWidget* configFace() const { return m_configFace; }
+    // The server face, slid in by the settings button; made when first
+    // needed (that button, or this call), not for the window's first frame.
+    QWidget* configFace() const;
     QPropertyAnimation* slideAnimation() const { return m_slideAnimation; }
 
     // How a message box ("登录失败" and the like) is shown. One that answers
@@ -126,6 +129,7 @@ private:
     QWidget* buildConfigTitleBar(QWidget* parent);
     QToolButton* makeCloseButton(QWidget* parent);
     void updateSeparator();
+    void ensureConfigFace() const;
 
     bool m_loggingIn = false;
     bool m_succeeded = false;
@@ -154,4 +158,7 @@ private:
     CHeadWidget* m_headButton = nullptr;
     CGifControl* m_loadingGif = nullptr;
     QPointer<QPropertyAnimation> m_slideAnimation;
+    // The server's address and port until the server face is made.
+    QString m_address = QStringLiteral("127.0.0.1");
+    QString m_port = QStringLiteral("8080");
 };

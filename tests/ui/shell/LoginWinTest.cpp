@@ -232,6 +232,34 @@ TEST_F(LoginWinTest, LoggingInLookTable)
     }
 }
 
+// The server face is made when the settings button first slides it in, not
+// for the window's first frame; the server the window was told before is in
+// its boxes, and the face, made while the window is on the screen, shows.
+TEST_F(LoginWinTest, ServerFaceIsMadeWhenFirstSlidIn)
+{
+    auto window = makeWindow();
+    window->setAddress(QStringLiteral("10.0.0.9"));
+    window->setPort(QStringLiteral("9443"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("configFace")), nullptr) << "made for the first frame";
+    EXPECT_EQ(window->address(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(window->port(), QStringLiteral("9443"));
+
+    window->configButton()->click();
+    auto* face = window->findChild<QWidget*>(QStringLiteral("configFace"));
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->slideAnimation() && window->slideAnimation()->state() == QAbstractAnimation::Stopped; },
+        velta_test::waitLimitMs(10000)));
+    EXPECT_TRUE(face->isVisible());
+    EXPECT_EQ(face->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(window->addressBox()->text(), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(window->portBox()->text(), QStringLiteral("9443"));
+    window->portBox()->setText(QStringLiteral("443"));
+    EXPECT_EQ(window->port(), QStringLiteral("443")) << "the box answers once it is made";
+}
+
 TEST_F(LoginWinTest, KeysByFaceAndFocus)
 {
     auto window = makeWindow();
