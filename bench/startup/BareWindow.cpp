@@ -1,7 +1,8 @@
 // The baseline of the start-up benchmarks: a bare Qt Widgets window, as
 // small as a program with a window gets. With --quit-after-first-paint it
-// prints "first-paint <microseconds>" (the monotonic clock) once its window's
-// first frame is on the screen and quits, as velta does with the same option; without it
+// prints "first-paint <microseconds> cpu <microseconds>" (the monotonic clock
+// and the CPU it used so far) once its window's first frame is on the screen
+// and quits, as velta does with the same option; without it
 // the window stays until the program is ended.
 #include <QApplication>
 #include <QPointer>
@@ -31,7 +32,10 @@ public:
             QGuiApplication::sync();
             timespec now {};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+            timespec cpu {};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            std::printf("first-paint %lld cpu %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000,
+                static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000);
             std::fflush(stdout);
             if (guard)
                 guard->close();

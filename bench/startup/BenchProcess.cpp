@@ -142,11 +142,17 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::s
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.maxRssKiB = usage.ru_maxrss;
+    run.cpuRunMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const size_t at = run.output.find("first-paint ");
     if (at != std::string::npos) {
         run.firstPaintUs = std::atoll(run.output.c_str() + at + 12);
         run.ok = run.firstPaintUs > run.startUs;
+        const size_t end = run.output.find('\n', at);
+        const size_t cpu = run.output.find(" cpu ", at);
+        if (cpu != std::string::npos && (end == std::string::npos || cpu < end))
+            run.cpuToFrameMs = std::atoll(run.output.c_str() + cpu + 5) / 1000.0;
     }
     return run;
 }

@@ -44,13 +44,17 @@ struct ChildRun
     long long firstPaintUs = 0; // the child's "first-paint" figure, monotonic clock
     long long startUs = 0;      // just before the child was started, same clock
     long maxRssKiB = 0;         // peak resident set of the child (wait4)
+    double cpuToFrameMs = -1;   // the child's CPU (every thread) to its first frame, as it
+                                // printed it after "cpu"; -1 when it printed none
+    double cpuRunMs = 0;        // the child's CPU from its start to its end (wait4: user and system)
     int exitStatus = -1;
     std::string output;
 };
 
 long long monotonicUs();
 // Runs the program to its end with the extra environment; reads its
-// standard output for a "first-paint" line. Gives up after timeoutMs.
+// standard output for a "first-paint <us> [cpu <us>]" line. Gives up after
+// timeoutMs.
 ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
     int timeoutMs = 60000);
 // The machine's load over the last minute (/proc/loadavg).

@@ -17,7 +17,12 @@
 // flushed and drawn by the display server. Per round the machine's load;
 // per variant medians and ranges, ratios to the bare window of the same
 // round (Return to the main window's first frame, too, against the bare
-// window's whole start), and peak RSS to the first frame. Then the shared
+// window's whole start), peak RSS to the first frame, and the CPU each
+// used: to its first frame (all threads, as the process reads it then) and
+// over its whole run (start to end, as perf stat counts it); in the GL-off
+// variants the bare window also runs with GL off (QT_XCB_GL_INTEGRATION=none)
+// beside its run with Qt's default, so the CPU is also compared like with
+// like. Then the shared
 // objects each initialised up to its first frame (the image-format plug-ins
 // among them), the program's libraries (ldd) and the loader's relocations.
 //   startup_bench [rounds, default 7]
@@ -174,13 +179,24 @@ LoggedIn logIn(const Account& account, DesktopUser& desk)
 struct ProgramFigures
 {
     std::vector<double> firstMs, firstRatio, firstRss, mainMs, mainRatio, typingMs, returnMs, returnRatio;
+    // CPU to the login frame (when the program tells it) and over the whole
+    // run, and their ratios to the bare window's, with Qt's default GL and
+    // with GL off.
+    std::vector<double> cpuFrameMs, cpuFrameRatio, cpuFrameRatioNoGl, cpuRunMs, cpuRunRatio, cpuRunRatioNoGl;
 };
 
 struct VariantFigures
 {
-    std::vector<double> bareMs, bareRss;
+    std::vector<double> bareMs, bareRss, bareCpuFrameMs, bareCpuRunMs, bareNoGlCpuFrameMs, bareNoGlCpuRunMs;
     std::vector<ProgramFigures> programs;
 };
+
+// The bare window with GL off, as the program draws by default.
+std::vector<std::string> withGlOff(std::vector<std::string> environment)
+{
+    environment.push_back("QT_XCB_GL_INTEGRATION=none");
+    return environment;
+}
 
 // The shared objects initialised from the start to the first frame (the
 // loader's LD_DEBUG=files), and of them the image-format plug-ins.
@@ -286,10 +302,10 @@ int main(int argc, char** argv)
     }
     std::printf("DISPLAY=%s, %d rounds; each round every variant, the runs of a variant in turn\n",
         std::getenv("DISPLAY"), rounds);
-    std::printf("%5s %6s %-30s %8s", "round", "load", "variant", "bare ms");
+    std::printf("%5s %6s %-30s %8s %7s", "round", "load", "variant", "bare ms", "CPU ms");
     for (const Program& program : programs)
-        std::printf(" | %-6s %9s %5s %7s %9s %5s %7s %7s %5s", program.name.c_str(), "login ms", "x", "RSS MiB",
-            "main ms", "x", "typing", "Return", "x");
+        std::printf(" | %-6s %9s %5s %7s %7s %9s %5s %7s %7s %5s", program.name.c_str(), "login ms", "x", "RSS MiB",
+            "CPU ms", "main ms", "x", "typing", "Return", "x");
     std::printf("\n");
     for (int round = 0; round < rounds; ++round) {
         for (size_t v = 0; v < variants.size(); ++v) {
@@ -298,10 +314,15 @@ int main(int argc, char** argv)
             const std::vector<std::string> variantPairs = variantEnvironment(variants[v]);
             environment.insert(environment.end(), variantPairs.begin(), variantPairs.end());
             ChildRun bare;
+            ChildRun bareNoGl;
             std::vector<ChildRun> first(programs.size());
             std::vector<LoggedIn> loggedIn(programs.size());
             std::vector<std::function<void()>> runs{
                 [&] { bare = runChild({kBare, "--quit-after-first-paint"}, environment); }};
+            if (variants[v].glIntegration.empty())
+                runs.push_back([&] {
+                    bareNoGl = runChild({kBare, "--quit-after-first-paint"}, withGlOff(environment));
+                });
             for (size_t p = 0; p < programs.size(); ++p) {
                 runs.push_back([&, p] {
                     first[p] = runChild({programs[p].path, "--quit-after-first-paint"},
@@ -319,17 +340,36 @@ int main(int argc, char** argv)
             VariantFigures& figure = figures[v];
             figure.bareMs.push_back(ms(bare));
             figure.bareRss.push_back(mib(bare.maxRssKiB));
-            std::printf(" %8.2f", ms(bare));
+            if (bare.cpuToFrameMs >= 0)
+                figure.bareCpuFrameMs.push_back(bare.cpuToFrameMs);
+            figure.bareCpuRunMs.push_back(bare.cpuRunMs);
+            if (bareNoGl.ok) {
+                if (bareNoGl.cpuToFrameMs >= 0)
+                    figure.bareNoGlCpuFrameMs.push_back(bareNoGl.cpuToFrameMs);
+                figure.bareNoGlCpuRunMs.push_back(bareNoGl.cpuRunMs);
+            }
+            std::printf(" %8.2f %7.1f", ms(bare), bare.cpuRunMs);
             for (size_t p = 0; p < programs.size(); ++p) {
                 ProgramFigures& program = figure.programs[p];
                 if (first[p].ok) {
                     program.firstMs.push_back(ms(first[p]));
                     program.firstRatio.push_back(ms(first[p]) / ms(bare));
                     program.firstRss.push_back(mib(first[p].maxRssKiB));
-                    std::printf(" | %-6s %9.2f %5.2f %7.1f", "", ms(first[p]), program.firstRatio.back(),
-                        program.firstRss.back());
+                    program.cpuRunMs.push_back(first[p].cpuRunMs);
+                    program.cpuRunRatio.push_back(first[p].cpuRunMs / bare.cpuRunMs);
+                    if (bareNoGl.ok)
+                        program.cpuRunRatioNoGl.push_back(first[p].cpuRunMs / bareNoGl.cpuRunMs);
+                    if (first[p].cpuToFrameMs >= 0) {
+                        program.cpuFrameMs.push_back(first[p].cpuToFrameMs);
+                        if (bare.cpuToFrameMs > 0)
+                            program.cpuFrameRatio.push_back(first[p].cpuToFrameMs / bare.cpuToFrameMs);
+                        if (bareNoGl.ok && bareNoGl.cpuToFrameMs > 0)
+                            program.cpuFrameRatioNoGl.push_back(first[p].cpuToFrameMs / bareNoGl.cpuToFrameMs);
+                    }
+                    std::printf(" | %-6s %9.2f %5.2f %7.1f %7.1f", "", ms(first[p]), program.firstRatio.back(),
+                        program.firstRss.back(), first[p].cpuRunMs);
                 } else {
-                    std::printf(" | %-6s %23s", "", "never painted");
+                    std::printf(" | %-6s %31s", "", "never painted");
                 }
                 if (loggedIn[p].ok) {
                     program.mainMs.push_back(loggedIn[p].startToMainMs);
@@ -353,12 +393,26 @@ int main(int argc, char** argv)
         std::printf("== %s\n", variants[v].name.c_str());
         printSpread("bare: start to first frame", figure.bareMs, "ms");
         printSpread("bare: peak RSS", figure.bareRss, "MiB");
+        printSpread("bare: CPU to first frame", figure.bareCpuFrameMs, "ms");
+        printSpread("bare: CPU of the run", figure.bareCpuRunMs, "ms");
+        if (!figure.bareNoGlCpuRunMs.empty()) {
+            printSpread("bare GL off: CPU to first frame", figure.bareNoGlCpuFrameMs, "ms");
+            printSpread("bare GL off: CPU of the run", figure.bareNoGlCpuRunMs, "ms");
+        }
         for (size_t p = 0; p < programs.size(); ++p) {
             const ProgramFigures& program = figure.programs[p];
             const std::string name = programs[p].name + ": ";
             printSpread((name + "start to login frame").c_str(), program.firstMs, "ms");
             printSpread((name + "  ratio to bare").c_str(), program.firstRatio, "x");
             printSpread((name + "peak RSS to login frame").c_str(), program.firstRss, "MiB");
+            printSpread((name + "CPU to login frame").c_str(), program.cpuFrameMs, "ms");
+            printSpread((name + "  ratio to bare").c_str(), program.cpuFrameRatio, "x");
+            if (!program.cpuFrameRatioNoGl.empty())
+                printSpread((name + "  ratio to bare GL off").c_str(), program.cpuFrameRatioNoGl, "x");
+            printSpread((name + "CPU of the run").c_str(), program.cpuRunMs, "ms");
+            printSpread((name + "  ratio to bare").c_str(), program.cpuRunRatio, "x");
+            if (!program.cpuRunRatioNoGl.empty())
+                printSpread((name + "  ratio to bare GL off").c_str(), program.cpuRunRatioNoGl, "x");
             printSpread((name + "start to main window").c_str(), program.mainMs, "ms");
             printSpread((name + "  ratio to bare").c_str(), program.mainRatio, "x");
             printSpread((name + "  of it typing").c_str(), program.typingMs, "ms");

@@ -76,10 +76,11 @@ const char kUsage[] =
     "  --verbose                 every log line on standard error too\n"
     "  --quit-after-first-paint  quit once the first frame of the first window (the\n"
     "                            login window) is on the screen; prints \"first-paint\n"
-    "                            <microseconds>\" (the system's monotonic clock)\n"
-    "                            first. For start-up measurements.\n"
+    "                            <microseconds> cpu <microseconds>\" (the system's\n"
+    "                            monotonic clock, and the CPU the process used so\n"
+    "                            far) first. For start-up measurements.\n"
     "  --quit-after-main-window  the same for the main window after the login\n"
-    "                            (\"main-window <microseconds>\").\n"
+    "                            (\"main-window <microseconds> cpu <microseconds>\").\n"
     "Commands:\n"
     "  singleAuth <login> <password>  log in at once\n"
     "  logout                         start at the login window after a logout\n"
@@ -111,7 +112,10 @@ public:
             QGuiApplication::sync();
             timespec now {};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("%s %lld\n", label, static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+            timespec cpu {};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            std::printf("%s %lld cpu %lld\n", label, static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000,
+                static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000);
             std::fflush(stdout);
             if (guard)
                 guard->close();
