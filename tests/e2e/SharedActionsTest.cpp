@@ -1058,12 +1058,29 @@ TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices
         {QStringLiteral("row: u022 | 宋欣 | 删除"), QStringLiteral("button: 删除")}, {}, &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("closewin CGroupSettingsBox")), QString());
+    // Opened again from what is stored, the group demo2 was taken out of
+    // says so as it would have while open, and refuses to send what demo2
+    // types.
     ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(leftId)), QString());
     EXPECT_TRUE(waitForListing(
         *demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_removed_away.txt")),
-        [&](const QString& listing) { return listing.contains(takenOut); }, &shown))
+        [&](const QString& listing) {
+            return hasAll(listing, {takenOut, QStringLiteral("line: 该群聊已解散，或你已被移出该群聊"),
+                                       QStringLiteral("members: 群成员(0)")});
+        },
+        &shown))
+        << shown.toStdString();
+    const QString typed = QStringLiteral("写给外包对接组的话");
+    for (const QString& line : {QStringLiteral("text ") + typed, QStringLiteral("send")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_removed_away_send.txt")),
+        [&](const QString& listing) {
+            return hasAll(listing, {QStringLiteral("tip: 你已不在该群聊中，无法发送消息"), QStringLiteral("editor: ") + typed});
+        },
+        &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_removed_away.png"))), QString());
+    EXPECT_FALSE(demo2->findRow(typed)) << "nothing was stored to send";
     // Opened again from what is stored, the group the server no longer
     // answers for leaves the list once another conversation is chosen, and
     // stays out of it.

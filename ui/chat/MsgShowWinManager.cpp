@@ -36,7 +36,7 @@ private:
 
 CMsgShowWinManager::CMsgShowWinManager(QObject* parent) : QObject(parent)
 {
-    m_sessionFactory = [](const QString& id, int) -> CMsgShowWin* { return new CSessionWin(id); };
+    m_sessionFactory = [](const QString& id, int kind) -> CMsgShowWin* { return new CSessionWin(id, kind); };
     m_assistantFactory = [](const QString& id, int) -> CMsgShowWin* { return new CWorkAssistantWin(id); };
 }
 

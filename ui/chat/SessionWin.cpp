@@ -81,13 +81,13 @@ CMessage shownAs(const CMessage& stored)
 
 } // namespace
 
-CSessionWin::CSessionWin(const QString& sessionId, QWidget* parent, Qt::WindowFlags flags)
+CSessionWin::CSessionWin(const QString& sessionId, int kind, QWidget* parent, Qt::WindowFlags flags)
     : CBaseSessionWin(parent, flags), CUIObservable(true)
 {
     setSendEnabled(true);
     m_conversation.id = w(sessionId);
     setIdProperty(this, sessionId);
-    setupConversation();
+    setupConversation(kind);
 }
 
 CSessionWin::~CSessionWin() = default;
@@ -97,18 +97,28 @@ bool CSessionWin::isGroup() const
     return m_conversation.belong == SessionGroup;
 }
 
-void CSessionWin::setupConversation()
+void CSessionWin::setupConversation(int kind)
 {
     IWindowControls& controls = windowControls();
     CSession session;
-    const bool known = controls.chat().getSession(m_conversation.id, session);
+    bool known = controls.chat().getSession(m_conversation.id, session);
+    if (!known && kind == SessionGroup) {
+        // A group opened from what is stored whose conversation went on the
+        // way here (the server no longer answers for it): still the group's
+        // window, which learns what became of the group as an open one does.
+        session.id = m_conversation.id;
+        session.belong = SessionGroup;
+        known = true;
+    }
     if (known) {
         m_conversation = session;
-        setTitle(q(session.name));
         if (isGroup()) {
             CGroup group;
-            if (controls.contacts().getGroup(group, session.id, true))
+            if (controls.contacts().getGroup(group, session.id, true)) {
                 setTitleCount(group.count);
+                if (m_conversation.name.empty())
+                    m_conversation.name = group.name;
+            }
             shakeButton()->hide();
             remoteButton()->hide();
             burnCheckBox()->hide();
@@ -120,7 +130,9 @@ void CSessionWin::setupConversation()
             setGroupNotice(q(group.intro));
             groupShareButton()->show();
             titleArrow()->show();
+            setTitle(q(m_conversation.name));
         } else {
+            setTitle(q(session.name));
             groupShareButton()->hide();
             bool remote = false;
             if (CLocalEnvironment* env = controls.account().localEnvironment())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Session.h"
+#include "model/SessionType.h"
 #include "network/UIObserverManager.h"
 #include "ui/chat/BaseSessionWin.h"
 #include "ui/chat/ShowMessage.h"
@@ -43,7 +44,11 @@ public:
     // MostRowsAppendedAtOnce are left, so a burst costs the rows shown.
     static constexpr int MostRowsKeptLive = 2 * MostRowsAppendedAtOnce;
 
-    explicit CSessionWin(const QString& sessionId, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    // kind: the conversation's kind as the opener knows it, which holds
+    // when the conversation is no longer in the recent list (a group that
+    // went, left again on its way to this window).
+    explicit CSessionWin(const QString& sessionId, int kind = SessionUnset, QWidget* parent = nullptr,
+        Qt::WindowFlags flags = {});
     ~CSessionWin() override;
 
     const CSession& conversation() const { return m_conversation; }
@@ -185,7 +190,7 @@ private:
     };
     // Lays the view out again with these rows in that order.
     void arrangeInTimeOrder(std::vector<TimedRow>& order);
-    void setupConversation();
+    void setupConversation(int kind);
     void showConversationAvatar();
     void setAvatarIcon(const QImage& image);
     void openGroupSettings();

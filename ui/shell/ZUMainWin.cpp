@@ -153,7 +153,7 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
         // No manager was set up by the start-up: this window's own, making
         // the chat folder's conversation and work-assistant windows.
         m_ownManager = std::make_unique<CMsgShowWinManager>();
-        m_ownManager->setSessionWinFactory([](const QString& id, int) { return new CSessionWin(id); });
+        m_ownManager->setSessionWinFactory([](const QString& id, int kind) { return new CSessionWin(id, kind); });
         m_ownManager->setAssistantWinFactory([](const QString& id, int) { return new CWorkAssistantWin(id); });
         CMsgShowWinManager::setInstance(m_ownManager.get());
     }

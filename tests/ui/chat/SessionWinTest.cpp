@@ -909,6 +909,61 @@ TEST_F(SessionWinTest, AGroupThatIsGoneSaysSoAndKeepsWhatWasTyped)
     }
 }
 
+// A group opened from what is stored (a search, the message manager) whose
+// conversation is gone from the recent list by the time its window is made
+// (the server said on the way that the group is no longer the user's) is
+// still the group's window, under the name stored: told the group went, it
+// says so and refuses to send, as an open group's window does.
+TEST_F(SessionWinTest, AGroupWhoseConversationWentOnTheWayIsStillTheGroups)
+{
+    struct Case {
+        const char* what;
+        bool listed;            // the conversation still in the recent list
+        std::wstring listedName;
+        bool groupStored;
+        QString title;
+    };
+    const Case cases[] = {
+        {"conversation gone, group stored", false, L"", true, QStringLiteral("项目组")},
+        {"conversation listed without a name", true, L"", true, QStringLiteral("项目组")},
+        {"nothing stored of it", false, L"", false, QString()},
+    };
+    const std::vector<CSession> sessions = chat().sessions;
+    const std::vector<CGroup> groups = controls.contactsFake.groups;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chat().sessions = {sessions[0]};
+        if (c.listed) {
+            CSession listed = sessions[1];
+            listed.name = c.listedName;
+            chat().sessions.push_back(listed);
+        }
+        controls.contactsFake.groups.clear();
+        if (c.groupStored)
+            controls.contactsFake.groups = groups;
+        chat().calls.clear();
+        auto win = std::make_unique<TestSessionWin>(QStringLiteral("grp"), SessionGroup);
+        win->resize(710, 600);
+        win->show();
+        QApplication::processEvents();
+        EXPECT_EQ(win->conversation().belong, SessionGroup);
+        EXPECT_EQ(win->title(), c.title);
+        EXPECT_FALSE(win->groupShareButton()->isHidden());
+
+        win->notify(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, L"grp", L"", nullptr);
+        EXPECT_TRUE(labelTexts(win->messageView()).contains(QStringLiteral("该群聊已解散，或你已被移出该群聊")))
+            << labelTexts(win->messageView()).toStdString();
+        EXPECT_EQ(win->memberCountLabel()->text(), QStringLiteral("群成员(0)"));
+        win->msgEdit()->setPlainText(QStringLiteral("还没发出的话"));
+        win->onBtnSendClicked(false);
+        EXPECT_EQ(chat().count("sendText"), 0);
+        ASSERT_NE(win->messageView()->bottomTip(), nullptr);
+        EXPECT_EQ(win->messageView()->bottomTip()->text(), QStringLiteral("你已不在该群聊中，无法发送消息"));
+    }
+    chat().sessions = sessions;
+    controls.contactsFake.groups = groups;
+}
+
 // A gone group's window shows no members. It is hidden and used again, so
 // once the group lists the user again (invited back) it sends and shows the
 // members again; news of the group that does not list the user changes
