@@ -13,6 +13,9 @@
 #include "model/DataList.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/SessionType.h"
 #include "model/User.h"
 #include "network/UiNotify.h"
 #include "network/UiNotifyTable.h"
@@ -57,6 +60,15 @@ bool replaceWithCopy(const QString& source, const QString& target)
         return false;
     }
     return true;
+}
+
+// A group message that says a member shared a file with the group.
+bool announcesSharedFile(const CMessage& message)
+{
+    if (message.belong != SessionGroup || !message.attachment || message.attachment->kind != MsgFile)
+        return false;
+    const auto* file = dynamic_cast<const CMsgFile*>(message.attachment);
+    return file && file->isGroupFile;
 }
 
 CUserSettings shareUserSettings()
@@ -171,6 +183,16 @@ void CGroupShareWin::notify(int module, int subCode, const std::wstring& text, c
             return;
         setLoadState(Loaded);
         buildList(*files);
+        return;
+    }
+    if (module == UiNotifyModule::MessageReceived) {
+        // The server tells nobody of a new shared file; the member who
+        // shared it announces it in the group with a file message. A list
+        // on screen is asked for again then (a hidden one asks when shown).
+        const CMessage* message = uiPayload<CMessage>(module, subCode, payload);
+        if (message && announcesSharedFile(*message) && QString::fromStdWString(message->sessionId()) == m_groupId
+            && isVisible())
+            windowControls().files().getGroupFiles(m_groupId.toStdWString());
         return;
     }
     if (module == UiNotifyModule::GroupFileRemoved) {

@@ -673,9 +673,6 @@ TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
     QTemporaryDir files;
     const QString name = QStringLiteral("季度计划.txt");
     ASSERT_TRUE(writeFile(files.filePath(name), QByteArray("quarter plan\n").repeated(100)));
-    for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("groupshare"),
-             QStringLiteral("shareupload ") + files.filePath(name)})
-        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     const auto listed = [&](E2eClient& client, const QString& file, bool present) {
         QString shown;
         const bool ok = waitForListing(client, QStringLiteral("sharetext %1"), shotPath(file),
@@ -686,11 +683,17 @@ TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
             &shown);
         return ok ? QString() : shown;
     };
+    // demo2 has the group's files on screen before demo1 shares one.
+    for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("tab 1")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    ASSERT_EQ(listed(*demo2, QStringLiteral("demo2_shared_none.txt"), false), QString());
+    for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("groupshare"),
+             QStringLiteral("shareupload ") + files.filePath(name)})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     ASSERT_EQ(listed(*demo1, QStringLiteral("demo1_shared_before.txt"), true), QString());
-    // demo1 lists its upload as soon as it is sent; the server lists it for
-    // the group when it tells the members of it. demo2 opens the group's
-    // files once that word has come: a list fetched before the server has
-    // the file shows none.
+    // demo1 lists its upload as soon as it is sent, and tells the group of
+    // it with a file message: demo2's list on screen shows the file once
+    // that word has come, without being opened again.
     const auto told = [&] {
         for (const E2eClient::Row& row : demo2->rows()) {
             if (row.type == 6 && row.message.contains(name))
@@ -699,10 +702,8 @@ TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
         return false;
     };
     ASSERT_TRUE(QTest::qWaitFor(told, velta_test::waitLimitMs(60000))) << demo2->dumpRows().toStdString();
-
-    for (const QString& line : {QStringLiteral("open %1 1").arg(kLaunch), QStringLiteral("tab 1")})
-        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     ASSERT_EQ(listed(*demo2, QStringLiteral("demo2_shared_before.txt"), true), QString());
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_shared_before.png"))), QString());
     for (const QString& line : {QStringLiteral("contextmenu share ") + name, QStringLiteral("menu 删除")})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
     QString shown;

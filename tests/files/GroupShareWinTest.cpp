@@ -13,6 +13,9 @@
 #include "model/DataList.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
+#include "model/SessionType.h"
 #include "network/UiNotify.h"
 #include "ui/kit/FileShareItemEx.h"
 #include "ui/kit/GifControl.h"
@@ -424,6 +427,53 @@ TEST_F(GroupShareWinTest, ShowAsksForTheListAndPicture)
     win->hide();
     win->show();
     EXPECT_EQ(controls.filesFake.count("getGroupFiles"), 2);
+}
+
+// Another member's share reaches the window only as the group file message
+// that member sends: a list on screen is asked for again then, and nothing
+// else (another group, a file sent as a chat message, a hidden list) asks.
+TEST_F(GroupShareWinTest, AShareAnnouncedInTheGroupRefreshesTheListOnScreen)
+{
+    const struct {
+        const char* what;
+        std::wstring group;
+        int belong;
+        bool groupFile;
+        bool shown;
+        bool asks;
+    } cases[] = {
+        {"shared with this group", L"g1", SessionGroup, true, true, true},
+        {"shared with another group", L"g2", SessionGroup, true, true, false},
+        {"a file sent in the chat", L"g1", SessionGroup, false, true, false},
+        {"a person's file", L"g1", SessionUser, true, true, false},
+        {"the list hidden", L"g1", SessionGroup, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        win->show();
+        loadList({cloudFile("A", "a.doc", "Zhang San")});
+        if (!c.shown)
+            win->hide();
+        controls.filesFake.clear();
+        CMessage message;
+        message.id = L"m1";
+        message.sourceId = L"u2";
+        message.targetId = c.group;
+        message.belong = c.belong;
+        message.des = 1;
+        auto* file = new CMsgFile;
+        file->text = L"b.xls";
+        file->isGroupFile = c.groupFile ? 1 : 0;
+        message.setAttachment(file);
+        win->notify(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, L"", &message);
+        EXPECT_EQ(controls.filesFake.count("getGroupFiles"), c.asks ? 1 : 0);
+        if (c.asks) {
+            // The answer adds the new file to the rows shown.
+            loadList({cloudFile("A", "a.doc", "Zhang San"), cloudFile("B", "b.xls", "Li Si")});
+            EXPECT_EQ(rowIds(), (QStringList{"A", "B"}));
+        }
+        win->hide();
+    }
 }
 
 } // namespace
