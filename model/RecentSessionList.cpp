@@ -257,6 +257,23 @@ void CRecentSessionList::addSession(const CSession& session)
     save();
 }
 
+void CRecentSessionList::addCountedSession(CSession& session, bool counted)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::int32_t held = 0;
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        if ((*it)->id == session.id) {
+            held = (*it)->unread;
+            delete *it;
+            sessions.erase(it);
+            break;
+        }
+    }
+    session.unread = counted ? held + 1 : 0;
+    sessions.push_front(new CSession(session));
+    save();
+}
+
 void CRecentSessionList::updateSession(const CSession& session)
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -26,6 +26,12 @@ public:
     // Puts a copy of the entry at the front, dropping an entry of the same
     // id; saves.
     void addSession(const CSession& session);
+    // Puts the entry at the front as addSession does, with the unread count
+    // the list holds for it at that moment plus one when counted (a message
+    // from another user), or 0 when not, in one locked step: a count set
+    // meanwhile on another thread (a read mark) is never written over with
+    // an older one. session gets the count stored.
+    void addCountedSession(CSession& session, bool counted);
     // Overwrites the entry of the same id in place and saves; nothing when
     // absent.
     void updateSession(const CSession& session);

@@ -535,9 +535,14 @@ void CBusMessage::makeSession(const CMessage& message, CSession& out)
 
 void CBusMessage::publishSession(const CSession& conversation)
 {
-    CDataCenter* data = dataCenter();
-    if (data)
+    if (CDataCenter* data = dataCenter())
         data->recentSessions().addSession(conversation);
+    announceSession(conversation);
+}
+
+void CBusMessage::announceSession(const CSession& conversation)
+{
+    CDataCenter* data = dataCenter();
     postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &conversation);
     if (conversation.belong != SessionAppRemind || !data)
         return;

@@ -149,6 +149,8 @@ public:
     static void makeSession(const CMessage& message, CSession& out);
     // Puts the conversation first in the recent list and announces it.
     static void publishSession(const CSession& conversation);
+    // Announces the conversation as the recent list holds it.
+    static void announceSession(const CSession& conversation);
 
 private:
     // Work that must wait until a batch is committed (notifications, the

@@ -448,14 +448,15 @@ void CBusMessage::flushReceived()
         const CMessage& message = batch[i];
         if (!message.attachment || !message.attachment->keep || again[i])
             continue;
+        // Counted in one step of the recent list: the read mark of the
+        // conversation opened meanwhile on the window's thread stays.
         CSession conversation;
         makeSession(message, conversation);
-        conversation.unread = message.des ? conversation.unread + 1 : 0;
         if (recent)
-            recent->addSession(conversation);
-        CSession published;
-        makeSession(message, published);
-        publishSession(published);
+            recent->addCountedSession(conversation, message.des != 0);
+        else
+            conversation.unread = message.des ? conversation.unread + 1 : 0;
+        announceSession(conversation);
         postUi(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
     }
     if (recent)

@@ -155,7 +155,12 @@ void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& se
     const QString draft = row->property(kDraft).toString();
     row->setSubText(draft.isEmpty() ? descriptionHtml(QString::fromStdWString(session.desc)) : draft);
     row->setNoDisturb(!session.disturb);
-    row->setUnreadCount(session.unread);
+    // The count as the recent list holds it now. A notification carries the
+    // count of when it was posted: the count of a message that arrived as
+    // its conversation was opened may be posted by the receiving thread
+    // before the read mark is stored here, and delivered after it.
+    CSession stored;
+    row->setUnreadCount(windowControls().chat().getSession(session.id, stored) ? stored.unread : session.unread);
     row->setTopVisible(session.top != 0);
     if (session.time != 0) {
         row->setProperty(kTimeStamp, static_cast<qlonglong>(session.time));

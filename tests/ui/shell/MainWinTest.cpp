@@ -547,6 +547,11 @@ TEST_F(MainWinTest, ARunOfNotificationsRingsAndCountsOnce)
     for (int i = 0; i < 50; ++i) {
         for (const wchar_t* id : {L"b", L"a"}) {
             CSession changed = session(id, 0, i + 1);
+            // Stored before it is told, as the receiving thread does.
+            for (CSession& stored : controls.chatFake.sessions) {
+                if (stored.id == id)
+                    stored.unread = changed.unread;
+            }
             win.notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, id, L"", &changed);
             win.conversationBox()->notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, id, L"", &changed);
             CMessage message;
@@ -567,6 +572,41 @@ TEST_F(MainWinTest, ARunOfNotificationsRingsAndCountsOnce)
     auto* row = qobject_cast<CComplexHeadItem*>(win.conversationBox()->getMainList()->itemById("b"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->unreadCount(), 50);
+}
+
+// A group opened as its first message arrives: the receiving thread stores
+// the message's count and posts it, the person's read mark is stored and
+// posted on the window's thread in between, and the bus delivers the count
+// after the read mark. The row shows what the recent list holds, whatever
+// order the two come in.
+TEST_F(MainWinTest, AConversationsRowShowsTheStoredCountWhateverOrderTheNewsComesIn)
+{
+    struct Case {
+        const char* what;
+        int stored;               // the recent list's count once both are stored
+        std::vector<int> posted;  // the counts the notifications carry, in delivery order
+        int shown;
+    };
+    const Case cases[] = {
+        {"read mark delivered before the message's count", 0, {0, 1}, 0},
+        {"read mark delivered after the message's count", 0, {1, 0}, 0},
+        {"a message after the read", 1, {0, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
+        window.reset();
+        open();
+        controls.chatFake.sessions[1].unread = c.stored;
+        for (size_t i = 0; i < c.posted.size(); ++i) {
+            CSession told = session(L"g", 1, c.posted[i]);
+            post(c.posted[i] > 0 ? UiNotifyModule::SessionAdded : UiNotifyModule::SessionsChanged,
+                 UiNotifyResult::Succeeded, &told, L"g");
+        }
+        auto* row = qobject_cast<CComplexHeadItem*>(window->conversationBox()->getMainList()->itemById("g"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->unreadCount(), c.shown);
+    }
 }
 
 TEST_F(MainWinTest, PinnedRowsStayOnTopAndNotificationsReorder)
