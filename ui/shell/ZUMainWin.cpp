@@ -47,6 +47,7 @@
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/RedDot.h"
@@ -387,6 +388,16 @@ bool CZUMainWin::showMessage(const QString& title, const QString& text, bool wit
     return CMessageBox::showMessage(title, text, this, true, withCancel, true);
 }
 
+bool CZUMainWin::noticeShown(const QString& title, const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<CMessageBox*>(top);
+        if (box && box->isVisible() && box->titleLabel()->text() == title && box->textLabel()->text() == text)
+            return true;
+    }
+    return false;
+}
+
 CMessageBox* CZUMainWin::showNoticeBox(const QString& title, const QString& text, std::function<void()> closed)
 {
     // A notice answers what the person is doing: it belongs to (stays in
@@ -506,7 +517,10 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         break;
     case UiNotifyModule::Tip:
     case UiNotifyModule::StoreNotice:
-        if (!text2.empty())
+        // The same notice again while its box is open (several answers to
+        // what one action asked, a group opened that is no longer the
+        // user's) adds no second box.
+        if (!text2.empty() && !noticeShown(QString::fromStdWString(text), QString::fromStdWString(text2)))
             showNoticeBox(QString::fromStdWString(text), QString::fromStdWString(text2));
         break;
     default:

@@ -225,6 +225,8 @@ private:
     // keeps taking its notifications while the box is open; `closed` runs
     // once the user has closed it.
     CMessageBox* showNoticeBox(const QString& title, const QString& text, std::function<void()> closed = {});
+    // Whether a box with that title and text is shown.
+    static bool noticeShown(const QString& title, const QString& text);
     void flashWindow();
     void clearStoredLogin();
     // A run of notifications the bus delivers in one go changes the unread

@@ -347,6 +347,9 @@ TEST_F(MainWinTest, NotificationsSetBadgesSoundsAndLogOutOnLostLogin)
         win.notify(module, UiNotifyResult::Failed, L"提示", L"", nullptr);
         EXPECT_TRUE(shownBoxes().empty());
         win.notify(module, UiNotifyResult::Failed, L"提示", L"数据库已损坏", nullptr);
+        // Told again while its box is open (several answers saying the
+        // same): still one box.
+        win.notify(module, UiNotifyResult::Failed, L"提示", L"数据库已损坏", nullptr);
         const std::vector<CMessageBox*> boxes = shownBoxes();
         ASSERT_EQ(boxes.size(), 1u) << module;
         EXPECT_EQ(boxes[0]->textLabel()->text(), QStringLiteral("数据库已损坏"));
