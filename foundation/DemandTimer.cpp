@@ -41,6 +41,20 @@ void DemandTimer::wake()
     QCoreApplication::postEvent(this, start);
 }
 
+void DemandTimer::wakeNow()
+{
+    // Armed as by wake(), so that a wake() meanwhile posts nothing more; the
+    // request goes even when armed, since the tick it would wait for may be
+    // most of an interval away.
+    m_armed.store(true);
+    if (m_now.exchange(true))
+        return;
+    m_starting.store(true);
+    auto* start = new QEvent(kStartEvent);
+    RaceCheck::handOff(start);
+    QCoreApplication::postEvent(this, start);
+}
+
 bool DemandTimer::event(QEvent* event)
 {
     RaceCheck::takeOver(event);
@@ -58,7 +72,12 @@ bool DemandTimer::isRunning() const
 void DemandTimer::start()
 {
     m_starting.store(false);
-    if (m_timer->isActive())
+    if (m_now.exchange(false)) {
+        fire();
+        return;
+    }
+    // A request overtaken by a tick that took everything and settled.
+    if (m_timer->isActive() || !m_armed.load())
         return;
     const qint64 since = m_sinceTick.isValid() ? m_sinceTick.elapsed() : m_intervalMs;
     if (since >= m_intervalMs) {

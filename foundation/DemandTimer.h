@@ -29,6 +29,10 @@ public:
     // Any thread, after the work is queued: a tick comes, at once after a
     // quiet spell, else at the end of the interval.
     void wake();
+    // Any thread, after queueing work someone waits for: a tick comes in the
+    // next turn of the owner's event loop, also within the interval of the
+    // last one, and takes what waited before it as well.
+    void wakeNow();
     // Whether a tick is due (this object's thread).
     bool isRunning() const;
 
@@ -47,5 +51,8 @@ private:
     std::atomic<bool> m_armed{false};
     // A start is on its way to this object's thread.
     std::atomic<bool> m_starting{false};
+    // A tick is wanted without waiting for the interval; a request to the
+    // owner's thread is on its way.
+    std::atomic<bool> m_now{false};
     QElapsedTimer m_sinceTick; // this object's thread
 };

@@ -16,9 +16,12 @@ CNestedDelivery::CNestedDelivery(int intervalMs, Hooks hooks, QObject* parent)
 
 CNestedDelivery::~CNestedDelivery() = default;
 
-void CNestedDelivery::wake()
+void CNestedDelivery::wake(bool now)
 {
-    m_timer->wake();
+    if (now)
+        m_timer->wakeNow();
+    else
+        m_timer->wake();
     // A nested loop whose timer stopped idle is told on its own thread; the
     // call is queued, so it reaches the loop from any thread.
     if (m_parked.load() > 0)

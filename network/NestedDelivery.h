@@ -46,8 +46,9 @@ public:
     CNestedDelivery(int intervalMs, Hooks hooks, QObject* parent = nullptr);
     ~CNestedDelivery() override;
 
-    // Any thread, after a record was queued.
-    void wake();
+    // Any thread, after a record was queued; with now, one that someone
+    // waits for, delivered without waiting for the bus's next tick.
+    void wake(bool now = false);
     // Hands every queued record to every receiver, as the timer does. Inside
     // a receiver's nested loop it goes on with the record under way and the
     // later ones, for every receiver not inside a call. GUI thread.

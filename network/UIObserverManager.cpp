@@ -13,6 +13,13 @@ namespace {
 
 std::atomic<CUIObserverManager*> g_currentUiObservers{nullptr};
 
+// The outcome of a login is waited for by the person who pressed Return:
+// it goes at once, not at the next tick with a burst.
+bool deliveredAtOnce(int module)
+{
+    return module == UiNotifyModule::Login || module == UiNotifyModule::LoginLost;
+}
+
 } // namespace
 
 CUIObservable::CUIObservable(bool reg)
@@ -97,7 +104,7 @@ void CUIObserverManager::notify(int module, int subCode, const std::wstring& tex
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queue.push_back(std::move(record));
     }
-    m_delivery->wake();
+    m_delivery->wake(deliveredAtOnce(module));
 }
 
 bool CUIObserverManager::deliveryDue() const

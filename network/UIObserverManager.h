@@ -48,7 +48,8 @@ private:
 // window, each record to all windows before the next. The first record after
 // a quiet spell goes in the next turn of the GUI thread's event loop; what
 // follows within 100 ms of a delivery goes at the next 100 ms tick, with the
-// rest of its burst (DemandTimer).
+// rest of its burst (DemandTimer). A login's outcome, which a person waits
+// for, goes in the next turn always, with whatever was queued before it.
 // A receiver inside a nested event loop (a modal dialog opened in its
 // notify) is passed over meanwhile: the records it misses wait for it and
 // reach it, in order, as soon as its call returns (CNestedDelivery).

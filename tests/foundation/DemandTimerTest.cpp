@@ -24,13 +24,16 @@ class Work
 public:
     Work() : timer(kHourMs, [this] { take(); }, [this] { return queued() != 0; }) {}
 
-    void add()
+    void add(bool now = false)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_queued;
         }
-        timer.wake();
+        if (now)
+            timer.wakeNow();
+        else
+            timer.wake();
     }
     int queued() const
     {
@@ -99,5 +102,32 @@ TEST(DemandTimerTest, WorkWithinAnIntervalOfATickWaitsForTheNextTick)
     work.roundTrip();
     EXPECT_EQ(work.ticks, 1);
     EXPECT_EQ(work.queued(), 2);
+    EXPECT_TRUE(work.timer.isRunning());
+}
+
+TEST(DemandTimerTest, WorkSomeoneWaitsForIsTakenAtOnceWithWhatWaitedBefore)
+{
+    Work work;
+    work.add();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.ticks == 1; }, velta_test::waitLimitMs(60000)));
+    // Within the interval: a burst waits for the next tick, an hour away...
+    std::thread worker([&work] {
+        work.add();
+        work.add();
+        // ...until work comes that someone waits for: it goes in the next
+        // turn and takes the burst with it.
+        work.add(true);
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.ticks == 2; }, velta_test::waitLimitMs(60000)))
+        << "the work waited for the next tick";
+    EXPECT_EQ(work.taken, 4);
+    EXPECT_EQ(work.queued(), 0);
+    // Nothing left: no timer, and a later burst is gathered again.
+    work.roundTrip();
+    EXPECT_FALSE(work.timer.isRunning());
+    work.add();
+    work.roundTrip();
+    EXPECT_EQ(work.ticks, 2);
     EXPECT_TRUE(work.timer.isRunning());
 }

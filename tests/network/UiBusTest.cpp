@@ -93,6 +93,40 @@ TEST(UiBusTest, AWorkersNotificationsReachEveryWindowOnTheGuiThreadInOrder)
     EXPECT_EQ(order, (std::vector<std::string>{"a:37", "b:37", "a:18", "b:18"}));
 }
 
+// A login's outcome, which the person who pressed Return waits for, does not
+// wait for the next tick when it follows a delivery closely (as it follows
+// the login's start); what was queued before it goes with it, in order.
+TEST(UiBusTest, ALoginsOutcomeGoesInTheNextTurnWithWhatCameBefore)
+{
+    struct Case
+    {
+        int module;
+        int subCode;
+    };
+    for (const Case& c :
+        {Case{UiNotifyModule::Login, UiNotifyResult::Succeeded}, Case{UiNotifyModule::Login, UiNotifyResult::Failed},
+            Case{UiNotifyModule::LoginLost, UiNotifyResult::Failed}}) {
+        CUIObserverManager manager;
+        Window window("w");
+        manager.notify(UiNotifyModule::Login, UiNotifyResult::Started, L"", L"", nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.deliveries.size() == 1; }, velta_test::waitLimitMs(5000)));
+        std::thread worker([&manager, &c] {
+            manager.notify(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"before", L"", nullptr);
+            manager.notify(c.module, c.subCode, L"outcome", L"", nullptr);
+        });
+        worker.join();
+        // One turn of the GUI thread: what was posted before this call has run.
+        bool turned = false;
+        QMetaObject::invokeMethod(
+            &manager, [&turned] { turned = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, velta_test::waitLimitMs(5000)));
+        ASSERT_EQ(window.deliveries.size(), 3u) << "module " << c.module << ": the outcome waited for the tick";
+        EXPECT_EQ(window.deliveries[1].text, L"before");
+        EXPECT_EQ(window.deliveries[2].text, L"outcome");
+        EXPECT_EQ(window.deliveries[2].module, c.module);
+    }
+}
+
 TEST(UiBusTest, RecordsWithNobodyToReceiveThemAreDropped)
 {
     CUIObserverManager manager;
