@@ -276,6 +276,12 @@ bool mayHoldSecret(const QString& text)
     return mayHoldSecretIn(text.utf16(), static_cast<size_t>(text.size()));
 }
 
+void prepareRedaction()
+{
+    for (const QRegularExpression* pattern : {&plainJsonPattern(), &escapedJsonPattern(), &urlPattern()})
+        pattern->optimize();
+}
+
 QString redactSecrets(const QString& text)
 {
     return redactCore(text);

@@ -19,6 +19,9 @@
 // Everything else is left byte for byte as it was; redacting twice changes
 // nothing.
 QString redactSecrets(const QString& text);
+// Makes the expressions ready (compiled for this machine) ahead of the first
+// text that needs them, which otherwise pays for that. Any thread.
+void prepareRedaction();
 // Whether the text names any secret or content key at all; redactSecrets
 // leaves a text without one as it is. A plain pass over the text, without Qt's expressions.
 bool mayHoldSecret(const QString& text);

@@ -114,6 +114,15 @@ void CBusLogin::wipePassword()
 
 // ---- entry points (GUI thread) ----------------------------------------------
 
+void CBusLogin::prepare()
+{
+    // Not at once: the window's first moments (its first input, the rest of
+    // the start) keep the machine to themselves; typing a password takes
+    // longer than this. A login started meanwhile loads what it needs itself,
+    // and one started while this loads waits for the same loading.
+    m_preparing.schedule(kPrepareDelayMs, [] { prepareServerListRequest(); });
+}
+
 void CBusLogin::start(const std::wstring& loginId, const std::wstring& password, bool rememberPassword)
 {
     if (checkDuplicateLogin(loginId)) {
@@ -222,6 +231,7 @@ void CBusLogin::shutdown()
     if (CDataCenter* data = dataCenter())
         data->localEnvironment().globalConfig().stopWaitingForSecrets();
     m_remembering.shutdown();
+    m_preparing.shutdown();
 }
 
 // ---- the login thread ---------------------------------------------------------

@@ -62,6 +62,8 @@ public:
     // The pause after failed attempts in a row doubles up to this many
     // intervals (30 s).
     static constexpr int kLongestReconnectIntervals = 30;
+    // How long after prepare() the login's first steps are readied.
+    static constexpr int kPrepareDelayMs = 500;
 
     CBusLogin(CBusinessObserverManager* bus, CCommunication* connection);
     ~CBusLogin() override;
@@ -74,6 +76,10 @@ public:
     // The pause before the next attempt of the reconnect loop.
     int reconnectPauseMs() const;
 
+    // Readies on a worker, kPrepareDelayMs later, what the first steps of a
+    // login would load on the login's road (the server list's HTTPS library);
+    // sends nothing. Called while the login window waits for the user.
+    void prepare();
     // Password login. Once the server has accepted it the account is
     // remembered, with its password for the automatic login when
     // rememberPassword is set.
@@ -151,6 +157,7 @@ private:
 
     CLoginGuard m_guard;
     CDelayedCall m_remembering{"velta-remember"};
+    CDelayedCall m_preparing{"velta-prepare"};
 };
 
 // The failure texts of the login that other parts compare with.

@@ -117,6 +117,7 @@ public:
 
     // ---- IAccountControl ---------------------------------------------------------
 
+    void prepareLogin() override;
     void login(const std::wstring& name, const std::wstring& password, bool autoLogin) override;
     void logout() override;
     bool ssoLogin(const QString& name, const QString& token) override;

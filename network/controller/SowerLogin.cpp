@@ -47,6 +47,12 @@ void CSower::login(const std::wstring& name, const std::wstring& password, bool 
     runCommand(command);
 }
 
+void CSower::prepareLogin()
+{
+    if (m_facade)
+        m_facade->login->prepare();
+}
+
 void CSower::logout()
 {
     runCommand(CBusFacade::makeCommand(FacadeCommand::logout));

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/Redact.h"
 #include "foundation/StringUtil.h"
+#include "network/http/CurlLibrary.h"
 #include "network/http/FileServerEndpoint.h"
 #include "network/http/HttpClient.h"
 
@@ -73,6 +74,12 @@ bool readServerList(const QJsonArray& entries, CServerInfo& chosen)
         return false;
     chosen.assign(best);
     return true;
+}
+
+void prepareServerListRequest()
+{
+    curlLibrary();
+    prepareRedaction();
 }
 
 std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& messageServer,

@@ -17,6 +17,11 @@
 std::wstring requestServerList(const std::wstring& host, int port, CServerInfo& messageServer,
     CServerInfo& resourceServer, bool& fatal, const std::atomic<bool>* cancel = nullptr);
 
+// Readies what the first requestServerList would load and make on its way
+// (the HTTPS library, the log's redaction), so that a login does not wait
+// for it. Sends nothing. Any thread; may take some milliseconds.
+void prepareServerListRequest();
+
 // Reads the reply text of the server list into the two servers: empty on
 // success, else the text the login shows; fatal as above (a reply that is no
 // answer of the server's, not JSON or without its "code", is not).

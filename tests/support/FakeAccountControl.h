@@ -26,6 +26,7 @@ public:
         // The password is recorded only as whether one was given.
         record("login", {arg(name), arg(!password.empty()), arg(autoLogin)});
     }
+    void prepareLogin() override { record("prepareLogin"); }
     void logout() override { record("logout"); }
     bool ssoLogin(const QString& name, const QString& token) override
     {

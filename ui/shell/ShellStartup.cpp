@@ -26,9 +26,11 @@
 #include "ui/shell/TempFolderPolicy.h"
 #include "ui/shell/ZUApplication.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QMetaObject>
 #include <QTranslator>
 
 const char* const kQtTranslationResource = "://qt_zh_CN.qm";
@@ -67,7 +69,43 @@ void installFileWindowHooks()
     };
 }
 
+// Calls once, in the turn after the watched window's first paint.
+class CAfterFirstPaint : public QObject
+{
+public:
+    CAfterFirstPaint(QWidget* window, std::function<void()> call)
+        : QObject(window),
+          m_call(std::move(call))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_call();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
 } // namespace
+
+void prepareLoginOnceDrawn(QWidget* login)
+{
+    new CAfterFirstPaint(login, [] { windowControls().account().prepareLogin(); });
+}
 
 // Outside any namespace: the resource registration functions are global.
 void initShellResources()
@@ -225,6 +263,7 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     QObject::connect(login.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
     holdNotificationsOnceLoggedIn(login.get());
+    prepareLoginOnceDrawn(login.get());
     // Placed in the middle of the desktop before it first appears.
     centerWindow(login.get(), nullptr);
     login->showAndActive();

@@ -14,6 +14,7 @@
 
 class CZUApplication;
 class QWidget;
+class QWidget;
 
 // Decodes a downloaded picture and stores it again (source, target).
 using PictureRecoder = bool (*)(const QString& sourcePath, const QString& targetPath);
@@ -60,6 +61,10 @@ public:
 // their only receiver.
 class CBaseLoginWnd;
 void holdNotificationsOnceLoggedIn(CBaseLoginWnd* login);
+// Once the window's first frame is drawn (never before: the loader is busy
+// with the window's own libraries until then), the login is asked to ready
+// its first steps while the user types; once.
+void prepareLoginOnceDrawn(QWidget* login);
 
 // How the start-up loop ended.
 enum class ShellLoopEnd

@@ -23,6 +23,9 @@ public:
     // in place on the GUI thread. Null before the core is built.
     virtual CLocalEnvironment* localEnvironment() = 0;
 
+    // Readies, off the GUI thread, what a login's first steps would load on
+    // their way, while the login window waits for the user; sends nothing.
+    virtual void prepareLogin() = 0;
     virtual void login(const std::wstring& name, const std::wstring& password, bool autoLogin) = 0;
     // Ends the session, or abandons a login in progress.
     virtual void logout() = 0;

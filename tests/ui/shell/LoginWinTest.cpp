@@ -448,6 +448,44 @@ TEST_F(LoginWinTest, WhatFollowsTheLoginWaitsForTheMainWindowToListen)
     EXPECT_FALSE(bus.deliveryDue()) << "nothing left waiting";
 }
 
+// The login readies its first steps (a library loaded on a worker) while
+// the user types: asked after the window's first frame, never on the frame's
+// road, and once however often the window paints.
+TEST_F(LoginWinTest, TheLoginIsReadiedOnceAfterTheFirstFrame)
+{
+    struct PaintSeen : QObject
+    {
+        FakeAccountControl* account = nullptr;
+        int paints = 0;
+        int askedAtFirstPaint = -1;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && paints++ == 0)
+                askedAtFirstPaint = account->count("prepareLogin");
+            return false;
+        }
+    };
+    auto window = makeWindow();
+    PaintSeen seen;
+    seen.account = &controls.accountFake;
+    window->installEventFilter(&seen);
+    prepareLoginOnceDrawn(window.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controls.accountFake.count("prepareLogin"), 0) << "asked before the window was shown";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controls.accountFake.count("prepareLogin") == 1; }, velta_test::waitLimitMs(60000)));
+    EXPECT_EQ(seen.askedAtFirstPaint, 0) << "asked before the first frame was drawn";
+    window->repaint();
+    window->hide();
+    window->show();
+    window->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_GE(seen.paints, 2);
+    EXPECT_EQ(controls.accountFake.count("prepareLogin"), 1);
+    window->removeEventFilter(&seen);
+}
+
 // A box that answers the user's own key or click is modal to the login
 // window: pressed again while the box is up, the key or click reaches
 // nothing behind it, so one box stands, parented to the window.
