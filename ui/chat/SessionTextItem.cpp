@@ -142,31 +142,64 @@ CSessionTextItem::CSessionTextItem(int direction, QWidget* parent)
 
 CSessionTextItem::~CSessionTextItem() = default;
 
+namespace {
+
+// Sizes of texts measured before, by html: conversations repeat short texts
+// ("好的", a face alone) and a resized or reopened window asks again.
+// Bounded by the characters the kept texts hold (with room for each entry's
+// own keeping), not by their number: a message can be long.
+QCache<QString, QSize>& knownTextSizes()
+{
+    static QCache<QString, QSize> sizes(1 << 19);
+    return sizes;
+}
+
+// Lays `document` out as the text view lays its text out when it fits
+// itself to it, and gives the text's size. A document made afresh is laid
+// out here for the first time, once unwrapped and, for a text wider than
+// a bubble, once more at the bubble's width: every other change of a laid
+// out document (its html, its width, its options) lays it all out again.
+QSize fitDocument(QTextDocument* document)
+{
+    const QSize size = CShowTextEdit::fittedSize(document, kTextMaxWidth, true);
+    if (document->textWidth() > 0 && document->documentLayout()->property("contentHasAlignment").toBool())
+        document->setTextWidth(size.width());
+    return size;
+}
+
+} // namespace
+
 QSize CSessionTextItem::textSize(const QString& html)
 {
-    // Conversations repeat short texts ("好的", a face alone) and a resized
-    // or reopened window asks again: laying out rich text is the dear part.
-    // Bounded by the characters the kept texts hold (with room for each
-    // entry's own keeping), not by their number: a message can be long.
-    static QCache<QString, QSize> sizes(1 << 19);
-    if (const QSize* known = sizes.object(html))
+    if (const QSize* known = knownTextSizes().object(html))
         return *known;
-    // One document, laid out again for each text; owned by the application
-    // so it goes before the fonts and pictures it holds.
-    static QPointer<CSketchDocument> scratch;
-    static QTextOption fresh;
-    if (!scratch) {
-        scratch = new CSketchDocument(QCoreApplication::instance());
-        fresh = scratch->defaultTextOption();
-    }
-    scratch->setDefaultTextOption(fresh);
-    // Unwrapped first, as it is measured first: the text goes in laid out
-    // once for that, not at the last text's wrapped width as well.
-    scratch->setTextWidth(-1);
-    scratch->setHtml(html);
-    const QSize size = CShowTextEdit::fittedSize(scratch, kTextMaxWidth, true);
-    sizes.insert(html, new QSize(size), html.size() + 64);
+    CSketchDocument document;
+    document.setHtml(html);
+    const QSize size = fitDocument(&document);
+    knownTextSizes().insert(html, new QSize(size), html.size() + 64);
     return size;
+}
+
+QSize CSessionTextItem::measuredSize() const
+{
+    if (m_measured.isValid())
+        return m_measured;
+    if (const QSize* known = knownTextSizes().object(m_html))
+        return *known;
+    // Measured on the document the row draws from: a row that shows
+    // draws the text as it was laid out to be measured.
+    const QSize size = sketchSize();
+    knownTextSizes().insert(m_html, new QSize(size), m_html.size() + 64);
+    return size;
+}
+
+QSize CSessionTextItem::sketchSize() const
+{
+    if (!m_measured.isValid()) {
+        if (CSketchDocument* document = sketch())
+            m_measured = fitDocument(document);
+    }
+    return m_measured;
 }
 
 QSize CSessionTextItem::sizeHint() const
@@ -175,7 +208,7 @@ QSize CSessionTextItem::sizeHint() const
         const_cast<CSessionTextItem*>(this)->makeParts();
         return CSessionRichItem::sizeHint();
     }
-    return view()->bubbleRowSize(direction(), CSessionRichItem::text(), textSize(m_html));
+    return view()->bubbleRowSize(direction(), CSessionRichItem::text(), measuredSize());
 }
 
 void CSessionTextItem::fillParts()
@@ -193,6 +226,12 @@ void CSessionTextItem::fillParts()
         m_drawn->show();
 }
 
+void CSessionTextItem::forgetSketch()
+{
+    m_document.reset();
+    m_measured = QSize();
+}
+
 CSketchDocument* CSessionTextItem::sketch() const
 {
     if (!m_document && !m_html.isNull()) {
@@ -206,16 +245,7 @@ CSketchDocument* CSessionTextItem::sketch() const
 
 void CSessionTextItem::drawText()
 {
-    CSketchDocument* document = sketch();
-    if (!document) {
-        m_drawn->setFixedSize(0, 0);
-        return;
-    }
-    // Laid out as the view lays its text out when it fits itself to it.
-    const QSize size = CShowTextEdit::fittedSize(document, kTextMaxWidth, true);
-    if (document->textWidth() > 0 && document->documentLayout()->property("contentHasAlignment").toBool())
-        document->setTextWidth(size.width());
-    m_drawn->setFixedSize(size);
+    m_drawn->setFixedSize(sketch() ? sketchSize() : QSize(0, 0));
 }
 
 QWidget* CSessionTextItem::drawnText() const
@@ -253,7 +283,7 @@ CShowTextEdit* CSessionTextItem::ensureTextView()
         m_drawn->deleteLater();
     }
     m_bubble->setContentWidget(m_textView);
-    m_document.reset();
+    forgetSketch();
     if (!m_html.isNull()) {
         m_textView->setHtml(m_html);
         m_textView->fitToDocument();
@@ -296,7 +326,7 @@ void CSessionTextItem::setMessageHtml(const QString& html, bool cut)
                      .arg(QLatin1String(FullTextLink), QStringLiteral("查看全文"));
     }
     m_html = shown;
-    m_document.reset();
+    forgetSketch();
     if (m_textView) {
         m_textView->setHtml(shown);
         m_textView->fitToDocument();

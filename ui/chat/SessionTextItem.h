@@ -68,6 +68,12 @@ private:
     friend class CDrawnText;
     CShowTextEdit* ensureTextView();
     CSketchDocument* sketch() const;
+    // The size of the text, measured once: the row's own document laid out
+    // (the one it draws), unless the same text was measured before.
+    QSize measuredSize() const;
+    // The row's document laid out for drawing, and the text's size there.
+    QSize sketchSize() const;
+    void forgetSketch();
     void drawText();
 
     QString m_html;
@@ -77,4 +83,6 @@ private:
     QPointer<CDrawnText> m_drawn;
     // The text of a row never shown, made only when someone reads it.
     mutable std::unique_ptr<CSketchDocument> m_document;
+    // The size of m_document's text once it is laid out; invalid before.
+    mutable QSize m_measured;
 };
