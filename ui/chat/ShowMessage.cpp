@@ -169,6 +169,16 @@ CSessionItem* CShowMessage::appendScrollingSoon(const CMessage& message)
 {
     if (!m_view)
         return nullptr;
+    // A person reading further up stays where they are: a received row
+    // only counts in the new-message tip, as when added on its own. (While
+    // the view is due to go to its end it counts as there already.)
+    if (showsTipWhenAbove(message) && !m_view->isAtBottom()) {
+        bool made = false;
+        CSessionItem* row = placeItem(message, true, &made);
+        if (made)
+            m_view->showNewMsgTip(1);
+        return row;
+    }
     // Due first: the row goes in without the view placing its rows again.
     m_view->forceToEndSoon();
     bool made = false;

@@ -56,7 +56,8 @@ public:
     int appendItems(const std::vector<const CMessage*>& messages);
     // At the end; the view goes to its end when the event loop turns again,
     // once for every row that came meanwhile (a burst the notification bus
-    // delivers in one go), not once a row.
+    // delivers in one go), not once a row. While the person reads further
+    // up, a received row counts in the new-message tip instead.
     CSessionItem* appendScrollingSoon(const CMessage& message);
     // Every message row goes but those in `keep` (taken out to be put back);
     // the see-more row stays.

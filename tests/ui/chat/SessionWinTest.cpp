@@ -8,6 +8,7 @@
 #include "model/FileInfo.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
+#include "model/MsgAttach.h"
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
 #include "tests/support/InMemorySecretStore.h"
@@ -711,6 +712,64 @@ TEST_F(SessionWinTest, ABurstReceivedWhileOpenScrollsOnce)
     EXPECT_EQ(shown.front(), QStringLiteral("r0"));
     EXPECT_EQ(shown.back(), QStringLiteral("r59"));
     EXPECT_EQ(win->conversation().unread, 60);
+}
+
+// Received messages that come while the person reads further up leave the
+// view where it is, in runs as one by one: every row goes in, in order, and
+// counts in the new-message tip. A prompt still takes the person to the end.
+TEST_F(SessionWinTest, MessagesReceivedWhileReadingFurtherUpKeepThePlace)
+{
+    struct Case
+    {
+        const char* label;
+        int run;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"one message", 1, false},
+        {"a run delivered in one go", 30, false},
+        {"a run ending in a prompt", 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto win = open(QStringLiteral("peer"));
+        CSessionView* view = win->messageView();
+        view->setEndInterval(0);
+        int next = 0;
+        const auto deliver = [&](int count, bool promptLast) {
+            for (int i = 0; i < count; ++i, ++next) {
+                CMessage m = received(QStringLiteral("r%1").arg(next), L"peer");
+                m.time += next * 1000;
+                if (promptLast && i == count - 1) {
+                    auto* prompt = new CMsgPrompt;
+                    prompt->text = L"prompt";
+                    m.setAttachment(prompt);
+                }
+                win->notify(UiNotifyModule::MessageReceived, 2, L"", L"", &m);
+            }
+        };
+        deliver(40, false);
+        QApplication::processEvents();
+        QScrollBar* bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_EQ(bar->value(), bar->maximum());
+        bar->setValue(0);
+        QApplication::processEvents();
+
+        deliver(c.run, c.prompt);
+        QApplication::processEvents();
+        const QStringList shown = rowIds(view);
+        ASSERT_EQ(shown.size(), 40 + c.run);
+        EXPECT_EQ(shown.back(), QStringLiteral("r%1").arg(40 + c.run - 1));
+        if (c.prompt) {
+            EXPECT_EQ(bar->value(), bar->maximum()) << "a prompt takes the person to the end";
+            continue;
+        }
+        EXPECT_EQ(bar->value(), 0) << "the place being read stays";
+        ASSERT_NE(view->newMsgTip(), nullptr);
+        EXPECT_TRUE(view->newMsgTip()->isVisible());
+        EXPECT_EQ(view->newMsgTip()->count(), c.run);
+    }
 }
 
 TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
