@@ -16,6 +16,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <deque>
+
 namespace {
 
 constexpr int kTextMaxWidth = 355;
@@ -182,24 +184,46 @@ QSize CSessionTextItem::textSize(const QString& html)
 
 QSize CSessionTextItem::measuredSize() const
 {
-    if (m_measured.isValid())
-        return m_measured;
-    if (const QSize* known = knownTextSizes().object(m_html))
-        return *known;
-    // Measured on the document the row draws from: a row that shows
+    if (m_textSize.isValid())
+        return m_textSize;
+    if (const QSize* known = knownTextSizes().object(m_html)) {
+        m_textSize = *known;
+        return m_textSize;
+    }
+    // Measured on the document the row draws from: a row that shows soon
     // draws the text as it was laid out to be measured.
     const QSize size = sketchSize();
     knownTextSizes().insert(m_html, new QSize(size), m_html.size() + 64);
+    keepSketchAWhile();
     return size;
 }
 
 QSize CSessionTextItem::sketchSize() const
 {
-    if (!m_measured.isValid()) {
-        if (CSketchDocument* document = sketch())
-            m_measured = fitDocument(document);
+    if (!m_sketchFitted) {
+        if (CSketchDocument* document = sketch()) {
+            m_textSize = fitDocument(document);
+            m_sketchFitted = true;
+        }
     }
-    return m_measured;
+    return m_textSize;
+}
+
+void CSessionTextItem::keepSketchAWhile() const
+{
+    // The newest rows measured keep their documents for when they show;
+    // an older one not shown by then lets its document go (its size stays),
+    // so a burst of rows that never show holds no document per row.
+    static std::deque<QPointer<CSessionTextItem>> kept;
+    kept.emplace_back(const_cast<CSessionTextItem*>(this));
+    while (kept.size() > MostSketchesKept) {
+        CSessionTextItem* row = kept.front();
+        kept.pop_front();
+        if (row && !row->m_drawn && !row->m_textView) {
+            row->m_document.reset();
+            row->m_sketchFitted = false;
+        }
+    }
 }
 
 QSize CSessionTextItem::sizeHint() const
@@ -229,7 +253,8 @@ void CSessionTextItem::fillParts()
 void CSessionTextItem::forgetSketch()
 {
     m_document.reset();
-    m_measured = QSize();
+    m_sketchFitted = false;
+    m_textSize = QSize();
 }
 
 CSketchDocument* CSessionTextItem::sketch() const

@@ -74,6 +74,8 @@ private:
     // The row's document laid out for drawing, and the text's size there.
     QSize sketchSize() const;
     void forgetSketch();
+    void keepSketchAWhile() const;
+    static constexpr std::size_t MostSketchesKept = 48;
     void drawText();
 
     QString m_html;
@@ -83,6 +85,7 @@ private:
     QPointer<CDrawnText> m_drawn;
     // The text of a row never shown, made only when someone reads it.
     mutable std::unique_ptr<CSketchDocument> m_document;
-    // The size of m_document's text once it is laid out; invalid before.
-    mutable QSize m_measured;
+    // The text's size once known; whether m_document is laid out for drawing.
+    mutable QSize m_textSize;
+    mutable bool m_sketchFitted = false;
 };

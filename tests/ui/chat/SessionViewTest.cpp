@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 
 class SessionViewTest : public ::testing::Test
@@ -258,6 +260,37 @@ TEST_F(SessionViewTest, TextOfARowNeverShownIsReadable)
     EXPECT_EQ(row->shownDocument()->toPlainText(), sketched);
     row->selectAllText();
     EXPECT_TRUE(row->selectedText().endsWith(QStringLiteral("<b>"))) << "selection works on the made view";
+}
+
+// Rows of a burst that go by without showing (the view goes to its end past
+// them) let the documents they were measured with go; scrolled to later, a
+// row draws its text laid out as when it was measured: a long text wrapped
+// at the bubble's width, as high as its row was made.
+TEST_F(SessionViewTest, ARowShownLongAfterItWasMeasuredDrawsItsTextWrapped)
+{
+    view.setEndInterval(0);
+    view.forceToEndSoon();
+    auto* first = new CSessionTextItem(BubbleLeft);
+    first->setMessageHtml(QStringLiteral("measured long before ").repeated(30) + QStringLiteral("it shows"));
+    view.addItemWidget(first, true);
+    const QSize measured = first->sizeHint();
+    for (int i = 0; i < 120; ++i) {
+        auto* row = new CSessionTextItem(BubbleLeft);
+        row->setMessageHtml(QStringLiteral("a later row, number %1").arg(i));
+        view.addItemWidget(row, true);
+    }
+    QApplication::processEvents();
+    ASSERT_FALSE(first->isVisible());
+    view.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(first->isVisible());
+    QWidget* drawn = first->drawnText();
+    ASSERT_NE(drawn, nullptr);
+    const QTextDocument* document = first->shownDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_GT(document->textWidth(), 0) << "laid out at the bubble's width";
+    EXPECT_EQ(drawn->height(), static_cast<int>(std::ceil(document->size().height())));
+    EXPECT_EQ(first->height(), measured.height());
 }
 
 // A shown text row draws its text; pointing at it, pressing a button on it
