@@ -30,13 +30,17 @@
 // that folder (another build's, copied there): the same run before a change.
 // With BURST_BENCH_PERF=<file> the client is profiled (perf record -g) from
 // the burst's start until it is quiet again; with BURST_BENCH_PERF_MAIN=1 too,
-// its main thread alone, with DWARF call chains.
+// its main thread alone, with DWARF call chains, with
+// BURST_BENCH_PERF_THREAD=<name> the thread of that name alone (velta-reader,
+// velta-dispatch, velta-log ...), and with BURST_BENCH_PERF_TRACE=1 the file
+// gets the count and time of every thread's system calls instead.
 #include "bench/startup/BenchProcess.h"
 #include "bench/startup/PersonLogin.h"
 #include "tests/e2e/DesktopUser.h"
 #include "tests/e2e/E2eClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -87,6 +91,18 @@ double processCpuMs(qint64 pid)
 double mainThreadCpuMs(qint64 pid)
 {
     return readProc(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid)).split(' ').value(0).toLongLong() / 1e6;
+}
+
+// The id of the process's thread of that name, -1 when it has none.
+qint64 threadOf(qint64 pid, const QString& name)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QString::fromLocal8Bit(readProc(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"))).trimmed()
+            == name)
+            return task.toLongLong();
+    }
+    return -1;
 }
 
 using Latency = PingLatency;
@@ -191,22 +207,49 @@ bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long
         std::fprintf(stderr, "the probe could not open the display\n");
         return false;
     }
+    // BURST_BENCH_PERF_MAIN=1: the main thread alone, with DWARF call
+    // chains (the system's libraries keep no frame pointers);
+    // BURST_BENCH_PERF_THREAD=<name>: the same for the client's thread of
+    // that name, profiled from when it shows (a worker that ends when idle
+    // starts with the burst); BURST_BENCH_PERF_TRACE=1: no samples, the
+    // count and time of the system calls of every thread (perf trace -s),
+    // with BURST_BENCH_PERF_THREAD too from when that thread shows.
     QProcess perf;
-    if (const char* output = std::getenv("BURST_BENCH_PERF"); output && *output) {
+    const QByteArray perfOutput = qgetenv("BURST_BENCH_PERF");
+    const QString perfThread = qEnvironmentVariable("BURST_BENCH_PERF_THREAD");
+    const bool perfTrace = qEnvironmentVariableIntValue("BURST_BENCH_PERF_TRACE") == 1;
+    const bool perfOneThread = qEnvironmentVariableIntValue("BURST_BENCH_PERF_MAIN") == 1 || !perfThread.isEmpty();
+    bool perfWanted = !perfOutput.isEmpty();
+    // Starts the profiler once the thread it waits for is there; true once started.
+    auto startPerf = [&](bool wait) {
+        if (!perfWanted)
+            return true;
+        const qint64 threadId = perfThread.isEmpty() ? clientPid : threadOf(clientPid, perfThread);
+        if (threadId < 0)
+            return false;
+        perfWanted = false;
+        QStringList arguments;
+        if (perfTrace) {
+            arguments << QStringLiteral("trace") << QStringLiteral("-s") << QStringLiteral("-p")
+                      << QString::number(clientPid);
+        } else {
+            arguments << QStringLiteral("record") << QStringLiteral("-F")
+                      << (perfOneThread ? QStringLiteral("300") : QStringLiteral("999"));
+            arguments << (perfOneThread
+                    ? QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf,16384"), QStringLiteral("-t")}
+                    : QStringList{QStringLiteral("-g"), QStringLiteral("-p")});
+            arguments << QString::number(threadId);
+        }
+        arguments << QStringLiteral("-o") << QString::fromLocal8Bit(perfOutput);
         perf.setProcessChannelMode(QProcess::ForwardedChannels);
-        // BURST_BENCH_PERF_MAIN=1: the main thread alone, with DWARF call
-        // chains (the system's libraries keep no frame pointers).
-        const bool mainOnly = qEnvironmentVariableIntValue("BURST_BENCH_PERF_MAIN") == 1;
-        QStringList arguments{
-            QStringLiteral("record"), QStringLiteral("-F"), mainOnly ? QStringLiteral("300") : QStringLiteral("999")};
-        arguments << (mainOnly
-                ? QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf,16384"), QStringLiteral("-t")}
-                : QStringList{QStringLiteral("-g"), QStringLiteral("-p")});
-        arguments << QString::number(clientPid) << QStringLiteral("-o") << QString::fromLocal8Bit(output);
         perf.start(QStringLiteral("perf"), arguments);
         perf.waitForStarted(10000);
-        QTest::qWait(1000);
-    }
+        if (wait)
+            QTest::qWait(1000);
+        return true;
+    };
+    if (perfThread.isEmpty())
+        startPerf(true);
     QElapsedTimer clock;
     clock.start();
     auto samplePeak = [&] { result.rssPeak = std::max(result.rssPeak, rssMiB(clientPid)); };
@@ -215,6 +258,7 @@ bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long
         while (sender.running() && clock.elapsed() < 600000) {
             QTest::qWait(50);
             samplePeak();
+            startPerf(false);
         }
         result.senderSeconds = clock.elapsed() / 1000.0;
         if (!sender.succeeded()) {
