@@ -151,8 +151,12 @@ void markExitOnce()
 // open. A day folder is made (and checked not to be a link) when its first
 // file is opened; an open file is checked again at most once a second
 // against its path, so a file removed or replaced meanwhile is opened anew.
-// An entry reaches its file within a few milliseconds (the writer gathers
-// entries for kGatherMs after the first one), at once for flushLogs. When
+// A lone entry reaches its file within a few milliseconds (the writer
+// gathers entries for kGatherMs after the first one); while entries keep
+// coming (a burst of received lines) a batch goes at most every
+// kStreamGatherMs, so the stream costs the writer and the threads that wake
+// it a few wake-ups and writes a second, not one per line; at once for
+// flushLogs and at exit. When
 // the queue holds more than kMaxQueuedBytes, writers wait for it.
 // At exit the queue is written out and the thread ends; entries made after
 // that are written by their caller at once.
@@ -268,6 +272,7 @@ private:
     static constexpr size_t kMaxQueuedBytes = 16u * 1024u * 1024u;
     static constexpr size_t kBatchBytes = 256u * 1024u;
     static constexpr int kGatherMs = 2;
+    static constexpr int kStreamGatherMs = 40;
     static constexpr int kMaxOpenFiles = 16;
     static constexpr size_t kKeptBatchBytes = 1024u * 1024u;
 
@@ -325,17 +330,21 @@ private:
 #ifdef __linux__
         pthread_setname_np(pthread_self(), "velta-log");
 #endif
+        using Clock = std::chrono::steady_clock;
         std::unique_lock<std::mutex> lock(m_mutex);
+        Clock::time_point lastBatch = Clock::now() - std::chrono::hours(1);
         for (;;) {
             m_wake.wait(lock, [this] { return !m_queue.entries.empty() || m_stopped; });
             if (m_queue.entries.empty())
                 break; // stopped, and everything is written
             // A moment for more entries to join this batch (one wake-up and
             // one write per file for many entries), unless a reader waits
-            // or the batch is full.
-            m_wake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] {
-                return m_flushWaiters > 0 || m_queuedBytes >= kBatchBytes || m_stopped;
-            });
+            // or the batch is full; longer when the batch before went out
+            // only just now (a stream).
+            const Clock::time_point gathered = std::max(Clock::now() + std::chrono::milliseconds(kGatherMs),
+                lastBatch + std::chrono::milliseconds(kStreamGatherMs));
+            m_wake.wait_until(
+                lock, gathered, [this] { return m_flushWaiters > 0 || m_queuedBytes >= kBatchBytes || m_stopped; });
             // Only this thread touches m_writing, and it is empty here.
             std::swap(m_queue, m_writing);
             Batch& batch = m_writing;
@@ -348,6 +357,7 @@ private:
                 writeBatch(batch);
             }
             batch.clear();
+            lastBatch = Clock::now();
             lock.lock();
             m_done = upTo;
             m_written.notify_all();
