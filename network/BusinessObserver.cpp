@@ -39,3 +39,7 @@ bool CBusinessObserver::onState(int, const QJsonObject&)
 {
     return true;
 }
+
+void CBusinessObserver::onLater()
+{
+}

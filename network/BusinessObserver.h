@@ -47,6 +47,10 @@ public:
     // A change of the connection state: kind is Connected, ConnectionLost or
     // OtherState, the object is empty.
     virtual bool onState(int kind, const QJsonObject& object);
+    // The time asked for with CBusinessObserverManager::callLater has come:
+    // between two objects, or once the queue has stayed empty until then.
+    // Every observer is called; one that asked for nothing does nothing.
+    virtual void onLater();
 
     CBusinessObserverManager* bus() const { return m_bus.load(); }
 

@@ -269,31 +269,67 @@ void CBusinessObserverManager::retireRequest(const QJsonObject& object)
         queue->removeRequest(object.value(QLatin1String("id")).toString().toStdWString());
 }
 
+bool CBusinessObserverManager::callLater(int ms)
+{
+    if (!insideWalk())
+        return false;
+    const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
+    if (m_later == std::chrono::steady_clock::time_point{} || at < m_later)
+        m_later = at;
+    return true;
+}
+
+template <typename Call> bool CBusinessObserverManager::walk(Call&& call)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    m_walker.store(std::this_thread::get_id());
+    bool completed = true;
+    for (size_t i = 0; i < m_observers.size(); ++i) {
+        if (stopRequested()) {
+            completed = false;
+            break;
+        }
+        if (CBusinessObserver* observer = m_observers[i])
+            call(observer);
+    }
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), nullptr), m_observers.end());
+    m_walker.store(std::thread::id());
+    return completed;
+}
+
+bool CBusinessObserverManager::callIfDue()
+{
+    if (m_later == std::chrono::steady_clock::time_point{} || std::chrono::steady_clock::now() < m_later)
+        return false;
+    m_later = {};
+    walk([](CBusinessObserver* observer) { observer->onLater(); });
+    return true;
+}
+
 void CBusinessObserverManager::run()
 {
     BusinessNotifyInfo record;
     while (!stopRequested()) {
-        if (!takeNext(record))
-            return;
-        std::lock_guard<std::mutex> lock(m_observerMutex);
-        m_walker.store(std::this_thread::get_id());
-        m_currentTree = record.tree.get();
-        bool completed = true;
-        for (size_t i = 0; i < m_observers.size(); ++i) {
-            if (stopRequested()) {
-                // The record is dropped for the observers not yet reached,
-                // and its request stays in flight.
-                completed = false;
-                break;
-            }
-            if (CBusinessObserver* observer = m_observers[i])
-                dispatch(record.object, record.kind, observer);
+        if (callIfDue())
+            continue;
+        if (!takeNext(record)) {
+            if (m_later == std::chrono::steady_clock::time_point{})
+                return;
+            // A call is asked for: wait for it here, unless an object comes first.
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_later - std::chrono::steady_clock::now());
+            waitForStopOr(
+                static_cast<int>(std::max<long long>(0, left.count() + 1)), [this] { return pendingCount() > 0; });
+            continue;
         }
+        m_currentTree = record.tree.get();
+        // The record is dropped for the observers not reached before a
+        // stop, and its request stays in flight.
+        const bool completed =
+            walk([&](CBusinessObserver* observer) { dispatch(record.object, record.kind, observer); });
         if (completed && (record.kind == BusinessNotifyKind::Received || record.kind == BusinessNotifyKind::TimeOut)
             && isResponse(record.object))
             retireRequest(record.object);
-        m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), nullptr), m_observers.end());
-        m_walker.store(std::thread::id());
         // The tree's text goes as soon as everybody has seen it.
         m_currentTree = nullptr;
         record.tree.reset();

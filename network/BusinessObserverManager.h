@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,14 @@ public:
     // id and dropped. The vector is empty on return.
     void postReceived(std::vector<Received>& received);
 
+    // From a handler, on the dispatcher thread: the observers' onLater is
+    // called once ms have passed, between two objects or, with nothing
+    // queued, after a wait for that time (the dispatcher stays until then).
+    // An earlier call asked for still holds. A stop leaves it for the next
+    // run; at shutdown the observers end what they left for it themselves.
+    // False, and nothing asked for, when not called from a handler.
+    bool callLater(int ms);
+
     // Offers one notification to one observer by the dispatch rule.
     static void dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer);
 
@@ -103,6 +112,12 @@ private:
     // organisation tree, without its tree. Empty when it holds no object.
     QJsonObject readText(std::string&& text, std::shared_ptr<const ReceivedTree>& tree) const;
     void retireRequest(const QJsonObject& object);
+    // Walks the observers with the lock held, calling each (not null);
+    // false when a stop ended the walk before its end.
+    template <typename Call> bool walk(Call&& call);
+    // When the call asked for with callLater is due, it is cleared and the
+    // observers' onLater called; true when that happened.
+    bool callIfDue();
 
     mutable std::mutex m_observerMutex;
     std::vector<CBusinessObserver*> m_observers;
@@ -126,4 +141,7 @@ private:
     std::atomic<CMessageQueue*> m_messageQueue{nullptr};
     std::atomic<size_t> m_treeTextBytes{kTreeTextBytes};
     const ReceivedTree* m_currentTree = nullptr; // dispatcher thread only
+    // When callLater's call is due; the epoch when none is asked for.
+    // Dispatcher thread only.
+    std::chrono::steady_clock::time_point m_later{};
 };

@@ -110,8 +110,10 @@ CBusMessage::~CBusMessage()
     leaveBus();
     stopPulls();
     m_pullRetry.shutdown();
-    // Pushed messages of a batch the dispatcher did not end (it stopped).
+    // Pushed messages of a batch the dispatcher did not end (it stopped),
+    // and the recent list it did not write yet.
     flushReceived();
+    releaseRecentSaves();
 }
 
 // ---- preparing and submitting -------------------------------------------------

@@ -24,6 +24,7 @@ class CCloudFile;
 class CCommunication;
 class CDataList;
 class CSession;
+class CRecentSessionList;
 class IMessageTransfers;
 class IMonotonicClock;
 
@@ -50,6 +51,9 @@ public:
     static constexpr int kThumbHeight = 128;
     // The most pushed messages stored in one batch.
     static constexpr int kReceiveBatch = 200;
+    // While pushes keep coming, the recent list they change is written at
+    // most once in this time (the first change after a quiet spell at once).
+    static constexpr int kRecentSaveSpacingMs = 100;
 
     CBusMessage() = default;
     explicit CBusMessage(CBusinessObserverManager* bus);
@@ -139,6 +143,7 @@ public:
     // A connection began or ended: what arrives from now on may follow
     // messages that went into the lost one.
     bool onState(int kind, const QJsonObject& object) override;
+    void onLater() override;
 
     void onImageSize(const std::wstring& taskId, int width, int height) override;
     void onText(const std::wstring& taskId, const std::wstring& text) override;
@@ -306,6 +311,12 @@ private:
     void adoptUnrenamedRow(CDataCenter& data, const CMessage& message, AfterCommit* after);
     // Whether the object the dispatcher offers next is a pushed message.
     bool nextIsMessagePush() const;
+    // The recent list's saves are held from a batch of pushes on; they are
+    // released (the list written) at once when the last release is
+    // kRecentSaveSpacingMs old, else by the dispatcher once it is.
+    void holdRecentSaves(CRecentSessionList& recent);
+    void releaseRecentSavesSoon();
+    void releaseRecentSaves();
 
     CCommunication* m_connection = nullptr;
     IMessageTransfers* m_transfers = nullptr;
@@ -323,6 +334,10 @@ private:
     };
     std::mutex m_receivedMutex;
     std::vector<ReceivedPush> m_received;
+    // The recent list whose saves a batch holds, and when the hold was last
+    // released (dispatcher thread, and shutdown once it has stopped).
+    CRecentSessionList* m_recentHeld = nullptr;
+    std::chrono::steady_clock::time_point m_recentReleased{};
 
     // Whose conversation a pushed message is in: the user's (stored), not
     // the user's (dropped), or a group the store does not show the user in

@@ -436,10 +436,11 @@ void CBusMessage::flushReceived()
         if (keeping)
             data->noteMessageWrite(true);
     }
-    // The recent list is written once for the whole batch, outside it.
+    // The recent list is written once for the whole batch, outside it, and
+    // while a burst goes on not after every batch (releaseRecentSavesSoon).
     CRecentSessionList* recent = data ? &data->recentSessions() : nullptr;
     if (recent)
-        recent->holdSaves();
+        holdRecentSaves(*recent);
     // Pushes before the end of the pull after login leave the last time
     // alone: the next login must list what the pull has not reached.
     if (stored && caughtUpTime >= 0)
@@ -459,12 +460,49 @@ void CBusMessage::flushReceived()
         announceSession(conversation);
         postUi(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
     }
-    if (recent)
-        recent->releaseSaves();
+    releaseRecentSavesSoon();
     // The store takes writes again: what it lacks is fetched now, not only
     // at the next login or when the conversation opens.
     if (stored && keeping && m_caughtUp)
         scheduleHoleFill();
+}
+
+void CBusMessage::holdRecentSaves(CRecentSessionList& recent)
+{
+    if (m_recentHeld == &recent)
+        return;
+    releaseRecentSaves();
+    recent.holdSaves();
+    m_recentHeld = &recent;
+}
+
+void CBusMessage::releaseRecentSavesSoon()
+{
+    if (!m_recentHeld)
+        return;
+    const auto spacing = std::chrono::milliseconds(kRecentSaveSpacingMs);
+    const auto since = std::chrono::steady_clock::now() - m_recentReleased;
+    if (since >= spacing)
+        releaseRecentSaves();
+    else if (CBusinessObserverManager* dispatcher = bus(); !dispatcher
+             || !dispatcher->callLater(
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spacing - since).count())))
+        releaseRecentSaves(); // not on the dispatcher: nobody would release it later
+}
+
+void CBusMessage::releaseRecentSaves()
+{
+    if (!m_recentHeld)
+        return;
+    CRecentSessionList* recent = m_recentHeld;
+    m_recentHeld = nullptr;
+    recent->releaseSaves();
+    m_recentReleased = std::chrono::steady_clock::now();
+}
+
+void CBusMessage::onLater()
+{
+    releaseRecentSaves();
 }
 
 void CBusMessage::onReadPush(const QJsonObject& push)

@@ -362,3 +362,74 @@ TEST_F(BusinessBusTest, HandledObjectsAreNotKeptPastTheirConnection)
                             [](const std::string& e) { return e.rfind("s request ", 0) == 0; }),
               kConnections * kObjects);
 }
+
+namespace {
+
+// Asks the dispatcher for a later call when a request's "later" says so.
+class LaterService : public CBusinessBase
+{
+public:
+    LaterService(CBusinessObserverManager* bus, Journal& journal)
+        : CBusinessBase(bus),
+          m_journal(journal)
+    {
+    }
+    ~LaterService() override { leaveBus(); }
+
+    bool onRequest(const QJsonObject& request) override
+    {
+        m_journal.add(request.value("id").toString().toStdString());
+        if (request.contains("later"))
+            bus()->callLater(request.value("later").toInt());
+        return true;
+    }
+    void onLater() override { m_journal.add("later"); }
+
+private:
+    Journal& m_journal;
+};
+
+} // namespace
+
+TEST_F(BusinessBusTest, ALaterCallComesOnceWhenDueBetweenObjectsOrWithNothingQueued)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> posted;
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases{
+        {"nothing queued after the asking object: the dispatcher waits for the time",
+            {R"({"action":"request","id":"a","later":30})"}, {"a", "later"}},
+        {"objects queued behind: the call comes between them once it is due",
+            {R"({"action":"request","id":"a","later":0})", R"({"action":"request","id":"b"})"}, {"a", "later", "b"}},
+        {"asked twice: the earlier time holds and one call serves both",
+            {R"({"action":"request","id":"a","later":600000})", R"({"action":"request","id":"b","later":0})",
+                R"({"action":"request","id":"c"})"},
+            {"a", "b", "later", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal seen;
+        LaterService service(&bus, seen);
+        for (const char* object : c.posted)
+            bus.post(busJson(object), BusinessNotifyKind::Received);
+        std::unique_lock<std::mutex> lock(seen.mutex);
+        EXPECT_TRUE(seen.changed.wait_for(lock, velta_test::waitLimit(std::chrono::seconds(10)),
+            [&] { return seen.entries.size() >= c.seen.size(); }));
+        lock.unlock();
+        // Anything more would have come with the objects: one more marker
+        // object is handled after them.
+        bus.post(busJson(R"({"action":"request","id":"end"})"), BusinessNotifyKind::Received);
+        lock.lock();
+        EXPECT_TRUE(seen.changed.wait_for(lock, velta_test::waitLimit(std::chrono::seconds(10)),
+            [&] { return !seen.entries.empty() && seen.entries.back() == "end"; }));
+        lock.unlock();
+        std::vector<std::string> expected = c.seen;
+        expected.push_back("end");
+        EXPECT_EQ(seen.snapshot(), expected);
+    }
+    // Outside a handler nothing is asked for.
+    EXPECT_FALSE(bus.callLater(0));
+}
