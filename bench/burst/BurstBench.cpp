@@ -34,6 +34,9 @@
 // BURST_BENCH_PERF_THREAD=<name> the thread of that name alone (velta-reader,
 // velta-dispatch, velta-log ...), and with BURST_BENCH_PERF_TRACE=1 the file
 // gets the count and time of every thread's system calls instead.
+// BURST_BENCH_RATE=<texts a second> paces the sender (by default it sends
+// as fast as the server takes them, which varies with the machine's load,
+// and so does the number of texts the client gets in one read).
 #include "bench/startup/BenchProcess.h"
 #include "bench/startup/PersonLogin.h"
 #include "tests/e2e/DesktopUser.h"
@@ -116,7 +119,7 @@ public:
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments({QStringLiteral(VELTA_SOURCE_DIR "/tests/e2e/burstsender.py"),
             QString::number(socketPort), QStringLiteral("demo2"), QStringLiteral("demo2pass"), QStringLiteral("u014"),
-            tag, QString::number(count), QStringLiteral("0")});
+            tag, QString::number(count), QString::number(qEnvironmentVariableIntValue("BURST_BENCH_RATE"))});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start();
