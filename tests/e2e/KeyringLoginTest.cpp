@@ -105,26 +105,43 @@ bool remembersAutomaticLogin(const E2eClient& client, const QString& name)
     return false;
 }
 
-TEST(KeyringLogin, APromptingKeyringHoldsNeitherTheLoginNorTheConnection)
+// The local server, a session bus of the test's own and the stand-in keyring
+// on it.
+class KeyringLogin : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start({QStringLiteral("--control-stdin")})) << "the local server did not start";
+        address = bus.start();
+        if (address.isEmpty())
+            VELTA_SKIP_OR_FAIL_IN_CI("no session bus daemon could be started");
+        if (!keyring.start(address))
+            VELTA_SKIP_OR_FAIL_IN_CI("the stand-in Secret Service (python3-dbus) did not start");
+    }
+
+    // Starts demo1's client on that bus; the person types the account and
+    // the password and ticks automatic login.
+    void fillLoginWindow(E2eClient& demo1)
+    {
+        demo1.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+        ASSERT_TRUE(demo1.startWith({}));
+        ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 帐户 demo1")), QString());
+        ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 密码 demo1pass")), QString());
+        ASSERT_EQ(demo1.run(QStringLiteral("click CLoginWin autoLoginBox")), QString());
+    }
+
     E2eServer server;
-    ASSERT_TRUE(server.start({QStringLiteral("--control-stdin")})) << "the local server did not start";
     PrivateSessionBus bus;
-    const QByteArray address = bus.start();
-    if (address.isEmpty())
-        VELTA_SKIP_OR_FAIL_IN_CI("no session bus daemon could be started");
+    QByteArray address;
     StandInKeyring keyring;
-    if (!keyring.start(address))
-        VELTA_SKIP_OR_FAIL_IN_CI("the stand-in Secret Service (python3-dbus) did not start");
+};
 
+TEST_F(KeyringLogin, APromptingKeyringHoldsNeitherTheLoginNorTheConnection)
+{
     E2eClient demo1(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
-    demo1.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
-    ASSERT_TRUE(demo1.startWith({}));
-
-    // The person types the account, ticks automatic login and logs in.
-    ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 帐户 demo1")), QString());
-    ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 密码 demo1pass")), QString());
-    ASSERT_EQ(demo1.run(QStringLiteral("click CLoginWin autoLoginBox")), QString());
+    fillLoginWindow(demo1);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(demo1.run(QStringLiteral("waitwin CLoginWin ")
                   + e2eOutputPath(QStringLiteral("keyring"), QStringLiteral("login.png"))),
         QString());
@@ -180,24 +197,11 @@ TEST(KeyringLogin, APromptingKeyringHoldsNeitherTheLoginNorTheConnection)
 // The person quits while the keyring still asks for its password: the client
 // ends at once, not after the keyring's own 30 s limit, and nothing of the
 // password is left in the settings.
-TEST(KeyringLogin, AQuitWhileTheKeyringPromptsEndsAtOnce)
+TEST_F(KeyringLogin, AQuitWhileTheKeyringPromptsEndsAtOnce)
 {
-    E2eServer server;
-    ASSERT_TRUE(server.start()) << "the local server did not start";
-    PrivateSessionBus bus;
-    const QByteArray address = bus.start();
-    if (address.isEmpty())
-        VELTA_SKIP_OR_FAIL_IN_CI("no session bus daemon could be started");
-    StandInKeyring keyring;
-    if (!keyring.start(address))
-        VELTA_SKIP_OR_FAIL_IN_CI("the stand-in Secret Service (python3-dbus) did not start");
-
     E2eClient demo1(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
-    demo1.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
-    ASSERT_TRUE(demo1.startWith({}));
-    ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 帐户 demo1")), QString());
-    ASSERT_EQ(demo1.run(QStringLiteral("settext CLoginWin 密码 demo1pass")), QString());
-    ASSERT_EQ(demo1.run(QStringLiteral("click CLoginWin autoLoginBox")), QString());
+    fillLoginWindow(demo1);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(demo1.run(QStringLiteral("click CLoginWin loginButton")), QString());
     ASSERT_TRUE(keyring.waitFor(QStringLiteral("prompt store")))
         << keyring.said().join('\n').toStdString() << demo1.output().toStdString();
