@@ -32,13 +32,7 @@ void DemandTimer::wake()
     // too: a tick never runs inside the call that queued the work.
     if (m_armed.exchange(true))
         return;
-    m_starting.store(true);
-    // A posted event, not a queued functor: the event is made here and
-    // freed on the owner's thread, while a functor's call object would be
-    // freed by whichever thread let go of it last.
-    auto* start = new QEvent(kStartEvent);
-    RaceCheck::handOff(start);
-    QCoreApplication::postEvent(this, start);
+    postStart();
 }
 
 void DemandTimer::wakeNow()
@@ -49,7 +43,15 @@ void DemandTimer::wakeNow()
     m_armed.store(true);
     if (m_now.exchange(true))
         return;
+    postStart();
+}
+
+void DemandTimer::postStart()
+{
     m_starting.store(true);
+    // A posted event, not a queued functor: the event is made here and
+    // freed on the owner's thread, while a functor's call object would be
+    // freed by whichever thread let go of it last.
     auto* start = new QEvent(kStartEvent);
     RaceCheck::handOff(start);
     QCoreApplication::postEvent(this, start);

@@ -40,6 +40,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Asks the owner's thread to start (any thread).
+    void postStart();
     void start();
     void fire();
     void settle();
