@@ -110,6 +110,12 @@ protected:
     Journal journal;
 
     void SetUp() override { bus.setMessageQueue(&queue); }
+    // The dispatcher retires requests on the queue: it ends first.
+    void TearDown() override
+    {
+        bus.shutdown();
+        queue.shutdown();
+    }
 };
 
 } // namespace

@@ -153,6 +153,15 @@ protected:
         watch.setTimings(CMessageTimeOut::kDefaultTimeOutMs, 2);
     }
 
+    // In the program's order: the dispatcher, which retires requests on the
+    // queue, ends before the queue does, then the watch that posts to it.
+    ~QueueFixture() override
+    {
+        bus.shutdown();
+        watch.shutdown();
+        queue.shutdown();
+    }
+
     // Lets the watch scan at least twice at the current fake time.
     void letWatchScan()
     {
