@@ -3,10 +3,12 @@
 
 #include "KitTestEnvironment.h"
 #include "tests/support/FirstFrameProbe.h"
+#include "tests/support/ScreenPicture.h"
 
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/Frame.h"
 #include "ui/kit/FrameHelpers.h"
+#include "ui/kit/Menu.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -224,5 +227,69 @@ TEST(FrameOnBareX, AWindowKeptUnseenUntilDrawnIsSeeThroughUntilItsFirstFrame)
         EXPECT_EQ(probe.seen(), 0.0) << "see-through while the first frame is drawn";
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowHandle()->opacity() == 1.0; }, 20000))
             << "opaque once drawn";
+    }
+}
+
+namespace {
+
+// The share of a picture's pixels that the test accepts.
+double shareOf(const QImage& picture, const std::function<bool(const QColor&)>& test)
+{
+    int hits = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            hits += test(picture.pixelColor(x, y));
+    }
+    return picture.isNull() ? 0.0 : double(hits) / (double(picture.width()) * picture.height());
+}
+
+} // namespace
+
+TEST(FrameOnBareX, WindowsOpenedOverAShownWindowAreOnTheDisplay)
+{
+    // What the X server shows, read back from it: a pop-up menu and a second
+    // window opened over a window already drawn show their own pictures, not
+    // a black block.
+    CContentWindow opener(QSize(600, 400), false);
+    opener.content->setAutoFillBackground(true);
+    opener.content->setStyleSheet(QStringLiteral("background: #7f7f7f;"));
+    opener.move(100, 100);
+    opener.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
+    const QColor grey(0x7f, 0x7f, 0x7f);
+    ASSERT_TRUE(waitForScreen(QRect(opener.pos() + QPoint(20, 20), QSize(40, 40)),
+        [&](const QImage& picture) { return shareOf(picture, [&](const QColor& c) { return nearColour(c, grey); }) > 0.9; }))
+        << "the first window is drawn";
+
+    const QColor white(0xff, 0xff, 0xff);
+    const auto isBlack = [](const QColor& c) { return c.red() < 24 && c.green() < 24 && c.blue() < 24; };
+    {
+        SCOPED_TRACE("pop-up menu");
+        CMenu menu(&opener);
+        for (const char* text : {"系统设置", "消息管理", "关于", "退出"})
+            menu.addAction(QString::fromUtf8(text));
+        menu.popup(opener.pos() + QPoint(300, 60));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        // Within the border and the rounded corners.
+        const QRect inside = menu.geometry().adjusted(4, 4, -4, -4);
+        QImage seen;
+        EXPECT_TRUE(waitForScreen(inside, [&](const QImage& picture) {
+            return shareOf(picture, [&](const QColor& c) { return nearColour(c, white); }) > 0.7
+                && shareOf(picture, isBlack) < 0.05 && colourCount(picture, 1) > 3;
+        }, &seen)) << "white with its rows' text; black share " << shareOf(seen, isBlack);
+        menu.close();
+    }
+    {
+        SCOPED_TRACE("second window");
+        CContentWindow second(QSize(300, 200), false, &opener);
+        second.content->setAutoFillBackground(true);
+        second.content->setStyleSheet(QStringLiteral("background: #3a7bd5;"));
+        second.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+        const QColor blue(0x3a, 0x7b, 0xd5);
+        QImage seen;
+        EXPECT_TRUE(waitForScreen(second.geometry().adjusted(4, 4, -4, -4), [&](const QImage& picture) {
+            return shareOf(picture, [&](const QColor& c) { return nearColour(c, blue); }) > 0.9;
+        }, &seen)) << "its own colour; black share " << shareOf(seen, isBlack);
     }
 }
