@@ -181,6 +181,9 @@ private:
     // for the catch-up begun as epoch on the connection of that generation:
     // what a later connection or login began is left alone.
     void catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since);
+    // A conversation's unread count after the pull after login brought
+    // pulledUnread unread texts, the server counting serverUnread.
+    int unreadAfterPull(const std::wstring& conversationId, int pulledUnread, int serverUnread) const;
     // Whether the catch-up of epoch is still the current one (under the
     // catch-up mutex).
     bool catchUpCurrent(std::uint64_t epoch) const { return epoch == m_catchUpEpoch; }

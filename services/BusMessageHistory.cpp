@@ -420,6 +420,21 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
     m_catchUp.schedule(0, [this, list, epoch, generation, since] { catchUp(list, epoch, generation, since); });
 }
 
+int CBusMessage::unreadAfterPull(const std::wstring& conversationId, int pulledUnread, int serverUnread) const
+{
+    // The pull counts only what it brought; what was held unread before it
+    // (texts that came while the program last ran and were never read) is
+    // still unread. The server's count caps the sum: a text pushed before
+    // the pull and brought again by it counts once, and one read on
+    // another device not at all. A server that counts nothing leaves the
+    // pull's own count.
+    CSession held;
+    CDataCenter* data = dataCenter();
+    const int heldUnread =
+        data && data->recentSessions().getSession(conversationId, held) ? std::max(0, held.unread) : 0;
+    return std::max(pulledUnread, std::min(serverUnread, heldUnread + pulledUnread));
+}
+
 void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since)
 {
     // A fill under way ends first (see fillHoles).
@@ -459,7 +474,8 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         const std::int64_t floorTime =
             data ? findResumeMessage(*data, conversation.id, conversation.belong, since, last, &belowFirstGap) : -1;
         // The server's count is clamped before it is added to.
-        const int limit = std::clamp(conversation.unread, 0, kMostUnreadAsked) + 100;
+        const int serverUnread = std::clamp(conversation.unread, 0, kMostUnreadAsked);
+        const int limit = serverUnread + 100;
         bool added = false;
         bool cancelled = false;
         const std::wstring error =
@@ -485,8 +501,10 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         }
         if (!notePulledUpTo(conversation, holesBefore, epoch))
             return;
-        if (added)
+        if (added) {
+            conversation.unread = unreadAfterPull(conversation.id, conversation.unread, serverUnread);
             publishSession(conversation);
+        }
     }
     {
         std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);

@@ -196,6 +196,53 @@ TEST_F(HistorySyncTest, LastContactsArePulledFromTheNewestAcknowledgedMessageThe
     }
 }
 
+// Texts that came while the program last ran and were never read stay
+// unread when the pull after login brings more: the count adds up, as far
+// as the server counts. Read on another device meanwhile, they count no more.
+TEST_F(HistorySyncTest, ThePullAfterLoginAddsToTheUnreadCountHeldBeforeIt)
+{
+    struct Case
+    {
+        const char* name;
+        int serverUnread;
+        bool pageRead;
+        int expected;
+    };
+    const Case cases[] = {
+        {"two held, three brought", 5, false, 5},
+        {"the server counts fewer", 4, false, 4},
+        {"read elsewhere, none brought unread", 0, true, 0},
+        {"a server that counts nothing", 0, false, 3},
+    };
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("OLD-1", "u7", "old", 1000)));
+    ASSERT_TRUE(pushMessage(textFrom("OLD-2", "u7", "old", 1001)));
+    ASSERT_TRUE(waitStored(L"u7", 2));
+    CSession entry;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().getSession(L"u7", entry) && entry.unread == 2; },
+        velta_test::waitLimitMs(10000)));
+    qint64 newest = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSession reset;
+        ASSERT_TRUE(data().recentSessions().setUnread(L"u7", 2, reset));
+        const QString prefix = QStringLiteral("N%1-").arg(newest);
+        ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7",
+            QJsonArray{ok(QJsonObject{{"list", page(prefix, 3, "u7", newest, c.pageRead)}}),
+                ok(QJsonObject{{"list", QJsonArray()}})}}}));
+        ASSERT_TRUE(msgPeer.reply("listLastContact",
+            ok(QJsonObject{{"list", QJsonArray{contact(textFrom(prefix + "3", "u7", "m3", newest), c.serverUnread)}}})));
+        const int readyBefore = sent("ready").size();
+        messages().requestLastContacts(0);
+        ASSERT_TRUE(waitSent("ready", readyBefore + 1, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return data().recentSessions().getSession(L"u7", entry) && entry.time == newest; },
+            velta_test::waitLimitMs(10000)));
+        EXPECT_EQ(entry.unread, c.expected);
+        newest += 1000;
+    }
+}
+
 TEST_F(HistorySyncTest, AFailingPullIsRetriedOverNewLoginsWithGrowingPausesUntilItSucceeds)
 {
     // Logins come back at once; only the pauses after failed pulls space the tries.
@@ -400,7 +447,8 @@ TEST_F(HistorySyncTest, FullPageMarksAGapThatTheNextScrollFills)
 // A server caps its pages (the local server at 1000) whatever the limit
 // asked: the pull goes on below each page until one comes back empty, and
 // every message between the held one and the newest is stored without a gap
-// mark. An absurd unread count is clamped before the limit is computed.
+// mark. An absurd unread count is clamped before the limit is computed,
+// and counts for no more than was held and brought.
 TEST_F(HistorySyncTest, ThePullAfterLoginPagesPastCappedPagesUntilAnEmptyOne)
 {
     ASSERT_TRUE(loginAndSettle());
@@ -429,7 +477,8 @@ TEST_F(HistorySyncTest, ThePullAfterLoginPagesPastCappedPagesUntilAnEmptyOne)
         EXPECT_EQ(row.isContinuity, 1) << QString::fromStdWString(row.id).toStdString();
     CSession entry;
     ASSERT_TRUE(data().recentSessions().getSession(L"u7", entry));
-    EXPECT_EQ(entry.unread, 7);
+    // OLD-1, never read, and the seven pulled.
+    EXPECT_EQ(entry.unread, 8);
     EXPECT_EQ(entry.time, 5000);
     // The open conversation is handed what was pulled oldest first, across
     // the pages too: its last row is the newest message.
