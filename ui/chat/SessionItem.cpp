@@ -28,6 +28,12 @@ QString CSessionItem::text() const
     return QString();
 }
 
+QSize CSessionItem::rowSize(bool* exact) const
+{
+    *exact = true;
+    return sizeHint();
+}
+
 QString CSessionItem::rowText() const
 {
     return m_rowText.isEmpty() ? text() : m_rowText;

@@ -49,6 +49,12 @@ public:
     int type() const { return m_type; }
     bool isRich() const { return m_rich; }
     CSessionView* view() const { return m_view; }
+    // The size its list row takes when the row goes in. A row that would
+    // have to lay its content out to know its size (a text never measured)
+    // may give a guess and say so (exact false): the view measures it
+    // (sizeHint) only once the row comes into the viewport, so the rows of a
+    // burst that go by unseen are never laid out.
+    virtual QSize rowSize(bool* exact) const;
 
 public slots:
     // Re-measures the row and hands its new size to the view; false without one.

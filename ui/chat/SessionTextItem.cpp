@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCache>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -233,6 +234,29 @@ QSize CSessionTextItem::sizeHint() const
         return CSessionRichItem::sizeHint();
     }
     return view()->bubbleRowSize(direction(), CSessionRichItem::text(), measuredSize());
+}
+
+QSize CSessionTextItem::rowSize(bool* exact) const
+{
+    *exact = true;
+    if (partsMade() || !view() || m_html.isNull())
+        return sizeHint();
+    if (!m_textSize.isValid()) {
+        if (const QSize* known = knownTextSizes().object(m_html))
+            m_textSize = *known;
+    }
+    if (m_textSize.isValid())
+        return view()->bubbleRowSize(direction(), CSessionRichItem::text(), m_textSize);
+    // About as wide as its characters, wrapped at the bubble's width: the
+    // html's markup and a face's picture counting as a few characters each
+    // make it too large rather than too small.
+    *exact = false;
+    static const QFontMetrics metrics(textFont());
+    const int perChar = metrics.averageCharWidth() + 1;
+    const int wide = m_html.size() * perChar;
+    const int lines = qMax(1, (wide + kTextMaxWidth - 1) / kTextMaxWidth);
+    const QSize guess(qMin(wide, kTextMaxWidth), lines * metrics.lineSpacing());
+    return view()->bubbleRowSize(direction(), CSessionRichItem::text(), guess);
 }
 
 void CSessionTextItem::fillParts()

@@ -52,6 +52,9 @@ public:
     // Null before any text.
     const QTextDocument* shownDocument() const;
     QSize sizeHint() const override;
+    // Exact once the text was measured (this row's, or the same text
+    // before); else a guess from the text's length, without laying it out.
+    QSize rowSize(bool* exact) const override;
 
     // The size the text view gives the laid-out text of `html` (after the
     // links were made anchors), remembered by html.

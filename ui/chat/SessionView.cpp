@@ -12,6 +12,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -88,10 +89,15 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     widget->setView(this);
     // The row's first size is its row's, as when it is placed: rows that
     // grow later (pictures) grow from there.
-    const QSize hint = widget->sizeHint();
+    bool exact = true;
+    const QSize hint = widget->rowSize(&exact);
     widget->resize(qMax(1, viewport()->width()), hint.height());
     item->setSizeHint(QSize(qMax(1, hint.width()), hint.height()));
     item->setHidden(false);
+    if (exact)
+        m_guessed.remove(widget);
+    else
+        m_guessed.insert(widget);
     m_rows.insert(item, widget);
     m_items.insert(widget, item);
     if (!widget->id().isEmpty())
@@ -117,6 +123,7 @@ int CSessionView::deleteItemWidget(CSessionItem* widget)
     if (m_contextItem == widget)
         m_contextItem = nullptr;
     m_placed.remove(widget);
+    m_guessed.remove(widget);
     const int at = row(item);
     // Free the widget once the signal that may have led here has returned.
     widget->hide();
@@ -134,6 +141,7 @@ void CSessionView::clearRows(const QSet<CSessionItem*>& keep)
         if (widget) {
             m_items.remove(widget);
             m_placed.remove(widget);
+            m_guessed.remove(widget);
             widget->hide();
             if (!keep.contains(widget))
                 widget->deleteLater();
@@ -214,6 +222,7 @@ bool CSessionView::updateItemSize(CSessionItem* widget)
                        widget->minimumHeight() == widget->maximumHeight() ? widget->minimumHeight() : hint.height());
     if (wanted.width() <= 0 || wanted.height() <= 0)
         return false;
+    m_guessed.remove(widget);
     it->setSizeHint(QSize(qMax(1, it->sizeHint().width()), wanted.height()));
     return true;
 }
@@ -288,18 +297,13 @@ void CSessionView::updateEditorGeometries()
     // forceToEnd places them once, at the end.
     if (m_endDue || m_goingToEnd)
         return;
+    // Measuring lays the list out again, which comes back here: the rows
+    // are placed once, when every row in view has its size.
+    if (m_measuring)
+        return;
+    measureGuessedInView();
     const QRect area = viewport()->rect();
-    // The first row that reaches the viewport, by binary search on the
-    // rows' places (they grow with the row number).
-    int low = 0;
-    int high = count() - 1;
-    while (low < high) {
-        const int mid = (low + high) / 2;
-        if (visualItemRect(item(mid)).bottom() < area.top())
-            low = mid + 1;
-        else
-            high = mid;
-    }
+    const int low = firstRowInView();
     QSet<CSessionItem*> placed;
     for (int r = low; r < count(); ++r) {
         QListWidgetItem* it = item(r);
@@ -323,6 +327,96 @@ void CSessionView::updateEditorGeometries()
         if (!placed.contains(widget))
             widget->hide();
     m_placed = placed;
+}
+
+int CSessionView::firstRowInView() const
+{
+    // By binary search on the rows' places (they grow with the row number).
+    const int top = viewport()->rect().top();
+    int low = 0;
+    int high = count() - 1;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (visualItemRect(item(mid)).bottom() < top)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+int CSessionView::measureGuessed(QListWidgetItem* it, CSessionItem* widget)
+{
+    if (!m_guessed.remove(widget))
+        return 0;
+    const int before = it->sizeHint().height();
+    const QSize size = widget->sizeHint();
+    if (size.height() <= 0 || size.height() == before)
+        return 0;
+    it->setSizeHint(QSize(qMax(1, it->sizeHint().width()), size.height()));
+    widget->resize(widget->width(), size.height());
+    return size.height() - before;
+}
+
+void CSessionView::measureGuessedInView()
+{
+    if (m_guessed.isEmpty() || count() == 0)
+        return;
+    QScopedValueRollback<bool> measuring(m_measuring, true);
+    QScrollBar* bar = verticalScrollBar();
+    // A row smaller than its guess lets the next one into view: again until
+    // a turn changes nothing (a turn that changes a size measured a row, so
+    // the turns end).
+    for (;;) {
+        const bool atEnd = bar->value() == bar->maximum();
+        const QRect area = viewport()->rect();
+        // What the reader looks at stays put: the first row in view that
+        // was in view before, or without one the viewport's top edge. The
+        // rows measured above it (come in from the top) move the view by
+        // what they change.
+        int above = 0;
+        int crossingTop = 0;
+        bool anchored = false;
+        bool changed = false;
+        for (int r = firstRowInView(); r < count(); ++r) {
+            QListWidgetItem* it = item(r);
+            const QRect rect = visualItemRect(it);
+            if (rect.top() > area.bottom())
+                break;
+            CSessionItem* widget = m_rows.value(it, nullptr);
+            if (!widget || !m_guessed.contains(widget)) {
+                anchored = anchored || m_placed.contains(widget);
+                continue;
+            }
+            const int delta = measureGuessed(it, widget);
+            changed = changed || delta != 0;
+            if (!anchored)
+                above += delta;
+            if (rect.top() < area.top())
+                crossingTop += delta;
+        }
+        if (!changed)
+            return;
+        executeDelayedItemsLayout();
+        const int shift = anchored ? above : crossingTop;
+        if (atEnd)
+            bar->setValue(bar->maximum());
+        else if (shift != 0)
+            bar->setValue(bar->value() + shift);
+    }
+}
+
+void CSessionView::measureGuessedAtEnd()
+{
+    const int height = viewport()->height();
+    int filled = 0;
+    for (int r = count() - 1; r > 0 && filled < height && !m_guessed.isEmpty(); --r) {
+        QListWidgetItem* it = item(r);
+        if (CSessionItem* widget = m_rows.value(it, nullptr))
+            measureGuessed(it, widget);
+        if (!it->isHidden())
+            filled += it->sizeHint().height();
+    }
 }
 
 void CSessionView::scrollContentsBy(int dx, int dy)
@@ -464,6 +558,9 @@ void CSessionView::forceToEnd()
     // Laying the list out places rows where the view still is: those would
     // make their parts and show only to scroll away.
     m_goingToEnd = true;
+    // The rows that will be in view know their sizes first, so the end
+    // scrolled to is theirs.
+    measureGuessedAtEnd();
     setCurrentRow(count() - 1);
     // The list lays out a row that grew (a picture that loaded) only later:
     // scrollToBottom lays out what is pending first, so the end is the new

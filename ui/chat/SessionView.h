@@ -125,6 +125,19 @@ protected:
 
 private:
     void applyListStyle();
+    // Measures a row whose list row has a guessed size (see
+    // CSessionItem::rowSize) and gives the list row its size; the height
+    // it changed by.
+    int measureGuessed(QListWidgetItem* item, CSessionItem* widget);
+    // The guessed rows that meet the viewport measured before they are
+    // placed. A row that changes its height across the viewport's top edge
+    // moves the view by as much, so the rows in view stay where they were;
+    // a view at its end stays at its end.
+    void measureGuessedInView();
+    // The rows from the end up that fill the viewport, measured.
+    void measureGuessedAtEnd();
+    // The first row that reaches the viewport's top.
+    int firstRowInView() const;
     // After an older page went in at the top: the scroll position that keeps
     // the rows being read where they were.
     void keepReadRowsInPlace();
@@ -144,6 +157,9 @@ private:
     QHash<CSessionItem*, QListWidgetItem*> m_items;
     QHash<QString, CSessionItem*> m_byId;
     QSet<CSessionItem*> m_placed;
+    // Rows whose list rows have a guessed size, not measured yet.
+    QSet<CSessionItem*> m_guessed;
+    bool m_measuring = false;
     // A bubble row's size is the larger of its smallest size and its content
     // plus what the row adds around it.
     struct BubbleChrome {

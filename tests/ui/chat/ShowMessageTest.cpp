@@ -25,6 +25,7 @@
 #include "ui/kit/HeadWidgetManagerEx.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -354,6 +355,112 @@ TEST_F(ShowMessageTest, ARunOfReceivedTextsMakesPartsOnlyForTheRowsInView)
     // The rows in view draw their texts: no text view is made for a row
     // nobody pointed at.
     EXPECT_TRUE(view.viewport()->findChildren<QTextBrowser*>().isEmpty());
+}
+
+// The rows of a burst that went by unseen are laid out only when the reader
+// scrolls to them: each then shows whole, in order, as high as its text,
+// and what the reader was looking at stays where it was while the rows
+// coming in at the top take their sizes. Texts that come meanwhile count in
+// the tip and move nothing.
+TEST_F(ShowMessageTest, ABurstReadLaterShowsEveryRowInPlace)
+{
+    const QStringList texts = {
+        QStringLiteral("短"),
+        QStringLiteral("a text long enough to wrap across several lines of the bubble ").repeated(4),
+        QStringLiteral("早[微笑]安 <b>"),
+        QStringLiteral("一二三四五六七八九十").repeated(12),
+    };
+    const int run = 80;
+    for (int i = 0; i < run; ++i)
+        show.appendScrollingSoon(makeMessage(QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0')), MsgText, true,
+                                             kStart + i * 1000, texts[i % texts.size()]));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.isAtBottom());
+    QScrollBar* bar = view.verticalScrollBar();
+    const QRect area = view.viewport()->rect();
+    // The rows in view, top to bottom: each shown where its list row is,
+    // as high as its content, right under the one before.
+    const auto checkInView = [&](const char* when) {
+        QStringList wrong;
+        int lastBottom = INT_MIN;
+        int lastNumber = -1;
+        for (int r = 1; r < view.count(); ++r) {
+            CSessionItem* row = view.itemAtRow(r);
+            const QRect place = view.visualItemRect(view.listItemOf(row));
+            if (!place.intersects(area))
+                continue;
+            const bool text = row->type() == ItemText;
+            if (!row->isVisible() || row->geometry().top() != place.top()
+                || (text && (row->height() != row->sizeHint().height() || place.height() != row->height())))
+                wrong << QStringLiteral("%1 shown wrong: at %2, %3 high for %4, in a row at %5, %6 high")
+                             .arg(row->id()).arg(row->geometry().top()).arg(row->height())
+                             .arg(row->sizeHint().height()).arg(place.top()).arg(place.height());
+            if (lastBottom != INT_MIN && place.top() != lastBottom + 1)
+                wrong << row->id() + QStringLiteral(" not right under the row before");
+            lastBottom = place.bottom();
+            if (row->type() != ItemTime) {
+                const int number = row->id().mid(1).toInt();
+                if (number <= lastNumber)
+                    wrong << row->id() + QStringLiteral(" out of order");
+                lastNumber = number;
+            }
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << when << ": " << wrong.join(QStringLiteral(", ")).toStdString();
+    };
+    checkInView("at the end");
+    // Up a wheel step at a time: the lowest row in view before a step is
+    // the step lower after it (its place in the viewport, not the list's).
+    QSet<QString> seen;
+    for (int guard = 0; bar->value() > 0 && guard < 1000; ++guard) {
+        CSessionItem* watched = nullptr;
+        for (int r = view.count() - 1; r > 0 && !watched; --r) {
+            CSessionItem* row = view.itemAtRow(r);
+            if (row->isVisible() && row->geometry().bottom() <= area.bottom() - 60)
+                watched = row;
+        }
+        ASSERT_NE(watched, nullptr);
+        const int before = watched->geometry().top();
+        const int step = qMin(60, bar->value());
+        bar->setValue(bar->value() - step);
+        QApplication::processEvents();
+        ASSERT_TRUE(watched->isVisible()) << watched->id().toStdString();
+        ASSERT_EQ(watched->geometry().top(), before + step) << watched->id().toStdString() << " moved";
+        checkInView("scrolling up");
+        for (int r = 1; r < view.count(); ++r) {
+            if (view.itemAtRow(r)->isVisible())
+                seen.insert(view.itemAtRow(r)->id());
+        }
+    }
+    ASSERT_EQ(bar->value(), 0);
+    for (int i = 0; i < run; ++i)
+        EXPECT_TRUE(seen.contains(QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0')))) << i << " never shown";
+
+    // Half way down, texts come: nothing moves, the tip counts them.
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    const int value = bar->value();
+    CSessionItem* top = view.itemAtRow(view.indexAt(QPoint(10, 10)).row());
+    ASSERT_NE(top, nullptr);
+    const int topAt = top->geometry().top();
+    for (int i = run; i < run + 3; ++i)
+        show.appendScrollingSoon(makeMessage(QStringLiteral("b%1").arg(i), MsgText, true, kStart + i * 1000,
+                                             texts[1]));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), value);
+    EXPECT_EQ(top->geometry().top(), topAt);
+    ASSERT_NE(view.newMsgTip(), nullptr);
+    EXPECT_EQ(view.newMsgTip()->text(), QStringLiteral("有3条新消息"));
+    checkInView("half way down");
+
+    // A row laid out late selects and copies as any.
+    auto* text = qobject_cast<CSessionTextItem*>(view.itemById(QStringLiteral("b01")));
+    ASSERT_NE(text, nullptr);
+    view.scrollToItem(view.listItemOf(text));
+    QApplication::processEvents();
+    ASSERT_TRUE(text->isVisible());
+    text->selectAllText();
+    text->copySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), texts[1]);
 }
 
 // Runs that follow one another within the view's interval go to the end
