@@ -49,9 +49,14 @@
 #include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -87,6 +92,10 @@ CSessionWin::CSessionWin(const QString& sessionId, int kind, QWidget* parent, Qt
     setSendEnabled(true);
     m_conversation.id = w(sessionId);
     setIdProperty(this, sessionId);
+    m_quietAfterBurst = new QTimer(this);
+    m_quietAfterBurst->setSingleShot(true);
+    m_quietAfterBurst->setInterval(QuietAfterBurstMs);
+    connect(m_quietAfterBurst, &QTimer::timeout, this, &CSessionWin::releaseBurstMemory);
     setupConversation(kind);
 }
 
@@ -296,6 +305,8 @@ void CSessionWin::settleReceived()
         m_flashDue = false;
         flash();
     }
+    if (m_receivedSinceQuiet >= BurstMessages)
+        m_quietAfterBurst->start();
     CSessionView* view = messageView();
     if (!view || !view->isAtBottom() || view->count() <= MostRowsKeptLive)
         return;
@@ -308,6 +319,14 @@ void CSessionWin::settleReceived()
     m_hasMoreHistory = true;
     m_pagesToDrop = m_pagesAsked;
     m_messages->setSeeMoreState(SeeMoreLink);
+}
+
+void CSessionWin::releaseBurstMemory()
+{
+    m_receivedSinceQuiet = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void CSessionWin::flash()
@@ -684,6 +703,7 @@ void CSessionWin::notify(int module, int subCode, const std::wstring& text, cons
         // A burst comes a tick of the bus at a time: the view goes to its
         // end once for the tick, not once a message.
         m_messages->appendScrollingSoon(*message);
+        ++m_receivedSinceQuiet;
         m_settleAfterRun.ask();
         return;
     }

@@ -18,6 +18,7 @@ class CGroup;
 class CGroupMember;
 class CMenu;
 class QMenu;
+class QTimer;
 class CMessage;
 class CSearchGroupMemberWin;
 class CShowMessage;
@@ -43,6 +44,11 @@ public:
     // more rows than this, the oldest go (see more brings them back) until
     // MostRowsAppendedAtOnce are left, so a burst costs the rows shown.
     static constexpr int MostRowsKeptLive = 2 * MostRowsAppendedAtOnce;
+    // A run of at least this many received messages is a burst: once the
+    // window has had none for QuietAfterBurstMs, the memory the burst's rows
+    // and records gave back is handed back to the system.
+    static constexpr int BurstMessages = 100;
+    static constexpr int QuietAfterBurstMs = 2000;
 
     // kind: the conversation's kind as the opener knows it, which holds
     // when the conversation is no longer in the recent list (a group that
@@ -201,6 +207,9 @@ private:
     // whole run, when the bus has delivered it: the conversation marked
     // read (once), or the window flashed (once), and the oldest rows let go.
     void settleReceived();
+    // The allocator keeps the pages freed memory lies in for later
+    // allocations; a window gone quiet after a burst gives them back.
+    void releaseBurstMemory();
     void showUnavailable();
     // The group is no longer the user's (disbanded, taken out of it, or
     // left): a line in the view says so, the member panel empties, and
@@ -240,6 +249,8 @@ private:
     CAfterRun m_settleAfterRun{this, [this] { settleReceived(); }};
     bool m_readDue = false;
     bool m_flashDue = false;
+    int m_receivedSinceQuiet = 0;
+    QTimer* m_quietAfterBurst = nullptr;
 };
 
 // Hands one message to the controller by kind (text, image, file, nudge,
