@@ -37,6 +37,14 @@ public:
     // A cut text ends in "…" and the "查看全文" link, which asks the view
     // for the whole text (CSessionView::fullTextAsked).
     void setMessageHtml(const QString& html, bool cut = false);
+    // What setMessageHtml shows for `html`: links made anchors, and a cut
+    // text's end. A row handed that shows it as it is.
+    static QString shownHtml(const QString& html, bool cut);
+    void setShownHtml(const QString& shown, bool cut);
+    // The size of a row not made yet that would show `shown` in `view`
+    // (see rowSize).
+    static QSize rowSizeFor(CSessionView* view, int direction, const QString& senderName, const QString& shown,
+                            bool* exact);
     bool isCut() const { return m_cut; }
     void copySelection();
     void selectAllText();

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <memory>
+
 namespace {
 
 class CSessionRowDelegate : public QAbstractItemDelegate
@@ -109,6 +111,116 @@ void CSessionView::addItemWidget(CSessionItem* widget, bool atEnd)
     insertItemWidget(atEnd ? count() : 1, widget);
 }
 
+void CSessionView::addDeferredRow(DeferredRow row)
+{
+    if (!row.make)
+        return;
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list row reads as the widget once it is made.
+    auto slot = std::make_shared<QListWidgetItem*>(nullptr);
+    auto* item = new CWidgetRowItem([view = QPointer<CSessionView>(this), slot, text = row.text] {
+        CSessionItem* made = view ? view->m_rows.value(*slot, nullptr) : nullptr;
+        return made ? made->rowText() : text;
+    });
+    *slot = item;
+    addItem(item);
+    item->setSizeHint(QSize(qMax(1, row.size.width()), qMax(1, row.size.height())));
+    item->setHidden(false);
+    if (!row.id.isEmpty())
+        m_deferredById.insert(row.id, item);
+    m_deferred.insert(item, std::move(row));
+}
+
+CSessionItem* CSessionView::makeDeferred(QListWidgetItem* item)
+{
+    auto found = m_deferred.find(item);
+    if (found == m_deferred.end())
+        return nullptr;
+    const DeferredRow row = std::move(*found);
+    m_deferred.erase(found);
+    if (!row.id.isEmpty() && m_deferredById.value(row.id) == item)
+        m_deferredById.remove(row.id);
+    CSessionItem* widget = row.make();
+    if (!widget) {
+        delete takeItem(this->row(item));
+        return nullptr;
+    }
+    // As insertItemWidget sets a row up, the list row kept as it is.
+    widget->hide();
+    if (widget->parentWidget() != viewport())
+        widget->setParent(viewport());
+    widget->setView(this);
+    if (widget->messageTime() == 0)
+        widget->setMessageTime(row.time);
+    if (!row.text.isEmpty())
+        widget->setRowText(row.text);
+    widget->resize(qMax(1, viewport()->width()), item->sizeHint().height());
+    m_rows.insert(item, widget);
+    m_items.insert(widget, item);
+    if (!widget->id().isEmpty())
+        m_byId.insert(widget->id(), widget);
+    if (!row.exact)
+        m_guessed.insert(widget);
+    return widget;
+}
+
+CSessionItem* CSessionView::widgetOf(QListWidgetItem* item) const
+{
+    if (!item)
+        return nullptr;
+    if (CSessionItem* widget = m_rows.value(item, nullptr))
+        return widget;
+    return const_cast<CSessionView*>(this)->makeDeferred(item);
+}
+
+int CSessionView::rowType(int at) const
+{
+    QListWidgetItem* it = item(at);
+    if (CSessionItem* widget = m_rows.value(it, nullptr))
+        return widget->type();
+    return m_deferred.contains(it) ? m_deferred.value(it).type : -1;
+}
+
+qint64 CSessionView::rowTime(int at) const
+{
+    QListWidgetItem* it = item(at);
+    if (CSessionItem* widget = m_rows.value(it, nullptr))
+        return widget->messageTime();
+    return m_deferred.contains(it) ? m_deferred.value(it).time : 0;
+}
+
+QString CSessionView::rowId(int at) const
+{
+    QListWidgetItem* it = item(at);
+    if (CSessionItem* widget = m_rows.value(it, nullptr))
+        return widget->id();
+    return m_deferred.contains(it) ? m_deferred.value(it).id : QString();
+}
+
+bool CSessionView::isRowMade(int at) const
+{
+    return m_rows.contains(item(at));
+}
+
+void CSessionView::deleteRow(int at)
+{
+    QListWidgetItem* it = item(at);
+    if (!it)
+        return;
+    if (CSessionItem* widget = m_rows.value(it, nullptr)) {
+        deleteItemWidget(widget);
+        return;
+    }
+    auto found = m_deferred.find(it);
+    if (found != m_deferred.end()) {
+        if (!found->id.isEmpty() && m_deferredById.value(found->id) == it)
+            m_deferredById.remove(found->id);
+        m_deferred.erase(found);
+    }
+    delete takeItem(at);
+}
+
 int CSessionView::deleteItemWidget(CSessionItem* widget)
 {
     if (!widget)
@@ -137,6 +249,7 @@ void CSessionView::clearRows(const QSet<CSessionItem*>& keep)
     // From the end: no row below moves when one goes.
     for (int at = count() - 1; at > 0; --at) {
         QListWidgetItem* it = item(at);
+        m_deferred.remove(it);
         CSessionItem* widget = m_rows.take(it);
         if (widget) {
             m_items.remove(widget);
@@ -148,6 +261,7 @@ void CSessionView::clearRows(const QSet<CSessionItem*>& keep)
         }
         delete takeItem(at);
     }
+    m_deferredById.clear();
     for (auto it = m_byId.begin(); it != m_byId.end();) {
         if (it.value() == m_seeMore)
             ++it;
@@ -173,13 +287,15 @@ CSessionItem* CSessionView::itemById(const QString& id) const
 {
     if (id.isEmpty())
         return nullptr;
-    return m_byId.value(id, nullptr);
+    if (CSessionItem* widget = m_byId.value(id, nullptr))
+        return widget;
+    QListWidgetItem* deferred = m_deferredById.value(id, nullptr);
+    return deferred ? widgetOf(deferred) : nullptr;
 }
 
 CSessionItem* CSessionView::itemAtRow(int row) const
 {
-    QListWidgetItem* it = item(row);
-    return it ? m_rows.value(it, nullptr) : nullptr;
+    return widgetOf(item(row));
 }
 
 int CSessionView::rowOfItem(const CSessionItem* widget) const
@@ -310,8 +426,10 @@ void CSessionView::updateEditorGeometries()
         const QRect rect = visualItemRect(it);
         if (rect.top() > area.bottom())
             break;
-        CSessionItem* widget = m_rows.value(it, nullptr);
-        if (!widget || !rect.isValid() || !rect.intersects(area) || it->isHidden())
+        if (!rect.isValid() || !rect.intersects(area) || it->isHidden())
+            continue;
+        CSessionItem* widget = widgetOf(it);
+        if (!widget)
             continue;
         // A row spans the viewport: the list's own rows keep the widest
         // width the view ever had, so after the window narrows an own
@@ -360,7 +478,7 @@ int CSessionView::measureGuessed(QListWidgetItem* it, CSessionItem* widget)
 
 void CSessionView::measureGuessedInView()
 {
-    if (m_guessed.isEmpty() || count() == 0)
+    if ((m_guessed.isEmpty() && m_deferred.isEmpty()) || count() == 0)
         return;
     QScopedValueRollback<bool> measuring(m_measuring, true);
     QScrollBar* bar = verticalScrollBar();
@@ -383,7 +501,7 @@ void CSessionView::measureGuessedInView()
             const QRect rect = visualItemRect(it);
             if (rect.top() > area.bottom())
                 break;
-            CSessionItem* widget = m_rows.value(it, nullptr);
+            CSessionItem* widget = it->isHidden() ? nullptr : widgetOf(it);
             if (!widget || !m_guessed.contains(widget)) {
                 anchored = anchored || m_placed.contains(widget);
                 continue;
@@ -410,9 +528,9 @@ void CSessionView::measureGuessedAtEnd()
 {
     const int height = viewport()->height();
     int filled = 0;
-    for (int r = count() - 1; r > 0 && filled < height && !m_guessed.isEmpty(); --r) {
+    for (int r = count() - 1; r > 0 && filled < height && !(m_guessed.isEmpty() && m_deferred.isEmpty()); --r) {
         QListWidgetItem* it = item(r);
-        if (CSessionItem* widget = m_rows.value(it, nullptr))
+        if (CSessionItem* widget = it->isHidden() ? nullptr : widgetOf(it))
             measureGuessed(it, widget);
         if (!it->isHidden())
             filled += it->sizeHint().height();

@@ -34,6 +34,31 @@ public:
 
     void insertItemWidget(int row, CSessionItem* widget);
     void addItemWidget(CSessionItem* widget, bool atEnd);
+    // A row whose widget is made only when the row is placed or someone asks
+    // for it (itemAtRow, itemById): until then the view keeps what the row is
+    // known by and how to make it, so the rows of a burst that go by unseen
+    // and are let go never make one.
+    struct DeferredRow {
+        QString id;
+        int type = ItemPlain;
+        qint64 time = 0;
+        // What the row reads as (its list row's text).
+        QString text;
+        // Its list row's size, and whether that is a guess (see
+        // CSessionItem::rowSize).
+        QSize size;
+        bool exact = true;
+        std::function<CSessionItem*()> make;
+    };
+    void addDeferredRow(DeferredRow row);
+    // What a row is known by, without making a deferred row's widget.
+    int rowType(int row) const;
+    qint64 rowTime(int row) const;
+    QString rowId(int row) const;
+    // Whether a row's widget is made (the see-more row's always is).
+    bool isRowMade(int row) const;
+    // Removes the row (made or not); its widget, if any, is freed later.
+    void deleteRow(int row);
     // Removes the widget's row at once; the widget itself is freed later, so
     // a row may remove itself from inside its own signal. -1 when absent.
     int deleteItemWidget(CSessionItem* widget);
@@ -138,6 +163,9 @@ private:
     void measureGuessedAtEnd();
     // The first row that reaches the viewport's top.
     int firstRowInView() const;
+    // The widget of a list row, made now if the row was deferred.
+    CSessionItem* widgetOf(QListWidgetItem* item) const;
+    CSessionItem* makeDeferred(QListWidgetItem* item);
     // After an older page went in at the top: the scroll position that keeps
     // the rows being read where they were.
     void keepReadRowsInPlace();
@@ -157,6 +185,8 @@ private:
     QHash<CSessionItem*, QListWidgetItem*> m_items;
     QHash<QString, CSessionItem*> m_byId;
     QSet<CSessionItem*> m_placed;
+    QHash<QListWidgetItem*, DeferredRow> m_deferred;
+    QHash<QString, QListWidgetItem*> m_deferredById;
     // Rows whose list rows have a guessed size, not measured yet.
     QSet<CSessionItem*> m_guessed;
     bool m_measuring = false;

@@ -165,24 +165,25 @@ int CShowMessage::appendItems(const std::vector<const CMessage*>& messages)
     return made;
 }
 
-CSessionItem* CShowMessage::appendScrollingSoon(const CMessage& message)
+bool CShowMessage::appendScrollingSoon(const CMessage& message)
 {
     if (!m_view)
-        return nullptr;
+        return false;
     // A person reading further up stays where they are: a received row
     // only counts in the new-message tip, as when added on its own. (While
     // the view is due to go to its end it counts as there already.)
     if (showsTipWhenAbove(message) && !m_view->isAtBottom()) {
         bool made = false;
-        CSessionItem* row = placeItem(message, true, &made);
+        placeItem(message, true, &made, true);
         if (made)
             m_view->showNewMsgTip(1);
-        return row;
+        return made;
     }
     // Due first: the row goes in without the view placing its rows again.
     m_view->forceToEndSoon();
     bool made = false;
-    return placeItem(message, true, &made);
+    placeItem(message, true, &made, true);
+    return made;
 }
 
 void CShowMessage::clearRows(const QSet<CSessionItem*>& keep)
@@ -224,27 +225,65 @@ QString CShowMessage::dropOldestRows(int keep)
 {
     if (!m_view || keep < 1)
         return QString();
-    std::vector<CSessionItem*> rows;
+    // Read by row, not by widget: rows whose widgets were never made go
+    // without making one.
+    std::vector<int> rows;
     for (int at = 1; at < m_view->count(); ++at) {
-        CSessionItem* row = m_view->itemAtRow(at);
-        if (row && row->type() != ItemTime)
-            rows.push_back(row);
+        if (m_view->rowType(at) != ItemTime)
+            rows.push_back(at);
     }
     if (rows.size() <= static_cast<std::size_t>(keep))
         return QString();
-    CSessionItem* top = rows[rows.size() - static_cast<std::size_t>(keep)];
-    int end = m_view->rowOfItem(top);
+    const int top = rows[rows.size() - static_cast<std::size_t>(keep)];
+    const QString topId = m_view->rowId(top);
+    const qint64 topTime = m_view->rowTime(top);
+    int end = top;
     // The time row that heads the oldest row kept stays with it.
-    if (m_view->itemAtRow(end - 1) && m_view->itemAtRow(end - 1)->type() == ItemTime)
+    if (end - 1 >= 1 && m_view->rowType(end - 1) == ItemTime)
         --end;
     // From the bottom of what goes: no row that goes moves meanwhile.
     for (int at = end - 1; at >= 1; --at)
-        m_view->deleteItemWidget(m_view->itemAtRow(at));
-    m_topTime = top->messageTime();
-    return top->id();
+        m_view->deleteRow(at);
+    m_topTime = topTime;
+    return topId;
 }
 
-CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool* made)
+void CShowMessage::addDeferredTextRow(const CMessage& message)
+{
+    const std::wstring& text = message.attachment->text;
+    const bool cut = text.size() > static_cast<std::size_t>(CSessionTextItem::MostShownChars);
+    QString html = q(cut ? text.substr(0, CSessionTextItem::MostShownChars) : text);
+    if (CFaceManager* faces = CFaceManager::instance())
+        faces->faceTextToHtml(html, 24, 24, true);
+    else
+        CFaceManager::escapeHtml(html);
+    const QString shown = CSessionTextItem::shownHtml(html, cut);
+    const int direction = directionOf(message);
+    const QString senderName = m_session.belong == SessionGroup ? q(message.sourceName) : QString();
+    CSessionView::DeferredRow row;
+    row.id = q(message.id);
+    row.type = ItemText;
+    row.time = message.time;
+    row.text = rowTextOf(message);
+    row.size = CSessionTextItem::rowSizeFor(m_view, direction, senderName, shown, &row.exact);
+    // As createTextItem makes it (fillItemHeader; a received text keeps no
+    // send state), from copies: the row may be made after this is gone.
+    row.make = [id = row.id, userId = ownerUserId(message), burn = message.callback == 1, direction, senderName,
+                shown, cut]() -> CSessionItem* {
+        auto* made = new CSessionTextItem(direction);
+        made->setId(id);
+        made->setUserId(userId);
+        made->setProperty("isBurn", burn);
+        if (!senderName.isEmpty())
+            made->setSenderName(senderName);
+        made->setHeadUser(userId);
+        made->setShownHtml(shown, cut);
+        return made;
+    };
+    m_view->addDeferredRow(std::move(row));
+}
+
+CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool* made, bool defer)
 {
     *made = false;
     if (CSessionItem* existing = m_view->itemById(q(message.id)))
@@ -258,6 +297,10 @@ CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool*
     const int countBefore = m_view->count();
     const qint64 bottomTimeBefore = m_bottomTime;
     CSessionTimeItem* timeRow = addTimeItem(message, atEnd, force);
+    if (defer && atEnd && message.des && message.attachment->kind == MsgText && !isBurnPlaceholder(message)) {
+        addDeferredTextRow(message);
+        return nullptr;
+    }
     CSessionItem* row = nullptr;
     if (isBurnPlaceholder(message)) {
         row = createImageItem(message, atEnd);
@@ -331,7 +374,10 @@ CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd,
         if (qAbs(secsBetween(m_bottomTime, t)) > 300 || force) {
             // A time row that already ends the list (its message was
             // deleted) takes the new time instead of a second one below it.
-            if (auto* last = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(m_view->count() - 1))) {
+            const int lastRow = m_view->count() - 1;
+            auto* last = m_view->rowType(lastRow) == ItemTime
+                ? qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(lastRow)) : nullptr;
+            if (last) {
                 last->setTime(t);
                 m_bottomTime = t;
                 return nullptr;
@@ -361,7 +407,10 @@ CSessionTimeItem* CShowMessage::addTimeItem(const CMessage& message, bool atEnd,
 
 qint64 CShowMessage::lastHeadingTime() const
 {
+    // By kind first: asking for a row's widget makes it.
     for (int row = m_view->count() - 1; row > 0; --row) {
+        if (m_view->rowType(row) != ItemTime)
+            continue;
         if (auto* heading = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(row)))
             return heading->time();
     }

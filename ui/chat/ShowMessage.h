@@ -57,8 +57,10 @@ public:
     // At the end; the view goes to its end when the event loop turns again,
     // once for every row that came meanwhile (a burst the notification bus
     // delivers in one go), not once a row. While the person reads further
-    // up, a received row counts in the new-message tip instead.
-    CSessionItem* appendScrollingSoon(const CMessage& message);
+    // up, a received row counts in the new-message tip instead. A received
+    // text's row makes its widget only once it is placed or asked for
+    // (CSessionView::addDeferredRow). Whether a row was put in.
+    bool appendScrollingSoon(const CMessage& message);
     // Every message row goes but those in `keep` (taken out to be put back);
     // the see-more row stays.
     void clearRows(const QSet<CSessionItem*>& keep = {});
@@ -120,7 +122,11 @@ public:
 
 private:
     // createItem without scrolling; made tells whether a row was put in.
-    CSessionItem* placeItem(const CMessage& message, bool atEnd, bool* made);
+    // With defer, a received text's row at the end is put in with its widget
+    // made only once it is placed or asked for (null is returned for it).
+    CSessionItem* placeItem(const CMessage& message, bool atEnd, bool* made, bool defer = false);
+    // A received text's row at the end, its widget made when wanted.
+    void addDeferredTextRow(const CMessage& message);
     // Whether a row that arrives while the person reads further up only
     // counts in the new-message tip (received messages other than prompts).
     static bool showsTipWhenAbove(const CMessage& message);

@@ -357,11 +357,11 @@ TEST_F(ShowMessageTest, ARunOfReceivedTextsMakesPartsOnlyForTheRowsInView)
     EXPECT_TRUE(view.viewport()->findChildren<QTextBrowser*>().isEmpty());
 }
 
-// The rows of a burst that went by unseen are laid out only when the reader
-// scrolls to them: each then shows whole, in order, as high as its text,
-// and what the reader was looking at stays where it was while the rows
-// coming in at the top take their sizes. Texts that come meanwhile count in
-// the tip and move nothing.
+// The rows of a burst that went by unseen have no widget and were never laid
+// out; the reader scrolls to them and each shows whole, in order, as high as
+// its text, while what the reader was looking at stays where it was as the
+// rows coming in at the top take their sizes. Texts that come meanwhile
+// count in the tip and move nothing.
 TEST_F(ShowMessageTest, ABurstReadLaterShowsEveryRowInPlace)
 {
     const QStringList texts = {
@@ -378,6 +378,13 @@ TEST_F(ShowMessageTest, ABurstReadLaterShowsEveryRowInPlace)
     ASSERT_TRUE(view.isAtBottom());
     QScrollBar* bar = view.verticalScrollBar();
     const QRect area = view.viewport()->rect();
+    // Read by row: asking for a row's widget makes it.
+    const auto inView = [&](int r) { return view.visualItemRect(view.item(r)).intersects(area); };
+    int unseenMade = 0;
+    for (int r = 1; r < view.count(); ++r)
+        unseenMade += !inView(r) && view.isRowMade(r) && view.rowType(r) != ItemTime;
+    EXPECT_EQ(unseenMade, 0) << "rows that never came into view made their widgets";
+    QSet<QString> seen;
     // The rows in view, top to bottom: each shown where its list row is,
     // as high as its content, right under the one before.
     const auto checkInView = [&](const char* when) {
@@ -385,10 +392,11 @@ TEST_F(ShowMessageTest, ABurstReadLaterShowsEveryRowInPlace)
         int lastBottom = INT_MIN;
         int lastNumber = -1;
         for (int r = 1; r < view.count(); ++r) {
+            if (!inView(r))
+                continue;
             CSessionItem* row = view.itemAtRow(r);
             const QRect place = view.visualItemRect(view.listItemOf(row));
-            if (!place.intersects(area))
-                continue;
+            seen.insert(row->id());
             const bool text = row->type() == ItemText;
             if (!row->isVisible() || row->geometry().top() != place.top()
                 || (text && (row->height() != row->sizeHint().height() || place.height() != row->height())))
@@ -410,12 +418,11 @@ TEST_F(ShowMessageTest, ABurstReadLaterShowsEveryRowInPlace)
     checkInView("at the end");
     // Up a wheel step at a time: the lowest row in view before a step is
     // the step lower after it (its place in the viewport, not the list's).
-    QSet<QString> seen;
     for (int guard = 0; bar->value() > 0 && guard < 1000; ++guard) {
         CSessionItem* watched = nullptr;
         for (int r = view.count() - 1; r > 0 && !watched; --r) {
-            CSessionItem* row = view.itemAtRow(r);
-            if (row->isVisible() && row->geometry().bottom() <= area.bottom() - 60)
+            CSessionItem* row = inView(r) ? view.itemAtRow(r) : nullptr;
+            if (row && row->isVisible() && row->geometry().bottom() <= area.bottom() - 60)
                 watched = row;
         }
         ASSERT_NE(watched, nullptr);
@@ -426,10 +433,6 @@ TEST_F(ShowMessageTest, ABurstReadLaterShowsEveryRowInPlace)
         ASSERT_TRUE(watched->isVisible()) << watched->id().toStdString();
         ASSERT_EQ(watched->geometry().top(), before + step) << watched->id().toStdString() << " moved";
         checkInView("scrolling up");
-        for (int r = 1; r < view.count(); ++r) {
-            if (view.itemAtRow(r)->isVisible())
-                seen.insert(view.itemAtRow(r)->id());
-        }
     }
     ASSERT_EQ(bar->value(), 0);
     for (int i = 0; i < run; ++i)
