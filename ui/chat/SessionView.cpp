@@ -6,6 +6,7 @@
 #include "ui/chat/Bubble.h"
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
+#include "ui/chat/SessionTextItem.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/WidgetHelpers.h"
 #include "ui/kit/WidgetRow.h"
@@ -139,10 +140,12 @@ CSessionItem* CSessionView::makeDeferred(QListWidgetItem* item)
         return nullptr;
     const DeferredRow row = std::move(*found);
     m_deferred.erase(found);
+    m_madeFrom.insert(item, row);
     if (!row.id.isEmpty() && m_deferredById.value(row.id) == item)
         m_deferredById.remove(row.id);
     CSessionItem* widget = row.make();
     if (!widget) {
+        m_madeFrom.remove(item);
         delete takeItem(this->row(item));
         return nullptr;
     }
@@ -198,6 +201,39 @@ QString CSessionView::rowId(int at) const
     return m_deferred.contains(it) ? m_deferred.value(it).id : QString();
 }
 
+int CSessionView::releaseFarRows()
+{
+    const QRect area = viewport()->rect();
+    const QRect near = area.adjusted(0, -area.height(), 0, area.height());
+    int released = 0;
+    for (int r = 1; r < count(); ++r) {
+        QListWidgetItem* it = item(r);
+        auto from = m_madeFrom.find(it);
+        if (from == m_madeFrom.end())
+            continue;
+        CSessionItem* widget = m_rows.value(it, nullptr);
+        auto* text = qobject_cast<CSessionTextItem*>(widget);
+        if (!text || text->madeTextView() || widget == m_contextItem || m_placed.contains(widget)
+            || widget->id() != from->id || visualItemRect(it).intersects(near))
+            continue;
+        DeferredRow row = std::move(*from);
+        m_madeFrom.erase(from);
+        row.exact = !m_guessed.remove(widget);
+        row.size = it->sizeHint();
+        m_rows.remove(it);
+        m_items.remove(widget);
+        if (m_byId.value(row.id) == widget)
+            m_byId.remove(row.id);
+        widget->hide();
+        widget->deleteLater();
+        if (!row.id.isEmpty())
+            m_deferredById.insert(row.id, it);
+        m_deferred.insert(it, std::move(row));
+        ++released;
+    }
+    return released;
+}
+
 bool CSessionView::isRowMade(int at) const
 {
     return m_rows.contains(item(at));
@@ -212,6 +248,7 @@ void CSessionView::deleteRow(int at)
         deleteItemWidget(widget);
         return;
     }
+    m_madeFrom.remove(it);
     auto found = m_deferred.find(it);
     if (found != m_deferred.end()) {
         if (!found->id.isEmpty() && m_deferredById.value(found->id) == it)
@@ -236,6 +273,7 @@ int CSessionView::deleteItemWidget(CSessionItem* widget)
         m_contextItem = nullptr;
     m_placed.remove(widget);
     m_guessed.remove(widget);
+    m_madeFrom.remove(item);
     const int at = row(item);
     // Free the widget once the signal that may have led here has returned.
     widget->hide();
@@ -250,6 +288,7 @@ void CSessionView::clearRows(const QSet<CSessionItem*>& keep)
     for (int at = count() - 1; at > 0; --at) {
         QListWidgetItem* it = item(at);
         m_deferred.remove(it);
+        m_madeFrom.remove(it);
         CSessionItem* widget = m_rows.take(it);
         if (widget) {
             m_items.remove(widget);

@@ -59,6 +59,11 @@ public:
     bool isRowMade(int row) const;
     // Removes the row (made or not); its widget, if any, is freed later.
     void deleteRow(int row);
+    // Rows made from deferred rows that lie more than a viewport's height
+    // away from it and hold nothing of their own (no text view with its
+    // selection, not the row a menu is open on) go back to deferred rows,
+    // their widgets freed later. The number of rows that went back.
+    int releaseFarRows();
     // Removes the widget's row at once; the widget itself is freed later, so
     // a row may remove itself from inside its own signal. -1 when absent.
     int deleteItemWidget(CSessionItem* widget);
@@ -187,6 +192,8 @@ private:
     QSet<CSessionItem*> m_placed;
     QHash<QListWidgetItem*, DeferredRow> m_deferred;
     QHash<QString, QListWidgetItem*> m_deferredById;
+    // What the rows made from deferred rows were made from.
+    QHash<QListWidgetItem*, DeferredRow> m_madeFrom;
     // Rows whose list rows have a guessed size, not measured yet.
     QSet<CSessionItem*> m_guessed;
     bool m_measuring = false;

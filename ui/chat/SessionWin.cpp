@@ -324,8 +324,12 @@ void CSessionWin::settleReceived()
 void CSessionWin::releaseBurstMemory()
 {
     m_receivedSinceQuiet = 0;
+    // The burst's rows far from what is read give back their widgets; the
+    // heap is trimmed once those are freed (later, by the event loop).
+    if (CSessionView* view = messageView())
+        view->releaseFarRows();
 #ifdef __GLIBC__
-    malloc_trim(0);
+    QTimer::singleShot(0, this, [] { malloc_trim(0); });
 #endif
 }
 

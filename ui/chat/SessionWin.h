@@ -45,8 +45,9 @@ public:
     // MostRowsAppendedAtOnce are left, so a burst costs the rows shown.
     static constexpr int MostRowsKeptLive = 2 * MostRowsAppendedAtOnce;
     // A run of at least this many received messages is a burst: once the
-    // window has had none for QuietAfterBurstMs, the memory the burst's rows
-    // and records gave back is handed back to the system.
+    // window has had none for QuietAfterBurstMs, the rows far from the
+    // viewport give back their widgets and the memory the burst's rows and
+    // records gave back is handed back to the system.
     static constexpr int BurstMessages = 100;
     static constexpr int QuietAfterBurstMs = 2000;
 
@@ -207,8 +208,9 @@ private:
     // whole run, when the bus has delivered it: the conversation marked
     // read (once), or the window flashed (once), and the oldest rows let go.
     void settleReceived();
-    // The allocator keeps the pages freed memory lies in for later
-    // allocations; a window gone quiet after a burst gives them back.
+    // A window gone quiet after a burst lets the rows far from the viewport
+    // give back their widgets, and the allocator the pages freed memory lies
+    // in (it keeps them for later allocations otherwise).
     void releaseBurstMemory();
     void showUnavailable();
     // The group is no longer the user's (disbanded, taken out of it, or

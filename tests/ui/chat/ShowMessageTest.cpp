@@ -464,6 +464,31 @@ TEST_F(ShowMessageTest, ABurstReadLaterShowsEveryRowInPlace)
     text->selectAllText();
     text->copySelection();
     EXPECT_EQ(QApplication::clipboard()->text(), texts[1]);
+
+    // Far from the viewport again, the rows give their widgets back (a row
+    // with a selection keeps its own); scrolled to, they show as before.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const auto rowOf = [&](const QString& id) {
+        for (int r = 1; r < view.count(); ++r) {
+            if (view.rowId(r) == id)
+                return r;
+        }
+        return -1;
+    };
+    const QString readAs = view.itemAtRow(rowOf(QStringLiteral("b00")))->rowText();
+    EXPECT_GT(view.releaseFarRows(), 0);
+    EXPECT_FALSE(view.isRowMade(rowOf(QStringLiteral("b00"))));
+    EXPECT_TRUE(view.isRowMade(rowOf(QStringLiteral("b01")))) << "the row with a selection was let go";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bar->setValue(0);
+    QApplication::processEvents();
+    checkInView("made again");
+    auto* again = qobject_cast<CSessionTextItem*>(view.itemById(QStringLiteral("b00")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(again->rowText(), readAs);
+    EXPECT_EQ(again->shownDocument()->toPlainText(), texts[0]);
 }
 
 // Runs that follow one another within the view's interval go to the end
