@@ -147,7 +147,7 @@ int CShowMessage::appendItems(const std::vector<const CMessage*>& messages)
     for (const CMessage* message : messages) {
         bool one = false;
         if (message)
-            placeItem(*message, true, &one);
+            placeItem(*message, true, &one, true);
         if (!one)
             continue;
         ++made;
@@ -207,7 +207,7 @@ void CShowMessage::arrangeRows(const std::vector<ViewRow>& rows)
     for (const ViewRow& row : rows) {
         if (row.message) {
             bool made = false;
-            placeItem(*row.message, true, &made);
+            placeItem(*row.message, true, &made, true);
         } else if (row.kept) {
             // Headed as the message it shows would be when added at the end.
             CMessage stamp;

@@ -52,7 +52,8 @@ public:
     // person reads further up.
     CSessionItem* createItem(const CMessage& message, bool atEnd);
     // Messages, oldest first, put at the end in one go: the view is laid out
-    // and scrolled once for all of them, not once a row. The rows made.
+    // and scrolled once for all of them, not once a row; received texts'
+    // rows make their widgets once placed or asked for. The rows put in.
     int appendItems(const std::vector<const CMessage*>& messages);
     // At the end; the view goes to its end when the event loop turns again,
     // once for every row that came meanwhile (a burst the notification bus
@@ -73,7 +74,8 @@ public:
     };
     // Lays the view out again with these rows, top to bottom, time rows
     // between them as when added one by one; rows shown before and not kept
-    // go. Nothing is scrolled.
+    // go. Nothing is scrolled. Received texts' rows make their widgets once
+    // placed or asked for.
     void arrangeRows(const std::vector<ViewRow>& rows);
     // Lets the oldest message rows go (with the time rows among them) until
     // `keep` are left; a page put on top later is headed against the oldest
