@@ -243,22 +243,21 @@ QSize CSessionTextItem::rowSize(bool* exact) const
         return sizeHint();
     if (m_textSize.isValid())
         return view()->bubbleRowSize(direction(), CSessionRichItem::text(), m_textSize);
-    return rowSizeFor(view(), direction(), CSessionRichItem::text(), m_html, exact);
+    if (const QSize* known = knownTextSizes().object(m_html))
+        return view()->bubbleRowSize(direction(), CSessionRichItem::text(), *known);
+    *exact = false;
+    return guessedRowSize(view(), direction(), CSessionRichItem::text(), m_html);
 }
 
-QSize CSessionTextItem::rowSizeFor(CSessionView* view, int direction, const QString& senderName, const QString& shown,
-                                   bool* exact)
+QSize CSessionTextItem::guessedRowSize(CSessionView* view, int direction, const QString& senderName,
+                                       const QString& html)
 {
-    *exact = true;
-    if (const QSize* known = knownTextSizes().object(shown))
-        return view->bubbleRowSize(direction, senderName, *known);
     // About as wide as its characters, wrapped at the bubble's width: the
     // html's markup and a face's picture counting as a few characters each
     // make it too large rather than too small.
-    *exact = false;
     static const QFontMetrics metrics(textFont());
     const int perChar = metrics.averageCharWidth() + 1;
-    const int wide = shown.size() * perChar;
+    const int wide = html.size() * perChar;
     const int lines = qMax(1, (wide + kTextMaxWidth - 1) / kTextMaxWidth);
     const QSize guess(qMin(wide, kTextMaxWidth), lines * metrics.lineSpacing());
     return view->bubbleRowSize(direction, senderName, guess);
@@ -368,27 +367,17 @@ const QTextDocument* CSessionTextItem::shownDocument() const
     return sketch();
 }
 
-QString CSessionTextItem::shownHtml(const QString& html, bool cut)
+void CSessionTextItem::setMessageHtml(const QString& html, bool cut)
 {
     QString shown = html;
     QString linked;
     if (linkifyText(shown, linked))
         shown = linked;
+    m_cut = cut;
     if (cut) {
         shown += QStringLiteral("\u2026<br><a href=\"%1\">%2</a>")
                      .arg(QLatin1String(FullTextLink), QStringLiteral("查看全文"));
     }
-    return shown;
-}
-
-void CSessionTextItem::setMessageHtml(const QString& html, bool cut)
-{
-    setShownHtml(shownHtml(html, cut), cut);
-}
-
-void CSessionTextItem::setShownHtml(const QString& shown, bool cut)
-{
-    m_cut = cut;
     m_html = shown;
     forgetSketch();
     if (m_textView) {

@@ -37,14 +37,9 @@ public:
     // A cut text ends in "…" and the "查看全文" link, which asks the view
     // for the whole text (CSessionView::fullTextAsked).
     void setMessageHtml(const QString& html, bool cut = false);
-    // What setMessageHtml shows for `html`: links made anchors, and a cut
-    // text's end. A row handed that shows it as it is.
-    static QString shownHtml(const QString& html, bool cut);
-    void setShownHtml(const QString& shown, bool cut);
-    // The size of a row not made yet that would show `shown` in `view`
-    // (see rowSize).
-    static QSize rowSizeFor(CSessionView* view, int direction, const QString& senderName, const QString& shown,
-                            bool* exact);
+    // A guess at the size of a row not made yet that would show `html` in
+    // `view`, from the text's length (see rowSize).
+    static QSize guessedRowSize(CSessionView* view, int direction, const QString& senderName, const QString& html);
     bool isCut() const { return m_cut; }
     void copySelection();
     void selectAllText();

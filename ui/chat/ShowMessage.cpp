@@ -257,7 +257,6 @@ void CShowMessage::addDeferredTextRow(const CMessage& message)
         faces->faceTextToHtml(html, 24, 24, true);
     else
         CFaceManager::escapeHtml(html);
-    const QString shown = CSessionTextItem::shownHtml(html, cut);
     const int direction = directionOf(message);
     const QString senderName = m_session.belong == SessionGroup ? q(message.sourceName) : QString();
     CSessionView::DeferredRow row;
@@ -265,11 +264,13 @@ void CShowMessage::addDeferredTextRow(const CMessage& message)
     row.type = ItemText;
     row.time = message.time;
     row.text = rowTextOf(message);
-    row.size = CSessionTextItem::rowSizeFor(m_view, direction, senderName, shown, &row.exact);
+    // Guessed: the row is measured when it comes into view.
+    row.size = CSessionTextItem::guessedRowSize(m_view, direction, senderName, html);
+    row.exact = false;
     // As createTextItem makes it (fillItemHeader; a received text keeps no
     // send state), from copies: the row may be made after this is gone.
     row.make = [id = row.id, userId = ownerUserId(message), burn = message.callback == 1, direction, senderName,
-                shown, cut]() -> CSessionItem* {
+                html, cut]() -> CSessionItem* {
         auto* made = new CSessionTextItem(direction);
         made->setId(id);
         made->setUserId(userId);
@@ -277,7 +278,7 @@ void CShowMessage::addDeferredTextRow(const CMessage& message)
         if (!senderName.isEmpty())
             made->setSenderName(senderName);
         made->setHeadUser(userId);
-        made->setShownHtml(shown, cut);
+        made->setMessageHtml(html, cut);
         return made;
     };
     m_view->addDeferredRow(std::move(row));
