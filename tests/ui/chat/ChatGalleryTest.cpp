@@ -257,6 +257,36 @@ TEST_F(ChatGalleryTest, ConversationWithEveryKind)
     EXPECT_TRUE(view.newMsgTip()->isVisible());
 }
 
+// A burst of received texts read later: the rows scrolled to were made and
+// measured only then; more texts came while reading (the tip).
+TEST_F(ChatGalleryTest, BurstReadLater)
+{
+    page.resize(720, 560);
+    page.show();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 10 * kMinute;
+    const QStringList texts = {
+        QStringLiteral("第%1条：收到"),
+        QStringLiteral("第%1条：这是一段比较长的文字，用来看看气泡在最大宽度处如何换行，以及换行后的行距是否合适。"),
+        QStringLiteral("第%1条：早上好[微笑] 资料在 https://intranet.example.com/review"),
+    };
+    for (int i = 0; i < 120; ++i)
+        show.appendScrollingSoon(makeMessage(QStringLiteral("burst%1").arg(i), MsgText, true, start + i * 1000,
+                                             texts[i % texts.size()].arg(i + 1)));
+    QApplication::processEvents();
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int step = 0; step < 40; ++step) {
+        bar->setValue(bar->value() - 60);
+        QApplication::processEvents();
+    }
+    for (int i = 120; i < 123; ++i)
+        show.appendScrollingSoon(makeMessage(QStringLiteral("burst%1").arg(i), MsgText, true, start + i * 1000,
+                                             texts[0].arg(i + 1)));
+    QApplication::processEvents();
+    snapshot(&page, QStringLiteral("chat_burst_read_later.png"));
+    ASSERT_NE(view.newMsgTip(), nullptr);
+    EXPECT_EQ(view.newMsgTip()->text(), QStringLiteral("有3条新消息"));
+}
+
 TEST(ChatGalleryPicker, OpenEmoticonPickerAndEditor)
 {
     CFaceWin* picker = CFaceManager::instance()->faceWin();
