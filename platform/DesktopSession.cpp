@@ -63,6 +63,18 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_window_t 
 
 } // namespace
 
+bool roundTripToDisplay()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QX11Info::isPlatformX11())
+        return false;
+    xcb_connection_t* connection = QX11Info::connection();
+    if (!connection)
+        return false;
+    // Asking for a reply sends what is queued; the server answers in order.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return true;
+}
+
 bool isWindowManagerRunning()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !QX11Info::isPlatformX11())

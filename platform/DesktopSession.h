@@ -18,6 +18,11 @@ bool isWindowManagerRunning();
 // manager runs. Other platforms (Wayland, offscreen) always blend.
 bool isCompositorRunning();
 
+// Waits until the display server has handled every request the program
+// sent it so far (one round trip on the toolkit's own connection), without
+// handling any event of the program meanwhile. False off X11.
+bool roundTripToDisplay();
+
 // The outer rectangles of the shown top-level windows of the display whose
 // class (the second part of WM_CLASS) is className: the program's windows,
 // of this process and of every other process of the program on the display.

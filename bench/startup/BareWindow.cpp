@@ -8,8 +8,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -26,10 +30,14 @@ public:
         if (!window->isVisible())
             return false;
         m_done = true;
-        // As velta: the clock is read once the frame is on the screen.
+        // As velta: the clock is read once the frame is on the screen, after
+        // a round trip on the toolkit's connection that handles no event.
         QPointer<QWidget> guard(window);
         QTimer::singleShot(0, this, [guard] {
-            QGuiApplication::sync();
+            if (xcb_connection_t* connection = QX11Info::isPlatformX11() ? QX11Info::connection() : nullptr)
+                std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            else
+                QGuiApplication::sync();
             timespec now {};
             clock_gettime(CLOCK_MONOTONIC, &now);
             timespec cpu {};

@@ -3,6 +3,7 @@
 // the program in a fixed order.
 #include "network/controller/Sower.h"
 #include "network/http/ZUHttpTransfer.h"
+#include "platform/DesktopSession.h"
 #include "platform/DisplayCheck.h"
 #include "platform/SessionBus.h"
 #include "ui/shell/QuitSignals.h"
@@ -92,7 +93,9 @@ const char kUsage[] =
 // that was: the start of the program is then over. The frame is painted and
 // flushed within the one event that paints it, so the clock is read in the
 // next turn of the event loop, after a round trip to the display server,
-// which has then drawn what it was sent.
+// which has then drawn what it was sent. The round trip handles no event of
+// the program (QGuiApplication::sync would run the work queued behind the
+// frame first, and count it in).
 class FirstPaintQuit : public QObject
 {
 public:
@@ -109,7 +112,8 @@ public:
         QPointer<QWidget> guard(window);
         const char* label = m_label;
         QTimer::singleShot(0, this, [guard, label] {
-            QGuiApplication::sync();
+            if (!roundTripToDisplay())
+                QGuiApplication::sync();
             timespec now {};
             clock_gettime(CLOCK_MONOTONIC, &now);
             timespec cpu {};
