@@ -6,7 +6,6 @@
 // the window stays until the program is ended.
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <QX11Info>
 
@@ -30,10 +29,11 @@ public:
         if (!window->isVisible())
             return false;
         m_done = true;
-        // As velta: the clock is read once the frame is on the screen, after
-        // a round trip on the toolkit's connection that handles no event.
+        // As velta: the clock is read in a call posted from the first paint
+        // event, once the frame is on the screen, after a round trip on the
+        // toolkit's connection that handles no event.
         QPointer<QWidget> guard(window);
-        QTimer::singleShot(0, this, [guard] {
+        QMetaObject::invokeMethod(this, [guard] {
             if (xcb_connection_t* connection = QX11Info::isPlatformX11() ? QX11Info::connection() : nullptr)
                 std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
             else
@@ -47,7 +47,7 @@ public:
             std::fflush(stdout);
             if (guard)
                 guard->close();
-        });
+        }, Qt::QueuedConnection);
         return false;
     }
 

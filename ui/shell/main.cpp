@@ -30,7 +30,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -93,9 +92,10 @@ const char kUsage[] =
 // that was: the start of the program is then over. The frame is painted and
 // flushed within the one event that paints it, so the clock is read in the
 // next turn of the event loop, after a round trip to the display server,
-// which has then drawn what it was sent. The round trip handles no event of
-// the program (QGuiApplication::sync would run the work queued behind the
-// frame first, and count it in).
+// which has then drawn what it was sent. The clock is posted from the
+// frame's first paint event, ahead of what the window queues behind its
+// frame (a zero timer would come after that work), and the round trip
+// handles no event of the program (QGuiApplication::sync would).
 class FirstPaintQuit : public QObject
 {
 public:
@@ -111,7 +111,7 @@ public:
         m_done = true;
         QPointer<QWidget> guard(window);
         const char* label = m_label;
-        QTimer::singleShot(0, this, [guard, label] {
+        QMetaObject::invokeMethod(this, [guard, label] {
             if (!roundTripToDisplay())
                 QGuiApplication::sync();
             timespec now {};
@@ -123,7 +123,7 @@ public:
             std::fflush(stdout);
             if (guard)
                 guard->close();
-        });
+        }, Qt::QueuedConnection);
         return false;
     }
 
