@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QPointer>
+#include <QSet>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,7 +45,61 @@ public:
     void showContextMenu() override { ++menus; }
 };
 
+// Names the widgets of a set that get a style change (a sheet set, so the
+// widget is polished again); widgets made later are left out.
+class StyleChangeWatch : public QObject
+{
+public:
+    explicit StyleChangeWatch(const QList<QWidget*>& widgets) : m_widgets(widgets.begin(), widgets.end())
+    {
+        qApp->installEventFilter(this);
+    }
+    ~StyleChangeWatch() override { qApp->removeEventFilter(this); }
+    QStringList changed;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange && m_widgets.contains(watched))
+            changed << QString::fromLatin1(watched->metaObject()->className()) + '#' + watched->objectName();
+        return false;
+    }
+
+private:
+    QSet<QObject*> m_widgets;
+};
+
 } // namespace
+
+// A pane is skinned when made; its first show skins it again, and that pass
+// finds every sheet in place: no widget of the pane is polished a second
+// time, and each keeps the sheet it was made with (the address book's own
+// list colours, set over the pane's, stay).
+TEST(PanesTest, FirstShowPolishesNoWidgetOfAPaneAgain)
+{
+    CountingBox conversations;
+    CBaseAddressBox addresses;
+    for (CBaseContentBox* box : {static_cast<CBaseContentBox*>(&conversations), static_cast<CBaseContentBox*>(&addresses)}) {
+        SCOPED_TRACE(box->metaObject()->className());
+        const QList<QWidget*> widgets = box->findChildren<QWidget*>() << box;
+        QList<QPair<QPointer<QWidget>, QString>> made;
+        for (QWidget* widget : widgets)
+            made.append({widget, widget->styleSheet()});
+        ASSERT_FALSE(box->getMainList()->styleSheet().isEmpty());
+        StyleChangeWatch watch(widgets);
+        box->resize(700, 500);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(watch.changed.isEmpty()) << watch.changed.join(QLatin1Char(' ')).toStdString();
+        for (const auto& [widget, sheet] : made) {
+            if (widget) {
+                EXPECT_EQ(widget->styleSheet(), sheet) << widget->metaObject()->className() << '#'
+                                                       << widget->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_NE(addresses.getMainList()->styleSheet(), conversations.getMainList()->styleSheet());
+}
 
 TEST(PanesTest, SearchStatesShowTheRightParts)
 {

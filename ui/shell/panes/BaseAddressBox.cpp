@@ -6,6 +6,7 @@
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
+#include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 
 #include <QLabel>
@@ -137,6 +138,9 @@ void CBaseAddressBox::styleListItem(CCommonListItem* item)
 
 void CBaseAddressBox::loadSkin()
 {
+    // The list's colours of the address book replace the pane's own in one
+    // sheet (see CBaseContentBox::loadSkin).
+    CStyleBatch batch;
     CBaseContentBox::loadSkin();
     CSkinManager* skins = CSkinManager::instance();
     if (!skins || m_entries.isEmpty())

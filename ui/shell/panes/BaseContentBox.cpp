@@ -13,6 +13,7 @@
 #include "ui/kit/SearchBar.h"
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
+#include "ui/kit/StyleManager.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/panes/LogoWin.h"
 #include "ui/shell/panes/MainWinControl.h"
@@ -348,6 +349,10 @@ void CBaseContentBox::loadSkin()
     CSkinManager* skins = CSkinManager::instance();
     if (!skins || !m_mainList)
         return;
+    // The pane is skinned when made and again at its first show: each widget
+    // gets its sheet once, and the pass at the show, which finds every sheet
+    // in place, does not polish the whole pane again.
+    CStyleBatch batch;
     skins->setGroup(QStringLiteral("public"));
     const QColor line = skins->colourValue(QStringLiteral("BorderColorBetweenControl"));
     skins->setGroup(QStringLiteral("CBaseVZUMainWin"));

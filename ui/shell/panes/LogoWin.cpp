@@ -46,6 +46,10 @@ void CLogoWin::loadSkin()
     auto* logo = findChild<QPushButton*>(QStringLiteral("logoWidget"));
     if (!logo)
         return;
-    logo->setStyleSheet(QStringLiteral("QPushButton#logoWidget { border: none; border-image: url(%1); }")
-                            .arg(skinImageRoot() + QStringLiteral("/public/StartLogo.png")));
+    // Skinned when made and again at the first show: a sheet set again
+    // would polish the button once more for nothing.
+    const QString sheet = QStringLiteral("QPushButton#logoWidget { border: none; border-image: url(%1); }")
+                              .arg(skinImageRoot() + QStringLiteral("/public/StartLogo.png"));
+    if (logo->styleSheet() != sheet)
+        logo->setStyleSheet(sheet);
 }
