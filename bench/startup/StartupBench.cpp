@@ -18,7 +18,8 @@
 // per variant medians and ranges, ratios to the bare window of the same
 // round (Return to the main window's first frame, too, against the bare
 // window's whole start), peak RSS to the first frame, and the CPU each
-// used: to its first frame (all threads, as the process reads it then) and
+// used: to its first frame (all threads, as the process reads it then; for
+// a login, to the main window's first frame, typing included) and
 // over its whole run (start to end, as perf stat counts it); in the GL-off
 // variants the bare window also runs with GL off (QT_XCB_GL_INTEGRATION=none)
 // beside its run with Qt's default, so the CPU is also compared like with
@@ -129,6 +130,7 @@ struct LoggedIn
     double startToMainMs = 0;  // the process started to the main window's first frame
     double typingMs = 0;       // of it: the login window seen on the screen to Return
     double returnToMainMs = 0; // Return to the main window's first frame
+    double cpuToMainMs = -1;   // the CPU the process used to that frame (all threads)
     std::string problem;
 };
 
@@ -169,6 +171,11 @@ LoggedIn logIn(const Account& account, DesktopUser& desk)
         return result;
     }
     const long long mainUs = std::atoll(printed.constData() + at + 12);
+    // "main-window <microseconds> cpu <microseconds>"
+    const int cpuAt = printed.indexOf(" cpu ", at);
+    const int lineEnd = printed.indexOf('\n', at);
+    if (cpuAt > at && (lineEnd < 0 || cpuAt < lineEnd))
+        result.cpuToMainMs = std::atoll(printed.constData() + cpuAt + 5) / 1000.0;
     result.ok = true;
     result.startToMainMs = (mainUs - startUs) / 1000.0;
     result.typingMs = (returnUs - seenUs) / 1000.0;
@@ -178,7 +185,7 @@ LoggedIn logIn(const Account& account, DesktopUser& desk)
 
 struct ProgramFigures
 {
-    std::vector<double> firstMs, firstRatio, firstRss, mainMs, mainRatio, typingMs, returnMs, returnRatio;
+    std::vector<double> firstMs, firstRatio, firstRss, mainMs, mainRatio, typingMs, returnMs, returnRatio, cpuMainMs;
     // CPU to the login frame (when the program tells it) and over the whole
     // run, and their ratios to the bare window's, with Qt's default GL and
     // with GL off.
@@ -377,6 +384,8 @@ int main(int argc, char** argv)
                     program.typingMs.push_back(loggedIn[p].typingMs);
                     program.returnMs.push_back(loggedIn[p].returnToMainMs);
                     program.returnRatio.push_back(loggedIn[p].returnToMainMs / ms(bare));
+                    if (loggedIn[p].cpuToMainMs >= 0)
+                        program.cpuMainMs.push_back(loggedIn[p].cpuToMainMs);
                     std::printf(" %9.2f %5.2f %7.1f %7.1f %5.2f", loggedIn[p].startToMainMs, program.mainRatio.back(),
                         loggedIn[p].typingMs, loggedIn[p].returnToMainMs, program.returnRatio.back());
                 } else {
@@ -418,6 +427,7 @@ int main(int argc, char** argv)
             printSpread((name + "  of it typing").c_str(), program.typingMs, "ms");
             printSpread((name + "Return to main window").c_str(), program.returnMs, "ms");
             printSpread((name + "  ratio to bare start").c_str(), program.returnRatio, "x");
+            printSpread((name + "CPU to main window").c_str(), program.cpuMainMs, "ms");
         }
     }
     std::printf("shared objects initialised from the start to the first frame (LD_DEBUG=files):\n");
