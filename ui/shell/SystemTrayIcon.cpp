@@ -25,7 +25,8 @@ CSystemTrayIcon::CSystemTrayIcon(QObject* parent) : QSystemTrayIcon(parent), CUI
 {
     m_timer = new QTimer(parent ? parent : this);
     m_normal = readPixmapFile(skinImageRoot() + QStringLiteral("/public/logo_desk.ico"));
-    m_offlinePicture = readPixmapFile(skinImageRoot() + QStringLiteral("/public/trayicon_offline.ico"));
+    // The offline picture is read when the connection is first lost: the
+    // icon is made on the main window's first show, logged in.
     connect(m_timer, &QTimer::timeout, this, &CSystemTrayIcon::switchPro);
     setIconPixmap(&m_normal);
     updateToolTip();
@@ -144,6 +145,8 @@ void CSystemTrayIcon::setOffline()
     m_offline = true;
     m_timer->stop();
     m_blinkId.clear();
+    if (m_offlinePicture.isNull())
+        m_offlinePicture = readPixmapFile(skinImageRoot() + QStringLiteral("/public/trayicon_offline.ico"));
     setIconPixmap(&m_offlinePicture);
     if (!isCursorInIcon())
         m_cursorInside = false;

@@ -1301,6 +1301,8 @@ TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
     controls.chatFake.sessions = {session(L"muted", 0, 4, false, false)};
     tray.refresh();
     EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Normal);
+    const QImage normalPicture = tray.icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(normalPicture.isNull());
     controls.chatFake.sessions.push_back(session(L"u1", 0, 1));
     tray.refresh();
     EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Blinking);
@@ -1316,6 +1318,10 @@ TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
 
     tray.notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"", L"", nullptr);
     EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Offline);
+    // The offline picture, read when first needed, is what the icon shows.
+    const QImage offlinePicture = tray.icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(offlinePicture.isNull());
+    EXPECT_NE(offlinePicture, normalPicture);
     tray.notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"", L"", nullptr);
     EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Offline);
 
