@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,9 @@ namespace {
 const QRect kShownFace(0, 0, CBaseLoginWnd::kWidth, CBaseLoginWnd::kHeight);
 const QRect kHiddenFace(2 * CBaseLoginWnd::kWidth, 0, CBaseLoginWnd::kWidth, CBaseLoginWnd::kHeight);
 const char kConfigState[] = "IsConfigState";
+// After the first frame the window's icon waits this long, so that the
+// turns that finish drawing that frame do not read it too.
+constexpr int kIconAfterFrameMs = 100;
 
 void presentWithMessageBox(const QString& title, const QString& text, QWidget* parent,
     CBaseLoginWnd::BoxMode mode)
@@ -82,7 +86,8 @@ CBaseLoginWnd::CBaseLoginWnd(QWidget* parent, Qt::WindowFlags flags)
     setObjectName(QStringLiteral("loginWin"));
     const QString project = CSkinManager::instance() ? CSkinManager::instance()->projectName() : QString();
     setWindowTitle(QStringLiteral("%1-登录").arg(project));
-    setWindowIcon(readIconFile(imagePath(QStringLiteral("/public/logo_desk.ico"))));
+    // The icon is the desktop's, not part of the window's own frame: its
+    // pictures (six sizes) are read a moment after that frame is drawn.
     setProperty(kConfigState, false);
 
     auto* layout = new QVBoxLayout(this);
@@ -597,6 +602,12 @@ void CBaseLoginWnd::onUserNameIconClicked() {}
 
 bool CBaseLoginWnd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::Paint && !m_iconAsked) {
+        m_iconAsked = true;
+        QTimer::singleShot(kIconAfterFrameMs, this, [this] {
+            setWindowIcon(readIconFile(imagePath(QStringLiteral("/public/logo_desk.ico"))));
+        });
+    }
     return CWndBaseZu::eventFilter(watched, event);
 }
 

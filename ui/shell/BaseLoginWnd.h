@@ -138,6 +138,8 @@ private:
     bool m_pressedByProgram = false;
     bool m_forgetHidden = false;
     bool m_registerHidden = false;
+    // The window's icon is read once its first frame is painted.
+    bool m_iconAsked = false;
 
     QWidget* m_innerWidget = nullptr;
     QWidget* m_loginFace = nullptr;

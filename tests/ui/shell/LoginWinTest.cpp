@@ -486,6 +486,41 @@ TEST_F(LoginWinTest, TheLoginIsReadiedOnceAfterTheFirstFrame)
     window->removeEventFilter(&seen);
 }
 
+// The window's icon (every size of the program's icon file) is read in the
+// turn after the window's first frame, not on that frame's road.
+TEST_F(LoginWinTest, TheIconComesAfterTheFirstFrameWithEverySize)
+{
+    struct PaintSeen : QObject
+    {
+        QWidget* window = nullptr;
+        int paints = 0;
+        bool iconAtFirstPaint = true;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && paints++ == 0)
+                iconAtFirstPaint = !window->windowIcon().isNull();
+            return false;
+        }
+    };
+    auto window = makeWindow();
+    PaintSeen seen;
+    seen.window = window.get();
+    window->installEventFilter(&seen);
+    EXPECT_TRUE(window->windowIcon().isNull()) << "the icon was read with the window";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowIcon().isNull(); }, velta_test::waitLimitMs(60000)));
+    EXPECT_FALSE(seen.iconAtFirstPaint) << "the first frame waited for the icon";
+    const QList<QSize> sizes = window->windowIcon().availableSizes();
+    for (const int side : {16, 32, 48, 128})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    // Painted again, the window keeps the one icon it has.
+    const qint64 icon = window->windowIcon().cacheKey();
+    window->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->windowIcon().cacheKey(), icon);
+    window->removeEventFilter(&seen);
+}
+
 // A box that answers the user's own key or click is modal to the login
 // window: pressed again while the box is up, the key or click reaches
 // nothing behind it, so one box stands, parented to the window.
