@@ -52,6 +52,11 @@ CMsgShowWinManager* winManager()
 {
     return CMsgShowWinManager::instance();
 }
+
+bool isShake(const CMessage* message)
+{
+    return message && message->attachment && message->attachment->kind == MsgShake;
+}
 } // namespace
 
 CConversationBox::CConversationBox(QWidget* parent, Qt::WindowFlags flags)
@@ -471,7 +476,13 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
 {
     if (subCode != UiNotifyResult::Succeeded)
         return;
-    if (module != UiNotifyModule::SessionAdded)
+    // A message of a burst comes with its conversation's change and leaves
+    // the rows alone: the run's rows are still placed once, after it. A
+    // nudge shakes its row, which must be in place by then.
+    const bool rowsUntouched = module == UiNotifyModule::SessionAdded
+                               || ((module == UiNotifyModule::MessageReceived || module == UiNotifyModule::MessageAcked)
+                                   && !isShake(uiPayload<CMessage>(module, subCode, payload)));
+    if (!rowsUntouched)
         m_placeAfterRun.runNow();
     switch (module) {
     case UiNotifyModule::SessionAdded:
@@ -507,10 +518,8 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
         break;
     case UiNotifyModule::MessageReceived:
     case UiNotifyModule::MessageAcked:
-        if (CMessage* message = uiPayload<CMessage>(module, subCode, payload)) {
-            if (message->attachment && message->attachment->kind == MsgShake)
-                shakeSession(QString::fromStdWString(message->sessionId()));
-        }
+        if (CMessage* message = uiPayload<CMessage>(module, subCode, payload); isShake(message))
+            shakeSession(QString::fromStdWString(message->sessionId()));
         break;
     case UiNotifyModule::GroupCreated:
         emit createGroup(QString::fromStdWString(text));

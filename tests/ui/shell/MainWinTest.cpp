@@ -564,12 +564,19 @@ TEST_F(MainWinTest, ARunOfNotificationsRingsAndCountsOnce)
             message.setAttachment(i == 20 && id == std::wstring(L"a") ? static_cast<CMsgAttachBase*>(new CMsgShake)
                                                                       : new CMsgAttachBase);
             win.notify(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, L"", L"", &message);
+            win.conversationBox()->notify(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, L"", L"",
+                                          &message);
         }
     }
     EXPECT_TRUE(sounds.empty()) << "nothing rings within the run";
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(sounds, (std::vector<std::string>{"shake"}));
     EXPECT_EQ(controls.chatFake.count("unreadTotal"), 1);
+    // The rows are filled when they are placed: before the nudge (whose row
+    // must be in place to shake) and after the run, each conversation's
+    // count read once each time; the ring looks its conversation up for the
+    // first text and for the nudge. Not once for each of the 100 texts.
+    EXPECT_LE(controls.chatFake.count("getSession"), 2 * 2 + 2);
     EXPECT_EQ(win.conversationBadge()->label()->text(), QStringLiteral("7"));
     EXPECT_EQ(rowIds(), (QStringList{"a", "b", "c"}));
     auto* row = qobject_cast<CComplexHeadItem*>(win.conversationBox()->getMainList()->itemById("b"));
