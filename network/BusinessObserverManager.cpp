@@ -269,13 +269,14 @@ void CBusinessObserverManager::retireRequest(const QJsonObject& object)
         queue->removeRequest(object.value(QLatin1String("id")).toString().toStdWString());
 }
 
-bool CBusinessObserverManager::callLater(int ms)
+bool CBusinessObserverManager::callLater(int ms, bool beforeNext)
 {
     if (!insideWalk())
         return false;
     const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
     if (m_later == std::chrono::steady_clock::time_point{} || at < m_later)
         m_later = at;
+    m_laterBeforeNext = m_laterBeforeNext || beforeNext;
     return true;
 }
 
@@ -299,9 +300,12 @@ template <typename Call> bool CBusinessObserverManager::walk(Call&& call)
 
 bool CBusinessObserverManager::callIfDue()
 {
-    if (m_later == std::chrono::steady_clock::time_point{} || std::chrono::steady_clock::now() < m_later)
+    if (m_later == std::chrono::steady_clock::time_point{})
+        return false;
+    if (std::chrono::steady_clock::now() < m_later && !(m_laterBeforeNext && pendingCount() > 0))
         return false;
     m_later = {};
+    m_laterBeforeNext = false;
     walk([](CBusinessObserver* observer) { observer->onLater(); });
     return true;
 }

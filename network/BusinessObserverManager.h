@@ -72,8 +72,11 @@ public:
     // queued, after a wait for that time (the dispatcher stays until then).
     // An earlier call asked for still holds. A stop leaves it for the next
     // run; at shutdown the observers end what they left for it themselves.
-    // False, and nothing asked for, when not called from a handler.
-    bool callLater(int ms);
+    // False, and nothing asked for, when not called from a handler. With
+    // beforeNext the call also comes as soon as another object waits, before
+    // that object is offered to anybody (a handler that holds back what it
+    // was given, to end it before whatever follows).
+    bool callLater(int ms, bool beforeNext = false);
 
     // Offers one notification to one observer by the dispatch rule.
     static void dispatch(const QJsonObject& object, int kind, CBusinessObserver* observer);
@@ -115,8 +118,9 @@ private:
     // Walks the observers with the lock held, calling each (not null);
     // false when a stop ended the walk before its end.
     template <typename Call> bool walk(Call&& call);
-    // When the call asked for with callLater is due, it is cleared and the
-    // observers' onLater called; true when that happened.
+    // When the call asked for with callLater is due (or asked for before
+    // the next object, and one waits), it is cleared and the observers'
+    // onLater called; true when that happened.
     bool callIfDue();
 
     mutable std::mutex m_observerMutex;
@@ -144,4 +148,7 @@ private:
     // When callLater's call is due; the epoch when none is asked for.
     // Dispatcher thread only.
     std::chrono::steady_clock::time_point m_later{};
+    // The call asked for comes before the next object too. Dispatcher
+    // thread only.
+    bool m_laterBeforeNext = false;
 };

@@ -386,7 +386,7 @@ public:
     {
         m_journal.add(request.value("id").toString().toStdString());
         if (request.contains("later"))
-            bus()->callLater(request.value("later").toInt());
+            bus()->callLater(request.value("later").toInt(), request.value("beforeNext").toBool());
         return true;
     }
     void onLater() override { m_journal.add("later"); }
@@ -414,6 +414,11 @@ TEST_F(BusinessBusTest, ALaterCallComesOnceWhenDueBetweenObjectsOrWithNothingQue
             {R"({"action":"request","id":"a","later":600000})", R"({"action":"request","id":"b","later":0})",
                 R"({"action":"request","id":"c"})"},
             {"a", "b", "later", "c"}},
+        {"asked for before the next object too: it comes before that object, long before its time",
+            {R"({"action":"request","id":"a","later":600000,"beforeNext":true})", R"({"action":"request","id":"b"})"},
+            {"a", "later", "b"}},
+        {"before the next object, with nothing queued: the dispatcher waits for its time or an object",
+            {R"({"action":"request","id":"a","later":30,"beforeNext":true})"}, {"a", "later"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
