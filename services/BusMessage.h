@@ -54,6 +54,12 @@ public:
     // While pushes keep coming, the recent list they change is written at
     // most once in this time (the first change after a quiet spell at once).
     static constexpr int kRecentSaveSpacingMs = 100;
+    // While pushes keep coming (a batch was stored less than
+    // kRecentSaveSpacingMs ago), a push with none queued behind it waits up
+    // to this long, from the first one held, for more to be stored in the
+    // same transaction; another object behind them ends the wait before it
+    // is handled. The first push after a quiet spell is stored at once.
+    static constexpr int kReceiveGatherMs = 20;
 
     CBusMessage() = default;
     explicit CBusMessage(CBusinessObserverManager* bus);
@@ -66,6 +72,10 @@ public:
     void setTransfers(IMessageTransfers* transfers) { m_transfers = transfers; }
     // The clock of the nudge limiter (tests); null: the steady clock.
     void setClock(const IMonotonicClock* clock) { m_shakeLimiter.setClock(clock); }
+    // How long a push of a stream waits for more (kReceiveGatherMs unless
+    // set; 0 stores every run of pushes as soon as nothing is queued
+    // behind it). Any thread.
+    void setReceiveGatherMs(int ms) { m_receiveGatherMs.store(ms); }
 
     // When a history pull after login fails, the connection is dropped so
     // that the next login asks again, but only after a pause: the first
@@ -314,6 +324,11 @@ private:
     void adoptUnrenamedRow(CDataCenter& data, const CMessage& message, AfterCommit* after);
     // Whether the object the dispatcher offers next is a pushed message.
     bool nextIsMessagePush() const;
+    // The held pushes wait for more (the dispatcher calls onLater once the
+    // gather time is up or another object comes); false when they are to be
+    // stored now.
+    bool gatherMore();
+    size_t receivedHeld();
     // The recent list's saves are held from a batch of pushes on; they are
     // released (the list written) at once when the last release is
     // kRecentSaveSpacingMs old, else by the dispatcher once it is.
@@ -337,6 +352,11 @@ private:
     };
     std::mutex m_receivedMutex;
     std::vector<ReceivedPush> m_received;
+    // When the first of the held pushes came, and when held pushes were
+    // last stored (dispatcher thread).
+    std::chrono::steady_clock::time_point m_gatherStart{};
+    std::chrono::steady_clock::time_point m_receivedFlushed{};
+    std::atomic<int> m_receiveGatherMs{kReceiveGatherMs};
     // The recent list whose saves a batch holds, and when the hold was last
     // released (dispatcher thread, and shutdown once it has stopped).
     CRecentSessionList* m_recentHeld = nullptr;

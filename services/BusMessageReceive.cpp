@@ -156,6 +156,8 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
             switch (belongingOf(message)) {
             case Belonging::Users: {
                 std::lock_guard<std::mutex> lock(m_receivedMutex);
+                if (m_received.empty())
+                    m_gatherStart = std::chrono::steady_clock::now();
                 m_received.push_back(ReceivedPush{std::move(message), caughtUp});
                 break;
             }
@@ -176,13 +178,32 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
     // A burst is stored in batches; the batch ends before anything else is
     // handled, so every notification still follows its rows and keeps its
     // place among the others.
-    size_t held = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_receivedMutex);
-        held = m_received.size();
-    }
-    if (held > 0 && (held >= static_cast<size_t>(kReceiveBatch) || !nextIsMessagePush()))
+    const size_t held = receivedHeld();
+    if (held == 0 || (held < static_cast<size_t>(kReceiveBatch) && nextIsMessagePush()))
+        return;
+    if (held >= static_cast<size_t>(kReceiveBatch) || !gatherMore())
         flushReceived();
+}
+
+size_t CBusMessage::receivedHeld()
+{
+    std::lock_guard<std::mutex> lock(m_receivedMutex);
+    return m_received.size();
+}
+
+bool CBusMessage::gatherMore()
+{
+    const int gatherMs = m_receiveGatherMs.load();
+    const auto now = std::chrono::steady_clock::now();
+    if (gatherMs <= 0 || now - m_receivedFlushed >= std::chrono::milliseconds(kRecentSaveSpacingMs))
+        return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        m_gatherStart + std::chrono::milliseconds(gatherMs) - now);
+    CBusinessObserverManager* dispatcher = bus();
+    // Something else waits already: the batch ends before it.
+    if (left.count() <= 0 || !dispatcher || dispatcher->pendingCount() > 0)
+        return false;
+    return dispatcher->callLater(static_cast<int>(left.count()), true);
 }
 
 CBusMessage::Belonging CBusMessage::belongingOf(const CMessage& message) const
@@ -368,6 +389,7 @@ void CBusMessage::flushReceived()
     }
     if (batch.empty())
         return;
+    m_receivedFlushed = std::chrono::steady_clock::now();
     CDataCenter* data = dataCenter();
     // The first new message of a conversation whose messages a failed write
     // dropped carries the gap mark for them (looked up before the batch
@@ -502,7 +524,13 @@ void CBusMessage::releaseRecentSaves()
 
 void CBusMessage::onLater()
 {
-    releaseRecentSaves();
+    // Pushes held for more: their time is up or another object comes. A
+    // push next takes them on (onMessagePush ends the batch or waits on).
+    if (receivedHeld() > 0 && !nextIsMessagePush())
+        flushReceived();
+    // Asked for early (another object came): the recent list waits for its
+    // time still.
+    releaseRecentSavesSoon();
 }
 
 void CBusMessage::onReadPush(const QJsonObject& push)

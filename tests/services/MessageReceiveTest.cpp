@@ -290,6 +290,52 @@ TEST_F(MessageReceiveTest, ARunOfPushesIsStoredBeforeTheReadMarkBehindIt)
     EXPECT_EQ(entryOf(L"u30").unread, 1);
 }
 
+// Pushes of a stream, one read each, wait for more to be stored with them;
+// whatever else comes ends the wait before it is handled (here the read mark
+// behind them, which must find them counted), and the last of a stream that
+// stops is stored once its wait is over.
+TEST_F(MessageReceiveTest, PushesOfAStreamWaitForMoreButNotPastAnotherObject)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const auto push = [](const QString& id, qint64 time) {
+        return std::vector<QJsonObject>{QJsonObject{{"type", "message"}, {"action", "request"}, {"id", "p" + id},
+            {"data", textFrom(id, "u31", id, time)}}};
+    };
+    CBusinessObserverManager* bus = sower.businessBus();
+    // Only another object ends this wait.
+    messages().setReceiveGatherMs(600000);
+    const size_t from = ui->events.size();
+    auto first = push("G-1", 1700000000001);
+    bus->postAll(first, BusinessNotifyKind::Received);
+    // Stored (the next pushes follow it within the stream's time).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(L"u31").size() == 1; }, velta_test::waitLimitMs(30000)));
+    for (auto [id, time] : {std::pair{"G-2", 1700000000002}, std::pair{"G-3", 1700000000003}}) {
+        auto one = push(id, time);
+        bus->postAll(one, BusinessNotifyKind::Received);
+    }
+    // Taken by the dispatcher (and held, unless the machine was too slow to
+    // keep them within the stream) before the read mark comes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->pendingCount() == 0; }, velta_test::waitLimitMs(30000)));
+    std::vector<QJsonObject> read{
+        QJsonObject{{"type", "read"}, {"action", "request"}, {"id", "r31"}, {"data", QJsonObject{{"id", "u31"}}}}};
+    bus->postAll(read, BusinessNotifyKind::Received);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, 30000, from));
+    EXPECT_EQ(receivedIds(from), (std::vector<std::wstring>{L"G-1", L"G-2", L"G-3"}));
+    EXPECT_EQ(modulesIn({UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived,
+                            UiNotifyModule::SessionsChanged}, from),
+        (std::vector<int>{UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived, UiNotifyModule::SessionAdded,
+            UiNotifyModule::MessageReceived, UiNotifyModule::SessionAdded, UiNotifyModule::MessageReceived,
+            UiNotifyModule::SessionsChanged}));
+    EXPECT_EQ(entryOf(L"u31").unread, 0);
+
+    messages().setReceiveGatherMs(30);
+    auto last = push("G-4", 1700000000004);
+    bus->postAll(last, BusinessNotifyKind::Received);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= 4; }, velta_test::waitLimitMs(30000)));
+    EXPECT_EQ(stored(L"u31").size(), 4u);
+    EXPECT_EQ(entryOf(L"u31").unread, 1);
+}
+
 TEST_F(MessageReceiveTest, APushTheStoreRefusesIsShownButLeavesTheLastTime)
 {
     ASSERT_TRUE(loginAndSettle());
