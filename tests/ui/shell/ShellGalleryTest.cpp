@@ -6,13 +6,17 @@
 #include "ui/shell/LoginWin.h"
 #include "ui/shell/UserNameSelWin.h"
 #include "foundation/LocalEnvironment.h"
+#include "model/Message.h"
+#include "model/MsgAttach.h"
 #include "model/Session.h"
+#include "network/UiNotify.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/SearchBar.h"
+#include "ui/shell/ConversationBox.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
 
@@ -182,6 +186,32 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
         });
         window.showSystemMenu();
         EXPECT_TRUE(menuShown);
+        window.closeAllWindows();
+    }
+    // A run of texts from 李娜 as the bus delivers it: her row goes to the
+    // top of the unpinned rows once, with the count and the last text.
+    {
+        controls.chatFake.answers["unreadTotal"] = 43;
+        CZUMainWin window;
+        window.show();
+        for (int i = 1; i <= 40; ++i) {
+            CSession changed = entry(L"u2", L"李娜", 0, i, false, L"");
+            changed.desc = L"第" + std::to_wstring(i) + L"条消息";
+            controls.chatFake.sessions[2] = changed;
+            CMessage message;
+            message.id = L"m" + std::to_wstring(i);
+            message.sourceId = L"u2";
+            message.des = 1;
+            message.setAttachment(new CMsgAttachBase);
+            for (CUIObservable* receiver : {static_cast<CUIObservable*>(&window),
+                     static_cast<CUIObservable*>(window.conversationBox())}) {
+                receiver->notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, L"u2", L"", &changed);
+                receiver->notify(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, L"",
+                                 &message);
+            }
+        }
+        QCoreApplication::sendPostedEvents();
+        snapshot(&window, "shell_main_burst.png");
         window.closeAllWindows();
     }
     CMsgShowWinManager::setInstance(nullptr);
