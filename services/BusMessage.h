@@ -314,7 +314,9 @@ private:
     void deleteWithFiles(const std::wstring& conversationId, const CMessage& message, AfterCommit* after = nullptr);
     // storeReceived inside a batch: the download it starts waits in after.
     // False when the store refused a write the message needed.
-    bool storeReceived(CMessage& message, AfterCommit* after);
+    // With storedBefore false the caller has found no row of the message
+    // stored (nothing of it to keep).
+    bool storeReceived(CMessage& message, AfterCommit* after, bool storedBefore = true);
     // Our acknowledged message whose row kept its local id (writing the
     // server's id failed) is remembered; when the server brings it back,
     // pushed or pulled, that row takes the server's id first, so the

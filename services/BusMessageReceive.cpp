@@ -86,7 +86,7 @@ void CBusMessage::storeReceived(CMessage& message)
     storeReceived(message, nullptr);
 }
 
-bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after)
+bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after, bool storedBefore)
 {
     message.status = MessageAcked;
     if (!message.attachment)
@@ -98,7 +98,8 @@ bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after)
     if (data)
         adoptUnrenamedRow(*data, message, after);
     CMessage stored;
-    if (data && data->getMessage(conversationId, message.id, message.belong, stored) && stored.attachment)
+    if (data && storedBefore && data->getMessage(conversationId, message.id, message.belong, stored)
+        && stored.attachment)
         message.attachment->attachPath = stored.attachment->attachPath;
     switch (message.attachment->kind) {
     case MsgImage:
@@ -425,7 +426,7 @@ void CBusMessage::flushReceived()
             if (unmarked.count(conversationId) && marked.emplace(conversationId, message.time).second)
                 message.isContinuity = ContinuityAfterHole;
         }
-        if (!storeReceived(message, &after)) {
+        if (!storeReceived(message, &after, again[i] != 0)) {
             // A full disk may have ended the batch already: what follows
             // would be written on its own, above the messages lost.
             stored = false;

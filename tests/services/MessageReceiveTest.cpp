@@ -838,6 +838,17 @@ TEST_F(MessageReceiveTest, AFileDownloadTriedAgainRecordsWhereTheSecondTryWrote)
     QFile file(second);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("content"));
+
+    // Delivered again by the server (and a text behind it, to know it was
+    // handled): the row keeps where its file was written.
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(pushMessage(data));
+    ASSERT_TRUE(pushMessage(textFrom("F-2", "u2", "after", 1700000002001)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from) == std::vector<std::wstring>{L"F-2"}; },
+        velta_test::waitLimitMs(30000)));
+    ASSERT_TRUE(this->data().getMessage(L"u2", received.id, SessionUser, row));
+    ASSERT_NE(row.attachment, nullptr);
+    EXPECT_EQ(QString::fromStdWString(row.attachment->attachPath), second);
 }
 
 TEST_F(MessageReceiveTest, ReadPushClearsAListedConversationOnly)
