@@ -11,6 +11,14 @@ bool IRecentRowStore::writeSessionsUtf8(const std::string& json)
     return writeSessions(QString::fromUtf8(json.data(), static_cast<int>(json.size())));
 }
 ICurrentUserSource::~ICurrentUserSource() = default;
+
+std::wstring ICurrentUserSource::currentUserId()
+{
+    CUser user;
+    if (!currentUser(user))
+        return std::wstring();
+    return user.id;
+}
 IGroupSource::~IGroupSource() = default;
 IAccountDirs::~IAccountDirs() = default;
 
@@ -40,10 +48,8 @@ bool currentUser(CUser& out)
 
 std::wstring currentUserId()
 {
-    CUser user;
-    if (!currentUser(user))
-        return std::wstring();
-    return user.id;
+    ICurrentUserSource* source = currentUserSource();
+    return source ? source->currentUserId() : std::wstring();
 }
 
 }  // namespace ModelContext

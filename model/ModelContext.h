@@ -30,6 +30,10 @@ public:
     virtual ~ICurrentUserSource();
     // Fills out with a copy of the logged-in user; false before login.
     virtual bool currentUser(CUser& out) = 0;
+    // The logged-in user's id, empty before login. A source that keeps the
+    // user answers without copying the whole record (asked for every
+    // received message).
+    virtual std::wstring currentUserId();
 };
 
 // Stored groups, for readers that merge a server group into the stored one.

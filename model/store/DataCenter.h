@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CAccountStore;
@@ -99,6 +100,7 @@ public:
     bool getCurrentUser(CBasicData& out) const;
     CUser currentUserCopy() const;
     std::wstring currentUserId() const;
+    std::wstring currentUserId() override { return std::as_const(*this).currentUserId(); }
 
     std::wstring ticket() const;
     void setTicket(const std::wstring& ticket);
