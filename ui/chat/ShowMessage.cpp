@@ -248,15 +248,24 @@ QString CShowMessage::dropOldestRows(int keep)
     return topId;
 }
 
-void CShowMessage::addDeferredTextRow(const CMessage& message)
+QString CShowMessage::shownTextHtml(const CMessage& message, bool* cut)
 {
+    // A row holds the start of a long text; the whole text stays stored and
+    // opens from the row's "more" link.
     const std::wstring& text = message.attachment->text;
-    const bool cut = text.size() > static_cast<std::size_t>(CSessionTextItem::MostShownChars);
-    QString html = q(cut ? text.substr(0, CSessionTextItem::MostShownChars) : text);
+    *cut = text.size() > static_cast<std::size_t>(CSessionTextItem::MostShownChars);
+    QString html = q(*cut ? text.substr(0, CSessionTextItem::MostShownChars) : text);
     if (CFaceManager* faces = CFaceManager::instance())
         faces->faceTextToHtml(html, 24, 24, true);
     else
         CFaceManager::escapeHtml(html);
+    return html;
+}
+
+void CShowMessage::addDeferredTextRow(const CMessage& message)
+{
+    bool cut = false;
+    const QString html = shownTextHtml(message, &cut);
     const int direction = directionOf(message);
     const QString senderName = m_session.belong == SessionGroup ? q(message.sourceName) : QString();
     CSessionView::DeferredRow row;
@@ -474,15 +483,8 @@ CSessionItem* CShowMessage::createTextItem(const CMessage& message, bool atEnd)
         return nullptr;
     auto* row = new CSessionTextItem(directionOf(message), rowParent());
     fillItemHeader(row, message);
-    // A row holds the start of a long text; the whole text stays stored and
-    // opens from the row's "more" link.
-    const std::wstring& text = message.attachment->text;
-    const bool cut = text.size() > static_cast<std::size_t>(CSessionTextItem::MostShownChars);
-    QString html = q(cut ? text.substr(0, CSessionTextItem::MostShownChars) : text);
-    if (CFaceManager* faces = CFaceManager::instance())
-        faces->faceTextToHtml(html, 24, 24, true);
-    else
-        CFaceManager::escapeHtml(html);
+    bool cut = false;
+    const QString html = shownTextHtml(message, &cut);
     row->setMessageHtml(html, cut);
     applyTextState(row, message);
     m_view->addItemWidget(row, atEnd);

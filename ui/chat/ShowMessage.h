@@ -129,6 +129,8 @@ private:
     CSessionItem* placeItem(const CMessage& message, bool atEnd, bool* made, bool defer = false);
     // A received text's row at the end, its widget made when wanted.
     void addDeferredTextRow(const CMessage& message);
+    // The html a text's row shows, and whether the text was cut to its start.
+    static QString shownTextHtml(const CMessage& message, bool* cut);
     // Whether a row that arrives while the person reads further up only
     // counts in the new-message tip (received messages other than prompts).
     static bool showsTipWhenAbove(const CMessage& message);
