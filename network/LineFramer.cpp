@@ -9,6 +9,10 @@ namespace {
 // more than a hundred megabytes.
 constexpr size_t kHandOverBytes = 64 * 1024;
 
+// What an emptied buffer may keep for the reads to come: one read of the
+// socket's (see CSocketClient::readLoop).
+constexpr size_t kKeptBytes = 64 * 1024;
+
 } // namespace
 
 CLineFramer::CLineFramer(size_t maxLineBytes)
@@ -101,6 +105,14 @@ CLineFramer::Result CLineFramer::feed(const char* data, size_t size, const LineS
         m_dropping = true;
         m_droppedCr = lastCr;
         return Result::Refused;
+    }
+    // Everything handed out from a buffer that a run of reads grew past one
+    // read's worth: its memory goes back, so a burst does not leave a
+    // quarter of a megabyte behind for the rest of the session. (Within a
+    // burst this costs one allocation per read that ends on a line's end.)
+    if (m_start > 0 && m_start == m_buffer.size() && m_buffer.capacity() > kKeptBytes) {
+        emptyBuffer();
+        return result;
     }
     // Compact once the consumed prefix dominates, so the copy stays cheap;
     // and before a long line grows on, so that it starts the buffer and can

@@ -40,6 +40,8 @@ public:
 
     // Bytes waiting for their CR LF.
     size_t buffered() const { return m_buffer.size() - m_start; }
+    // Memory the buffer holds, waiting bytes and room for more.
+    size_t heldBytes() const { return m_buffer.capacity(); }
     size_t maxLineBytes() const { return m_maxLine; }
     // Whether the bytes to come, up to the next CR LF, belong to a refused line.
     bool dropping() const { return m_dropping; }

@@ -122,6 +122,30 @@ TEST(LineFramerTest, ALargeLineInSmallChunksIsFoundOnce)
     EXPECT_EQ(more.lines, (std::vector<std::string>{"s\r\n", big + "\r\n", "t\r\n"}));
 }
 
+TEST(LineFramerTest, ABurstOfFullReadsLeavesNoGrownBufferOnceItsLinesAreOut)
+{
+    // Reads of 64 KiB, as the socket reader makes them in a burst, each
+    // ending inside a line.
+    std::string stream;
+    for (int i = 0; stream.size() < 20 * 64 * 1024; ++i)
+        stream += "{\"n\":" + std::to_string(i) + ",\"t\":\"" + std::string(280, 'x') + "\"}\r\n";
+    CLineFramer framer;
+    size_t lines = 0;
+    size_t mostHeld = 0;
+    const auto count = [&lines](const std::string&) { ++lines; };
+    for (size_t at = 0; at < stream.size(); at += 64 * 1024) {
+        framer.feed(stream.data() + at, std::min<size_t>(64 * 1024, stream.size() - at), count);
+        mostHeld = std::max(mostHeld, framer.heldBytes());
+    }
+    EXPECT_EQ(lines, static_cast<size_t>(std::count(stream.begin(), stream.end(), '\n')));
+    EXPECT_EQ(framer.buffered(), 0u);
+    ASSERT_GT(mostHeld, 64u * 1024u) << "the burst did not grow the buffer";
+    EXPECT_LE(framer.heldBytes(), 64u * 1024u);
+    // A small line after it is read as ever.
+    framer.feed("{}\r\n", 4, count);
+    EXPECT_EQ(framer.buffered(), 0u);
+}
+
 TEST(WireCodecTest, ReceivedLinesWithAndWithoutAKey)
 {
     const std::string request = R"({"action":"request","id":"a1","type":"kick"})";
