@@ -186,10 +186,12 @@ public:
         {
             entries.clear();
             bytes.clear();
-            // A burst may have grown them far; an idle client keeps little.
+            // A burst may have grown them far; an idle client keeps what
+            // its few entries a batch need. (Regrowing a batch of a stream
+            // costs a handful of allocations every 40 ms.)
             if (bytes.capacity() > kKeptBatchBytes)
                 std::string().swap(bytes);
-            if (entries.capacity() > kKeptBatchBytes / 64)
+            if (entries.capacity() > kKeptBatchEntries)
                 std::vector<Entry>().swap(entries);
         }
     };
@@ -274,7 +276,8 @@ private:
     static constexpr int kGatherMs = 2;
     static constexpr int kStreamGatherMs = 40;
     static constexpr int kMaxOpenFiles = 16;
-    static constexpr size_t kKeptBatchBytes = 1024u * 1024u;
+    static constexpr size_t kKeptBatchBytes = 16u * 1024u;
+    static constexpr size_t kKeptBatchEntries = 64;
 
     struct OpenFile
     {

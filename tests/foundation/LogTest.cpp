@@ -16,8 +16,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -591,6 +593,51 @@ TEST(LogWriter, NothingQueuedIsLostAtExit)
     EXPECT_EQ(all.count("exit:main-"), 3000);
     EXPECT_EQ(all.count("exit:other-"), 3000);
     EXPECT_TRUE(all.contains("exit:main-2999\r\n\r\n"));
+}
+
+namespace {
+
+size_t heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// In a process of its own, so that no earlier test has grown the queue
+// already: exits with 0 when a burst of entries, once written, leaves the
+// heap as it found it, give or take little.
+[[noreturn]] void logBurstThenMeasure(const QString& root)
+{
+    processLevelLog().setLogDir(root.toStdWString());
+    writeLogUtf8("warm", "up");
+    flushLogs();
+    const size_t before = heapInUse();
+    const std::string fill(300, 'b');
+    for (int i = 0; i < 8000; ++i)
+        writeLogUtf8("burst", fill + std::to_string(i));
+    flushLogs();
+    const size_t after = heapInUse();
+    const long long kept = static_cast<long long>(after) - static_cast<long long>(before);
+    std::fprintf(stderr, "kept %lld bytes\n", kept);
+    std::exit(kept < 128 * 1024 ? 0 : 1);
+}
+
+} // namespace
+
+TEST(LogWriter, ABurstOnceWrittenLeavesNoGrownQueueBehind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir tmp;
+    setenv("VELTA_LOG_BURST_TEST_ROOT", QFile::encodeName(tmp.path() + "/burst/").constData(), 0);
+    const QString root = QFile::decodeName(qgetenv("VELTA_LOG_BURST_TEST_ROOT"));
+    EXPECT_EXIT(logBurstThenMeasure(root), ::testing::ExitedWithCode(0), "kept");
+    unsetenv("VELTA_LOG_BURST_TEST_ROOT");
+    // Every entry of the burst was written.
+    const QStringList days = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QByteArray all;
+    for (const QString& day : days)
+        all += readBytes(root + day + "/info.log");
+    EXPECT_EQ(all.count("burst:b"), 8000);
 }
 
 namespace {
