@@ -19,23 +19,28 @@
 namespace
 {
 constexpr int kBlinkMs = 500;
+
+QIcon iconOf(const QPixmap& picture)
+{
+    return picture.isNull() ? QIcon() : QIcon(picture);
+}
 } // namespace
 
 CSystemTrayIcon::CSystemTrayIcon(QObject* parent) : QSystemTrayIcon(parent), CUIObservable(true)
 {
     m_timer = new QTimer(parent ? parent : this);
-    m_normal = readPixmapFile(skinImageRoot() + QStringLiteral("/public/logo_desk.ico"));
+    m_normal = iconOf(readPixmapFile(skinImageRoot() + QStringLiteral("/public/logo_desk.ico")));
     // The offline picture is read when the connection is first lost: the
     // icon is made on the main window's first show, logged in.
     connect(m_timer, &QTimer::timeout, this, &CSystemTrayIcon::switchPro);
-    setIconPixmap(&m_normal);
+    setShownIcon(&m_normal);
     updateToolTip();
 }
 
 CSystemTrayIcon::~CSystemTrayIcon()
 {
     m_timer->stop();
-    setIconPixmap(&m_normal);
+    setShownIcon(&m_normal);
     m_cursorInside = isCursorInIcon();
 }
 
@@ -66,9 +71,9 @@ void CSystemTrayIcon::updateToolTip()
     setToolTip(toolTipText(product, name, autoLogin));
 }
 
-void CSystemTrayIcon::setIconPixmap(const QPixmap* picture)
+void CSystemTrayIcon::setShownIcon(const QIcon* icon)
 {
-    setIcon(picture && !picture->isNull() ? QIcon(picture->copy()) : QIcon());
+    setIcon(icon ? *icon : QIcon());
 }
 
 bool CSystemTrayIcon::isCursorInIcon() const
@@ -109,14 +114,14 @@ void CSystemTrayIcon::refresh()
     m_offline = false;
     m_timer->stop();
     m_blinkId.clear();
-    setIconPixmap(&m_normal);
+    setShownIcon(&m_normal);
     if (!isCursorInIcon())
         m_cursorInside = false;
     if (blinking) {
         CPhoto photo;
         loadHeadPhoto(QString::fromStdWString(blinking->id), blinking->belong, &photo);
         const QImage image = qvariant_cast<QImage>(photo.image);
-        m_blink = image.isNull() ? m_normal : QPixmap::fromImage(image);
+        m_blink = image.isNull() ? m_normal : iconOf(QPixmap::fromImage(image));
         m_blinkId = blinking->id;
         m_blinkPhase = false;
         m_timer->start(kBlinkMs);
@@ -146,15 +151,15 @@ void CSystemTrayIcon::setOffline()
     m_timer->stop();
     m_blinkId.clear();
     if (m_offlinePicture.isNull())
-        m_offlinePicture = readPixmapFile(skinImageRoot() + QStringLiteral("/public/trayicon_offline.ico"));
-    setIconPixmap(&m_offlinePicture);
+        m_offlinePicture = iconOf(readPixmapFile(skinImageRoot() + QStringLiteral("/public/trayicon_offline.ico")));
+    setShownIcon(&m_offlinePicture);
     if (!isCursorInIcon())
         m_cursorInside = false;
 }
 
 void CSystemTrayIcon::switchPro()
 {
-    setIconPixmap(m_blinkPhase ? nullptr : &m_blink);
+    setShownIcon(m_blinkPhase ? nullptr : &m_blink);
     m_blinkPhase = !m_blinkPhase;
     const bool inside = isCursorInIcon();
     if (inside != m_cursorInside) {

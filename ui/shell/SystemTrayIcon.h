@@ -2,7 +2,7 @@
 
 #include "network/UIObserverManager.h"
 
-#include <QPixmap>
+#include <QIcon>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -58,7 +58,7 @@ public slots:
     void switchPro();
 
 private:
-    void setIconPixmap(const QPixmap* picture);
+    void setShownIcon(const QIcon* icon);
     void updateToolTip();
 
     bool m_cursorInside = false;
@@ -67,8 +67,11 @@ private:
     bool m_refreshDue = false;
     std::wstring m_blinkId;
     QTimer* m_timer = nullptr;
-    QPixmap m_normal;
-    QPixmap m_offlinePicture;
-    QPixmap m_blink;
+    // Made once per picture: Qt's pixmap cache files an icon's picture
+    // under the icon, so a new icon each blink would leave a copy behind
+    // every second for as long as it blinks.
+    QIcon m_normal;
+    QIcon m_offlinePicture;
+    QIcon m_blink;
     CursorProbe m_probe;
 };

@@ -1314,7 +1314,16 @@ TEST_F(MainWinTest, TrayIconBlinksForUnreadGoesOfflineAndReportsTheCursor)
     tray.refresh();
     EXPECT_EQ(tray.state(), CSystemTrayIcon::State::Blinking);
 
+    // Every blink shows the one icon made for the conversation: Qt's pixmap
+    // cache files a picture per icon, so a new icon each blink would pile
+    // up copies for as long as it blinks.
     tray.switchPro();
+    ASSERT_FALSE(tray.icon().isNull());
+    const qint64 blinkIcon = tray.icon().cacheKey();
+    tray.switchPro();
+    EXPECT_TRUE(tray.icon().isNull());
+    tray.switchPro();
+    EXPECT_EQ(tray.icon().cacheKey(), blinkIcon);
     tray.switchPro();
     EXPECT_EQ(hover.count(), 0);
     inside = true;
