@@ -36,6 +36,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -295,6 +296,46 @@ void BM_FrameDecipherInProcess(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBurst);
 }
 
+// Framing alone, in the reads the socket reader makes in a burst (64 KiB,
+// most ending inside a line), one framer for the whole stream as the
+// connection keeps it: the framer's buffer is let go whenever a read ends
+// on a line's end, and this times what that costs the reads after it.
+// Arg 1: the framer; arg 0, the raw baseline in the same run: the same
+// lines found with memmem in a buffer reserved once and never let go.
+void BM_FrameInSocketReads(benchmark::State& state)
+{
+    const std::string text = burstText(MessagingPeer::defaultKey().toStdString());
+    constexpr size_t kRead = 64 * 1024;
+    const bool framer = state.range(0) == 1;
+    CLineFramer lines;
+    std::string kept;
+    kept.reserve(2 * kRead);
+    for (auto _ : state) {
+        size_t found = 0;
+        for (size_t at = 0; at < text.size(); at += kRead) {
+            const size_t size = std::min(kRead, text.size() - at);
+            if (framer) {
+                lines.feed(text.data() + at, size, [&found](const std::string&) { ++found; });
+                continue;
+            }
+            kept.append(text.data() + at, size);
+            size_t start = 0;
+            while (const void* end = memmem(kept.data() + start, kept.size() - start, "\r\n", 2)) {
+                const size_t next = static_cast<size_t>(static_cast<const char*>(end) - kept.data()) + 2;
+                std::string line(kept, start, next - start);
+                benchmark::DoNotOptimize(line.data());
+                ++found;
+                start = next;
+            }
+            kept.erase(0, start);
+        }
+        if (found != static_cast<size_t>(kBurst))
+            state.SkipWithError("lines were lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+    state.SetLabel(framer ? "CLineFramer::feed" : "memmem in a kept buffer");
+}
+
 void BM_RequestRoundTrip(benchmark::State& state)
 {
     Wire& w = wire();
@@ -327,6 +368,7 @@ void BM_RequestRoundTrip(benchmark::State& state)
 BENCHMARK(BM_PushedMessagesThroughTransport)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrameDecipherParseInProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameDecipherInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameInSocketReads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeepAliveBehindBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RequestRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
