@@ -131,6 +131,13 @@ void CHeadButton::setGray(bool gray)
         return;
     }
     m_gray = gray;
+    if (!m_colourPicture.isNull()) {
+        const QImage colour = m_colourPicture;
+        showPicture(gray ? CMaskedImageCache::maskedKeepSize(colour, QString::fromLatin1(CHeadWidgetManager::kMaskPath),
+                                                            true)
+                         : colour);
+        return;
+    }
     if (!m_imagePath.isEmpty()) {
         setImagePath(m_imagePath);
     }
@@ -138,10 +145,26 @@ void CHeadButton::setGray(bool gray)
 
 void CHeadButton::setImage(const QImage& image, const QString& path)
 {
-    ensureButton();
     if (!path.isEmpty()) {
         m_imagePath = path;
     }
+    // A grey picture has no colour to go back to: the file does.
+    m_colourPicture = m_gray ? QImage() : image;
+    showPicture(image);
+}
+
+void CHeadButton::setImages(const QImage& colour, const QImage& grey, const QString& path)
+{
+    if (!path.isEmpty()) {
+        m_imagePath = path;
+    }
+    m_colourPicture = colour;
+    showPicture(m_gray ? grey : colour);
+}
+
+void CHeadButton::showPicture(const QImage& image)
+{
+    ensureButton();
     const QPixmap shown = avatarPixmap(image, m_button->size());
     m_button->setIcon(QIcon(shown));
     setIconSize(shown.isNull() ? m_button->size() : shown.size());
@@ -156,6 +179,7 @@ void CHeadButton::setHead(const QString& imagePath, const QString& maskPath, con
     ensureButton();
     m_imagePath = imagePath;
     m_maskPath = maskPath;
+    m_colourPicture = QImage();
     CImageLoader loader;
     loader.setUseCache(false);
     QImage picture;
@@ -169,6 +193,7 @@ void CHeadButton::setHead(const QString& imagePath, const QString& maskPath, con
 void CHeadButton::setImagePath(const QString& path)
 {
     m_imagePath = path;
+    m_colourPicture = QImage();
     if (m_maskPath.isEmpty()) {
         QMutexLocker lock(&m_mutex);
         ensureButton();

@@ -35,7 +35,12 @@ public:
     void setIconSize(const QSize& size);
     void setHeadSize(int width, int height);
     void setGray(bool gray);
+    // A picture already masked for the button's present look; a path names
+    // the file it came from.
     void setImage(const QImage& image, const QString& path);
+    // The same picture in colour and grey: the button shows the one of its
+    // look and keeps the colour one for when the look changes.
+    void setImages(const QImage& colour, const QImage& grey, const QString& path = QString());
     void setHead(const QString& imagePath, const QString& maskPath, const QSize& size);
     void setImagePath(const QString& path);
 
@@ -51,6 +56,8 @@ public slots:
     void onHeadBtnDbClicked();
 
 private:
+    void showPicture(const QImage& image);
+
     QMutex m_mutex;
     QString m_imagePath;
     QString m_maskPath;
@@ -58,6 +65,10 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QString m_userId;
     bool m_gray = false;
+    // The picture last shown in colour. Going grey and back shows this
+    // person again, not the file the button was first given (often the
+    // stock head shown until the person's own picture arrived).
+    QImage m_colourPicture;
     QTimer* m_clickTimer = nullptr;
     bool m_doubleClicked = false;
 };

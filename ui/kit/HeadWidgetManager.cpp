@@ -131,6 +131,6 @@ void CHeadWidgetManager::setHeadImage(const QString& id, const QImage& image)
     const QImage normal = CMaskedImageCache::maskedKeepSize(image, mask, false);
     const QImage grey = CMaskedImageCache::maskedKeepSize(image, mask, true);
     for (CHeadButton* button : buttons) {
-        button->setImage(button->isGray() ? grey : normal, QString());
+        button->setImages(normal, grey);
     }
 }

@@ -120,12 +120,20 @@ void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int k
         CPhoto photo;
         loadHeadPhoto(id, kind, &photo, true);
         QImage picture = qvariant_cast<QImage>(photo.image);
+        QImage colour;
         if (!picture.isNull()) {
+            if (gray) {
+                colour = picture;
+                maskImage(colour, false);
+            }
             maskImage(picture, gray);
         }
-        recent = m_recent.insert(key, RecentHead{picture, toQ(photo.path), now});
+        recent = m_recent.insert(key, RecentHead{picture, colour, toQ(photo.path), now});
     }
-    button->setImage(recent->picture, recent->path);
+    if (recent->colour.isNull())
+        button->setImage(recent->picture, recent->path);
+    else
+        button->setImages(recent->colour, recent->picture, recent->path);
     // A button shows one id at a time: when it is given another id (a row
     // reused, the own avatar after a new login), the old id's later pictures
     // must not reach it.

@@ -53,7 +53,8 @@ private:
     // a new picture of it arrives. GUI thread.
     static constexpr qint64 RecentHeadMs = 10000;
     struct RecentHead {
-        QImage picture; // masked
+        QImage picture; // masked, grey for a grey button
+        QImage colour;  // for a grey button: the picture it shows once back in colour
         QString path;
         qint64 at = 0;
     };

@@ -88,6 +88,50 @@ TEST(HeadWidgetManager, OneNotificationRefreshesEveryButtonOfTheId)
     EXPECT_EQ(first.imagePath(), "/tmp/u1.jpg") << "the path stays";
 }
 
+// The own avatar starts on the stock head, gets the person's picture later
+// and goes grey while offline: back online it shows the person again, not
+// the stock head it was first given.
+TEST(HeadWidgetManager, GreyAndBackKeepsThePictureThatArrivedLast)
+{
+    CUIObserverManager bus;
+    const QString stock = CSkinManager::instance()->userHeadPath();
+    CHeadWidgetManagerEx registry([&stock](const QString&, int, CPhoto& out) {
+        out.image = QVariant::fromValue(QImage(stock));
+        out.path = stock.toStdWString();
+    });
+    CHeadWidget own;
+    own.setHeadSize(40, 40);
+    registry.setHead(&own, "u1", 0);
+    CPhoto photo;
+    photo.image = QVariant::fromValue(solid(Qt::red));
+    bus.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"u1", L"", &photo);
+    bus.deliver();
+    ASSERT_EQ(centre(own), qRgb(255, 0, 0));
+
+    own.setGray(true);
+    const QRgb offline = centre(own);
+    EXPECT_EQ(qAlpha(offline), 255);
+    EXPECT_TRUE(qRed(offline) == qGreen(offline) && qGreen(offline) == qBlue(offline)) << "offline: grey";
+    EXPECT_LT(qRed(offline), 128) << "the red picture in grey, not the light stock head";
+    own.setGray(false);
+    EXPECT_EQ(centre(own), qRgb(255, 0, 0)) << "online again: the person's picture";
+    EXPECT_EQ(own.imagePath(), stock) << "the path stays";
+}
+
+// A person offline when their row is made, who comes online later.
+TEST(HeadWidgetManager, AButtonGreyWhenGivenItsPictureShowsItInColourLater)
+{
+    Registry r;
+    CHeadWidget head;
+    head.setHeadSize(40, 40);
+    head.setGray(true);
+    r.registry.setHead(&head, "u1", 0);
+    const QRgb offline = centre(head);
+    EXPECT_EQ(qRed(offline), qBlue(offline));
+    head.setGray(false);
+    EXPECT_EQ(centre(head), qRgb(0, 0, 255));
+}
+
 TEST(HeadWidgetManager, ButtonsAreListedOnceAndLeaveWhenDeleted)
 {
     Registry r;
