@@ -11,7 +11,9 @@
 // names no one; an invitation
 // waits for a third person who was away; people are found by name, full pinyin and initials in every search; a new
 // avatar shows everywhere on both clients and after a new login, and a
-// failed upload says so. Pictures go to e2e/shared/ in the build folder.
+// failed upload says so; a picture whose upload failed, sent again, reaches
+// the other side and stays with its sender. Pictures go to e2e/shared/ in the
+// build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 #include "tests/support/WaitLimit.h"
@@ -1096,6 +1098,65 @@ TEST_F(SharedActionsTest, ARoleChangeAndARemovalWhileAMemberWasAwayComeAsNotices
         << shown.toStdString();
     EXPECT_FALSE(storedSessions(*demo2).contains(leftId)) << storedSessions(*demo2).toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_removed_away_list.png"))), QString());
+}
+
+// The file server refuses demo1's picture; once it takes uploads again,
+// demo1 sends the failed picture again with its red mark. demo2 receives
+// it, and demo1 keeps it: in its store under the same id, acknowledged, and
+// in its open conversation, not as failed.
+TEST_F(SharedActionsTest, AFailedPictureSentAgainStaysWithItsSender)
+{
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("retry.png"));
+    ASSERT_TRUE(drawSquare(picture, QColor(30, 140, 220)));
+    // The ids of the client's stored pictures (ids are unique across conversations).
+    const auto pictureIds = [](E2eClient& client) {
+        QStringList ids;
+        for (const E2eClient::Row& row : client.rows()) {
+            if (row.type == 3)
+                ids << row.id;
+        }
+        return ids;
+    };
+    const QStringList before = pictureIds(*demo1);
+
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", true}}).value("ok").toBool());
+    for (const QString& line : {QStringLiteral("open %1 0").arg(kDemo2), QStringLiteral("image ") + picture})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    QString failedId;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const E2eClient::Row& row : demo1->rows()) {
+                if (row.type == 3 && row.status == 0 && !before.contains(row.id))
+                    failedId = row.id;
+            }
+            return !failedId.isEmpty();
+        },
+        velta_test::waitLimitMs(60000)))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "uploads"}, {"refuse", false}}).value("ok").toBool());
+
+    ASSERT_EQ(demo1->run(QStringLiteral("invoke chat onItemReset ") + failedId), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictureIds(*demo2).contains(failedId); },
+        velta_test::waitLimitMs(60000)))
+        << demo2->dumpRows().toStdString();
+
+    // The sender's copy is acknowledged, never marked as removed, and shown.
+    QString shown;
+    EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo1_picture_sent_again.txt")),
+        [&](const QString& listing) {
+            for (const E2eClient::Row& row : demo1->rows()) {
+                if (row.id == failedId)
+                    return row.status == 2 && listing.contains(QStringLiteral("image: /"))
+                        && !listing.contains(QStringLiteral(" failed "));
+            }
+            return false;
+        },
+        &shown))
+        << shown.toStdString() << demo1->dumpRows().toStdString();
+    EXPECT_TRUE(demo1->column(QStringLiteral("select mesSvrId from RemovedMessages where mesSvrId=?"), failedId).isEmpty())
+        << "a message sent again is not one deleted";
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo1_picture_sent_again.png"))), QString());
 }
 
 } // namespace

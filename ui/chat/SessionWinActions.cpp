@@ -393,7 +393,10 @@ void CSessionWin::onItemReset(const QString& id)
     CMessage message;
     if (!m_messages->getMessage(message, id))
         return;
-    m_messages->deleteItemById(id);
+    // Only the row goes: the message is sent again under its id and its
+    // stored copy replaced. Deleting it would keep the server's copy out of
+    // later pulls, and the deletion's notice would take the new row too.
+    m_messages->dropItemById(id);
     int kind = MsgNone;
     QString content;
     messageContent(message, kind, content);

@@ -766,6 +766,21 @@ bool CShowMessage::deleteItem(CSessionItem* item)
     if (!item || !m_view)
         return false;
     const bool deleted = m_control && m_control->deleteMessage(sessionId(), item->id());
+    dropItem(item);
+    return deleted;
+}
+
+bool CShowMessage::dropItemById(const QString& id)
+{
+    CSessionItem* item = m_view ? m_view->itemById(id) : nullptr;
+    if (!item)
+        return false;
+    dropItem(item);
+    return true;
+}
+
+void CShowMessage::dropItem(CSessionItem* item)
+{
     // The time row above goes too when it headed only this row.
     const int at = m_view->rowOfItem(item);
     auto* above = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(at - 1));
@@ -776,7 +791,6 @@ bool CShowMessage::deleteItem(CSessionItem* item)
             m_bottomTime = 0;
         m_view->deleteItemWidget(above);
     }
-    return deleted;
 }
 
 bool CShowMessage::deleteItemById(const QString& id)

@@ -85,8 +85,12 @@ public:
     CSessionItem* refreshItem(const CMessage& message);
     void refreshItemById(const QString& id);
     bool getMessage(CMessage& out, const QString& id);
+    // The message goes from the store for good, its row from the view.
     bool deleteItem(CSessionItem* item);
     bool deleteItemById(const QString& id);
+    // The row goes from the view only; the stored message stays (a failed
+    // message about to be sent again under its id). False when not shown.
+    bool dropItemById(const QString& id);
     void renameItem(const QString& oldId, const QString& newId);
     void forceToEnd();
     void forceToTop();
@@ -123,6 +127,8 @@ public:
     static QString remoteControlText(int action, bool own);
 
 private:
+    void dropItem(CSessionItem* item);
+
     // createItem without scrolling; made tells whether a row was put in.
     // With defer, a received text's row at the end is put in with its widget
     // made only once it is placed or asked for (null is returned for it).
