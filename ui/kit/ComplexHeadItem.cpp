@@ -23,23 +23,19 @@ const int kNameWidth = 115;
 // The gap between the avatar and the name unless the row sets its own.
 const int kGapWidth = 10;
 
-// The name label fits its width to its text, up to kNameWidth; it starts
-// from that each time, so a longer new name is not cut to the old one's
-// width.
+// The name label asks for its text's width, up to kNameWidth, and is cut
+// with an ellipsis to the width it gets: in a column narrower than the
+// main list's (the message manager's) it ends before the time rather than
+// run under it.
 void showName(QLabel* label, const QString& text)
 {
     label->setMinimumWidth(0);
-    label->setMaximumWidth(kNameWidth);
-    if (text.isEmpty()) {
-        label->setText(QString());
-        label->setMaximumWidth(kNameWidth);
-        return;
-    }
     if (auto* kit = qobject_cast<CLabel*>(label)) {
         kit->setText(text);
     } else {
         label->setText(text);
     }
+    label->setMaximumWidth(kNameWidth);
 }
 
 } // namespace
@@ -87,8 +83,9 @@ void CComplexHeadItem::buildContent()
     m_nameLabel = name;
     name->setMaximumWidth(kNameWidth);
     name->setOpenExternalLinks(false);
-    name->setAutoFitWidth(true);
+    name->setAutoFitWidth(false);
     name->setElideMode(Qt::ElideRight);
+    name->setElideToWidth(true);
     m_subLabel = new CLabelEx(0);
     m_subLabel->setOpenExternalLinks(false);
     m_subLabel->setTextFormat(Qt::RichText);

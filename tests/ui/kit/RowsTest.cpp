@@ -307,6 +307,40 @@ TEST(ComplexHeadItem, UnreadCountAndMuteTable)
     EXPECT_FALSE(row.badge()->isVisible());
 }
 
+// A conversation row in a column narrower than the main list's (the message
+// manager's): a long name is cut with an ellipsis before the time, never
+// drawn under it; a short name and a wide row show the name whole.
+TEST(ComplexHeadItem, TheNameEndsBeforeTheTimeInANarrowRow)
+{
+    struct Case
+    {
+        int width;
+        QString name;
+        bool whole;
+    };
+    const Case cases[] = {{175, QStringLiteral("Release v9 planning team"), false},
+                          {175, QStringLiteral("高超"), true},
+                          {212, QStringLiteral("Release v9 team"), true}};
+    for (const Case& c : cases) {
+        CComplexHeadItem row;
+        row.setFixedWidth(c.width);
+        row.setText(c.name);
+        row.setSubText(QStringLiteral("收到！"));
+        row.setTimeText(QStringLiteral("昨天"));
+        row.show();
+        QApplication::processEvents();
+        QLabel* name = row.nameLabel();
+        QLabel* time = row.timeLabel();
+        const int nameEnd = name->mapTo(&row, QPoint(name->width(), 0)).x();
+        const int timeStart = time->mapTo(&row, QPoint(0, 0)).x();
+        EXPECT_LE(nameEnd, timeStart) << c.width << " " << c.name.toStdString();
+        EXPECT_EQ(name->text() == c.name, c.whole) << c.width << " shows " << name->text().toStdString();
+        if (!c.whole) {
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+        }
+    }
+}
+
 TEST(ComplexHeadItem, CopyShowsThePinOfAVisibleRowAndNeverABadge)
 {
     CComplexHeadItem shown;
