@@ -34,6 +34,15 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every day's info.log under a log folder (root ends with a slash), in day order.
+QByteArray allDaysInfoLog(const QString& root)
+{
+    QByteArray all;
+    for (const QString& day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        all += readBytes(root + day + "/info.log");
+    return all;
+}
+
 // Collects what reaches the debug output.
 class DebugCapture
 {
@@ -584,12 +593,8 @@ TEST(LogWriter, NothingQueuedIsLostAtExit)
     EXPECT_EXIT(logThenExit(root), ::testing::ExitedWithCode(0), "");
     unsetenv("VELTA_LOG_EXIT_TEST_ROOT");
 
-    const QDir days(root);
-    const QStringList folders = days.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_FALSE(folders.isEmpty());
-    QByteArray all;
-    for (const QString& day : folders)
-        all += readBytes(root + day + "/info.log");
+    ASSERT_FALSE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    const QByteArray all = allDaysInfoLog(root);
     EXPECT_EQ(all.count("exit:main-"), 3000);
     EXPECT_EQ(all.count("exit:other-"), 3000);
     EXPECT_TRUE(all.contains("exit:main-2999\r\n\r\n"));
@@ -633,10 +638,7 @@ TEST(LogWriter, ABurstOnceWrittenLeavesNoGrownQueueBehind)
     EXPECT_EXIT(logBurstThenMeasure(root), ::testing::ExitedWithCode(0), "kept");
     unsetenv("VELTA_LOG_BURST_TEST_ROOT");
     // Every entry of the burst was written.
-    const QStringList days = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    QByteArray all;
-    for (const QString& day : days)
-        all += readBytes(root + day + "/info.log");
+    const QByteArray all = allDaysInfoLog(root);
     EXPECT_EQ(all.count("burst:b"), 8000);
 }
 
@@ -696,9 +698,7 @@ TEST(LogWriter, EntriesOfAThreadStayInOrderAcrossExit)
     EXPECT_EXIT(logWhileExiting(root), ::testing::ExitedWithCode(0), "");
     unsetenv("VELTA_LOG_ORDER_TEST_ROOT");
 
-    QByteArray all;
-    for (const QString& day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        all += readBytes(root + day + "/info.log");
+    const QByteArray all = allDaysInfoLog(root);
     long last = -1;
     int lines = 0;
     for (const QByteArray& line : all.split('\n')) {
@@ -743,9 +743,7 @@ TEST(LogWriter, AStaticDestructorMayLogAtExit)
     EXPECT_EXIT(logFromAStaticDestructor(root), ::testing::ExitedWithCode(0), "");
     unsetenv("VELTA_LOG_DTOR_TEST_ROOT");
 
-    QByteArray all;
-    for (const QString& day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        all += readBytes(root + day + "/info.log");
+    const QByteArray all = allDaysInfoLog(root);
     const QRegularExpression entry(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\[INFO\\] - dtor:at exit\\r$"),
                                    QRegularExpression::MultilineOption);
     EXPECT_TRUE(entry.match(QString::fromUtf8(all)).hasMatch()) << all.toStdString();
@@ -825,8 +823,6 @@ TEST(LogWriter, LogsAfterQtsDefaultCategoryIsGone)
     EXPECT_EXIT(logAfterTheDefaultCategoryIsGone(root), ::testing::ExitedWithCode(0), "");
     unsetenv("VELTA_LOG_CATEGORY_TEST_ROOT");
 
-    QByteArray all;
-    for (const QString& day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        all += readBytes(root + day + "/info.log");
+    const QByteArray all = allDaysInfoLog(root);
     EXPECT_TRUE(all.contains("late:after the category\r\n")) << all.toStdString();
 }
