@@ -60,6 +60,13 @@ public:
     // same transaction; another object behind them ends the wait before it
     // is handled. The first push after a quiet spell is stored at once.
     static constexpr int kReceiveGatherMs = 20;
+    // A run of at least kBurstTexts pushes stored, then none for
+    // kBurstQuietMs: the store lets go of the page cache the run filled.
+    // The quiet comes well before the chat window trims the heap after a
+    // burst (it waits 2 s after its last text), so what is let go here is
+    // free by then and leaves the process with the rest.
+    static constexpr int kBurstTexts = 100;
+    static constexpr int kBurstQuietMs = 500;
 
     CBusMessage() = default;
     explicit CBusMessage(CBusinessObserverManager* bus);
@@ -337,6 +344,10 @@ private:
     void holdRecentSaves(CRecentSessionList& recent);
     void releaseRecentSavesSoon();
     void releaseRecentSaves();
+    // Once a burst's pushes are stored and its recent list written, and
+    // kBurstQuietMs have passed without another batch: the store's cache
+    // is let go (asked for again by the dispatcher until then).
+    void releaseStoreCacheSoon();
 
     CCommunication* m_connection = nullptr;
     IMessageTransfers* m_transfers = nullptr;
@@ -358,6 +369,9 @@ private:
     // last stored (dispatcher thread).
     std::chrono::steady_clock::time_point m_gatherStart{};
     std::chrono::steady_clock::time_point m_receivedFlushed{};
+    // Pushes stored since the store's cache was last let go (dispatcher
+    // thread).
+    size_t m_storedSinceCacheRelease = 0;
     std::atomic<int> m_receiveGatherMs{kReceiveGatherMs};
     // The recent list whose saves a batch holds, and when the hold was last
     // released (dispatcher thread, and shutdown once it has stopped).

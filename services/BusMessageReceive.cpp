@@ -391,6 +391,7 @@ void CBusMessage::flushReceived()
     if (batch.empty())
         return;
     m_receivedFlushed = std::chrono::steady_clock::now();
+    m_storedSinceCacheRelease += batch.size();
     CDataCenter* data = dataCenter();
     // The first new message of a conversation whose messages a failed write
     // dropped carries the gap mark for them (looked up before the batch
@@ -484,6 +485,7 @@ void CBusMessage::flushReceived()
         postUi(UiNotifyModule::MessageReceived, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
     }
     releaseRecentSavesSoon();
+    releaseStoreCacheSoon();
     // The store takes writes again: what it lacks is fetched now, not only
     // at the next login or when the conversation opens.
     if (stored && keeping && m_caughtUp)
@@ -532,6 +534,28 @@ void CBusMessage::onLater()
     // Asked for early (another object came): the recent list waits for its
     // time still.
     releaseRecentSavesSoon();
+    releaseStoreCacheSoon();
+}
+
+void CBusMessage::releaseStoreCacheSoon()
+{
+    if (m_storedSinceCacheRelease < static_cast<size_t>(kBurstTexts))
+        return;
+    const auto quiet = std::chrono::milliseconds(kBurstQuietMs);
+    const auto since = std::chrono::steady_clock::now() - m_receivedFlushed;
+    if (since < quiet || m_recentHeld || receivedHeld() > 0) {
+        // Quiet, but the last batch's pushes or recent list still wait:
+        // asked again once theirs are due.
+        const auto left = since < quiet ? std::chrono::ceil<std::chrono::milliseconds>(quiet - since)
+                                        : std::chrono::milliseconds(kReceiveGatherMs);
+        // Not on the dispatcher (shutdown): nothing is let go, nor needed.
+        if (CBusinessObserverManager* dispatcher = bus())
+            dispatcher->callLater(static_cast<int>(left.count()));
+        return;
+    }
+    CDataCenter* data = dataCenter();
+    if (!data || !data->databaseOpen() || data->releaseStoreCache())
+        m_storedSinceCacheRelease = 0;
 }
 
 void CBusMessage::onReadPush(const QJsonObject& push)

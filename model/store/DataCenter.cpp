@@ -281,6 +281,11 @@ bool CDataCenter::rollbackTransaction()
     return m_store->db.rollback();
 }
 
+bool CDataCenter::releaseStoreCache()
+{
+    return m_store->db.releaseCacheMemory();
+}
+
 SchemaUpgradeResult CDataCenter::upgradeLocalSchema(const std::wstring& storedVersion,
     const std::wstring& clientVersion)
 {

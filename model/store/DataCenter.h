@@ -141,6 +141,11 @@ public:
     bool commitTransaction();
     // Ends an open batch without keeping it.
     bool rollbackTransaction();
+    // Gives the memory of the pages the account database keeps cached back
+    // to the heap (once a run of writes that filled the cache is over); the
+    // next reads take them from the file. Not inside a batch of this thread
+    // (false); waits for another thread's batch to end.
+    bool releaseStoreCache();
 
     // The login's store steps in one: closes the previous file, opens the
     // account's file and upgrades its schema from the stored version.

@@ -308,6 +308,26 @@ CLocalDatabase::ContentStamp CLocalDatabase::contentStamp() const
     return stamp;
 }
 
+bool CLocalDatabase::releaseCacheMemory()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A batch of this thread (another's cannot be open while the lock is
+    // ours) keeps the pages it changed: not now.
+    if (!m_db || m_transactionDepth > 0 || !sqlite3_get_autocommit(m_db))
+        return false;
+    return sqlite3_db_release_memory(m_db) == SQLITE_OK;
+}
+
+std::int64_t CLocalDatabase::cacheMemoryUsed() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int used = 0;
+    int highest = 0;
+    if (!m_db || sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK)
+        return 0;
+    return used;
+}
+
 QString CLocalDatabase::openError() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -141,6 +141,16 @@ public:
     };
     ContentStamp contentStamp() const;
 
+    // Lets go of the pages the connection keeps in memory (SQLite's page
+    // cache, which a run of writes fills up to its cap and which then stays
+    // full for the session): they go back to the heap, and later reads take
+    // what they need from the file again (from the system's file cache as a
+    // rule). Not inside a batch: false, and nothing is let go. Takes the
+    // lock, so it waits for another thread's batch to end.
+    bool releaseCacheMemory();
+    // The bytes the connection's page cache holds now.
+    std::int64_t cacheMemoryUsed() const;
+
     // The raw connection, for the benchmark's side-by-side measurements.
     sqlite3* handle() const { return m_db; }
 

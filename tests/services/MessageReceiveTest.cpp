@@ -12,6 +12,7 @@
 #include "model/QuickReply.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
+#include "model/store/AccountStore.h"
 #include "model/store/LocalSchema.h"
 #include "network/BusinessObserverManager.h"
 #include "network/MessageTimeOut.h"
@@ -264,6 +265,30 @@ TEST_F(MessageReceiveTest, ABurstIsStoredInBatchesOnceEachCountedAndAnnouncedInO
                && QJsonDocument::fromJson(data().selectSessions().toUtf8()).object().value("lasttime").toDouble()
                       == 1700000009000.0;
     }, velta_test::waitLimitMs(30000))) << data().selectSessions().left(300).toStdString();
+}
+
+// The pages a burst's writes brought into the store's cache are let go once
+// it is stored and quiet: the cache is back near where it was before (the
+// burst's rows alone would keep well over the margin), and the rows read
+// back whole from the file.
+TEST_F(MessageReceiveTest, AStoredBurstLetsGoOfTheStoreCacheOnceQuiet)
+{
+    ASSERT_TRUE(loginAndSettle());
+    CLocalDatabase& db = data().store().db;
+    const std::int64_t before = db.cacheMemoryUsed();
+    const int count = 1000;
+    const QString text(300, QChar(u'字'));
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "burst"}, {"count", count}, {"prefix", "C"},
+        {"envelope", QJsonObject{{"type", "message"}, {"action", "request"},
+                         {"data", textFrom("x", "u25", text, 1700000000000)}}}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedIds(from).size() >= static_cast<size_t>(count); },
+        velta_test::waitLimitMs(60000)));
+    const std::int64_t margin = 64 * 1024;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return db.cacheMemoryUsed() <= before + margin; },
+        velta_test::waitLimitMs(30000)))
+        << "before " << before << " now " << db.cacheMemoryUsed();
+    EXPECT_EQ(stored(L"u25").size(), static_cast<size_t>(count));
 }
 
 TEST_F(MessageReceiveTest, ARunOfPushesIsStoredBeforeTheReadMarkBehindIt)
