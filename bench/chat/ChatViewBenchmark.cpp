@@ -2,6 +2,8 @@
 // messages (texts with faces and links, pictures, files, nudges).
 //
 //   Read/...       the page read alone (the data centre's page call);
+//                  .../AfterRelease the same with the store's page cache
+//                  let go just before each read;
 //   PlainList/...  the page read plus a plain QListWidget of its texts,
 //                  painted: the floor for showing a page at all (older
 //                  pages go in at the top with the position kept);
@@ -319,6 +321,41 @@ void Read_OlderPage(benchmark::State& state)
     }
 }
 
+// The same reads right after the store has let go of its page cache (as it
+// does once a burst is stored and quiet): every page the read needs comes
+// from the file again (the system's file cache). The release itself is not
+// timed. Beside Read_NewestPage / Read_OlderPage, the reads from a warm cache.
+void Read_NewestPageAfterRelease(benchmark::State& state)
+{
+    account();
+    for (auto _ : state) {
+        state.PauseTiming();
+        account().center->releaseStoreCache();
+        state.ResumeTiming();
+        std::list<CMessage*> page;
+        account().center->getMessagePage(page, kPeer, SessionUser, L"", false, kPage, 0);
+        benchmark::DoNotOptimize(page.size());
+        for (CMessage* m : page)
+            delete m;
+    }
+}
+
+void Read_OlderPageAfterRelease(benchmark::State& state)
+{
+    account();
+    std::wstring anchor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        account().center->releaseStoreCache();
+        state.ResumeTiming();
+        std::list<CMessage*> page;
+        account().center->getMessagePage(page, kPeer, SessionUser, anchor, true, kPage, 0);
+        anchor = page.empty() ? std::wstring() : page.front()->id;
+        for (CMessage* m : page)
+            delete m;
+    }
+}
+
 } // namespace
 
 // A page of avatar buttons as the rows of the message view make them.
@@ -359,6 +396,8 @@ BENCHMARK(Read_NewestPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainList_NewestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(View_OpenNewest)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(Read_OlderPage)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(Read_NewestPageAfterRelease)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Read_OlderPageAfterRelease)->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK(PlainList_OlderPage)->Unit(benchmark::kMillisecond)->Iterations(40);
 // 40 older pages (800 messages) scrolled through one view: the cost of a
 // page as the view grows, each asked for at the top of the view.
