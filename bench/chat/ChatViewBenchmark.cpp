@@ -154,15 +154,24 @@ struct Window {
     }
 };
 
+// Reads one page of the conversation (the newest, or the one above
+// anchor) and frees it; returns the id of its oldest message.
+std::wstring readPageAndFree(const std::wstring& anchor, bool above)
+{
+    std::list<CMessage*> page;
+    account().center->getMessagePage(page, kPeer, SessionUser, anchor, above, kPage, 0);
+    benchmark::DoNotOptimize(page.size());
+    std::wstring oldest = page.empty() ? std::wstring() : page.front()->id;
+    for (CMessage* m : page)
+        delete m;
+    return oldest;
+}
+
 void Read_NewestPage(benchmark::State& state)
 {
     account();
     for (auto _ : state) {
-        std::list<CMessage*> page;
-        account().center->getMessagePage(page, kPeer, SessionUser, L"", false, kPage, 0);
-        benchmark::DoNotOptimize(page.size());
-        for (CMessage* m : page)
-            delete m;
+        readPageAndFree(std::wstring(), false);
     }
 }
 
@@ -313,11 +322,7 @@ void Read_OlderPage(benchmark::State& state)
     account();
     std::wstring anchor;
     for (auto _ : state) {
-        std::list<CMessage*> page;
-        account().center->getMessagePage(page, kPeer, SessionUser, anchor, true, kPage, 0);
-        anchor = page.empty() ? std::wstring() : page.front()->id;
-        for (CMessage* m : page)
-            delete m;
+        anchor = readPageAndFree(anchor, true);
     }
 }
 
@@ -332,11 +337,7 @@ void Read_NewestPageAfterRelease(benchmark::State& state)
         state.PauseTiming();
         account().center->releaseStoreCache();
         state.ResumeTiming();
-        std::list<CMessage*> page;
-        account().center->getMessagePage(page, kPeer, SessionUser, L"", false, kPage, 0);
-        benchmark::DoNotOptimize(page.size());
-        for (CMessage* m : page)
-            delete m;
+        readPageAndFree(std::wstring(), false);
     }
 }
 
@@ -348,11 +349,7 @@ void Read_OlderPageAfterRelease(benchmark::State& state)
         state.PauseTiming();
         account().center->releaseStoreCache();
         state.ResumeTiming();
-        std::list<CMessage*> page;
-        account().center->getMessagePage(page, kPeer, SessionUser, anchor, true, kPage, 0);
-        anchor = page.empty() ? std::wstring() : page.front()->id;
-        for (CMessage* m : page)
-            delete m;
+        anchor = readPageAndFree(anchor, true);
     }
 }
 
