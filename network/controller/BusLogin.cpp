@@ -183,6 +183,11 @@ void CBusLogin::logout()
         m_reconnect.store(false);
         m_stopped.store(true);
         m_attemptWanted.store(false);
+        // The session ends here, before its connection is closed below: the
+        // loss of that connection may be handed on only once the next login
+        // has begun, and is then none of that login's business.
+        m_ownConnection.store(0);
+        m_state.store(LoginOffline);
     }
     const std::wstring name = loginId();
     CDataCenter* data = dataCenter();
@@ -261,8 +266,14 @@ void CBusLogin::run()
 
 void CBusLogin::runLogin()
 {
-    m_ownConnection.store(0);
-    m_state.store(LoginConnecting);
+    {
+        // With the lock a lost connection is judged under: a loss of the
+        // connection before this attempt is either judged before, or seen to
+        // belong to another connection.
+        std::lock_guard<std::mutex> lock(m_applyMutex);
+        m_ownConnection.store(0);
+        m_state.store(LoginConnecting);
+    }
     post(UiNotifyModule::Login, UiNotifyResult::Started);
 
     CDataCenter* data = dataCenter();
@@ -336,7 +347,9 @@ bool CBusLogin::onState(int kind, const QJsonObject& object)
     // A notice of a connection other than this login's own (one closed by a
     // logout, handed on late) neither fails nor feeds the current attempt.
     const QJsonValue connection = object.value(QStringLiteral("connection"));
-    if (connection.isDouble() && static_cast<std::uint64_t>(connection.toDouble()) != m_ownConnection.load())
+    const bool named = connection.isDouble();
+    const std::uint64_t number = named ? static_cast<std::uint64_t>(connection.toDouble()) : 0;
+    if (named && number != m_ownConnection.load())
         return true;
     if (kind == BusinessNotifyKind::Connected) {
         if (m_stopped.load()) {
@@ -351,10 +364,7 @@ bool CBusLogin::onState(int kind, const QJsonObject& object)
         if (CMessageQueue* queue = messageQueue())
             queue->push(makeEnvelope(ActionCode::encryptKey));
     } else if (kind == BusinessNotifyKind::ConnectionLost || kind == BusinessNotifyKind::OtherState) {
-        // Closing the socket after a failure reports the close as well; the
-        // failure has been told already.
-        if (m_state.load() != LoginOffline)
-            onConnectFailed(kConnectFailed);
+        onConnectionLost(named, number);
     }
     return true;
 }
@@ -550,19 +560,40 @@ void CBusLogin::onKick()
     loginFailed(kKicked);
 }
 
+void CBusLogin::onConnectionLost(bool named, std::uint64_t connection)
+{
+    std::unique_lock<std::mutex> lock(m_applyMutex);
+    // Judged under the lock a logout and the start of an attempt change the
+    // connection under: the loss of a connection a logout ended, handed on
+    // while the next login begins, never ends that login (nor takes its
+    // password, nor closes its connection). Closing the socket after a
+    // failure reports the close as well; the failure has been told already.
+    if ((named && connection != m_ownConnection.load()) || m_state.load() == LoginOffline)
+        return;
+    endAttempt(lock, kConnectFailed);
+}
+
 void CBusLogin::onConnectFailed(const std::wstring& reason)
+{
+    std::unique_lock<std::mutex> lock(m_applyMutex);
+    endAttempt(lock, reason);
+}
+
+void CBusLogin::endAttempt(std::unique_lock<std::mutex>& lock, const std::wstring& reason)
 {
     if (m_connection) {
         m_connection->setSessionKey(std::wstring());
         m_connection->disconnect();
     }
     m_state.store(LoginOffline);
-    // The reconnect loop sleeps until the connection is lost.
-    wakeWaiters();
     // A first attempt is not retried: the next one brings its own password.
     if (!m_reconnect.load())
         wipePassword();
-    if (!m_stopped.load())
+    const bool tell = !m_stopped.load();
+    lock.unlock();
+    // The reconnect loop sleeps until the connection is lost.
+    wakeWaiters();
+    if (tell)
         post(UiNotifyModule::Login, UiNotifyResult::Failed, kLoginFailedTitle, reason);
 }
 
@@ -573,6 +604,9 @@ void CBusLogin::loginFailed(const std::wstring& reason)
         m_reconnect.store(false);
         m_stopped.store(true);
         m_attemptWanted.store(false);
+        // As at logout: the loss of the connection closed below is not the
+        // next login's.
+        m_ownConnection.store(0);
     }
     if (m_connection)
         m_connection->disconnect();

@@ -122,6 +122,11 @@ private:
     void rememberAccount(CDataCenter& data, const std::wstring& userId);
     void onKick();
     void onConnectFailed(const std::wstring& reason);
+    // A notice that a connection was lost (named: it says which one).
+    void onConnectionLost(bool named, std::uint64_t connection);
+    // Closes the attempt's connection and ends the attempt, with the lock
+    // m_applyMutex held; tells the user after letting it go.
+    void endAttempt(std::unique_lock<std::mutex>& lock, const std::wstring& reason);
     void loginFailed(const std::wstring& reason);
     bool checkDuplicateLogin(const std::wstring& loginId);
     void wipePassword();
@@ -132,7 +137,9 @@ private:
     std::unique_ptr<IDesktopTokenSource> m_tokenSource;
 
     // Serialises applying a login reply with logout and the other ends of a
-    // login, so a logout never leaves a half-applied account behind.
+    // login, so a logout never leaves a half-applied account behind; and the
+    // start of an attempt, a logout and the end of a login with the judging
+    // of a lost connection (m_ownConnection and m_state change together).
     std::mutex m_applyMutex;
     mutable std::mutex m_fieldsMutex;
     std::wstring m_loginId;

@@ -147,6 +147,60 @@ private:
     std::atomic<int> m_unanswered{0};
 };
 
+// Holds the business dispatcher inside a handler until let go: whatever is
+// posted meanwhile waits behind it, in order.
+class DispatcherHold : public CBusinessObserver
+{
+public:
+    explicit DispatcherHold(CBusinessObserverManager* bus)
+        : CBusinessObserver(bus)
+    {
+    }
+    ~DispatcherHold() override
+    {
+        release();
+        leaveBus();
+    }
+
+    // Posts the object that holds the dispatcher; true once it holds.
+    bool hold()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = false;
+        }
+        bus()->post(QJsonObject{{"action", "response"}, {"type", "held"}, {"id", "held"}, {"code", "0000"}},
+            BusinessNotifyKind::Received);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(
+            lock, std::chrono::milliseconds(velta_test::waitLimitMs(10000)), [this] { return m_holding; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    bool onResponse(const QJsonObject& reply) override
+    {
+        if (reply.value("type").toString() != "held")
+            return true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_holding = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        m_holding = false;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = true;
+};
+
 class LoginTest : public ControllerFixture
 {
 protected:
@@ -666,6 +720,41 @@ TEST_F(LoginTest, ALateLostNoticeOfAnEarlierConnectionLeavesTheSessionAlone)
     // The loss of its own connection still counts.
     sower.businessBus()->post(QJsonObject{{"connection", current}}, BusinessNotifyKind::ConnectionLost);
     EXPECT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Failed, 10000, from));
+}
+
+TEST_F(LoginTest, TheLossOfALoggedOutConnectionLeavesTheNextLoginAlone)
+{
+    // The close a logout asks for reaches the login service when the reader
+    // and the dispatcher get to it: on a busy machine only once the next
+    // login has begun. Here the dispatcher is held from before the logout
+    // until the next login has begun, each round.
+    DispatcherHold dispatcher(sower.businessBus());
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const size_t from = ui->events.size();
+        sower.login(L"alice", kPassword.toStdWString(), false);
+        ASSERT_TRUE(waitForLoggedIn(from));
+        ASSERT_TRUE(dispatcher.hold());
+        sower.logout();
+        // The reader has told of the close; the notice waits.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !sower.connection()->isConnected() && sower.businessBus()->pendingCount() > 0; },
+            velta_test::waitLimitMs(10000)));
+        const size_t before = ui->events.size();
+        const int logins = recordsOf("login").size();
+        sower.login(L"alice", kPassword.toStdWString(), false);
+        dispatcher.release();
+        ASSERT_TRUE(waitForLoggedIn(before));
+        for (size_t i = before; i < ui->events.size(); ++i)
+            EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed)
+                << QString::fromStdWString(ui->events[i].text2).toStdString();
+        // The attempt kept its password.
+        ASSERT_EQ(recordsOf("login").size(), logins + 1);
+        EXPECT_EQ(
+            recordsOf("login").back().value("json").toObject().value("data").toObject().value("password").toString(),
+            kPassword);
+        sower.logout();
+    }
 }
 
 TEST_F(LoginTest, ShutdownLeavesNoWorkerRunning)
