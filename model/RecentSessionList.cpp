@@ -214,7 +214,7 @@ std::wstring CRecentSessionList::storedText() const
     return storedTextLocked();
 }
 
-void CRecentSessionList::save()
+void CRecentSessionList::save(Snapshot& snapshot)
 {
     if (!store_)
         return;
@@ -223,8 +223,30 @@ void CRecentSessionList::save()
         return;
     }
     unsaved_ = false;
+    snapshot.store = store_;
+    snapshot.number = ++snapshotsTaken_;
+    snapshot.text = storedUtf8Locked();
+}
+
+void CRecentSessionList::write(const Snapshot& snapshot)
+{
+    if (!snapshot.store)
+        return;
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    // A later snapshot written meanwhile holds this one's change as well:
+    // an older one never goes over it.
+    if (snapshot.number <= snapshotsWritten_)
+        return;
+    snapshotsWritten_ = snapshot.number;
     // A failed write is logged by the store; the list in memory stays.
-    store_->writeSessionsUtf8(storedUtf8Locked());
+    snapshot.store->writeSessionsUtf8(snapshot.text);
+}
+
+void CRecentSessionList::dropSnapshotsLocked()
+{
+    // Waits for a write under way; one still to come finds itself written.
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    snapshotsWritten_ = snapshotsTaken_;
 }
 
 void CRecentSessionList::holdSaves()
@@ -235,67 +257,86 @@ void CRecentSessionList::holdSaves()
 
 void CRecentSessionList::releaseSaves()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (saveHolds_ > 0)
-        --saveHolds_;
-    if (saveHolds_ == 0 && unsaved_)
-        save();
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (saveHolds_ > 0)
+            --saveHolds_;
+        if (saveHolds_ == 0 && unsaved_)
+            save(snapshot);
+    }
+    write(snapshot);
 }
 
 void CRecentSessionList::addSession(const CSession& session)
 {
     auto* entry = new CSession(session);
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-        if ((*it)->id == entry->id) {
-            delete *it;
-            sessions.erase(it);
-            break;
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if ((*it)->id == entry->id) {
+                delete *it;
+                sessions.erase(it);
+                break;
+            }
         }
+        sessions.push_front(entry);
+        save(snapshot);
     }
-    sessions.push_front(entry);
-    save();
+    write(snapshot);
 }
 
 void CRecentSessionList::addCountedSession(CSession& session, bool counted)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    std::int32_t held = 0;
-    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-        if ((*it)->id == session.id) {
-            held = (*it)->unread;
-            delete *it;
-            sessions.erase(it);
-            break;
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::int32_t held = 0;
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if ((*it)->id == session.id) {
+                held = (*it)->unread;
+                delete *it;
+                sessions.erase(it);
+                break;
+            }
         }
+        session.unread = counted ? held + 1 : 0;
+        sessions.push_front(new CSession(session));
+        save(snapshot);
     }
-    session.unread = counted ? held + 1 : 0;
-    sessions.push_front(new CSession(session));
-    save();
+    write(snapshot);
 }
 
 void CRecentSessionList::updateSession(const CSession& session)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    CSession* entry = find(session.id);
-    if (!entry)
-        return;
-    entry->copy(session);
-    save();
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        CSession* entry = find(session.id);
+        if (!entry)
+            return;
+        entry->copy(session);
+        save(snapshot);
+    }
+    write(snapshot);
 }
 
 bool CRecentSessionList::removeSession(const std::wstring& id)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-        if ((*it)->id == id) {
-            delete *it;
-            sessions.erase(it);
-            save();
-            return true;
-        }
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it =
+            std::find_if(sessions.begin(), sessions.end(), [&id](const CSession* s) { return s->id == id; });
+        if (it == sessions.end())
+            return false;
+        delete *it;
+        sessions.erase(it);
+        save(snapshot);
     }
-    return false;
+    write(snapshot);
+    return true;
 }
 
 bool CRecentSessionList::getSession(const std::wstring& id, CSession& out) const
@@ -310,13 +351,17 @@ bool CRecentSessionList::getSession(const std::wstring& id, CSession& out) const
 
 bool CRecentSessionList::setUnread(const std::wstring& id, std::int32_t count, CSession& out)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    CSession* entry = find(id);
-    if (!entry)
-        return false;
-    entry->unread = count;
-    save();
-    out.copy(*entry);
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        CSession* entry = find(id);
+        if (!entry)
+            return false;
+        entry->unread = count;
+        save(snapshot);
+        out.copy(*entry);
+    }
+    write(snapshot);
     return true;
 }
 
@@ -325,14 +370,18 @@ bool CRecentSessionList::setTopDisturb(const std::wstring& id, bool top, std::in
 {
     // One locked step, so that a change made between reading and writing
     // the entry on another thread is not overwritten with old values.
-    std::lock_guard<std::mutex> lock(mutex);
-    CSession* entry = find(id);
-    if (!entry)
-        return false;
-    entry->top = top ? 1 : 0;
-    entry->disturb = disturb != 0 ? 1 : 0;
-    save();
-    out.copy(*entry);
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        CSession* entry = find(id);
+        if (!entry)
+            return false;
+        entry->top = top ? 1 : 0;
+        entry->disturb = disturb != 0 ? 1 : 0;
+        save(snapshot);
+        out.copy(*entry);
+    }
+    write(snapshot);
     return true;
 }
 
@@ -377,9 +426,13 @@ std::int64_t CRecentSessionList::lastTime() const
 
 void CRecentSessionList::setLastTime(std::int64_t time)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    lasttime = time;
-    save();
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lasttime = time;
+        save(snapshot);
+    }
+    write(snapshot);
 }
 
 bool CRecentSessionList::catchingUp() const
@@ -394,11 +447,15 @@ void CRecentSessionList::setCatchingUp(bool catchingUp)
 
 bool CRecentSessionList::moveLastTime(std::int64_t time, bool onlyLater)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (catchingUp_ || (onlyLater && time <= lasttime))
-        return false;
-    lasttime = time;
-    save();
+    Snapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (catchingUp_ || (onlyLater && time <= lasttime))
+            return false;
+        lasttime = time;
+        save(snapshot);
+    }
+    write(snapshot);
     return true;
 }
 
@@ -417,9 +474,10 @@ void CRecentSessionList::clear()
 {
     std::lock_guard<std::mutex> lock(mutex);
     clearLocked();
-    // A held save of the list being dropped must not write over the stored
-    // row later.
+    // A held save of the list being dropped, or one taken but not yet
+    // written, must not write over the stored row later.
     unsaved_ = false;
+    dropSnapshotsLocked();
     catchingUp_ = true;
 }
 
@@ -428,6 +486,7 @@ void CRecentSessionList::load(const std::wstring& rowPath)
     std::lock_guard<std::mutex> lock(mutex);
     clearLocked();
     unsaved_ = false;
+    dropSnapshotsLocked();
     catchingUp_ = true;
     path = rowPath;
     const QJsonObject root = store_ ? parseJsonObjectQ(store_->selectSessions()) : QJsonObject();

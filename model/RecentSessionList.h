@@ -10,8 +10,12 @@ class CSession;
 class IRecentRowStore;
 
 // The logged-in user's recent conversations, most recent first. Every change
-// is written at once, as one JSON text, through the row store. Lock order:
-// this list's mutex is taken before the store's own lock.
+// is written at once, as one JSON text, through the row store: the text is
+// taken under the list's mutex and written after it is let go, so readers
+// (the window's unread count, every tick) never wait for the store. The
+// writes keep the order of the changes; a change's text is stored, or a
+// later one holding it, when its call returns. Lock order: the list's mutex,
+// then its write lock, then the store's own lock.
 class CRecentSessionList {
 public:
     // The row store is not owned; null writes nothing and loads nothing.
@@ -93,9 +97,22 @@ public:
     static constexpr int kLoadLimit = 99;
 
 private:
+    // The stored text of the list at one change, numbered in change order.
+    struct Snapshot
+    {
+        IRecentRowStore* store = nullptr; // null: nothing to write
+        std::uint64_t number = 0;
+        std::string text;
+    };
+
     CSession* find(const std::wstring& id) const;
     void clearLocked();
-    void save();
+    // Under the mutex: takes the snapshot to write (none while saves are
+    // held). write() stores it once the mutex is let go.
+    void save(Snapshot& snapshot);
+    void write(const Snapshot& snapshot);
+    // Under the mutex: no snapshot taken so far is written any more.
+    void dropSnapshotsLocked();
     std::wstring storedTextLocked() const;
     std::string storedUtf8Locked() const;
 
@@ -109,4 +126,9 @@ private:
     IRecentRowStore* store_ = nullptr;
     int saveHolds_ = 0;
     bool unsaved_ = false;
+    std::uint64_t snapshotsTaken_ = 0; // under mutex
+    // Taken after mutex, never the other way round; held while the store
+    // writes.
+    std::mutex writeMutex_;
+    std::uint64_t snapshotsWritten_ = 0; // under writeMutex_
 };

@@ -11,6 +11,12 @@
 #include <QJsonObject>
 #include <QJsonDocument>
 
+#include "tests/support/WaitLimit.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -296,6 +302,110 @@ TEST(RecentSessionList, ConcurrentTopDisturbAndUnreadChangesAreNotLost)
     ASSERT_TRUE(list.getSession(L"a", out));
     EXPECT_EQ(out.unread, 300);
     EXPECT_EQ(out.top, 0);
+    // The texts are written after the list's lock is let go, yet in the
+    // order of the changes: the count only grows from one written text to
+    // the next, and the one stored last is the last change's.
+    int written = 0;
+    for (const QString& text : store.writes) {
+        const QJsonObject entry =
+            QJsonDocument::fromJson(text.toUtf8()).object().value("list").toArray().at(0).toObject();
+        ASSERT_GE(entry.value("unread").toInt(), written) << "an older text was written after a newer one";
+        written = entry.value("unread").toInt();
+    }
+    const QJsonObject stored = storedObject(store).value("list").toArray().at(0).toObject();
+    EXPECT_EQ(stored.value("unread").toInt(), 300);
+    EXPECT_FALSE(stored.value("top").toBool());
+}
+
+namespace {
+
+// A row store whose writes wait until opened, as a database whose write
+// lock another connection holds (a checkpoint, a second process).
+class HeldRowStore : public FakeRowStore
+{
+public:
+    bool writeSessions(const QString& json) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(gateMutex);
+            ++waiting;
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+            --waiting;
+        }
+        return FakeRowStore::writeSessions(json);
+    }
+    // Waits until count writes wait.
+    bool waitForWriters(int count)
+    {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        return changed.wait_for(
+            lock, velta_test::waitLimit(std::chrono::seconds(10)), [&] { return waiting >= count; });
+    }
+    void setOpen(bool value)
+    {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        open = value;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex gateMutex;
+    std::condition_variable changed;
+    bool open = true;
+    int waiting = 0;
+};
+
+} // namespace
+
+TEST(RecentSessionList, ReadersDoNotWaitForAWriteAndNoOlderTextFollowsAClear)
+{
+    HeldRowStore store;
+    CRecentSessionList list(&store);
+    list.addSession(session(L"a"));
+    list.addSession(session(L"b"));
+    store.setOpen(false);
+    std::thread writer([&] {
+        CSession out;
+        list.setUnread(L"a", 3, out);
+    });
+    EXPECT_TRUE(store.waitForWriters(1));
+    // The window's reads while the store holds the write: answered at once,
+    // with the change already in.
+    auto reads = std::async(std::launch::async, [&] {
+        CSession out;
+        return list.unreadTotal() + (list.getSession(L"b", out) ? 10 : 0);
+    });
+    if (reads.wait_for(velta_test::waitLimit(std::chrono::seconds(10))) != std::future_status::ready) {
+        ADD_FAILURE() << "a read waited for the write";
+        store.setOpen(true);
+        writer.join();
+        return;
+    }
+    EXPECT_EQ(reads.get(), 13);
+
+    // A change whose text waits behind the held write, then the list is let
+    // go (logout): that text never goes over the row afterwards.
+    std::thread late([&] {
+        CSession out;
+        list.setUnread(L"b", 4, out);
+    });
+    // Its change and its text are made in one locked step.
+    EXPECT_TRUE(velta_test::pollUntil(
+        [&] {
+            CSession out;
+            return list.getSession(L"b", out) && out.unread == 4;
+        },
+        10000));
+    auto cleared = std::async(std::launch::async, [&] {
+        list.clear();
+        return store.writeCount();
+    });
+    store.setOpen(true);
+    writer.join();
+    late.join();
+    const int writesAtClear = cleared.get();
+    EXPECT_EQ(store.writeCount(), writesAtClear);
 }
 
 namespace {
