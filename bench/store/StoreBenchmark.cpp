@@ -1,6 +1,7 @@
 // The account store on a generated account database: one conversation of
 // 1,000,000 messages, its newest page and the pages behind it, a burst of
-// received messages, a keyword search and the recent-list save.
+// received messages, a keyword search, the recent-list save and the
+// recent list's unread count read while the list is saved.
 //
 // Each statement is measured three ways in the same run:
 //   Raw/...         the statement through the sqlite3 C API, prepared once
@@ -23,9 +24,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -409,6 +414,55 @@ void DataCenter_RecentSave(benchmark::State& state)
         list.setUnread(L"conversation-50", ++n % 7, out);
 }
 
+// What the window's unread count (read once per tick) costs while another
+// thread changes the list, every change written through the account
+// database as the list's own operations write it: the mean read, and the
+// longest one as "longest_us". Raw_RecentUnread is the same read with no
+// writer.
+void recentUnread(benchmark::State& state, bool saving)
+{
+    Account& a = account();
+    CRecentSessionList& list = a.center->recentSessions();
+    if (list.size() == 0)
+        fillRecentList(list);
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0};
+    std::thread writer;
+    if (saving) {
+        writer = std::thread([&] {
+            CSession out;
+            while (!stop.load()) {
+                list.setUnread(L"conversation-50", saves.fetch_add(1) % 7, out);
+            }
+        });
+        while (saves.load() < 10)
+            std::this_thread::yield();
+    }
+    std::int64_t longestNs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(list.unreadTotal());
+        const std::int64_t ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        longestNs = std::max(longestNs, ns);
+    }
+    stop.store(true);
+    if (writer.joinable())
+        writer.join();
+    state.counters["longest_us"] = static_cast<double>(longestNs) / 1000.0;
+    state.counters["saves"] = saves.load();
+}
+
+void Raw_RecentUnread(benchmark::State& state)
+{
+    recentUnread(state, false);
+}
+
+void DataCenter_RecentUnreadWhileSaving(benchmark::State& state)
+{
+    recentUnread(state, true);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Raw_NewestPage, columns, false)->Unit(benchmark::kMicrosecond);
@@ -431,6 +485,8 @@ BENCHMARK_CAPTURE(DataCenter_Search, absent, L"haystack")->Unit(benchmark::kMill
 BENCHMARK(Raw_RecentSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Layer_RecentSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DataCenter_RecentSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Raw_RecentUnread)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(DataCenter_RecentUnreadWhileSaving)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
