@@ -6,6 +6,7 @@
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManager.h"
+#include "ui/kit/KitFonts.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
@@ -68,9 +69,9 @@ CPushButton* linkButton(const QString& text, int width, QWidget* parent)
     auto* button = new CPushButton(text, parent);
     button->setFixedWidth(width);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton{color:#ffffff;background:transparent;border:none;"
-                                         "font-family:\"Microsoft YaHei\";font-size:12px;}"
-                                         "QPushButton:hover{text-decoration:underline;}"));
+    button->setStyleSheet(QStringLiteral("QPushButton{color:#ffffff;background:transparent;border:none;")
+        + kitFontFamilyDeclaration()
+        + QStringLiteral("font-size:12px;}QPushButton:hover{text-decoration:underline;}"));
     return button;
 }
 
@@ -145,8 +146,8 @@ QWidget* CBaseLoginWnd::buildLoginTitleBar(QWidget* parent)
     title->setObjectName(QStringLiteral("loginTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setText(CSkinManager::instance() ? CSkinManager::instance()->projectName() : QString());
-    title->setStyleSheet(QStringLiteral("QLabel{color:#ffffff;font-size:18px;font-weight:bold;"
-                                        "font-family:\"Microsoft YaHei\";}"));
+    title->setStyleSheet(QStringLiteral("QLabel{color:#ffffff;font-size:18px;font-weight:bold;")
+        + kitFontFamilyDeclaration() + QStringLiteral("}"));
     row->addWidget(title);
     row->addStretch(1);
     m_configButton = new QToolButton(bar);
@@ -211,8 +212,8 @@ QWidget* CBaseLoginWnd::buildLoginFace(QWidget* inner)
     status->setContentsMargins(0, 0, 0, 0);
     m_loggingLabel = new QLabel(QStringLiteral("正在登录"), statusRow);
     m_loggingLabel->setObjectName(QStringLiteral("loggingLabel"));
-    m_loggingLabel->setStyleSheet(QStringLiteral("QLabel{color:#ffffff;font-size:14px;"
-                                                 "font-family:\"Microsoft YaHei\";}"));
+    m_loggingLabel->setStyleSheet(
+        QStringLiteral("QLabel{color:#ffffff;font-size:14px;") + kitFontFamilyDeclaration() + QStringLiteral("}"));
     status->addStretch(1);
     status->addWidget(m_loggingLabel);
     status->addStretch(1);
@@ -267,12 +268,13 @@ QWidget* CBaseLoginWnd::buildLoginFace(QWidget* inner)
     m_autoLoginBox->setCursor(Qt::PointingHandCursor);
     m_autoLoginBox->setFocusPolicy(Qt::NoFocus);
     m_autoLoginBox->setStyleSheet(
-        QStringLiteral("QCheckBox{color:#ffffff;font-family:\"Microsoft YaHei\";font-size:12px;spacing:4px;}"
-                       "QCheckBox::indicator{width:14px;height:14px;}"
-                       "QCheckBox::indicator:checked{image:url(%1);}"
-                       "QCheckBox::indicator:unchecked{image:url(%2);}")
-            .arg(imagePath(QStringLiteral("/loginWnd/remember_pswd_s.png")),
-                imagePath(QStringLiteral("/loginWnd/remember_pswd_n.png"))));
+        QStringLiteral("QCheckBox{color:#ffffff;") + kitFontFamilyDeclaration()
+        + QStringLiteral("font-size:12px;spacing:4px;}"
+                         "QCheckBox::indicator{width:14px;height:14px;}"
+                         "QCheckBox::indicator:checked{image:url(%1);}"
+                         "QCheckBox::indicator:unchecked{image:url(%2);}")
+              .arg(imagePath(QStringLiteral("/loginWnd/remember_pswd_s.png")),
+                  imagePath(QStringLiteral("/loginWnd/remember_pswd_n.png"))));
     connect(m_autoLoginBox, &QCheckBox::stateChanged, this, &CBaseLoginWnd::onAutoLoginStateChanged);
     m_forgetButton = linkButton(QStringLiteral("忘记密码?"), 60, face);
     m_forgetButton->setObjectName(QStringLiteral("forgetButton"));
@@ -319,8 +321,8 @@ QWidget* CBaseLoginWnd::buildConfigTitleBar(QWidget* parent)
     backText->setFlat(true);
     backText->setFocusPolicy(Qt::NoFocus);
     backText->setCursor(Qt::PointingHandCursor);
-    backText->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:#FF646464;"
-                                           "font-family:\"Microsoft YaHei\";font-size:13px;}"));
+    backText->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:#FF646464;")
+        + kitFontFamilyDeclaration() + QStringLiteral("font-size:13px;}"));
     connect(backText, &QPushButton::clicked, this, &CBaseLoginWnd::onReturnLogin);
     row->addWidget(back);
     row->addWidget(backText);
@@ -526,7 +528,7 @@ void CBaseLoginWnd::applyWideButtonLook(CPushButton* button, bool cancel)
     CStyleManager look(button);
     look.setRadius(3);
     look.setFontSize(14);
-    look.setFontFamily(QStringLiteral("Microsoft YaHei"));
+    look.setFontFamily(kitShownFontFamily());
     look.setTextColor(skinColor(QStringLiteral("NorTextColor_Confirm"), QStringLiteral("#ffffffff")));
     look.setBackgroundColor(skinColor(QStringLiteral("NorBkcolor") + suffix, normal));
     look.setHoverBackgroundColor(skinColor(QStringLiteral("HotBkcolor") + suffix, hover));

@@ -1,6 +1,7 @@
 #include "ui/shell/LoginEditBox.h"
 
 #include "ui/kit/ControlNames.h"
+#include "ui/kit/KitFonts.h"
 #include "ui/kit/SkinManager.h"
 
 #include <QEvent>
@@ -126,12 +127,10 @@ void CLoginEditBox::setUnderline(const QColor& focused, const QColor& unfocused)
 
 void CLoginEditBox::setTextColor(const QColor& color)
 {
-    const QString sheet = QStringLiteral("QLineEdit{background:transparent;border:none;color:%1;"
-                                         "font-family:\"Microsoft YaHei\";font-size:14px;}")
-                              .arg(color.name());
-    m_edit->setStyleSheet(sheet);
-    m_caption->setStyleSheet(QStringLiteral("QLabel{color:%1;font-family:\"Microsoft YaHei\";font-size:14px;}")
-                                 .arg(color.name()));
+    const QString font = kitFontFamilyDeclaration() + QStringLiteral("font-size:14px;");
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;color:%1;").arg(color.name())
+        + font + QLatin1Char('}'));
+    m_caption->setStyleSheet(QStringLiteral("QLabel{color:%1;").arg(color.name()) + font + QLatin1Char('}'));
 }
 
 bool CLoginEditBox::hasInputFocus() const

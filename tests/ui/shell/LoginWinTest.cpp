@@ -11,6 +11,7 @@
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/KitFonts.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/PushButton.h"
@@ -26,6 +27,7 @@
 #include "tests/support/WaitLimit.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -230,6 +232,30 @@ TEST_F(LoginWinTest, LoggingInLookTable)
         EXPECT_TRUE(window->loginButton()->isVisible());
         EXPECT_EQ(window->loginButton()->text(), on ? "取消" : "登录");
     }
+}
+
+// Each text of the window names an installed family: a family that is not
+// installed is looked up again, and its fallbacks sorted, for every font
+// that names it, before the first frame.
+TEST_F(LoginWinTest, ItsTextsNameAnInstalledFamily)
+{
+    auto window = makeWindow();
+    window->show();
+    window->setLoginState(true);
+    window->setLoginState(false);
+    const QFontDatabase fonts;
+    if (!fonts.hasFamily(kitShownFontFamily()))
+        GTEST_SKIP() << "no installed family writes Chinese here";
+    int named = 0;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!(widget->font().resolve() & QFont::FamilyResolved))
+            continue;
+        ++named;
+        EXPECT_TRUE(fonts.hasFamily(widget->font().family()))
+            << widget->objectName().toStdString() << " (" << widget->metaObject()->className() << ") names "
+            << widget->font().family().toStdString();
+    }
+    EXPECT_GE(named, 8) << "the window's texts name no family";
 }
 
 // The server face is made when the settings button first slides it in, not
