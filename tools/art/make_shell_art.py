@@ -10,7 +10,7 @@ import math
 
 from PIL import Image, ImageDraw
 
-from artlib import SS, canvas, out, save
+from artlib import SS, canvas, out, save, store_unfiltered
 
 
 WHITE = (255, 255, 255, 255)
@@ -19,6 +19,21 @@ GREY = (150, 150, 150, 255)
 DARK_GREY = (100, 100, 100, 255)
 RED = (232, 17, 35, 255)
 BLUE = (21, 157, 235, 255)
+
+
+# The pictures the login window's first frame draws (heads/140mask.png, the
+# avatar's mask, is made by make_skin_art.py).
+FIRST_FRAME = [
+    "loginWnd/login.png",
+    "loginWnd/login_top_logo.png",
+    "loginWnd/headMask.png",
+    "loginWnd/set_n.png",
+    "loginWnd/closeNorbtn.png",
+    "loginWnd/personimage_n.png",
+    "loginWnd/password_n.png",
+    "loginWnd/remember_pswd_n.png",
+    "heads/user_gray.png",
+]
 
 
 def line(d, pts, fill, width):
@@ -187,6 +202,9 @@ def main():
     remember(p + "remember_pswd_n.png", False)
     return_back(p + "ReturnBack.png")
     gray_head("heads/user_gray.png")
+    # What the login window's first frame draws is read on the road to it.
+    for rel in FIRST_FRAME:
+        store_unfiltered(rel)
 
 
 if __name__ == "__main__":

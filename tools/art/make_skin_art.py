@@ -13,7 +13,7 @@ import wave
 
 from PIL import Image, ImageDraw
 
-from artlib import ROOT, SS, canvas, out, save
+from artlib import ROOT, SS, canvas, out, save, store_unfiltered
 
 
 BLUE = (43, 169, 247, 255)
@@ -305,6 +305,7 @@ def main():
     head("heads/group_system.png", "system", (245, 166, 35, 255))
     head("heads/app.png", "app", (52, 199, 145, 255))
     mask("heads/140mask.png")
+    store_unfiltered("heads/140mask.png")  # drawn in the login window's first frame
 
     bubble("left", (224, 224, 224, 255))
     bubble("right", (0, 184, 185, 255))

@@ -27,6 +27,8 @@
 #include "tests/support/WaitLimit.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMap>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QTest>
@@ -256,6 +258,51 @@ TEST_F(LoginWinTest, ItsTextsNameAnInstalledFamily)
             << widget->font().family().toStdString();
     }
     EXPECT_GE(named, 8) << "the window's texts name no family";
+}
+
+// The pictures of the window's first frame keep their rows unfiltered (see
+// tools/art/artlib.py): the same pixels, decoded in about half the time.
+TEST_F(LoginWinTest, FirstFramePicturesAreStoredUnfiltered)
+{
+    for (const char* name : {"loginWnd/login.png", "loginWnd/login_top_logo.png", "loginWnd/headMask.png",
+             "loginWnd/set_n.png", "loginWnd/closeNorbtn.png", "loginWnd/personimage_n.png",
+             "loginWnd/password_n.png", "loginWnd/remember_pswd_n.png", "heads/user_gray.png",
+             "heads/140mask.png"}) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral("://Image/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        auto number = [&data](int at) {
+            return static_cast<quint32>(static_cast<uchar>(data[at])) << 24
+                | static_cast<quint32>(static_cast<uchar>(data[at + 1])) << 16
+                | static_cast<quint32>(static_cast<uchar>(data[at + 2])) << 8 | static_cast<uchar>(data[at + 3]);
+        };
+        ASSERT_GT(data.size(), 33);
+        ASSERT_EQ(data.mid(12, 4), QByteArray("IHDR"));
+        const quint32 width = number(16);
+        const quint32 height = number(20);
+        const int depth = static_cast<uchar>(data[24]);
+        const int bytesPerPixel = QMap<int, int>{{0, 1}, {2, 3}, {4, 2}, {6, 4}}.value(data[25], 0);
+        ASSERT_EQ(depth, 8);
+        ASSERT_NE(bytesPerPixel, 0);
+        QByteArray compressed;
+        for (int at = 8; at + 12 <= data.size();) {
+            const int length = static_cast<int>(number(at));
+            if (data.mid(at + 4, 4) == "IDAT")
+                compressed += data.mid(at + 8, length);
+            at += 12 + length;
+        }
+        const quint32 stride = width * bytesPerPixel + 1;
+        // qUncompress wants the size first, big-endian.
+        const quint32 total = stride * height;
+        const char size[4] = {char(total >> 24), char(total >> 16), char(total >> 8), char(total)};
+        const QByteArray rows = qUncompress(QByteArray(size, 4) + compressed);
+        ASSERT_EQ(static_cast<quint32>(rows.size()), total);
+        int filtered = 0;
+        for (quint32 row = 0; row < height; ++row)
+            filtered += rows[static_cast<int>(row * stride)] != 0;
+        EXPECT_EQ(filtered, 0) << "of " << height << " rows";
+    }
 }
 
 // The server face is made when the settings button first slides it in, not
