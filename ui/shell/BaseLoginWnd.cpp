@@ -8,6 +8,7 @@
 #include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/MessageBox.h"
+#include "ui/kit/PictureButton.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
@@ -54,14 +55,6 @@ QColor skinColor(const QString& key, const QString& fallback)
     skins->setGroup(QStringLiteral("CBaseLoginWnd"));
     const QColor color(skins->value(key, fallback));
     return color.isValid() ? color : QColor(fallback);
-}
-
-QString buttonSheet(const QString& normal, const QString& hover, const QString& pressed)
-{
-    return QStringLiteral("QToolButton{border:none;background:transparent;border-image:url(%1);}"
-                          "QToolButton:hover{border-image:url(%2);}"
-                          "QToolButton:pressed{border-image:url(%3);}")
-        .arg(normal, hover, pressed);
 }
 
 CPushButton* linkButton(const QString& text, int width, QWidget* parent)
@@ -114,16 +107,15 @@ QString CBaseLoginWnd::imagePath(const QString& relative)
     return (skins ? skins->imageDir() : QStringLiteral(":/Image")) + relative;
 }
 
-QToolButton* CBaseLoginWnd::makeCloseButton(QWidget* parent)
+CPictureButton* CBaseLoginWnd::makeCloseButton(QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new CPictureButton(parent);
     button->setObjectName(QStringLiteral("closeButton"));
     button->setFixedSize(22, 26);
     button->setFocusPolicy(Qt::NoFocus);
     ControlNames::setTipAndName(button, ControlNames::close());
-    button->setStyleSheet(buttonSheet(imagePath(QStringLiteral("/loginWnd/closeNorbtn.png")),
-        imagePath(QStringLiteral("/loginWnd/closeHotbtn.png")),
-        imagePath(QStringLiteral("/loginWnd/closePressbtn.png"))));
+    button->setPictures(imagePath(QStringLiteral("/loginWnd/closeNorbtn.png")),
+        imagePath(QStringLiteral("/loginWnd/closeHotbtn.png")), imagePath(QStringLiteral("/loginWnd/closePressbtn.png")));
     connect(button, &QToolButton::clicked, this, [this] { close(); });
     return button;
 }
@@ -150,13 +142,14 @@ QWidget* CBaseLoginWnd::buildLoginTitleBar(QWidget* parent)
         + kitFontFamilyDeclaration() + QStringLiteral("}"));
     row->addWidget(title);
     row->addStretch(1);
-    m_configButton = new QToolButton(bar);
+    auto* configButton = new CPictureButton(bar);
+    m_configButton = configButton;
     m_configButton->setObjectName(QStringLiteral("configButton"));
     m_configButton->setFixedSize(12, 12);
     m_configButton->setFocusPolicy(Qt::NoFocus);
     ControlNames::setTipAndName(m_configButton, QStringLiteral("设置"));
-    m_configButton->setStyleSheet(buttonSheet(imagePath(QStringLiteral("/loginWnd/set_n.png")),
-        imagePath(QStringLiteral("/loginWnd/set_h.png")), imagePath(QStringLiteral("/loginWnd/set_p.png"))));
+    configButton->setPictures(imagePath(QStringLiteral("/loginWnd/set_n.png")),
+        imagePath(QStringLiteral("/loginWnd/set_h.png")), imagePath(QStringLiteral("/loginWnd/set_p.png")));
     connect(m_configButton, &QToolButton::clicked, this, &CBaseLoginWnd::onConfigBtnClicked);
     row->addWidget(m_configButton);
     row->addSpacing(5);
@@ -306,14 +299,13 @@ QWidget* CBaseLoginWnd::buildConfigTitleBar(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addSpacing(11);
-    auto* back = new QToolButton(bar);
+    auto* back = new CPictureButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setFixedSize(6, 13);
     back->setFocusPolicy(Qt::NoFocus);
     back->setCursor(Qt::PointingHandCursor);
     back->setAccessibleName(ControlNames::back());
-    const QString backImage = imagePath(QStringLiteral("/loginWnd/ReturnBack.png"));
-    back->setStyleSheet(buttonSheet(backImage, backImage, backImage));
+    back->setPictures(imagePath(QStringLiteral("/loginWnd/ReturnBack.png")));
     connect(back, &QToolButton::clicked, this, &CBaseLoginWnd::onReturnLogin);
     auto* backText = new QPushButton(QStringLiteral("登录"), bar);
     backText->setObjectName(QStringLiteral("backTextButton"));
@@ -330,9 +322,8 @@ QWidget* CBaseLoginWnd::buildConfigTitleBar(QWidget* parent)
     auto* close = makeCloseButton(bar);
     // The close picture is drawn for the dark login face; on white it needs
     // a darker normal state.
-    close->setStyleSheet(buttonSheet(imagePath(QStringLiteral("/loginWnd/closeGreybtn.png")),
-        imagePath(QStringLiteral("/loginWnd/closeHotbtn.png")),
-        imagePath(QStringLiteral("/loginWnd/closePressbtn.png"))));
+    close->setPictures(imagePath(QStringLiteral("/loginWnd/closeGreybtn.png")),
+        imagePath(QStringLiteral("/loginWnd/closeHotbtn.png")), imagePath(QStringLiteral("/loginWnd/closePressbtn.png")));
     row->addWidget(close);
     row->addSpacing(8);
     bar->installEventFilter(this);

@@ -12,6 +12,7 @@ class CLoginEditBox;
 class CPushButton;
 class QLabel;
 class CHeadWidget;
+class CPictureButton;
 class QToolButton;
 
 // The widget half of every login window: 290 x 420, frameless, with a login
@@ -127,7 +128,7 @@ private:
     QWidget* buildConfigFace(QWidget* inner);
     QWidget* buildLoginTitleBar(QWidget* parent);
     QWidget* buildConfigTitleBar(QWidget* parent);
-    QToolButton* makeCloseButton(QWidget* parent);
+    CPictureButton* makeCloseButton(QWidget* parent);
     void updateSeparator();
     void ensureConfigFace() const;
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ControlNames.h"
 #include "ui/kit/KitFonts.h"
+#include "ui/kit/PictureButton.h"
 #include "ui/kit/SkinManager.h"
 
 #include <QEvent>
@@ -18,13 +19,6 @@ QString imagePath(const QString& relative)
     return (skins ? skins->imageDir() : QStringLiteral(":/Image")) + relative;
 }
 
-QString iconSheet(const QString& normal, const QString& hover)
-{
-    return QStringLiteral("QToolButton{border:none;background:transparent;image:url(%1);}"
-                          "QToolButton:hover{image:url(%2);}")
-        .arg(normal, hover);
-}
-
 } // namespace
 
 CLoginEditBox::CLoginEditBox(QWidget* parent)
@@ -34,7 +28,7 @@ CLoginEditBox::CLoginEditBox(QWidget* parent)
     layout->setContentsMargins(5, 0, 3, 0);
     layout->setSpacing(6);
 
-    m_icon = new QToolButton(this);
+    m_icon = new CPictureButton(this);
     m_icon->setObjectName(QStringLiteral("editBoxIcon"));
     m_icon->setFixedSize(20, 20);
     m_icon->setFocusPolicy(Qt::NoFocus);
@@ -54,13 +48,13 @@ CLoginEditBox::CLoginEditBox(QWidget* parent)
     connect(m_edit, &QLineEdit::textEdited, this, &CLoginEditBox::textEdited);
     connect(m_edit, &QLineEdit::textChanged, this, [this] { updateClearButton(); });
 
-    m_clear = new QToolButton(this);
+    m_clear = new CPictureButton(this);
     m_clear->setObjectName(QStringLiteral("editBoxClear"));
     m_clear->setFixedSize(14, 14);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setStyleSheet(iconSheet(imagePath(QStringLiteral("/public/clearSearch_n.png")),
-        imagePath(QStringLiteral("/public/clearSearch_h.png"))));
+    m_clear->setPictures(imagePath(QStringLiteral("/public/clearSearch_n.png")),
+        imagePath(QStringLiteral("/public/clearSearch_h.png")), QString(), CPictureButton::Fit::Contain);
     m_clear->hide();
     m_clear->setAccessibleName(ControlNames::clear());
     connect(m_clear, &QToolButton::clicked, this, [this] {
@@ -83,7 +77,7 @@ void CLoginEditBox::setText(const QString& text)
 
 void CLoginEditBox::setIcon(const QString& normal, const QString& hover)
 {
-    m_icon->setStyleSheet(iconSheet(normal, hover));
+    m_icon->setPictures(normal, hover, QString(), CPictureButton::Fit::Contain);
 }
 
 void CLoginEditBox::setIconVisible(bool visible)

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class QLabel;
-class QToolButton;
+class CPictureButton;
 
 // The input field of the login windows: an optional icon on the left (which
 // can be clicked), an optional caption ("地址:"), the text, a clear button
@@ -45,10 +45,10 @@ private:
     void updateClearButton();
     void nameField();
 
-    QToolButton* m_icon = nullptr;
+    CPictureButton* m_icon = nullptr;
     QLabel* m_caption = nullptr;
     QLineEdit* m_edit = nullptr;
-    QToolButton* m_clear = nullptr;
+    CPictureButton* m_clear = nullptr;
     QColor m_focusLine = QColor(0x1e, 0xb1, 0xe9);
     QColor m_blurLine = QColor(0xea, 0xed, 0xf1);
 };
