@@ -59,7 +59,8 @@ def background(rel, w=290, h=420):
         d.ellipse([((cx - rad) * SS, (cy - rad) * SS), ((cx + rad) * SS, (cy + rad) * SS)],
                   outline=(255, 255, 255, alpha), width=2 * SS)
     img = Image.alpha_composite(img, over.resize((w, h), Image.LANCZOS))
-    img.save(out(rel))
+    # Every pixel is opaque: stored without the alpha channel.
+    img.convert("RGB").save(out(rel))
 
 
 def top_logo(rel, size=20):
