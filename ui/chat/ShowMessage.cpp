@@ -6,6 +6,7 @@
 #include "model/Message.h"
 #include "model/MsgAttach.h"
 #include "model/Session.h"
+#include "network/http/IZUHttpTransfer.h"
 #include "ui/chat/ChatLook.h"
 #include "ui/chat/ChatRowControl.h"
 #include "ui/chat/FaceManager.h"
@@ -621,6 +622,7 @@ void CShowMessage::fillFileItem(const CMessage& message, CSessionItem* row)
         } else {
             card->showProgress(false);
             card->setStatusText(tr("未下载"));
+            card->setFileState(FileNotLocal);
         }
         return;
     }
@@ -858,7 +860,10 @@ void CShowMessage::onFinished(const std::wstring& id, int status)
     if (message.callback == 1)
         return;
     refreshItem(message);
-    if (message.attachment && message.attachment->kind == MsgFile && status != 200 && status != 206) {
+    // A download the user cancelled did not fail: its row, refreshed above,
+    // offers the file again.
+    const bool cancelledDownload = message.des && status == kTransferCancelled;
+    if (message.attachment && message.attachment->kind == MsgFile && !isTransferSuccess(status) && !cancelledDownload) {
         if (auto* card = qobject_cast<CSessionOnlineFileItem*>(m_view ? m_view->itemById(messageId) : nullptr)) {
             card->setFileState(FileFailed);
             card->setStatusText(message.des ? tr("文件已失效或者网络错误") : tr("发送失败"));

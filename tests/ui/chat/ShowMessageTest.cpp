@@ -739,6 +739,36 @@ TEST_F(ShowMessageTest, TransferReportsRefreshTheirRows)
     EXPECT_EQ(view.itemById("foreign"), nullptr);
 }
 
+TEST_F(ShowMessageTest, AReceivedFileCancelledHalfWayIsOfferedAgainNotCalledBroken)
+{
+    // The transfer's end status, the card's status text and state after it.
+    struct Case {
+        int status;
+        QString statusText;
+        int state;
+    };
+    const QList<Case> cases = {
+        {101, "未下载", FileNotLocal},
+        {500, "文件已失效或者网络错误", FileFailed},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("down%1").arg(n++);
+        CMessage download = makeMessage(id, MsgFile, true, kStart + n * kMinute, "big.bin");
+        download.attachment->attachPath = (dirs.path() + QStringLiteral("/big.bin")).toStdWString();
+        control.transfers.insert(id, 2);
+        control.messages.insert(id, download);
+        show.createItem(download, true);
+        show.onProgress(id.toStdWString(), 40);
+        control.transfers.insert(id, 1);
+        show.onFinished(id.toStdWString(), c.status);
+        auto* card = qobject_cast<CSessionOnlineFileItem*>(view.itemById(id));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->statusText(), c.statusText) << c.status;
+        EXPECT_EQ(card->fileState(), c.state) << c.status;
+    }
+}
+
 TEST_F(ShowMessageTest, DeleteAsksTheCoreAndRemovesTheRow)
 {
     show.createItem(makeMessage("gone", MsgText, true, kStart, "x"), true);
