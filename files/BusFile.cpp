@@ -59,18 +59,20 @@ std::wstring CBusFile::sendOfflineFile(const std::wstring& targetId, int belong,
     record.des = 0;
     record.waiting = 0;
     m_list.put(record);
-    m_offline->upload(record);
     if (out)
         out->copy(record);
+    // The row tells of the file before the upload starts: an upload that
+    // ends at once (a file that does not open) then finds it and says so.
     if (CDataCenter* data = dataCenter()) {
         CSession conversation;
         if (data->recentSessions().getSession(targetId, conversation)) {
-            conversation.desc = L"[文件 " + record.name + L"]";
+            conversation.desc = CBusOfflineFileTransfer::sendingSummary(record.name);
             data->recentSessions().addSession(conversation);
             postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversation.id, std::wstring(),
                 &conversation);
         }
     }
+    m_offline->upload(record);
     return std::wstring();
 }
 

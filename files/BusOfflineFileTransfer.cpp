@@ -73,6 +73,11 @@ void CBusOfflineFileTransfer::newFileMessage(const CFileInfo& record, CMessage& 
     out.setAttachment(file);
 }
 
+std::wstring CBusOfflineFileTransfer::sendingSummary(const std::wstring& fileName)
+{
+    return L"[文件 " + fileName + L"]";
+}
+
 void CBusOfflineFileTransfer::postPrompt(const CFileInfo& record, const std::wstring& text)
 {
     CMessage message;
@@ -81,6 +86,16 @@ void CBusOfflineFileTransfer::postPrompt(const CFileInfo& record, const std::wst
     prompt->text = text;
     message.setAttachment(prompt);
     postUi(UiNotifyModule::MessageAdded, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
+    // The conversation's row said the file was on its way; it says how the
+    // send ended instead, unless something newer has taken the row since.
+    CDataCenter* data = dataCenter();
+    CSession conversation;
+    if (!data || !data->recentSessions().getSession(record.targetId, conversation)
+        || conversation.desc != sendingSummary(record.name))
+        return;
+    conversation.desc = text;
+    data->recentSessions().updateSession(conversation);
+    postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &conversation);
 }
 
 void CBusOfflineFileTransfer::upload(const CFileInfo& record)

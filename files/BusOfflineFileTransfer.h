@@ -57,9 +57,13 @@ public:
     static void newOutgoingMessage(const CFileInfo& record, int callback, CMessage& out);
     // The file message of the record.
     static void newFileMessage(const CFileInfo& record, CMessage& out);
+    // The summary a listed conversation's row shows while the file is sent.
+    static std::wstring sendingSummary(const std::wstring& fileName);
 
 private:
-    // Posts the message with a prompt attachment carrying the text (not stored).
+    // Posts the message with a prompt attachment carrying the text (not
+    // stored); the conversation's row, when it still shows the file on its
+    // way, shows the text instead.
     static void postPrompt(const CFileInfo& record, const std::wstring& text);
     void sendFileMessage(const CFileInfo& record);
 

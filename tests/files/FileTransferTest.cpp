@@ -157,6 +157,57 @@ TEST_F(FileTransferTest, UnreadableFileEndsAtOnceWithoutRequest)
     EXPECT_TRUE(ui->of(UiNotifyModule::SessionAdded).empty());
 }
 
+// A listed conversation's row shows "[文件 name]" while its file goes out; a
+// send that fails must not leave that promise there (it outlived restarts).
+TEST_F(FileTransferTest, AFailedSendTellsItsConversationRowUnlessTheRowMovedOn)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const auto listed = [&](const std::wstring& id, const std::wstring& desc) {
+        CSession conversation;
+        conversation.id = id;
+        conversation.belong = SessionUser;
+        conversation.desc = desc;
+        data().recentSessions().addSession(conversation);
+    };
+    const auto rowOf = [&](const std::wstring& id) {
+        CSession conversation;
+        data().recentSessions().getSession(id, conversation);
+        return conversation.desc;
+    };
+    const auto changedRowOf = [&](const std::wstring& id, size_t from) {
+        return ui->waitFor([&](const UiEvent& e) {
+            return e.module == UiNotifyModule::SessionsChanged && e.text == id;
+        }, 10000, from);
+    };
+
+    // The whole send: a file that does not open fails at once.
+    listed(L"u2", L"earlier text");
+    size_t from = ui->events.size();
+    sower.sendOfflineFile(L"u2", SessionUser, root.filePath("missing.doc").toStdWString(), SendMode::Normal, nullptr);
+    ASSERT_TRUE(changedRowOf(L"u2", from));
+    EXPECT_EQ(rowOf(L"u2"), L"\"missing.doc \"文件被占用，发送失败!");
+
+    // The file server refuses the upload with its own words.
+    CBusOfflineFileTransfer& offline = files().offline();
+    listed(L"u3", L"[文件 big.bin]");
+    list().put(record(L"R1", L"big.bin", false, false, L"u3"));
+    from = ui->events.size();
+    offline.onFinished(L"R1", 7, L"文件大小或摘要错误");
+    ASSERT_TRUE(changedRowOf(L"u3", from));
+    EXPECT_EQ(rowOf(L"u3"), L"文件大小或摘要错误");
+
+    // A row that a newer message has taken keeps it.
+    listed(L"u4", L"a newer message");
+    list().put(record(L"R2", L"big.bin", false, false, L"u4"));
+    from = ui->events.size();
+    offline.onFinished(L"R2", 500, L"");
+    ASSERT_TRUE(deliveredSoFar());
+    EXPECT_EQ(prompts(from).size(), 1u);
+    EXPECT_EQ(rowOf(L"u4"), L"a newer message");
+    for (size_t i = from; i < ui->events.size(); ++i)
+        EXPECT_NE(ui->events[i].module, UiNotifyModule::SessionsChanged);
+}
+
 TEST_F(FileTransferTest, FinishStatusesGiveTheirPromptsOnceAndStoreNothing)
 {
     ASSERT_TRUE(loginAndSettle());
