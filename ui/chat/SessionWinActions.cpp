@@ -30,6 +30,7 @@
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/UserMenu.h"
+#include "ui/shell/panes/MainWinControl.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -217,9 +218,14 @@ void CSessionWin::onMemberItemDoubleClicked(const QString& id)
     windowControls().account().getCurrentUser(me);
     if (id.isEmpty() || id == q(me.id))
         return;
-    windowControls().chat().openSession(id.toStdWString(), SessionUser, nullptr);
-    if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
-        manager->showWin(id, SessionUser, false);
+    // Through the main window, which also makes the person's row the current
+    // one in the conversation list.
+    IMainWinControl* main = mainWinControl();
+    if (!main) {
+        chatHooks().showMessage(this, kTipTitle, mainWinUnavailableText());
+        return;
+    }
+    main->openSession(id, SessionUser, false);
 }
 
 void CSessionWin::onActionCopy(bool)

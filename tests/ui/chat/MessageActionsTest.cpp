@@ -10,6 +10,7 @@
 #include "model/Group.h"
 #include "model/GroupMember.h"
 #include "network/UiNotify.h"
+#include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
 #include "tests/support/InMemorySecretStore.h"
 #include "ui/chat/ChatHooks.h"
@@ -566,8 +567,21 @@ TEST_F(MessageActionsTest, MemberListMentionsOthersAndOpensTheirConversation)
     rightClick(QStringLiteral("me"));
     EXPECT_TRUE(shownEntries.isEmpty()) << "no mention of oneself";
 
-    win->onMemberItemDoubleClicked(QStringLiteral("me"));
-    EXPECT_EQ(controls.chatFake.count("openSession"), 0);
-    win->onMemberItemDoubleClicked(QStringLiteral("u-li"));
-    EXPECT_EQ(controls.chatFake.lastArgs("openSession").value(0), QStringLiteral("u-li"));
+    // A double click opens the person's conversation through the main window,
+    // which makes it the current row of the conversation list too.
+    auto doubleClick = [list](const QString& id) {
+        ASSERT_NE(list->itemById(id), nullptr) << id.toStdString();
+        emit list->itemDoubleClicked(id);
+    };
+    QStringList told;
+    chatHooks().showMessage = [&told](QWidget*, const QString&, const QString& text) { told << text; };
+    {
+        FakeMainWinControl mainWin;
+        doubleClick(QStringLiteral("me"));
+        EXPECT_EQ(mainWin.count("openSession"), 0) << "not oneself";
+        doubleClick(QStringLiteral("u-li"));
+        EXPECT_EQ(mainWin.lastArgs("openSession"), (QStringList{"u-li", "0", "false"}));
+    }
+    doubleClick(QStringLiteral("u-li"));
+    EXPECT_EQ(told, QStringList{mainWinUnavailableText()});
 }
