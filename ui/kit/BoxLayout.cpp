@@ -1,5 +1,6 @@
 #include "ui/kit/BoxLayout.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QVariant>
 
@@ -15,6 +16,23 @@ void clearLayout(QLayout* layout)
             delete widget;
         }
         delete item;
+    }
+}
+
+// Qt moves the keyboard focus out of a widget being hidden only when another
+// widget can take it; otherwise the hidden widget keeps it and gets the keys
+// typed on the page shown (a chat editor, whose Return sends them). A focus
+// left in a hidden item is dropped.
+void dropFocusLeftHidden(const QList<QWidget*>& items)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->isVisible())
+        return;
+    for (QWidget* item : items) {
+        if (item == focus || item->isAncestorOf(focus)) {
+            focus->clearFocus();
+            return;
+        }
     }
 }
 
@@ -80,6 +98,7 @@ QWidget* CBoxLayout::showWidgetById(const QString& id)
             widget->show();
         }
     }
+    dropFocusLeftHidden(widgets);
     return first;
 }
 
@@ -93,6 +112,7 @@ bool CBoxLayout::showWidget(QWidget* target)
         widget->hide();
     }
     target->show();
+    dropFocusLeftHidden(widgets);
     return true;
 }
 

@@ -7,11 +7,13 @@
 #include "ui/kit/Widget.h"
 #include "ui/kit/WidgetHelpers.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +172,44 @@ TEST_F(BoxLayoutTest, ShowById)
     EXPECT_TRUE(column.showWidget(b));
     EXPECT_TRUE(b->isVisible());
     EXPECT_FALSE(a1->isVisible());
+}
+
+// The main window's pages: a chat page whose editor has the focus, and a
+// page with nothing that takes the focus (the address book's tree area).
+// Keys typed on the page shown must not reach the hidden editor, where a
+// Return would send them to the conversation left behind.
+TEST(BoxLayoutFocus, APageHiddenTakesTheKeyboardFocusWithIt)
+{
+    QWidget top;
+    auto* pages = new CVBoxLayout(&top);
+    auto* chat = new QWidget;
+    setIdProperty(chat, "chat");
+    auto* editor = new QTextEdit(chat);
+    pages->addWidget(chat);
+    auto* book = new QWidget;
+    setIdProperty(book, "book");
+    pages->addWidget(book);
+    pages->showWidgetById("chat");
+    top.show();
+    QApplication::setActiveWindow(&top);
+    QApplication::processEvents();
+    editor->setFocus();
+    ASSERT_TRUE(editor->hasFocus());
+
+    pages->showWidgetById("book");
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &top, "ghost");
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    EXPECT_FALSE(editor->hasFocus());
+
+    // The same through showWidget, and a focus in the page shown stays.
+    pages->showWidget(chat);
+    editor->setFocus();
+    pages->showWidget(book);
+    EXPECT_FALSE(editor->hasFocus());
+    pages->showWidget(chat);
+    editor->setFocus();
+    pages->showWidgetById("chat");
+    EXPECT_TRUE(editor->hasFocus());
 }
 
 TEST_F(BoxLayoutTest, ClearDeletesNestedRowsAtOnce)
