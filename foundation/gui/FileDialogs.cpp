@@ -5,10 +5,12 @@
 #include "foundation/gui/UserDialogs.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QStandardPaths>
 
 namespace {
 
@@ -116,9 +118,19 @@ QStringList askFilesToOpen(QWidget* parent, const QString& caption, const QStrin
     return run(dialog);
 }
 
+QString placedProposal(const QString& proposedPath)
+{
+    if (!proposedPath.isEmpty() && !QFileInfo(proposedPath).isRelative())
+        return proposedPath;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return proposedPath.isEmpty() ? folder : QDir(folder).filePath(proposedPath);
+}
+
 QString askFileToSave(QWidget* parent, const QString& caption, const QString& proposedPath, const QString& filter)
 {
-    QFileDialog dialog(parent, caption, proposedPath, filter);
+    QFileDialog dialog(parent, caption, placedProposal(proposedPath), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     return run(dialog).value(0);

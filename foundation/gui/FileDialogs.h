@@ -31,8 +31,12 @@ QString askFileToOpen(QWidget* parent, const QString& caption, const QString& fo
                       const QString& filter = QString());
 QStringList askFilesToOpen(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter = QString());
-// `proposedPath` is the folder and name offered; the dialog confirms a name
-// that exists.
+// Where a save dialog opens: `proposedPath` as it is when it names a folder;
+// a bare name (or nothing) in the user's download folder, or their home
+// without one, never in the folder the program was started from.
+QString placedProposal(const QString& proposedPath);
+// `proposedPath` is the folder and name offered (placed as above); the dialog
+// confirms a name that exists.
 QString askFileToSave(QWidget* parent, const QString& caption, const QString& proposedPath,
                       const QString& filter = QString());
 QString askFolder(QWidget* parent, const QString& caption, const QString& folder,

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,6 +131,38 @@ TEST_F(FileDialogsTest, InstalledDialogsAreUsedByDefault)
     EXPECT_FALSE(checkFileExists(dir.filePath("gone.doc"), nullptr));
     setUserDialogs(nullptr);
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// A save dialog offered a bare name opens in the download folder (the home
+// without one), not in the folder the program happened to start in.
+TEST_F(FileDialogsTest, ABareNameIsOfferedInTheDownloadFolder)
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    ASSERT_FALSE(downloads.isEmpty());
+    ASSERT_TRUE(downloads.startsWith(QDir::homePath())) << "the test runs with a home of its own";
+    const QString absolute = dir.filePath(QStringLiteral("副本.txt"));
+    struct Case
+    {
+        const char* name;
+        bool withDownloads;
+        QString proposed;
+        QString placed;
+    };
+    const std::vector<Case> cases = {
+        {"bare name", true, QStringLiteral("会议纪要.txt"), QDir(downloads).filePath(QStringLiteral("会议纪要.txt"))},
+        {"nothing proposed", true, QString(), downloads},
+        {"no download folder", false, QStringLiteral("图片.png"), QDir::home().filePath(QStringLiteral("图片.png"))},
+        {"a path stays", true, absolute, absolute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withDownloads)
+            ASSERT_TRUE(QDir().mkpath(downloads));
+        else
+            ASSERT_TRUE(QDir(downloads).removeRecursively());
+        EXPECT_EQ(placedProposal(c.proposed).toStdString(), c.placed.toStdString());
+    }
+    QDir(downloads).removeRecursively();
 }
 
 // The toolkit's dialog writes the modification dates in the program's
