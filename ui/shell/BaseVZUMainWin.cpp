@@ -83,7 +83,12 @@ int leftMenuPageOfKey(const QString& key)
     return PageNone;
 }
 
-CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseZUMainWin(parent)
+CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseVZUMainWin(ToolBarFirst(), parent)
+{
+    buildContent();
+}
+
+CBaseVZUMainWin::CBaseVZUMainWin(ToolBarFirst, QWidget* parent) : CBaseZUMainWin(parent)
 {
     setObjectName(QStringLiteral("CBaseVZUMainWin"));
     resize(930, 600);
@@ -92,14 +97,13 @@ CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseZUMainWin(parent)
     CSkinManager* skins = CSkinManager::instance();
     if (skins)
         setWindowTitle(skins->projectName());
-    setWindowIcon(readIconFile(QStringLiteral("://Image/public/logo_desk.ico")));
     setBorderWidth(8);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* column = new CVBoxLayout;
-    outer->addWidget(column);
+    m_column = new CVBoxLayout;
+    outer->addWidget(m_column);
 
     m_toolBarRow = new CHBoxLayout;
     m_toolBarRow->setObjectName(QStringLiteral("toolBarRow"));
@@ -111,12 +115,18 @@ CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseZUMainWin(parent)
     m_toolBarRow->addWidget(m_leftSpacer);
     m_toolBarRow->addWidget(buildToolBar(), 1);
     m_toolBarRow->addWidget(m_rightSpacer);
-    column->addWidget(m_toolBarRow);
+    m_column->addWidget(m_toolBarRow);
+}
 
+void CBaseVZUMainWin::buildContent()
+{
+    if (m_contentWidget)
+        return;
+    setWindowIcon(readIconFile(QStringLiteral("://Image/public/logo_desk.ico")));
     m_contentWidget = new CVBoxLayout;
     m_contentWidget->setObjectName(QStringLiteral("mainContentLayout"));
     m_contentWidget->setContentsMargins(1, 0, 1, 1);
-    column->addWidget(m_contentWidget, 1);
+    m_column->addWidget(m_contentWidget, 1);
 
     m_searchResultsPanel = new CSearchResultsPanel(m_contentWidget);
     m_searchResultsPanel->hide();

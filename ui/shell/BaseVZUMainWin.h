@@ -108,6 +108,16 @@ public slots:
     void setVisible(bool visible) override;
 
 protected:
+    // Built in two parts, for a window built a part at a time: the frame and
+    // its tool bar now, the content area, the search results and the skin
+    // with buildContent(), before anything else is asked of it.
+    struct ToolBarFirst
+    {
+    };
+    CBaseVZUMainWin(ToolBarFirst, QWidget* parent);
+    void buildContent();
+    bool isContentBuilt() const { return m_contentWidget != nullptr; }
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -125,6 +135,7 @@ private:
     QWidget* buildToolBar();
 
     CHRadioGroupBar* m_leftMenuBar = nullptr;
+    CVBoxLayout* m_column = nullptr;
     CVBoxLayout* m_contentWidget = nullptr;
     QPointer<QSystemTrayIcon> m_trayIcon;
     CNewMsgTipBox* m_conversationBadge = nullptr;

@@ -60,8 +60,11 @@ bool isShake(const CMessage* message)
 } // namespace
 
 CConversationBox::CConversationBox(QWidget* parent, Qt::WindowFlags flags)
-    : CBaseConversationBox(parent, flags), CUIObservable(true)
+    : CBaseConversationBox(parent, flags, Placement::MainWindowPage),
+      CUIObservable(false)
 {
+    // It listens to the notifications from when its main window is bound to
+    // the user logged in (CZUMainWin::bindAccount), not before.
     setObjectName(QStringLiteral("conversationBox"));
     connect(this, &CConversationBox::createGroup, this, &CConversationBox::onCreateGroup, Qt::QueuedConnection);
     if (CMsgShowWinManager* manager = winManager())

@@ -138,10 +138,70 @@ void CZUMainWin::setUpdatePromptDelay(int ms)
     updatePromptDelay() = ms;
 }
 
-CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable(true)
+CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable(false)
 {
     setObjectName(QStringLiteral("CZUMainWin"));
     m_soundPlayer = std::make_unique<CSoundPlayer>();
+    installEventFilter(this);
+    bindAccount();
+}
+
+CZUMainWin::CZUMainWin(AheadOfLogin, QWidget* parent)
+    : CBaseVZUMainWin(ToolBarFirst(), parent),
+      CUIObservable(false)
+{
+    setObjectName(QStringLiteral("CZUMainWin"));
+    m_soundPlayer = std::make_unique<CSoundPlayer>();
+    installEventFilter(this);
+}
+
+bool CZUMainWin::buildNextPart()
+{
+    if (m_bound)
+        return false;
+    switch (m_partsBuilt) {
+    case 0:
+        buildContent();
+        ++m_partsBuilt;
+        return true;
+    case 1:
+        // A window of its own makes its conversation windows' manager when
+        // bound: without one now, the pane waits for the first show.
+        if (CMsgShowWinManager::instance())
+            makeConversationBox();
+        ++m_partsBuilt;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CZUMainWin::makeConversationBox()
+{
+    m_conversationBox = new CConversationBox;
+    m_conversationBox->setProperty("id", QStringLiteral("0"));
+    // Shown with the first show of the window (onFirstShow), never before.
+    m_conversationBox->hide();
+    contentWidget()->addWidget(m_conversationBox);
+    connect(m_conversationBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
+    if (m_bound) {
+        if (CUIObserverManager* bus = CUIObserverManager::current())
+            bus->addObserver(m_conversationBox);
+    }
+}
+
+void CZUMainWin::bindAccount()
+{
+    if (m_bound)
+        return;
+    // The parts a window built ahead still lacks, at once.
+    buildContent();
+    m_bound = true;
+    if (CUIObserverManager* bus = CUIObserverManager::current()) {
+        bus->addObserver(this);
+        if (m_conversationBox)
+            bus->addObserver(m_conversationBox);
+    }
 
     CSkinManager* skins = CSkinManager::instance();
     CUserUIConfig* sizes = skins ? skins->userUIConfig() : nullptr;
@@ -177,7 +237,6 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
     chatHooks().createGroupChat = [this](const QStringList& members, const QString& nameSeed, QWidget* from) {
         createGroupChat(members, nameSeed, from);
     };
-    installEventFilter(this);
     // What the desktop could not open, after it took the request (no
     // application for a file, a link, the cloud disk's location).
     setDesktopFailureTeller([this](const QString& text) { CMessageBox::showNotice(QStringLiteral("提示："), text, this); });
@@ -190,6 +249,12 @@ CZUMainWin::CZUMainWin(QWidget* parent) : CBaseVZUMainWin(parent), CUIObservable
 CZUMainWin::~CZUMainWin()
 {
     removeEventFilter(this);
+    if (!m_bound) {
+        // Built ahead of a login that never came: nothing was set up for an
+        // account, so there is nothing of one to put away.
+        m_soundPlayer.reset();
+        return;
+    }
     setDesktopFailureTeller(nullptr);
     chatHooks().showVideoPlayer = nullptr;
     chatHooks().showPhotoBrowser = nullptr;
@@ -245,10 +310,9 @@ void CZUMainWin::applyModuleConfig()
 
 void CZUMainWin::onFirstShow()
 {
-    m_conversationBox = new CConversationBox;
-    m_conversationBox->setProperty("id", QStringLiteral("0"));
-    contentWidget()->addWidget(m_conversationBox);
-    connect(m_conversationBox, &CBaseContentBox::searchKeyChanged, this, &CZUMainWin::onSearchKeyChanged);
+    Q_ASSERT(m_bound);
+    if (!m_conversationBox)
+        makeConversationBox();
 
     // The other pages follow the first frame (eventFilter).
     m_panesDue = true;
@@ -1081,6 +1145,9 @@ bool CZUMainWin::eventFilter(QObject* watched, QEvent* event)
 void CZUMainWin::resizeEvent(QResizeEvent* event)
 {
     CBaseVZUMainWin::resizeEvent(event);
+    // Before the binding the size is no user's.
+    if (!m_bound)
+        return;
     if (CMsgShowWinManager* manager = CMsgShowWinManager::instance())
         manager->updateWinGeometry();
     const Qt::WindowStates state = windowState();

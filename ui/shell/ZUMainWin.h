@@ -47,8 +47,29 @@ public:
     // Starts a detached process (program, arguments); false when it failed.
     using ProcessLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
 
+    // Built at once for the user logged in.
     explicit CZUMainWin(QWidget* parent = nullptr);
+    // Built ahead of the login, a part at a time: its tool bar now, the rest
+    // with buildNextPart(). Until bindAccount() it holds and reads nothing of
+    // an account, listens to no notification and is no one's main window, so
+    // a login that failed may leave it for the next try.
+    struct AheadOfLogin
+    {
+    };
+    CZUMainWin(AheadOfLogin, QWidget* parent = nullptr);
     ~CZUMainWin() override;
+
+    // Builds the next part of a window built ahead (the content area, then
+    // the conversation pane); false once all are built. Each new widget is
+    // polished (styled) in the event loop's next turn, as Qt asks it to be.
+    bool buildNextPart();
+    // Makes it the window of the user now logged in: it listens to the
+    // notifications (with its conversation pane), becomes the main window
+    // and the chat windows' host, takes the user's window size and the
+    // server's navigation. What it shows of the account is read when it is
+    // first shown. Once; a window built at once is bound by its constructor.
+    void bindAccount();
+    bool isBound() const { return m_bound; }
 
     static void setMessagePresenter(MessagePresenter presenter);
     static void setProcessLauncher(ProcessLauncher launcher);
@@ -204,6 +225,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The page of recent conversations, hidden until the first show; it
+    // listens from the binding on.
+    void makeConversationBox();
     void initAfterFirstShow();
     // The pages out of sight at the first show (address book, work
     // assistant, applications) are made after the window's first frame, or
@@ -234,6 +258,8 @@ private:
     // record.
     void settle();
 
+    bool m_bound = false;
+    int m_partsBuilt = 0;
     CConversationBox* m_conversationBox = nullptr;
     CApplicationWin* m_appWin = nullptr;
     CSystemTrayIcon* m_systemTrayIcon = nullptr;

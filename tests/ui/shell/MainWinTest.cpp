@@ -212,7 +212,113 @@ protected:
     bool askedCancel = false;
 };
 
+// Every call the window made of the controller, by area.
+QStringList controllerCalls(const FakeWindowControls& controls)
+{
+    QStringList made;
+    for (const auto& [area, recorder] : {std::pair<const char*, const CallRecorder*>{"account", &controls.accountFake},
+             {"contacts", &controls.contactsFake}, {"chat", &controls.chatFake}, {"files", &controls.filesFake},
+             {"extras", &controls.extrasFake}}) {
+        for (const std::string& name : recorder->names())
+            made << QString::fromLatin1(area) + QLatin1Char('.') + QString::fromStdString(name);
+    }
+    return made;
+}
+
+void clearControllerCalls(FakeWindowControls& controls)
+{
+    for (CallRecorder* recorder : std::initializer_list<CallRecorder*>{&controls.accountFake, &controls.contactsFake,
+             &controls.chatFake, &controls.filesFake, &controls.extrasFake})
+        recorder->clear();
+}
+
+// A window built part by part, as the start-up builds it while the login
+// window waits.
+std::unique_ptr<CZUMainWin> builtAhead()
+{
+    auto window = std::make_unique<CZUMainWin>(CZUMainWin::AheadOfLogin());
+    while (window->buildNextPart()) {
+    }
+    return window;
+}
+
 } // namespace
+
+// Built ahead of the login, the window asks the controller nothing, hears no
+// notification and is no one's main window: one dropped unbound (the
+// program ends at the login window) puts nothing of an account away, and a
+// login as whichever account finds nothing of another in it. Bound, it is
+// the main window, it and its conversation pane listen, and its first show
+// reads the user's conversations.
+TEST_F(MainWinTest, AWindowBuiltAheadTakesNothingOfAnAccountUntilBound)
+{
+    std::unique_ptr<CUIObserverManager> ownBus;
+    if (!CUIObserverManager::current())
+        ownBus = std::make_unique<CUIObserverManager>();
+    CUIObserverManager* bus = CUIObserverManager::current();
+    ASSERT_NE(bus, nullptr);
+    const int listeners = bus->observerCount();
+    controls.chatFake.sessions = {session(L"a", 0, 2)};
+    clearControllerCalls(controls);
+
+    builtAhead().reset();
+    EXPECT_EQ(controllerCalls(controls), QStringList()) << "a window dropped unbound";
+
+    window = builtAhead();
+    ASSERT_NE(window->conversationBox(), nullptr) << "the conversation pane is built ahead too";
+    EXPECT_FALSE(window->isBound());
+    EXPECT_EQ(bus->observerCount(), listeners);
+    EXPECT_EQ(mainWinControl(), nullptr);
+    EXPECT_FALSE(chatHooks().showPhotoBrowser);
+    EXPECT_EQ(manager->host(), nullptr);
+    // A conversation's change, delivered while the login runs: the badge of a
+    // logged-in window would ask for the unread total.
+    bus->notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, L"a", L"", nullptr);
+    bus->deliver();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->conversationBox()->getMainList()->count(), 0);
+    EXPECT_EQ(controllerCalls(controls), QStringList());
+
+    window->bindAccount();
+    EXPECT_TRUE(window->isBound());
+    EXPECT_EQ(bus->observerCount(), listeners + 2) << "the window and its conversation pane";
+    EXPECT_EQ(mainWinControl(), window.get());
+    EXPECT_TRUE(chatHooks().showPhotoBrowser);
+    EXPECT_EQ(manager->host(), window.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->conversationBox()->getMainList()->count(), 1);
+    EXPECT_GE(controls.accountFake.count("getCurrentUser"), 1);
+    bus->notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, L"a", L"", nullptr);
+    const int totals = controls.chatFake.count("unreadTotal");
+    bus->deliver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controls.chatFake.count("unreadTotal") > totals; }));
+}
+
+// The program shows the window built ahead and bound; it looks exactly as
+// one built at once for the same user.
+TEST_F(MainWinTest, AWindowBuiltAheadLooksAsOneBuiltAtOnce)
+{
+    controls.chatFake.sessions = {session(L"g", 1, 0, true), session(L"u1", 0, 3), session(L"u2", 0)};
+    controls.chatFake.answers["unreadTotal"] = 3;
+    controls.accountFake.currentUser.name = L"演示用户";
+    auto picture = [](CZUMainWin& shown) {
+        shown.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return shown.grab().toImage();
+    };
+    window = std::make_unique<CZUMainWin>();
+    const QImage atOnce = picture(*window);
+    window.reset();
+    window = builtAhead();
+    window->bindAccount();
+    const QImage ahead = picture(*window);
+    ASSERT_FALSE(atOnce.isNull());
+    EXPECT_EQ(ahead.size(), atOnce.size());
+    EXPECT_TRUE(ahead == atOnce) << "the two pictures differ";
+}
 
 // The conversations' pop-ups (the mention picker) find the main window
 // through the host their manager has, which is the main window.

@@ -140,7 +140,11 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
     controls.accountFake.currentUser.name = L"演示用户";
     controls.accountFake.answers["serverAppUrl"] = QStringLiteral("https://pw.example/");
     {
-        CZUMainWin window;
+        // As the program makes it: built ahead of the login, then bound.
+        CZUMainWin window{CZUMainWin::AheadOfLogin()};
+        while (window.buildNextPart()) {
+        }
+        window.bindAccount();
         window.show();
         snapshot(&window, "shell_main_window.png");
 

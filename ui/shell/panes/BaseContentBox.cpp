@@ -32,7 +32,7 @@ namespace
 constexpr int kLeftColumnWidth = 220;
 } // namespace
 
-CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent)
+CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags, Placement placement) : CFrame(parent)
 {
     setWindowFlags(flags);
     setObjectName(QStringLiteral("contentBox"));
@@ -40,7 +40,7 @@ CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags) : CFram
     // Style.
     CSkinManager* skins = CSkinManager::instance();
     setRadius(skins ? skins->winBorderRound() : 0);
-    if (!mainWinControl())
+    if (placement != Placement::MainWindowPage && !mainWinControl())
         setBorderSize(1);
     setRoundMask(false);
 

@@ -33,7 +33,17 @@ public:
         SearchOff = 3,
     };
 
-    explicit CBaseContentBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Where a pane lives: a page of the main window has no border of its own
+    // (the window's content area draws it), a pane on its own has one of a
+    // pixel. Unsaid, a pane made while a main window is in use is one of its pages.
+    enum class Placement
+    {
+        Unsaid,
+        MainWindowPage,
+    };
+
+    explicit CBaseContentBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
+        Placement placement = Placement::Unsaid);
 
     virtual CCommonList* getMainList();
     virtual void styleListItem(CCommonListItem* item);

@@ -3,7 +3,8 @@
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/panes/ConversationList.h"
 
-CBaseConversationBox::CBaseConversationBox(QWidget* parent, Qt::WindowFlags flags) : CBaseContentBox(parent, flags)
+CBaseConversationBox::CBaseConversationBox(QWidget* parent, Qt::WindowFlags flags, Placement placement)
+    : CBaseContentBox(parent, flags, placement)
 {
     m_list = new CConversationList;
     replaceMainList(m_list);

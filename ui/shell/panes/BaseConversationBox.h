@@ -11,7 +11,8 @@ class CBaseConversationBox : public CBaseContentBox
     Q_OBJECT
 
 public:
-    explicit CBaseConversationBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    explicit CBaseConversationBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
+        Placement placement = Placement::Unsaid);
 
     CConversationList* conversationList() const { return m_list; }
 
