@@ -14,6 +14,7 @@
 #include "ui/kit/UserMenu.h"
 #include "ui/shell/panes/MainWinControl.h"
 #include "ui/shell/LoginWin.h"
+#include "ui/shell/MainWinAhead.h"
 #include "ui/shell/RtcRemoteSide.h"
 #include "model/Photo.h"
 #include "ui/chat/ChatHooks.h"
@@ -31,6 +32,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTranslator>
 
 const char* const kQtTranslationResource = "://qt_zh_CN.qm";
@@ -105,6 +107,14 @@ private:
 void prepareLoginOnceDrawn(QWidget* login)
 {
     new CAfterFirstPaint(login, [] { windowControls().account().prepareLogin(); });
+}
+
+void buildMainWindowOnceDrawn(QWidget* login, CMainWinAhead* ahead)
+{
+    new CAfterFirstPaint(login, [ahead = QPointer<CMainWinAhead>(ahead)] {
+        if (ahead)
+            ahead->start();
+    });
 }
 
 // Outside any namespace: the resource registration functions are global.
@@ -264,6 +274,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
         Qt::QueuedConnection);
     holdNotificationsOnceLoggedIn(login.get());
     prepareLoginOnceDrawn(login.get());
+    CMainWinAhead ahead;
+    buildMainWindowOnceDrawn(login.get(), &ahead);
     // Placed in the middle of the desktop before it first appears.
     centerWindow(login.get(), nullptr);
     login->showAndActive();
@@ -283,8 +295,13 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     }
     login.reset();
 
-    // Main stage.
-    auto main = std::make_unique<CZUMainWin>();
+    // Main stage: the window built ahead is the user's now; without one
+    // (the login came before the login window's first frame) it is built at once.
+    std::unique_ptr<CZUMainWin> main = ahead.take();
+    if (main)
+        main->bindAccount();
+    else
+        main = std::make_unique<CZUMainWin>();
     // It listens now: what came since the login succeeded is its own.
     if (CUIObserverManager* bus = CUIObserverManager::current())
         bus->resumeDelivery();

@@ -66,6 +66,12 @@ void holdNotificationsOnceLoggedIn(CBaseLoginWnd* login);
 // its first steps while the user types; once.
 void prepareLoginOnceDrawn(QWidget* login);
 
+// Once the login window's first frame is drawn (never before: it must not
+// come later for it), the main window is built ahead while the user types
+// and the server answers; once.
+class CMainWinAhead;
+void buildMainWindowOnceDrawn(QWidget* login, CMainWinAhead* ahead);
+
 // How the start-up loop ended.
 enum class ShellLoopEnd
 {

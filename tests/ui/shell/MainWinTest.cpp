@@ -53,6 +53,7 @@
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/ConversationBox.h"
+#include "ui/shell/MainWinAhead.h"
 #include "ui/shell/RtcRemoteSide.h"
 #include "ui/shell/SearchResultsPanel.h"
 #include "ui/shell/SystemTrayIcon.h"
@@ -318,6 +319,61 @@ TEST_F(MainWinTest, AWindowBuiltAheadLooksAsOneBuiltAtOnce)
     ASSERT_FALSE(atOnce.isNull());
     EXPECT_EQ(ahead.size(), atOnce.size());
     EXPECT_TRUE(ahead == atOnce) << "the two pictures differ";
+}
+
+// The main window is built after the login window's first frame, never on
+// that frame's road, a part in each turn of the event loop, so the login
+// window answers meanwhile; the login's success takes it unbound, what is
+// still missing built at once. Without a first frame nothing is built.
+TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
+{
+    struct PaintSeen : QObject
+    {
+        CMainWinAhead* ahead = nullptr;
+        int paints = 0;
+        bool startedAtFirstPaint = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && paints++ == 0)
+                startedAtFirstPaint = ahead->isStarted();
+            return false;
+        }
+    };
+    CFrame login;
+    login.resize(300, 200);
+    CMainWinAhead ahead;
+    PaintSeen seen;
+    seen.ahead = &ahead;
+    login.installEventFilter(&seen);
+    buildMainWindowOnceDrawn(&login, &ahead);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ahead.isStarted()) << "started before the login window was shown";
+    EXPECT_EQ(ahead.take(), nullptr);
+
+    login.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ahead.isStarted(); }, velta_test::waitLimitMs(60000)));
+    EXPECT_FALSE(seen.startedAtFirstPaint);
+    int turns = 0;
+    while (!ahead.isBuilt() && turns < 1000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    EXPECT_TRUE(ahead.isBuilt());
+    EXPECT_GE(turns, 3) << "the tool bar, the content and the conversation pane each in a turn of its own";
+    std::unique_ptr<CZUMainWin> built = ahead.take();
+    ASSERT_NE(built, nullptr);
+    EXPECT_FALSE(built->isBound());
+    EXPECT_NE(built->conversationBox(), nullptr);
+    EXPECT_EQ(ahead.take(), nullptr) << "taken once";
+    login.removeEventFilter(&seen);
+
+    // Taken in the turn it started: the missing parts are built then.
+    CMainWinAhead early;
+    early.start();
+    std::unique_ptr<CZUMainWin> rushed = early.take();
+    ASSERT_NE(rushed, nullptr);
+    EXPECT_NE(rushed->conversationBox(), nullptr);
+    EXPECT_FALSE(rushed->buildNextPart());
 }
 
 // The conversations' pop-ups (the mention picker) find the main window
