@@ -118,6 +118,28 @@ protected:
         return QRect();
     }
 
+    // The client's shown window of that title; 0 when none is shown.
+    unsigned long windowId(const QString& title) const
+    {
+        for (const ShownWindow& window : shownWindows()) {
+            if (QString::fromStdString(window.title) == title)
+                return window.id;
+        }
+        return 0;
+    }
+
+    // The login refused with the server's text, its box closed by the user:
+    // the login window waits for the next try.
+    void failFirstLogin()
+    {
+        ASSERT_TRUE(msgPeer.reply("login", QJsonObject{{"code", "0001"}, {"msg", "用户名或密码错误"}}));
+        startVelta({"singleAuth", "alice", "wrong-pw"});
+        ASSERT_TRUE(waitForWindow("登录失败")) << windowNames().toStdString();
+        ASSERT_TRUE(desk.press(windowId("登录失败"), "Return"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowId("登录失败") == 0; }, velta_test::waitLimitMs(10000)));
+        ASSERT_NE(windowId("Velta-登录"), 0ul) << windowNames().toStdString();
+    }
+
     bool waitForWindow(const QString& title, int timeoutMs = 30000)
     {
         return QTest::qWaitFor([&] { return !windowArea(title).isEmpty(); }, velta_test::waitLimitMs(timeoutMs));
@@ -255,6 +277,35 @@ TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
     EXPECT_FALSE(windowArea("Velta-登录").isEmpty()) << "the login window stays; shown: " << windowNames().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains("用户名或密码错误"); }, velta_test::waitLimitMs(5000)));
     screenshot("shell_velta_wrong_password.png", "登录失败");
+}
+
+// After a refused login the next try logs in: the main window made while
+// the login window waited shows, and the login window is gone.
+TEST_F(VeltaLoginTest, AWrongPasswordThenTheRightOneLogsIn)
+{
+    failFirstLogin();
+    ASSERT_TRUE(msgPeer.reply("login",
+        QJsonObject{{"code", "0000"}, {"msg", ""},
+            {"data", QJsonObject{{"ticket", "T-2"}, {"userId", "u1"}, {"name", "Alice"}, {"friendMode", "1"},
+                         {"groupMode", "2"}, {"maxLength", 1048576}}}}));
+    ASSERT_TRUE(desk.type(windowId("Velta-登录"), "", true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loginLines().size() == 2; }, velta_test::waitLimitMs(30000)));
+    ASSERT_TRUE(waitForWindow("Velta")) << windowNames().toStdString();
+    screenshot("shell_velta_second_try.png", "Velta");
+    EXPECT_EQ(windowId("Velta-登录"), 0ul) << windowNames().toStdString();
+}
+
+// Closed at the login window (Escape) after a refused login, the program
+// ends at once and well, with nothing of it left behind.
+TEST_F(VeltaLoginTest, ClosingTheLoginWindowEndsTheProgram)
+{
+    failFirstLogin();
+    ASSERT_TRUE(desk.press(windowId("Velta-登录"), "Escape"));
+    ASSERT_TRUE(velta.waitForFinished(velta_test::waitLimitMs(20000))) << windowNames().toStdString();
+    EXPECT_EQ(velta.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velta.exitCode(), 0) << velta.readAll().toStdString();
+    EXPECT_TRUE(logText().contains("login stage ended: closed without a login"));
+    EXPECT_EQ(helpersOfTheClient(), QStringList());
 }
 
 TEST(VeltaDisplayTest, WithoutADisplayTheProgramSaysSoAndExits)
