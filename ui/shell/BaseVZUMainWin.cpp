@@ -116,6 +116,10 @@ CBaseVZUMainWin::CBaseVZUMainWin(ToolBarFirst, QWidget* parent) : CBaseZUMainWin
     m_toolBarRow->addWidget(buildToolBar(), 1);
     m_toolBarRow->addWidget(m_rightSpacer);
     m_column->addWidget(m_toolBarRow);
+    // Before the event loop first polishes the tool bar: a sheet set later
+    // would polish all of it again.
+    CStyleBatch batch;
+    loadToolBarSkin();
 }
 
 void CBaseVZUMainWin::buildContent()
@@ -139,7 +143,9 @@ void CBaseVZUMainWin::buildContent()
     setRoundMask(true);
     // The skin is in place before the window is first polished; the pass at
     // the first show then changes nothing that is already there.
-    CBaseVZUMainWin::loadSkin();
+    CStyleBatch batch;
+    loadContentSkin();
+    m_searchResultsPanel->applySkin();
 }
 
 CBaseVZUMainWin::~CBaseVZUMainWin() = default;
@@ -547,24 +553,35 @@ void CBaseVZUMainWin::loadSkin()
     // a sheet set on the content area or the tool bar polishes everything
     // inside it again.
     CStyleBatch batch;
+    loadContentSkin();
+    loadToolBarSkin();
+}
+
+void CBaseVZUMainWin::loadContentSkin()
+{
+    if (!m_contentWidget)
+        return;
     CSkinManager* skins = CSkinManager::instance();
-    const QString root = skinImageRoot();
     QString border;
     if (skins) {
         skins->setGroup(QStringLiteral("public"));
         border = skins->value(QStringLiteral("MainWindowBorderColor"));
     }
-    {
-        CStyleManager style(m_contentWidget);
-        if (!border.isEmpty()) {
-            CBorderColor colours;
-            colours.setColor(QColor(border));
-            style.setBorderColors(colours);
-        }
-        style.setBorderSizes(CBorderSize(1, 0, 1, 1));
-        const int round = skins ? skins->winBorderRound() : 0;
-        style.setCornerRadius(CRadius(0, 0, round, round));
+    CStyleManager style(m_contentWidget);
+    if (!border.isEmpty()) {
+        CBorderColor colours;
+        colours.setColor(QColor(border));
+        style.setBorderColors(colours);
     }
+    style.setBorderSizes(CBorderSize(1, 0, 1, 1));
+    const int round = skins ? skins->winBorderRound() : 0;
+    style.setCornerRadius(CRadius(0, 0, round, round));
+}
+
+void CBaseVZUMainWin::loadToolBarSkin()
+{
+    CSkinManager* skins = CSkinManager::instance();
+    const QString root = skinImageRoot();
     if (skins && findChild<QWidget*>(QStringLiteral("ToolBarMainBox"))) {
         skins->setGroup(QStringLiteral("CBaseVZUMainWin"));
         const QString toolBarColour = skins->value(QStringLiteral("ToolBarBkColor"));
@@ -623,7 +640,8 @@ void CBaseVZUMainWin::loadSkin()
             root + QStringLiteral("/public/addGroupBtn_hover.png")));
     m_searchBar->setIcon(root + QStringLiteral("/public/search_normal.png"));
     m_searchBar->setIconHover(root + QStringLiteral("/public/search_hover.png"));
-    m_searchResultsPanel->applySkin();
+    if (m_searchResultsPanel)
+        m_searchResultsPanel->applySkin();
 
     m_menuRedDot->move(m_mainMenuButton->pos());
     if (m_circleButton) {

@@ -133,6 +133,11 @@ protected:
 
 private:
     QWidget* buildToolBar();
+    // The two halves of loadSkin: the content area's border, and the tool
+    // bar's colours and pictures (with the search results panel's once it
+    // is made).
+    void loadContentSkin();
+    void loadToolBarSkin();
 
     CHRadioGroupBar* m_leftMenuBar = nullptr;
     CVBoxLayout* m_column = nullptr;
