@@ -1,5 +1,7 @@
 #include "platform/GlobalShortcut.h"
 
+#include "platform/DesktopSession.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -154,7 +156,10 @@ void CGlobalShortcut::unsetShortcut()
         xcb_connection_t* connection = QX11Info::connection();
         for (uint16_t lock : kLockVariants)
             xcb_ungrab_key(connection, m_grab->keycode, QX11Info::appRootWindow(), m_grab->mods | lock);
-        xcb_flush(connection);
+        // Let go once this returns, not once the server reads the socket: a
+        // dialog listening for the combination, or another program taking
+        // it, comes right after.
+        roundTripToDisplay();
     }
     m_grab.reset();
     m_key = 0;

@@ -22,6 +22,7 @@ public:
     // keyboard-modifier bits. Replaces the shortcut held before; on failure
     // the object holds none. True when the grab is in place.
     bool setShortcut(int key, int modifiers);
+    // Lets go of the combination: another client can take it once this returns.
     void unsetShortcut();
     bool isRegistered() const;
     int key() const { return m_key; }
