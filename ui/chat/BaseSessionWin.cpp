@@ -320,6 +320,8 @@ void CBaseSessionWin::buildInputArea(CVBoxLayout* column)
     connect(m_msgEdit, &CMsgTextEdit::insertFile, this, &CBaseSessionWin::onInsertFile);
     connect(m_msgEdit, &CMsgTextEdit::pictureTooLarge, this,
             [this] { m_view->showBottomTip(pictureTooLargeText(), kRefusedPictureTipMs); });
+    connect(m_msgEdit, &CMsgTextEdit::textCut, this,
+            [this] { m_view->showBottomTip(textCutText(), kRefusedPictureTipMs); });
 
     m_noPermissionRow = new CHBoxLayout(m_editLayout);
     m_noPermissionRow->setObjectName(QStringLiteral("noPermissionRow"));

@@ -25,6 +25,11 @@ QString pictureTooLargeText()
     return QStringLiteral("图片过大，无法发送");
 }
 
+QString textCutText()
+{
+    return QStringLiteral("消息最多%1字，超出的部分未放入").arg(CMsgTextEdit::MaxLength);
+}
+
 QSize fitImageSize(int iw, int ih, int w, int h)
 {
     if (iw <= w && ih <= h)
@@ -128,16 +133,19 @@ bool CMsgTextEdit::checkLength()
     // inline pictures and faces elsewhere stay and nothing is re-parsed.
     const int p = textCursor().position();
     const int excess = count - MaxLength;
-    QTextCursor cursor(document());
     const int start = p >= excess ? p - excess : p;
     const int end = p >= excess ? p : qMin(count, p + excess);
-    const QSignalBlocker blocker(this);
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    QTextCursor place = textCursor();
-    place.setPosition(qMin(start, document()->characterCount() - 1));
-    setTextCursor(place);
+    {
+        const QSignalBlocker blocker(this);
+        QTextCursor cursor(document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QTextCursor place = textCursor();
+        place.setPosition(qMin(start, document()->characterCount() - 1));
+        setTextCursor(place);
+    }
+    emit textCut();
     return false;
 }
 

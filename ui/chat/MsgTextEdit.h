@@ -11,6 +11,10 @@ class QMenu;
 // neither put into the editor nor sent.
 QString pictureTooLargeText();
 
+// What the user is told when typed or pasted text went past the length limit
+// and the excess was left out of the editor.
+QString textCutText();
+
 // The chat input: text mixed with inline pictures and faces, at most 2000
 // characters, with @-mention tracking for the member picker.
 class CMsgTextEdit : public QTextEdit, public CCustomWidget
@@ -44,6 +48,8 @@ signals:
     void insertFile(const QString& path);
     // A picture to insert was larger than the program reads.
     void pictureTooLarge();
+    // Text went past the length limit and its excess was removed.
+    void textCut();
     void atKeyChanged(const QString& key);
     void atKeyStatusChanged(bool on);
 

@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 
@@ -254,6 +255,26 @@ TEST_F(SessionWinTest, SendKeyMatrix)
         }
     }
     controls.accountFake.environment = nullptr;
+}
+
+// A paste longer than the editor holds is cut to the limit; the user is told
+// that the rest was left out rather than finding it missing after sending.
+TEST_F(SessionWinTest, OverlongPasteIsCutAndSaysSo)
+{
+    auto win = open(QStringLiteral("peer"));
+    CSessionView* view = win->messageView();
+    QMimeData shortText;
+    shortText.setText(QStringLiteral("short"));
+    win->msgEdit()->insertFromMimeData(&shortText);
+    EXPECT_TRUE(view->bottomTip() == nullptr || !view->bottomTip()->isVisible()) << "nothing was cut";
+
+    QMimeData longText;
+    longText.setText(QString(50000, QLatin1Char('x')));
+    win->msgEdit()->insertFromMimeData(&longText);
+    EXPECT_EQ(win->msgEdit()->toPlainText().size(), CMsgTextEdit::MaxLength);
+    ASSERT_NE(view->bottomTip(), nullptr);
+    EXPECT_TRUE(view->bottomTip()->isVisible());
+    EXPECT_EQ(view->bottomTip()->text(), textCutText());
 }
 
 TEST_F(SessionWinTest, AcknowledgementRenamesAndFailureShowsTheReason)
