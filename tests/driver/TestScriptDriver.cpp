@@ -429,6 +429,25 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         }
         return pictureWindow(boxes.front(), path, error);
     }
+    if (command == QLatin1String("menutext")) {
+        // menutext <file>: the open menu's entries, one a line; the menu closes.
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (!waited(kWaitMs))
+                return false;
+            error = QStringLiteral("no menu is open");
+            return true;
+        }
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                entries << action->text();
+        }
+        menu->close();
+        if (!writeText(rest, entries.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+            error = QStringLiteral("cannot write ") + rest;
+        return true;
+    }
     if (command == QLatin1String("menu")) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
@@ -987,6 +1006,9 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         if (first == QLatin1String("search")) {
             list = main->searchResultsList();
             row = list->count() > second.toInt() ? list->item(second.toInt()) : nullptr;
+        } else if (first == QLatin1String("session") && main->conversationBox()) {
+            list = main->conversationBox()->getMainList();
+            row = list->itemById(second);
         } else if (first == QLatin1String("member") && currentChat()) {
             list = currentChat()->memberList();
             row = list->itemById(second);

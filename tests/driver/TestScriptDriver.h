@@ -85,10 +85,13 @@ class CZUMainWin;
 //                             department opens; waits a minute at most for it)
 //   contextmenu search <n>    right-clicks row n of the main window's search results
 //                             (waits a minute at most for it)
+//   contextmenu session <id>  right-clicks that row of the conversation list
 //   contextmenu member <id>   right-clicks that member of the open group chat window
 //   contextmenu share <name>  right-clicks that file of the open group's shared files
 //   menu <text>               picks the entry of the open menu (waits a minute at most;
 //                             also before the main window exists)
+//   menutext <file>           the open menu's entries, one a line, and closes it
+//                             (waits a minute at most for a menu)
 //   openpicture               clicks the newest picture of the open conversation
 //   acceptfriend              the first "接受" button of the friend requests shown
 //                             (waits a minute at most for one)

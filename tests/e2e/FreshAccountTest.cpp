@@ -3,7 +3,9 @@
 // the user is in. Then the same start with the account's database damaged
 // (its header, its later pages, or a folder in its place): the program keeps
 // the damaged one aside with its -wal and -shm, makes a new one, and says so
-// once in a message box the user sees. Pictures go to e2e/ in the build folder.
+// once in a message box the user sees. A new account's conversation menu
+// knows who is a friend before the address book is opened. Pictures go to
+// e2e/ in the build folder.
 #include "tests/e2e/E2eClient.h"
 #include "tests/e2e/E2eFiles.h"
 #include "tests/support/WaitLimit.h"
@@ -167,6 +169,29 @@ TEST_F(FreshAccountTest, ANewAccountListsItsGroupsOnTheGroupPageAndInTheMessageM
         }
     }
     EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Before the address book was ever opened, the conversation list's menu on a
+// friend's row does not offer to add that friend: the friend list is known
+// by the time the user right-clicks.
+TEST_F(FreshAccountTest, ANewAccountsConversationMenuKnowsItsFriends)
+{
+    const QString friendId = QStringLiteral("u015"); // demo2, demo1's friend with a conversation
+    auto client = newClient();
+    ASSERT_EQ(client->startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+    const QString file = e2eOutputPath(QString(), QStringLiteral("fresh_row_menu.txt"));
+    QString entries;
+    const bool known = QTest::qWaitFor(
+        [&] {
+            if (!client->run(QStringLiteral("contextmenu session ") + friendId).isEmpty()
+                || !client->run(QStringLiteral("menutext ") + file).isEmpty())
+                return false;
+            entries = readText(file);
+            return entries.contains(QStringLiteral("个人资料")) && !entries.contains(QStringLiteral("加为好友"));
+        },
+        velta_test::waitLimitMs(30000));
+    EXPECT_TRUE(known) << entries.toStdString();
+    EXPECT_TRUE(client->stop());
 }
 
 TEST_F(FreshAccountTest, ADamagedDatabaseIsSetAsideReplacedAndToldOnce)

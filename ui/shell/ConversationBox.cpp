@@ -5,6 +5,7 @@
 #include "model/Message.h"
 #include "model/MsgAttach.h"
 #include "model/Session.h"
+#include "model/User.h"
 #include "model/SessionType.h"
 #include "network/UiNotify.h"
 #include "network/UiNotifyTable.h"
@@ -193,6 +194,11 @@ void CConversationBox::placeSessionItem(CComplexHeadItem* row, const CSession& s
 void CConversationBox::onFirstShow()
 {
     updateSessionItem(nullptr);
+    // A row's menu offers "加为好友" to whoever is not a friend; on an account
+    // new to this computer no friend is stored until asked for, so ask now
+    // rather than when the address book is first opened.
+    EntityList<CUser> friends;
+    windowControls().contacts().getFriends(friends, false);
     getMainList()->setDragEnabled(true);
     CBaseConversationBox::onFirstShow();
 }
