@@ -112,19 +112,20 @@ void CApplicationWin::onItemClicked(CCommonListItem* item)
     if (url.isEmpty())
         return;
     const bool inDefault = item->property("isDefaultBrowser").toBool();
-    windowControls().extras().openApp(item->id().toStdWString());
     BrowserAppInfo info;
     info.url = url;
     info.id = item->id();
     info.mainWinTitle = window()->windowTitle();
     info.appName = item->text();
-    openBrowserApp(info, inDefault);
+    // The unread items count as read only once the user can see them.
+    if (openBrowserApp(info, inDefault))
+        windowControls().extras().openApp(item->id().toStdWString());
 }
 
-void CApplicationWin::openBrowserApp(const BrowserAppInfo& info, bool inDefaultBrowser)
+bool CApplicationWin::openBrowserApp(const BrowserAppInfo& info, bool inDefaultBrowser)
 {
     contentWidget()->showWidget(browserManager());
-    browserManager()->openApp(info, inDefaultBrowser);
+    return browserManager()->openApp(info, inDefaultBrowser);
 }
 
 void CApplicationWin::openCurrentApp()

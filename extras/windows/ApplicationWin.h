@@ -17,7 +17,8 @@ class CApplicationWin : public CBaseApplicationWin, public CUIObservable
 public:
     explicit CApplicationWin(QWidget* parent = nullptr, const QString& channelName = QString());
 
-    void openBrowserApp(const BrowserAppInfo& info, bool inDefaultBrowser);
+    // False when the application could not be opened (the start page says why).
+    bool openBrowserApp(const BrowserAppInfo& info, bool inDefaultBrowser);
     void openCurrentApp();
 
     void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,

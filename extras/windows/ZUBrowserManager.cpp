@@ -58,31 +58,31 @@ CDefaultBrowserWin* CZUBrowserManager::notice(const QString& id) const
     return qobject_cast<CDefaultBrowserWin*>(m_contentBox->widgetById(id));
 }
 
-void CZUBrowserManager::openApp(const BrowserAppInfo& info, bool inDefaultBrowser)
+bool CZUBrowserManager::openApp(const BrowserAppInfo& info, bool inDefaultBrowser)
 {
     m_appInfo = info;
     if (!info.id.isEmpty() && m_contentBox->widgetById(info.id)) {
         m_contentBox->showWidgetById(info.id);
-        return;
+        return true;
     }
     if (!inDefaultBrowser) {
         if (!isWebAppUrl(info.url)) {
             writeAppUrlRefusal(info.url);
             showStartPage(QStringLiteral("该应用的地址不是网页地址，无法打开"));
-            return;
+            return false;
         }
         if (!(m_webBrowser && m_webBrowser->hasViews(info.id)) && !webEngineAvailable()) {
             showStartPage(QStringLiteral("以管理员身份运行时无法打开内置网页"));
-            return;
+            return false;
         }
         if (!ensureWebBrowser()) {
             showStartPage(QStringLiteral("未安装内置网页组件（%1），无法在此打开该应用").arg(
                 QString::fromLatin1(kWebViewPluginFile)));
-            return;
+            return false;
         }
         m_contentBox->showWidget(m_webBrowser->widget());
         m_webBrowser->openPage(info.url, info.id);
-        return;
+        return true;
     }
     auto* notice = new CDefaultBrowserWin(info.url, m_contentBox);
     notice->setProperty("id", info.id);
@@ -91,6 +91,7 @@ void CZUBrowserManager::openApp(const BrowserAppInfo& info, bool inDefaultBrowse
     connect(notice, &CDefaultBrowserWin::openAppByDefalutBrowser, this, &CZUBrowserManager::openAppByDefalutBrowser);
     m_contentBox->addWidget(notice, 1);
     m_contentBox->showWidget(notice);
+    return true;
 }
 
 bool CZUBrowserManager::reloadApp(const QString& id, const QString& url)

@@ -29,7 +29,9 @@ public:
     explicit CZUBrowserManager(QWidget* parent = nullptr, const QString& channelName = QString());
     ~CZUBrowserManager() override;
 
-    void openApp(const BrowserAppInfo& info, bool inDefaultBrowser);
+    // False when the application could not be opened; the start page then
+    // says why.
+    bool openApp(const BrowserAppInfo& info, bool inDefaultBrowser);
     bool reloadApp(const QString& id, const QString& url);
     // Shows the start page, with a line under its picture when given.
     void showStartPage(const QString& message = QString());

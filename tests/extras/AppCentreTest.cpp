@@ -398,6 +398,7 @@ TEST_F(AppCentreTest, SystemBrowserApplicationOpensOnceAndAgainOnRequest)
     EXPECT_EQ(host->startPage()->message(), "该应用的地址不是网页地址，无法打开");
     EXPECT_TRUE(host->startPage()->isVisibleTo(host));
     EXPECT_EQ(recorder.opened.size(), 2);
+    EXPECT_EQ(controls.extrasFake.count("openApp"), 2) << "an application that did not open keeps its unread count";
 }
 
 // The in-process browser is a plug-in beside the program; none lies beside
@@ -415,6 +416,7 @@ TEST_F(AppCentreTest, MissingWebViewPluginIsSaidOnTheStartPage)
     EXPECT_EQ(host->startPage()->message(), "未安装内置网页组件（libvelta_webview.so），无法在此打开该应用");
     EXPECT_TRUE(host->startPage()->isVisibleTo(host));
     EXPECT_FALSE(host->reloadApp("a1", "http://127.0.0.1:9/oa?t=2"));
+    EXPECT_EQ(controls.extrasFake.count("openApp"), 0) << "an application that did not open keeps its unread count";
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
