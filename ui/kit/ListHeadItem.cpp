@@ -24,6 +24,10 @@ void CListHeadItem::setText(const QString& text)
 
 QString CListHeadItem::text()
 {
+    // An eliding label shows a shortened name; the row's text is the whole one.
+    if (auto* label = qobject_cast<CLabel*>(m_nameLabel); label && label->elideMode() != Qt::ElideNone) {
+        return label->fullText();
+    }
     if (m_nameLabel) {
         return m_nameLabel->text();
     }

@@ -46,6 +46,9 @@ void CSimpleHeadItem::buildContent()
     m_column = column;
     auto* name = new CLabelEx(0);
     m_nameLabel = name;
+    // A name wider than the row ends in an ellipsis where the row ends.
+    name->setElideMode(Qt::ElideRight);
+    name->setElideToWidth(true);
     {
         CStyleManager look(name);
         look.setFontFamily(QStringLiteral("Microsoft YaHei"));

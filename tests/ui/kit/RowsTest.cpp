@@ -278,6 +278,36 @@ TEST(SimpleHeadItem, StateSetBeforeTheContentIsShownOnceBuilt)
     EXPECT_TRUE(row.badge()->isVisible());
 }
 
+// A name longer than the row (a group with a long name among the search
+// results or in the address book) ends in an ellipsis inside the row
+// rather than being cut off at its edge.
+TEST(SimpleHeadItem, ALongNameEndsInAnEllipsisInsideTheRow)
+{
+    struct Case
+    {
+        QString name;
+        bool whole;
+    };
+    const Case cases[] = {{QStringLiteral("Release Team With A Very Long Name For Testing Lists 超长群组名称"), false},
+                          {QStringLiteral("高超"), true}};
+    for (const Case& c : cases) {
+        CSimpleHeadItem row;
+        row.setFixedWidth(240);
+        row.setText(c.name);
+        row.show();
+        QApplication::processEvents();
+        QLabel* name = row.nameLabel();
+        ASSERT_NE(name, nullptr);
+        EXPECT_LE(name->mapTo(&row, QPoint(name->width(), 0)).x(), row.width()) << c.name.toStdString();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width()) << name->text().toStdString();
+        EXPECT_EQ(name->text() == c.name, c.whole) << "shows " << name->text().toStdString();
+        if (!c.whole) {
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+        }
+        EXPECT_EQ(row.text(), c.name) << "the row keeps the whole name";
+    }
+}
+
 TEST(ComplexHeadItem, UnreadCountAndMuteTable)
 {
     struct Case
