@@ -30,6 +30,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -280,7 +281,16 @@ bool CConversationBox::eventFilter(QObject* watched, QEvent* event)
                 Qt::QueuedConnection);
         }
     }
-    if (event->type() == QEvent::ContextMenu && watched == getMainList()->viewport()) {
+    // A right click opens the row's menu and nothing more: the row would
+    // otherwise become the chosen one while another conversation stays
+    // open, and that one would count as left (its draft shown on its row,
+    // closed when the right-clicked row is deleted). The menu still comes,
+    // with the context-menu event that follows the press.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonRelease)
+        && watched == getMainList()->viewport() && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        return true;
+    if (type == QEvent::ContextMenu && watched == getMainList()->viewport()) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         m_contextRow = getMainList()->itemAt(menuEvent->pos());
     }

@@ -853,6 +853,33 @@ TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
     EXPECT_EQ(rowIds(), (QStringList{"a", "c"}));
 }
 
+// A right click on another row opens that row's menu only: the open
+// conversation stays the chosen row, keeps its draft to itself, and deleting
+// the other row from the menu leaves it open.
+TEST_F(MainWinTest, RightClickingAnotherRowLeavesTheOpenConversationChosen)
+{
+    controls.chatFake.sessions = {session(L"a", 0), session(L"b", 0), session(L"c", 0)};
+    CZUMainWin& win = open();
+    CConversationBox* box = win.conversationBox();
+    CCommonList* list = box->getMainList();
+    box->onItemClicked(list->itemById("c"));
+    ASSERT_TRUE(wins.count("c"));
+    wins["c"]->draft = QStringLiteral("unsent words");
+    const QString shownLine = list->itemById("c")->subText();
+
+    CCommonListItem* other = list->itemById("a");
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier,
+        list->visualItemRect(other->listItem()).center());
+    EXPECT_EQ(list->currentItem(), list->itemById("c"));
+    EXPECT_EQ(list->itemById("c")->subText(), shownLine) << "no draft line for the conversation still open";
+
+    box->deleteSession(other);
+    EXPECT_EQ(list->currentItem(), list->itemById("c"));
+    EXPECT_TRUE(wins["c"]->isVisibleTo(&win));
+    EXPECT_FALSE(box->detailArea()->widgetById("logo")->isVisibleTo(box));
+    EXPECT_EQ(rowIds(), (QStringList{"b", "c"}));
+}
+
 // A conversation left with a draft keeps it as its second line whatever is
 // told about it afterwards (the read mark, the group's members, the page of
 // history that brings its last message again); a newer message shows
