@@ -429,8 +429,7 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         }
         return pictureWindow(boxes.front(), path, error);
     }
-    if (command == QLatin1String("menutext")) {
-        // menutext <file>: the open menu's entries, one a line; the menu closes.
+    if (command == QLatin1String("menu") || command == QLatin1String("menutext")) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
             if (!waited(kWaitMs))
@@ -439,24 +438,17 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
             return true;
         }
         QStringList entries;
-        for (QAction* action : menu->actions()) {
-            if (!action->isSeparator())
-                entries << action->text();
-        }
-        menu->close();
-        if (!writeText(rest, entries.join(QLatin1Char('\n')) + QLatin1Char('\n')))
-            error = QStringLiteral("cannot write ") + rest;
-        return true;
-    }
-    if (command == QLatin1String("menu")) {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (!waited(kWaitMs))
-                return false;
-            error = QStringLiteral("no menu is open");
+        if (command == QLatin1String("menutext")) {
+            // menutext <file>: the open menu's entries, one a line; the menu closes.
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    entries << action->text();
+            }
+            menu->close();
+            if (!writeText(rest, entries.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+                error = QStringLiteral("cannot write ") + rest;
             return true;
         }
-        QStringList entries;
         for (QAction* action : menu->actions()) {
             if (action->text() == rest) {
                 // As the keyboard picks it: the menu triggers it and closes,
