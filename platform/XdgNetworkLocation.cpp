@@ -183,6 +183,9 @@ QString CXdgNetworkLocation::shortcutPath(const QString& name) const
 
 QString CXdgNetworkLocation::targetOf(const QString& name) const
 {
+    // A location being made has its folder before the link inside it: the
+    // link is read once the making is done.
+    std::lock_guard<std::mutex> lock(m_mutex);
     const QString folder = shortcutPath(name);
     if (folder.isEmpty() || QFileInfo(folder).isSymLink())
         return QString();

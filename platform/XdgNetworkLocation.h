@@ -56,6 +56,7 @@ public:
     QString baseDir() const;
     QString bookmarksFile() const;
     // The address the location's link points at; empty when there is none.
+    // A location being made is read once made.
     QString targetOf(const QString& name) const;
 
 private:

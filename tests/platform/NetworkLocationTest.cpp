@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -313,4 +314,32 @@ TEST_F(NetworkLocationTest, OpensOnlyInsideTheShare)
     fileManager = false;
     EXPECT_FALSE(location.openInside(name, QStringLiteral("/共享/a b.docx"), false));
     EXPECT_TRUE(started.isEmpty()) << started.join(' ').toStdString();
+}
+
+// The cloud disk makes its location on a worker thread while the main window
+// may already open it: a location whose folder is seen has its link too (the
+// folder is made before the link inside it), so opening it never fails
+// half-way through its making.
+TEST_F(NetworkLocationTest, ALocationSeenWhileMadeIsOpenedWhole)
+{
+    CXdgNetworkLocation::Options options;
+    options.launch = [](const QString&, const QStringList&) { return true; };
+    options.fileManager = [](const QString&, const QStringList&) { return true; };
+    CXdgNetworkLocation location(options);
+    constexpr int kLocations = 200;
+    const auto nameOf = [](int i) { return QStringLiteral("微盘%1").arg(i); };
+    std::thread maker([&] {
+        for (int i = 0; i < kLocations; ++i)
+            location.create(nameOf(i), kTarget, QString());
+    });
+    int halfMade = 0;
+    for (int i = 0; i < kLocations; ++i) {
+        const QString folder = location.shortcutPath(nameOf(i));
+        while (!QFileInfo(folder).isDir())
+            std::this_thread::yield();
+        if (!location.open(nameOf(i)))
+            ++halfMade;
+    }
+    maker.join();
+    EXPECT_EQ(halfMade, 0) << "locations opened between their folder and their link";
 }
