@@ -314,31 +314,20 @@ void CZUMainWin::onFirstShow()
     if (!m_conversationBox)
         makeConversationBox();
 
-    // The other pages follow the first frame (eventFilter).
+    // The other pages, the tray icon and the system-wide keys follow the
+    // first frame (eventFilter).
     m_panesDue = true;
+    m_setUpDue = true;
     contentWidget()->showWidgetById(QStringLiteral("0"));
-
-    m_systemTrayIcon = new CSystemTrayIcon(this);
-    m_systemTrayIcon->refresh();
-    setTrayIcon(m_systemTrayIcon);
-    connect(m_systemTrayIcon, &CSystemTrayIcon::mouseInOrOut, this, &CZUMainWin::onMouseInTrayIcon,
-            Qt::QueuedConnection);
     // The skin follows at once: the frame applies it after this first show
     // (a second pass here would cost the first frame every style sheet twice).
-    initAfterFirstShow();
-    // A package checked while the login window was still up was announced
-    // before this window listened: it is offered all the same.
-    std::wstring version;
-    std::wstring notes;
-    std::wstring installer;
-    if (windowControls().extras().newestVersion(version, notes, installer)) {
-        setMenuRedDotVisible(true);
-        showNewVersionWin(updatePromptDelay());
-    }
+    showAccountAtFirstShow();
 }
 
-void CZUMainWin::initAfterFirstShow()
+void CZUMainWin::showAccountAtFirstShow()
 {
+    // Only what the first frame shows: the user's avatar, the badges and the
+    // red dots of the tool bar.
     IWindowControls& controls = windowControls();
     CUser user;
     if (controls.account().getCurrentUser(user))
@@ -354,6 +343,31 @@ void CZUMainWin::initAfterFirstShow()
             heads->addWidget(headButton(), QString::fromStdWString(user.id), QString::fromStdWString(user.id));
     }
     setConversationUnreadCount(controls.chat().unreadTotal());
+    if (CLocalEnvironment* env = environment()) {
+        if (env->userConfig().settings().existNewFriend)
+            CBaseVZUMainWin::setLeftMenuRedDot(PageAddressBook, true);
+    }
+    setAppUnreadCount(0);
+    setCircleCount(0);
+    setCircleRedDotVisible(false);
+}
+
+void CZUMainWin::setUpAfterFirstFrame()
+{
+    if (!m_setUpDue)
+        return;
+    m_setUpDue = false;
+    IWindowControls& controls = windowControls();
+    m_systemTrayIcon = new CSystemTrayIcon(this);
+    m_systemTrayIcon->refresh();
+    // The connection's latest change since the first show, which the icon
+    // was not there to take.
+    if (m_loginNoticeForTray)
+        m_systemTrayIcon->notify(UiNotifyModule::Login, *std::exchange(m_loginNoticeForTray, std::nullopt), L"", L"",
+                                 nullptr);
+    setTrayIcon(m_systemTrayIcon);
+    connect(m_systemTrayIcon, &CSystemTrayIcon::mouseInOrOut, this, &CZUMainWin::onMouseInTrayIcon,
+            Qt::QueuedConnection);
     // The saved system-wide keys; one that cannot be had is only logged
     // here, the settings page tells the person when they choose a key.
     if (CLocalEnvironment* env = environment()) {
@@ -365,10 +379,6 @@ void CZUMainWin::initAfterFirstShow()
                 writeLogQ(QString::fromLatin1(kZUMainWinTag), failure);
         }
     }
-    if (CLocalEnvironment* env = environment()) {
-        if (env->userConfig().settings().existNewFriend)
-            CBaseVZUMainWin::setLeftMenuRedDot(PageAddressBook, true);
-    }
     if (trayMenu())
         trayMenu()->setActionVisible(QStringLiteral("修改密码"), !controls.account().serverAppUrl().empty());
     if (trayMenu() && shareDiskLocationOn()) {
@@ -376,12 +386,19 @@ void CZUMainWin::initAfterFirstShow()
         trayMenu()->insertActionAt(1, shareDisk);
         connect(shareDisk, &QAction::triggered, this, [this] { openShareDiskAsked(); });
     }
-    setAppUnreadCount(0);
-    if (!user.entrances.empty() && user.entrances.front())
+    CUser user;
+    if (controls.account().getCurrentUser(user) && !user.entrances.empty() && user.entrances.front())
         controls.extras().requestAppList(user.entrances.front()->id);
-    setCircleCount(0);
-    setCircleRedDotVisible(false);
     controls.extras().requestCircle();
+    // A package checked while the login window was still up was announced
+    // before this window listened: it is offered all the same.
+    std::wstring version;
+    std::wstring notes;
+    std::wstring installer;
+    if (controls.extras().newestVersion(version, notes, installer)) {
+        setMenuRedDotVisible(true);
+        showNewVersionWin(updatePromptDelay());
+    }
 }
 
 void CZUMainWin::buildHiddenPanesSoon()
@@ -508,6 +525,8 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
     switch (module) {
     case UiNotifyModule::Login:
         headButton()->setGray(!ok);
+        if (m_setUpDue)
+            m_loginNoticeForTray = subCode;
         break;
     case UiNotifyModule::SessionAdded:
     case UiNotifyModule::SessionsChanged: {
@@ -1137,8 +1156,14 @@ bool CZUMainWin::eventFilter(QObject* watched, QEvent* event)
         stopFlashWindow(this);
     // The first frame is being drawn, or the window went away without one:
     // the hidden pages are made in the next turn.
-    if (watched == this && (event->type() == QEvent::Paint || event->type() == QEvent::Hide))
+    if (watched == this && (event->type() == QEvent::Paint || event->type() == QEvent::Hide)) {
+        if (m_setUpDue && !m_setUpPosted) {
+            m_setUpPosted = true;
+            QMetaObject::invokeMethod(
+                this, [this] { setUpAfterFirstFrame(); }, Qt::QueuedConnection);
+        }
         buildHiddenPanesSoon();
+    }
     return CBaseVZUMainWin::eventFilter(watched, event);
 }
 

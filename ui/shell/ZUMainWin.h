@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CApplicationWin;
@@ -228,7 +229,13 @@ private:
     // The page of recent conversations, hidden until the first show; it
     // listens from the binding on.
     void makeConversationBox();
-    void initAfterFirstShow();
+    // What the first frame shows of the account (avatar, badges, red dots).
+    void showAccountAtFirstShow();
+    // The tray icon, the system-wide keys, the tray menu's entries for the
+    // account, the requests for the applications and the work circle and a
+    // pending update's offer: in the turn after the first frame (or after
+    // the window went away without one).
+    void setUpAfterFirstFrame();
     // The pages out of sight at the first show (address book, work
     // assistant, applications) are made after the window's first frame, or
     // when one is first asked for, whichever comes first. Until then the
@@ -277,6 +284,9 @@ private:
     CAfterRun m_settleAfterRun{this, [this] { settle(); }};
     bool m_panesDue = false;
     bool m_panesBuildPosted = false;
+    bool m_setUpDue = false;
+    bool m_setUpPosted = false;
+    std::optional<int> m_loginNoticeForTray;
     std::vector<HeldNotice> m_heldForPanes;
     // The badge is due, with the conversation the latest change was of.
     bool m_unreadDue = false;

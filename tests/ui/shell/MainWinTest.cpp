@@ -140,11 +140,16 @@ protected:
         CZUMainWin::setSoundHook(nullptr);
         ShellWindowTest::TearDown();
     }
-    CZUMainWin& open()
+    // Shown, and by default past the turn after its first frame, where the
+    // tray icon, its menu and the hidden pages are made.
+    CZUMainWin& open(bool pastFirstFrame = true)
     {
         window = std::make_unique<CZUMainWin>();
         window->show();
         EXPECT_TRUE(window->isFirstShown());
+        if (pastFirstFrame) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return window->trayMenu() != nullptr; }, velta_test::waitLimitMs(20000)));
+        }
         return *window;
     }
     // The main window anew over a person's conversation "a" and a group's
@@ -621,6 +626,32 @@ TEST_F(MainWinTest, CountsOverTheNavigationRepaintWithoutFillingThePixmapCache)
     }
 }
 
+// The first show makes what the first frame shows (the conversation list,
+// the avatar, the badge); the tray icon and its menu come in the turn after
+// that frame, and a login lost meanwhile reaches the icon all the same.
+TEST_F(MainWinTest, TheTrayFollowsTheFirstFrameWithTheConnectionsLatestChange)
+{
+    controls.chatFake.sessions = {session(L"u1", 0, 2)};
+    controls.chatFake.answers["unreadTotal"] = 2;
+    CZUMainWin& win = open(false);
+    EXPECT_EQ(win.trayMenu(), nullptr) << "made before the first frame";
+    EXPECT_EQ(win.systemTrayIcon(), nullptr);
+    EXPECT_NE(win.conversationBox()->getMainList()->itemById("u1"), nullptr);
+    win.notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"", L"", nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&win] { return win.trayMenu() != nullptr; }, velta_test::waitLimitMs(20000)));
+    ASSERT_NE(win.systemTrayIcon(), nullptr);
+    EXPECT_EQ(win.systemTrayIcon()->state(), CSystemTrayIcon::State::Offline);
+    EXPECT_EQ(win.trayMenu()->actions().size(), 3);
+
+    // Hidden before any frame (the main window banned): the tray comes all the same.
+    window.reset();
+    window = std::make_unique<CZUMainWin>();
+    window->show();
+    window->hide();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->trayMenu() != nullptr; }, velta_test::waitLimitMs(20000)));
+}
+
 // The pages out of sight (address book, work assistant, applications) are
 // made after the first frame, or at once when one is asked for first; what
 // was notified before they existed reaches them then: the application list
@@ -638,7 +669,7 @@ TEST_F(MainWinTest, HiddenPagesFollowTheFirstFrameWithWhatCameBefore)
     for (const auto& [way, makePages] : ways) {
         SCOPED_TRACE(way);
         environment().userConfig().update([](CUserSettings& s) { s.existNewFriend = false; });
-        CZUMainWin& win = open();
+        CZUMainWin& win = open(false);
         EXPECT_EQ(win.applicationWin(), nullptr) << "made before the first frame";
         EXPECT_EQ(win.findChild<CAddressBox*>(), nullptr) << "made before the first frame";
 

@@ -12,6 +12,7 @@
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
 
+#include "tests/support/WaitLimit.h"
 #include "tests/ui/kit/GallerySnapshot.h"
 
 #include <QAction>
@@ -87,6 +88,8 @@ protected:
         environment();
         window = std::make_unique<CZUMainWin>();
         window->show();
+        // The tray menu's entries come in the turn after the first frame.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return window->trayMenu() != nullptr; }, velta_test::waitLimitMs(20000)));
         return *window;
     }
     bool retryPending() const
