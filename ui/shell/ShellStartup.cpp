@@ -102,7 +102,46 @@ private:
     std::function<void()> m_call;
 };
 
+// Deletes a window that is done with, in the turn after another window's
+// first paint, or after that window went away without one.
+class CDeleteAfterFirstFrame : public QObject
+{
+public:
+    CDeleteAfterFirstFrame(QWidget* doomed, QWidget* watched)
+        : QObject(doomed),
+          m_watched(watched)
+    {
+        watched->installEventFilter(this);
+    }
+    ~CDeleteAfterFirstFrame() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_watched && (event->type() == QEvent::Paint || event->type() == QEvent::Hide)) {
+            watched->removeEventFilter(this);
+            m_watched = nullptr;
+            parent()->deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_watched;
+};
+
 } // namespace
+
+QPointer<QWidget> deleteAfterFirstFrame(std::unique_ptr<QWidget> doomed, QWidget* watched)
+{
+    QWidget* window = doomed.release();
+    new CDeleteAfterFirstFrame(window, watched);
+    return window;
+}
 
 void prepareLoginOnceDrawn(QWidget* login)
 {
@@ -293,7 +332,10 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
         lastWindow = std::move(login);
         return ShellLoopEnd::LoginClosed;
     }
-    login.reset();
+    // The login window goes after the main window's first frame, not on its
+    // road; it hears nothing more meanwhile.
+    if (CUIObserverManager* bus = CUIObserverManager::current())
+        bus->removeObserver(login.get());
 
     // Main stage: the window built ahead is the user's now; without one
     // (the login came before the login window's first frame) it is built at once.
@@ -310,6 +352,7 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     QObject::connect(main.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
     centerWindow(main.get(), nullptr);
+    const QPointer<QWidget> leftLogin = deleteAfterFirstFrame(std::move(login), main.get());
     // Its first frame builds every pane: not a black block meanwhile.
     keepUnseenUntilDrawn(main.get());
     main->showAndActive();
@@ -326,6 +369,7 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
             main->showAndActive();
     }
     app.setTopWindow(nullptr);
+    delete leftLogin.data();
     lastWindow = std::move(main);
     return ShellLoopEnd::MainStageEnded;
 }

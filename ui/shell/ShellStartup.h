@@ -6,7 +6,9 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UserMenuHost.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QTranslator>
 
 #include <functional>
@@ -71,6 +73,13 @@ void prepareLoginOnceDrawn(QWidget* login);
 // and the server answers; once.
 class CMainWinAhead;
 void buildMainWindowOnceDrawn(QWidget* login, CMainWinAhead* ahead);
+
+// Deletes a window that is done with (the login window once logged in) in
+// the turn after the watched window's first paint, or after the watched
+// window went away without one, so its deletion is not on that frame's road.
+// The pointer turns null once it is deleted; whoever ends the stage before
+// then deletes it.
+QPointer<QWidget> deleteAfterFirstFrame(std::unique_ptr<QWidget> doomed, QWidget* watched);
 
 // How the start-up loop ended.
 enum class ShellLoopEnd

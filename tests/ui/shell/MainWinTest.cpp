@@ -56,6 +56,7 @@
 #include "ui/shell/MainWinAhead.h"
 #include "ui/shell/RtcRemoteSide.h"
 #include "ui/shell/SearchResultsPanel.h"
+#include "ui/shell/ShellStartup.h"
 #include "ui/shell/SystemTrayIcon.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
@@ -650,6 +651,30 @@ TEST_F(MainWinTest, TheTrayFollowsTheFirstFrameWithTheConnectionsLatestChange)
     window->show();
     window->hide();
     EXPECT_TRUE(QTest::qWaitFor([this] { return window->trayMenu() != nullptr; }, velta_test::waitLimitMs(20000)));
+}
+
+// The login window goes in the turn after the main window's first frame, or
+// after the main window went away without one; not before.
+TEST_F(MainWinTest, TheLoginWindowIsDeletedAfterTheMainWindowsFirstFrame)
+{
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "hidden first");
+        auto login = std::make_unique<CFrame>();
+        login->resize(300, 200);
+        login->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(login.get()));
+        login->hide();
+        CFrame main;
+        main.resize(400, 400);
+        const QPointer<QWidget> left = deleteAfterFirstFrame(std::move(login), &main);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(left.isNull()) << "deleted before the main window was shown";
+        main.show();
+        if (!drawn)
+            main.hide();
+        EXPECT_TRUE(QTest::qWaitFor([&left] { return left.isNull(); }, velta_test::waitLimitMs(20000)));
+    }
 }
 
 // The pages out of sight (address book, work assistant, applications) are
