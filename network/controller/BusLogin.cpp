@@ -22,6 +22,7 @@
 #include "services/BusStructure.h"
 
 #include <algorithm>
+#include <utility>
 
 const wchar_t* const kLoginFailedTitle = L"登录失败";
 
@@ -118,9 +119,77 @@ void CBusLogin::prepare()
 {
     // Not at once: the window's first moments (its first input, the rest of
     // the start) keep the machine to themselves; typing a password takes
-    // longer than this. A login started meanwhile loads what it needs itself,
-    // and one started while this loads waits for the same loading.
-    m_preparing.schedule(kPrepareDelayMs, [] { prepareServerListRequest(); });
+    // longer than this. A login started meanwhile loads and asks what it
+    // needs itself, and one started while this asks waits for its answer.
+    m_preparing.schedule(kPrepareDelayMs, [this] {
+        prepareServerListRequest();
+        fetchServersAhead();
+    });
+}
+
+void CBusLogin::fetchServersAhead()
+{
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return;
+    const CGlobalConfig& global = data->localEnvironment().globalConfig();
+    const std::wstring host = global.host();
+    const int port = global.port();
+    {
+        std::lock_guard<std::mutex> lock(m_aheadMutex);
+        // An attempt already asks for itself.
+        if (m_ahead != Ahead::None || host.empty())
+            return;
+        m_ahead = Ahead::Asking;
+    }
+    const std::wstring caFile = global.caFile();
+    if (!caFile.empty())
+        CHttpSettings::setCaFile(QString::fromStdWString(caFile));
+    CServerInfo messageServer;
+    CServerInfo resourceServer;
+    bool fatal = false;
+    const std::wstring error =
+        requestServerList(host, port, messageServer, resourceServer, fatal, &m_aheadCancelled);
+    {
+        std::lock_guard<std::mutex> lock(m_aheadMutex);
+        m_ahead = Ahead::Ready;
+        m_aheadHost = host;
+        m_aheadPort = port;
+        m_aheadMessageServer = messageServer;
+        m_aheadResourceServer = resourceServer;
+        m_aheadError = m_aheadCancelled.load() ? std::wstring(kConnectFailed) : error;
+        m_aheadFatal = fatal;
+        m_aheadAge.start();
+    }
+    m_aheadChanged.notify_all();
+}
+
+bool CBusLogin::takeServersAhead(const std::wstring& host, int port, CServerInfo& messageServer,
+    CServerInfo& resourceServer, std::wstring& error, bool& fatal)
+{
+    std::unique_lock<std::mutex> lock(m_aheadMutex);
+    const Ahead found = std::exchange(m_ahead, Ahead::Done);
+    if (found == Ahead::None || found == Ahead::Done)
+        return false;
+    if (found == Ahead::Asking) {
+        // Asked for this attempt's server just before it: its answer is the
+        // attempt's, failure included. The request keeps to the limits of
+        // every server list request, and a logout or the program's end cuts
+        // it short.
+        m_ahead = Ahead::Asking;
+        m_aheadChanged.wait(lock, [this] { return m_ahead != Ahead::Asking; });
+        m_ahead = Ahead::Done;
+    } else if (!m_aheadError.empty() || m_aheadAge.elapsed() > kServersAheadFreshMs) {
+        // A failure some time ago, or an old list: the attempt asks anew.
+        return false;
+    }
+    if (host != m_aheadHost || port != m_aheadPort)
+        return false;
+    messageServer = m_aheadMessageServer;
+    resourceServer = m_aheadResourceServer;
+    error = m_aheadError;
+    fatal = m_aheadFatal;
+    return true;
 }
 
 void CBusLogin::start(const std::wstring& loginId, const std::wstring& password, bool rememberPassword)
@@ -189,6 +258,8 @@ void CBusLogin::logout()
         m_ownConnection.store(0);
         m_state.store(LoginOffline);
     }
+    // A server list still asked for ahead ends now.
+    m_aheadCancelled.store(true);
     const std::wstring name = loginId();
     CDataCenter* data = dataCenter();
     if (data && !name.empty()) {
@@ -229,6 +300,8 @@ void CBusLogin::shutdown()
     m_reconnect.store(false);
     m_stopped.store(true);
     m_attemptWanted.store(false);
+    // Before the login thread is waited for: it may wait for this request.
+    m_aheadCancelled.store(true);
     CThread::shutdown();
     // A keyring prompt may still be open: the main thread that would take its
     // answer has left its event loop, so the worker stops waiting for it
@@ -289,8 +362,11 @@ void CBusLogin::runLogin()
     bool fatal = false;
     // A logout, a fatal failure or the program's end sets stopped and waits
     // for this thread: the request must not hold them for its 5 tries of 20 s.
-    const std::wstring error =
-        requestServerList(global.host(), global.port(), messageServer, resourceServer, fatal, &m_stopped);
+    const std::wstring host = global.host();
+    const int port = global.port();
+    std::wstring error;
+    if (!takeServersAhead(host, port, messageServer, resourceServer, error, fatal))
+        error = requestServerList(host, port, messageServer, resourceServer, fatal, &m_stopped);
     if (m_stopped.load()) {
         // Given up meanwhile: nothing is connected and nothing is reported.
         m_state.store(LoginOffline);

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "model/ServerInfo.h"
 #include "network/BusinessBase.h"
 #include "network/CThread.h"
 #include "network/controller/LoginGuard.h"
 #include "services/DelayedCall.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -77,9 +80,16 @@ public:
     int reconnectPauseMs() const;
 
     // Readies on a worker, kPrepareDelayMs later, what the first steps of a
-    // login would load on the login's road (the server list's HTTPS library);
-    // sends nothing. Called while the login window waits for the user.
+    // login would do on the login's road: it loads the server list's HTTPS
+    // library and asks the server configured now for its list, with the
+    // same limits and checks as an attempt. The first attempt takes that
+    // list if it is for the same server and not older than
+    // kServersAheadFreshMs (and waits for it while it is being asked for);
+    // a list that failed is dropped, and the attempt asks again. Nothing is
+    // asked once an attempt has begun. Called while the login window waits
+    // for the user.
     void prepare();
+    static constexpr qint64 kServersAheadFreshMs = 60000;
     // Password login. Once the server has accepted it the account is
     // remembered, with its password for the automatic login when
     // rememberPassword is set.
@@ -129,6 +139,13 @@ private:
     void endAttempt(std::unique_lock<std::mutex>& lock, const std::wstring& reason);
     void loginFailed(const std::wstring& reason);
     bool checkDuplicateLogin(const std::wstring& loginId);
+    // The server list asked for ahead of the first attempt (see prepare()).
+    void fetchServersAhead();
+    // The answer asked for ahead, once, for the first attempt: when it is
+    // for that server and either still being asked for (waited for, and
+    // taken even when it failed) or a fresh list. False: the attempt asks.
+    bool takeServersAhead(const std::wstring& host, int port, CServerInfo& messageServer, CServerInfo& resourceServer,
+        std::wstring& error, bool& fatal);
     void wipePassword();
     std::wstring loginId() const;
 
@@ -165,6 +182,21 @@ private:
     CLoginGuard m_guard;
     CDelayedCall m_remembering{"velta-remember"};
     CDelayedCall m_preparing{"velta-prepare"};
+
+    // The server list asked for ahead (m_aheadMutex).
+    enum class Ahead { None, Asking, Ready, Done };
+    std::mutex m_aheadMutex;
+    std::condition_variable m_aheadChanged;
+    Ahead m_ahead = Ahead::None;
+    std::wstring m_aheadHost;
+    int m_aheadPort = 0;
+    CServerInfo m_aheadMessageServer;
+    CServerInfo m_aheadResourceServer;
+    std::wstring m_aheadError;
+    bool m_aheadFatal = false;
+    QElapsedTimer m_aheadAge;
+    // Ends a request ahead at once (program end).
+    std::atomic<bool> m_aheadCancelled{false};
 };
 
 // The failure texts of the login that other parts compare with.

@@ -811,6 +811,75 @@ TEST_F(LoginTest, LogoutAndShutdownDoNotWaitForAStalledServerList)
     EXPECT_EQ(msgPeer.connections(), 0);
 }
 
+// The server list asked for while the login window waits serves the first
+// attempt only: the server refuses the client by then, yet that attempt
+// logs in with the list it gave before; the next login asks anew and is
+// refused.
+TEST_F(LoginTest, TheServerListAskedAheadServesTheFirstAttemptOnly)
+{
+    const auto asks = [this] { return filePeer.requestsTo("base/ask.do").size(); };
+    filePeer.clearRequests();
+    sower.prepareLogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asks() == 1; }, velta_test::waitLimitMs(20000)));
+    const QString refused = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"code", "0402"}, {"msg", "账号已停用"}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(filePeer.setConfig(QJsonObject{{"ask", QJsonObject{{"status", 200}, {"body", refused}}}}));
+
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    EXPECT_EQ(asks(), 1);
+
+    sower.logout();
+    ASSERT_TRUE(settled());
+    const size_t from = ui->events.size();
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::LoginLost, UiNotifyResult::Failed, 20000, from));
+    EXPECT_EQ(asks(), 2);
+    ASSERT_TRUE(settled());
+}
+
+// An attempt that comes while the list is being asked for ahead waits for
+// that answer; a logout or the program's end does not wait for a server
+// that never gives it.
+class LoginWithAStalledListAheadTest : public LoginTest
+{
+protected:
+    void endWhileTheAttemptWaits(const std::function<void()>& end)
+    {
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        sower.setServer(L"127.0.0.1", silent.serverPort());
+        sower.prepareLogin();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, velta_test::waitLimitMs(20000)));
+        while (silent.hasPendingConnections())
+            silent.nextPendingConnection();
+        const size_t from = ui->events.size();
+        sower.login(L"alice", kPassword.toStdWString(), false);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Started, 20000, from));
+
+        QElapsedTimer timer;
+        timer.start();
+        end();
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(login().runningCount(), 0);
+        EXPECT_EQ(login().state(), LoginOffline);
+        ASSERT_TRUE(deliveredSoFar());
+        for (size_t i = from; i < ui->events.size(); ++i)
+            EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed) << "a login given up reports nothing";
+        EXPECT_EQ(msgPeer.connections(), 0);
+    }
+};
+
+TEST_F(LoginWithAStalledListAheadTest, LogoutEndsIt)
+{
+    endWhileTheAttemptWaits([this] { sower.logout(); });
+}
+
+TEST_F(LoginWithAStalledListAheadTest, ShutdownEndsIt)
+{
+    endWhileTheAttemptWaits([this] { sower.shutdown(); });
+}
+
 TEST_F(LoginTest, TokenLoginSendsTheWholeTokenAndRemembersNoAccount)
 {
     sower.loginWithToken(L"tok en 1");
