@@ -102,18 +102,20 @@ CBaseVZUMainWin::CBaseVZUMainWin(ToolBarFirst, QWidget* parent) : CBaseZUMainWin
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_column = new CVBoxLayout;
+    // Each part is made inside the widget it lives in: a finished part moved
+    // under its parent would have its whole tree polished again.
+    m_column = new CVBoxLayout(this);
     outer->addWidget(m_column);
 
-    m_toolBarRow = new CHBoxLayout;
+    m_toolBarRow = new CHBoxLayout(m_column);
     m_toolBarRow->setObjectName(QStringLiteral("toolBarRow"));
     m_toolBarRow->setFixedHeight(56);
-    m_leftSpacer = new CHBoxLayout;
+    m_leftSpacer = new CHBoxLayout(m_toolBarRow);
     m_leftSpacer->setFixedWidth(10);
-    m_rightSpacer = new CHBoxLayout;
-    m_rightSpacer->setFixedWidth(10);
     m_toolBarRow->addWidget(m_leftSpacer);
-    m_toolBarRow->addWidget(buildToolBar(), 1);
+    m_toolBarRow->addWidget(buildToolBar(m_toolBarRow), 1);
+    m_rightSpacer = new CHBoxLayout(m_toolBarRow);
+    m_rightSpacer->setFixedWidth(10);
     m_toolBarRow->addWidget(m_rightSpacer);
     m_column->addWidget(m_toolBarRow);
     // Before the event loop first polishes the tool bar: a sheet set later
@@ -150,15 +152,15 @@ void CBaseVZUMainWin::buildContent()
 
 CBaseVZUMainWin::~CBaseVZUMainWin() = default;
 
-QWidget* CBaseVZUMainWin::buildToolBar()
+QWidget* CBaseVZUMainWin::buildToolBar(QWidget* row)
 {
-    auto* bar = new CHBoxLayout;
+    auto* bar = new CHBoxLayout(row);
     bar->setObjectName(QStringLiteral("ToolBarMainBox"));
 
     // Left group: avatar, search bar, add-group button.
-    auto* left = new CHBoxLayout;
+    auto* left = new CHBoxLayout(bar);
     left->setMaximumWidth(222);
-    m_headButton = new CHeadWidget;
+    m_headButton = new CHeadWidget(left);
     m_headButton->setObjectName(QStringLiteral("headButton"));
     m_headButton->setFixedSize(40, 40);
     CSkinManager* skins = CSkinManager::instance();
@@ -167,6 +169,8 @@ QWidget* CBaseVZUMainWin::buildToolBar()
     m_headButton->setCursor(Qt::PointingHandCursor);
     connect(m_headButton, qOverload<const QString&>(&CHeadButton::headClicked), this,
             &CBaseVZUMainWin::onMyHeadBtnClicked);
+    // Styled on its own first (its colours are its own sheet's), then moved:
+    // a small tree.
     m_searchBar = new CSearchBar;
     m_searchBar->setObjectName(QStringLiteral("MainSearchBar"));
     m_searchBar->setFixedSize(140, 24);
@@ -180,7 +184,7 @@ QWidget* CBaseVZUMainWin::buildToolBar()
         style.setRadius(12);
     }
     connect(m_searchBar, &CEditBox::textChanged, this, &CBaseVZUMainWin::onMainWinSearchKeyChanged);
-    m_addGroupButton = new CPushButton;
+    m_addGroupButton = new CPushButton(left);
     m_addGroupButton->setObjectName(QStringLiteral("addGroupButton"));
     ControlNames::setTipAndName(m_addGroupButton, QStringLiteral("发起多人聊天"));
     m_addGroupButton->setFixedSize(20, 20);
@@ -195,9 +199,9 @@ QWidget* CBaseVZUMainWin::buildToolBar()
 
     // Middle group: the navigation buttons at the bottom of the row.
     bar->addStretch(1);
-    auto* middle = new CVBoxLayout;
+    auto* middle = new CVBoxLayout(bar);
     middle->addStretch(1);
-    m_leftMenuBar = new CHRadioGroupBar;
+    m_leftMenuBar = new CHRadioGroupBar(middle);
     m_leftMenuBar->setObjectName(QStringLiteral("leftMenuBar"));
     m_leftMenuBar->setSpacing(45);
     for (int id = 0; id < PageNone; ++id) {
@@ -227,27 +231,27 @@ QWidget* CBaseVZUMainWin::buildToolBar()
 
     // Right group: message manager, settings, main menu, window buttons.
     bar->addStretch(1);
-    m_msgManagerButton = new CPushButton;
+    m_msgManagerButton = new CPushButton(bar);
     m_msgManagerButton->setObjectName(QStringLiteral("msgManager"));
     ControlNames::setTipAndName(m_msgManagerButton, QStringLiteral("消息管理器"));
     m_msgManagerButton->setFixedSize(22, 22);
     m_msgManagerButton->setCursor(Qt::PointingHandCursor);
     m_msgManagerButton->hide();
     connect(m_msgManagerButton, &QPushButton::clicked, this, [this] { onMsgManagerBtnClicked(); });
-    m_sysConfigButton = new CPushButton;
+    m_sysConfigButton = new CPushButton(bar);
     m_sysConfigButton->setObjectName(QStringLiteral("sysConfig"));
     ControlNames::setTipAndName(m_sysConfigButton, QStringLiteral("设置"));
     m_sysConfigButton->setFixedSize(22, 22);
     m_sysConfigButton->setCursor(Qt::PointingHandCursor);
     m_sysConfigButton->hide();
     connect(m_sysConfigButton, &QPushButton::clicked, this, &CBaseVZUMainWin::onSysConfigBtnClicked);
-    m_mainMenuButton = new CPushButton;
+    m_mainMenuButton = new CPushButton(bar);
     m_mainMenuButton->setObjectName(QStringLiteral("mainMenuButton"));
     ControlNames::setTipAndName(m_mainMenuButton, QStringLiteral("主菜单"));
     m_mainMenuButton->setFixedSize(20, 20);
     m_mainMenuButton->setCursor(Qt::PointingHandCursor);
     connect(m_mainMenuButton, &QPushButton::clicked, this, [this] { onSysMenuBtnClicked(); });
-    auto* menuColumn = new CVBoxLayout;
+    auto* menuColumn = new CVBoxLayout(bar);
     menuColumn->addWidget(m_mainMenuButton);
     m_menuRedDot = new CRedDot(menuColumn);
     m_menuRedDot->hide();
@@ -257,7 +261,7 @@ QWidget* CBaseVZUMainWin::buildToolBar()
     bar->addWidget(menuColumn, 0, Qt::AlignVCenter);
     bar->addSpacing(5);
 
-    auto* title = new CCustomTitleBar(this);
+    auto* title = new CCustomTitleBar(bar);
     title->setFixedHeight(20);
     auto* titleRow = new CHBoxLayout(title);
     titleRow->setSpacing(5);

@@ -132,7 +132,8 @@ protected:
     CPushButton* mainMenuButton() const { return m_mainMenuButton; }
 
 private:
-    QWidget* buildToolBar();
+    // The tool bar, made inside the row it takes its place in.
+    QWidget* buildToolBar(QWidget* row);
     // The two halves of loadSkin: the content area's border, and the tool
     // bar's colours and pictures (with the search results panel's once it
     // is made).

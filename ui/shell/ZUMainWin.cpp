@@ -178,7 +178,9 @@ bool CZUMainWin::buildNextPart()
 
 void CZUMainWin::makeConversationBox()
 {
-    m_conversationBox = new CConversationBox;
+    // Made inside the content area: moved there finished, its whole tree
+    // would be polished again.
+    m_conversationBox = new CConversationBox(contentWidget());
     m_conversationBox->setProperty("id", QStringLiteral("0"));
     // Shown with the first show of the window (onFirstShow), never before.
     m_conversationBox->hide();

@@ -44,39 +44,70 @@ CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags, Placeme
         setBorderSize(1);
     setRoundMask(false);
 
-    // Parts.
-    m_detailArea = new CVBoxLayout;
-    auto* logo = new CLogoWin(nullptr, true);
+    // Parts, each made inside the widget it lives in: a finished part moved
+    // under a styled parent would have its whole tree polished again.
+    m_outerBox = new CHBoxLayout(this);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_outerBox);
+
+    // Styled before it takes its place (still empty, so the move is cheap):
+    // its corner is drawn as the pane's own border asks.
+    m_leftColumn = new CVBoxLayout;
+    m_leftColumn->setObjectName(QStringLiteral("m_leftVLayout"));
+    m_leftColumn->setFixedWidth(kLeftColumnWidth);
+    {
+        // The column's bottom-left corner follows the pane's widest border.
+        const CBorderSize sides = borderSize();
+        const int widest = std::max({sides.all(), sides.left(), sides.top(), sides.right(), sides.bottom(), 0});
+        CStyleManager(m_leftColumn).setCornerRadius(CRadius(-1, -1, -1, widest));
+    }
+    m_detailArea = new CVBoxLayout(m_outerBox);
+    m_outerBox->addWidget(m_leftColumn, 1);
+    m_outerBox->addWidget(m_detailArea, 100);
+
+    auto* logo = new CLogoWin(m_detailArea, true);
     logo->setObjectName(QStringLiteral("logoWin"));
     logo->setProperty("id", QStringLiteral("logo"));
     m_detailArea->addWidget(logo);
 
-    m_searchBar = new CSearchBar;
-    m_searchBar->setObjectName(QStringLiteral("searchBar"));
-    m_searchBar->setFixedSize(180, 28);
-
-    m_outerBox = new CHBoxLayout;
-
-    m_topBar = new CHBoxLayout;
+    m_topBar = new CHBoxLayout(m_leftColumn);
     m_topBar->setObjectName(QStringLiteral("m_lefTopLy"));
     m_topBar->setFixedHeight(47);
     m_topBar->setSpacing(0);
     m_topBar->setContentsMargins(10, 0, 5, 0);
     m_topBar->hide();
-
-    m_listArea = new CVBoxLayout;
+    m_listArea = new CVBoxLayout(m_leftColumn);
     m_listArea->setObjectName(QStringLiteral("m_mainListWg"));
     m_listArea->setContentsMargins(1, 0, 1, 1);
+    m_leftColumn->addWidget(m_topBar);
+    m_leftColumn->addWidget(m_listArea, 1);
 
-    m_mainList = new CCommonList;
+    m_searchBar = new CSearchBar(m_topBar);
+    m_searchBar->setObjectName(QStringLiteral("searchBar"));
+    m_searchBar->setFixedSize(180, 28);
+    m_addGroupBtn = new CPushButton(m_topBar);
+    m_addGroupBtn->setObjectName(QStringLiteral("m_addGrupBtn"));
+    m_addGroupBtn->setToolTip(QStringLiteral("发起群聊"));
+    m_addGroupBtn->setFixedSize(16, 16);
+    m_addGroupBtn->setCursor(Qt::PointingHandCursor);
+    m_topBar->addWidget(m_searchBar);
+    m_topBar->addSpacing(3);
+    m_topBar->addWidget(m_addGroupBtn);
+
+    m_mainList = new CCommonList(m_listArea);
     m_mainList->setObjectName(QStringLiteral("mainList"));
-    m_searchList = new CCommonList;
+    m_searchList = new CCommonList(m_listArea);
     m_searchList->setObjectName(QStringLiteral("searchList"));
     m_searchList->hide();
-
-    m_stateBox = new CVBoxLayout;
+    m_stateBox = new CVBoxLayout(m_listArea);
     m_stateBox->setObjectName(QStringLiteral("stateBox"));
     m_stateBox->hide();
+    m_listArea->addWidget(m_mainList, 1);
+    m_listArea->addWidget(m_searchList, 1);
+    m_listArea->addWidget(m_stateBox, 1);
+
     m_loading = new CGifControl(m_stateBox);
     m_loading->setFileName(skinImageRoot() + QStringLiteral("/public/gif/loading.gif"));
     m_loading->hide();
@@ -90,40 +121,6 @@ CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags, Placeme
     m_stateBox->addSpacing(5);
     m_stateBox->addWidget(m_stateLabel, 0, Qt::AlignHCenter);
     m_stateBox->addStretch();
-
-    // Layout.
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_outerBox);
-
-    m_leftColumn = new CVBoxLayout;
-    m_leftColumn->setObjectName(QStringLiteral("m_leftVLayout"));
-    m_leftColumn->setFixedWidth(kLeftColumnWidth);
-    {
-        // The column's bottom-left corner follows the pane's widest border.
-        const CBorderSize sides = borderSize();
-        const int widest = std::max({sides.all(), sides.left(), sides.top(), sides.right(), sides.bottom(), 0});
-        CStyleManager(m_leftColumn).setCornerRadius(CRadius(-1, -1, -1, widest));
-    }
-
-    m_addGroupBtn = new CPushButton;
-    m_addGroupBtn->setObjectName(QStringLiteral("m_addGrupBtn"));
-    m_addGroupBtn->setToolTip(QStringLiteral("发起群聊"));
-    m_addGroupBtn->setFixedSize(16, 16);
-    m_addGroupBtn->setCursor(Qt::PointingHandCursor);
-    m_topBar->addWidget(m_searchBar);
-    m_topBar->addSpacing(3);
-    m_topBar->addWidget(m_addGroupBtn);
-
-    m_leftColumn->addWidget(m_topBar);
-    m_leftColumn->addWidget(m_listArea, 1);
-    m_listArea->addWidget(m_mainList, 1);
-    m_listArea->addWidget(m_searchList, 1);
-    m_listArea->addWidget(m_stateBox, 1);
-
-    m_outerBox->addWidget(m_leftColumn, 1);
-    m_outerBox->addWidget(m_detailArea, 100);
 
     // Connections.
     connect(m_searchBar, &CEditBox::textChanged, this, &CBaseContentBox::onSearKeyChanged);

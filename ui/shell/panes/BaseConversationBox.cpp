@@ -6,7 +6,9 @@
 CBaseConversationBox::CBaseConversationBox(QWidget* parent, Qt::WindowFlags flags, Placement placement)
     : CBaseContentBox(parent, flags, placement)
 {
-    m_list = new CConversationList;
+    // Made inside the list area: moved there finished, its whole tree would
+    // be polished again.
+    m_list = new CConversationList(listArea());
     replaceMainList(m_list);
     connect(m_list, &CCommonList::currentItemChanged, this, &CBaseConversationBox::onCurrentItemChanged);
     detailArea()->setContentsMargins(0, 0, 1, 1);
