@@ -54,6 +54,14 @@ void wipe(std::wstring& text)
     text.clear();
 }
 
+// A server with a CA of its own is trusted through the settings file.
+void trustConfiguredCa(const CGlobalConfig& global)
+{
+    const std::wstring caFile = global.caFile();
+    if (!caFile.empty())
+        CHttpSettings::setCaFile(QString::fromStdWString(caFile));
+}
+
 } // namespace
 
 CBusLogin::CBusLogin(CBusinessObserverManager* bus, CCommunication* connection)
@@ -142,9 +150,7 @@ void CBusLogin::fetchServersAhead()
             return;
         m_ahead = Ahead::Asking;
     }
-    const std::wstring caFile = global.caFile();
-    if (!caFile.empty())
-        CHttpSettings::setCaFile(QString::fromStdWString(caFile));
+    trustConfiguredCa(global);
     CServerInfo messageServer;
     CServerInfo resourceServer;
     bool fatal = false;
@@ -353,10 +359,7 @@ void CBusLogin::runLogin()
     if (!data || !m_connection)
         return;
     const CGlobalConfig& global = data->localEnvironment().globalConfig();
-    // A server with a CA of its own is trusted through the settings file.
-    const std::wstring caFile = global.caFile();
-    if (!caFile.empty())
-        CHttpSettings::setCaFile(QString::fromStdWString(caFile));
+    trustConfiguredCa(global);
     CServerInfo messageServer;
     CServerInfo resourceServer;
     bool fatal = false;

@@ -237,6 +237,23 @@ protected:
 
     CBusLogin& login() { return *sower.facade()->login; }
 
+    // Ends a login held in a server list request that never answers: `end`
+    // returns within 10 s, no login thread is left, and nothing since the
+    // event `from` reports a failure.
+    void expectEndsQuietly(const std::function<void()>& end, size_t from)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        end();
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(login().runningCount(), 0);
+        EXPECT_EQ(login().state(), LoginOffline);
+        // The login thread has ended: whatever it posted is delivered by now.
+        ASSERT_TRUE(deliveredSoFar());
+        for (size_t i = from; i < ui->events.size(); ++i)
+            EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed) << "a login given up reports nothing";
+    }
+
     // Waits until what is remembered of the account has been settled.
     bool rememberingSettled()
     {
@@ -796,17 +813,7 @@ TEST_F(LoginTest, LogoutAndShutdownDoNotWaitForAStalledServerList)
         ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, velta_test::waitLimitMs(10000)));
         while (silent.hasPendingConnections())
             silent.nextPendingConnection();
-
-        QElapsedTimer timer;
-        timer.start();
-        end.second();
-        EXPECT_LT(timer.elapsed(), 10000);
-        EXPECT_EQ(login().runningCount(), 0);
-        EXPECT_EQ(login().state(), LoginOffline);
-        // The login thread has ended: whatever it posted is delivered by now.
-        ASSERT_TRUE(deliveredSoFar());
-        for (size_t i = from; i < ui->events.size(); ++i)
-            EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed) << "a login given up reports nothing";
+        expectEndsQuietly(end.second, from);
     }
     EXPECT_EQ(msgPeer.connections(), 0);
 }
@@ -856,16 +863,7 @@ protected:
         const size_t from = ui->events.size();
         sower.login(L"alice", kPassword.toStdWString(), false);
         ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Started, 20000, from));
-
-        QElapsedTimer timer;
-        timer.start();
-        end();
-        EXPECT_LT(timer.elapsed(), 10000);
-        EXPECT_EQ(login().runningCount(), 0);
-        EXPECT_EQ(login().state(), LoginOffline);
-        ASSERT_TRUE(deliveredSoFar());
-        for (size_t i = from; i < ui->events.size(); ++i)
-            EXPECT_NE(ui->events[i].result, UiNotifyResult::Failed) << "a login given up reports nothing";
+        expectEndsQuietly(end, from);
         EXPECT_EQ(msgPeer.connections(), 0);
     }
 };
