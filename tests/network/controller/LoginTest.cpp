@@ -431,8 +431,11 @@ TEST_F(LoginTest, PasswordLoginFromNothing)
     EXPECT_EQ(listUser[0].value("json").toObject().value("data").toObject(),
         (QJsonObject{{"md5", "_0101010101_buffer_md5"}, {"corpId", "c1"}, {"departmentId", "c1"}, {"level", 1}}));
     EXPECT_EQ(recordsOf("listGroup").size(), 1);
-    // The services' own share of the login reply.
-    ASSERT_TRUE(msgPeer.waitForLines(7));
+    // The services' own share of the login reply; the update check asks in
+    // between when it will, so the requests are waited for by name.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !recordsOf("listLastContact").isEmpty() && !recordsOf("quickReply").isEmpty(); },
+        velta_test::waitLimitMs(20000)));
     ASSERT_EQ(recordsOf("listLastContact").size(), 1);
     EXPECT_EQ(recordsOf("listLastContact")[0].value("json").toObject().value("data").toObject(),
         (QJsonObject{{"fromTime", 0}}));
