@@ -125,11 +125,13 @@ void CBusLogin::wipePassword()
 
 void CBusLogin::prepare()
 {
-    // Not at once: the window's first moments (its first input, the rest of
-    // the start) keep the machine to themselves; typing a password takes
-    // longer than this. A login started meanwhile loads and asks what it
-    // needs itself, and one started while this asks waits for its answer.
-    m_preparing.schedule(kPrepareDelayMs, [this] {
+    // At once, on a worker of its own: a password typed by a password
+    // manager, or pasted, comes within a few milliseconds of the window, and
+    // the list (loopback, TLS included: 10-25 ms) is then already on its way.
+    // A login started before this asks waits for its answer; one started
+    // before this began asks for itself (the attempt takes the list only
+    // while it is being asked for or fresh).
+    m_preparing.schedule(0, [this] {
         prepareServerListRequest();
         fetchServersAhead();
     });

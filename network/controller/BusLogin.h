@@ -65,8 +65,6 @@ public:
     // The pause after failed attempts in a row doubles up to this many
     // intervals (30 s).
     static constexpr int kLongestReconnectIntervals = 30;
-    // How long after prepare() the login's first steps are readied.
-    static constexpr int kPrepareDelayMs = 500;
 
     CBusLogin(CBusinessObserverManager* bus, CCommunication* connection);
     ~CBusLogin() override;
@@ -79,8 +77,8 @@ public:
     // The pause before the next attempt of the reconnect loop.
     int reconnectPauseMs() const;
 
-    // Readies on a worker, kPrepareDelayMs later, what the first steps of a
-    // login would do on the login's road: it loads the server list's HTTPS
+    // Readies on a worker, at once, what the first steps of a login would do
+    // on the login's road: it loads the server list's HTTPS
     // library and asks the server configured now for its list, with the
     // same limits and checks as an attempt. The first attempt takes that
     // list if it is for the same server and not older than
