@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -395,8 +396,48 @@ void CListWidget::rowStateChanged(QListWidgetItem* row)
     }
 }
 
+CCommonListItem* CListWidget::makeStamp(const CCommonListItem& widget, const QSize& size)
+{
+    CCommonListItem* stamp = widget.createStamp();
+    if (!stamp) {
+        return nullptr;
+    }
+    // Styled as the placed rows are, under the viewport; shown (so it lays
+    // out as they do) but always left of the viewport, where nothing of it
+    // is ever on screen or under the pointer.
+    stamp->setParent(viewport());
+    stamp->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stamp->setGeometry(QRect(QPoint(-2 * qMax(1, viewport()->width()) - 100, 0), size));
+    stamp->ensureContent();
+    stamp->show();
+    return stamp;
+}
+
+void CListWidget::prepareStamp(CCommonListItem& sample, const QSize& size)
+{
+    QVector<Stamp>& stamps = m_stamps[sample.metaObject()];
+    if (!stamps.isEmpty() || size.isEmpty()) {
+        return;
+    }
+    CCommonListItem* stamp = makeStamp(sample, size);
+    if (!stamp) {
+        return;
+    }
+    stamp->setMinimumSize(sample.minimumSize());
+    stamp->setMaximumSize(sample.maximumSize());
+    sample.dressStamp(stamp);
+    const qreal scale = devicePixelRatioF();
+    QImage picture(size * scale, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    stamp->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    stamps.append(Stamp{stamp, nullptr, nullptr, 0, QSize(), 0});
+}
+
 CCommonListItem* CListWidget::stampFor(QListWidgetItem* row, CCommonListItem* widget, const QSize& size,
-                                       bool mayMake, bool* dressed)
+                                       bool mayMake, bool* dressed, bool* fresh)
 {
     // Enough for the rows of a tall list twice over: a page scrolled back
     // or a filter key typed again finds its rows' stamps still dressed.
@@ -412,21 +453,17 @@ CCommonListItem* CListWidget::stampFor(QListWidgetItem* row, CCommonListItem* wi
             pick = &each;
         }
     }
-    if (!pick || (pick->row != row && mayMake && stamps.size() < most)) {
-        CCommonListItem* stamp = widget->createStamp();
+    // A stamp that keeps no row's look (made ahead, or its row gone) is
+    // taken before another is made.
+    *fresh = pick && !pick->row;
+    if (!pick || (pick->row != row && pick->row && mayMake && stamps.size() < most)) {
+        CCommonListItem* stamp = makeStamp(*widget, size);
         if (!stamp) {
             return nullptr;
         }
-        // Styled as the placed rows are, under the viewport; shown (so it
-        // lays out as they do) but always left of the viewport, where
-        // nothing of it is ever on screen or under the pointer.
-        stamp->setParent(viewport());
-        stamp->setAttribute(Qt::WA_TransparentForMouseEvents);
-        stamp->setGeometry(QRect(QPoint(-2 * qMax(1, viewport()->width()) - 100, 0), size));
-        stamp->ensureContent();
-        stamp->show();
         stamps.append(Stamp{stamp, nullptr, nullptr, 0, QSize(), 0});
         pick = &stamps.last();
+        *fresh = true;
     }
     const quint64 look = widget->lookNumber();
     *dressed = pick->row == row && pick->widget == widget && pick->look == look && pick->size == size;
@@ -495,12 +532,12 @@ void CListWidget::drawRows(const QRect& area)
         }
         const QRect target = widgetRectOf(row, widget);
         bool dressed = false;
-        const int before = m_stamps.value(widget->metaObject()).size();
-        CCommonListItem* stamp = stampFor(row, widget, target.size(), !madeStamp, &dressed);
+        bool fresh = false;
+        CCommonListItem* stamp = stampFor(row, widget, target.size(), !madeStamp, &dressed, &fresh);
         if (!stamp) {
             continue;
         }
-        madeStamp = madeStamp || m_stamps.value(widget->metaObject()).size() > before;
+        madeStamp = madeStamp || fresh;
         if (!dressed) {
             stamp->setMinimumSize(widget->minimumSize());
             stamp->setMaximumSize(widget->maximumSize());

@@ -53,6 +53,12 @@ public:
     bool isRowDrawn(QListWidgetItem* row) const { return m_drawn.contains(row); }
     // Builds and places a row drawn from its state, as when it comes alive.
     void placeRowNow(QListWidgetItem* row);
+    // Makes the stamp of rows of the sample's class before any such row is
+    // drawn (once; nothing when the class has one), dressed as the sample
+    // and drawn once off the screen: the first rows drawn then find it
+    // built and styled, and the fonts and pictures it draws with loaded.
+    // The sample stays the caller's; the stamp keeps nothing of it.
+    void prepareStamp(CCommonListItem& sample, const QSize& size);
 
     // The row widgets of an id, in the order they were put on their rows;
     // kept as rows come and go and as a row widget's id changes, so a
@@ -128,11 +134,14 @@ private:
     void drawRows(const QRect& area);
     // The geometry a placed widget gets on the row.
     QRect widgetRectOf(QListWidgetItem* row, QWidget* widget);
+    // A new stamp for rows of the widget's class, under the viewport.
+    CCommonListItem* makeStamp(const CCommonListItem& widget, const QSize& size);
     // A stamp for the row, and whether it still wears the row's look.
-    // At most one stamp is made per paint, so a fresh list does not build
-    // a stamp for each row in view at once.
+    // At most one stamp is made or taken free per paint (mayMake; *fresh
+    // tells it was), so a fresh list does not build a stamp for each row in
+    // view at once.
     CCommonListItem* stampFor(QListWidgetItem* row, CCommonListItem* widget, const QSize& size, bool mayMake,
-                              bool* dressed);
+                              bool* dressed, bool* fresh);
     void forgetStampOf(QListWidgetItem* row);
     void placeRows(const QList<QListWidgetItem*>& rows);
 

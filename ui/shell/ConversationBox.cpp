@@ -146,6 +146,19 @@ CComplexHeadItem* CConversationBox::updateSessionItem(const CSession* session, C
     return row;
 }
 
+void CConversationBox::prepareRowLook()
+{
+    // Its parts as a conversation's row has them: a name, a message, a time
+    // and a count, in the scripts the rows are written in.
+    CComplexHeadItem sample;
+    sample.setFixedWidth(kRowWidth);
+    sample.setText(QStringLiteral("同事 Colleague"));
+    sample.setSubText(descriptionHtml(QStringLiteral("你好 Hello 123")));
+    sample.setTimeText(QStringLiteral("12:00"));
+    sample.setUnreadCount(1);
+    getMainList()->prepareStamp(sample, QSize(kRowWidth, sample.itemHeight()));
+}
+
 void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& session, bool created)
 {
     // The row is drawn again once for all it is given.

@@ -24,6 +24,11 @@ class CConversationBox : public CBaseConversationBox, public CUIObservable
 public:
     explicit CConversationBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
+    // Makes the list's row stamp ahead of the first rows, from a row of the
+    // pane's look that belongs to no conversation (see
+    // CListWidget::prepareStamp): built while the window is built ahead of
+    // the login, it is off the road to the window's first frame.
+    void prepareRowLook();
     // Adds or refreshes one conversation's row; null reloads them all (and
     // returns null).
     CComplexHeadItem* updateSessionItem(const CSession* session, CComplexHeadItem* row = nullptr);

@@ -170,6 +170,10 @@ bool CZUMainWin::buildNextPart()
         if (CMsgShowWinManager::instance())
             makeConversationBox();
         ++m_partsBuilt;
+        return m_conversationBox != nullptr;
+    case 2:
+        m_conversationBox->prepareRowLook();
+        ++m_partsBuilt;
         return false;
     default:
         return false;

@@ -61,7 +61,7 @@ public:
     ~CZUMainWin() override;
 
     // Builds the next part of a window built ahead (the content area, then
-    // the conversation pane); false once all are built. Each new widget is
+    // the conversation pane, then its rows' stamp); false once all are built. Each new widget is
     // polished (styled) in the event loop's next turn, as Qt asks it to be.
     bool buildNextPart();
     // Makes it the window of the user now logged in: it listens to the

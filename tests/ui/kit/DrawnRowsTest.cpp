@@ -366,3 +366,51 @@ TEST(DrawnRows, ADrawnRowTakesADeliveredPictureWithoutAskingAgain)
         QCoreApplication::processEvents();
     EXPECT_LE(asked, 2);
 }
+
+// A stamp made ahead of the rows (as the main window's conversation pane
+// makes one before the login) is the one the first paint takes, and keeps
+// nothing of its sample: the rows look as rows built as widgets.
+TEST(DrawnRows, AStampMadeAheadIsTakenAndKeepsNothingOfItsSample)
+{
+    DrawnRowsAvatars avatars;
+    QWidget top;
+    top.resize(600, 520);
+    auto* drawn = new CCommonList(&top);
+    drawn->resize(280, 480);
+    CListWidget::setItemSelectBkColor(drawn, QColor("#ffe5e5e5"));
+    CListWidget::setItemHotBkColor(drawn, QColor("#fff2f2f2"));
+    drawn->move(7, 23);
+    {
+        // Every part of another look: a pinned, muted row with a count,
+        // another name, message, time and avatar.
+        CComplexHeadItem sample;
+        sample.setText("样本 Sample");
+        sample.setSubText("<b>样本</b> 消息 123");
+        sample.setTimeText("23:59");
+        sample.setUnreadCount(99);
+        sample.setNoDisturb(true);
+        sample.setTopVisible(true);
+        sample.setAvatar("sample", 1);
+        drawn->prepareStamp(sample, QSize(280, sample.itemHeight()));
+    }
+    const auto stamps = [drawn] {
+        int count = 0;
+        for (QObject* child : drawn->viewport()->children()) {
+            auto* widget = qobject_cast<CComplexHeadItem*>(child);
+            count += widget && widget->testAttribute(Qt::WA_TransparentForMouseEvents) ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_EQ(stamps(), 1);
+    for (const ConversationState& state : kStates)
+        drawn->addItem(rowOf(state));
+    drawn->setCurrentItem(drawn->itemById("u1"));
+    CCommonList* built = listOfStates(&top, true);
+    built->move(303, 11);
+    top.show();
+    QApplication::processEvents();
+    for (CCommonListItem* row : drawn->items())
+        EXPECT_TRUE(drawn->isRowDrawn(row->listItem())) << row->id().toStdString();
+    EXPECT_EQ(stamps(), 1) << "the first paint made a stamp of its own";
+    EXPECT_EQ(differences(shot(drawn), shot(built), "drawn_rows_stamp_ahead"), 0);
+}
