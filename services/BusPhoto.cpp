@@ -11,6 +11,7 @@
 #include "model/Group.h"
 #include "model/GroupMember.h"
 #include "model/Photo.h"
+#include "model/Session.h"
 #include "model/User.h"
 #include "model/store/DataCenter.h"
 #include "network/UiNotify.h"
@@ -26,6 +27,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -123,7 +125,39 @@ CBusPhoto::Defaults CBusPhoto::defaults() const
 void CBusPhoto::shutdown()
 {
     m_cancelled.store(true);
+    m_warming.shutdown();
     CThread::shutdown();
+}
+
+void CBusPhoto::warmRecentAvatars(int most)
+{
+    m_warming.schedule(0, [this, most] {
+        CDataCenter* store = dataCenter();
+        if (!store || most <= 0)
+            return;
+        std::list<CSession*> sessions;
+        store->recentSessions().copySessions(sessions);
+        std::vector<std::wstring> ids;
+        for (const bool pinned : {true, false}) {
+            for (const CSession* session : sessions) {
+                if ((session->top != 0) == pinned && static_cast<int>(ids.size()) < most)
+                    ids.push_back(session->id);
+            }
+        }
+        for (CSession* session : sessions)
+            deleteData(session);
+        for (const std::wstring& id : ids) {
+            if (m_cancelled.load())
+                return;
+            const std::wstring path = photoPath(id);
+            QImage image;
+            if (path.empty() || !fileExists(path) || findDecoded(path, image))
+                continue;
+            image = readImageFile(QString::fromStdWString(path));
+            if (!image.isNull())
+                keepDecoded(path, image);
+        }
+    });
 }
 
 // ---- paths --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/CThread.h"
+#include "services/DelayedCall.h"
 #include "services/PhotoTask.h"
 #include "services/ServiceBase.h"
 
@@ -65,6 +66,17 @@ public:
     // Composes a group's picture again after the group's heads changed (a
     // member taken out, another one first): queued like a request.
     void refreshGroupHead(const std::wstring& id);
+
+    // Decodes, on a worker of its own, the avatar files of the first `most`
+    // conversations of the recent list (pinned ones first, as the pane
+    // shows them) that are not decoded yet, into the pictures kept decoded.
+    // Asked right after a login is applied: the pane's first rows then find
+    // their pictures decoded instead of decoding them while the main window
+    // draws its first frame. Best effort; a row that comes first decodes its
+    // own.
+    void warmRecentAvatars(int most);
+    // Whether such decoding waits or is under way.
+    bool isWarming() const { return m_warming.isPending() || m_warming.runningCount() > 0; }
 
     // Handles "modHead"; every push is taken (true).
     bool onRequest(const QJsonObject& push) override;
@@ -163,6 +175,8 @@ private:
     std::mutex m_decodedMutex;
     std::list<Decoded> m_decoded; // most recent first
     qint64 m_decodedBytes = 0;
+
+    CDelayedCall m_warming{"velta-avatars"};
 
     // Set for good by shutdown(). Every download watches it as its cancel
     // token: the client clears its own cancel flag when a transfer begins,

@@ -184,7 +184,7 @@ CBusFacade::CBusFacade(const CFacadeParts& parts)
             service->setMessageQueue(parts.queue);
         file->setServiceQueue(parts.queue);
     }
-    login->setPeers(CLoginPeers{serverConfig, structure, group, cloudDisk});
+    login->setPeers(CLoginPeers{serverConfig, structure, group, cloudDisk, photo});
 }
 
 CBusFacade::~CBusFacade()

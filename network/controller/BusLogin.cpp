@@ -18,6 +18,7 @@
 #include "platform/DesktopToken.h"
 #include "network/http/ServerList.h"
 #include "services/BusGroup.h"
+#include "services/BusPhoto.h"
 #include "services/BusServerConfig.h"
 #include "services/BusStructure.h"
 
@@ -534,6 +535,11 @@ void CBusLogin::onLoginReply(const QJsonObject& reply)
         return;
     if (!applyLoginReply(*data, fields, ticket, user))
         return;
+    // The main window is about to draw its conversation rows: their
+    // pictures are decoded meanwhile, off its thread. A login again after
+    // a loss finds the window drawn.
+    if (m_peers.photo && !m_reconnect.load())
+        m_peers.photo->warmRecentAvatars(kAvatarsWarmed);
     rememberAccount(*data, user.id);
 
     {

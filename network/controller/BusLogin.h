@@ -18,6 +18,7 @@
 
 class CBusCloudDisk;
 class CBusGroup;
+class CBusPhoto;
 class CBusServerConfig;
 class CBusStructure;
 class CCommunication;
@@ -41,6 +42,7 @@ struct CLoginPeers
     CBusStructure* structure = nullptr;
     CBusGroup* group = nullptr;
     CBusCloudDisk* cloudDisk = nullptr;
+    CBusPhoto* photo = nullptr;
 };
 
 // The whole life of a login to the messaging server: the server list, the
@@ -88,6 +90,9 @@ public:
     // for the user.
     void prepare();
     static constexpr qint64 kServersAheadFreshMs = 60000;
+    // Conversations whose pictures are decoded as a login is applied: the
+    // rows of a tall main window.
+    static constexpr int kAvatarsWarmed = 16;
     // Password login. Once the server has accepted it the account is
     // remembered, with its password for the automatic login when
     // rememberPassword is set.

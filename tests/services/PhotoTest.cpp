@@ -12,6 +12,10 @@
 #include "model/GroupMember.h"
 #include "model/Photo.h"
 #include "model/User.h"
+#include "model/store/DataCenter.h"
+#include "network/controller/BusLogin.h"
+#include "model/RecentSessionList.h"
+#include "model/Session.h"
 #include "network/controller/api/WindowTypes.h"
 #include "services/BusGroup.h"
 #include "services/BusPhoto.h"
@@ -619,6 +623,51 @@ TEST_F(PhotoTest, BeforeLoginAnAvatarIsReadFromTheIdsOwnAccountFolder)
     EXPECT_TRUE(QFileInfo(odd).absoluteFilePath().startsWith(
         QString::fromStdWString(data().localEnvironment().paths().usersDir)));
     EXPECT_FALSE(odd.contains(".."));
+}
+
+// As a login is applied, the pictures of the conversations the main window
+// shows first (pinned ones, then the most recent) are decoded off the
+// window's thread: its rows then get them at once, the others later.
+TEST_F(PhotoTest, ALoginDecodesThePicturesOfTheFirstRowsAhead)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const auto idOf = [](int i) { return QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')).toStdWString(); };
+    const int count = CBusLogin::kAvatarsWarmed + 2;
+    for (int i = 1; i <= count; ++i) {
+        putLocal(QString::fromStdWString(idOf(i)), kRed);
+        CSession session;
+        session.id = idOf(i);
+        session.name = L"Conversation " + idOf(i);
+        session.belong = SessionUser;
+        session.time = i;
+        session.top = i == 1 ? 1 : 0; // the oldest, pinned
+        data().recentSessions().addSession(session);
+    }
+    sower.logout();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sower.facade()->login->state() == LoginOffline; },
+        velta_test::waitLimitMs(20000)));
+    const size_t from = ui->events.size();
+    sower.login(L"alice", L"pw-Secret-5", false);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Succeeded, 20000, from));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !sower.facade()->photo->isWarming(); },
+        velta_test::waitLimitMs(20000)));
+
+    // The pinned one and the most recent: decoded; the two oldest of the
+    // others: the default picture until the worker has decoded them.
+    std::vector<std::wstring> warmed{idOf(1)};
+    for (int i = count; i > 3; --i)
+        warmed.push_back(idOf(i));
+    for (const std::wstring& id : warmed) {
+        CPhoto shown;
+        sower.requestShownPhoto(id, AvatarKind::User, shown);
+        EXPECT_EQ(shown.path, photoFile(QString::fromStdWString(id) + ".jpg").toStdWString())
+            << "not decoded ahead: " << QString::fromStdWString(id).toStdString();
+    }
+    for (const std::wstring& id : {idOf(2), idOf(3)}) {
+        CPhoto shown;
+        sower.requestShownPhoto(id, AvatarKind::User, shown);
+        EXPECT_EQ(shown.path, defaultPath("user_blue")) << QString::fromStdWString(id).toStdString();
+    }
 }
 
 } // namespace
