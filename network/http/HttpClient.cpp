@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
@@ -35,6 +36,13 @@ std::string toUtf8(const std::wstring& text)
 QByteArray localPath(const std::wstring& path)
 {
     return QFile::encodeName(QString::fromStdWString(path));
+}
+
+// A write the disk could not hold: no room left, the user's quota spent, or
+// a file larger than the file system takes.
+bool isDiskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 // Options every request shares: only http and https, a bounded number of
@@ -131,7 +139,12 @@ struct HttpClientCallbacks
         }
         if (client->m_bodyMode == CHttpClient::BodyMode::Discard)
             return n; // error bodies never reach the file that a later resume continues
-        return std::fwrite(data, 1, n, client->m_file) == n ? n : 0;
+        errno = 0; // what the failed write sets, not a socket's leftover
+        if (std::fwrite(data, 1, n, client->m_file) != n) {
+            client->m_writeError = errno != 0 ? errno : EIO;
+            return 0;
+        }
+        return n;
     }
 
     // A download decides what to do with the body once the headers of the final
@@ -421,8 +434,13 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
     curl.easySetopt(handle, CURLOPT_HEADERFUNCTION, &HttpClientCallbacks::header);
     curl.easySetopt(handle, CURLOPT_HEADERDATA, this);
 
+    m_writeError = 0;
     CURLcode rc = curl.easyPerform(handle);
-    std::fclose(m_file);
+    // The last buffered bytes reach the disk here: a full disk may refuse
+    // only them.
+    errno = 0;
+    if (std::fclose(m_file) != 0 && m_writeError == 0)
+        m_writeError = errno != 0 ? errno : EIO;
     m_file = nullptr;
     long status = 0;
     if (rc == CURLE_OK)
@@ -431,6 +449,15 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
     if (m_progressOffset == 0)
         resumeOffset = 0; // a 200 answer replaced what was there
 
+    if (m_writeError != 0) {
+        const int error = m_writeError;
+        writeErrorLogQ(QStringLiteral("下载时写入临时文件失败"),
+            urlForLog(url) + QStringLiteral(" --- ") + tempName + QStringLiteral(" --- ")
+                + QString::fromLocal8Bit(std::strerror(error)));
+        std::remove(tempPath.c_str());
+        resumeOffset = 0;
+        return isDiskFullError(error) ? kDiskFull : kFileError;
+    }
     const int result = finishBody(rc, url);
     if (result == kTooLarge) {
         // A file past its limit (or announced past it) is worth nothing; an

@@ -3,6 +3,8 @@
 // easy interface. Every operation blocks the calling thread; cancel() is the
 // only call meant to come from another thread.
 
+#include "network/http/IZUHttpTransfer.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -52,8 +54,11 @@ private:
 class CHttpClient
 {
 public:
-    // Result of download() when the temporary file cannot be opened or moved.
-    static constexpr int kFileError = 21;
+    // Result of download() when the temporary file cannot be opened, written
+    // or moved.
+    static constexpr int kFileError = kTransferSaveFailed;
+    // Result of download() when the disk could not hold the file.
+    static constexpr int kDiskFull = kTransferDiskFull;
     // Result of upload() when the local file does not open.
     static constexpr int kOpenFailed = -1;
     // Result of every operation when no transfer handle can be made.
@@ -90,7 +95,9 @@ public:
     // status (200/206: the target file is in place). A file that would grow
     // past the download limit ends the transfer with kTooLarge (logged) and
     // its temporary file is removed: the body stops where the reply said it
-    // ends, or at the limit when it said nothing.
+    // ends, or at the limit when it said nothing. A temporary file that could
+    // not take every byte (kDiskFull when the disk is full, else kFileError;
+    // logged) is removed too: it would keep the space the user has to free.
     int download(const std::wstring& url, const std::wstring& targetPath, qint64& resumeOffset);
 
     // Multipart upload: the fields in ascending name order, then the part
@@ -164,6 +171,8 @@ private:
     bool m_countDownload = true;
     qint64 m_progressOffset = 0;
     std::FILE* m_file = nullptr;
+    // The errno of the download's first failed write to m_file (0: none).
+    int m_writeError = 0;
     std::atomic<bool> m_cancelled{false};
     QString m_loggedUrl;
     const std::atomic<bool>* m_cancelToken = nullptr;

@@ -42,6 +42,13 @@ public:
 // Status reported for a transfer that was cancelled.
 constexpr int kTransferCancelled = 101;
 
+// Statuses of a download that failed on this computer, not at the server or
+// on the way: the disk could not hold the file (full, or the quota spent),
+// or the file could not be written where it goes. Asking the server again
+// does not help; the user has to make room or choose another folder.
+constexpr int kTransferDiskFull = 102;
+constexpr int kTransferSaveFailed = 21;
+
 inline bool isTransferSuccess(int status)
 {
     return status == 200 || status == 206;

@@ -254,8 +254,10 @@ int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& i
         if (m_cancelled)
             return attempt == 0 ? CURLE_ABORTED_BY_CALLBACK : result;
         result = download(owner, id, serverFileId, localPath, sizeChoice);
-        // The same server sends the same file again.
-        if (isTransferSuccess(result) || m_cancelled || result == CHttpClient::kTooLarge)
+        // The same server sends the same file again, and the same disk
+        // takes it no better.
+        if (isTransferSuccess(result) || m_cancelled || result == CHttpClient::kTooLarge
+            || result == CHttpClient::kDiskFull || result == CHttpClient::kFileError)
             break;
         pauseBeforeRetry();
     }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -406,6 +407,23 @@ TEST_F(HttpClientTest, CancelDuringADownloadKeepsTheTemporaryFile)
     EXPECT_TRUE(QFile::exists(temp("c.bin")));
     EXPECT_GT(readFile(temp("c.bin")).size(), 0);
     EXPECT_FALSE(QFile::exists(tmp.filePath("c.bin")));
+}
+
+// A disk that takes part of the file and then no more (/dev/full stands for
+// a full one) ends the download with its own result: the partial temporary
+// file goes and nothing appears under the target's name.
+TEST_F(HttpClientTest, ADiskThatCannotHoldTheFileEndsItAsDiskFullAndDropsThePart)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    ASSERT_TRUE(peer->putFile("d8", pattern(256 * 1024)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), temp("full.bin")));
+    CHttpClient client;
+    qint64 offset = -1;
+    EXPECT_EQ(client.download(url("base/download.do?id=d8"), target("full.bin"), offset), CHttpClient::kDiskFull);
+    EXPECT_EQ(offset, 0);
+    EXPECT_FALSE(QFileInfo(temp("full.bin")).exists() || QFileInfo(temp("full.bin")).isSymLink());
+    EXPECT_FALSE(QFile::exists(tmp.filePath("full.bin")));
 }
 
 TEST_F(HttpClientTest, StalledUploadCanBeCancelled)

@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "network/http/FileDigest.h"
 #include "network/http/FileServerEndpoint.h"
+#include "network/http/HttpClient.h"
 #include "network/http/HttpSettings.h"
 #include "network/http/ZUHttpTransfer.h"
 #include "tests/network/http/support/FilePeerSuite.h"
@@ -233,6 +234,15 @@ TEST_F(FileTransfer, DownloadRetryGivesUpAfterFiveAttempts)
     EXPECT_EQ(peer->requestsTo("base/download.do").size(), 1);
     EXPECT_EQ(readTransferFile(dir.filePath("ok.bin")), transferPattern(50000));
     expectOrderedEndingAt100(owner.percents);
+
+    // A disk that cannot hold the file (/dev/full) takes it no better the
+    // next time: one attempt.
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        peer->clearRequests();
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), dir.filePath("full.bin.zutemp")));
+        EXPECT_EQ(transfer.downloadRetry(nullptr, L"x", L"ok", local("full.bin"), 0), CHttpClient::kDiskFull);
+        EXPECT_EQ(peer->requestsTo("base/download.do").size(), 1);
+    }
 }
 
 TEST_F(FileTransfer, CancelledTransferMakesNoFurtherAttempt)
