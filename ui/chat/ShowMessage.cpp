@@ -850,6 +850,17 @@ void CShowMessage::onProgress(const std::wstring& id, int percent)
     }
 }
 
+QString CShowMessage::receivedFileFailureText(int status)
+{
+    // This computer failed the file, not the server: saying the file expired
+    // would send the user to the sender for nothing.
+    if (status == kTransferDiskFull)
+        return tr("磁盘空间不足，文件未保存");
+    if (status == kTransferSaveFailed)
+        return tr("文件无法写入保存路径");
+    return tr("文件已失效或者网络错误");
+}
+
 void CShowMessage::onFinished(const std::wstring& id, int status)
 {
     QString messageId = q(id);
@@ -866,7 +877,7 @@ void CShowMessage::onFinished(const std::wstring& id, int status)
     if (message.attachment && message.attachment->kind == MsgFile && !isTransferSuccess(status) && !cancelledDownload) {
         if (auto* card = qobject_cast<CSessionOnlineFileItem*>(m_view ? m_view->itemById(messageId) : nullptr)) {
             card->setFileState(FileFailed);
-            card->setStatusText(message.des ? tr("文件已失效或者网络错误") : tr("发送失败"));
+            card->setStatusText(message.des ? receivedFileFailureText(status) : tr("发送失败"));
         }
     }
 }

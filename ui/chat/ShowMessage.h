@@ -128,6 +128,8 @@ public:
 
 private:
     void dropItem(CSessionItem* item);
+    // What a received file's row says when its download ended with status.
+    static QString receivedFileFailureText(int status);
 
     // createItem without scrolling; made tells whether a row was put in.
     // With defer, a received text's row at the end is put in with its widget

@@ -4,6 +4,7 @@
 #include "ChatTestSupport.h"
 
 #include "foundation/FileUtil.h"
+#include "network/http/IZUHttpTransfer.h"
 
 #include "ui/chat/Bubble.h"
 #include "ui/kit/ShowTextEdit.h"
@@ -739,9 +740,11 @@ TEST_F(ShowMessageTest, TransferReportsRefreshTheirRows)
     EXPECT_EQ(view.itemById("foreign"), nullptr);
 }
 
-TEST_F(ShowMessageTest, AReceivedFileCancelledHalfWayIsOfferedAgainNotCalledBroken)
+TEST_F(ShowMessageTest, AReceivedFileThatEndsHalfWaySaysWhyAndWhoseSideFailed)
 {
-    // The transfer's end status, the card's status text and state after it.
+    // The transfer's end status, the card's status text and state after it:
+    // a cancel offers the file again; a full disk or a folder that cannot be
+    // written is this computer's doing, not the file's nor the network's.
     struct Case {
         int status;
         QString statusText;
@@ -750,6 +753,8 @@ TEST_F(ShowMessageTest, AReceivedFileCancelledHalfWayIsOfferedAgainNotCalledBrok
     const QList<Case> cases = {
         {101, "未下载", FileNotLocal},
         {500, "文件已失效或者网络错误", FileFailed},
+        {kTransferDiskFull, "磁盘空间不足，文件未保存", FileFailed},
+        {kTransferSaveFailed, "文件无法写入保存路径", FileFailed},
     };
     int n = 0;
     for (const Case& c : cases) {
