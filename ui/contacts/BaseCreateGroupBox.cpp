@@ -5,6 +5,8 @@
 #include "ui/contacts/ContactsSkin.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
+#include "ui/kit/LineEdit.h"
+#include "ui/kit/SearchBar.h"
 #include "ui/kit/HBoxLayout.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/ListHeadItem.h"
@@ -82,6 +84,9 @@ void CBaseCreateGroupBox::onFirstShow()
     detailArea()->layout()->setContentsMargins(0, 1, 1, 1);
     detailArea()->addWidget(m_treeBox, 1);
     detailArea()->showWidget(m_treeBox);
+    // The keyboard starts in the search box, not on 取消 (the first button
+    // Tab reaches), where a Space would drop the group being put together.
+    searchBar()->lineEdit()->setFocus();
 }
 
 CCommonTree* CBaseCreateGroupBox::organisationTree() const

@@ -11,6 +11,8 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/LabelItem.h"
+#include "ui/kit/LineEdit.h"
+#include "ui/kit/SearchBar.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
 
@@ -38,6 +40,9 @@ QList<CCommonListItem*> CSelectTreeWin::selectedList() const
 void CSelectTreeWin::onFirstShow()
 {
     loadDepartment(nullptr, nullptr);
+    // The keyboard starts in the search box, not on 取消 (the first button
+    // Tab reaches), where a Space would drop every tick.
+    searchBar()->lineEdit()->setFocus();
 }
 
 CCommonListItem* CSelectTreeWin::createDepartmentRow(const CDepartment& department, CCommonListItem* parent)

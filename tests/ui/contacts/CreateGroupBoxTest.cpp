@@ -218,6 +218,21 @@ TEST_F(CreateGroupFixture, EscapeLeavesItUnconfirmed)
     }
 }
 
+// The keyboard starts in the search box: a Space typed before anything was
+// clicked is a search's blank, never a press of 取消 that drops the ticks of
+// a group being put together.
+TEST_F(CreateGroupFixture, TheKeyboardStartsInTheSearchBoxNotOnCancel)
+{
+    open();
+    dialog->ItemClickedSel("u3", true);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->searchBar()->lineEdit());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->selectedIds(), QList<QString>{"u3"});
+}
+
 TEST_F(CreateGroupFixture, AReloadedFriendListKeepsEachRowWithItsTickByIdAndDropsFormerFriends)
 {
     open();

@@ -248,4 +248,18 @@ TEST_F(PickerFixture, EscapeLeavesItUnconfirmed)
     }
 }
 
+// The keyboard starts in the search box: a Space typed before anything was
+// clicked is a search's blank, never a press of 取消 that drops the ticks.
+TEST_F(PickerFixture, TheKeyboardStartsInTheSearchBoxNotOnCancel)
+{
+    open(false);
+    tickTree(tree()->itemById("u1"), true);
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    EXPECT_EQ(QApplication::focusWidget(), picker->searchBar()->lineEdit());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(selectedIds(), QStringList{"u1"});
+}
+
 } // namespace
