@@ -569,6 +569,10 @@ void CBaseLoginWnd::onReturnLogin(bool)
     m_slideAnimation->setEndValue(kHiddenFace);
     m_slideAnimation->start();
     setProperty(kConfigState, false);
+    // The keyboard comes back with the user: a server box slid out of sight
+    // would take the password typed next into the server's address.
+    if (m_configFace->isAncestorOf(focusWidget()))
+        (userName().isEmpty() ? m_userNameBox : m_passwordBox)->lineEdit()->setFocus();
 }
 
 bool CBaseLoginWnd::onLoginBtnCliced(bool)

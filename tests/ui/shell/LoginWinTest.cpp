@@ -371,6 +371,39 @@ TEST_F(LoginWinTest, KeysByFaceAndFocus)
     EXPECT_FALSE(window->isSucceeded());
 }
 
+// Back on the login face, what is typed goes to its boxes: the server box
+// the keyboard was in slid out of sight, and a password typed into it would
+// change the server's address unseen (and Return there would only slide back
+// again, never log in). Every way back: the back button, Return, Escape.
+TEST_F(LoginWinTest, GoingBackFromTheServerFaceTakesTheKeyboardAlong)
+{
+    enum Way { BackButton, ReturnKey, EscapeKey };
+    for (Way way : {BackButton, ReturnKey, EscapeKey}) {
+        SCOPED_TRACE(way);
+        auto window = makeWindow();
+        window->setAddress(QStringLiteral("10.0.0.9"));
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        fill(*window, "alice", "");
+        window->onConfigBtnClicked();
+        window->addressBox()->lineEdit()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), window->addressBox()->lineEdit());
+        if (way == BackButton)
+            window->findChild<QPushButton*>(QStringLiteral("backTextButton"))->click();
+        else
+            QTest::keyClick(QApplication::focusWidget(), way == ReturnKey ? Qt::Key_Return : Qt::Key_Escape);
+        ASSERT_FALSE(window->isConfigState());
+        EXPECT_EQ(QApplication::focusWidget(), window->passwordBox()->lineEdit());
+        QTest::keyClicks(QApplication::focusWidget(), "pw");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(window->address(), QStringLiteral("10.0.0.9"));
+        EXPECT_EQ(window->password(), QStringLiteral("pw"));
+        EXPECT_EQ(controls.accountFake.count("login"), 1);
+        controls.accountFake.clear();
+    }
+}
+
 TEST_F(LoginWinTest, SecondSlideAnimationIsTheOneUsedToGoBack)
 {
     auto window = makeWindow();
