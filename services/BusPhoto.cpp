@@ -132,6 +132,13 @@ void CBusPhoto::shutdown()
 void CBusPhoto::warmRecentAvatars(int most)
 {
     m_warming.schedule(0, [this, most] {
+        // The pictures of rows without one of their own (not fetched yet, or
+        // none) are decoded once per run.
+        const Defaults pictures = defaults();
+        for (const std::wstring* path : {&pictures.user, &pictures.group, &pictures.systemGroup}) {
+            if (!path->empty())
+                decodedDefaultPicture(*path);
+        }
         CDataCenter* store = dataCenter();
         if (!store || most <= 0)
             return;

@@ -67,13 +67,13 @@ public:
     // member taken out, another one first): queued like a request.
     void refreshGroupHead(const std::wstring& id);
 
-    // Decodes, on a worker of its own, the avatar files of the first `most`
-    // conversations of the recent list (pinned ones first, as the pane
-    // shows them) that are not decoded yet, into the pictures kept decoded.
-    // Asked right after a login is applied: the pane's first rows then find
-    // their pictures decoded instead of decoding them while the main window
-    // draws its first frame. Best effort; a row that comes first decodes its
-    // own.
+    // Decodes, on a worker of its own, the default user, group and system
+    // group pictures and the avatar files of the first `most` conversations
+    // of the recent list (pinned ones first, as the pane shows them) that
+    // are not decoded yet, into the pictures kept decoded. Asked right after
+    // a login is applied: the pane's first rows then find their pictures
+    // decoded instead of decoding them while the main window draws its
+    // first frame. Best effort; a row that comes first decodes its own.
     void warmRecentAvatars(int most);
     // Whether such decoding waits or is under way.
     bool isWarming() const { return m_warming.isPending() || m_warming.runningCount() > 0; }

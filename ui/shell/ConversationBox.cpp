@@ -157,6 +157,10 @@ void CConversationBox::prepareRowLook()
     sample.setTimeText(QStringLiteral("12:00"));
     sample.setUnreadCount(1);
     getMainList()->prepareStamp(sample, QSize(kRowWidth, sample.itemHeight()));
+    // The avatars' mask is read once, by the first picture it shapes.
+    QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    CHeadWidgetManagerEx::maskImage(picture, false);
 }
 
 void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& session, bool created)
