@@ -32,20 +32,24 @@ struct HeldSheets
     QVector<QPair<QPointer<QWidget>, QString>> sheets;
 };
 
-thread_local HeldSheets t_held;
+// Widgets live on the GUI thread alone. Not thread_local: the first use of
+// a thread-local object with a destructor registers it under the dynamic
+// loader's lock, which a library load on another thread (the GL stack at
+// start-up) can hold for tens of milliseconds.
+HeldSheets g_held;
 
 bool holdSheet(QWidget* widget, const QString& sheet)
 {
-    if (t_held.depth == 0) {
+    if (g_held.depth == 0) {
         return false;
     }
-    for (auto& held : t_held.sheets) {
+    for (auto& held : g_held.sheets) {
         if (held.first == widget) {
             held.second = sheet;
             return true;
         }
     }
-    t_held.sheets.append({QPointer<QWidget>(widget), sheet});
+    g_held.sheets.append({QPointer<QWidget>(widget), sheet});
     return true;
 }
 
@@ -53,16 +57,16 @@ bool holdSheet(QWidget* widget, const QString& sheet)
 
 CStyleBatch::CStyleBatch()
 {
-    ++t_held.depth;
+    ++g_held.depth;
 }
 
 CStyleBatch::~CStyleBatch()
 {
-    if (--t_held.depth > 0) {
+    if (--g_held.depth > 0) {
         return;
     }
-    const auto sheets = std::move(t_held.sheets);
-    t_held.sheets = {};
+    const auto sheets = std::move(g_held.sheets);
+    g_held.sheets = {};
     for (const auto& held : sheets) {
         // A widget that has this sheet already is left alone: setting it
         // again would polish the widget and everything inside it once more.
