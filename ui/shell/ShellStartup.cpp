@@ -272,7 +272,8 @@ void holdNotificationsOnceLoggedIn(CBaseLoginWnd* login)
     }, Qt::DirectConnection);
 }
 
-ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow)
+ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow,
+    const std::function<void()>& beforeFirstWindow)
 {
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
     const CSupportConfig support = environment ? environment->supportConfig() : CSupportConfig();
@@ -317,6 +318,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     buildMainWindowOnceDrawn(login.get(), &ahead);
     // Placed in the middle of the desktop before it first appears.
     centerWindow(login.get(), nullptr);
+    if (beforeFirstWindow)
+        beforeFirstWindow();
     login->showAndActive();
     while (!login->isClosed()) {
         app.exec();

@@ -111,7 +111,9 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
 
 // The login stage, then the main stage. Returns with the last window still
 // alive in lastWindow, so that the workers stop before any window goes.
-ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow);
+// beforeFirstWindow, if given, is called before the first window is shown.
+ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow,
+    const std::function<void()>& beforeFirstWindow = {});
 
 // Quits the way the user quits, without asking (a signal that asks the
 // program to end, at log-out): in the main stage as the main menu's "退出"

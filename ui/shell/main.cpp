@@ -5,6 +5,7 @@
 #include "network/http/ZUHttpTransfer.h"
 #include "platform/DesktopSession.h"
 #include "platform/DisplayCheck.h"
+#include "platform/GlStackPreload.h"
 #include "platform/SessionBus.h"
 #include "ui/shell/QuitSignals.h"
 #include "ui/shell/ShellStartup.h"
@@ -181,6 +182,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);
     settleGlChoice();
+    // GL asked for: its stack is loaded and set up on another core while
+    // this thread builds the login window.
+    GlStackPreload glStackPreload;
+    glStackPreload.start();
     // The desktop's menu entry ("velta.desktop") and its icon belong to our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("velta"));
 
@@ -226,7 +231,8 @@ int main(int argc, char** argv)
     std::unique_ptr<QWidget> lastWindow;
     ShellLoopEnd end = ShellLoopEnd::MainStageEnded;
     if (initApplication(app, services, core))
-        end = runApplicationLoop(app, lastWindow);
+        end = runApplicationLoop(app, lastWindow, [&glStackPreload] { glStackPreload.waitUntilReady(); });
+    glStackPreload.stop();
 
     ShellTeardownSteps steps;
     // No worker may deliver to a window, or outlive the application object.
