@@ -129,8 +129,14 @@ void CHeadWidgetManager::setHeadImage(const QString& id, const QImage& image)
     }
     const QString mask = QString::fromLatin1(kMaskPath);
     const QImage normal = CMaskedImageCache::maskedKeepSize(image, mask, false);
-    const QImage grey = CMaskedImageCache::maskedKeepSize(image, mask, true);
+    // The grey copy only for a button that shows it now: the masked-picture
+    // cache would keep it (a full-size picture per person) for as long as
+    // the cache lives, and a button going grey later makes it then.
+    QImage grey;
     for (CHeadButton* button : buttons) {
-        button->setImages(normal, grey);
+        if (button->isGray() && grey.isNull()) {
+            grey = CMaskedImageCache::maskedKeepSize(image, mask, true);
+        }
+        button->setImages(normal, button->isGray() ? grey : QImage());
     }
 }

@@ -2,6 +2,7 @@
 // unregistering, and single versus double clicks.
 #include "KitTestEnvironment.h"
 
+#include "foundation/gui/MaskedImageCache.h"
 #include "model/Photo.h"
 #include "network/UIObserverManager.h"
 #include "network/UiNotify.h"
@@ -86,6 +87,42 @@ TEST(HeadWidgetManager, OneNotificationRefreshesEveryButtonOfTheId)
     EXPECT_EQ(qRed(grey), qGreen(grey)) << "the offline avatar gets the grey copy";
     EXPECT_EQ(centre(other), otherBefore) << "a failed download changes nothing";
     EXPECT_EQ(first.imagePath(), "/tmp/u1.jpg") << "the path stays";
+}
+
+// The masked-picture cache keeps what it is given for as long as it lives:
+// a picture for buttons all in colour leaves no grey copy there, one for a
+// grey button does, and a colour button going grey later still shows grey.
+TEST(HeadWidgetManager, AGreyCopyIsMadeOnlyForAButtonShowingIt)
+{
+    Registry r;
+    CHeadWidget colour;
+    CHeadWidget offline;
+    for (CHeadWidget* b : {&colour, &offline}) {
+        b->setHeadSize(40, 40);
+    }
+    offline.setGray(true);
+    r.registry.setHead(&colour, "u1", 0);
+    r.registry.setHead(&offline, "u2", 0);
+    CMaskedImageCache::clear();
+
+    CPhoto photo;
+    photo.image = QVariant::fromValue(solid(Qt::red));
+    r.bus.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"u1", L"", &photo);
+    r.bus.deliver();
+    EXPECT_EQ(CMaskedImageCache::count(), 1) << "the colour picture alone";
+    photo.image = QVariant::fromValue(solid(Qt::green));
+    r.bus.notify(UiNotifyModule::HeadImage, UiNotifyResult::Succeeded, L"u2", L"", &photo);
+    r.bus.deliver();
+    EXPECT_EQ(CMaskedImageCache::count(), 3) << "colour and grey for the grey button";
+    const QRgb grey = centre(offline);
+    EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey));
+
+    colour.setGray(true);
+    const QRgb later = centre(colour);
+    EXPECT_EQ(qAlpha(later), 255);
+    EXPECT_TRUE(qRed(later) == qGreen(later) && qGreen(later) == qBlue(later)) << "grey when it goes grey";
+    colour.setGray(false);
+    EXPECT_EQ(centre(colour), qRgb(255, 0, 0));
 }
 
 // The own avatar starts on the stock head, gets the person's picture later
