@@ -1,6 +1,7 @@
 #include "foundation/LocalEnvironment.h"
 
 #include "tests/support/InMemorySecretStore.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/foundation/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -23,31 +24,6 @@ unsigned modeOf(const QString& path)
     return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
-// Sets an environment variable (or removes it) for the scope of a test.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
-        m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Sets the umask for the scope of a test.
 class ScopedUmask
@@ -121,8 +97,8 @@ TEST_F(LocalEnvironmentTest, AccountTreeAndSwitchingAccounts)
     // Received files go to the download folder of the user's home.
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const ScopedEnv homeEnv("HOME", QFile::encodeName(home.path()));
-    const ScopedEnv configEnv("XDG_CONFIG_HOME", QByteArray());
+    const ScopedEnvironment homeEnv("HOME", QFile::encodeName(home.path()));
+    const ScopedEnvironment configEnv("XDG_CONFIG_HOME", QByteArray());
     CLocalEnvironment environment(options());
     const QString rootDir = qs(environment.paths().rootDir);
     ASSERT_TRUE(environment.openAccount(L"u1"));

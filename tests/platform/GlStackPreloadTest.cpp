@@ -5,6 +5,7 @@
 // ends at once; it starts only for GLX on X11.
 #include "foundation/gui/WebEnginePlugin.h"
 #include "platform/GlStackPreload.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,31 +36,6 @@ bool mapped(const char* part)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
 }
 
-// Sets an environment variable for the scope of a case, then puts it back.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
-    {
-        m_old = qgetenv(name);
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(GlStackPreloadTest, StopRightAfterTheStartEndsAndLeavesNothingHalfDone)
 {
