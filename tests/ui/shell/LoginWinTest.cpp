@@ -23,6 +23,7 @@
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/shell/UserNameSelWin.h"
 #include "network/UIObserverManager.h"
+#include "tests/support/FirstPaintWatch.h"
 #include "tests/support/HeldBoxBreaker.h"
 #include "tests/support/WaitLimit.h"
 
@@ -559,63 +560,35 @@ TEST_F(LoginWinTest, WhatFollowsTheLoginWaitsForTheMainWindowToListen)
 // road, and once however often the window paints.
 TEST_F(LoginWinTest, TheLoginIsReadiedOnceAfterTheFirstFrame)
 {
-    struct PaintSeen : QObject
-    {
-        FakeAccountControl* account = nullptr;
-        int paints = 0;
-        int askedAtFirstPaint = -1;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint && paints++ == 0)
-                askedAtFirstPaint = account->count("prepareLogin");
-            return false;
-        }
-    };
     auto window = makeWindow();
-    PaintSeen seen;
-    seen.account = &controls.accountFake;
-    window->installEventFilter(&seen);
+    const FirstPaintWatch seen(window.get(), [this] { return controls.accountFake.count("prepareLogin"); });
     prepareLoginOnceDrawn(window.get());
     QCoreApplication::processEvents();
     EXPECT_EQ(controls.accountFake.count("prepareLogin"), 0) << "asked before the window was shown";
     window->show();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return controls.accountFake.count("prepareLogin") == 1; }, velta_test::waitLimitMs(60000)));
-    EXPECT_EQ(seen.askedAtFirstPaint, 0) << "asked before the first frame was drawn";
+    EXPECT_EQ(seen.atFirstPaint(), 0) << "asked before the first frame was drawn";
     window->repaint();
     window->hide();
     window->show();
     window->repaint();
     QCoreApplication::processEvents();
-    EXPECT_GE(seen.paints, 2);
+    EXPECT_GE(seen.paints(), 2);
     EXPECT_EQ(controls.accountFake.count("prepareLogin"), 1);
-    window->removeEventFilter(&seen);
 }
 
 // The window's icon (every size of the program's icon file) is read in the
 // turn after the window's first frame, not on that frame's road.
 TEST_F(LoginWinTest, TheIconComesAfterTheFirstFrameWithEverySize)
 {
-    struct PaintSeen : QObject
-    {
-        QWidget* window = nullptr;
-        int paints = 0;
-        bool iconAtFirstPaint = true;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint && paints++ == 0)
-                iconAtFirstPaint = !window->windowIcon().isNull();
-            return false;
-        }
-    };
     auto window = makeWindow();
-    PaintSeen seen;
-    seen.window = window.get();
-    window->installEventFilter(&seen);
+    QWidget* shown = window.get();
+    const FirstPaintWatch seen(shown, [shown] { return shown->windowIcon().isNull() ? 0 : 1; });
     EXPECT_TRUE(window->windowIcon().isNull()) << "the icon was read with the window";
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowIcon().isNull(); }, velta_test::waitLimitMs(60000)));
-    EXPECT_FALSE(seen.iconAtFirstPaint) << "the first frame waited for the icon";
+    EXPECT_EQ(seen.atFirstPaint(), 0) << "the first frame waited for the icon";
     const QList<QSize> sizes = window->windowIcon().availableSizes();
     for (const int side : {16, 32, 48, 128})
         EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
@@ -624,7 +597,6 @@ TEST_F(LoginWinTest, TheIconComesAfterTheFirstFrameWithEverySize)
     window->repaint();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->windowIcon().cacheKey(), icon);
-    window->removeEventFilter(&seen);
 }
 
 // A box that answers the user's own key or click is modal to the login

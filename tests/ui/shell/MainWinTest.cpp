@@ -27,6 +27,7 @@
 #include "model/Session.h"
 #include "network/UiNotify.h"
 #include "tests/support/FirstFrameProbe.h"
+#include "tests/support/FirstPaintWatch.h"
 #include "tests/support/WaitLimit.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/MsgShowWin.h"
@@ -192,6 +193,20 @@ protected:
         }
         return boxes;
     }
+    // The window on conversations a, b and c, with c opened and given a
+    // draft; null (and a failure) when c opened no window.
+    CConversationBox* openWithDraftInC(const QString& draft)
+    {
+        controls.chatFake.sessions = {session(L"a", 0), session(L"b", 0), session(L"c", 0)};
+        CConversationBox* box = open().conversationBox();
+        box->onItemClicked(box->getMainList()->itemById("c"));
+        if (!wins.count("c")) {
+            ADD_FAILURE() << "c opened no window";
+            return nullptr;
+        }
+        wins["c"]->draft = draft;
+        return box;
+    }
     QStringList rowIds()
     {
         QStringList ids;
@@ -333,24 +348,10 @@ TEST_F(MainWinTest, AWindowBuiltAheadLooksAsOneBuiltAtOnce)
 // still missing built at once. Without a first frame nothing is built.
 TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
 {
-    struct PaintSeen : QObject
-    {
-        CMainWinAhead* ahead = nullptr;
-        int paints = 0;
-        bool startedAtFirstPaint = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint && paints++ == 0)
-                startedAtFirstPaint = ahead->isStarted();
-            return false;
-        }
-    };
     CFrame login;
     login.resize(300, 200);
     CMainWinAhead ahead;
-    PaintSeen seen;
-    seen.ahead = &ahead;
-    login.installEventFilter(&seen);
+    const FirstPaintWatch seen(&login, [&ahead] { return ahead.isStarted() ? 1 : 0; });
     buildMainWindowOnceDrawn(&login, &ahead);
     QCoreApplication::processEvents();
     EXPECT_FALSE(ahead.isStarted()) << "started before the login window was shown";
@@ -358,7 +359,7 @@ TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
 
     login.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ahead.isStarted(); }, velta_test::waitLimitMs(60000)));
-    EXPECT_FALSE(seen.startedAtFirstPaint);
+    EXPECT_EQ(seen.atFirstPaint(), 0);
     int turns = 0;
     while (!ahead.isBuilt() && turns < 1000) {
         QCoreApplication::processEvents();
@@ -371,7 +372,6 @@ TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
     EXPECT_FALSE(built->isBound());
     EXPECT_NE(built->conversationBox(), nullptr);
     EXPECT_EQ(ahead.take(), nullptr) << "taken once";
-    login.removeEventFilter(&seen);
 
     // Taken in the turn it started: the missing parts are built then.
     CMainWinAhead early;
@@ -879,15 +879,11 @@ TEST_F(MainWinTest, PeerTextIsEscapedOnTheRows)
 
 TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
 {
-    controls.chatFake.sessions = {session(L"a", 0), session(L"b", 0), session(L"c", 0)};
-    CZUMainWin& win = open();
-    CConversationBox* box = win.conversationBox();
-    CCommonList* list = box->getMainList();
-
-    box->onItemClicked(list->itemById("c"));
-    ASSERT_TRUE(wins.count("c"));
     // The window's draft summary is already rich text: the pane shows it as given.
-    wins["c"]->draft = QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>unsent words");
+    CConversationBox* box =
+        openWithDraftInC(QStringLiteral("<span style=\"color:#ffdd2b2b\">[草稿]</span>unsent words"));
+    ASSERT_NE(box, nullptr);
+    CCommonList* list = box->getMainList();
     list->setCurrentItemById("a");
     EXPECT_EQ(list->itemById("c")->subText(), wins["c"]->draft);
     EXPECT_EQ(box->pendingDraftRow(), list->itemById("c"));
@@ -914,13 +910,9 @@ TEST_F(MainWinTest, DraftMovesTheRowUpAndBackAndDeleteShowsTheLogo)
 // the other row from the menu leaves it open.
 TEST_F(MainWinTest, RightClickingAnotherRowLeavesTheOpenConversationChosen)
 {
-    controls.chatFake.sessions = {session(L"a", 0), session(L"b", 0), session(L"c", 0)};
-    CZUMainWin& win = open();
-    CConversationBox* box = win.conversationBox();
+    CConversationBox* box = openWithDraftInC(QStringLiteral("unsent words"));
+    ASSERT_NE(box, nullptr);
     CCommonList* list = box->getMainList();
-    box->onItemClicked(list->itemById("c"));
-    ASSERT_TRUE(wins.count("c"));
-    wins["c"]->draft = QStringLiteral("unsent words");
     const QString shownLine = list->itemById("c")->subText();
 
     CCommonListItem* other = list->itemById("a");
@@ -931,7 +923,7 @@ TEST_F(MainWinTest, RightClickingAnotherRowLeavesTheOpenConversationChosen)
 
     box->deleteSession(other);
     EXPECT_EQ(list->currentItem(), list->itemById("c"));
-    EXPECT_TRUE(wins["c"]->isVisibleTo(&win));
+    EXPECT_TRUE(wins["c"]->isVisibleTo(window.get()));
     EXPECT_FALSE(box->detailArea()->widgetById("logo")->isVisibleTo(box));
     EXPECT_EQ(rowIds(), (QStringList{"b", "c"}));
 }
