@@ -129,9 +129,9 @@ void CBusLogin::prepare()
     // At once, on a worker of its own: a password typed by a password
     // manager, or pasted, comes within a few milliseconds of the window, and
     // the list (loopback, TLS included: 10-25 ms) is then already on its way.
-    // A login started before this asks waits for its answer; one started
-    // before this began asks for itself (the attempt takes the list only
-    // while it is being asked for or fresh).
+    // An attempt that begins while the list is being asked for waits for
+    // its answer; one that began before asks for itself (an attempt takes
+    // the list only while it is being asked for, or while it is fresh).
     m_preparing.schedule(0, [this] {
         prepareServerListRequest();
         fetchServersAhead();
