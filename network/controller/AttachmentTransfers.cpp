@@ -10,6 +10,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/UserConfig.h"
 #include "model/MsgAttach.h"
+#include "network/http/HttpClient.h"
 #include "network/http/TransferManager.h"
 #include "network/http/TransferObserverManager.h"
 #include "network/http/ZUHttpTransfer.h"
@@ -30,6 +31,11 @@ void dropClaimedTarget(const std::wstring& target)
     const QFileInfo info(QString::fromStdWString(target));
     if (!target.empty() && info.isFile() && !info.isSymLink() && info.size() == 0)
         QFile::remove(info.filePath());
+}
+
+QString temporaryOf(const QString& target)
+{
+    return target + QLatin1String(CHttpClient::kTempSuffix);
 }
 
 } // namespace
@@ -109,6 +115,13 @@ void CBusAttach::downloadAttachment(const CMessage& message, const std::wstring&
         // and the first keeps its target.
         if (m_manager->taskState(message.id) == TransferRunning)
             return;
+        std::wstring resumable;
+        {
+            std::lock_guard<std::mutex> lock(m_partialLock);
+            const auto partial = m_partialTargets.find(message.id);
+            if (partial != m_partialTargets.end())
+                resumable = partial->second;
+        }
         std::wstring target = targetPath;
         if (target.empty()) {
             CDataCenter* data = dataCenter();
@@ -117,7 +130,16 @@ void CBusAttach::downloadAttachment(const CMessage& message, const std::wstring&
             // The folder may not exist yet (a fresh account's download folder).
             if (!folder.empty())
                 QDir().mkpath(QString::fromStdWString(folder));
-            target = receivedFilePath(folder, message.attachment->text);
+            target = receivedFilePath(folder, message.attachment->text, resumable);
+        } else if (target != resumable) {
+            // The chosen place holds the unfinished download of another
+            // file: its bytes must not become the beginning of this one.
+            const QString stale = temporaryOf(QString::fromStdWString(target));
+            if (QFileInfo(stale).isFile() && !QFile::remove(stale)) {
+                writeErrorLog(L"received file's place holds another download", message.id);
+                onFinished(message.id, CZUHttpTransfer::kLocalFileError, std::wstring());
+                return;
+            }
         }
         if (target.empty()) {
             // No folder to put it in (none set, or it cannot be made): the
@@ -187,15 +209,18 @@ std::wstring CBusAttach::mapPictureUrl(const CMessage& message)
         .toStdWString();
 }
 
-std::wstring CBusAttach::receivedFilePath(const std::wstring& folder, const std::wstring& title)
+std::wstring CBusAttach::receivedFilePath(const std::wstring& folder, const std::wstring& title,
+    const std::wstring& resumable)
 {
     if (folder.empty())
         return std::wstring();
     const QDir dir(QString::fromStdWString(folder));
     const QString name = safeFileName(QString::fromStdWString(title));
+    const QString ownPartial = QString::fromStdWString(resumable);
     QString candidate = dir.filePath(name);
     for (int n = 1;; ++n) {
-        const int claimed = createNewFile(candidate);
+        const bool othersPartial = candidate != ownPartial && QFileInfo::exists(temporaryOf(candidate));
+        const int claimed = othersPartial ? 0 : createNewFile(candidate);
         if (claimed > 0)
             return candidate.toStdWString();
         if (claimed < 0 || n > 9999)
@@ -232,6 +257,13 @@ void CBusAttach::onFinished(const std::wstring& id, int status, const std::wstri
     CAttachInfo task;
     CCloudFile file;
     if (m_attachTasks.find(id, task, true)) {
+        {
+            std::lock_guard<std::mutex> lock(m_partialLock);
+            if (!success && QFileInfo::exists(temporaryOf(QString::fromStdWString(task.targetPath))))
+                m_partialTargets[id] = task.targetPath;
+            else
+                m_partialTargets.erase(id);
+        }
         if (!success)
             dropClaimedTarget(task.targetPath);
         else if (CDataCenter* data = dataCenter())

@@ -7,7 +7,9 @@
 #include "network/http/LockedList.h"
 #include "services/MessageTransfers.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CMessage;
@@ -86,8 +88,12 @@ public:
     static std::wstring mapPictureUrl(const CMessage& message);
     // A free path for a received file in the folder: the safe form of the
     // title, with "(n)" in front while that name is taken. The name is
-    // claimed with an empty file, so two downloads never share a target.
-    static std::wstring receivedFilePath(const std::wstring& folder, const std::wstring& title);
+    // claimed with an empty file, so two downloads never share a target. A
+    // name whose download temporary is there counts as taken (those bytes
+    // are another file's beginning), unless it is resumable: the target of
+    // this very file's unfinished download.
+    static std::wstring receivedFilePath(const std::wstring& folder, const std::wstring& title,
+        const std::wstring& resumable = std::wstring());
 
     void onImageSize(const std::wstring& id, int width, int height) override;
     void onProgress(const std::wstring& id, int percent) override;
@@ -99,5 +105,10 @@ private:
     CDataCenterEndpoint m_endpoint;
     CLockedList<CAttachInfo> m_attachTasks;
     CLockedList<CCloudFile> m_cloudFiles;  // shared-file downloads in flight
+    // Received files whose download stopped with its temporary file kept:
+    // message id to target, so that receiving the same file again resumes
+    // and a different file of the same name never does.
+    std::mutex m_partialLock;
+    std::map<std::wstring, std::wstring> m_partialTargets;
     std::unique_ptr<CZUHttpTransferMamager> m_manager;
 };

@@ -242,6 +242,74 @@ TEST_F(GroupFilesServiceTest, AReceivedFileWithNowhereToGoEndsAsFailed)
     EXPECT_FALSE(status == 200 || status == 206) << status;
 }
 
+// A download that broke off keeps its temporary file to resume from. Only
+// the same file resumes from it: another file of the same name (a second
+// "report.bin" from the same colleague) gets a name of its own and is
+// written whole, byte for byte.
+TEST_F(GroupFilesServiceTest, OnlyTheSameReceivedFileResumesABrokenDownload)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QByteArray first(64 * 1024, 'a');
+    const QByteArray second(64 * 1024, 'b');
+    ASSERT_TRUE(filePeer.putFile("S-FIRST", first));
+    ASSERT_TRUE(filePeer.putFile("S-SECOND", second));
+    const QString folder = root.filePath("received");
+    data().localEnvironment().userConfig().update(
+        [&](CUserSettings& settings) { settings.fileSavePath = folder.toStdWString(); });
+    const auto fileMessage = [](const std::wstring& id, const std::wstring& attachId) {
+        CMessage message;
+        message.id = id;
+        message.sourceId = L"u2";
+        message.targetId = L"u1";
+        message.des = 1;
+        auto* file = new CMsgFile();
+        file->attachId = attachId;
+        file->text = L"report.bin";
+        message.setAttachment(file);
+        return message;
+    };
+    const auto receive = [&](const CMessage& message, size_t tries) {
+        sower.downloadAttachment(message, std::wstring(), AttachmentPart::Full);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return transfers->finished(message.id).size() >= tries; },
+            velta_test::waitLimitMs(60000)));
+        const std::vector<int> statuses = transfers->finished(message.id);
+        return statuses.size() >= tries ? statuses[tries - 1] : 0;
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+
+    // The first file's download is cut short every time: part of it waits.
+    ASSERT_TRUE(setAskReplies(QJsonObject(),
+        QJsonObject{{"downloads", QJsonObject{{"S-FIRST", QJsonObject{{"cutAfter", 1000}}}}}}));
+    const CMessage firstMessage = fileMessage(L"M-FIRST", L"S-FIRST");
+    const int broken = receive(firstMessage, 1);
+    EXPECT_FALSE(broken == 200 || broken == 206) << broken;
+    const QString partial = QDir(folder).filePath("report.bin.zutemp");
+    ASSERT_TRUE(QFileInfo(partial).size() > 0);
+    ASSERT_TRUE(setAskReplies(QJsonObject()));
+
+    const int other = receive(fileMessage(L"M-SECOND", L"S-SECOND"), 1);
+    EXPECT_TRUE(other == 200 || other == 206) << other;
+    EXPECT_EQ(bytesOf(QDir(folder).filePath("(1)report.bin")), second);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("report.bin")));
+
+    const int resumed = receive(firstMessage, 2);
+    EXPECT_TRUE(resumed == 200 || resumed == 206) << resumed;
+    EXPECT_EQ(bytesOf(QDir(folder).filePath("report.bin")), first);
+    EXPECT_FALSE(QFileInfo::exists(partial));
+
+    // "Save as" onto a place where another download broke off.
+    const QString chosen = QDir(folder).filePath("chosen.bin");
+    makeFile("received/chosen.bin.zutemp", QByteArray(1000, 'a'));
+    const CMessage saved = fileMessage(L"M-SAVED", L"S-SECOND");
+    sower.downloadAttachment(saved, chosen.toStdWString(), AttachmentPart::Full);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(L"M-SAVED").empty(); },
+        velta_test::waitLimitMs(60000)));
+    EXPECT_EQ(bytesOf(chosen), second);
+}
+
 // Names for received files are claimed when chosen, so two downloads of
 // files with the same name started together never write one target.
 TEST(ReceivedFileNames, EachChoiceTakesANameOfItsOwn)
