@@ -235,4 +235,27 @@ TEST_F(PhotoViewFixture, SaveAsCopiesTheFileUnchanged)
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
+// With no picture to save (still loading, or it failed to load) "save as"
+// says why instead of doing nothing.
+TEST_F(PhotoViewFixture, SaveAsWithoutAPictureSaysWhy)
+{
+    ScriptedDialogs dialogs;
+    win.setDialogs(&dialogs);
+    const struct
+    {
+        int state;
+        QString told;
+    } cases[] = {
+        {1, QStringLiteral("提示|图片正在加载，请稍后再保存")},
+        {2, QStringLiteral("提示|图片加载失败，无法保存")},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        win.setLoadState(c.state);
+        button("loaddownBtn")->click();
+        EXPECT_EQ(dialogs.messages, QStringList{c.told});
+    }
+    EXPECT_TRUE(dialogs.saveProposals.isEmpty());
+}
+
 } // namespace

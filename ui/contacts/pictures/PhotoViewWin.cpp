@@ -380,10 +380,15 @@ void CPhotoViewWin::nextpictureBtn_click()
 
 void CPhotoViewWin::loaddownBtn_click()
 {
+    IUserDialogs& ask = m_dialogs ? *m_dialogs : userDialogs();
     if (m_picturePath.isEmpty()) {
+        // Nothing came to save yet: the button says why instead of doing nothing.
+        ask.showMessage(QStringLiteral("提示"),
+                        m_loadState == 1 ? QStringLiteral("图片正在加载，请稍后再保存")
+                                         : QStringLiteral("图片加载失败，无法保存"),
+                        this, true, false, true, QString(), QString());
         return;
     }
-    IUserDialogs& ask = m_dialogs ? *m_dialogs : userDialogs();
     const QString suggested = QFileInfo(m_picturePath).fileName().remove(QLatin1Char('-'));
     const QString target = saveFileAs(this, QStringLiteral("另存为"), suggested, &ask);
     if (target.isEmpty()) {
