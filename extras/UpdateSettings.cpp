@@ -32,6 +32,7 @@ CUpdateSettings CUpdateSettings::load(const QString& iniPath)
     if (!QFile::exists(path))
         return settings;
     QSettings ini(path, QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
     ini.beginGroup(QStringLiteral("update"));
     const auto take = [&ini](const char* key, QString& field) {
         const QString value = ini.value(QLatin1String(key)).toString().trimmed();

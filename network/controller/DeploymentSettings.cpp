@@ -22,6 +22,8 @@ bool CDeploymentSettings::load(const QString& path)
         return false;
     }
     QSettings settings(path, QSettings::IniFormat);
+    // UTF-8 like every file of ours: a path in it may hold Chinese.
+    settings.setIniCodec("UTF-8");
     if (settings.status() != QSettings::NoError) {
         writeErrorLogQ(QStringLiteral("deployment"), QStringLiteral("无法读取部署配置文件: ") + path);
         return false;

@@ -255,16 +255,24 @@ TEST_F(SowerTest, TervanSignOnTakesItsPasswordFromThePrivateDeploymentFile)
 TEST_F(SowerTest, DeploymentFileSwitchesTheCloudDiskLocationAndPinsTheUpdateSigner)
 {
     writeConfigIni("Solvane");
+    // The files are UTF-8: a path with spaces and Chinese (a home folder
+    // named so) arrives whole.
     writeDeployment("[support]\nwindowsShare=1\n[update]\nsignerSerial=7D:03:DE\n"
-                    "signerSha256=ab12cd\ncaFile=/srv/pins/signer.pem\n");
+                    "signerSha256=ab12cd\ncaFile=/srv/签名 证书/signer.pem\n");
     initCore();
     EXPECT_TRUE(sower.localEnvironment()->supportConfig().windowsShare);
     const CUpdateSettings update = sower.facade()->updateVersion->settings();
     EXPECT_EQ(update.normalisedSerial(), "7d03de");
     EXPECT_EQ(update.normalisedSha256(), "ab12cd");
-    EXPECT_EQ(update.caFile, "/srv/pins/signer.pem");
+    EXPECT_EQ(update.caFile, QStringLiteral("/srv/签名 证书/signer.pem"));
     // The device type the check asks for stays the built-in one.
     EXPECT_EQ(update.deviceType, CUpdateSettings::load(options.environment.configIniPath).deviceType);
+
+    QFile builtIn(options.environment.configIniPath);
+    ASSERT_TRUE(builtIn.open(QIODevice::Append));
+    builtIn.write("[update]\ncaFile=/etc/签名 证书/ca.pem\n");
+    builtIn.close();
+    EXPECT_EQ(CUpdateSettings::load(options.environment.configIniPath).caFile, QStringLiteral("/etc/签名 证书/ca.pem"));
 }
 
 TEST_F(SowerTest, WithoutADeploymentFileTheBuiltInSwitchesAndPinsHold)
