@@ -13,6 +13,14 @@
 namespace {
 
 const QString kPathsLogTag = QStringLiteral("local paths");
+const wchar_t kDbFile[] = L"ZU.db";
+
+// The account's folder under Users/: its id when that is a plain id, else a
+// safe name made from it.
+std::wstring accountDirOf(const std::wstring& usersDir, const std::wstring& account)
+{
+    return usersDir + safeFileId(QString::fromStdWString(account)).toStdWString() + L"/";
+}
 
 QString withSlash(QString dir)
 {
@@ -61,14 +69,20 @@ CLocalPaths::CLocalPaths(const QString& root)
     qDebug().noquote() << "data root:" << dir;
 }
 
+std::wstring CLocalPaths::accountDbPathOf(const std::wstring& account) const
+{
+    if (account.empty())
+        return std::wstring();
+    return accountDirOf(usersDir, account) + L"db/" + kDbFile;
+}
+
 bool CLocalPaths::setAccount(std::wstring account)
 {
     if (account.empty()) {
         writeErrorLogQ(kPathsLogTag, QStringLiteral("no account id given"));
         return false;
     }
-    const QString folder = safeFileId(QString::fromStdWString(account));
-    accountDir = usersDir + folder.toStdWString() + L"/";
+    accountDir = accountDirOf(usersDir, account);
     audioDir = accountDir + L"audio/";
     videoDir = accountDir + L"video/";
     imageDir = accountDir + L"img/";
@@ -77,7 +91,7 @@ bool CLocalPaths::setAccount(std::wstring account)
     photoDir = accountDir + L"photo/";
     dbDir = accountDir + L"db/";
     updateDir = accountDir + L"update/";
-    accountDbPath = dbDir + L"ZU.db";
+    accountDbPath = dbDir + kDbFile;
 
     bool ok = true;
     for (const std::wstring* dir : {&accountDir, &audioDir, &videoDir, &imageDir, &thumbnailDir,

@@ -25,6 +25,9 @@ public:
     // unchanged) for an empty account; false (paths set) when a folder could
     // not be created; both are logged.
     bool setAccount(std::wstring account);
+    // The account's database file as setAccount would place it; nothing is
+    // made or changed. Empty for an empty account.
+    std::wstring accountDbPathOf(const std::wstring& account) const;
 
     std::wstring rootDir;
     std::wstring usersDir;

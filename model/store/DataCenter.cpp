@@ -56,6 +56,7 @@ void CDataCenter::reset()
         m_circleMessage = CCircleMessage();
         m_quickReply = CQuickReply();
     }
+    dropPreparedAccount();
     m_recentSessions.clear();
     m_groupCache.clear();
     m_appCache.clear();
@@ -214,7 +215,9 @@ bool CDataCenter::openDatabase(const std::wstring& path)
 {
     const QString file = canonicalUnderRoot(QString::fromStdWString(path),
         QString::fromStdWString(m_environment->paths().rootDir));
-    bool opened = m_store->db.open(file);
+    // The login's store may have been opened ahead, while the server
+    // checked the password; what follows applies to it as to a fresh open.
+    bool opened = takePreparedStore(file) || m_store->db.open(file);
     QString notice;
     if (!opened && m_store->db.openFailure() == CLocalDatabase::OpenFailure::Damaged) {
         // Unreadable history must not cost every later message of the
@@ -254,6 +257,96 @@ bool CDataCenter::openDatabase(const std::wstring& path)
         "本地数据库无法打开（%1），本次登录的聊天记录将不会保存。")
                            .arg(m_store->db.openError()));
     return false;
+}
+
+void CDataCenter::expectAccount(const std::wstring& userId)
+{
+    std::unique_ptr<CLocalDatabase> stale;
+    {
+        std::lock_guard<std::mutex> lock(m_aheadMutex);
+        if (userId == m_aheadUserId)
+            return;
+        m_aheadUserId = userId;
+        ++m_aheadGeneration;
+        stale = std::move(m_aheadDb);
+    }
+}
+
+void CDataCenter::prepareExpectedAccount()
+{
+    // Again when the expectation changed while a file was opening (another
+    // name typed): the newest one is what the login will want.
+    for (bool again = true; again;) {
+        QString file;
+        std::uint64_t generation = 0;
+        std::unique_ptr<CLocalDatabase> stale;
+        {
+            std::lock_guard<std::mutex> lock(m_aheadMutex);
+            if (m_aheadUserId.empty() || !m_aheadOpening.isEmpty())
+                return;
+            const std::wstring path = m_environment->paths().accountDbPathOf(m_aheadUserId);
+            file = canonicalUnderRoot(QString::fromStdWString(path),
+                QString::fromStdWString(m_environment->paths().rootDir));
+            if (m_aheadDb && m_aheadDb->path() == file)
+                return;
+            stale = std::move(m_aheadDb);
+            // A login again to the account whose store is open keeps that one.
+            if (file.isEmpty() || (m_store->db.isOpen() && m_store->db.path() == file))
+                return;
+            m_aheadOpening = file;
+            generation = m_aheadGeneration;
+        }
+        stale.reset();
+        // Opened without the lock: an expectation changed meanwhile (a name
+        // typed on the GUI thread) never waits for the integrity check.
+        auto db = std::make_unique<CLocalDatabase>();
+        const bool opened = db->openExisting(file);
+        {
+            std::lock_guard<std::mutex> lock(m_aheadMutex);
+            m_aheadOpening.clear();
+            again = generation != m_aheadGeneration;
+            if (opened && !again)
+                m_aheadDb = std::move(db);
+        }
+        m_aheadOpened.notify_all();
+        // Not wanted any more: closed here, unseen.
+        db.reset();
+    }
+}
+
+void CDataCenter::dropPreparedAccount()
+{
+    std::unique_ptr<CLocalDatabase> stale;
+    {
+        std::lock_guard<std::mutex> lock(m_aheadMutex);
+        m_aheadUserId.clear();
+        ++m_aheadGeneration;
+        stale = std::move(m_aheadDb);
+    }
+}
+
+QString CDataCenter::preparedAccountFile() const
+{
+    std::lock_guard<std::mutex> lock(m_aheadMutex);
+    return m_aheadDb ? m_aheadDb->path() : QString();
+}
+
+bool CDataCenter::takePreparedStore(const QString& file)
+{
+    std::unique_ptr<CLocalDatabase> ahead;
+    {
+        std::unique_lock<std::mutex> lock(m_aheadMutex);
+        // The open of this very file under way is waited for: it does what
+        // the login's own open would do, and the file is never open twice.
+        m_aheadOpened.wait(lock, [&] { return m_aheadOpening != file; });
+        // Whatever was expected, this open settles it: a store opened for
+        // another account is closed unseen, and one still opening is
+        // closed as it ends.
+        m_aheadUserId.clear();
+        ++m_aheadGeneration;
+        ahead = std::move(m_aheadDb);
+    }
+    return ahead && ahead->path() == file && m_store->db.takeConnection(*ahead);
 }
 
 void CDataCenter::closeDatabase()
@@ -311,8 +404,10 @@ SchemaUpgradeResult CDataCenter::openAccountDatabase(const std::wstring& path,
     // upgrade that failed before is still tried again.
     const QString file = canonicalUnderRoot(QString::fromStdWString(path),
         QString::fromStdWString(m_environment->paths().rootDir));
-    if (m_store->db.isOpen() && m_store->db.path() == file)
+    if (m_store->db.isOpen() && m_store->db.path() == file) {
+        dropPreparedAccount();
         return upgradeLocalSchema(storedVersion, clientVersion);
+    }
     closeDatabase();
     if (openDatabase(path) && m_newDatabaseFile) {
         forgetWhatTheFileHeld();

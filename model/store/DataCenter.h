@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -25,6 +26,7 @@
 #include <vector>
 
 struct CAccountStore;
+class CLocalDatabase;
 class CApp;
 class CCloudFile;
 class CDepartment;
@@ -157,6 +159,27 @@ public:
     // Runs the schema steps newer than the stored version (see
     // CSchemaUpgrade). Refuses a database of a newer client.
     SchemaUpgradeResult upgradeLocalSchema(const std::wstring& storedVersion, const std::wstring& clientVersion);
+
+    // ---- an account's store opened ahead of its login --------------------
+
+    // The login expects this account (the user id remembered for the login
+    // name): its store may be opened ahead, while the server checks the
+    // password. Replaces an earlier expectation, dropping a store opened for
+    // another account; empty expects none.
+    void expectAccount(const std::wstring& userId);
+    // Opens the expected account's database file, on the calling thread (a
+    // worker), unless it is the open store already or is not there (a first
+    // login makes it). Nothing reads or writes it meanwhile: the login that
+    // opens the same file (openDatabase) takes the connection over, waiting
+    // for an open of it under way; an open of another file, another
+    // expectation or dropPreparedAccount closes it. Those never wait for
+    // the open (its integrity check may take a while).
+    void prepareExpectedAccount();
+    // Closes the store opened ahead and forgets the expectation (a failed
+    // login, a logout, the program's end).
+    void dropPreparedAccount();
+    // The file of the store opened ahead; empty when none.
+    QString preparedAccountFile() const;
 
     // Called (on the thread that met it) with a user-facing text whenever
     // the account database cannot be used, or a damaged one was moved aside
@@ -336,6 +359,20 @@ private:
     std::wstring signedUrl(const CServerInfo& server, const std::wstring& path, bool withTicket) const;
 
     std::unique_ptr<CAccountStore> m_store;
+
+    // The store opened ahead (m_aheadMutex, taken before the store's own
+    // lock and never held while a file opens or closes).
+    mutable std::mutex m_aheadMutex;
+    std::condition_variable m_aheadOpened;
+    std::wstring m_aheadUserId;
+    // Moves on with every change of the expectation: an open that began
+    // before it is not kept.
+    std::uint64_t m_aheadGeneration = 0;
+    // The file the worker opens now; empty when none.
+    QString m_aheadOpening;
+    std::unique_ptr<CLocalDatabase> m_aheadDb;
+    // The store opened ahead for the file, closed (false) when another.
+    bool takePreparedStore(const QString& file);
 
     mutable std::mutex m_stateMutex; // login state, servers, tokens, quick replies
     CUser m_currentUser;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -64,6 +65,42 @@ bool CLocalDatabase::open(const QString& path)
     return false;
 }
 
+bool CLocalDatabase::openExisting(const QString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    close();
+    ++m_generation;
+    m_path = path;
+    m_openError.clear();
+    m_openFailure = OpenFailure::None;
+    m_damagedAside.clear();
+    const int rc = openFile(path, true);
+    if (rc == SQLITE_OK)
+        return true;
+    m_openFailure = isDamage(rc) ? OpenFailure::Damaged : OpenFailure::Unusable;
+    return false;
+}
+
+bool CLocalDatabase::takeConnection(CLocalDatabase& other)
+{
+    if (&other == this)
+        return false;
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    if (m_transactionDepth > 0 || other.m_transactionDepth > 0)
+        return false;
+    close();
+    ++m_generation;
+    m_db = std::exchange(other.m_db, nullptr);
+    m_path = other.m_path;
+    m_cache = std::move(other.m_cache);
+    other.m_cache.clear();
+    m_openError.clear();
+    m_openFailure = OpenFailure::None;
+    m_damagedAside.clear();
+    ++other.m_generation;
+    return true;
+}
+
 QString CLocalDatabase::damagedAside() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -88,7 +125,7 @@ QString CLocalDatabase::setAside(const QString& path)
     return aside;
 }
 
-int CLocalDatabase::openFile(const QString& path)
+int CLocalDatabase::openFile(const QString& path, bool asIs)
 {
     if (path.isEmpty()) {
         m_openError = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
@@ -104,7 +141,14 @@ int CLocalDatabase::openFile(const QString& path)
     // when it is a link.
     const QString folder = QFileInfo(path).absolutePath();
     QString folderError;
-    if (!SafePath::makeDir(folder, &folderError)) {
+    if (asIs) {
+        // Only a regular file that is there; nothing is made.
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_openError = QStringLiteral("no such regular file");
+            return SQLITE_CANTOPEN;
+        }
+    } else if (!SafePath::makeDir(folder, &folderError)) {
         m_openError = folderError;
         return SQLITE_CANTOPEN;
     }
@@ -122,7 +166,7 @@ int CLocalDatabase::openFile(const QString& path)
         return SQLITE_NOTADB;
     }
     for (const QString& file : {path, path + QLatin1String("-wal"), path + QLatin1String("-shm")}) {
-        if (!makePrivateFile(file, file == path)) {
+        if (!makePrivateFile(file, file == path && !asIs)) {
             m_openError = QStringLiteral("%1 is a symbolic link or no regular file").arg(QFileInfo(file).fileName());
             return SQLITE_CANTOPEN;
         }
@@ -131,7 +175,8 @@ int CLocalDatabase::openFile(const QString& path)
     const QByteArray file = QFile::encodeName(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.constData(), &db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+        SQLITE_OPEN_READWRITE | (asIs ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     if (rc == SQLITE_OK) {
         // SQLite opens lazily; reading the schema tells a file that is no
         // database (or is locked for good) right here instead of at every
@@ -159,7 +204,7 @@ int CLocalDatabase::openFile(const QString& path)
         // A damaged file is set aside while the connection still holds it:
         // closing it would delete its -wal and -shm, and with them the
         // last writes that never reached the file.
-        if (isDamage(rc))
+        if (isDamage(rc) && !asIs)
             m_damagedAside = setAside(path);
         sqlite3_close_v2(db);
     }

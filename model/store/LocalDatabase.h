@@ -69,6 +69,17 @@ public:
     // file is moved aside (see damagedAside) so that the next open makes a
     // new one.
     bool open(const QString& path);
+    // Opens the file as open() does, but only a file that is there, a
+    // regular file and sound: nothing is made (no folder, no file) and a
+    // file that fails is left where it is, unlogged; a later open() makes,
+    // sets aside and reports. For a store opened ahead of the login that
+    // would use it, which may never come.
+    bool openExisting(const QString& path);
+    // Takes over other's connection: its file, its open state and its
+    // prepared statements. This connection is closed first; other is left
+    // closed (its generation moves on as well). Neither may be in a batch:
+    // false, and nothing changes.
+    bool takeConnection(CLocalDatabase& other);
     // Where the last open set a damaged file aside, with its -wal and -shm
     // ("<file>.damaged-<date>-<time>"); empty when it did not.
     QString damagedAside() const;
@@ -164,7 +175,8 @@ private:
     using CachedStatement = StatementCache::node_type;
 
     // Opens path into m_db; the SQLite result code (extended when known).
-    int openFile(const QString& path);
+    // asIs: nothing is made and nothing set aside (openExisting).
+    int openFile(const QString& path, bool asIs = false);
     // PRAGMA quick_check within the budget: SQLITE_OK, or the damage's code
     // with m_openError set.
     int checkIntegrity(sqlite3* db);

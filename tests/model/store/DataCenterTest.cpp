@@ -5,8 +5,11 @@
 
 #include "foundation/LocalEnvironment.h"
 
+#include "model/store/LocalDatabase.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -257,6 +260,70 @@ TEST_F(DataCenterTest, AReconnectsLoginKeepsTheOpenDatabaseAndTheBatchInIt)
     ASSERT_TRUE(center->getMessagesBefore(L"peer", std::wstring(), SessionUser, 10, page));
     EXPECT_EQ(page.size(), 2u);
     freeAll(page);
+}
+
+// The store of the account a login is expected for, opened while the
+// server checks the password.
+TEST_F(DataCenterTest, AStoreOpenedAheadIsTakenOnlyByTheOpenOfItsFile)
+{
+    CSession kept;
+    kept.id = L"kept";
+    center->recentSessions().addSession(kept);
+    center->recentSessions().clear();
+    center->closeDatabase();
+    {
+        CLocalDatabase other;
+        ASSERT_TRUE(other.open(dir.filePath(QStringLiteral("Users/other/db/ZU.db"))));
+    }
+
+    // Only a file that is there: nothing is made for an account never seen.
+    center->expectAccount(L"nobody");
+    center->prepareExpectedAccount();
+    EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Users/nobody"))));
+
+    // Another expectation closes what was opened for the last one.
+    center->expectAccount(L"other");
+    center->prepareExpectedAccount();
+    EXPECT_TRUE(center->preparedAccountFile().endsWith(QStringLiteral("Users/other/db/ZU.db")));
+    center->expectAccount(L"me");
+    EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    center->prepareExpectedAccount();
+    ASSERT_TRUE(center->preparedAccountFile().endsWith(QStringLiteral("Users/me/db/ZU.db")));
+    EXPECT_FALSE(center->databaseOpen()) << "nothing reads the store opened ahead";
+
+    // The login's open of that file takes the very connection: the file
+    // moved away meanwhile is still the one read.
+    for (const char* side : {"", "-wal", "-shm"}) {
+        const QString from = dbPath() + QLatin1String(side);
+        if (QFileInfo::exists(from)) {
+            ASSERT_TRUE(QFile::rename(from, from + QStringLiteral(".moved")));
+        }
+    }
+    EXPECT_TRUE(center->openAccountDatabase(dbPath().toStdWString(), L"3.0.7.1", L"3.0.7.1").advanceVersion());
+    EXPECT_TRUE(center->databaseOpen());
+    EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    center->recentSessions().load();
+    CSession read;
+    EXPECT_TRUE(center->recentSessions().getSession(L"kept", read));
+    EXPECT_TRUE(center->storeProblem().isEmpty());
+
+    // Expected again while that store is open: it is not opened twice.
+    center->expectAccount(L"me");
+    center->prepareExpectedAccount();
+    EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+
+    // The open of another account's file closes a store opened ahead unseen.
+    center->expectAccount(L"other");
+    center->prepareExpectedAccount();
+    ASSERT_FALSE(center->preparedAccountFile().isEmpty());
+    const QString third = dir.filePath(QStringLiteral("Users/third/db/ZU.db"));
+    EXPECT_TRUE(center->openAccountDatabase(third.toStdWString(), L"", L"3.0.7.1").advanceVersion());
+    EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    EXPECT_TRUE(center->store().db.path().endsWith(QStringLiteral("Users/third/db/ZU.db")));
+    // And a late open for the expectation that login settled finds none.
+    center->prepareExpectedAccount();
+    EXPECT_TRUE(center->preparedAccountFile().isEmpty());
 }
 
 TEST_F(DataCenterTest, ModelContextReachesTheDataCentre)

@@ -304,6 +304,67 @@ TEST_F(LocalDatabaseTest, ReopeningSwitchesFilesAndTablesAreListed)
     EXPECT_EQ(db.path(), dir.filePath(QStringLiteral("other/ZU.db")));
 }
 
+// A store opened ahead of a login that may not come: nothing is made and
+// nothing set aside; the connection is then handed over whole.
+TEST_F(LocalDatabaseTest, OpeningAheadMakesAndMovesNothing)
+{
+    CLocalDatabase ahead;
+    const QString missing = dir.filePath(QStringLiteral("other/db/ZU.db"));
+    EXPECT_FALSE(ahead.openExisting(missing));
+    EXPECT_FALSE(ahead.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("other"))));
+
+    const QString bogus = dir.filePath(QStringLiteral("db/bogus.db"));
+    {
+        QFile file(bogus);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_FALSE(ahead.openExisting(bogus));
+    EXPECT_EQ(ahead.openFailure(), CLocalDatabase::OpenFailure::Damaged);
+    EXPECT_TRUE(QFileInfo::exists(bogus)) << "left for the login's own open to set aside and report";
+    EXPECT_TRUE(ahead.damagedAside().isEmpty());
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("db"))).entryList({QStringLiteral("bogus.db.damaged*")}).size(), 0);
+}
+
+TEST_F(LocalDatabaseTest, ATakenConnectionGoesOnWithItsFileAndStatements)
+{
+    ASSERT_TRUE(db.execSql("create table Kept (id INTEGER PRIMARY KEY, body TEXT)"));
+    ASSERT_TRUE(db.execSql("insert into Kept values (1, 'first')"));
+    db.close();
+
+    CLocalDatabase ahead;
+    ASSERT_TRUE(ahead.openExisting(path));
+    EXPECT_EQ(count("select count(*) from Kept"), -1) << "the receiver is closed";
+    {
+        CSqlQuery q(ahead);
+        ASSERT_TRUE(ahead.execSql(CSqlStatement("select count(*) from Kept"), &q));
+    }
+    const std::uint64_t before = db.generation();
+    const std::uint64_t aheadBefore = ahead.generation();
+    ASSERT_TRUE(db.takeConnection(ahead));
+    EXPECT_FALSE(ahead.isOpen());
+    EXPECT_NE(ahead.generation(), aheadBefore);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.path(), path);
+    EXPECT_NE(db.generation(), before);
+    // The statement prepared on it before is run again from its cache.
+    EXPECT_EQ(count("select count(*) from Kept"), 1);
+    ASSERT_TRUE(db.execSql("insert into Kept values (2, 'second')"));
+    EXPECT_FALSE(ahead.execSql("insert into Kept values (3, 'lost')"));
+    db.close();
+    ASSERT_TRUE(db.open(path));
+    EXPECT_EQ(count("select count(*) from Kept"), 2);
+
+    // Not while either is in a batch.
+    CLocalDatabase other;
+    ASSERT_TRUE(other.openExisting(path));
+    ASSERT_TRUE(db.dbTransaction());
+    EXPECT_FALSE(db.takeConnection(other));
+    EXPECT_TRUE(other.isOpen());
+    ASSERT_TRUE(db.dbCommit());
+}
+
 } // namespace
 
 TEST_F(LocalDatabaseTest, CloseLeavesTheWholeAccountInTheFile)
