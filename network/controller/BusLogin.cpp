@@ -136,6 +136,28 @@ void CBusLogin::prepare()
         prepareServerListRequest();
         fetchServersAhead();
     });
+    if (CDataCenter* data = dataCenter()) {
+        const std::list<CRememberedUser> users = data->localEnvironment().globalConfig().users();
+        if (!users.empty() && m_state.load() == LoginOffline && !m_attemptWanted.load())
+            expectAccount(users.front().n);
+    }
+}
+
+void CBusLogin::expectAccount(const std::wstring& loginId)
+{
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return;
+    std::wstring userId;
+    for (const CRememberedUser& user : data->localEnvironment().globalConfig().users()) {
+        if (user.n == loginId) {
+            userId = user.uid;
+            break;
+        }
+    }
+    data->expectAccount(userId);
+    if (!userId.empty())
+        m_accountAhead.schedule(0, [data] { data->prepareExpectedAccount(); });
 }
 
 void CBusLogin::fetchServersAhead()
@@ -207,6 +229,7 @@ void CBusLogin::start(const std::wstring& loginId, const std::wstring& password,
         post(UiNotifyModule::Login, UiNotifyResult::Failed, kLoginFailedTitle, duplicateText(loginId));
         return;
     }
+    expectAccount(loginId);
     beginAttempt(loginId, password, true, rememberPassword);
 }
 
@@ -319,6 +342,10 @@ void CBusLogin::shutdown()
         data->localEnvironment().globalConfig().stopWaitingForSecrets();
     m_remembering.shutdown();
     m_preparing.shutdown();
+    // A store opened ahead of a login that never came is closed, unseen.
+    m_accountAhead.shutdown();
+    if (CDataCenter* data = dataCenter())
+        data->dropPreparedAccount();
 }
 
 // ---- the login thread ---------------------------------------------------------
@@ -673,9 +700,13 @@ void CBusLogin::endAttempt(std::unique_lock<std::mutex>& lock, const std::wstrin
         m_connection->disconnect();
     }
     m_state.store(LoginOffline);
-    // A first attempt is not retried: the next one brings its own password.
-    if (!m_reconnect.load())
+    // A first attempt is not retried: the next one brings its own password,
+    // and its own store opened ahead.
+    if (!m_reconnect.load()) {
         wipePassword();
+        if (CDataCenter* data = dataCenter())
+            data->dropPreparedAccount();
+    }
     const bool tell = !m_stopped.load();
     lock.unlock();
     // The reconnect loop sleeps until the connection is lost.
@@ -704,6 +735,8 @@ void CBusLogin::loginFailed(const std::wstring& reason)
         m_connection->setSessionKey(std::wstring());
     m_state.store(LoginOffline);
     wipePassword();
+    if (CDataCenter* data = dataCenter())
+        data->dropPreparedAccount();
     // This process is no longer logged in, so the account may log in again.
     m_guard.release();
     post(UiNotifyModule::Login, UiNotifyResult::Failed, kLoginFailedTitle, reason);

@@ -87,7 +87,9 @@ public:
     // kServersAheadFreshMs (and waits for it while it is being asked for);
     // a list that failed is dropped, and the attempt asks again. Nothing is
     // asked once an attempt has begun. Called while the login window waits
-    // for the user.
+    // for the user. The account the login window offers first (the most
+    // recent) is expected meanwhile: its store is opened ahead, as start()
+    // does for the name it is given.
     void prepare();
     static constexpr qint64 kServersAheadFreshMs = 60000;
     // Conversations whose pictures are decoded as a login is applied: the
@@ -142,6 +144,12 @@ private:
     void endAttempt(std::unique_lock<std::mutex>& lock, const std::wstring& reason);
     void loginFailed(const std::wstring& reason);
     bool checkDuplicateLogin(const std::wstring& loginId);
+    // The account remembered under the login name is expected to log in:
+    // its store is opened on a worker while the server checks the
+    // password, and taken by the login reply for that user id (dropped for
+    // any other, and by a failed login, a logout or the program's end). A
+    // name remembered without a user id expects none.
+    void expectAccount(const std::wstring& loginId);
     // The server list asked for ahead of the first attempt (see prepare()).
     void fetchServersAhead();
     // The answer asked for ahead, once, for the first attempt: when it is
@@ -185,6 +193,10 @@ private:
     CLoginGuard m_guard;
     CDelayedCall m_remembering{"velta-remember"};
     CDelayedCall m_preparing{"velta-prepare"};
+    // Opens the store of the account a login is expected for (see
+    // expectAccount): its own worker, so that it never waits behind the
+    // server list.
+    CDelayedCall m_accountAhead{"velta-account"};
 
     // The server list asked for ahead (m_aheadMutex).
     enum class Ahead { None, Asking, Ready, Done };

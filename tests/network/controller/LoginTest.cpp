@@ -5,7 +5,9 @@
 
 #include "network/controller/BusLogin.h"
 
+#include "model/Session.h"
 #include "model/User.h"
+#include "model/store/AccountStore.h"
 #include "network/BusinessObserverManager.h"
 #include "network/Communication.h"
 #include "network/MessageTimeOut.h"
@@ -1026,3 +1028,183 @@ TEST_F(LoginWithAGuiThreadKeyringTest, ALogoutThenQuitForgetsThePasswordWithoutW
     ASSERT_EQ(users.size(), 1u);
     EXPECT_FALSE(users.front().autoLogin);
 }
+
+// The store of the account remembered under the name typed is opened while
+// the server checks the password: alice logged in once before (u1, one
+// conversation kept), and her store was closed as at the end of a run.
+class LoginOfARememberedAccountTest : public LoginTest
+{
+protected:
+    void SetUp() override
+    {
+        LoginTest::SetUp();
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        sower.login(L"alice", kPassword.toStdWString(), false);
+        ASSERT_TRUE(waitForLoggedIn());
+        ASSERT_TRUE(rememberingSettled());
+        CSession kept;
+        kept.id = L"c-alice";
+        kept.name = L"Alice's colleague";
+        kept.time = 1700000000000;
+        data().recentSessions().addSession(kept);
+        sower.logout();
+        ASSERT_TRUE(settled());
+        data().closeDatabase();
+        ASSERT_EQ(data().localEnvironment().globalConfig().users().front().uid, L"u1");
+        held = std::make_unique<DispatcherHold>(sower.businessBus());
+    }
+
+    void TearDown() override
+    {
+        held.reset();
+        LoginTest::TearDown();
+    }
+
+    static QJsonObject replyFor(const QString& userId)
+    {
+        QJsonObject reply = loginReply();
+        QJsonObject fields = reply.value("data").toObject();
+        fields.insert("userId", userId);
+        reply.insert("data", fields);
+        return reply;
+    }
+
+    bool aliceOpenedAhead()
+    {
+        return QTest::qWaitFor([&] { return data().preparedAccountFile().endsWith("Users/u1/db/ZU.db"); },
+            velta_test::waitLimitMs(20000));
+    }
+
+    // Typed and Return pressed; what the server says waits until alice's
+    // store is open (then goes on, unless told not to: release()).
+    testing::AssertionResult returnWhileTheServerChecks(const std::wstring& name, const std::wstring& password,
+        bool goOn = true)
+    {
+        if (!held->hold())
+            return testing::AssertionFailure() << "the dispatcher was not held";
+        sower.login(name, password, false);
+        if (!aliceOpenedAhead())
+            return testing::AssertionFailure() << "alice's store was not opened ahead";
+        if (data().databaseOpen() || data().recentSessions().size() != 0)
+            return testing::AssertionFailure() << "the store opened ahead was seen before the reply";
+        if (goOn)
+            held->release();
+        return testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<DispatcherHold> held;
+
+    bool holdsAlicesConversation()
+    {
+        CSession found;
+        return data().recentSessions().getSession(L"c-alice", found);
+    }
+};
+
+TEST_F(LoginOfARememberedAccountTest, ItsStoreOpenedAheadServesItsLogin)
+{
+    // As the login window does once drawn: the account it offers first.
+    const size_t from = ui->events.size();
+    sower.prepareLogin();
+    ASSERT_TRUE(aliceOpenedAhead());
+    EXPECT_FALSE(data().databaseOpen());
+
+    ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString()));
+    ASSERT_TRUE(waitForLoggedIn(from));
+    EXPECT_TRUE(data().preparedAccountFile().isEmpty());
+    EXPECT_TRUE(data().databaseOpen());
+    EXPECT_EQ(data().currentUserId(), L"u1");
+    EXPECT_TRUE(holdsAlicesConversation());
+    EXPECT_EQ(data().localEnvironment().userConfig().settings().DBVersion, L"3.0.7.1");
+    EXPECT_EQ(data().ticket(), kTicket.toStdWString());
+    // The store works as one opened by the login.
+    CSession added;
+    added.id = L"c-new";
+    added.time = 1700000000500;
+    data().recentSessions().addSession(added);
+    EXPECT_NE(data().selectSessions().indexOf("c-new"), -1);
+}
+
+// Every other end of the login closes the store opened ahead, unseen, and
+// leaves the right account's store.
+enum class OtherEnd { AnotherAccount, WrongThenRightPassword, ServerGone, TwoQuickReturns, Logout, ProgramEnd };
+
+class LoginOfARememberedAccountEndsTest : public LoginOfARememberedAccountTest,
+                                          public testing::WithParamInterface<OtherEnd>
+{
+};
+
+TEST_P(LoginOfARememberedAccountEndsTest, ClosesItsStoreUnseen)
+{
+    size_t from = ui->events.size();
+    switch (GetParam()) {
+    case OtherEnd::AnotherAccount:
+        ASSERT_TRUE(msgPeer.reply("login", replyFor("u2")));
+        ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString()));
+        ASSERT_TRUE(waitForLoggedIn(from));
+        EXPECT_EQ(data().currentUserId(), L"u2");
+        EXPECT_TRUE(data().store().db.path().endsWith("Users/u2/db/ZU.db"));
+        EXPECT_FALSE(holdsAlicesConversation());
+        break;
+    case OtherEnd::WrongThenRightPassword:
+        ASSERT_TRUE(msgPeer.reply("login", QJsonObject{{"code", "0001"}, {"msg", "用户名或密码错误"}}));
+        ASSERT_TRUE(returnWhileTheServerChecks(L"alice", L"wrong-pw"));
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::LoginLost, UiNotifyResult::Failed, 20000, from));
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(data().preparedAccountFile().isEmpty());
+        EXPECT_FALSE(data().databaseOpen());
+        ASSERT_TRUE(msgPeer.reply("login", loginReply()));
+        from = ui->events.size();
+        ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString()));
+        ASSERT_TRUE(waitForLoggedIn(from));
+        EXPECT_EQ(data().currentUserId(), L"u1");
+        EXPECT_TRUE(holdsAlicesConversation());
+        break;
+    case OtherEnd::ServerGone:
+        ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString(), false));
+        msgPeer.stop();
+        held->release();
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Failed, 20000, from));
+        ASSERT_TRUE(settled());
+        EXPECT_FALSE(data().databaseOpen());
+        EXPECT_EQ(data().recentSessions().size(), 0u);
+        break;
+    case OtherEnd::TwoQuickReturns:
+        ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString(), false));
+        sower.login(L"alice", kPassword.toStdWString(), false);
+        held->release();
+        ASSERT_TRUE(waitForLoggedIn(from));
+        ASSERT_TRUE(busHandledSoFar());
+        EXPECT_EQ(data().currentUserId(), L"u1");
+        EXPECT_TRUE(data().databaseOpen());
+        EXPECT_TRUE(holdsAlicesConversation());
+        break;
+    case OtherEnd::Logout:
+        sower.prepareLogin();
+        ASSERT_TRUE(aliceOpenedAhead());
+        sower.logout();
+        break;
+    case OtherEnd::ProgramEnd:
+        sower.prepareLogin();
+        ASSERT_TRUE(aliceOpenedAhead());
+        sower.shutdown();
+        break;
+    }
+    EXPECT_TRUE(data().preparedAccountFile().isEmpty());
+    EXPECT_TRUE(data().storeProblem().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, LoginOfARememberedAccountEndsTest,
+    testing::Values(OtherEnd::AnotherAccount, OtherEnd::WrongThenRightPassword, OtherEnd::ServerGone,
+        OtherEnd::TwoQuickReturns, OtherEnd::Logout, OtherEnd::ProgramEnd),
+    [](const testing::TestParamInfo<OtherEnd>& info) {
+        switch (info.param) {
+        case OtherEnd::AnotherAccount: return "AnotherAccountsReply";
+        case OtherEnd::WrongThenRightPassword: return "AWrongPasswordThenTheRightOne";
+        case OtherEnd::ServerGone: return "TheServerGoneDuringTheCheck";
+        case OtherEnd::TwoQuickReturns: return "TwoQuickReturns";
+        case OtherEnd::Logout: return "ALogout";
+        case OtherEnd::ProgramEnd: return "TheProgramsEnd";
+        }
+        return "Unknown";
+    });
