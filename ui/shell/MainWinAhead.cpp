@@ -21,12 +21,15 @@ void CMainWinAhead::start()
 
 void CMainWinAhead::buildPart()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = std::make_unique<CZUMainWin>(CZUMainWin::AheadOfLogin());
-    else if (!m_window->buildNextPart())
-        m_built = true;
-    if (!m_built)
-        m_nextPart.start();
+    } else if (!m_built) {
+        m_built = !m_window->buildNextPart();
+    } else if (!m_window->warmNextPart()) {
+        m_warmed = true;
+        return;
+    }
+    m_nextPart.start();
 }
 
 std::unique_ptr<CZUMainWin> CMainWinAhead::take()

@@ -65,6 +65,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -174,6 +175,37 @@ bool CZUMainWin::buildNextPart()
     case 2:
         m_conversationBox->prepareRowLook();
         ++m_partsBuilt;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CZUMainWin::warmNextPart()
+{
+    if (m_bound)
+        return false;
+    // Drawn into a picture that is thrown away: drawing a hidden window
+    // lays it out at its size and paints every part not hidden, as its
+    // first frame will.
+    const auto drawOnce = [](QWidget* widget) {
+        const qreal scale = widget->devicePixelRatioF();
+        QImage picture(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    };
+    switch (m_partsWarmed) {
+    case 0:
+        drawOnce(this);
+        ++m_partsWarmed;
+        return true;
+    case 1:
+        // Hidden until the first show, so drawn on its own.
+        if (m_conversationBox)
+            drawOnce(m_conversationBox);
+        ++m_partsWarmed;
         return false;
     default:
         return false;

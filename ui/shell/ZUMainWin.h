@@ -64,6 +64,13 @@ public:
     // the conversation pane, then its rows' stamp); false once all are built. Each new widget is
     // polished (styled) in the event loop's next turn, as Qt asks it to be.
     bool buildNextPart();
+    // Draws a window built ahead once off the screen, a part per call (the
+    // frame with its tool bar and content area, then the conversation
+    // pane), so that its first frame finds their layout, styles, pictures
+    // and fonts ready. It is never shown or mapped and holds nothing of an
+    // account; false once every part is drawn, or once bound (the login's
+    // road does not wait for it).
+    bool warmNextPart();
     // Makes it the window of the user now logged in: it listens to the
     // notifications (with its conversation pane), becomes the main window
     // and the chat windows' host, takes the user's window size and the
@@ -267,6 +274,7 @@ private:
 
     bool m_bound = false;
     int m_partsBuilt = 0;
+    int m_partsWarmed = 0;
     CConversationBox* m_conversationBox = nullptr;
     CApplicationWin* m_appWin = nullptr;
     CSystemTrayIcon* m_systemTrayIcon = nullptr;

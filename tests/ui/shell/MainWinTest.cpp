@@ -254,12 +254,33 @@ void clearControllerCalls(FakeWindowControls& controls)
         recorder->clear();
 }
 
-// A window built part by part, as the start-up builds it while the login
-// window waits.
+// Hands every event the application delivers, while it lives, to a function.
+class EventSpy : public QObject
+{
+public:
+    explicit EventSpy(std::function<void(QObject*, QEvent*)> seen) : m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventSpy() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        m_seen(target, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_seen;
+};
+
+// A window built part by part and drawn once off the screen, as the
+// start-up makes it while the login window waits.
 std::unique_ptr<CZUMainWin> builtAhead()
 {
     auto window = std::make_unique<CZUMainWin>(CZUMainWin::AheadOfLogin());
     while (window->buildNextPart()) {
+    }
+    while (window->warmNextPart()) {
     }
     return window;
 }
@@ -367,10 +388,32 @@ TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
     }
     EXPECT_TRUE(ahead.isBuilt());
     EXPECT_GE(turns, 3) << "the tool bar, the content and the conversation pane each in a turn of its own";
+    // Then drawn once off the screen, in turns of its own: never shown, no
+    // window of the display's made for it.
+    ASSERT_NE(ahead.window(), nullptr);
+    const QWidget* aheadWindow = ahead.window();
+    QSet<const QWidget*> drawn;
+    EventSpy paints([&](QObject* target, QEvent* event) {
+        if (event->type() == QEvent::Paint && target->isWidgetType()
+            && static_cast<QWidget*>(target)->window() == aheadWindow)
+            drawn.insert(static_cast<QWidget*>(target));
+    });
+    const int builtAt = turns;
+    while (!ahead.isWarmed() && turns < 1000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    EXPECT_TRUE(ahead.isWarmed());
+    EXPECT_GE(turns - builtAt, 2) << "the frame and the conversation pane each in a turn of its own";
+    EXPECT_TRUE(drawn.contains(aheadWindow));
+    EXPECT_TRUE(drawn.contains(ahead.window()->conversationBox()->getMainList()->viewport()));
     std::unique_ptr<CZUMainWin> built = ahead.take();
     ASSERT_NE(built, nullptr);
     EXPECT_FALSE(built->isBound());
     EXPECT_NE(built->conversationBox(), nullptr);
+    EXPECT_FALSE(built->isVisible());
+    EXPECT_FALSE(built->testAttribute(Qt::WA_WState_Created));
+    EXPECT_FALSE(built->conversationBox()->isVisible());
     EXPECT_EQ(ahead.take(), nullptr) << "taken once";
 
     // Taken in the turn it started: the missing parts are built then.

@@ -140,9 +140,12 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
     controls.accountFake.currentUser.name = L"演示用户";
     controls.accountFake.answers["serverAppUrl"] = QStringLiteral("https://pw.example/");
     {
-        // As the program makes it: built ahead of the login, then bound.
+        // As the program makes it: built ahead of the login and drawn once
+        // off the screen, then bound.
         CZUMainWin window{CZUMainWin::AheadOfLogin()};
         while (window.buildNextPart()) {
+        }
+        while (window.warmNextPart()) {
         }
         window.bindAccount();
         window.show();
