@@ -16,6 +16,9 @@
 //     bare window's over the same span (what answering the probe costs); the
 //     client counts as quiet once it uses under 20 ms a second more than the
 //     bare window does;
+//   - for each thread of the client and of the bare window (summed by
+//     name), its CPU per text and how often per text it went to sleep by
+//     itself (voluntary context switches: each ends with a wake-up);
 //   - the time from the first text sent to every text stored;
 //   - its VmRSS before the burst, at the peak (sampled every 50 ms) and
 //     after it (once quiet, and again after a settling time);
@@ -34,6 +37,9 @@
 // BURST_BENCH_PERF_THREAD=<name> the thread of that name alone (velta-reader,
 // velta-dispatch, velta-log ...), and with BURST_BENCH_PERF_TRACE=1 the file
 // gets the count and time of every thread's system calls instead.
+// With BURST_BENCH_WAKES=<file> the client runs with the idle benchmark's
+// wake_probe preloaded, which lists each turn of its main loop in the file
+// (the events it handled and their CPU; see bench/startup/WakeProbe.cpp).
 // BURST_BENCH_RATE=<texts a second> paces the sender (by default it sends
 // as fast as the server takes them, which varies with the machine's load,
 // and so does the number of texts the client gets in one read).
@@ -110,6 +116,70 @@ qint64 threadOf(qint64 pid, const QString& name)
 
 using Latency = PingLatency;
 
+// One thread's CPU (ns) and how often it went to sleep by itself (each of
+// which ends with a wake-up), as last read.
+struct ThreadUse
+{
+    QString name;
+    qint64 cpuNs = 0;
+    qint64 wakes = 0;
+};
+
+// Every thread of the process now, by thread id.
+std::map<qint64, ThreadUse> threadsOf(qint64 pid)
+{
+    static const QRegularExpression voluntary(QStringLiteral("(?m)^voluntary_ctxt_switches:\\s+(\\d+)"));
+    std::map<qint64, ThreadUse> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = tasks + QLatin1Char('/') + task;
+        ThreadUse use;
+        use.name = QString::fromLocal8Bit(readProc(folder + QStringLiteral("/comm"))).trimmed();
+        use.cpuNs = readProc(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong();
+        use.wakes =
+            voluntary.match(QString::fromLatin1(readProc(folder + QStringLiteral("/status")))).captured(1).toLongLong();
+        threads[task.toLongLong()] = use;
+    }
+    return threads;
+}
+
+// What each thread of the client did over a span, summed by thread name: a
+// thread that ends within the span (a worker that stops when idle) counts
+// with what it had done when last sampled.
+class ThreadWatch
+{
+public:
+    explicit ThreadWatch(qint64 pid)
+        : m_pid(pid),
+          m_before(threadsOf(pid))
+    {
+        sample();
+    }
+    void sample()
+    {
+        for (auto& [tid, use] : threadsOf(m_pid))
+            m_last[tid] = use;
+    }
+    // Name → (CPU ms, wake-ups) over the span.
+    std::map<QString, std::pair<double, qint64>> byName() const
+    {
+        std::map<QString, std::pair<double, qint64>> sums;
+        for (const auto& [tid, use] : m_last) {
+            const auto before = m_before.find(tid);
+            const bool same = before != m_before.end() && before->second.name == use.name;
+            auto& sum = sums[use.name];
+            sum.first += (use.cpuNs - (same ? before->second.cpuNs : 0)) / 1e6;
+            sum.second += use.wakes - (same ? before->second.wakes : 0);
+        }
+        return sums;
+    }
+
+private:
+    qint64 m_pid;
+    std::map<qint64, ThreadUse> m_before;
+    std::map<qint64, ThreadUse> m_last;
+};
+
 // The burst peer as demo2, to demo1.
 class Sender
 {
@@ -169,6 +239,8 @@ struct Round
     double netCpuMsPerText = 0;
     double rssBefore = 0, rssPeak = 0, rssQuiet = 0, rssSettled = 0;
     double load = 0;
+    // Per thread name: CPU ms and wake-ups per text.
+    std::map<QString, std::pair<double, double>> threads, bareThreads;
 };
 
 // Waits until the process used less than 20 ms of CPU in 1 s more than the
@@ -205,6 +277,8 @@ bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long
     const double cpuBefore = processCpuMs(clientPid);
     const double mainBefore = mainThreadCpuMs(clientPid);
     const double bareBefore = processCpuMs(barePid);
+    ThreadWatch threads(clientPid);
+    ThreadWatch bareThreads(barePid);
     WindowPing probe({veltaWindow, bareWindow});
     if (!probe.start(10)) {
         std::fprintf(stderr, "the probe could not open the display\n");
@@ -255,7 +329,11 @@ bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long
         startPerf(true);
     QElapsedTimer clock;
     clock.start();
-    auto samplePeak = [&] { result.rssPeak = std::max(result.rssPeak, rssMiB(clientPid)); };
+    auto samplePeak = [&] {
+        result.rssPeak = std::max(result.rssPeak, rssMiB(clientPid));
+        threads.sample();
+        bareThreads.sample();
+    };
     {
         Sender sender(server.socketPort(), tag, texts);
         while (sender.running() && clock.elapsed() < 600000) {
@@ -295,6 +373,12 @@ bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long
     result.mainCpuMsPerText = (mainThreadCpuMs(clientPid) - mainBefore) / texts;
     result.bareCpuMsPerText = (processCpuMs(barePid) - bareBefore) / texts;
     result.netCpuMsPerText = result.cpuMsPerText - result.bareCpuMsPerText;
+    threads.sample();
+    bareThreads.sample();
+    for (const auto& [name, use] : threads.byName())
+        result.threads[name] = {use.first / texts, static_cast<double>(use.second) / texts};
+    for (const auto& [name, use] : bareThreads.byName())
+        result.bareThreads[name] = {use.first / texts, static_cast<double>(use.second) / texts};
     result.rssQuiet = rssMiB(clientPid);
     QTest::qWait(settleSeconds * 1000);
     result.rssSettled = rssMiB(clientPid);
@@ -358,6 +442,10 @@ int main(int argc, char** argv)
     E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
     // The program as a person starts it: no GL integration named.
     client.setEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), QString());
+    if (const char* wakes = std::getenv("BURST_BENCH_WAKES"); wakes && *wakes) {
+        client.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(WAKE_PROBE_LIBRARY));
+        client.setEnvironment(QStringLiteral("IDLE_BENCH_WAKES_LOG"), QString::fromLocal8Bit(wakes));
+    }
     if (const char* libs = std::getenv("BURST_BENCH_LIBS"); libs && *libs) {
         client.setEnvironment(QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(libs));
         std::printf("the client's libraries: %s\n", libs);
@@ -401,6 +489,13 @@ int main(int argc, char** argv)
             result.bare.p99, result.bare.worst, result.cpuMsPerText, result.mainCpuMsPerText, result.bareCpuMsPerText,
             result.netCpuMsPerText, result.rssBefore, result.rssPeak, result.rssQuiet, result.rssSettled,
             result.senderSeconds, result.storedSeconds, result.drainedSeconds, result.load);
+        std::printf("      per text, by thread (CPU ms / wake-ups):");
+        for (const auto& [name, use] : result.threads)
+            std::printf(" %s %.3f/%.2f", qPrintable(name), use.first, use.second);
+        std::printf("; bare window's:");
+        for (const auto& [name, use] : result.bareThreads)
+            std::printf(" %s %.3f/%.2f", qPrintable(name), use.first, use.second);
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("summary (medians of the rounds):\n");
