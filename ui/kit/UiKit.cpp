@@ -1,6 +1,7 @@
 #include "ui/kit/UiKit.h"
 
 #include "foundation/gui/UserDialogs.h"
+#include "ui/kit/KitAccessible.h"
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/KitUserDialogs.h"
 
@@ -21,6 +22,7 @@ void initUiKit()
 {
     initKitResources();
     installFontSubstitutions();
+    installKitAccessibility();
     static CKitUserDialogs dialogs;
     setUserDialogs(&dialogs);
 }
