@@ -96,7 +96,6 @@ void CSessionView::insertItemWidget(int row, CSessionItem* widget)
     const QSize hint = widget->rowSize(&exact);
     widget->resize(qMax(1, viewport()->width()), hint.height());
     item->setSizeHint(QSize(qMax(1, hint.width()), hint.height()));
-    item->setHidden(false);
     if (exact)
         m_guessed.remove(widget);
     else
@@ -127,7 +126,6 @@ void CSessionView::addDeferredRow(DeferredRow row)
     *slot = item;
     addItem(item);
     item->setSizeHint(QSize(qMax(1, row.size.width()), qMax(1, row.size.height())));
-    item->setHidden(false);
     if (!row.id.isEmpty())
         m_deferredById.insert(row.id, item);
     m_deferred.insert(item, std::move(row));
@@ -708,6 +706,16 @@ void CSessionView::forceToEndSoon()
         QTimer::singleShot(static_cast<int>(m_endIntervalMs - since), this, goToEnd);
 }
 
+void CSessionView::doItemsLayout()
+{
+    if (m_endDue) {
+        m_layoutHeld = true;
+        return;
+    }
+    m_layoutHeld = false;
+    QListWidget::doItemsLayout();
+}
+
 void CSessionView::forceToEnd()
 {
     m_endDue = false;
@@ -715,6 +723,8 @@ void CSessionView::forceToEnd()
     // Laying the list out places rows where the view still is: those would
     // make their parts and show only to scroll away.
     m_goingToEnd = true;
+    if (m_layoutHeld)
+        doItemsLayout();
     // The rows that will be in view know their sizes first, so the end
     // scrolled to is theirs.
     measureGuessedAtEnd();

@@ -136,6 +136,13 @@ public slots:
     void onSliderValueChanged(int value);
     void onRangeChanged(int min, int max);
 
+public:
+    // Lays the list out, unless the view is due to go to its end: a burst's
+    // rows go in below what is shown, so laying the list out (and painting
+    // it again) at every tick of the bus would show nothing new. The layout
+    // held back is made once, when the view goes to its end.
+    void doItemsLayout() override;
+
 protected slots:
     // Places only the rows that meet the viewport and hides the rest, so a
     // long conversation costs what the person sees, not what it holds.
@@ -184,6 +191,8 @@ private:
     int m_loadState = ViewIdle;
     bool m_endDue = false;
     bool m_goingToEnd = false;
+    // A layout was asked for while the end was due (see doItemsLayout).
+    bool m_layoutHeld = false;
     int m_endIntervalMs = DefaultEndIntervalMs;
     QElapsedTimer m_sinceEnd;
     QHash<QListWidgetItem*, CSessionItem*> m_rows;

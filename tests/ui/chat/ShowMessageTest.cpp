@@ -523,6 +523,51 @@ TEST_F(ShowMessageTest, RunsWithinTheEndIntervalGoToTheEndOnce)
     EXPECT_TRUE(made.isEmpty()) << made.join(QLatin1Char(' ')).toStdString();
 }
 
+// Ticks of a burst while the view is due to go to its end put their rows in
+// below what is shown: the list is neither laid out nor painted again for
+// them, only once when it goes to the end, which shows every row in order.
+TEST_F(ShowMessageTest, TicksWhileTheEndIsDueLayTheListOutOnceAtTheEnd)
+{
+    show.appendScrollingSoon(makeMessage("first", MsgText, true, kStart, "first"));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.itemById(QStringLiteral("first"))->isVisible());
+    view.setEndInterval(600000);
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    // What the first row's end asked for is painted before the run.
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    view.viewport()->installEventFilter(&counter);
+    int n = 0;
+    for (int tick = 0; tick < 10; ++tick) {
+        for (int i = 0; i < 3; ++i, ++n)
+            show.appendScrollingSoon(makeMessage(QStringLiteral("r%1").arg(n), MsgText, true, kStart + n * 1000, "r"));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0) << "the list was painted again for rows below what is shown";
+    view.forceToEnd();
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    QStringList expected{QStringLiteral("CSessionTextItem:first")};
+    for (int i = 0; i < n; ++i)
+        expected << QStringLiteral("CSessionTextItem:r%1").arg(i);
+    QStringList shown = rows();
+    shown.removeAll(QStringLiteral("time"));
+    EXPECT_EQ(shown, expected);
+    CSessionItem* last = view.itemById(QStringLiteral("r%1").arg(n - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(view.visualItemRect(view.listItemOf(last)).intersects(view.viewport()->rect()));
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+}
+
 // Put in at the end in one go (a list pulled after login), messages get
 // the rows, time rows and scrolling they get one by one; the view is
 // scrolled once.
