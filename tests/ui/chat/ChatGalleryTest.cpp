@@ -287,6 +287,36 @@ TEST_F(ChatGalleryTest, BurstReadLater)
     EXPECT_EQ(view.newMsgTip()->text(), QStringLiteral("有3条新消息"));
 }
 
+// A burst followed at the end: ticks of the bus put their rows in while the
+// view is due to go to its end, which lays the list out once and shows the
+// newest rows, in order, right under one another.
+TEST_F(ChatGalleryTest, BurstFollowedAtTheEnd)
+{
+    page.resize(720, 560);
+    page.show();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 10 * kMinute;
+    const QStringList texts = {
+        QStringLiteral("第%1条：收到"),
+        QStringLiteral("第%1条：这是一段比较长的文字，用来看看气泡在最大宽度处如何换行，以及换行后的行距是否合适。"),
+        QStringLiteral("第%1条：早上好[微笑]"),
+    };
+    show.appendScrollingSoon(makeMessage(QStringLiteral("burst0"), MsgText, true, start, texts[0].arg(1)));
+    QApplication::processEvents();
+    view.setEndInterval(600000);
+    for (int i = 1; i < 60; ++i) {
+        show.appendScrollingSoon(makeMessage(QStringLiteral("burst%1").arg(i), MsgText, true, start + i * 1000,
+                                             texts[i % texts.size()].arg(i + 1)));
+        if (i % 6 == 0)
+            QApplication::processEvents();
+    }
+    view.forceToEnd();
+    QApplication::processEvents();
+    snapshot(&page, QStringLiteral("chat_burst_at_end.png"));
+    CSessionItem* last = view.itemById(QStringLiteral("burst59"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+}
+
 TEST(ChatGalleryPicker, OpenEmoticonPickerAndEditor)
 {
     CFaceWin* picker = CFaceManager::instance()->faceWin();
