@@ -5,6 +5,7 @@
 #include "network/http/ZUHttpTransfer.h"
 #include "platform/DesktopSession.h"
 #include "platform/DisplayCheck.h"
+#include "platform/FontConfigStart.h"
 #include "platform/GlStackPreload.h"
 #include "platform/SessionBus.h"
 #include "ui/shell/QuitSignals.h"
@@ -177,6 +178,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     drawWithoutGlUnlessAsked();
     readPngFilesByName();
+    // Before Qt asks fontconfig for the login window's fonts.
+    loadFontConfiguration();
     // Qt::AA_ShareOpenGLContexts is not set here: the share context the web
     // engine needs is made when its plug-in is loaded (WebEnginePlugin.h).
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
