@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 
 namespace {
 
@@ -138,7 +139,7 @@ void CBusMessage::submitMessage(CMessage& message, bool isResend)
     case MsgText:
     case MsgShake:
     case MsgRecall:
-        sendMessageRequest(message);
+        m_order.add(message.sessionId(), message.id, false);
         break;
     case MsgImage: {
         const std::wstring local = message.attachLocalPath(false);
@@ -146,10 +147,13 @@ void CBusMessage::submitMessage(CMessage& message, bool isResend)
             writeErrorLog(L"图片复制失败", local);
         if (!makeThumbnail(local, message.attachLocalPath(true)))
             writeErrorLog(L"缩略图生成失败", message.attachLocalPath(true));
+        // Added before the upload starts: an upload that ends at once finds it.
+        m_order.add(message.sessionId(), message.id, true);
         queueUpload(message);
         break;
     }
     case MsgFile:
+        m_order.add(message.sessionId(), message.id, true);
         queueUpload(message);
         break;
     default:
@@ -168,11 +172,17 @@ void CBusMessage::queueUpload(const CMessage& message)
         message.attachLocalPath(false));
 }
 
-void CBusMessage::sendMessageRequest(const CMessage& message)
+bool CBusMessage::sendPending(const std::wstring& id)
+{
+    CMessage copy;
+    return m_pending.find(id, copy) && sendMessageRequest(copy);
+}
+
+bool CBusMessage::sendMessageRequest(const CMessage& message)
 {
     CMessageQueue* queue = messageQueue();
     if (!queue || !message.attachment)
-        return;
+        return false;
     QJsonObject envelope = makeEnvelope(ActionCode::message);
     envelope.insert(QStringLiteral("id"), q(message.id));
     envelope.insert(QStringLiteral("data"),
@@ -182,6 +192,7 @@ void CBusMessage::sendMessageRequest(const CMessage& message)
             {QStringLiteral("callback"), QString::number(message.callback)},
             {QStringLiteral("message"), attachToJson(*message.attachment)}});
     queue->push(envelope);
+    return true;
 }
 
 // ---- the send operations ------------------------------------------------------
@@ -302,7 +313,7 @@ std::wstring CBusMessage::forwardMessage(CMessage* message, const std::wstring& 
     message->copy(copy);
     storeAndAnnounce(*message);
     m_pending.add(*message, true);
-    sendMessageRequest(*message);
+    m_order.add(message->sessionId(), message->id, false);
     return std::wstring();
 }
 
@@ -321,7 +332,7 @@ void CBusMessage::sendFileInfoMessage(const std::wstring& targetId, int conversa
     storeAndAnnounce(message);
     m_pending.add(message, true);
     postUi(UiNotifyModule::MessageAdded, UiNotifyResult::Succeeded, message.id, std::wstring(), &message);
-    sendMessageRequest(message);
+    m_order.add(message.sessionId(), message.id, false);
 }
 
 void CBusMessage::sendBurnReceipt(const CMessage& message)
@@ -447,7 +458,8 @@ void CBusMessage::onFinished(const std::wstring& taskId, int status, const std::
     if (status == 200 || status == 206) {
         if (data)
             data->saveMessage(copy);
-        sendMessageRequest(copy);
+        // Sent once what was written before it in the conversation has been.
+        m_order.uploaded(copy.sessionId(), taskId);
         return;
     }
     copy.status = MessageFailed;
@@ -455,6 +467,8 @@ void CBusMessage::onFinished(const std::wstring& taskId, int status, const std::
     if (data)
         data->saveMessage(copy);
     postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Failed, copy.id, text, &copy);
+    // A picture that cannot go holds back nothing written after it.
+    m_order.answered(copy.sessionId(), taskId);
 }
 
 // ---- acknowledgement (dispatcher thread) ----------------------------------------
@@ -465,6 +479,10 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
     CMessage copy;
     if (localId.empty() || !m_pending.find(localId, copy))
         return;
+    // Whatever the answer, what was written after the message may go now:
+    // the server has stamped it, or never will.
+    const std::wstring conversation = copy.sessionId();
+    const auto release = qScopeGuard([&] { m_order.answered(conversation, localId); });
     CDataCenter* data = dataCenter();
     const std::wstring error = checkReply(reply);
     if (error.empty()) {

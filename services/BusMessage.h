@@ -4,6 +4,7 @@
 #include "network/http/IZUHttpTransfer.h"
 #include "network/http/LockedList.h"
 #include "services/DelayedCall.h"
+#include "services/OutgoingOrder.h"
 #include "services/ServiceBase.h"
 #include "services/ShakeLimiter.h"
 
@@ -181,7 +182,11 @@ private:
 
     void submitMessage(CMessage& message, bool isResend);
     void queueUpload(const CMessage& message);
-    void sendMessageRequest(const CMessage& message);
+    // False when the request could not be queued (no send queue).
+    bool sendMessageRequest(const CMessage& message);
+    // Sends the pending message with that id; false when it is not pending
+    // or could not be queued.
+    bool sendPending(const std::wstring& id);
     void storeAndAnnounce(const CMessage& message);
 
     void onMessageAck(const QJsonObject& reply);
@@ -352,6 +357,9 @@ private:
     CCommunication* m_connection = nullptr;
     IMessageTransfers* m_transfers = nullptr;
     CLockedList<CMessage> m_pending;
+    // Every message of ours goes through it, so that a conversation's
+    // requests leave in the order its messages were written.
+    COutgoingOrder m_order{[this](const std::wstring& id) { return sendPending(id); }};
     CShakeLimiter m_shakeLimiter;
     // Pushed messages waiting for the end of their batch (dispatcher thread,
     // and shutdown once the dispatcher has stopped).

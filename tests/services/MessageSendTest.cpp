@@ -335,6 +335,78 @@ TEST_F(MessageSendTest, FailedUploadSendsNothingAndResendResumes)
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded));
 }
 
+// A text written after a picture goes out after it: it waits until the
+// picture's message has been answered, so that the server stamps the picture
+// first. A picture that fails (its upload, or its message refused or never
+// answered) is marked failed and holds the text no longer.
+TEST_F(MessageSendTest, TextWrittenAfterAPictureGoesAfterIt)
+{
+    sower.facade()->timeOut->setTimings(400, 50);
+    ASSERT_TRUE(loginAndSettle());
+    const QString picture = makePicture("harbour.png", 320, 200);
+    struct Case
+    {
+        const char* label;
+        bool uploads;
+        QJsonValue answer; // the picture message's answer; null: none (timed out)
+        MessageStatus pictureStatus;
+    };
+    const Case cases[] = {
+        {"answered", true, ok(QJsonObject{{"id", "S-PIC"}, {"time", static_cast<double>(kServerTime)}}), MessageAcked},
+        {"upload fails", false, QJsonValue::Null, MessageFailed},
+        {"refused", true, refused("0301", "对方不是好友"), MessageFailed},
+        {"never answered", true, QJsonValue::Null, MessageFailed},
+    };
+    int conversation = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::wstring peer = L"u" + std::to_wstring(conversation++);
+        QJsonObject breakpoint;
+        if (!c.uploads)
+            breakpoint = QJsonObject{{"code", "0500"}, {"msg", "磁盘已满"}};
+        ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-PIC"}}},
+                                                     {"breakpoint", breakpoint}}));
+        ASSERT_TRUE(msgPeer.reply("message",
+            ok(QJsonObject{{"id", QString("S-TEXT-") + c.label}, {"time", static_cast<double>(kServerTime + 1)}})));
+        if (c.uploads) {
+            ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
+        }
+        const int before = sent("message").size();
+
+        CMessage image;
+        CMessage text;
+        messages().sendImage(peer, SessionUser, picture.toStdWString(), 0, &image);
+        messages().sendText(peer, SessionUser, L"上图是今早的港口", 0, &text);
+        if (c.uploads) {
+            // The picture's message is out and unanswered: the text waits.
+            ASSERT_TRUE(waitSent("message", before + 1, 20000));
+            ASSERT_TRUE(handledSoFar());
+            const QList<QJsonObject> out = sent("message");
+            ASSERT_EQ(out.size(), before + 1);
+            EXPECT_EQ(out.last().value("id").toString().toStdWString(), image.id);
+            if (c.answer.isObject()) {
+                QJsonObject answer = c.answer.toObject();
+                answer.insert("action", "response");
+                answer.insert("type", "message");
+                answer.insert("id", out.last().value("id"));
+                ASSERT_TRUE(msgPeer.push(answer));
+            }
+        }
+        ASSERT_TRUE(waitSent("message", before + (c.uploads ? 2 : 1), 20000));
+        EXPECT_EQ(sent("message").last().value("id").toString().toStdWString(), text.id);
+        const auto acked = [&](const std::wstring& id, int result) {
+            return ui->waitFor([&](const UiEvent& e) {
+                return e.module == UiNotifyModule::MessageAcked && e.result == result && e.text == id;
+            });
+        };
+        ASSERT_TRUE(acked(image.id, c.pictureStatus == MessageAcked ? UiNotifyResult::Succeeded : UiNotifyResult::Failed));
+        ASSERT_TRUE(acked(text.id, UiNotifyResult::Succeeded));
+        CMessage row;
+        ASSERT_TRUE(data().getMessage(peer, c.pictureStatus == MessageAcked ? L"S-PIC" : image.id, SessionUser, row));
+        EXPECT_EQ(row.status, c.pictureStatus);
+    }
+}
+
 TEST_F(MessageSendTest, ForwardOfAReceivedMessageIsANewLocalUnconfirmedMessage)
 {
     ASSERT_TRUE(loginAndSettle());
