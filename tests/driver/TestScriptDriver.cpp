@@ -595,6 +595,10 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
         chat->msgEdit()->insertHtml(html);
     } else if (command == QLatin1String("send")) {
         chat->sendButton()->click();
+    } else if (command == QLatin1String("insertimage")) {
+        // A picture put into the editor where the cursor is, as a pasted or
+        // dropped one is: it goes with the rest of the editor's content.
+        chat->msgEdit()->insertImage(rest);
     } else if (command == QLatin1String("image")) {
         // The picture button, with the file dialog answered by this file.
         ChatHooks& hooks = chatHooks();

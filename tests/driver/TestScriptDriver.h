@@ -28,6 +28,8 @@ class CZUMainWin;
 //   face <key>                picks the emoticon, e.g. [微笑]
 //   send                      presses the send button
 //   image <path>              the picture button, picking this file
+//   insertimage <path>        puts the picture into the editor at the cursor (sent
+//                             with the rest of the editor by the next send)
 //   file <path>               the file button, picking this file
 //   receive <message id>      the receive button of that file message
 //   tab <n>                   the chat window's tab n (1 the group's files)

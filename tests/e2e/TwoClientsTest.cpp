@@ -2,7 +2,8 @@
 // demo1 sends a text, an emoticon and a picture to demo2, who shows and
 // stores them and answers; a group text and picture reach both; demo2
 // restarts and still shows the history; a file goes from demo1 to demo2's
-// download folder. The windows are written to e2e/ in the build folder.
+// download folder; a picture and a text sent together keep their order on
+// both sides. The windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 #include "tests/support/WaitLimit.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -81,6 +83,16 @@ protected:
             velta_test::waitLimitMs(30000));
     }
 
+    // The kinds of the last `count` message rows the chat text lists (2 a
+    // text, 6 a picture), in the order the window shows them.
+    static QList<int> lastRowKinds(const QString& shown, int count)
+    {
+        QList<int> kinds;
+        const QRegularExpression row(QStringLiteral("(?m)^row: (\\d+) "));
+        for (auto it = row.globalMatch(shown); it.hasNext();)
+            kinds << it.next().captured(1).toInt();
+        return kinds.mid(std::max(0, kinds.size() - count));
+    }
 };
 
 
@@ -421,6 +433,81 @@ TEST_F(TwoClientsTest, GroupSharedFileUploadIsAnnouncedToTheGroup)
     EXPECT_TRUE(copy.open(QIODevice::ReadOnly) && copy.readAll() == QByteArray("release plan\n").repeated(200));
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_group_files_downloaded.png")), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("tab 0")), QString());
+}
+
+// A picture and a text typed after it, sent together, keep that order
+// wherever the conversation is shown: in the receiver's open window and
+// store, and in the sender's, also after it logs in again and reads the
+// conversation as the server stamped it. (The picture goes up first: a text
+// that did not wait for it would reach the server, and everyone, first.)
+TEST_F(TwoClientsTest, PictureThenTextOfOneCompositionKeepTheirOrder)
+{
+    QTemporaryDir pictures;
+    const QString pictureFile = pictures.filePath(QStringLiteral("harbour.png"));
+    ASSERT_TRUE(drawPicture(pictureFile, QColor(20, 160, 170), QColor(250, 250, 250)));
+    const QString caption = QStringLiteral("上图是今早的港口，请看");
+    E2eClient::Row sentBefore, receivedBefore;
+    ASSERT_TRUE(demo1->findRow(kText, &sentBefore)) << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(demo2->findRow(kText, &receivedBefore)) << demo2->dumpRows().toStdString();
+    const auto picturesIn = [](E2eClient& client, const QString& table) {
+        return client.column(QStringLiteral("select count(*) from %1 where type=3").arg(table)).value(0).toInt();
+    };
+    const int sentPictures = picturesIn(*demo1, sentBefore.table);
+    const int receivedPictures = picturesIn(*demo2, receivedBefore.table);
+
+    // The receiver has the conversation open while both arrive.
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
+    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"),
+             QStringLiteral("insertimage ") + pictureFile, QStringLiteral("text ") + caption, QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+
+    // Stored on both sides, acknowledged on the sender's: the text is the
+    // conversation's newest message and the picture the one before it.
+    const auto newestTwo = [&](E2eClient& client, const QString& table) {
+        return client.column(
+            QStringLiteral("select time || ' ' || type || ' ' || status from %1 order by time desc, rowid desc limit 2")
+                .arg(table));
+    };
+    // Status 2 and above: acknowledged (the sender's) or received.
+    const auto settled = [&](E2eClient& client, const QString& table, int picturesBefore) {
+        E2eClient::Row text;
+        if (!client.findRow(caption, &text) || picturesIn(client, table) != picturesBefore + 1)
+            return false;
+        const QStringList newest = newestTwo(client, table);
+        return newest.size() == 2 && newest[0].section(QLatin1Char(' '), 2).toInt() >= 2
+            && newest[1].section(QLatin1Char(' '), 2).toInt() >= 2;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*demo1, sentBefore.table, sentPictures); },
+        velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*demo2, receivedBefore.table, receivedPictures); },
+        velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
+    for (E2eClient* client : {demo1.get(), demo2.get()}) {
+        const QString table = client == demo1.get() ? sentBefore.table : receivedBefore.table;
+        const QStringList kinds = client->column(
+            QStringLiteral("select type from %1 order by time desc, rowid desc limit 2").arg(table));
+        EXPECT_EQ(kinds.join(QLatin1Char(' ')).toStdString(), "2 3")
+            << (client == demo1.get() ? "sender: " : "receiver: ") << newestTwo(*client, table).join(" | ").toStdString();
+    }
+
+    // Shown in that order in both open windows, neither still sending.
+    QString shown;
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_order.txt", {caption}, &shown, {}, 3)) << shown.toStdString();
+    EXPECT_EQ(lastRowKinds(shown, 2), (QList<int>{6, 2})) << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_order.png")), QString());
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_order.txt", {caption}, &shown,
+        {QStringLiteral(" sending "), QStringLiteral(" failed ")}, 2))
+        << shown.toStdString();
+    EXPECT_EQ(lastRowKinds(shown, 2), (QList<int>{6, 2})) << shown.toStdString();
+
+    // The sender logs in again: the conversation reads as the server has it.
+    ASSERT_TRUE(demo1->stop());
+    ASSERT_EQ(demo1->startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+    ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_order_again.txt", {caption}, &shown, {}, 2)) << shown.toStdString();
+    EXPECT_EQ(lastRowKinds(shown, 2), (QList<int>{6, 2})) << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_order_again.png")), QString());
 }
 
 } // namespace
