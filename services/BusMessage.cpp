@@ -153,7 +153,9 @@ void CBusMessage::submitMessage(CMessage& message, bool isResend)
         break;
     }
     case MsgFile:
-        m_order.add(message.sessionId(), message.id, true);
+        // A file is sent on its own, never inside a composition, and its
+        // upload may take minutes: it takes its place in the conversation
+        // once uploaded, and holds back nothing written meanwhile.
         queueUpload(message);
         break;
     default:

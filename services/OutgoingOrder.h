@@ -13,11 +13,12 @@
 // receiver at once, the sender once it logs in again); a picture or file is
 // sent only once uploaded, so a text written after it would overtake it.
 //
-// A message with an upload therefore holds back the later messages of its
-// conversation from the moment it is added until its request has been
-// answered (acknowledged, refused or timed out) or its upload has failed.
-// A message with nothing held before it goes at once, as do the texts that
-// follow it: their requests leave in order on the one connection.
+// A message added with an upload (a picture of a composition) therefore
+// holds back the later messages of its conversation from the moment it is
+// added until its request has been answered (acknowledged, refused or timed
+// out) or its upload has failed. A message with nothing held before it goes
+// at once, as do the texts that follow it: their requests leave in order on
+// the one connection.
 //
 // Any thread. The decision and the sends it allows are made under one lock,
 // so that two threads never put a conversation's requests out of order; the
@@ -36,7 +37,8 @@ public:
     // holds the conversation until uploaded() and answered().
     void add(const std::wstring& conversationId, const std::wstring& id, bool uploadsFirst);
     // Its upload ended well: it is sent as soon as nothing before it holds
-    // the conversation.
+    // the conversation. A message never added (a file, whose upload may take
+    // minutes and holds back nothing) takes its place at the end now.
     void uploaded(const std::wstring& conversationId, const std::wstring& id);
     // Its request was answered, or its upload failed: what it held back goes.
     void answered(const std::wstring& conversationId, const std::wstring& id);

@@ -57,7 +57,8 @@ DEFAULTS = {
     # base/upload/status.do: progress overrides the size held
     "status": {},
     # base/upload/breakpoint.do: width, height, code, msg, stallMs (before
-    # reading the body)
+    # reading the body), gate (a name: nothing is read until gates/<name>
+    # exists, at most 120 s)
     "breakpoint": {},
     # any other GET path (without leading "/") -> {"status": int, "body": text}
     # or {"file": id} to serve files/<id> whole; "gate" holds the answer as
@@ -214,6 +215,8 @@ class Handler(peerserver.Handler):
             stall = cfg["breakpoint"].get("stallMs", 0)
             if stall:
                 time.sleep(stall / 1000.0)
+            if cfg["breakpoint"].get("gate"):
+                self.wait_gate(cfg["breakpoint"]["gate"])
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length) if length else b""
         if path == "base/upload/breakpoint.do":

@@ -407,6 +407,42 @@ TEST_F(MessageSendTest, TextWrittenAfterAPictureGoesAfterIt)
     }
 }
 
+// A file is sent on its own and its upload may take minutes: the text
+// written while it uploads goes at once, and the file takes its place once
+// uploaded.
+TEST_F(MessageSendTest, AFileUploadingHoldsBackNothingWrittenMeanwhile)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QString path = root.filePath("minutes.pdf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200000, 'm'));
+    }
+    ASSERT_TRUE(setAskReplies(QJsonObject(), QJsonObject{{"register", QJsonObject{{"fileId", "SRV-MIN"}}},
+                                                 {"breakpoint", QJsonObject{{"gate", "upload"}}}}));
+    // The newest rule answers first: the text's, then the file's.
+    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-MIN-FILE"}, {"time", 21.0}}), 1));
+    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-MIN-TEXT"}, {"time", 20.0}}), 1));
+
+    CMessage file;
+    CMessage text;
+    messages().sendFile(L"u7", SessionUser, path.toStdWString(), 0, &file);
+    messages().sendText(L"u7", SessionUser, L"会议纪要在上传，先看要点", 0, &text);
+    ASSERT_TRUE(waitSent("message", 1, 20000));
+    EXPECT_EQ(sent("message")[0].value("id").toString().toStdWString(), text.id);
+    ASSERT_TRUE(ui->waitFor([&](const UiEvent& e) {
+        return e.module == UiNotifyModule::MessageAcked && e.result == UiNotifyResult::Succeeded && e.text == text.id;
+    }));
+
+    ASSERT_TRUE(filePeer.openGate("upload"));
+    ASSERT_TRUE(waitSent("message", 2, 20000));
+    EXPECT_EQ(sent("message")[1].value("id").toString().toStdWString(), file.id);
+    ASSERT_TRUE(ui->waitFor([&](const UiEvent& e) {
+        return e.module == UiNotifyModule::MessageAcked && e.result == UiNotifyResult::Succeeded && e.text == file.id;
+    }));
+}
+
 TEST_F(MessageSendTest, ForwardOfAReceivedMessageIsANewLocalUnconfirmedMessage)
 {
     ASSERT_TRUE(loginAndSettle());
