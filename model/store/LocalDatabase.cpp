@@ -46,17 +46,8 @@ CLocalDatabase::~CLocalDatabase()
 bool CLocalDatabase::open(const QString& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    close();
-    ++m_generation;
-    m_path = path;
-    m_openError.clear();
-    m_openFailure = OpenFailure::None;
-
-    m_damagedAside.clear();
-    const int rc = openFile(path);
-    if (rc == SQLITE_OK)
+    if (reopen(path, false))
         return true;
-    m_openFailure = isDamage(rc) ? OpenFailure::Damaged : OpenFailure::Unusable;
     processLevelLog().error((QStringLiteral("打开数据失败 - ") + m_openError + QStringLiteral(" - ") + path).toStdWString());
     if (m_openFailure == OpenFailure::Damaged && m_damagedAside.isEmpty())
         m_damagedAside = setAside(path); // a folder in its place: no connection was made
@@ -68,13 +59,18 @@ bool CLocalDatabase::open(const QString& path)
 bool CLocalDatabase::openExisting(const QString& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return reopen(path, true);
+}
+
+bool CLocalDatabase::reopen(const QString& path, bool asIs)
+{
     close();
     ++m_generation;
     m_path = path;
     m_openError.clear();
     m_openFailure = OpenFailure::None;
     m_damagedAside.clear();
-    const int rc = openFile(path, true);
+    const int rc = openFile(path, asIs);
     if (rc == SQLITE_OK)
         return true;
     m_openFailure = isDamage(rc) ? OpenFailure::Damaged : OpenFailure::Unusable;

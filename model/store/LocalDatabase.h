@@ -177,6 +177,9 @@ private:
     // Opens path into m_db; the SQLite result code (extended when known).
     // asIs: nothing is made and nothing set aside (openExisting).
     int openFile(const QString& path, bool asIs = false);
+    // Closes what is open and opens path (openFile), noting the path, the
+    // error and the kind of failure (m_mutex held).
+    bool reopen(const QString& path, bool asIs);
     // PRAGMA quick_check within the budget: SQLITE_OK, or the damage's code
     // with m_openError set.
     int checkIntegrity(sqlite3* db);
