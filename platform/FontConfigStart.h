@@ -9,8 +9,9 @@
 // first frame). The enabled files, the font list and its caches are the
 // same, so every font matches as before.
 //
-// Once, before anything asks fontconfig for a font (before the application
-// object is made). Returns false, and leaves the start to fontconfig itself,
+// Once, before anything asks fontconfig for a font (Qt's font database asks
+// first as the first window is built; the application object does not).
+// Returns false, and leaves the start to fontconfig itself,
 // when the configuration cannot be loaded or names no cache folder
 // (fontconfig's own start then warns and adds its defaults), and when
 // FC_DEBUG asks fontconfig to tell what it loads.

@@ -178,8 +178,6 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     drawWithoutGlUnlessAsked();
     readPngFilesByName();
-    // Before Qt asks fontconfig for the login window's fonts.
-    loadFontConfiguration();
     // Qt::AA_ShareOpenGLContexts is not set here: the share context the web
     // engine needs is made when its plug-in is loaded (WebEnginePlugin.h).
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
@@ -189,6 +187,10 @@ int main(int argc, char** argv)
     // this thread builds the login window.
     GlStackPreload glStackPreload;
     glStackPreload.start();
+    // Before Qt asks fontconfig for the login window's fonts (the font
+    // database, as the window is built); after the GL thread's start, which
+    // is the longer road with GL and waits for nothing of this.
+    loadFontConfiguration();
     // The desktop's menu entry ("velta.desktop") and its icon belong to our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("velta"));
 
