@@ -114,6 +114,9 @@ void CSearchResultsPanel::setState(int state)
         m_label->setText(QStringLiteral("正在搜索..."));
         parts(false, true, true, true);
         break;
+    case Failed:
+        parts(false, true, false, true);
+        break;
     case Closed:
         parts(false, false, false, false);
         break;
@@ -122,6 +125,22 @@ void CSearchResultsPanel::setState(int state)
     }
     if (isVisibleTo(parentWidget()) || isVisible())
         place();
+}
+
+void CSearchResultsPanel::showFailure(const QString& reason)
+{
+    setState(Failed);
+    m_label->setText(failureText(reason));
+}
+
+QString CSearchResultsPanel::failureText(const QString& reason)
+{
+    // The reason is the server's: a long one is cut to fit the column.
+    constexpr int kMostReasonChars = 40;
+    if (reason.isEmpty())
+        return QStringLiteral("搜索失败");
+    const QString shown = reason.size() > kMostReasonChars ? reason.left(kMostReasonChars) + QChar(0x2026) : reason;
+    return QStringLiteral("搜索失败：") + shown;
 }
 
 int CSearchResultsPanel::shownCount() const

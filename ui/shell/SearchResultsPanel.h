@@ -44,6 +44,7 @@ public:
         NoResult = 1,
         Searching = 2,
         Closed = 3,
+        Failed = 4,
     };
 
     explicit CSearchResultsPanel(QWidget* parent = nullptr);
@@ -58,6 +59,10 @@ public:
     void showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
 
     void setState(int state);
+    // The search could not be made: the failed state, saying why.
+    void showFailure(const QString& reason);
+    // "搜索失败" and the reason, when there is one.
+    static QString failureText(const QString& reason);
     int state() const { return m_state; }
     // The rows shown (headers included), 0 unless results show.
     int shownCount() const;

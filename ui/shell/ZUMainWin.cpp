@@ -599,7 +599,7 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         if (ok)
             onSearchResult(uiPayloadEntries<CSession>(module, subCode, payload), QString::fromStdWString(text));
         else
-            writeLogQ(QString::fromLatin1(kZUMainWinTag), QStringLiteral("Search Error"));
+            onSearchFailed(QString::fromStdWString(text), QString::fromStdWString(text2));
         break;
     case UiNotifyModule::Update:
         if (ok) {

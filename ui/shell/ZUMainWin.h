@@ -99,6 +99,9 @@ public:
 
     // Search.
     void onSearchResult(const std::vector<CSession*>& entities, const QString& key);
+    // The search for key failed (the server refused it or did not answer):
+    // the panel or pane that asked says so instead of searching on.
+    void onSearchFailed(const QString& key, const QString& reason);
     void showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
     // The reply to a pane's own search, as rows of the pane's search list.
     void showPaneSearchResults(CBaseContentBox* page, const std::vector<CSession*>& entities);

@@ -61,6 +61,20 @@ void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QS
     writeLogQ(QStringLiteral("mainwin"), QStringLiteral("showSearchResult while end"));
 }
 
+void CZUMainWin::onSearchFailed(const QString& key, const QString& reason)
+{
+    writeLogQ(QStringLiteral("mainwin"), QStringLiteral("search failed"));
+    const QString text = CSearchResultsPanel::failureText(reason);
+    if (searchText().isEmpty()) {
+        auto* page = qobject_cast<CBaseContentBox*>(currentPageWidget());
+        if (page && !key.trimmed().isEmpty() && page->searchBar()->text().trimmed() == key.trimmed())
+            page->showSearchFailure(text);
+        return;
+    }
+    if (searchText() == key.trimmed())
+        getSearchResultsPanel()->showFailure(reason);
+}
+
 void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<CSession*>& entities)
 {
     page->setSearchState(CBaseContentBox::SearchResults);

@@ -1425,6 +1425,48 @@ TEST_F(MainWinTest, PaneSearchShowsItsReplyInThePane)
     EXPECT_EQ(pane->stateLabel()->text(), QStringLiteral("无搜索结果"));
 }
 
+// A search the server refuses or never answers ends in a failure that says
+// why, in the panel or pane that asked; a failure for an older key leaves
+// the newer search running, and a long reason is cut.
+TEST_F(MainWinTest, AFailedSearchSaysSoWhereItWasAsked)
+{
+    CZUMainWin& win = open();
+    CSearchResultsPanel* panel = win.getSearchResultsPanel();
+    const auto fail = [&win](const std::wstring& key, const std::wstring& reason) {
+        win.notify(UiNotifyModule::UserSearch, UiNotifyResult::Failed, key, reason, nullptr);
+    };
+    win.searchBar()->setText(QStringLiteral("a"));
+    win.searchBar()->setText(QStringLiteral("ab"));
+    fail(L"a", L"busy"); // stale
+    EXPECT_EQ(panel->stateLabel()->text(), QStringLiteral("正在搜索..."));
+    fail(L"ab", L"缺少或错误的参数：key");
+    EXPECT_EQ(panel->stateLabel()->text(), QStringLiteral("搜索失败：缺少或错误的参数：key"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->stateLabel()->isVisibleTo(panel));
+    EXPECT_NE(panel->loadingAnimation()->movie()->state(), QMovie::Running);
+    EXPECT_EQ(panel->shownCount(), 0);
+    fail(L"ab", std::wstring(5000, L'x'));
+    EXPECT_EQ(panel->stateLabel()->text(), QStringLiteral("搜索失败：") + QString(40, 'x') + QChar(0x2026));
+    // The next key searches again, and its results show.
+    win.searchBar()->setText(QStringLiteral("abc"));
+    EXPECT_EQ(panel->stateLabel()->text(), QStringLiteral("正在搜索..."));
+    CSession user = session(L"u1", 0);
+    win.onSearchResult({&user}, QStringLiteral("abc"));
+    EXPECT_EQ(panel->shownCount(), 2);
+    win.searchBar()->setText(QString());
+
+    CConversationBox* pane = win.conversationBox();
+    ASSERT_EQ(win.currentPageWidget(), pane);
+    pane->searchBar()->setText(QStringLiteral("zz"));
+    ASSERT_EQ(pane->stateLabel()->text(), QStringLiteral("正在搜索..."));
+    fail(L"z", L"busy"); // stale
+    EXPECT_EQ(pane->stateLabel()->text(), QStringLiteral("正在搜索..."));
+    fail(L"zz", std::wstring());
+    EXPECT_EQ(pane->stateLabel()->text(), QStringLiteral("搜索失败"));
+    EXPECT_NE(pane->loadingAnimation()->movie()->state(), QMovie::Running);
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_F(MainWinTest, CloseHidesUntilQuitAndTransfersAskFirst)
 {
     CZUMainWin& win = open();

@@ -240,6 +240,13 @@ void CBaseContentBox::setSearchState(int state)
     }
 }
 
+void CBaseContentBox::showSearchFailure(const QString& text)
+{
+    m_searchList->clear();
+    m_stateLabel->setText(text);
+    showSearchParts(false, false, true, false);
+}
+
 QWidget* CBaseContentBox::currentDetailWidget() const
 {
     CCommonListItem* row = m_mainList->currentItem();

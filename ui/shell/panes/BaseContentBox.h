@@ -54,6 +54,8 @@ public:
     CHBoxLayout* getMainLayout() const { return m_outerBox; }
     void setTopBarVisible(bool visible);
     void setSearchState(int state);
+    // The pane's search could not be made: the state box says so, and why.
+    void showSearchFailure(const QString& text);
     QWidget* currentDetailWidget() const;
     CVBoxLayout* detailArea() const { return m_detailArea; }
 
