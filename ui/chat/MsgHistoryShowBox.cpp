@@ -17,6 +17,7 @@
 #include "ui/chat/ChatSettings.h"
 #include "ui/chat/HistoryHighlight.h"
 #include "ui/chat/HistoryView.h"
+#include "ui/chat/SessionTextItem.h"
 #include "ui/kit/ItemStyle.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/SkinImageRoot.h"
@@ -31,6 +32,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -541,7 +544,15 @@ void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& mess
     } else if (kind == MsgText) {
         row = new CHistoryMsgItem(HistoryText);
         const QString keyword = view == searchView() ? m_hitKeyword : QString();
-        row->setContent(historyTextHtml(attachText(message), keyword, 24));
+        // A very long text shows its start, as in the chat: a row taller
+        // than a widget can be draws nothing, and the page opened at its end
+        // would look empty. Copying the whole row still copies it all.
+        QString text = attachText(message);
+        if (text.size() > CSessionTextItem::MostShownChars) {
+            text = text.left(CSessionTextItem::MostShownChars) + QChar(0x2026);
+            row->setProperty("cut", true);
+        }
+        row->setContent(historyTextHtml(text, keyword, 24));
     } else if (kind == MsgImage || kind == MsgPosition) {
         row = new CHistoryMsgItem(HistoryPicture);
         QString path = q(message.attachLocalPath(true));
@@ -671,8 +682,16 @@ void CMsgHistoryShowBox::onActionCopy(bool)
     if (!item || item->kind() == HistoryNone)
         return;
     if (item->kind() == HistoryText) {
-        if (auto* text = qobject_cast<CHistoryMsgItem*>(item))
-            text->copy();
+        auto* text = qobject_cast<CHistoryMsgItem*>(item);
+        if (!text)
+            return;
+        CMessage message;
+        if (text->property("cut").toBool() && text->selectedText().size() > CSessionTextItem::MostShownChars
+            && readMessage(message, item->itemId()) && !isUnreadBurn(message)) {
+            QGuiApplication::clipboard()->setText(attachText(message));
+            return;
+        }
+        text->copy();
         return;
     }
     if (item->kind() != HistoryPicture)

@@ -568,6 +568,41 @@ TEST_F(MsgHistoryTest, RowMenusFollowTheKindAndTheLocalFile)
     EXPECT_EQ(shell.calls, QStringList{QStringLiteral("show ") + filePath});
 }
 
+// A text of 300,000 characters, the newest of its page, once gave a row
+// taller than a widget can be: it drew nothing and the page, opened at its
+// end, looked empty. It shows its start, as in the chat, and the row's copy
+// still copies the whole text.
+TEST_F(MsgHistoryTest, AVeryLongTextShowsItsStartAndCopiesWhole)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    const QString huge = QStringLiteral("起") + QString(300000, QChar(0x957F)) + QStringLiteral("终");
+    store(textMessage(1, t, QStringLiteral("before")));
+    store(textMessage(2, t + kMinute, huge));
+    select();
+    CMsgHistoryShowBox& p = panel();
+    ASSERT_EQ(shownIds(p.messageView()), (QStringList{QStringLiteral("m01"), QStringLiteral("m02")}));
+    auto* row = qobject_cast<CHistoryMsgItem*>(rowOf(QStringLiteral("m02")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_LT(row->height(), 5000);
+    const QString shown = row->findChild<CAutoSizeTextEdit*>()->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("起长"))) << shown.left(8).toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    // The end of the page shows the row's text, not blank.
+    const QRect inView = p.messageView()->viewport()->rect();
+    const QRect rowRect(row->mapTo(p.messageView()->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(inView.intersects(rowRect));
+
+    p.currentView()->setContextItem(row);
+    std::unique_ptr<CMenu>(p.makeItemMenu());
+    p.onActionCopy();
+    EXPECT_EQ(QApplication::clipboard()->text(), huge);
+    // A short text copies as before.
+    p.currentView()->setContextItem(rowOf(QStringLiteral("m01")));
+    std::unique_ptr<CMenu>(p.makeItemMenu());
+    p.onActionCopy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
 TEST_F(MsgHistoryTest, AnUnreadBurnMessageIsNeverShownOutsideItsViewer)
 {
     const qint64 t = kDay1.toMSecsSinceEpoch();
@@ -1020,3 +1055,4 @@ TEST_F(MsgHistoryTest, DatePickerShowsEverySixthWeek)
 }
 
 } // namespace
+
