@@ -120,7 +120,18 @@ bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after, bool stor
         }
         break;
     case MsgRecall:
-        if (const auto* recall = dynamic_cast<const CMsgTurnback*>(message.attachment)) {
+        if (auto* recall = dynamic_cast<CMsgTurnback*>(message.attachment)) {
+            // Only its sender recalls a message: a recall of another
+            // person's message (the user's own, say) is no recall. It
+            // removes nothing and is neither kept, counted nor shown.
+            CMessage recalled;
+            if (data && !recall->recallId.empty()
+                && data->getMessage(conversationId, recall->recallId, message.belong, recalled)
+                && recalled.sourceId != message.sourceId) {
+                writeErrorLog(L"撤回他人的消息，丢弃", message.id);
+                recall->keep = false;
+                return true;
+            }
             if (data && !recall->recallId.empty())
                 data->deleteMessage(conversationId, recall->recallId);
         }

@@ -959,19 +959,46 @@ TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
     EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 200; }, velta_test::waitLimitMs(5000)));
 }
 
-TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesTheRecalledRow)
+// A recall notice replaces the row its sender recalls. One that names
+// another person's message (the user's own, as a server may forge it) is
+// no recall: the row stays and the notice is neither kept nor counted.
+TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesOnlyItsSendersRow)
 {
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(pushMessage(textFrom("M-9", "u6", "oops", 1000)));
-    ASSERT_TRUE(waitStored(L"u6", 1));
-    QJsonObject notice = textFrom("N-9", "u6", "", 2000);
-    notice.insert("msgType", 10);
-    notice.insert("message", QJsonObject{{"id", "M-9"}, {"text", ""}});
-    ASSERT_TRUE(pushMessage(notice));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const std::vector<CMessage> rows = stored(L"u6");
-        return rows.size() == 1 && rows[0].id == L"N-9";
-    }, velta_test::waitLimitMs(10000)));
+    QJsonObject own = textFrom("M-8", kUserId, "mine", 1100);
+    own.insert("targetId", "u6"); // sent from the user's other device
+    ASSERT_TRUE(pushMessage(own));
+    ASSERT_TRUE(waitStored(L"u6", 2));
+    const auto recall = [](const QString& id, const QString& from, const QString& recalled, qint64 time) {
+        QJsonObject notice = textFrom(id, from, "", time);
+        if (from == QLatin1String(kUserId))
+            notice.insert("targetId", "u6");
+        notice.insert("msgType", 10);
+        notice.insert("message", QJsonObject{{"id", recalled}, {"text", ""}});
+        return notice;
+    };
+    const auto ids = [&] {
+        std::vector<std::wstring> out;
+        for (const CMessage& row : stored(L"u6"))
+            out.push_back(row.id);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const int unread = entryOf(L"u6").unread;
+    ASSERT_TRUE(pushMessage(recall("N-8", "u6", "M-8", 2000)));
+    // The forged recall is handled before the next push is.
+    ASSERT_TRUE(pushMessage(recall("N-9", "u6", "M-9", 3000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids() == std::vector<std::wstring>{L"M-8", L"N-9"}; },
+        velta_test::waitLimitMs(10000)))
+        << ids().size();
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(entryOf(L"u6").unread, unread + 1) << "only the real recall counts";
+    // The user's own recall, from the other device, removes the user's row.
+    ASSERT_TRUE(pushMessage(recall("N-7", kUserId, "M-8", 4000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids() == std::vector<std::wstring>{L"N-7", L"N-9"}; },
+        velta_test::waitLimitMs(10000)))
+        << ids().size();
 }
 
 TEST_F(MessageReceiveTest, QuickRepliesSyncSetAndFail)
