@@ -17,6 +17,10 @@ server towards a logged-in client. Without the option nothing here runs.
         {"spoiled":T}                      a push of text T, not stored, with a
                                            zero byte in its cipher text
       Answers {"ok":true,"ids":[ids of the stored messages],"bytes":n}.
+  {"cmd":"push","user":U,"type":T,"data":D,"id":I}
+      One push of type T with data D (and id I, or a new one) to every
+      connection of U, enciphered, as a hostile server writes it; nothing is
+      stored. Answers {"ok":true,"id":push id}.
   {"cmd":"burst","user":U,"from":F,"count":N,"text":T,"push":B}
       N text messages from F to U ("T 0" ... "T N-1"), stored, pushed in one
       write (with B false only stored, for U's next pull, and U need not be
@@ -194,6 +198,16 @@ class TestControl:
                 conn.send_bytes(chunk)
                 total += len(chunk)
             return {"ok": True, "ids": ids, "bytes": total}
+        if name == "push":
+            # Any push as a hostile server writes it: type and data as given.
+            conns = self.connections(cmd["user"])
+            push_id = cmd.get("id") or uuid.uuid4().hex.upper()
+            text = compact({"type": cmd["type"], "action": "request", "id": push_id, "data": cmd["data"]})
+            for conn in conns:
+                with conn.write_lock:
+                    conn.unacked[push_id] = cmd["type"]
+                conn.send_bytes(self.wire(conn, text.encode("utf-8")))
+            return {"ok": True, "id": push_id}
         if name == "burst":
             user = cmd["user"]
             conns = self.connections(user) if cmd.get("push", True) else []
