@@ -50,21 +50,6 @@ bool concernsSelf(const QJsonObject& data)
     return false;
 }
 
-// A group the user has: stored, or not listed yet but with a conversation
-// (an invitation's notice made one). A member change in any other group is
-// other people's business and leaves nothing in the user's store.
-bool isKnownGroup(const std::wstring& groupId)
-{
-    CDataCenter* store = dataCenter();
-    if (!store || groupId.empty())
-        return false;
-    CGroup group;
-    if (store->getGroup(groupId, group))
-        return true;
-    CSession session;
-    return store->recentSessions().getSession(groupId, session) && session.belong == SessionGroup;
-}
-
 } // namespace
 
 bool CBusGroup::onRequest(const QJsonObject& push)
@@ -193,9 +178,6 @@ void CBusGroup::storeMemberNotice(const QJsonObject& push)
     const std::wstring actorId = textOf(data, "userId");
     const std::wstring actorName = textOf(data, "userName");
     const std::int64_t time = timeOf(data, "time");
-    // Only an invitation brings a group the user did not have.
-    if (!isKnownGroup(groupId) && !(code == ActionCode::addGroupMember && concernsSelf(data)))
-        return;
     const std::wstring text = memberNoticeText(code, selfId(), actorId, actorName, textOf(data, "names"),
         code == ActionCode::addGroupMember ? membersOf(data) : std::vector<GroupNoticeMember>());
 

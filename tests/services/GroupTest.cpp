@@ -534,7 +534,6 @@ TEST_F(GroupTest, NoticeTextsNameEveryoneAsPushedAndTheUserAsYou)
 {
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
-    storeGroup(L"g1", L"One");
     const QJsonObject me = person("u1", "Alice");
     const QJsonObject bob = person("u2", "Bob");
     const QJsonObject carol = person("u3", "Carol");
@@ -622,58 +621,6 @@ TEST_F(GroupTest, AnInvitationOfTheUserGivesTheGroupItsConversation)
     EXPECT_EQ(session.desc, L"\"Bob\" 邀请 \"你、Carol\" 加入群聊");
     EXPECT_EQ(session.time, 7000);
     EXPECT_EQ(ui->of(UiNotifyModule::SessionAdded).back().text, L"g2");
-}
-
-// A member change in a group the user does not have is other people's
-// business: it leaves no notice and tells no window, whatever it names.
-// Only an invitation of the user brings a group the user did not have; a
-// group not listed yet but with a conversation is the user's.
-TEST_F(GroupTest, AMemberChangeInAGroupNotTheUsersLeavesNoNotice)
-{
-    ASSERT_TRUE(loginAndSettle());
-    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
-    storeGroup(L"g1", L"One");
-    addSession(L"g2", 100);
-    const QJsonObject bob = person("u2", "Bob");
-    const QJsonObject carol = person("u3", "Carol");
-    const QJsonObject me = person("u1", "Alice");
-    struct Case
-    {
-        const char* what;
-        QString type;
-        QString groupId;
-        QJsonArray members; // absent when empty
-        bool kept;
-    };
-    const std::vector<Case> cases = {
-        {"others invited elsewhere", "addGroupMember", "gx", {bob, carol}, false},
-        {"the user taken out of a group not theirs", "removeGroupMember", "gx", {bob, me}, false},
-        {"others taken out elsewhere, in words", "removeGroupMember", "gx", {}, false},
-        {"an administrator named elsewhere", "addGroupAdmin", "gx", {}, false},
-        {"an administrator unnamed elsewhere", "removeGroupAdmin", "gy", {}, false},
-        {"a stored group", "addGroupAdmin", "g1", {}, true},
-        {"a group with a conversation, not listed yet", "addGroupMember", "g2", {bob, carol}, true},
-        {"the user invited", "addGroupMember", "gi", {bob, me}, true},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString id = "m" + QString::number(++n);
-        const size_t from = ui->events.size();
-        QJsonObject payload{{"groupId", c.groupId}, {"id", id}, {"time", 8000.0}, {"userId", "u2"},
-            {"userName", "Bob"}, {"names", "Carol"}};
-        if (!c.members.isEmpty())
-            payload.insert("members", c.members);
-        ASSERT_TRUE(push(c.type, payload, "e" + id));
-        ASSERT_TRUE(handledSoFar());
-        EXPECT_EQ(noticeText(c.groupId.toStdWString(), id.toStdWString()) != L"(none)", c.kept);
-        EXPECT_EQ(modulesIn({UiNotifyModule::MessageAdded}, from).size(), c.kept ? 1u : 0u);
-        if (!c.kept) {
-            EXPECT_TRUE(stored(c.groupId.toStdWString(), SessionGroup).empty());
-        }
-    }
-    EXPECT_FALSE(hasSession(L"gx"));
-    EXPECT_FALSE(hasSession(L"gy"));
 }
 
 // A removal push that names the signed-in user lets the group go as a
