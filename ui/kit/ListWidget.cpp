@@ -4,6 +4,7 @@
 #include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/WidgetRow.h"
+#include "ui/kit/WidgetHelpers.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -426,13 +427,7 @@ void CListWidget::prepareStamp(CCommonListItem& sample, const QSize& size)
     stamp->setMinimumSize(sample.minimumSize());
     stamp->setMaximumSize(sample.maximumSize());
     sample.dressStamp(stamp);
-    const qreal scale = devicePixelRatioF();
-    QImage picture(size * scale, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(scale);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    stamp->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
+    drawOnceOffScreen(stamp, size);
     stamps.append(Stamp{stamp, nullptr, nullptr, 0, QSize(), 0});
 }
 

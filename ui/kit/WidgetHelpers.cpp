@@ -1,6 +1,8 @@
 #include "ui/kit/WidgetHelpers.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -63,4 +65,14 @@ QString hotKeyText(char key, int modifiers)
         return QStringLiteral("Ctrl + ") + keyText;
     }
     return keyText;
+}
+
+void drawOnceOffScreen(QWidget* widget, const QSize& size)
+{
+    const qreal scale = widget->devicePixelRatioF();
+    QImage picture(size * scale, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 class QObject;
@@ -17,3 +18,7 @@ void setIdProperty(QObject* object, const QString& id);
 void showWidgetFor(QWidget* widget, int milliseconds, const QPoint& at = QPoint());
 // "Ctrl + Shift + A" and the like for the hot-key settings.
 QString hotKeyText(char key, int modifiers);
+// Draws the widget and its children once, at that size, into a picture that
+// is thrown away: their layout, styles, pictures and fonts are then made as
+// their first paint would make them, and nothing is shown.
+void drawOnceOffScreen(QWidget* widget, const QSize& size);

@@ -55,6 +55,7 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/UserUIConfig.h"
 #include "ui/kit/VBoxLayout.h"
+#include "ui/kit/WidgetHelpers.h"
 #include "ui/shell/ConversationBox.h"
 #include "ui/shell/SearchResultsPanel.h"
 #include "ui/shell/SingleApplication.h"
@@ -65,7 +66,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -185,17 +185,9 @@ bool CZUMainWin::warmNextPart()
 {
     if (m_bound)
         return false;
-    // Drawn into a picture that is thrown away: drawing a hidden window
-    // lays it out at its size and paints every part not hidden, as its
-    // first frame will.
-    const auto drawOnce = [](QWidget* widget) {
-        const qreal scale = widget->devicePixelRatioF();
-        QImage picture(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(scale);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    };
+    // Drawing a hidden window lays it out at its size and paints every part
+    // not hidden, as its first frame will.
+    const auto drawOnce = [](QWidget* widget) { drawOnceOffScreen(widget, widget->size()); };
     switch (m_partsWarmed) {
     case 0:
         drawOnce(this);
