@@ -479,8 +479,17 @@ void CSessionWin::onRecentPage(const std::vector<CMessage*>* page)
     const qint64 floor = fromTop ? shown.front()->messageTime() : std::numeric_limits<qint64>::min();
     std::vector<std::size_t> fresh;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->time >= floor && !isShown(*list[i]))
-            fresh.push_back(i);
+        if (!isShown(*list[i])) {
+            if (list[i]->time >= floor)
+                fresh.push_back(i);
+            continue;
+        }
+        // A message of ours shown as failed (its answer timed out) or still
+        // being sent that the server holds after all: shown as sent, with
+        // the server's time, so that nobody sends it twice.
+        auto* own = qobject_cast<CSessionRichItem*>(m_messages->view()->itemById(q(list[i]->id)));
+        if (own && own->sendState() != SendStateNone && list[i]->des == 0 && list[i]->status >= MessageAcked)
+            m_messages->refreshItem(*list[i]);
     }
     // A backlog (a day away) is not put into the view whole: the view starts
     // again from the list's newest messages, and the older ones come from

@@ -693,6 +693,44 @@ TEST_F(SessionWinTest, ABacklogPulledWhileOpenShowsItsNewestRows)
     }
 }
 
+// A text whose answer timed out is shown failed; when the pull after the
+// next login brings it back, the server holds it after all: it is shown as
+// sent, with the server's time, once. One the pull does not bring stays
+// failed.
+TEST_F(SessionWinTest, AFailedTextThePullBringsIsShownSent)
+{
+    auto win = open(QStringLiteral("peer"));
+    CSessionView* view = win->messageView();
+    win->notify(UiNotifyModule::HistoryPage, 2, L"peer", L"", texts(0, 9).get());
+    for (const QString& text : {QStringLiteral("reached the server"), QStringLiteral("never reached it")}) {
+        win->sendMessage(MsgText, text);
+    }
+    const QStringList ids{QStringLiteral("sent1"), QStringLiteral("sent2")};
+    for (const QString& id : ids) {
+        CMessage timedOut = makeMessage(id, MsgText, false, chat().sendTime, QString());
+        timedOut.status = MessageFailed;
+        win->notify(UiNotifyModule::MessageAcked, 0, id.toStdWString(), L"", &timedOut);
+        auto* row = qobject_cast<CSessionRichItem*>(view->itemById(id));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->sendState(), SendStateFailed);
+    }
+
+    auto pulled = texts(5, 9);
+    const qint64 serverTime = chat().sendTime + 3 * 60000;
+    CMessage held = makeMessage(QStringLiteral("sent1"), MsgText, false, serverTime, QStringLiteral("reached the server"));
+    pulled->add(&held);
+    win->notify(UiNotifyModule::LastContactsLoaded, 2, L"peer", L"", pulled.get());
+
+    auto* reached = qobject_cast<CSessionRichItem*>(view->itemById(QStringLiteral("sent1")));
+    auto* lost = qobject_cast<CSessionRichItem*>(view->itemById(QStringLiteral("sent2")));
+    ASSERT_NE(reached, nullptr);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(reached->sendState(), SendStateNone);
+    EXPECT_EQ(reached->messageTime(), serverTime);
+    EXPECT_EQ(lost->sendState(), SendStateFailed);
+    EXPECT_EQ(rowIds(view).count(QStringLiteral("sent1")), 1);
+}
+
 // A page that holds a row shown already (pushed before the page came) puts
 // its other rows in time order around it, not all above it.
 TEST_F(SessionWinTest, APageAroundARowShownKeepsTimeOrder)
