@@ -16,6 +16,8 @@
 
 #include <QJsonArray>
 
+#include <list>
+
 CBusFriend::CBusFriend(CBusinessObserverManager* bus)
     : CServiceBase(bus)
 {
@@ -130,7 +132,22 @@ void CBusFriend::onListFriend(const QJsonObject& reply)
     }
     // Saved only now that the list it names is committed.
     store->localEnvironment().userConfig().update([&](CUserSettings& settings) { settings.friendsMd5 = md5; });
+    settleAcceptedRequests(*store, friends);
     postUi(UiNotifyModule::FriendsLoaded, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &friends);
+}
+
+void CBusFriend::settleAcceptedRequests(CDataCenter& store, const CDataList& friends)
+{
+    // The list is this reply's own: no other thread sees it.
+    std::list<CHello*> hellos;
+    store.selectHellos(hellos);
+    for (CHello* hello : hellos) {
+        if (hello->status == 0 && friends.find(hello->targetId) && store.updateHelloStatus(hello->targetId, 1)) {
+            hello->status = 1;
+            postUi(UiNotifyModule::FriendAccepted, UiNotifyResult::Succeeded, hello->targetId, std::wstring(), hello);
+        }
+        delete hello;
+    }
 }
 
 void CBusFriend::onAcceptFriend(const QJsonObject& reply)
@@ -139,6 +156,14 @@ void CBusFriend::onAcceptFriend(const QJsonObject& reply)
     if (!queue)
         return;
     const QJsonObject request = queue->findRequest(textOf(reply, "id"));
+    if (request.isEmpty()) {
+        // An answer after the request timed out (reported as failed): the
+        // server may have made the friend after all. Its list says, and
+        // settles the request's row.
+        if (replyError(reply).empty())
+            listFriend(std::wstring());
+        return;
+    }
     const std::wstring mesSvrId = textOf(request.value(QStringLiteral("data")).toObject(), "id");
     CDataCenter* store = dataCenter();
     CHello hello;

@@ -5,6 +5,9 @@
 #include <string>
 
 // Friends and friend requests.
+class CDataCenter;
+class CDataList;
+
 class CBusFriend : public CServiceBase
 {
 public:
@@ -30,6 +33,10 @@ public:
     void onFriendRequest(const QJsonObject& push);
     void onFriendAccepted(const QJsonObject& push);
     void onFriendRemovedPush(const QJsonObject& push);
+    // Requests still waiting whose person the stored list now holds as a
+    // friend are accepted: the server settled them (an answer that came
+    // after its time-out, or on another device).
+    void settleAcceptedRequests(CDataCenter& store, const CDataList& friends);
     // Moves the recent list's last-event time forward to the "data"."time"
     // of any friend or group object.
     static void noteEventTime(const QJsonObject& object);

@@ -13,6 +13,7 @@
 #include "model/store/AccountStore.h"
 #include "model/store/LocalDatabase.h"
 #include "model/store/SqlStatement.h"
+#include "network/MessageTimeOut.h"
 #include "services/BusFriend.h"
 #include "tests/support/WaitLimit.h"
 
@@ -308,3 +309,35 @@ TEST_F(FriendTest, CircleCountersFollowPushesAndKeepThemOnARefusedReply)
 }
 
 } // namespace
+
+// An accept that timed out was reported failed, but the server made the
+// friend: its late answer brings the list, and the list settles the
+// request's row. A request the list does not settle stays waiting.
+TEST_F(FriendTest, AnAcceptAnsweredAfterItsTimeOutSettlesTheRequest)
+{
+    sower.facade()->timeOut->setTimings(400, 50);
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(push("addFriend", QJsonObject{{"userId", "u9"}, {"name", "Ivy"}, {"id", "h9"}, {"time", 10.0}}));
+    ASSERT_TRUE(push("addFriend", QJsonObject{{"userId", "u10"}, {"name", "Jo"}, {"id", "h10"}, {"time", 11.0}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::FriendRequest).size() == 2; }, velta_test::waitLimitMs(10000)));
+
+    ASSERT_TRUE(msgPeer.replyThen("acceptFriend", QJsonValue::Null, QString(), 1));
+    friends().acceptFriend(L"h9");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::FriendAccepted, UiNotifyResult::Failed));
+    CHello hello;
+    ASSERT_TRUE(data().getHello(L"h9", hello));
+    EXPECT_EQ(hello.status, 0);
+
+    ASSERT_TRUE(msgPeer.reply("listFriend", ok(QJsonObject{{"md5", "f4"}, {"list", QJsonArray{person("u9", "Ivy")}}})));
+    const QString requestId = sent("acceptFriend").at(0).value("id").toString();
+    ASSERT_TRUE(msgPeer.push(QJsonObject{{"action", "response"}, {"type", "acceptFriend"}, {"id", requestId},
+        {"code", "0000"}, {"msg", ""}, {"data", person("u9", "Ivy")}}));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::FriendAccepted, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::FriendsLoaded, UiNotifyResult::Succeeded));
+    EXPECT_EQ(ui->of(UiNotifyModule::FriendAccepted).back().text, L"u9");
+    ASSERT_TRUE(data().getHello(L"h9", hello));
+    EXPECT_EQ(hello.status, 1);
+    ASSERT_TRUE(data().getHello(L"h10", hello));
+    EXPECT_EQ(hello.status, 0) << "not in the list: still waiting";
+    EXPECT_EQ(friendIds(), std::vector<std::wstring>{L"u9"});
+}
