@@ -249,6 +249,17 @@ QJsonObject CBusGroup::requestData(const QJsonObject& reply) const
     return queue->findRequest(textOf(reply, "id")).value(QStringLiteral("data")).toObject();
 }
 
+void CBusGroup::askAgainAfterLateAnswer(const QJsonObject& reply, const QJsonObject& asked)
+{
+    if (!asked.isEmpty())
+        return;
+    const std::wstring groupId = textOf(reply.value(QStringLiteral("data")).toObject(), "groupId");
+    CDataCenter* store = dataCenter();
+    CGroup stored;
+    if (store && !groupId.empty() && store->getGroup(groupId, stored))
+        refreshGroup(groupId);
+}
+
 void CBusGroup::dropSession(const std::wstring& groupId)
 {
     CDataCenter* store = dataCenter();
@@ -493,6 +504,7 @@ void CBusGroup::onModGroupReply(const QJsonObject& reply)
         postUi(UiNotifyModule::GroupModified, UiNotifyResult::Failed, groupId, error);
         return;
     }
+    askAgainAfterLateAnswer(reply, asked);
     CDataCenter* store = dataCenter();
     CGroup group;
     if (store && store->getGroup(groupId, group)) {
@@ -522,6 +534,7 @@ void CBusGroup::onSetGroupReply(const QJsonObject& reply)
         postUi(UiNotifyModule::GroupSettingsChanged, UiNotifyResult::Failed, groupId, error);
         return;
     }
+    askAgainAfterLateAnswer(reply, asked);
     const bool fixed = asked.value(QStringLiteral("fixed")).toBool(false);
     const bool top = asked.value(QStringLiteral("top")).toBool(false);
     const bool showName = asked.value(QStringLiteral("showName")).toBool(false);
@@ -546,12 +559,14 @@ void CBusGroup::onSetGroupReply(const QJsonObject& reply)
 
 void CBusGroup::onGroupChangeReply(const QJsonObject& reply, int module, bool removing)
 {
-    const std::wstring groupId = textOf(requestData(reply), "groupId");
+    const QJsonObject asked = requestData(reply);
+    const std::wstring groupId = textOf(asked, "groupId");
     const std::wstring error = checkReply(reply);
     if (!error.empty()) {
         postUi(module, UiNotifyResult::Failed, groupId, error);
         return;
     }
+    askAgainAfterLateAnswer(reply, asked);
     CDataCenter* store = dataCenter();
     if (removing) {
         dropSession(groupId);

@@ -86,6 +86,12 @@ private:
     // The "data" of the in-flight request that the reply answers (empty when
     // it has left the in-flight list).
     QJsonObject requestData(const QJsonObject& reply) const;
+    // A success whose request is gone (asked empty) came after the request
+    // timed out and was reported failed: what it changed is not known here,
+    // but the server did it. The group the reply names, when the user has
+    // it, is asked for again, so that the store and the windows show what
+    // the server now holds.
+    void askAgainAfterLateAnswer(const QJsonObject& reply, const QJsonObject& asked);
     // Takes the group's conversation out of the recent list; posts 9 when
     // it was there.
     void dropSession(const std::wstring& groupId);

@@ -499,6 +499,36 @@ TEST_F(GroupTest, ModifyAndSettingsRepliesUpdateGroupAndConversation)
     EXPECT_EQ(sent("queryGroup").size(), queries);
 }
 
+// A success that comes after its request timed out (the request is gone)
+// and names a group of the user's: the server changed it, so the group is
+// asked for again and the store and the list show the server's version. A
+// late success naming a group the user lacks asks for nothing.
+TEST_F(GroupTest, ALateSuccessAsksForTheGroupItNames)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"g1", L"One");
+    addSession(L"g1", 100);
+    ASSERT_TRUE(msgPeer.reply("queryGroup", ok(groupJson("g1", "Uno", true, "d2")), 1));
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(answer("modGroup", "0123456789abcdef0123456789abcdef",
+        ok(QJsonObject{{"groupId", "g1"}, {"name", "Uno"}, {"intro", "about"}})));
+    ASSERT_TRUE(answer("setGroup", "fedcba9876543210fedcba9876543210", ok(QJsonObject{{"groupId", "g-not-mine"}})));
+    ASSERT_TRUE(waitSent("queryGroup", 1));
+    EXPECT_EQ(sent("queryGroup").back().value("data").toObject().value("groupId").toString(), "g1");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            CGroup stored;
+            return data().getGroup(L"g1", stored) && stored.name == L"Uno";
+        },
+        velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, 10000, from));
+    CSession session;
+    ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
+    EXPECT_EQ(session.name, L"Uno");
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(sent("queryGroup").size(), 1) << "nothing asked for a group the user lacks";
+}
+
 TEST_F(GroupTest, MemberAndAdminRepliesAskForTheNewMembers)
 {
     ASSERT_TRUE(loginAndSettle());
