@@ -202,6 +202,9 @@ void CBusGroup::sendMemberChange(ActionCode code, const std::wstring& groupId, s
 bool CBusGroup::onResponse(const QJsonObject& reply)
 {
     switch (actionFromName(reply.value(QStringLiteral("type")).toString())) {
+    case ActionCode::login:
+        onLoginReply(reply);
+        break;
     case ActionCode::listGroup:
         onListGroupReply(reply);
         break;
@@ -272,8 +275,11 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
     const std::set<std::wstring> learnt = takeLearnt(reply);
     if (!checkReply(reply).empty())
         return;
-    if (replyMatches(reply, QStringLiteral("md5")))
+    if (replyMatches(reply, QStringLiteral("md5"))) {
+        // Unchanged: the stored groups are the list.
+        settleHeldPushes();
         return;
+    }
     CDataCenter* store = dataCenter();
     if (!store)
         return;
@@ -345,6 +351,7 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
         groups.add(&group);
     postUi(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &groups);
     dropUnlistedGroups(before, groups, learnt);
+    settleHeldPushes();
 }
 
 void CBusGroup::forgetGroupListMd5()

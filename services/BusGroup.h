@@ -2,6 +2,10 @@
 
 #include "services/ServiceBase.h"
 
+#include <QByteArray>
+
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -22,6 +26,11 @@ class CBusGroup : public CServiceBase
 public:
     // Sort value of a group that is not (yet) in the server's list order.
     static constexpr int kUnlistedSort = 9999;
+    // Member pushes of groups not known, held until the group list answers:
+    // at most this many, and this many bytes of push text; the oldest go
+    // first beyond either.
+    static constexpr std::size_t kHeldMemberPushes = 1000;
+    static constexpr std::size_t kHeldMemberPushBytes = 1024 * 1024;
 
     CBusGroup() = default;
     explicit CBusGroup(CBusinessObserverManager* bus);
@@ -58,6 +67,9 @@ public:
     bool onResponse(const QJsonObject& reply) override;
     // Pushes; every object is taken (true).
     bool onRequest(const QJsonObject& push) override;
+    // The start and the loss of a connection: the group list is asked for
+    // again with the next login, and member pushes wait for its answer.
+    bool onState(int kind, const QJsonObject& object) override;
 
     void onListGroupReply(const QJsonObject& reply);
     void onCreateGroupReply(const QJsonObject& reply);
@@ -72,7 +84,17 @@ public:
     void onModGroupPush(const QJsonObject& push);
     void onRemoveGroupPush(const QJsonObject& push);
     void onQuitGroupPush(const QJsonObject& push);
+    // A member or administrator push. One of a group the user does not
+    // have is held while the group list has not answered in this login (a
+    // member who was away gets the pushes of their groups before it) and
+    // applied once the list makes the group the user's; it is dropped when
+    // the list leaves the group out, and at once after the list answered.
+    // An invitation of the user brings its group at any time.
     void onMemberChangePush(const QJsonObject& push);
+    // At a logout: what the login learnt of the user's groups from pushes
+    // and the member pushes held for its group list go with it (the next
+    // login asks for its own list).
+    void endLogin();
     // Stores the system notice of a member or administrator push once per
     // notice id.
     void storeMemberNotice(const QJsonObject& push);
@@ -82,6 +104,23 @@ public:
     std::wstring groupIdFromPush(const QJsonObject& push, bool deleting);
 
 private:
+    void onLoginReply(const QJsonObject& reply);
+    // Whether the member push is the signed-in user's business: its group
+    // is stored, has a conversation or was pushed as made with the user,
+    // the push invites the user, or it
+    // takes the user out of a group with stored messages (the removal's
+    // notice shows where the group's conversation was).
+    bool concernsUsersGroup(const QJsonObject& push);
+    // Applies a member push: the group is asked for or let go, and its
+    // notice stored and announced.
+    void applyMemberChange(const QJsonObject& push);
+    // Keeps the push until the group list answers; once it has, the push is
+    // dropped.
+    void holdMemberPush(const QJsonObject& push);
+    // The group list answered (stored, or unchanged): the held pushes whose
+    // group is now the user's are applied in the order they came, the rest
+    // dropped, and later pushes are judged at once.
+    void settleHeldPushes();
     void sendMemberChange(ActionCode code, const std::wstring& groupId, std::list<std::wstring> userIds);
     // The "data" of the in-flight request that the reply answers (empty when
     // it has left the in-flight list).
@@ -133,4 +172,15 @@ private:
     // since it was sent.
     std::map<QString, std::set<std::wstring>> m_learntSinceList;
     std::function<void(const std::wstring& groupId)> m_headRefresh;
+
+    // Member pushes of groups not known, as their compact text, in the order
+    // they came; with their bytes together and those dropped over the cap.
+    std::deque<QByteArray> m_heldPushes;
+    std::size_t m_heldBytes = 0;
+    std::size_t m_heldOverCap = 0;
+    // The group list answered since the connection was made.
+    bool m_listAnswered = false;
+    // Groups whose creation was pushed naming the user in this login (at
+    // most kHeldMemberPushes of them).
+    std::set<std::wstring> m_madeWithUser;
 };

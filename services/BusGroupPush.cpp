@@ -3,16 +3,19 @@
 #include "model/JsonRead.h"
 #include "services/JsonFields.h"
 
+#include "foundation/Log.h"
 #include "model/Group.h"
 #include "model/Message.h"
 #include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 #include "model/store/DataCenter.h"
+#include "network/BusinessObserver.h"
 #include "network/UiNotify.h"
 #include "services/GroupNoticeText.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -112,6 +115,119 @@ void CBusGroup::onQuitGroupPush(const QJsonObject& push)
 }
 
 void CBusGroup::onMemberChangePush(const QJsonObject& push)
+{
+    if (concernsUsersGroup(push)) {
+        applyMemberChange(push);
+        return;
+    }
+    // Other people's group business, or a group of the user's the list has
+    // not named yet: only the list can tell.
+    holdMemberPush(push);
+}
+
+bool CBusGroup::concernsUsersGroup(const QJsonObject& push)
+{
+    const QJsonObject data = push.value(QStringLiteral("data")).toObject();
+    const std::wstring groupId = textOf(data, "groupId");
+    CDataCenter* store = dataCenter();
+    if (!store || groupId.empty())
+        return false;
+    CGroup group;
+    if (store->getGroup(groupId, group))
+        return true;
+    CSession session;
+    if (store->recentSessions().getSession(groupId, session) && session.belong == SessionGroup)
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_madeWithUser.count(groupId) != 0)
+            return true;
+    }
+    if (!concernsSelf(data))
+        return false;
+    const ActionCode code = actionFromName(push.value(QStringLiteral("type")).toString());
+    if (code == ActionCode::addGroupMember)
+        return true;
+    CMessage last;
+    return code == ActionCode::removeGroupMember && store->getLastMessage(groupId, SessionGroup, last);
+}
+
+void CBusGroup::holdMemberPush(const QJsonObject& push)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (m_listAnswered)
+        return;
+    QByteArray text = QJsonDocument(push).toJson(QJsonDocument::Compact);
+    if (static_cast<std::size_t>(text.size()) > kHeldMemberPushBytes) {
+        ++m_heldOverCap;
+        return;
+    }
+    m_heldBytes += static_cast<std::size_t>(text.size());
+    m_heldPushes.push_back(std::move(text));
+    while (m_heldPushes.size() > kHeldMemberPushes || m_heldBytes > kHeldMemberPushBytes) {
+        m_heldBytes -= static_cast<std::size_t>(m_heldPushes.front().size());
+        m_heldPushes.pop_front();
+        ++m_heldOverCap;
+    }
+}
+
+void CBusGroup::settleHeldPushes()
+{
+    std::deque<QByteArray> held;
+    std::size_t overCap = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_listAnswered = true;
+        held.swap(m_heldPushes);
+        overCap = m_heldOverCap;
+        m_heldBytes = 0;
+        m_heldOverCap = 0;
+    }
+    if (held.empty() && overCap == 0)
+        return;
+    std::size_t applied = 0;
+    for (const QByteArray& text : held) {
+        const QJsonObject push = QJsonDocument::fromJson(text).object();
+        if (concernsUsersGroup(push)) {
+            applyMemberChange(push);
+            ++applied;
+        }
+    }
+    // Counts only: what the pushes said stays out of the log.
+    writeLog(L"群组通知", L"held member pushes: " + std::to_wstring(applied) + L" applied, "
+            + std::to_wstring(held.size() - applied) + L" not the user's, " + std::to_wstring(overCap)
+            + L" over the cap");
+}
+
+void CBusGroup::onLoginReply(const QJsonObject& reply)
+{
+    // The login service, offered the reply first, has asked for the group
+    // list (also on a connection that stayed): until it answers, pushes wait.
+    if (!isAppliedLoginReply(reply))
+        return;
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_listAnswered = false;
+}
+
+void CBusGroup::endLogin()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_madeWithUser.clear();
+    m_heldPushes.clear();
+    m_heldBytes = 0;
+    m_heldOverCap = 0;
+}
+
+bool CBusGroup::onState(int kind, const QJsonObject& object)
+{
+    if (kind == BusinessNotifyKind::Connected || kind == BusinessNotifyKind::ConnectionLost) {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_listAnswered = false;
+    }
+    return CServiceBase::onState(kind, object);
+}
+
+void CBusGroup::applyMemberChange(const QJsonObject& push)
 {
     const QJsonValue data = push.value(QStringLiteral("data"));
     const bool removal = actionFromName(push.value(QStringLiteral("type")).toString()) == ActionCode::removeGroupMember
@@ -220,7 +336,19 @@ void CBusGroup::onCreateGroupPush(const QJsonObject& push)
     forgetGroupListMd5();
     const std::vector<GroupNoticeMember> members = membersOf(data);
     const GroupNoticeMember creator = members.empty() ? GroupNoticeMember() : members.front();
+    const std::wstring groupId = textOf(data, "groupId");
+    const std::wstring self = selfId();
+    for (const GroupNoticeMember& member : members) {
+        if (self.empty() || member.userId != self || groupId.empty())
+            continue;
+        // Made with the user: its member changes are the user's from now
+        // on, though the group is stored only with the next list.
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_madeWithUser.size() < kHeldMemberPushes)
+            m_madeWithUser.insert(groupId);
+        break;
+    }
     CMessage notice;
-    storeNotice(textOf(push, "id"), textOf(data, "groupId"), creator.userId, creator.name, timeOf(data, "createTime"),
-        createNoticeText(selfId(), members), notice);
+    storeNotice(textOf(push, "id"), groupId, creator.userId, creator.name, timeOf(data, "createTime"),
+        createNoticeText(self, members), notice);
 }

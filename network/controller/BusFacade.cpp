@@ -345,6 +345,8 @@ bool CBusFacade::execute(const QJsonObject& command)
 void CBusFacade::logout(const QJsonObject&)
 {
     login->logout();
+    // What the group pushes of this login left in memory goes with it.
+    group->endLogin();
 }
 
 void CBusFacade::subscribeState(const QJsonObject&)

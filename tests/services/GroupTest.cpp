@@ -18,6 +18,7 @@
 #include "services/BusSearchGroupMember.h"
 
 #include <functional>
+#include <set>
 #include "tests/support/WaitLimit.h"
 
 namespace {
@@ -104,6 +105,39 @@ protected:
         if (!data().getMessage(groupId, id, SessionGroup, message) || !message.attachment)
             return L"(none)";
         return message.attachment->text;
+    }
+    // The id of the newest group list request, once sent.
+    QString listRequest(int count)
+    {
+        return waitSent("listGroup", count) ? sent("listGroup").back().value("id").toString() : QString();
+    }
+    // A member push of the group by Bob, naming Carol, with its notice id.
+    bool memberPush(const QString& type, const QString& groupId, const QString& id, const QJsonArray& members,
+        const QString& names = QStringLiteral("Carol"))
+    {
+        QJsonObject payload{{"groupId", groupId}, {"id", id}, {"time", 8000.0}, {"userId", "u2"},
+            {"userName", "Bob"}, {"names", names}};
+        if (!members.isEmpty())
+            payload.insert("members", members);
+        return push(type, payload, "e" + id);
+    }
+    // The ids of the notices announced since from, in order.
+    std::vector<std::wstring> announced(size_t from)
+    {
+        std::vector<std::wstring> ids;
+        for (size_t i = from; i < ui->events.size(); ++i) {
+            if (ui->events[i].module == UiNotifyModule::MessageAdded)
+                ids.push_back(ui->events[i].text);
+        }
+        return ids;
+    }
+    // The groups asked for so far.
+    std::set<QString> queried()
+    {
+        std::set<QString> ids;
+        for (const QJsonObject& request : sent("queryGroup"))
+            ids.insert(request.value("data").toObject().value("groupId").toString());
+        return ids;
     }
     template <typename T>
     std::shared_ptr<T> payloadOf(const UiEvent& e)
@@ -564,6 +598,7 @@ TEST_F(GroupTest, NoticeTextsNameEveryoneAsPushedAndTheUserAsYou)
 {
     ASSERT_TRUE(loginAndSettle());
     ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    storeGroup(L"g1", L"One");
     const QJsonObject me = person("u1", "Alice");
     const QJsonObject bob = person("u2", "Bob");
     const QJsonObject carol = person("u3", "Carol");
@@ -651,6 +686,186 @@ TEST_F(GroupTest, AnInvitationOfTheUserGivesTheGroupItsConversation)
     EXPECT_EQ(session.desc, L"\"Bob\" 邀请 \"你、Carol\" 加入群聊");
     EXPECT_EQ(session.time, 7000);
     EXPECT_EQ(ui->of(UiNotifyModule::SessionAdded).back().text, L"g2");
+}
+
+// A member who was away gets the member pushes of their groups before the
+// group list has answered, those groups not stored yet. A push of a group
+// not known waits for the list: those of groups it names are then applied
+// in the order they came (stored, announced, the group asked for); the
+// rest leave nothing and ask for nothing. After the list a push of a group
+// not known is dropped at once. At any time a stored group's push applies,
+// as does one of a group whose creation was pushed naming the user; an
+// invitation of the user brings its group, and the user's removal from a
+// group whose conversation is stored shows there.
+TEST_F(GroupTest, MemberPushesOfGroupsNotKnownWaitForTheGroupList)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    const QString listId = listRequest(1);
+    ASSERT_FALSE(listId.isEmpty());
+    storeGroup(L"gs", L"Stored");
+    const QJsonObject me = person("u1", "Alice");
+    const QJsonObject bob = person("u2", "Bob");
+    const QJsonObject carol = person("u3", "Carol");
+    // A group made with the user: only its creation's notice is stored.
+    ASSERT_TRUE(push("createGroup", QJsonObject{{"groupId", "gm"}, {"createTime", 1000.0}, {"members", QJsonArray{bob, me}}},
+        "c1"));
+    struct Case
+    {
+        const char* what;
+        QString type;
+        QString groupId;
+        QJsonArray members; // absent when empty: who is concerned is told in words
+        bool atOnce;        // applied as it comes
+        bool kept;          // applied in the end
+    };
+    const auto send = [&](const Case& c, const QString& id) {
+        SCOPED_TRACE(c.what);
+        const size_t from = ui->events.size();
+        ASSERT_TRUE(memberPush(c.type, c.groupId, id, c.members));
+        ASSERT_TRUE(handledSoFar());
+        EXPECT_EQ(noticeText(c.groupId.toStdWString(), id.toStdWString()) != L"(none)", c.atOnce);
+        EXPECT_EQ(announced(from), c.atOnce ? std::vector<std::wstring>{id.toStdWString()} : std::vector<std::wstring>());
+    };
+    const std::vector<Case> beforeList = {
+        {"others invited into a group the list names", "addGroupMember", "gl", {bob, carol}, false, true},
+        {"an administrator named in a group not the user's", "addGroupAdmin", "gx", {}, false, false},
+        {"an administrator named in the listed group", "addGroupAdmin", "gl", {}, false, true},
+        {"the user taken out of a group not the user's", "removeGroupMember", "gy", {bob, me}, false, false},
+        {"others taken out of the listed group, in words", "removeGroupMember", "gl", {}, false, true},
+        {"others invited into a group not the user's", "addGroupMember", "gx", {bob, carol}, false, false},
+        {"a stored group", "removeGroupAdmin", "gs", {}, true, true},
+        {"the user invited", "addGroupMember", "gi", {bob, me}, true, true},
+        {"the user taken out of a group with its conversation stored", "removeGroupMember", "gm", {bob, me}, true, true},
+    };
+    std::vector<std::wstring> waiting;
+    int n = 0;
+    for (const Case& c : beforeList) {
+        const QString id = "b" + QString::number(++n);
+        send(c, id);
+        if (c.kept && !c.atOnce)
+            waiting.push_back(id.toStdWString());
+    }
+    EXPECT_EQ(queried().count("gl") + queried().count("gx") + queried().count("gy"), 0u) << "asked before the list";
+
+    const size_t from = ui->events.size();
+    ASSERT_TRUE(answer("listGroup", listId,
+        ok(QJsonObject{{"md5", "L1"}, {"list", QJsonArray{groupJson("gl", "Listed"), groupJson("gs", "Stored")}}})));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, 10000, from));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(announced(from), waiting) << "in the order they came";
+    n = 0;
+    for (const Case& c : beforeList) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(noticeText(c.groupId.toStdWString(), ("b" + QString::number(++n)).toStdWString()) != L"(none)", c.kept);
+    }
+    for (const std::wstring other : {L"gx", L"gy"}) {
+        EXPECT_TRUE(stored(other, SessionGroup).empty());
+        EXPECT_FALSE(hasSession(other));
+        CGroup group;
+        EXPECT_FALSE(data().getGroup(other, group));
+    }
+    EXPECT_EQ(queried().count("gl"), 1u);
+    EXPECT_EQ(queried().count("gx") + queried().count("gy"), 0u);
+
+    // Groups made after the list, one with the user and one without: only
+    // the first is the user's before the next list names it.
+    ASSERT_TRUE(push("createGroup",
+        QJsonObject{{"groupId", "gk"}, {"createTime", 2000.0}, {"members", QJsonArray{bob, me, carol}}}, "c2"));
+    ASSERT_TRUE(push("createGroup",
+        QJsonObject{{"groupId", "gn"}, {"createTime", 2000.0}, {"members", QJsonArray{bob, carol}}}, "c3"));
+    const std::vector<Case> afterList = {
+        {"others invited into a group made with the user", "addGroupMember", "gk", {bob, carol}, true, true},
+        {"others invited into a group made without the user", "addGroupMember", "gn", {bob, carol}, false, false},
+        {"others invited into a group not the user's", "addGroupMember", "gz", {bob, carol}, false, false},
+        {"the user taken out of a group not the user's", "removeGroupMember", "gz", {bob, me}, false, false},
+        {"an administrator named in a group not the user's", "addGroupAdmin", "gz", {}, false, false},
+        {"the listed group", "addGroupAdmin", "gl", {}, true, true},
+        {"the user invited", "addGroupMember", "gj", {bob, me}, true, true},
+    };
+    for (const Case& c : afterList)
+        send(c, "a" + QString::number(++n));
+    EXPECT_TRUE(stored(L"gz", SessionGroup).empty());
+    EXPECT_FALSE(hasSession(L"gz"));
+    EXPECT_TRUE(hasSession(L"gj"));
+    EXPECT_EQ(queried().count("gz") + queried().count("gn"), 0u);
+}
+
+// Held member pushes stay in memory within a cap on their count and their
+// bytes, the oldest going first; they outlive a connection lost and made
+// again (the server does not send them twice), and go with a logout, as
+// does what the login learnt from a creation's push.
+TEST_F(GroupTest, HeldMemberPushesKeepTheNewestWithinTheCapAndGoWithALogout)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    ASSERT_FALSE(listRequest(1).isEmpty());
+    const auto listNames = [&](int request, const QString& groupId) {
+        const QString listId = listRequest(request);
+        const size_t from = ui->events.size();
+        return !listId.isEmpty()
+            && answer("listGroup", listId,
+                ok(QJsonObject{{"md5", "L" + QString::number(request)}, {"list", QJsonArray{groupJson(groupId, "Listed")}}}))
+            && ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded, 10000, from) && handledSoFar();
+    };
+
+    // More than the cap's count, in one write.
+    const int count = static_cast<int>(CBusGroup::kHeldMemberPushes) + 5;
+    const QJsonObject admin{{"type", "addGroupAdmin"}, {"action", "request"},
+        {"data", QJsonObject{{"groupId", "gc"}, {"time", 1000}, {"userId", "u2"}, {"userName", "Bob"}, {"names", "Carol"}}}};
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "burst"}, {"count", count}, {"envelope", admin}, {"prefix", "k"}}));
+    const QString last = "k" + QString::number(count - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ackedIds().contains(last); }, velta_test::waitLimitMs(30000)));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_TRUE(stored(L"gc", SessionGroup).empty());
+    // The connection is lost and made again before the list answers.
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(listNames(2, "gc"));
+    EXPECT_EQ(stored(L"gc", SessionGroup).size(), CBusGroup::kHeldMemberPushes);
+    EXPECT_EQ(noticeText(L"gc", L"k4"), L"(none)");
+    EXPECT_NE(noticeText(L"gc", L"k5"), L"(none)");
+
+    // More than the cap's bytes: the oldest goes; one push larger than the
+    // whole cap is not held and takes nothing with it.
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_FALSE(listRequest(3).isEmpty());
+    const QString third(static_cast<int>(CBusGroup::kHeldMemberPushBytes / 3), QLatin1Char('c'));
+    const QString whole(static_cast<int>(CBusGroup::kHeldMemberPushBytes), QLatin1Char('w'));
+    ASSERT_TRUE(memberPush("addGroupAdmin", "gd", "d1", {}, third));
+    ASSERT_TRUE(memberPush("addGroupAdmin", "gd", "d2", {}, third));
+    ASSERT_TRUE(memberPush("addGroupAdmin", "gd", "d3", {}, third));
+    ASSERT_TRUE(memberPush("addGroupAdmin", "gd", "d4", {}, whole));
+    ASSERT_TRUE(handledSoFar());
+    ASSERT_TRUE(listNames(3, "gd"));
+    EXPECT_EQ(noticeText(L"gd", L"d1"), L"(none)");
+    EXPECT_NE(noticeText(L"gd", L"d2"), L"(none)");
+    EXPECT_NE(noticeText(L"gd", L"d3"), L"(none)");
+    EXPECT_EQ(noticeText(L"gd", L"d4"), L"(none)");
+
+    // Held when the user logs out: the next login's list names the group,
+    // and still nothing of it is stored.
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_FALSE(listRequest(4).isEmpty());
+    ASSERT_TRUE(memberPush("addGroupAdmin", "ge", "o1", {}));
+    // A group made with the user in this login is no longer taken as the
+    // user's in the next, which has its own list.
+    ASSERT_TRUE(push("createGroup",
+        QJsonObject{{"groupId", "gf"}, {"createTime", 2000.0}, {"members", QJsonArray{person("u2", "Bob"), person("u1", "Alice")}}},
+        "c1"));
+    ASSERT_TRUE(handledSoFar());
+    sower.logout();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sower.facade()->login->state() == LoginOffline; },
+        velta_test::waitLimitMs(20000)));
+    const size_t from = ui->events.size();
+    sower.login(L"alice", L"pw-Secret-5", false);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Succeeded, 20000, from));
+    ASSERT_TRUE(listNames(5, "ge"));
+    EXPECT_EQ(noticeText(L"ge", L"o1"), L"(none)");
+    ASSERT_TRUE(memberPush("addGroupAdmin", "gf", "o2", {}));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(noticeText(L"gf", L"o2"), L"(none)");
+    EXPECT_TRUE(announced(from).empty());
 }
 
 // A removal push that names the signed-in user lets the group go as a
