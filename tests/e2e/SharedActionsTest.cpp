@@ -12,8 +12,10 @@
 // waits for a third person who was away; people are found by name, full pinyin and initials in every search; a new
 // avatar shows everywhere on both clients and after a new login, and a
 // failed upload says so; a picture whose upload failed, sent again, reaches
-// the other side and stays with its sender. Pictures go to e2e/shared/ in the
-// build folder.
+// the other side and stays with its sender; member changes the server pushes
+// of a group demo1 is not in, signed in or before the group list answers,
+// leave nothing in demo1's store or windows. Pictures go to e2e/shared/ in
+// the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 #include "tests/support/WaitLimit.h"
@@ -21,10 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -1157,6 +1161,113 @@ TEST_F(SharedActionsTest, AFailedPictureSentAgainStaysWithItsSender)
     EXPECT_TRUE(demo1->column(QStringLiteral("select mesSvrId from RemovedMessages where mesSvrId=?"), failedId).isEmpty())
         << "a message sent again is not one deleted";
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo1_picture_sent_again.png"))), QString());
+}
+
+// The server pushes demo1 member changes of a group demo1 is not in (an
+// invitation of others, demo1's own removal, an administrator named):
+// once while demo1 is signed in, and once more on a new connection before
+// demo1's login is answered, so before its group list. demo1 keeps nothing
+// of that group in its store, and its conversation list and group page
+// show nothing of it; a change in demo1's own group pushed after them shows.
+TEST_F(SharedActionsTest, MemberChangesOfAGroupDemo1IsNotInLeaveNothing)
+{
+    const QString elsewhere = QStringLiteral("g-elsewhere");
+    const QString outsider = QStringLiteral("组外来人");
+    const QString own = demo1CreatesGroup(QStringLiteral("巡检值守组"));
+    ASSERT_FALSE(own.isEmpty());
+    const QString chatTable = QStringLiteral("Chat_")
+        + QString::fromLatin1(QCryptographicHash::hash(elsewhere.toUtf8(), QCryptographicHash::Md5).toHex());
+    // Each push as the server writes a member change, by someone of the
+    // other group; n numbers the round.
+    const auto pushChanges = [&](int n) {
+        const QJsonObject actor{{"userId", "u901"}, {"name", outsider}};
+        const auto change = [&](const QString& kind, const QString& names, const QJsonArray& members) {
+            QJsonObject data{{"groupId", elsewhere}, {"id", QStringLiteral("elsewhere-%1-%2").arg(n).arg(kind)},
+                {"time", static_cast<double>(QDateTime::currentMSecsSinceEpoch())}, {"userId", "u901"},
+                {"userName", outsider}, {"names", names}};
+            if (!members.isEmpty())
+                data.insert("members", members);
+            return server->control(QJsonObject{{"cmd", "push"}, {"user", kDemo1}, {"type", kind}, {"data", data}})
+                .value("ok")
+                .toBool();
+        };
+        return change(QStringLiteral("addGroupMember"), QStringLiteral("宋欣、郑浩"),
+                   {actor, QJsonObject{{"userId", "u022"}, {"name", "宋欣"}}, QJsonObject{{"userId", "u023"}, {"name", "郑浩"}}})
+            && change(QStringLiteral("removeGroupMember"), QStringLiteral("朱明"),
+                {actor, QJsonObject{{"userId", kDemo1}, {"name", "朱明"}}})
+            && change(QStringLiteral("addGroupAdmin"), QStringLiteral("宋欣"), {});
+    };
+    // Nothing of the other group in demo1's store or windows.
+    const auto leftNothing = [&](const QString& picture) {
+        for (const E2eClient::Row& row : demo1->rows()) {
+            EXPECT_NE(row.table, chatTable) << row.message.toStdString();
+            EXPECT_FALSE(row.message.contains(outsider)) << row.message.toStdString();
+        }
+        EXPECT_TRUE(demo1->column(QStringLiteral("select id from Groups where id=?"), elsewhere).isEmpty());
+        EXPECT_FALSE(storedSessions(*demo1).contains(elsewhere)) << storedSessions(*demo1).toStdString();
+        EXPECT_EQ(demo1->run(QStringLiteral("page 0")), QString());
+        QString shown;
+        EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("listtext %1"), shotPath(picture + QStringLiteral("_list.txt")),
+            [&](const QString& listing) {
+                return listing.contains(QStringLiteral("row: ") + own) && !listing.contains(elsewhere)
+                    && !listing.contains(outsider);
+            },
+            &shown))
+            << shown.toStdString();
+        EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath(picture + QStringLiteral("_list.png"))), QString());
+        for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry GroupList")})
+            EXPECT_EQ(demo1->run(line), QString()) << line.toStdString();
+        EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("booktext %1"), shotPath(picture + QStringLiteral("_groups.txt")),
+            [&](const QString& listing) {
+                return listing.contains(QStringLiteral("list: 巡检值守组")) && !listing.contains(elsewhere)
+                    && !listing.contains(outsider);
+            },
+            &shown))
+            << shown.toStdString();
+        EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath(picture + QStringLiteral("_groups.png"))), QString());
+        EXPECT_EQ(demo1->run(QStringLiteral("page 0")), QString());
+    };
+
+    // Signed in, the group list answered long ago: dropped at once. demo1
+    // then names demo2 administrator of its own group, whose notice comes
+    // after the pushes and is stored.
+    ASSERT_TRUE(pushChanges(1));
+    ASSERT_EQ(demo1->run(QStringLiteral("members admin %1 %2").arg(own, kDemo2)), QString());
+    const QString madeAdmin = QStringLiteral("为群聊管理员");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const E2eClient::Row& row : demo1->rows()) {
+                if (row.message.contains(madeAdmin) && row.message.contains(QStringLiteral("高超")))
+                    return true;
+            }
+            return false;
+        },
+        velta_test::waitLimitMs(60000)))
+        << demo1->dumpRows().toStdString();
+    leftNothing(QStringLiteral("demo1_elsewhere_signed_in"));
+
+    // A new connection whose login's reply is held back: the pushes come
+    // before it, so before the group list, and wait for the list, which
+    // does not name the group.
+    struct GateOpened {
+        ~GateOpened() { server->control(QJsonObject{{"cmd", "holdLogin"}, {"gate", false}}); }
+    } opened;
+    const int logins = server->control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}}).value("logins").toInt();
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "holdLogin"}, {"gate", true}}).value("ok").toBool());
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "drop"}, {"user", kDemo1}}).value("ok").toBool());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QJsonObject state = server->control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}});
+            return state.value("logins").toInt() > logins && state.value("connections").toInt() > 0;
+        },
+        velta_test::waitLimitMs(60000)));
+    ASSERT_TRUE(pushChanges(2));
+    ASSERT_TRUE(server->control(QJsonObject{{"cmd", "holdLogin"}, {"gate", false}}).value("ok").toBool());
+    const QString settled = QStringLiteral("held member pushes: 0 applied, 3 not the user's, 0 over the cap");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logLines(*demo1, settled).contains(settled); },
+        velta_test::waitLimitMs(60000)))
+        << logLines(*demo1, QStringLiteral("held member pushes")).toStdString();
+    leftNothing(QStringLiteral("demo1_elsewhere_before_list"));
 }
 
 } // namespace
