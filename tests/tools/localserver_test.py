@@ -67,7 +67,8 @@ class LocalServerTest(unittest.TestCase):
     MAKES_ITS_OWN_MATERIAL = {"test_the_certificate_is_checked_and_the_ca_is_kept_across_restarts"}
     # Tests that steer the server through its test control (testcontrol.py).
     CONTROLLED = {"test_changes_kept_for_the_absent_reach_them_before_any_made_during_their_login",
-                  "test_what_a_login_held_waits_for_the_next_login_when_the_client_leaves_before_the_reply"}
+                  "test_what_a_login_held_waits_for_the_next_login_when_the_client_leaves_before_the_reply",
+                  "test_a_renamed_department_and_a_person_who_left_are_announced_and_then_listed"}
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="localserver-test-")
@@ -193,6 +194,53 @@ class LocalServerTest(unittest.TestCase):
                           "data": {"key": "demo2", "all": False, "limit": 20}},
                          ticket=self.fresh_ticket("demo1", "demo1pass"))
         self.assertEqual([u["userId"] for u in found["data"]["list"]], ["u015"])
+
+    def test_a_renamed_department_and_a_person_who_left_are_announced_and_then_listed(self):
+        c = self.client("demo1", "demo1pass")
+        ticket = self.fresh_ticket("demo1", "demo1pass")
+
+        def tree():
+            return c.request("listUser", {"md5": "_0101010101_buffer_md5", "corpId": "c-velta",
+                                          "departmentId": "c-velta", "level": 1})["data"]
+
+        def departments(node):
+            found = {}
+            for child in node["children"]:
+                if child.get("department"):
+                    found[child["departmentId"]] = child
+                    found.update(departments(child))
+            return found
+
+        def found(key):
+            reply = self.ask({"action": "request", "id": "s-" + key, "type": "searchUser",
+                              "data": {"key": key, "all": False, "limit": 20}}, ticket=ticket)
+            return [u["userId"] for u in reply["data"]["list"]]
+
+        self.assertEqual(self.control({"cmd": "org", "renameDepartment": "d-rd-server", "name": "平台服务组"}),
+                         {"ok": True, "departmentId": "d-rd-server"})
+        c.push_of("modDepartment", departmentId="d-rd-server")
+        self.assertEqual(departments(tree())["d-rd-server"]["name"], "平台服务组")
+        self.assertEqual(c.request("getUser", {"userId": "u015", "md5": ""})["data"]["position"][0]["name"], "平台服务组")
+
+        # 宋欣 (u022) leaves: announced with the department she was in, then
+        # in no tree and found by no search; her account stays.
+        self.assertIn("u022", found("songxin"))
+        place = c.request("getUser", {"userId": "u022", "md5": ""})["data"]["position"][0]["departmentId"]
+        self.assertEqual(self.control({"cmd": "org", "leave": "u022"})["departmentId"], place)
+        c.push_of("modDepartment", departmentId=place)
+        whole = tree()
+        self.assertEqual(whole["userCount"], 39)
+        self.assertNotIn("u022", [m.get("userId") for d in departments(whole).values() for m in d["children"]])
+        self.assertEqual(found("songxin"), [])
+        self.assertEqual(c.request("getUser", {"userId": "u022", "md5": ""})["code"], "0000")
+        # Unknown ids are refused and change nothing.
+        for command in ({"cmd": "org", "leave": "nobody"}, {"cmd": "org", "renameDepartment": "d-none", "name": "x"}):
+            self.process.stdin.write(json.dumps(command) + "\n")
+            self.process.stdin.flush()
+            answer = next(json.loads(line[len("CONTROL "):]) for line in self.process.stdout
+                          if line.startswith("CONTROL "))
+            self.assertFalse(answer["ok"], command)
+        self.assertEqual(tree()["userCount"], 39)
 
     def test_people_are_found_by_characters_full_pinyin_and_initials(self):
         ticket = self.fresh_ticket("demo1", "demo1pass")

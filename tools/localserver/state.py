@@ -315,6 +315,21 @@ class State:
             self.db.execute("UPDATE users SET json=? WHERE id=?", (json.dumps(profile, ensure_ascii=False), user_id))
             self._people_version += 1
 
+    def rename_department(self, dept_id, name):
+        """Gives the department a new name; False when there is none of that id."""
+        with self.lock:
+            changed = self.db.execute("UPDATE departments SET name=? WHERE id=?", (name, dept_id)).rowcount
+        return changed > 0
+
+    def leave_organisation(self, user_id):
+        """Takes the person out of every department, as a company does with
+        someone who left: the account stays (old messages still name it), but
+        no tree lists it and no search finds it. False for an unknown id."""
+        with self.lock:
+            changed = self.db.execute("UPDATE users SET departmentId=NULL WHERE id=?", (user_id,)).rowcount
+            self._people_version += 1
+        return changed > 0
+
     def set_head(self, user_id, version):
         """Records a new avatar version of the user (its picture lies in
         avatars/); the user's record, and so its department's md5, changes."""
@@ -386,7 +401,7 @@ class State:
             version = self._people_version
             if self._people_index is not None and self._people_index[0] == version:
                 return self._people_index[1]
-            rows = self._all("SELECT id, loginId, json FROM users ORDER BY sn")
+            rows = self._all("SELECT id, loginId, json FROM users WHERE departmentId IS NOT NULL ORDER BY sn")
         ids, starts, parts = [], [], []
         length = 0
         for r in rows:

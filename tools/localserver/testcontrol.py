@@ -70,6 +70,14 @@ server towards a logged-in client. Without the option nothing here runs.
   {"cmd":"uploads","refuse":B}
       With B true every new upload is refused (as a full or broken file server
       refuses it), until B false. Answers {"ok":true}.
+  {"cmd":"org","renameDepartment":D,"name":N}
+  {"cmd":"org","leave":U}
+      Changes the organisation while clients are logged in: department D
+      takes the name N, or person U leaves the company (out of every
+      department; the account stays). Every connection then gets a
+      "modDepartment" push naming the department concerned, as a server
+      announces a change of its tree; the trees a client asks for from now
+      on show it. Answers {"ok":true,"departmentId":the department}.
   {"cmd":"forgetheads","user":U}
       Drops the avatar changes kept for U while U was offline, as a server
       that keeps no pushes for the absent does: U learns of them only from
@@ -293,6 +301,19 @@ class TestControl:
         if name == "uploads":
             self.state.refuse_uploads = bool(cmd.get("refuse"))
             return {"ok": True}
+        if name == "org":
+            if "renameDepartment" in cmd:
+                department = cmd["renameDepartment"]
+                if not self.state.rename_department(department, cmd["name"]):
+                    return {"ok": False, "error": "no department %r" % department}
+            else:
+                person = self.state.user(cmd["leave"])
+                if person is None or not self.state.leave_organisation(cmd["leave"]):
+                    return {"ok": False, "error": "no person %r" % cmd["leave"]}
+                department = person["position"][0]["departmentId"]
+            self.messaging.push_to(self.state.all_user_ids(), "modDepartment",
+                                   {"departmentId": department, "corpId": self.state.corp()[0]})
+            return {"ok": True, "departmentId": department}
         if name == "forgetheads":
             return {"ok": True, "forgotten": len(self.state.take_head_notices(cmd["user"]))}
         return {"ok": False, "error": "unknown command %r" % name}
