@@ -108,43 +108,66 @@ void CGroupSettingsBox::applyOwnRole()
         applyRoleLayout(MemberLayout);
 }
 
-void CGroupSettingsBox::fillMembers()
+void CGroupSettingsBox::fillMembers(bool fresh)
 {
     if (pageMode() == SettingsPage)
         return;
     CCommonList* list = memberList();
-    list->clear();
+    if (fresh)
+        list->clear();
+    // A change of the group touches only the rows of the members concerned:
+    // in a group of hundreds the list keeps its scroll position, its search
+    // and the rows already drawn, and does not stall while they are built
+    // again.
+    QSet<QString> listed;
     for (const CGroupMember* member : m_group->members) {
-        if (pageMode() == AdminPage && !CGroupMember::managesGroup(member->role))
-            continue;
+        if (pageMode() != AdminPage || CGroupMember::managesGroup(member->role))
+            listed.insert(q(member->id));
+    }
+    for (CCommonListItem* row : list->items()) {
+        if (!listed.contains(row->id()))
+            list->removeItem(row);
+    }
+    const QSet<QString>& removing = pageMode() == AdminPage ? m_removingAdmins : m_removingMembers;
+    int position = 0;
+    for (const CGroupMember* member : m_group->members) {
         const QString id = q(member->id);
+        if (!listed.contains(id))
+            continue;
         auto* row = qobject_cast<CSimpleHeadItem*>(list->itemById(id));
         if (!row) {
             row = new CSimpleHeadItem;
             row->setId(id);
             row->setBottomLine(true);
-            list->addItem(row);
+            list->insertItem(position, row);
+            row->setAvatar(id, 0);
             showRowDelete(row, isDeleteMode() && mayRemoveRow(id));
+        } else if (list->row(row) < position) {
+            continue; // listed twice: the first place holds
+        } else if (list->row(row) != position) {
+            list->moveItem(row, position);
         }
-        row->setText(q(member->name));
-        row->setAvatar(id, 0);
-        const QSet<QString>& removing = pageMode() == AdminPage ? m_removingAdmins : m_removingMembers;
+        if (row->text() != q(member->name))
+            row->setText(q(member->name));
         if (removing.contains(id))
             setRowPending(row, true);
+        ++position;
     }
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (!searchBar()->text().isEmpty())
+        list->filterBySearchKey(searchBar()->text());
 }
 
 void CGroupSettingsBox::onShowMembers()
 {
     CBaseGroupSettingsBox::onShowMembers();
-    fillMembers();
+    fillMembers(true);
 }
 
 void CGroupSettingsBox::onShowAdmins()
 {
     CBaseGroupSettingsBox::onShowAdmins();
-    fillMembers();
+    fillMembers(true);
 }
 
 void CGroupSettingsBox::onOK()

@@ -60,7 +60,10 @@ private:
     // Works out the signed-in user's role from the group record and shows
     // what it may change.
     void applyOwnRole();
-    void fillMembers();
+    // The member or administrator rows from the group record: fresh builds
+    // them anew (a page just opened), otherwise the rows follow the record
+    // in place.
+    void fillMembers(bool fresh = false);
     // Forgets asked removals the group record shows as done.
     void pruneRemovals();
     int adminsStaying() const;

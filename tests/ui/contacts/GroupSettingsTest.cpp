@@ -23,6 +23,7 @@
 #include "ui/kit/SearchBar.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <QKeyEvent>
@@ -548,6 +549,69 @@ TEST_F(GroupSettingsFixture, NotificationsRefillOnlyThisGroupsOpenMemberPage)
     box->notify(M::MembersRemoved, kOk, L"g2", L"", &shrunk);
     box->notify(M::MembersRemoved, kOk, L"g1", L"", &shrunk);
     EXPECT_EQ(rowIds().size(), 5);
+}
+
+// In a group of two hundred a member taken out or added far down the list
+// leaves the list where the user was, and a search stays applied: the
+// rows follow the group in place instead of being built again from the top.
+TEST_F(GroupSettingsFixture, AMemberChangeKeepsTheListWhereItWasAndItsSearch)
+{
+    std::vector<Member> members = {{L"me", L"我", 1}};
+    for (int n = 0; n < 200; ++n)
+        members.push_back({L"u" + std::to_wstring(n), n == 170 ? L"程红" : L"成员" + std::to_wstring(n), 0});
+    open(makeGroup(L"g1", members));
+    box->onShowMembers();
+    box->deleteButton()->click();
+    CCommonList* list = box->memberList();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() * 3 / 4);
+    QApplication::processEvents();
+    const int scrolled = bar->value();
+    CCommonListItem* top = list->itemAt(QPoint(5, 5));
+    ASSERT_NE(top, nullptr);
+    const QString topId = top->id();
+    ASSERT_NE(topId, "me");
+
+    const auto change = [&](int module, std::vector<Member> now) {
+        members = std::move(now);
+        CGroup after = makeGroup(L"g1", members);
+        contacts().groups = {after};
+        box->notify(module, kOk, L"g1", L"", &after);
+        QApplication::processEvents();
+    };
+    // The row below the top one leaves; then a newcomer joins at the end.
+    const QString gone = list->item(list->row(top) + 1)->id();
+    std::vector<Member> fewer;
+    for (const Member& m : members) {
+        if (QString::fromStdWString(m.id) != gone)
+            fewer.push_back(m);
+    }
+    change(M::MembersRemoved, fewer);
+    std::vector<Member> more = members;
+    more.push_back({L"u300", L"新人", 0});
+    change(M::MembersAdded, more);
+
+    QStringList expected;
+    for (const Member& m : members)
+        expected << QString::fromStdWString(m.id);
+    EXPECT_EQ(rowIds(), expected);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(list->itemAt(QPoint(5, 5))->id().toStdString(), topId.toStdString());
+    EXPECT_TRUE(box->isDeleteMode());
+    EXPECT_EQ(offeredRows().size(), rowIds().size() - 1); // all but the user's own
+
+    // With a search typed, a change shows still only what the search finds.
+    box->searchBar()->setText(QStringLiteral("程"));
+    std::vector<Member> less = members;
+    less.erase(less.begin() + 1);
+    change(M::MembersRemoved, less);
+    QStringList shown;
+    for (CCommonListItem* row : list->items()) {
+        if (!list->findListItem(row)->isHidden())
+            shown << row->id();
+    }
+    EXPECT_EQ(shown.join(QLatin1Char(',')).toStdString(), "u170");
 }
 
 TEST_F(GroupSettingsFixture, AddingWhileDeletingOnlyWarnsAndGoingBackEndsDeleteMode)
