@@ -353,9 +353,20 @@ void CGroupShareWin::replaceWithServerId(CFileShareItemEx* item)
 
 void CGroupShareWin::onFinished(const std::wstring& id, int status)
 {
+    onEnded(id, status, std::wstring());
+}
+
+void CGroupShareWin::onEnded(const std::wstring& id, int status, const std::wstring& reason)
+{
     CFileShareItemEx* item = row(QString::fromStdWString(id));
-    if (!item || !isShareSuccess(status))
+    if (!item)
         return;
+    if (!isShareSuccess(status)) {
+        // A row the user paused has stopped already and says nothing more.
+        if (item->isWorking())
+            stopFailed(item, QString::fromStdWString(reason));
+        return;
+    }
     item->setProgress(100);
     item->setProgressVisible(false);
     item->setWorkState(CFileShareItemEx::Look);
@@ -366,6 +377,28 @@ void CGroupShareWin::onFinished(const std::wstring& id, int status)
     CCloudFile file;
     if (record(item->id(), file))
         windowControls().chat().sendFileMessage(m_groupId.toStdWString(), SessionGroup, file);
+}
+
+void CGroupShareWin::stopFailed(CFileShareItemEx* item, const QString& reason)
+{
+    // The row stops as a paused one does, so "上传" or "下载" tries again,
+    // and the user learns that the file did not go (without a modal loop,
+    // which would hold this window's later reports).
+    const bool upload = item->isUpLoadItem();
+    const QString name = item->fileNameLabel()->text();
+    item->setWorking(false);
+    if (upload) {
+        item->setWorkState(CFileShareItemEx::Continue);
+        item->setProgressVisible(true);
+        replaceWithServerId(item);
+    } else {
+        item->setWorkState(CFileShareItemEx::Down);
+        item->setProgressVisible(false);
+    }
+    const QString said = reason.trimmed().left(200);
+    const QString what = upload ? tr("“%1”上传失败").arg(name) : tr("“%1”下载失败").arg(name);
+    dialogs().showNotice(upload ? tr("上传文件") : tr("下载文件"),
+        said.isEmpty() ? what + tr("，请稍后重试") : what + tr("：") + said, this);
 }
 
 // ---- downloads and local copies ---------------------------------------------------------

@@ -50,6 +50,8 @@ public:
         CDataBase* payload) override;
     void onProgress(const std::wstring& id, int percent) override;
     void onFinished(const std::wstring& id, int status) override;
+    // A failure stops its row where it can be tried again and says why.
+    void onEnded(const std::wstring& id, int status, const std::wstring& reason) override;
     void onText(const std::wstring& id, const std::wstring& text) override;
 
 public slots:
@@ -85,6 +87,8 @@ private:
     void buildList(const CDataList& files);
     CFileShareItemEx* makeRow(const CCloudFile& file, int state);
     void replaceWithServerId(CFileShareItemEx* row);
+    // Ends a row whose transfer failed: ready to try again, and told.
+    void stopFailed(CFileShareItemEx* item, const QString& reason);
     void startDownload(CFileShareItemEx* row, CCloudFile& file, const QString& target);
     bool canDelete(const CCloudFile& file);
     IUserDialogs& dialogs() const;

@@ -281,7 +281,7 @@ void CBusAttach::onFinished(const std::wstring& id, int status, const std::wstri
     if (m_owner)
         m_owner->onFinished(id, status, text);
     if (CTransferObserverManager* bus = CTransferObserverManager::instance())
-        bus->postFinished(id, status);
+        bus->postFinished(id, status, success ? std::wstring() : text);
 }
 
 void CBusAttach::downloadCloudFile(const CCloudFile& file)

@@ -29,4 +29,13 @@ public:
         (void)id;
         (void)text;
     }
+    // The end of a transfer as delivered: its status, and for a failure
+    // what the server or the transfer said of it (empty when nothing was
+    // said). A window that tells the user why overrides this; the default
+    // hands the status alone to onFinished.
+    virtual void onEnded(const std::wstring& id, int status, const std::wstring& reason)
+    {
+        (void)reason;
+        onFinished(id, status);
+    }
 };

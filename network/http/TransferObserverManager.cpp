@@ -43,7 +43,7 @@ CTransferObserverManager::CTransferObserverManager(QObject* parent) : QObject(pa
             observer->onProgress(record.transferId, record.number);
             break;
         case TransferNotifyFinished:
-            observer->onFinished(record.transferId, record.number);
+            observer->onEnded(record.transferId, record.number, record.text);
             break;
         case TransferNotifyText:
             observer->onText(record.transferId, record.text);
@@ -97,12 +97,13 @@ void CTransferObserverManager::postProgress(const std::wstring& transferId, int 
     post(record);
 }
 
-void CTransferObserverManager::postFinished(const std::wstring& transferId, int status)
+void CTransferObserverManager::postFinished(const std::wstring& transferId, int status, const std::wstring& reason)
 {
     TransferNotify record;
     record.kind = TransferNotifyFinished;
     record.transferId = transferId;
     record.number = status;
+    record.text = reason;
     post(record);
 }
 

@@ -32,7 +32,7 @@ struct TransferNotify : public CBasicData
     int kind = TransferNotifyNone;
     std::wstring transferId;
     int number = 0; // percent (progress) or status (finished)
-    std::wstring text;
+    std::wstring text; // the text, or the reason of a failed finish
 };
 
 class CTransferObserverManager : public QObject
@@ -48,7 +48,8 @@ public:
     void removeObserver(CTransferObserver* observer);
 
     void postProgress(const std::wstring& transferId, int percent);
-    void postFinished(const std::wstring& transferId, int status);
+    // reason: what the server or the transfer said of a failure (may be empty).
+    void postFinished(const std::wstring& transferId, int status, const std::wstring& reason = std::wstring());
     void postText(const std::wstring& transferId, const std::wstring& text);
     void post(const TransferNotify& record);
 

@@ -358,6 +358,50 @@ TEST_F(GroupShareWinTest, FinishedUploadTakesTheServerIdAndAnnouncesTheFileOnce)
     EXPECT_EQ(controls.chatFake.lastArgs("sendFileMessage")[2], "SRV-7");
 }
 
+// A transfer that fails (the file server refuses the upload, a download
+// breaks off) stops its row where it can be tried again and tells the
+// user, with the server's reason when it gave one; it is not left
+// "running" at 0 % for good. A row the user paused says nothing more.
+TEST_F(GroupShareWinTest, AFailedTransferStopsItsRowAndSaysWhy)
+{
+    QTemporaryDir dir;
+    win->setDownloadFolder(dir.path());
+    QFile upload(dir.filePath("预算 表.xlsx"));
+    ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
+    upload.write("plan");
+    upload.close();
+    loadList({cloudFile("A", "a.doc", "Bob"), cloudFile("B", "b.doc", "Bob")});
+    win->uploadFile(upload.fileName()); // the transfer id "fake-transfer"
+    win->onbtnDownload("A");
+    win->onbtnDownload("B");
+    win->onbtnPause("B");
+
+    win->onEnded(L"fake-transfer", 4003, L"文件服务器暂不可用");
+    win->onEnded(L"A", 404, L"");
+    win->onEnded(L"B", 101, L"");
+
+    const struct
+    {
+        const char* id;
+        int state;
+    } rows[] = {{"fake-transfer", CFileShareItemEx::Continue}, {"A", CFileShareItemEx::Down},
+        {"B", CFileShareItemEx::Down}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        ASSERT_NE(win->row(r.id), nullptr);
+        EXPECT_FALSE(win->row(r.id)->isWorking());
+        EXPECT_EQ(win->row(r.id)->workState(), r.state);
+    }
+    EXPECT_EQ(dialogs.messages, (QStringList{"上传文件|“预算 表.xlsx”上传失败：文件服务器暂不可用",
+                                    "下载文件|“a.doc”下载失败，请稍后重试"}));
+    EXPECT_EQ(controls.chatFake.count("sendFileMessage"), 0);
+    // Stopped, the upload's row may be tried again.
+    controls.filesFake.clear();
+    win->onbtnContinue("fake-transfer");
+    EXPECT_EQ(controls.filesFake.count("uploadFile"), 1);
+    EXPECT_TRUE(win->row("fake-transfer")->isWorking());
+}
+
 TEST_F(GroupShareWinTest, DeleteEntryFollowsTheOwnerIdOrTheAdminRole)
 {
     CGroup group;

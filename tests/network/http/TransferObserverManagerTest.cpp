@@ -72,6 +72,30 @@ TEST(TransferBus, WorkerPostsReachObserversOnTheGuiThreadInOrder)
     EXPECT_EQ(b.statuses, QList<int>({200}));
 }
 
+// A failure's reason travels with its end to those that ask for it; the
+// others still get the status alone.
+TEST(TransferBus, AFailuresReasonReachesOnEnded)
+{
+    class Reasons : public CTransferObserver
+    {
+    public:
+        void onEnded(const std::wstring& id, int status, const std::wstring& reason) override
+        {
+            log << QStringLiteral("%1 %2 %3").arg(QString::fromStdWString(id)).arg(status).arg(QString::fromStdWString(reason));
+        }
+        QStringList log;
+    };
+    CTransferObserverManager bus;
+    Reasons reasons;
+    FinishOnly plain;
+    bus.postFinished(L"u", 4003, L"文件服务器暂不可用");
+    bus.postFinished(L"d", 200);
+    bus.deliver();
+    bus.deliver();
+    EXPECT_EQ(reasons.log, QStringList({"u 4003 文件服务器暂不可用", "d 200 "}));
+    EXPECT_EQ(plain.statuses, QList<int>({4003, 200}));
+}
+
 TEST(TransferBus, KindZeroIsDroppedAndRegistrationIsCheckedAtDelivery)
 {
     CTransferObserverManager bus;
