@@ -17,6 +17,7 @@
 #include "ui/kit/SkinManager.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -90,8 +91,21 @@ void CAddressTreeShowBox::fillDepartment(const CDepartment* department, CCommonL
         styleItem(row);
         rows.append(row);
     } else {
-        for (CCommonListItem* row : rows)
-            m_tree->clearChildren(row);
+        // A department filled before keeps the rows of the people and
+        // sub-departments it still has (opening a department of thousands
+        // again builds nothing anew, and the user's place and selection in
+        // it stay); only the rows of those gone are taken out.
+        QSet<QString> still;
+        for (const CUser* user : department->users)
+            still.insert(q(user->id));
+        for (const CDepartment* child : department->children)
+            still.insert(q(child->id));
+        for (CCommonListItem* row : rows) {
+            for (CCommonListItem* child : m_tree->childItems(row)) {
+                if (!still.contains(child->id()))
+                    m_tree->removeRow(child->listItem());
+            }
+        }
     }
     // The department's rows are laid out once, after they are all in.
     const CListWidget::RowBatch batch(m_tree);

@@ -300,4 +300,42 @@ TEST_F(BigDepartmentFixture, OnlyRowsInViewAskForTheirAvatar)
     EXPECT_EQ(contacts().count("requestPhoto"), 0);
 }
 
+// A department opened again, or refilled by the server's answer, keeps the
+// rows of the people it still has: the user stays where they were in a
+// department of hundreds, with the person they picked; only someone who
+// left loses their row.
+TEST_F(BigDepartmentFixture, OpeningAgainOrARefillKeepsThePlaceAndThePickedPerson)
+{
+    CCommonListItem* department = tree()->itemById("d2");
+    ASSERT_NE(department, nullptr);
+    tree()->setGroupOpen(department, true);
+    pane.onItemClicked(department);
+    QApplication::processEvents();
+    QScrollBar* bar = tree()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    CCommonListItem* picked = tree()->itemById(memberId(450));
+    ASSERT_NE(picked, nullptr);
+    tree()->setCurrentItem(picked);
+
+    // m0899 leaves the department; then the user closes and opens it again.
+    CDepartment& d2 = contacts().departments[L"d2"];
+    delete d2.users.back();
+    d2.users.pop_back();
+    pane.notify(M::StructureLoaded, kOk, L"d2", L"", &d2);
+    tree()->setGroupOpen(department, false);
+    tree()->setGroupOpen(department, true);
+    pane.onItemClicked(department);
+    QApplication::processEvents();
+
+    EXPECT_EQ(tree()->childItems(department).size(), kMembers - 1);
+    EXPECT_EQ(tree()->itemById(memberId(kMembers - 1)), nullptr);
+    EXPECT_EQ(tree()->itemsById(memberId(450)), QList<CCommonListItem*>{picked});
+    ASSERT_NE(tree()->currentItem(), nullptr);
+    EXPECT_EQ(tree()->currentItem()->id().toStdString(), memberId(450).toStdString());
+    EXPECT_EQ(bar->value(), scrolled);
+}
+
 } // namespace
