@@ -33,6 +33,7 @@
 #include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/TabWidget.h"
@@ -46,9 +47,10 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -578,7 +580,9 @@ void CSessionWin::updateMembers(const CGroupMember* member)
         return;
     CCommonList* list = memberList();
     const QString icon = ChatLook::imageRoot() + QStringLiteral("/sessionWin/groupMember.png");
-    const auto addOrName = [list, &icon](const CGroupMember& entry) {
+    // The row of a member at a place of the list (-1: at its end), made when
+    // missing; its name follows the member's.
+    const auto addOrName = [list, &icon](const CGroupMember& entry, int position) {
         const QString id = q(entry.id);
         CCommonListItem* row = list->itemById(id);
         if (!row) {
@@ -588,19 +592,43 @@ void CSessionWin::updateMembers(const CGroupMember* member)
             head->setItemHeight(24);
             head->setTextFontSize(12);
             head->setHeadImage(icon, false);
-            list->addItem(head);
+            if (position < 0)
+                list->addItem(head);
+            else
+                list->insertItem(position, head);
             row = head;
+        } else if (position >= 0 && list->row(row) > position) {
+            list->moveItem(row, position);
+        } else if (position >= 0 && list->row(row) < position) {
+            return false; // listed twice: the first place holds
         }
-        row->setText(q(entry.name));
+        if (row->text() != q(entry.name))
+            row->setText(q(entry.name));
+        return true;
     };
     if (member) {
-        addOrName(*member);
+        addOrName(*member, -1);
     } else {
-        list->clear();
+        // A change of the group touches only the rows of the members
+        // concerned: in a group of hundreds the list keeps its rows, its
+        // scroll position and its search, and is laid out once.
+        const CListWidget::RowBatch batch(list);
+        QSet<QString> listed;
         for (const CGroupMember* entry : group.members) {
             if (entry)
-                addOrName(*entry);
+                listed.insert(q(entry->id));
         }
+        for (CCommonListItem* row : list->items()) {
+            if (!listed.contains(row->id()))
+                list->removeItem(row);
+        }
+        int position = 0;
+        for (const CGroupMember* entry : group.members) {
+            if (entry && addOrName(*entry, position))
+                ++position;
+        }
+        if (!memberSearchBar()->text().isEmpty())
+            list->filterBySearchKey(memberSearchBar()->text());
     }
     memberCountLabel()->setText(QStringLiteral("群成员(%1)").arg(group.count));
 }

@@ -27,6 +27,7 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/PushButton.h"
+#include "ui/kit/SearchBar.h"
 #include "ui/kit/TextEdit.h"
 
 #include "tests/support/WaitLimit.h"
@@ -1080,6 +1081,65 @@ TEST_F(SessionWinTest, AGroupWhoseConversationWentOnTheWayIsStillTheGroups)
     }
     chat().sessions = sessions;
     controls.contactsFake.groups = groups;
+}
+
+// A member change in a group of hundreds touches only the rows concerned:
+// the others stay the same rows, the list keeps its place and its search,
+// a new member takes its place in the group's order.
+TEST_F(SessionWinTest, AMemberChangeKeepsTheOtherMembersRows)
+{
+    const auto groupOf = [](const std::vector<int>& numbers) {
+        CGroup group;
+        group.id = L"grp";
+        group.name = L"项目组";
+        group.count = static_cast<int>(numbers.size());
+        for (int n : numbers) {
+            auto* member = new CGroupMember;
+            member->id = L"u" + std::to_wstring(n);
+            member->name = L"成员" + std::to_wstring(n);
+            group.members.push_back(member);
+        }
+        return group;
+    };
+    std::vector<int> numbers;
+    for (int n = 0; n < 200; ++n)
+        numbers.push_back(n);
+    controls.contactsFake.groups = {groupOf(numbers)};
+    auto win = open(QStringLiteral("grp"));
+    CCommonList* list = win->memberList();
+    ASSERT_EQ(list->count(), 200);
+    list->scrollToItem(list->QListWidget::item(150));
+    QApplication::processEvents();
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    QPointer<CCommonListItem> kept = list->itemById(QStringLiteral("u150"));
+    ASSERT_TRUE(kept);
+
+    // u10 leaves, u500 joins at the front.
+    numbers.erase(numbers.begin() + 10);
+    numbers.insert(numbers.begin(), 500);
+    CGroup changed = groupOf(numbers);
+    controls.contactsFake.groups = {changed};
+    win->notify(UiNotifyModule::MembersRemoved, UiNotifyResult::Succeeded, L"grp", L"", &changed);
+    QApplication::processEvents();
+    EXPECT_EQ(list->count(), 200);
+    EXPECT_TRUE(kept && list->itemById(QStringLiteral("u150")) == kept) << "the same row";
+    EXPECT_EQ(list->itemById(QStringLiteral("u10")), nullptr);
+    EXPECT_EQ(list->row(list->itemById(QStringLiteral("u500"))), 0);
+    EXPECT_EQ(list->row(kept), 150);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the list stays where it was";
+
+    // With a search typed, a change keeps only the matching rows shown.
+    win->memberSearchBar()->setText(QStringLiteral("成员19"));
+    numbers.push_back(1900);
+    numbers.push_back(2000);
+    changed = groupOf(numbers);
+    controls.contactsFake.groups = {changed};
+    win->notify(UiNotifyModule::MembersAdded, UiNotifyResult::Succeeded, L"grp", L"", &changed);
+    int shown = 0;
+    for (int i = 0; i < list->count(); ++i)
+        shown += list->QListWidget::item(i)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 12) << "19, 190 to 199 and 1900";
 }
 
 // A gone group's window shows no members. It is hidden and used again, so
