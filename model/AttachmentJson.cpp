@@ -154,13 +154,20 @@ CMsgAttachBase* attachFromJson(const QJsonObject& json, int msgType)
 {
     switch (msgType) {
     case MsgPrompt: {
+        if (!json.value(QLatin1String("txt")).isString())
+            return unsupportedAttachment();
         auto* prompt = new CMsgPrompt();
         prompt->text = JsonRead::text(json, "txt");
         return prompt;
     }
     case MsgText: {
+        // A text that is no text (a number, an object, null, nothing) would
+        // be an empty bubble: it is a message this client cannot show.
+        std::wstring txt = JsonRead::text(json, "txt");
+        if (txt.empty())
+            return unsupportedAttachment();
         auto* text = new CMsgText();
-        text->text = JsonRead::text(json, "txt");
+        text->text = std::move(txt);
         return text;
     }
     case MsgImage: {
@@ -259,13 +266,17 @@ CMsgAttachBase* attachFromJson(const QJsonObject& json, int msgType)
         remote->text = JsonRead::text(json, "desc");
         return remote;
     }
-    default: {
-        auto* plain = new CMsgAttachBase();
-        plain->kind = MsgNone;
-        plain->text = L"[暂不支持该信息类型]";
-        return plain;
+    default:
+        return unsupportedAttachment();
     }
-    }
+}
+
+CMsgAttachBase* unsupportedAttachment()
+{
+    auto* plain = new CMsgAttachBase();
+    plain->kind = MsgNone;
+    plain->text = L"[暂不支持该信息类型]";
+    return plain;
 }
 
 void messageFromJson(const QJsonObject& json, CMessage* message)

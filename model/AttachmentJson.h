@@ -13,8 +13,14 @@ class CMsgAttachBase;
 QJsonObject attachToJson(const CMsgAttachBase& attach);
 
 // A new attachment of the class msgType names, filled from the object.
-// Never null; the caller owns it.
+// Never null; the caller owns it. An unknown kind, and a text or prompt
+// whose "txt" is no text to show (not a string; for a text, also empty),
+// gives the unsupported attachment below.
 CMsgAttachBase* attachFromJson(const QJsonObject& json, int msgType);
+
+// The attachment of a message this client cannot show: kind 0 with the
+// text "[暂不支持该信息类型]". The caller owns it.
+CMsgAttachBase* unsupportedAttachment();
 
 // Fills a newly constructed message (no attachment yet) from a chat message
 // object of the server.

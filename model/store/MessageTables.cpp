@@ -761,7 +761,9 @@ void CMessageTables::readMessageRow(const CSqlQuery& query, const MessageColumns
     std::wstring plainText;
     bool plain = false;
     CMsgAttachBase* flat = nullptr;
-    if (type == MsgText && plainTextMessage(stored, plainText)) {
+    // An empty text is left to attachFromJson, which makes it the row of a
+    // message this client cannot show.
+    if (type == MsgText && plainTextMessage(stored, plainText) && !plainText.empty()) {
         plain = true; // the common case, read without the JSON reader
     } else if ((flat = flatAttachment(stored, type)) != nullptr) {
         // a picture, voice, file or position in the form this client writes

@@ -141,7 +141,47 @@ TEST(AttachmentJson, MessageObjectNotAnObject)
     CMessage message;
     messageFromJson(QJsonObject{{"msgType", 2}, {"message", "text"}, {"sourceId", "other"}}, &message);
     ASSERT_NE(message.attachment, nullptr);
-    EXPECT_EQ(message.attachment->kind, MsgText);
-    EXPECT_TRUE(message.attachment->text.empty());
+    EXPECT_EQ(message.attachment->kind, MsgNone);
+    EXPECT_EQ(message.attachment->text, L"[暂不支持该信息类型]");
     EXPECT_EQ(message.des, 1);
+}
+
+// A text or prompt whose "txt" is no text would be an empty bubble: it
+// reads as a message this client cannot show, as an unknown kind does, and
+// is stored as one ({}, kind 0).
+TEST(AttachmentJson, TextThatIsNoTextIsAMessageThatCannotBeShown)
+{
+    struct Case {
+        const char* label;
+        int msgType;
+        QJsonObject message;
+        int kind;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"text number", MsgText, {{"txt", 42}}, MsgNone, L"[暂不支持该信息类型]"},
+        {"text object", MsgText, {{"txt", QJsonObject{{"a", "b"}}}}, MsgNone, L"[暂不支持该信息类型]"},
+        {"text null", MsgText, {{"txt", QJsonValue()}}, MsgNone, L"[暂不支持该信息类型]"},
+        {"text array", MsgText, {{"txt", QJsonArray{"x"}}}, MsgNone, L"[暂不支持该信息类型]"},
+        {"text absent", MsgText, {}, MsgNone, L"[暂不支持该信息类型]"},
+        {"text empty", MsgText, {{"txt", ""}}, MsgNone, L"[暂不支持该信息类型]"},
+        {"text blank stays", MsgText, {{"txt", " "}}, MsgText, L" "},
+        {"text stays", MsgText, {{"txt", "0"}}, MsgText, L"0"},
+        {"prompt number", MsgPrompt, {{"txt", 7}}, MsgNone, L"[暂不支持该信息类型]"},
+        {"prompt text stays", MsgPrompt, {{"txt", "加入了群"}}, MsgPrompt, L"加入了群"},
+    };
+    ScopedModelContext context;
+    context.installUser(L"me");
+    for (const Case& c : cases) {
+        CMessage message;
+        messageFromJson(QJsonObject{{"id", "m1"}, {"sourceId", "u2"}, {"msgType", c.msgType}, {"message", c.message}},
+            &message);
+        ASSERT_NE(message.attachment, nullptr) << c.label;
+        EXPECT_EQ(message.attachment->kind, c.kind) << c.label;
+        EXPECT_EQ(message.attachment->text, c.text) << c.label;
+        EXPECT_EQ(message.attachment->keep, 1) << c.label;
+        if (c.kind == MsgNone) {
+            EXPECT_TRUE(attachToStoredJson(*message.attachment).isEmpty()) << c.label;
+        }
+    }
 }

@@ -534,11 +534,16 @@ void CMsgHistoryShowBox::addDateItem(CHistoryView* view, const CMessage& message
 
 void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& message)
 {
+    int kind = attachKind(message);
+    // A text with nothing to show is a message this client cannot show:
+    // like an unknown kind, it is not listed (nor its day).
+    if (kind == MsgText && attachText(message).isEmpty())
+        kind = MsgNone;
+    if (kind != MsgText && kind != MsgImage && kind != MsgPosition && kind != MsgFile)
+        return;
     addDateItem(view, message);
     CHistoryMsgItem* row = nullptr;
-    const int kind = attachKind(message);
-    const bool listed = kind == MsgText || kind == MsgImage || kind == MsgPosition || kind == MsgFile;
-    if (listed && isUnreadBurn(message)) {
+    if (isUnreadBurn(message)) {
         row = new CHistoryMsgItem(HistoryText);
         row->setContent(historyTextHtml(burnPlaceholderText(), QString(), 24));
     } else if (kind == MsgText) {
@@ -562,12 +567,10 @@ void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& mess
         if (kind == MsgPosition)
             row->setCaption(attachText(message));
         row->setImage(path);
-    } else if (kind == MsgFile) {
+    } else {
         row = new CHistoryMsgItem(HistoryFile);
         row->setFileName(attachText(message));
         row->setFileSize(readableFileSize(attachLength(message)));
-    } else {
-        return;
     }
     row->setTimeText(msecsToDateTime(message.time).toString(QStringLiteral("hh:mm:ss")));
     // A sender the store knows no name for shows the id rather than nothing.

@@ -308,7 +308,8 @@ CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool*
     const int countBefore = m_view->count();
     const qint64 bottomTimeBefore = m_bottomTime;
     CSessionTimeItem* timeRow = addTimeItem(message, atEnd, force);
-    if (defer && atEnd && message.des && message.attachment->kind == MsgText && !isBurnPlaceholder(message)) {
+    if (defer && atEnd && message.des && message.attachment->kind == MsgText && !message.attachment->text.empty()
+        && !isBurnPlaceholder(message)) {
         addDeferredTextRow(message);
         return nullptr;
     }
@@ -482,6 +483,9 @@ CSessionItem* CShowMessage::createTextItem(const CMessage& message, bool atEnd)
 {
     if (!m_view || !message.attachment)
         return nullptr;
+    // Nothing to show would be an empty bubble.
+    if (message.attachment->text.empty())
+        return createUnsupportedItem(message, atEnd);
     auto* row = new CSessionTextItem(directionOf(message), rowParent());
     fillItemHeader(row, message);
     bool cut = false;

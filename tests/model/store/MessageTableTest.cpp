@@ -476,8 +476,11 @@ TEST_F(MessageTableTest, StoredTextsReadBackAsTheJsonReaderReadsThem)
         const QJsonObject object = parseJsonObjectUtf8(text);
         CMsgAttachBase* expected = attachFromJson(object, MsgText);
         ASSERT_NE((*it)->attachment, nullptr);
-        EXPECT_EQ((*it)->attachment->kind, MsgText) << text;
+        EXPECT_EQ((*it)->attachment->kind, expected->kind) << text;
         EXPECT_EQ((*it)->attachment->text, expected->text) << text;
+        // A text with nothing to show reads as a message that cannot be
+        // shown (rows an older client stored from a mistyped "txt" too).
+        EXPECT_FALSE((*it)->attachment->kind == MsgText && (*it)->attachment->text.empty()) << text;
         deleteAttach(expected);
         ++it;
     }

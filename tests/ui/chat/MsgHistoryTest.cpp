@@ -603,6 +603,25 @@ TEST_F(MsgHistoryTest, AVeryLongTextShowsItsStartAndCopiesWhole)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
+// A text with nothing to show (a mistyped text from the server, stored by
+// an older client as an empty one) is not listed, as a kind this client
+// cannot show is not: no empty row, and no day line without a row under it.
+TEST_F(MsgHistoryTest, ATextWithNothingToShowIsNotListed)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    store(textMessage(1, t, QStringLiteral("before")));
+    store(textMessage(2, t + kMinute, QString()));
+    store(textMessage(3, t + kDay, QString()));
+    CMessage call = makeMessage(QStringLiteral("m04"), MsgTalk, true, t + 2 * kDay);
+    call.belong = SessionUser;
+    store(call);
+    select();
+    CMsgHistoryShowBox& p = panel();
+    EXPECT_EQ(shownIds(p.messageView()), (QStringList{QStringLiteral("m01")}));
+    // One day line and its one row.
+    EXPECT_EQ(p.messageView()->count(), 2);
+}
+
 TEST_F(MsgHistoryTest, AnUnreadBurnMessageIsNeverShownOutsideItsViewer)
 {
     const qint64 t = kDay1.toMSecsSinceEpoch();

@@ -141,6 +141,22 @@ TEST_F(ShowMessageTest, RowByAttachmentKindTable)
 // Each row of the view carries what it shows as plain text, who sent it
 // first, so a screen reader reads it and typing finds it; the view still
 // paints none of it.
+// A text with nothing in it (what a mistyped text from the server was read
+// as) shows as a message this client cannot show, never as an empty bubble:
+// shown at once, in a run of received texts, and at the top of history.
+TEST_F(ShowMessageTest, ATextWithNothingToShowIsTheUnsupportedRow)
+{
+    const QString unsupported = QStringLiteral("[暂不支持该类型的信息！]");
+    show.createItem(makeMessage("own", MsgText, false, kStart, ""), true);
+    show.appendScrollingSoon(makeMessage("run", MsgText, true, kStart + kMinute, ""));
+    QApplication::processEvents();
+    show.createItem(makeMessage("old", MsgText, true, kStart - 60 * kMinute, ""), false);
+    for (const char* id : {"own", "run", "old"}) {
+        ASSERT_NE(view.itemById(id), nullptr) << id;
+        EXPECT_EQ(rowText(id), unsupported) << id;
+    }
+}
+
 TEST_F(ShowMessageTest, RowsCarryTheirTextForReadersAndTyping)
 {
     GroupConversation group(&control);
