@@ -1,5 +1,6 @@
 #include "model/AttachmentJson.h"
 #include "foundation/StringUtil.h"
+#include "foundation/TimeUtil.h"
 
 #include "model/JsonRead.h"
 #include "model/Message.h"
@@ -9,6 +10,8 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+
+#include <cmath>
 
 namespace {
 
@@ -279,13 +282,27 @@ CMsgAttachBase* unsupportedAttachment()
     return plain;
 }
 
+std::int64_t sentTime(const QJsonObject& json, std::int64_t now)
+{
+    const QJsonValue value = json.value(QLatin1String("time"));
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return -1;
+    const double t = std::trunc(value.toDouble());
+    if (!(t > 0) || t > static_cast<double>(now) + static_cast<double>(kMostSentTimeAheadMs))
+        return -1;
+    return static_cast<std::int64_t>(t);
+}
+
 void messageFromJson(const QJsonObject& json, CMessage* message)
 {
     if (!message)
         return;
     const std::wstring userId = ModelContext::currentUserId();
     message->id = JsonRead::text(json, "id");
-    message->time = JsonRead::int64(json, "time");
+    // A time no message can have is taken as the time it came.
+    const std::int64_t now = currentMSecs();
+    const std::int64_t sent = sentTime(json, now);
+    message->time = sent >= 0 ? sent : now;
     message->sourceId = JsonRead::text(json, "sourceId");
     message->sourceName = JsonRead::text(json, "sourceName");
     message->belong = sessionTypeFromName(JsonRead::text(json, "type"));

@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+#include <cstdint>
+
 class CMessage;
 class CMsgAttachBase;
 
@@ -22,8 +24,19 @@ CMsgAttachBase* attachFromJson(const QJsonObject& json, int msgType);
 // text "[暂不支持该信息类型]". The caller owns it.
 CMsgAttachBase* unsupportedAttachment();
 
+// How far ahead of the local clock a server's time may be (clocks differ)
+// before it counts as no time at all.
+constexpr std::int64_t kMostSentTimeAheadMs = 24LL * 3600 * 1000;
+
+// The "time" of a chat message object (milliseconds since the epoch, a
+// fraction truncated toward zero), or -1 when it holds none a message can
+// have: absent, not a finite JSON number, not after the epoch, or more than
+// kMostSentTimeAheadMs ahead of now (the local clock, milliseconds).
+std::int64_t sentTime(const QJsonObject& json, std::int64_t now);
+
 // Fills a newly constructed message (no attachment yet) from a chat message
-// object of the server.
+// object of the server. A message without a sent time (above) gets the
+// local clock's time: when it came.
 void messageFromJson(const QJsonObject& json, CMessage* message);
 
 // The stored form of an attachment: as attachToJson, with the

@@ -3,6 +3,7 @@
 #include "services/BusMessage.h"
 #include "model/JsonRead.h"
 #include "foundation/StringUtil.h"
+#include "foundation/TimeUtil.h"
 
 #include "foundation/FileUtil.h"
 #include "foundation/IdUtil.h"
@@ -492,7 +493,10 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
         const QJsonValue timeValue = replyData(reply, QStringLiteral("time"));
         if (!serverId.empty() && timeValue.isDouble()) {
             m_pending.remove(localId);
-            const auto time = JsonRead::truncateToInt64(timeValue.toDouble());
+            // A time no message can have leaves the one it was sent with,
+            // and the last time where it is.
+            const std::int64_t sent = sentTime(reply.value(QStringLiteral("data")).toObject(), currentMSecs());
+            const std::int64_t time = sent >= 0 ? sent : copy.time;
             copy.id = serverId;
             copy.time = time;
             copy.status = MessageAcked;
@@ -523,7 +527,8 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
             }
             if (marksHole)
                 noteHoleMarked(conversationId, time);
-            noteArrivalTime(time);
+            if (sent >= 0)
+                noteArrivalTime(time);
             return;
         }
         // A success without the server's id or time cannot confirm anything.

@@ -281,9 +281,13 @@ private:
     // the last time moves there once caught up and without holes.
     void noteArrivalTime(std::int64_t time);
     // A conversation's pull has stored everything up to the time: it is
-    // caught up, and a hole it had before the pull began is filled. False
-    // (nothing noted) when the catch-up of epoch is no longer the current one.
-    bool notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore, std::uint64_t epoch);
+    // caught up, and a hole it had before the pull began is filled. The last
+    // time moves to the conversation's time only when that is the server's
+    // (timeFromServer): a time taken from the local clock may lie past
+    // conversations still to pull. False (nothing noted) when the catch-up
+    // of epoch is no longer the current one.
+    bool notePulledUpTo(
+        const CSession& conversation, bool timeFromServer, std::uint64_t holesBefore, std::uint64_t epoch);
     // Whether the store lacks messages of the conversation that a failed
     // write dropped (in this run, or one before it whose hole is marked in
     // the store), and whether its next stored message must carry the gap
@@ -370,6 +374,9 @@ private:
         bool caughtUp = false;
         // What the push weighs while it is held for its group.
         size_t bytes = 0;
+        // Its time is the server's, not the time it came (which never moves
+        // the last time).
+        bool timeFromServer = true;
     };
     std::mutex m_receivedMutex;
     std::vector<ReceivedPush> m_received;

@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/UserConfig.h"
 #include "foundation/StringUtil.h"
+#include "foundation/TimeUtil.h"
 #include "model/AttachmentJson.h"
 #include "model/DataList.h"
 #include "model/EntityJson.h"
@@ -141,7 +142,8 @@ void CBusMessage::noteArrivalTime(std::int64_t time)
     data->recentSessions().setLastTime(time);
 }
 
-bool CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t holesBefore, std::uint64_t epoch)
+bool CBusMessage::notePulledUpTo(
+    const CSession& conversation, bool timeFromServer, std::uint64_t holesBefore, std::uint64_t epoch)
 {
     {
         std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
@@ -154,7 +156,7 @@ bool CBusMessage::notePulledUpTo(const CSession& conversation, std::uint64_t hol
             const auto hole = m_holes.find(conversation.id);
             if (hole != m_holes.end() && hole->second.serial <= holesBefore)
                 m_holes.erase(hole);
-            if (lastTimeHeldLocked())
+            if (lastTimeHeldLocked() || !timeFromServer)
                 return true;
         }
         m_reachedTime = conversation.time;
@@ -454,6 +456,7 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         lastContactsFromJson(entry, &conversation);
         if (conversation.id.empty())
             continue;
+        const bool timeFromServer = sentTime(JsonRead::object(entry, "lastMessage"), currentMSecs()) >= 0;
         const std::wstring biz = lowerText(entry, "biz");
         if (!biz.empty() && biz != L"message" && data) {
             CSession listed;
@@ -499,7 +502,7 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
             retryLastContactsLater(conversation.id, error, generation);
             return;
         }
-        if (!notePulledUpTo(conversation, holesBefore, epoch))
+        if (!notePulledUpTo(conversation, timeFromServer, holesBefore, epoch))
             return;
         if (added) {
             conversation.unread = unreadAfterPull(conversation.id, conversation.unread, serverUnread);
@@ -718,7 +721,11 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
     for (int i = elements.size() - 1; i >= 0 && page.oldestId.empty(); --i) {
         const QJsonObject element = elements.at(i).toObject();
         page.oldestId = element.value(QStringLiteral("id")).toString().toStdWString();
-        page.oldestTime = JsonRead::truncateToInt64(element.value(QStringLiteral("time")).toDouble());
+        // As the message is stored: without a time of the server's, the
+        // time it came (never below a floor: the pull goes on).
+        const std::int64_t now = currentMSecs();
+        const std::int64_t sent = sentTime(element, now);
+        page.oldestTime = sent >= 0 ? sent : now;
     }
     // The newest page (no toId) gives the conversation its last message.
     const bool digestPage = toId.empty();
@@ -791,7 +798,10 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
             conversation.id = digest.id.empty() ? conversation.id : digest.id;
             conversation.name = digest.name.empty() ? conversation.name : digest.name;
             conversation.belong = digest.belong;
-            conversation.time = digest.time;
+            // The time it came stands in only for a conversation without
+            // a time of the server's.
+            if (sentTime(element, currentMSecs()) >= 0 || conversation.time <= 0)
+                conversation.time = digest.time;
             conversation.desc = digest.desc;
         }
         list.add(&message);

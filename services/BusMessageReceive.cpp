@@ -4,6 +4,7 @@
 #include "model/JsonRead.h"
 #include "services/JsonFields.h"
 #include "foundation/StringUtil.h"
+#include "foundation/TimeUtil.h"
 
 #include "foundation/Log.h"
 #include "model/AttachmentJson.h"
@@ -165,12 +166,13 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
             writeErrorLog(L"推送消息缺少id", std::wstring());
         } else {
             const bool caughtUp = m_caughtUp;
+            const bool timeFromServer = sentTime(value.toObject(), currentMSecs()) >= 0;
             switch (belongingOf(message)) {
             case Belonging::Users: {
                 std::lock_guard<std::mutex> lock(m_receivedMutex);
                 if (m_received.empty())
                     m_gatherStart = std::chrono::steady_clock::now();
-                m_received.push_back(ReceivedPush{std::move(message), caughtUp});
+                m_received.push_back(ReceivedPush{std::move(message), caughtUp, 0, timeFromServer});
                 break;
             }
             case Belonging::NotUsers:
@@ -181,7 +183,7 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
                 // attachment's fields), for the limit of what is held.
                 const size_t bytes =
                     static_cast<size_t>(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).size());
-                holdForGroup(ReceivedPush{std::move(message), caughtUp, bytes});
+                holdForGroup(ReceivedPush{std::move(message), caughtUp, bytes, timeFromServer});
                 break;
             }
             }
@@ -395,7 +397,7 @@ void CBusMessage::flushReceived()
     batch.reserve(held.size());
     std::int64_t caughtUpTime = -1;
     for (ReceivedPush& push : held) {
-        if (push.caughtUp)
+        if (push.caughtUp && push.timeFromServer)
             caughtUpTime = push.message.time;
         batch.push_back(std::move(push.message));
     }
@@ -630,7 +632,6 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
         return;
     }
     const std::wstring noticeId = replyData(reply, QStringLiteral("id")).toString().toStdWString();
-    const QJsonValue timeValue = replyData(reply, QStringLiteral("time"));
     if (noticeId.empty()) {
         writeErrorLog(L"撤回回复缺少id", envelopeId);
         return;
@@ -639,7 +640,11 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
     CMessage notice;
     prepareMessage(conversationId, kind, 0, notice);
     notice.id = noticeId;
-    notice.time = JsonRead::truncateToInt64(timeValue.toDouble());
+    // Without a time of the server's the notice keeps the time it came, and
+    // the last time stays.
+    const std::int64_t sent = sentTime(reply.value(QStringLiteral("data")).toObject(), notice.time);
+    if (sent >= 0)
+        notice.time = sent;
     notice.status = MessageAcked;
     auto* attach = new CMsgTurnback();
     attach->recallId = recalledId;
@@ -660,8 +665,8 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
         data->recentSessions().addSession(conversation);
     postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, envelopeId, std::wstring(), &notice);
     postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
-    if (written)
-        noteArrivalTime(notice.time);
-    else
+    if (!written)
         noteHole(conversationId, kind);
+    else if (sent >= 0)
+        noteArrivalTime(notice.time);
 }

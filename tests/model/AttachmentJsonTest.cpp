@@ -5,12 +5,15 @@
 #include "model/Entities.h"
 #include "tests/model/EntityDump.h"
 #include "tests/model/GoldenFiles.h"
+#include "tests/foundation/FixedClock.h"
 #include "tests/model/ModelFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <limits>
 
 namespace {
 
@@ -183,5 +186,52 @@ TEST(AttachmentJson, TextThatIsNoTextIsAMessageThatCannotBeShown)
         if (c.kind == MsgNone) {
             EXPECT_TRUE(attachToStoredJson(*message.attachment).isEmpty()) << c.label;
         }
+    }
+}
+
+// A time no message can have (the tours saw 9.9e300 stored as 0 and a
+// negative one shown as 1954) is the time the message came; a time of the
+// server's, within a day ahead of the local clock, stays as sent.
+TEST(AttachmentJson, MessageTimeIsTheServersOrTheTimeItCame)
+{
+    FixedClock clock(QDateTime::fromMSecsSinceEpoch(1765000000000LL, Qt::UTC));
+    ScopedProcessClock pinned(clock);
+    const qint64 now = 1765000000000LL;
+    const qint64 day = 24LL * 3600 * 1000;
+    struct Case {
+        const char* label;
+        QJsonValue time; // undefined: no "time" key
+        qint64 sent;     // -1: none
+    };
+    const Case cases[] = {
+        {"missing", QJsonValue(QJsonValue::Undefined), -1},
+        {"null", QJsonValue(), -1},
+        {"zero", 0.0, -1},
+        {"below one millisecond", 0.9, -1},
+        {"negative", -500000000000.0, -1},
+        {"huge", 9.9e300, -1},
+        {"infinite", std::numeric_limits<double>::infinity(), -1},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), -1},
+        {"text NaN", "NaN", -1},
+        {"text Infinity", "Infinity", -1},
+        {"text of a sane time", "1700000000123", -1},
+        {"boolean", true, -1},
+        {"far future", 32503680000000.0, -1},
+        {"more than a day ahead", static_cast<double>(now + day + 1), -1},
+        {"a day ahead", static_cast<double>(now + day), now + day},
+        {"sane", 1700000000123.0, 1700000000123},
+        {"sane with a fraction", 1700000000999.9, 1700000000999},
+        {"early but after the epoch", 5000.0, 5000},
+    };
+    ScopedModelContext context;
+    context.installUser(L"me");
+    for (const Case& c : cases) {
+        QJsonObject json{{"id", "m1"}, {"sourceId", "u2"}, {"msgType", 2}, {"message", QJsonObject{{"txt", "x"}}}};
+        if (!c.time.isUndefined())
+            json.insert("time", c.time);
+        EXPECT_EQ(sentTime(json, now), c.sent) << c.label;
+        CMessage message;
+        messageFromJson(json, &message);
+        EXPECT_EQ(message.time, c.sent >= 0 ? c.sent : now) << c.label;
     }
 }

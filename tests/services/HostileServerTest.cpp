@@ -6,6 +6,7 @@
 #include "tests/services/support/ServiceFixture.h"
 
 #include "foundation/LocalEnvironment.h"
+#include "foundation/TimeUtil.h"
 #include "model/Group.h"
 #include "model/GroupMember.h"
 #include "model/RecentSessionList.h"
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <set>
 #include "tests/support/WaitLimit.h"
 
@@ -74,6 +76,11 @@ protected:
         for (const std::wstring& conversation : conversations)
             tables.insert(CMessageTables::chatTableName(conversation));
         return tables;
+    }
+    static std::vector<CMessage> byTime(std::vector<CMessage> rows)
+    {
+        std::stable_sort(rows.begin(), rows.end(), [](const CMessage& a, const CMessage& b) { return a.time < b.time; });
+        return rows;
     }
     std::set<std::wstring> storedIds(const std::wstring& conversation, int kind)
     {
@@ -299,6 +306,87 @@ TEST_F(HostileServerTest, AHistoryPageKeepsOnlyTheUsersMessages)
     ASSERT_TRUE(handledSoFar());
     EXPECT_EQ(storedIds(L"u7", SessionUser), (std::set<std::wstring>{L"P-1", L"P-3"}));
     EXPECT_EQ(chatTables(), tablesOf({L"u7"}));
+}
+
+// A message time no message can have (absent, 0, negative, 9.9e300, text,
+// far in the future) is the time the message came: the message neither
+// sorts among the oldest nor in the future, and the recent list's last time
+// (where the next login's pull starts) stays at the last time of the
+// server's.
+TEST_F(HostileServerTest, PushedTimesNoMessageCanHaveAreTheTimeTheyCame)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(pushMessage(textFrom("sane-1", "u4", "one", 1000)));
+    ASSERT_TRUE(pushMessage(textFrom("sane-2", "u4", "two", 2000)));
+    ASSERT_TRUE(waitStored(L"u4", 2));
+    ASSERT_TRUE(handledSoFar());
+    ASSERT_EQ(data().recentSessions().lastTime(), 2000);
+
+    const std::pair<const char*, QJsonValue> absurd[] = {{"missing", QJsonValue(QJsonValue::Undefined)},
+        {"zero", 0.0}, {"negative", -500000000000.0}, {"huge", 9.9e300}, {"text", "NaN"},
+        {"future", 32503680000000.0}};
+    const qint64 before = currentMSecs();
+    for (const auto& [id, time] : absurd) {
+        QJsonObject message = textFrom(id, "u4", id, 0);
+        message.remove("time");
+        if (!time.isUndefined())
+            message.insert("time", time);
+        ASSERT_TRUE(pushMessage(message));
+    }
+    ASSERT_TRUE(waitStored(L"u4", 2 + std::size(absurd)));
+    ASSERT_TRUE(handledSoFar());
+    const qint64 after = currentMSecs();
+
+    const std::vector<CMessage> rows = byTime(stored(L"u4"));
+    ASSERT_EQ(rows.size(), 2 + std::size(absurd));
+    EXPECT_EQ(rows[0].id, L"sane-1");
+    EXPECT_EQ(rows[0].time, 1000);
+    EXPECT_EQ(rows[1].id, L"sane-2");
+    EXPECT_EQ(rows[1].time, 2000);
+    for (size_t i = 2; i < rows.size(); ++i) {
+        EXPECT_GE(rows[i].time, before) << rows[i].id;
+        EXPECT_LE(rows[i].time, after) << rows[i].id;
+    }
+    EXPECT_EQ(data().recentSessions().lastTime(), 2000);
+}
+
+// The same for the pull after login: a page's messages without a time of the
+// server's are stored with the time they came, and a conversation listed with
+// such a time does not move the last time past conversations still to pull.
+TEST_F(HostileServerTest, PulledTimesNoMessageCanHaveAreTheTimeTheyCame)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonObject future = textFrom("F-3", "u7", "three", 0);
+    future.insert("time", 32503680000000.0);
+    QJsonObject huge = textFrom("F-2", "u7", "two", 0);
+    huge.insert("time", 9.9e300);
+    const QJsonArray pageU7{future, huge, textFrom("F-1", "u7", "one", 1000)};
+    const QJsonArray pageU8{textFrom("E-1", "u8", "else", 3000)};
+    const QJsonArray empty;
+    ASSERT_TRUE(setAskReplies(QJsonObject{
+        {"listMessage:u7", QJsonArray{ok(QJsonObject{{"list", pageU7}}), ok(QJsonObject{{"list", empty}})}},
+        {"listMessage:u8", QJsonArray{ok(QJsonObject{{"list", pageU8}}), ok(QJsonObject{{"list", empty}})}}}));
+    // Pulled from the end of the list: u8 (3000), then u7 (listed far ahead).
+    const auto contact = [](const QJsonObject& last) {
+        return QJsonObject{{"lastMessage", last}, {"unread", 0}, {"top", false}, {"disturb", 1}, {"biz", ""}};
+    };
+    ASSERT_TRUE(msgPeer.reply(
+        "listLastContact", ok(QJsonObject{{"list", QJsonArray{contact(future), contact(pageU8.at(0).toObject())}}})));
+    const qint64 before = currentMSecs();
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+    ASSERT_TRUE(waitStored(L"u7", 3));
+    const qint64 after = currentMSecs();
+
+    const std::vector<CMessage> rows = byTime(stored(L"u7"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, L"F-1");
+    EXPECT_EQ(rows[0].time, 1000);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_GE(rows[i].time, before) << rows[i].id;
+        EXPECT_LE(rows[i].time, after) << rows[i].id;
+    }
+    EXPECT_EQ(data().recentSessions().lastTime(), 3000);
 }
 
 TEST_F(HostileServerTest, BadPushesHarmNothingAndGoodOnesAreStored)

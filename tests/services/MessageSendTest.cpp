@@ -134,6 +134,30 @@ TEST_F(MessageSendTest, FailedAcknowledgementsNeverConfirmAndResendDoes)
     EXPECT_EQ(messages().pendingCount(), 0u);
 }
 
+// An acknowledgement whose time no message can have confirms the message
+// with the time it was sent, and leaves the last time where it was.
+TEST_F(MessageSendTest, AnAcknowledgementWithoutATimeOfTheServersKeepsTheSendTime)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const std::int64_t lastTime = data().recentSessions().lastTime();
+    const std::pair<const char*, double> cases[] = {{"huge", 9.9e300}, {"negative", -500000000000.0}, {"zero", 0.0}};
+    for (const auto& [label, time] : cases) {
+        SCOPED_TRACE(label);
+        const QString serverId = QString("S-") + label;
+        ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", serverId}, {"time", time}}), 1));
+        const size_t from = ui->events.size();
+        CMessage message;
+        messages().sendText(L"u3", SessionUser, L"hi", 0, &message);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 10000, from));
+        ASSERT_TRUE(handledSoFar());
+        CMessage row;
+        ASSERT_TRUE(data().getMessage(L"u3", serverId.toStdWString(), SessionUser, row));
+        EXPECT_EQ(row.status, MessageAcked);
+        EXPECT_EQ(row.time, message.time);
+        EXPECT_EQ(data().recentSessions().lastTime(), lastTime);
+    }
+}
+
 TEST(ShakeLimiterTest, FourPassThenTheWindowHoldsForTwentyWholeSeconds)
 {
     ManualClock clock;
