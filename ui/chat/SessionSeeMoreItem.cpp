@@ -48,6 +48,14 @@ void CSessionSeeMoreItem::setState(int state)
     m_state = state;
 }
 
+QSize CSessionSeeMoreItem::sizeHint() const
+{
+    // Measured while it showed nothing (as every view starts), the row was
+    // lower than the link shown later, which then reached into the day line
+    // below it.
+    return QSize(CSessionItem::sizeHint().width(), minimumHeight());
+}
+
 void CSessionSeeMoreItem::setView(CSessionView* view)
 {
     CSessionItem::setView(view);

@@ -22,6 +22,8 @@ public:
     void setState(int state);
     int state() const { return m_state; }
     void setView(CSessionView* view) override;
+    // Its fixed height in every state.
+    QSize sizeHint() const override;
     CLabel* link() const { return m_link; }
     CGifControl* spinner() const { return m_spinner; }
 

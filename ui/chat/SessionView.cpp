@@ -382,8 +382,10 @@ bool CSessionView::updateItemSize(CSessionItem* widget)
 
 void CSessionView::setLoadState(int state)
 {
-    if (state == ViewLoading)
+    if (state == ViewLoading) {
         m_savedMaximum = verticalScrollBar()->maximum();
+        rememberReadRow();
+    }
     const bool placeNow = m_loadState == ViewLoading && state != ViewLoading;
     if (placeNow && state == ViewLoaded) {
         // The page is in: lay the list out and put the rows the person was
@@ -400,9 +402,46 @@ void CSessionView::setLoadState(int state)
 
 void CSessionView::keepReadRowsInPlace()
 {
+    // The row that was read stays where it was on screen. Rows measured
+    // since (their first guessed size replaced, above or below it) would
+    // move it by what they changed if only the page's height were scrolled.
+    if (QListWidgetItem* read = listItemOfId(m_readRowId)) {
+        const int moved = visualItemRect(read).top() - m_readRowTop;
+        if (moved != 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+        return;
+    }
     const int delta = verticalScrollBar()->maximum() - m_savedMaximum;
     if (delta > 0)
         verticalScrollBar()->setValue(delta);
+}
+
+void CSessionView::rememberReadRow()
+{
+    m_readRowId.clear();
+    const int bottom = viewport()->rect().bottom();
+    for (int at = count() > 0 ? firstRowInView() : 0; at < count(); ++at) {
+        const QRect place = visualItemRect(item(at));
+        if (place.top() > bottom)
+            break;
+        // Message rows only: the see-more row stays on top and time rows
+        // may go.
+        const QString id = rowId(at);
+        if (!id.isEmpty()) {
+            m_readRowId = id;
+            m_readRowTop = place.top();
+            return;
+        }
+    }
+}
+
+QListWidgetItem* CSessionView::listItemOfId(const QString& id) const
+{
+    if (id.isEmpty())
+        return nullptr;
+    if (CSessionItem* widget = m_byId.value(id, nullptr))
+        return listItemOf(widget);
+    return m_deferredById.value(id, nullptr);
 }
 
 void CSessionView::setSeeMoreState(int state)

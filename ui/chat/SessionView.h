@@ -181,8 +181,13 @@ private:
     // After an older page went in at the top: the scroll position that keeps
     // the rows being read where they were.
     void keepReadRowsInPlace();
+    // The first message row in view and where it is, when a page begins.
+    void rememberReadRow();
+    QListWidgetItem* listItemOfId(const QString& id) const;
 
     int m_savedMaximum = 0;
+    QString m_readRowId;
+    int m_readRowTop = 0;
     QPointer<CSessionOperTip> m_topTip;
     QPointer<CSessionOperTip> m_bottomTip;
     QPointer<CSessionNewMsgTip> m_newMsgTip;

@@ -10,6 +10,7 @@
 #include "ui/chat/FaceWin.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionOnlineFileItem.h"
+#include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/ShowMessage.h"
 #include "model/Photo.h"
@@ -315,6 +316,28 @@ TEST_F(ChatGalleryTest, BurstFollowedAtTheEnd)
     CSessionItem* last = view.itemById(QStringLiteral("burst59"));
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->isVisible());
+}
+
+// The top of a conversation scrolled back: the "查看更多消息" link above the
+// day line that heads the oldest page, each in its own row; among the page a
+// text the server sent as no text, shown as a message that cannot be shown.
+TEST_F(ChatGalleryTest, SeeMoreAboveTheFirstDayLine)
+{
+    page.resize(720, 360);
+    page.show();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 26 * 60 * kMinute;
+    const std::vector<CMessage> history = {
+        makeMessage("h3", MsgText, true, start + 12 * kMinute, "好的，我会准时到。"),
+        makeMessage("h2", MsgText, true, start + 11 * kMinute, ""),
+        makeMessage("h1", MsgText, false, start + kMinute, "十点，在三楼会议室。"),
+        makeMessage("h0", MsgText, true, start, "早上好，今天的评审几点开始？"),
+    };
+    for (const CMessage& message : history)
+        show.createItem(message, false);
+    show.addTimeItem(history.back(), false, true);
+    show.setSeeMoreState(SeeMoreLink);
+    show.forceToTop();
+    snapshot(&page, QStringLiteral("chat_see_more.png"));
 }
 
 TEST(ChatGalleryPicker, OpenEmoticonPickerAndEditor)

@@ -511,6 +511,33 @@ TEST_F(SessionViewTest, SeeMoreRowStates)
     EXPECT_TRUE(more->spinner()->isHidden());
 }
 
+// The see-more link stands in a row of its own above the first row (a day
+// line at the top of a history page), in every state: the row is as high as
+// the see-more widget and the link never reaches into the day line below.
+TEST_F(SessionViewTest, SeeMoreRowNeverReachesIntoTheRowBelow)
+{
+    auto* day = new CSessionTimeItem;
+    day->setTime(QDateTime(QDate(2025, 12, 14), QTime(9, 30)).toMSecsSinceEpoch());
+    view.addItemWidget(day, false);
+    fill(3);
+    CSessionSeeMoreItem* more = view.seeMoreItem();
+    for (int state : {SeeMoreLink, SeeMoreLoading, SeeMoreLink, SeeMoreNothing, SeeMoreLink}) {
+        view.setSeeMoreState(state);
+        view.forceToTop();
+        QApplication::processEvents();
+        const QRect moreRow = view.visualItemRect(view.item(0));
+        const QRect dayRow = view.visualItemRect(view.item(1));
+        EXPECT_LE(moreRow.bottom(), dayRow.top() - 1) << state;
+        EXPECT_EQ(moreRow.height(), more->height()) << state;
+        if (!more->link()->isHidden()) {
+            const QRect link(more->link()->mapTo(view.viewport(), QPoint(0, 0)), more->link()->size());
+            const QRect dayText(day->findChild<QLabel*>()->mapTo(view.viewport(), QPoint(0, 0)),
+                day->findChild<QLabel*>()->size());
+            EXPECT_FALSE(link.intersects(dayText)) << state;
+        }
+    }
+}
+
 TEST_F(SessionViewTest, FileCardButtonsByStateTable)
 {
     TempAccountDirs dirs;
