@@ -84,6 +84,10 @@ void CSessionOnlineFileItem::fillParts()
     column->addWidget(topRow);
 
     m_progress = new CProgressBar(card);
+    // The percentage reads as the status above it does, a little apart
+    // from the bar on both sides.
+    m_progress->setTextPixelSize(12);
+    m_progress->boxLayout()->setSpacing(3);
     m_progress->hide();
     column->addWidget(m_progress);
     column->addStretch();

@@ -78,6 +78,18 @@ void CProgressBar::resizeEvent(QResizeEvent* event)
     }
 }
 
+void CProgressBar::setTextPixelSize(int pixels)
+{
+    if (pixels <= 0)
+        return;
+    CStyleManager(m_label).setFontSize(pixels);
+    m_label->ensurePolished();
+    m_label->adjustSize();
+    setFixedHeight(std::max(height(), m_label->sizeHint().height()));
+    if (m_value > 0)
+        placeBar();
+}
+
 void CProgressBar::setBarHeight(int height)
 {
     if (height <= 0) {

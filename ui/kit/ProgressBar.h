@@ -15,6 +15,9 @@ public:
     void setValue(int value);
     int value() const { return m_value; }
     void setBarHeight(int height);
+    // The percentage's size in pixels (8 unless set), for rows whose other
+    // texts are larger; the widget grows to hold the text.
+    void setTextPixelSize(int pixels);
 
     QLabel* label() const { return m_label; }
     QWidget* bar() const { return m_bar; }

@@ -578,6 +578,19 @@ TEST_F(SessionViewTest, FileCardButtonsByStateTable)
     row.setProgress(50);
     EXPECT_FALSE(row.progressBar()->isHidden());
     EXPECT_EQ(row.progressBar()->label()->text(), QStringLiteral("50%"));
+    // The percentage reads in the size of the status text, whole in its bar.
+    row.setStatusText(QStringLiteral("下载中..."));
+    QLabel* status = nullptr;
+    for (QLabel* label : row.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("下载中..."))
+            status = label;
+    }
+    ASSERT_NE(status, nullptr);
+    QLabel* percent = row.progressBar()->label();
+    percent->ensurePolished();
+    status->ensurePolished();
+    EXPECT_EQ(QFontInfo(percent->font()).pixelSize(), QFontInfo(status->font()).pixelSize());
+    EXPECT_GE(row.progressBar()->height(), percent->sizeHint().height());
     row.setProgress(100);
     EXPECT_TRUE(row.progressBar()->isHidden());
 
