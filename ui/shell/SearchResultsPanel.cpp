@@ -1,4 +1,5 @@
 #include "ui/shell/SearchResultsPanel.h"
+#include "ui/shell/panes/BaseContentBox.h"
 
 #include "foundation/Log.h"
 #include "network/controller/api/IWindowControls.h"
@@ -26,13 +27,15 @@
 
 namespace
 {
-constexpr int kPanelWidth = 270;
-constexpr int kColumnWidth = 254;
+// The column lies over the pane's left column, as wide: a wider one hid the
+// start of the chat beside it (its title) while results were shown.
+constexpr int kColumnWidth = CBaseContentBox::LeftColumnWidth;
 // The column's shadow: blur radius, colour and the room it takes around the
 // column (the blur reaches one radius out; the rest stays clear).
 constexpr int kShadowBlur = 8;
 const QColor kShadowColour(0, 0, 0, 160);
 constexpr int kShadowRoom = 2 * kShadowBlur;
+constexpr int kPanelWidth = kColumnWidth + kShadowRoom;
 } // namespace
 
 CSearchResultsPanel::CSearchResultsPanel(QWidget* parent) : CVBoxLayout(parent)
@@ -64,6 +67,10 @@ CSearchResultsPanel::CSearchResultsPanel(QWidget* parent) : CVBoxLayout(parent)
     m_loading->hide();
     m_label = new QLabel(m_stateBox);
     m_label->setTextFormat(Qt::PlainText);
+    // A failure's reason wraps within the column, clear of its edges.
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignHCenter);
+    m_label->setMaximumWidth(kColumnWidth - 20);
     QFont font = m_label->font();
     font.setFamily(QStringLiteral("Microsoft YaHei"));
     m_label->setFont(font);

@@ -17,11 +17,13 @@
 #include "ui/kit/MessageBox.h"
 #include "ui/kit/SearchBar.h"
 #include "ui/shell/ConversationBox.h"
+#include "ui/shell/SearchResultsPanel.h"
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
 
 #include "tests/ui/kit/GallerySnapshot.h"
 
+#include <QLabel>
 #include <QMovie>
 #include <QPushButton>
 #include <QWindow>
@@ -174,6 +176,21 @@ TEST_F(ShellGalleryTest, MainWindowSearchAndTrayMenu)
         window.searchBar()->setText(QStringLiteral("张"));
         window.onSearchResult({&user, &user2, &group}, QStringLiteral("张"));
         snapshot(&window, "shell_main_chat_search.png");
+        // They lie over the list only: the chat beside it (its title) stays
+        // in view. So does a failure with the longest reason it shows.
+        const auto* chat = window.findChild<CSessionWin*>();
+        const auto* column = window.getSearchResultsPanel()->findChild<QWidget*>("searchResultsColumn");
+        ASSERT_NE(chat, nullptr);
+        ASSERT_NE(column, nullptr);
+        const int chatLeft = chat->mapTo(&window, QPoint(0, 0)).x();
+        EXPECT_LE(column->mapTo(&window, QPoint(column->width(), 0)).x(), chatLeft);
+        window.getSearchResultsPanel()->showFailure(QStringLiteral("关键字长度不能超过二百五十六个字符，请缩短后重新搜索，谢谢合作！"));
+        snapshot(&window, "shell_main_chat_search_failed.png");
+        for (const QLabel* label : window.getSearchResultsPanel()->stateBox()->findChildren<QLabel*>()) {
+            if (label->isVisible()) {
+                EXPECT_LE(label->mapTo(&window, QPoint(label->width(), 0)).x(), chatLeft) << label->text().toStdString();
+            }
+        }
         window.searchBar()->setText(QString());
 
         ASSERT_NE(window.trayMenu(), nullptr);

@@ -27,11 +27,6 @@
 #include <QLabel>
 #include <algorithm>
 
-namespace
-{
-constexpr int kLeftColumnWidth = 220;
-} // namespace
-
 CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags, Placement placement) : CFrame(parent)
 {
     setWindowFlags(flags);
@@ -56,7 +51,7 @@ CBaseContentBox::CBaseContentBox(QWidget* parent, Qt::WindowFlags flags, Placeme
     // its corner is drawn as the pane's own border asks.
     m_leftColumn = new CVBoxLayout;
     m_leftColumn->setObjectName(QStringLiteral("m_leftVLayout"));
-    m_leftColumn->setFixedWidth(kLeftColumnWidth);
+    m_leftColumn->setFixedWidth(LeftColumnWidth);
     {
         // The column's bottom-left corner follows the pane's widest border.
         const CBorderSize sides = borderSize();

@@ -24,6 +24,10 @@ class CBaseContentBox : public CFrame
     Q_OBJECT
 
 public:
+    // The width of the left column; the main window's search results cover
+    // it and no more.
+    static constexpr int LeftColumnWidth = 220;
+
     // The search states of setSearchState.
     enum SearchState
     {
