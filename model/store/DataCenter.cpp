@@ -211,6 +211,39 @@ QString canonicalUnderRoot(const QString& path, const QString& root)
 
 } // namespace
 
+namespace {
+
+// The recent conversations a store holds, read as the login's own load of
+// the list reads them.
+class CStoredRecentRow : public IRecentRowStore
+{
+public:
+    explicit CStoredRecentRow(CLocalDatabase& db) : m_records(db) {}
+    QString selectSessions() override { return m_records.selectSessions(); }
+    bool writeSessions(const QString&) override { return false; }
+
+private:
+    CRecordTables m_records;
+};
+
+std::vector<CSession> storedRecentSessions(CLocalDatabase& db)
+{
+    CStoredRecentRow row(db);
+    CRecentSessionList list(&row);
+    list.load();
+    std::list<CSession*> copies;
+    list.copySessions(copies);
+    std::vector<CSession> sessions;
+    sessions.reserve(copies.size());
+    for (CSession* session : copies) {
+        sessions.push_back(*session);
+        deleteData(session);
+    }
+    return sessions;
+}
+
+} // namespace
+
 bool CDataCenter::openDatabase(const std::wstring& path)
 {
     const QString file = canonicalUnderRoot(QString::fromStdWString(path),
@@ -262,6 +295,7 @@ bool CDataCenter::openDatabase(const std::wstring& path)
 void CDataCenter::expectAccount(const std::wstring& userId)
 {
     std::unique_ptr<CLocalDatabase> stale;
+    bool changed = false;
     {
         std::lock_guard<std::mutex> lock(m_aheadMutex);
         if (userId == m_aheadUserId)
@@ -269,7 +303,11 @@ void CDataCenter::expectAccount(const std::wstring& userId)
         m_aheadUserId = userId;
         ++m_aheadGeneration;
         stale = std::move(m_aheadDb);
+        changed = forgetPreviewLocked();
     }
+    stale.reset();
+    if (changed)
+        tellPreparedAccountChanged();
 }
 
 void CDataCenter::prepareExpectedAccount()
@@ -278,12 +316,14 @@ void CDataCenter::prepareExpectedAccount()
     // name typed): the newest one is what the login will want.
     for (bool again = true; again;) {
         QString file;
+        std::wstring userId;
         std::uint64_t generation = 0;
         std::unique_ptr<CLocalDatabase> stale;
         {
             std::lock_guard<std::mutex> lock(m_aheadMutex);
             if (m_aheadUserId.empty() || !m_aheadOpening.isEmpty())
                 return;
+            userId = m_aheadUserId;
             const std::wstring path = m_environment->paths().accountDbPathOf(m_aheadUserId);
             file = canonicalUnderRoot(QString::fromStdWString(path),
                 QString::fromStdWString(m_environment->paths().rootDir));
@@ -301,14 +341,26 @@ void CDataCenter::prepareExpectedAccount()
         // typed on the GUI thread) never waits for the integrity check.
         auto db = std::make_unique<CLocalDatabase>();
         const bool opened = db->openExisting(file);
+        // Read while the file still counts as opening: the login's open of
+        // it waits, so this thread is the connection's only user.
+        std::vector<CSession> sessions;
+        if (opened)
+            sessions = storedRecentSessions(*db);
+        bool kept = false;
         {
             std::lock_guard<std::mutex> lock(m_aheadMutex);
             m_aheadOpening.clear();
             again = generation != m_aheadGeneration;
-            if (opened && !again)
+            if (opened && !again) {
                 m_aheadDb = std::move(db);
+                m_aheadPreviewUserId = userId;
+                m_aheadPreview = std::move(sessions);
+                kept = true;
+            }
         }
         m_aheadOpened.notify_all();
+        if (kept)
+            tellPreparedAccountChanged();
         // Not wanted any more: closed here, unseen.
         db.reset();
     }
@@ -317,12 +369,53 @@ void CDataCenter::prepareExpectedAccount()
 void CDataCenter::dropPreparedAccount()
 {
     std::unique_ptr<CLocalDatabase> stale;
+    bool changed = false;
     {
         std::lock_guard<std::mutex> lock(m_aheadMutex);
         m_aheadUserId.clear();
         ++m_aheadGeneration;
         stale = std::move(m_aheadDb);
+        changed = forgetPreviewLocked();
     }
+    stale.reset();
+    if (changed)
+        tellPreparedAccountChanged();
+}
+
+bool CDataCenter::preparedAccount(std::wstring& userId, std::vector<CSession>& sessions) const
+{
+    std::lock_guard<std::mutex> lock(m_aheadMutex);
+    if (m_aheadPreviewUserId.empty())
+        return false;
+    userId = m_aheadPreviewUserId;
+    sessions = m_aheadPreview;
+    return true;
+}
+
+void CDataCenter::setPreparedAccountHandler(std::function<void()> changed)
+{
+    std::lock_guard<std::mutex> lock(m_aheadMutex);
+    m_aheadChanged = std::move(changed);
+}
+
+bool CDataCenter::forgetPreviewLocked()
+{
+    if (m_aheadPreviewUserId.empty())
+        return false;
+    m_aheadPreviewUserId.clear();
+    m_aheadPreview.clear();
+    return true;
+}
+
+void CDataCenter::tellPreparedAccountChanged()
+{
+    std::function<void()> changed;
+    {
+        std::lock_guard<std::mutex> lock(m_aheadMutex);
+        changed = m_aheadChanged;
+    }
+    if (changed)
+        changed();
 }
 
 QString CDataCenter::preparedAccountFile() const
@@ -334,6 +427,7 @@ QString CDataCenter::preparedAccountFile() const
 bool CDataCenter::takePreparedStore(const QString& file)
 {
     std::unique_ptr<CLocalDatabase> ahead;
+    bool changed = false;
     {
         std::unique_lock<std::mutex> lock(m_aheadMutex);
         // The open of this very file under way is waited for: it does what
@@ -341,12 +435,19 @@ bool CDataCenter::takePreparedStore(const QString& file)
         m_aheadOpened.wait(lock, [&] { return m_aheadOpening != file; });
         // Whatever was expected, this open settles it: a store opened for
         // another account is closed unseen, and one still opening is
-        // closed as it ends.
+        // closed as it ends. What was read of the account stays only when
+        // its login takes the store.
         m_aheadUserId.clear();
         ++m_aheadGeneration;
         ahead = std::move(m_aheadDb);
+        if (!ahead || ahead->path() != file)
+            changed = forgetPreviewLocked();
     }
-    return ahead && ahead->path() == file && m_store->db.takeConnection(*ahead);
+    const bool taken = ahead && ahead->path() == file && m_store->db.takeConnection(*ahead);
+    ahead.reset();
+    if (changed)
+        tellPreparedAccountChanged();
+    return taken;
 }
 
 void CDataCenter::closeDatabase()

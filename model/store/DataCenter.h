@@ -7,6 +7,7 @@
 #include "model/ModelContext.h"
 #include "model/QuickReply.h"
 #include "model/RecentSessionList.h"
+#include "model/Session.h"
 #include "model/ServerInfo.h"
 #include "model/StateStore.h"
 #include "model/User.h"
@@ -180,6 +181,16 @@ public:
     void dropPreparedAccount();
     // The file of the store opened ahead; empty when none.
     QString preparedAccountFile() const;
+    // The account whose store was opened ahead: its user id and its recent
+    // conversations as its store holds them, in list order, read on the
+    // worker as the store opened (nothing reads the store after that until
+    // the login takes it). Kept while the account is expected and once its
+    // login took the store; forgotten by another expectation, the open of
+    // another file, dropPreparedAccount and reset. False when none.
+    bool preparedAccount(std::wstring& userId, std::vector<CSession>& sessions) const;
+    // Called, on the thread that made the change and with no lock held,
+    // whenever what preparedAccount answers changed. Null: none.
+    void setPreparedAccountHandler(std::function<void()> changed);
 
     // Called (on the thread that met it) with a user-facing text whenever
     // the account database cannot be used, or a damaged one was moved aside
@@ -371,6 +382,14 @@ private:
     // The file the worker opens now; empty when none.
     QString m_aheadOpening;
     std::unique_ptr<CLocalDatabase> m_aheadDb;
+    // What preparedAccount answers (m_aheadMutex).
+    std::wstring m_aheadPreviewUserId;
+    std::vector<CSession> m_aheadPreview;
+    std::function<void()> m_aheadChanged;
+    // Forgets the account read ahead, under m_aheadMutex; true when there
+    // was one (the handler is then due once the lock is let go).
+    bool forgetPreviewLocked();
+    void tellPreparedAccountChanged();
     // The store opened ahead for the file, closed (false) when another.
     bool takePreparedStore(const QString& file);
 

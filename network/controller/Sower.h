@@ -118,6 +118,8 @@ public:
     // ---- IAccountControl ---------------------------------------------------------
 
     void prepareLogin() override;
+    bool expectedAccount(std::wstring& userId, std::vector<CSession>& sessions) override;
+    void setExpectedAccountHandler(std::function<void()> changed) override;
     void login(const std::wstring& name, const std::wstring& password, bool autoLogin) override;
     void logout() override;
     bool ssoLogin(const QString& name, const QString& token) override;

@@ -6,6 +6,7 @@
 #include "foundation/LocalEnvironment.h"
 #include "model/Department.h"
 #include "model/Photo.h"
+#include "model/Session.h"
 #include "model/State.h"
 #include "model/User.h"
 #include "model/store/DataCenter.h"
@@ -16,6 +17,9 @@
 #include "services/BusPhoto.h"
 #include "services/BusStructure.h"
 #include "services/BusUser.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 namespace {
 
@@ -51,6 +55,27 @@ void CSower::prepareLogin()
 {
     if (m_facade)
         m_facade->login->prepare();
+}
+
+bool CSower::expectedAccount(std::wstring& userId, std::vector<CSession>& sessions)
+{
+    return m_data && m_data->preparedAccount(userId, sessions);
+}
+
+void CSower::setExpectedAccountHandler(std::function<void()> changed)
+{
+    if (!m_data)
+        return;
+    if (!changed) {
+        m_data->setPreparedAccountHandler(nullptr);
+        return;
+    }
+    // The data centre calls on the thread that made the change (the worker
+    // that opened the store, the login's dispatcher).
+    m_data->setPreparedAccountHandler([changed = std::move(changed)] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, changed, Qt::QueuedConnection);
+    });
 }
 
 void CSower::logout()

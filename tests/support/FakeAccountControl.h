@@ -3,7 +3,14 @@
 #include "network/controller/api/IAccountControl.h"
 #include "tests/support/CallRecorder.h"
 
+#include "model/Session.h"
 #include "model/User.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <functional>
+#include <vector>
 
 // Records every account operation; answers from the fields below and the
 // scripted answers ("ssoLogin", "readKeyCertificates", "fetchDesktopToken",
@@ -27,6 +34,27 @@ public:
         record("login", {arg(name), arg(!password.empty()), arg(autoLogin)});
     }
     void prepareLogin() override { record("prepareLogin"); }
+    // What expectedAccount answers: none while expectedUserId is empty.
+    std::wstring expectedUserId;
+    std::vector<CSession> expectedSessions;
+    std::function<void()> expectedChanged;
+    bool expectedAccount(std::wstring& userId, std::vector<CSession>& sessions) override
+    {
+        if (expectedUserId.empty())
+            return false;
+        userId = expectedUserId;
+        sessions = expectedSessions;
+        return true;
+    }
+    void setExpectedAccountHandler(std::function<void()> changed) override { expectedChanged = std::move(changed); }
+    // As the controller tells the windows of a change of the expected account.
+    void expect(const std::wstring& userId, std::vector<CSession> sessions = {})
+    {
+        expectedUserId = userId;
+        expectedSessions = std::move(sessions);
+        if (expectedChanged)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), expectedChanged, Qt::QueuedConnection);
+    }
     void logout() override { record("logout"); }
     bool ssoLogin(const QString& name, const QString& token) override
     {

@@ -4,10 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 class CLocalEnvironment;
+class CSession;
 class CUser;
 
 // Login, logout, the account's settings, the server address, the USB key and
@@ -26,6 +29,16 @@ public:
     // Readies, off the GUI thread, what a login's first steps would load on
     // their way, while the login window waits for the user; sends nothing.
     virtual void prepareLogin() = 0;
+    // The account a login is expected for, whose store was opened while the
+    // login window waits or the server checks the password: its user id and
+    // its recent conversations as stored, in list order. Not logged in by
+    // it: the login's reply may still name another account, or fail. False
+    // when there is none (no remembered account for the name, a first
+    // login on this computer, the store not open yet, the login failed).
+    virtual bool expectedAccount(std::wstring& userId, std::vector<CSession>& sessions) = 0;
+    // Called on the GUI thread, in a later turn, whenever what
+    // expectedAccount answers may have changed; null stops the calls.
+    virtual void setExpectedAccountHandler(std::function<void()> changed) = 0;
     virtual void login(const std::wstring& name, const std::wstring& password, bool autoLogin) = 0;
     // Ends the session, or abandons a login in progress.
     virtual void logout() = 0;

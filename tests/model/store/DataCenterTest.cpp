@@ -276,21 +276,45 @@ TEST_F(DataCenterTest, AStoreOpenedAheadIsTakenOnlyByTheOpenOfItsFile)
         ASSERT_TRUE(other.open(dir.filePath(QStringLiteral("Users/other/db/ZU.db"))));
     }
 
+    // What is read of the account as its store opens ahead, and each time
+    // that changed.
+    int told = 0;
+    center->setPreparedAccountHandler([&told] { ++told; });
+    const auto prepared = [this]() -> std::wstring {
+        std::wstring userId;
+        std::vector<CSession> sessions;
+        if (!center->preparedAccount(userId, sessions))
+            return L"none";
+        for (const CSession& session : sessions)
+            userId += L"/" + session.id;
+        return userId;
+    };
+
     // Only a file that is there: nothing is made for an account never seen.
     center->expectAccount(L"nobody");
     center->prepareExpectedAccount();
     EXPECT_TRUE(center->preparedAccountFile().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Users/nobody"))));
+    EXPECT_EQ(prepared(), L"none");
+    EXPECT_EQ(told, 0);
 
-    // Another expectation closes what was opened for the last one.
+    // Another expectation closes what was opened for the last one, and
+    // forgets what was read of it at once.
     center->expectAccount(L"other");
     center->prepareExpectedAccount();
     EXPECT_TRUE(center->preparedAccountFile().endsWith(QStringLiteral("Users/other/db/ZU.db")));
+    EXPECT_EQ(prepared(), L"other") << "a store without a recent list";
+    EXPECT_EQ(told, 1);
     center->expectAccount(L"me");
     EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    EXPECT_EQ(prepared(), L"none");
+    EXPECT_EQ(told, 2);
     center->prepareExpectedAccount();
     ASSERT_TRUE(center->preparedAccountFile().endsWith(QStringLiteral("Users/me/db/ZU.db")));
     EXPECT_FALSE(center->databaseOpen()) << "nothing reads the store opened ahead";
+    EXPECT_EQ(prepared(), L"me/kept");
+    EXPECT_EQ(told, 3);
+    EXPECT_TRUE(center->currentUserId().empty());
 
     // The login's open of that file takes the very connection: the file
     // moved away meanwhile is still the one read.
@@ -303,6 +327,8 @@ TEST_F(DataCenterTest, AStoreOpenedAheadIsTakenOnlyByTheOpenOfItsFile)
     EXPECT_TRUE(center->openAccountDatabase(dbPath().toStdWString(), L"3.0.7.1", L"3.0.7.1").advanceVersion());
     EXPECT_TRUE(center->databaseOpen());
     EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    EXPECT_EQ(prepared(), L"me/kept") << "taken by its own login";
+    EXPECT_EQ(told, 3);
     center->recentSessions().load();
     CSession read;
     EXPECT_TRUE(center->recentSessions().getSession(L"kept", read));
@@ -318,12 +344,16 @@ TEST_F(DataCenterTest, AStoreOpenedAheadIsTakenOnlyByTheOpenOfItsFile)
     center->prepareExpectedAccount();
     ASSERT_FALSE(center->preparedAccountFile().isEmpty());
     const QString third = dir.filePath(QStringLiteral("Users/third/db/ZU.db"));
+    EXPECT_EQ(prepared(), L"other");
     EXPECT_TRUE(center->openAccountDatabase(third.toStdWString(), L"", L"3.0.7.1").advanceVersion());
     EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    EXPECT_EQ(prepared(), L"none") << "another account's open";
     EXPECT_TRUE(center->store().db.path().endsWith(QStringLiteral("Users/third/db/ZU.db")));
     // And a late open for the expectation that login settled finds none.
     center->prepareExpectedAccount();
     EXPECT_TRUE(center->preparedAccountFile().isEmpty());
+    EXPECT_EQ(prepared(), L"none");
+    center->setPreparedAccountHandler(nullptr);
 }
 
 TEST_F(DataCenterTest, ModelContextReachesTheDataCentre)

@@ -1087,12 +1087,26 @@ protected:
             return testing::AssertionFailure() << "alice's store was not opened ahead";
         if (data().databaseOpen() || data().recentSessions().size() != 0)
             return testing::AssertionFailure() << "the store opened ahead was seen before the reply";
+        if (expected() != L"u1/c-alice")
+            return testing::AssertionFailure() << "alice's conversations were not read ahead";
         if (goOn)
             held->release();
         return testing::AssertionSuccess();
     }
 
     std::unique_ptr<DispatcherHold> held;
+
+    // The expected account's id and conversations, as the windows see them.
+    std::wstring expected()
+    {
+        std::wstring userId;
+        std::vector<CSession> sessions;
+        if (!sower.expectedAccount(userId, sessions))
+            return L"none";
+        for (const CSession& session : sessions)
+            userId += L"/" + session.id;
+        return userId;
+    }
 
     bool holdsAlicesConversation()
     {
@@ -1105,9 +1119,18 @@ TEST_F(LoginOfARememberedAccountTest, ItsStoreOpenedAheadServesItsLogin)
 {
     // As the login window does once drawn: the account it offers first.
     const size_t from = ui->events.size();
+    int told = 0;
+    bool onGuiThread = true;
+    sower.setExpectedAccountHandler([&] {
+        ++told;
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+    });
     sower.prepareLogin();
     ASSERT_TRUE(aliceOpenedAhead());
     EXPECT_FALSE(data().databaseOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told > 0; }, velta_test::waitLimitMs(20000)));
+    EXPECT_TRUE(onGuiThread);
+    sower.setExpectedAccountHandler(nullptr);
 
     ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString()));
     ASSERT_TRUE(waitForLoggedIn(from));
@@ -1117,6 +1140,7 @@ TEST_F(LoginOfARememberedAccountTest, ItsStoreOpenedAheadServesItsLogin)
     EXPECT_TRUE(holdsAlicesConversation());
     EXPECT_EQ(data().localEnvironment().userConfig().settings().DBVersion, L"3.0.7.1");
     EXPECT_EQ(data().ticket(), kTicket.toStdWString());
+    EXPECT_EQ(expected(), L"u1/c-alice") << "taken by its login";
     // The store works as one opened by the login.
     CSession added;
     added.id = L"c-new";
@@ -1137,6 +1161,7 @@ class LoginOfARememberedAccountEndsTest : public LoginOfARememberedAccountTest,
 TEST_P(LoginOfARememberedAccountEndsTest, ClosesItsStoreUnseen)
 {
     size_t from = ui->events.size();
+    std::wstring expectedAtEnd = L"none";
     switch (GetParam()) {
     case OtherEnd::AnotherAccount:
         ASSERT_TRUE(msgPeer.reply("login", replyFor("u2")));
@@ -1153,12 +1178,14 @@ TEST_P(LoginOfARememberedAccountEndsTest, ClosesItsStoreUnseen)
         ASSERT_TRUE(settled());
         EXPECT_TRUE(data().preparedAccountFile().isEmpty());
         EXPECT_FALSE(data().databaseOpen());
+        EXPECT_EQ(expected(), L"none");
         ASSERT_TRUE(msgPeer.reply("login", loginReply()));
         from = ui->events.size();
         ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString()));
         ASSERT_TRUE(waitForLoggedIn(from));
         EXPECT_EQ(data().currentUserId(), L"u1");
         EXPECT_TRUE(holdsAlicesConversation());
+        expectedAtEnd = L"u1/c-alice";
         break;
     case OtherEnd::ServerGone:
         ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString(), false));
@@ -1178,6 +1205,7 @@ TEST_P(LoginOfARememberedAccountEndsTest, ClosesItsStoreUnseen)
         EXPECT_EQ(data().currentUserId(), L"u1");
         EXPECT_TRUE(data().databaseOpen());
         EXPECT_TRUE(holdsAlicesConversation());
+        expectedAtEnd = L"u1/c-alice";
         break;
     case OtherEnd::Logout:
         sower.prepareLogin();
@@ -1192,6 +1220,7 @@ TEST_P(LoginOfARememberedAccountEndsTest, ClosesItsStoreUnseen)
     }
     EXPECT_TRUE(data().preparedAccountFile().isEmpty());
     EXPECT_TRUE(data().storeProblem().isEmpty());
+    EXPECT_EQ(expected(), expectedAtEnd) << "what the windows may hold of the expected account";
 }
 
 INSTANTIATE_TEST_SUITE_P(, LoginOfARememberedAccountEndsTest,
