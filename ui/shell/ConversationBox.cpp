@@ -34,6 +34,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 
 
 namespace
@@ -124,6 +126,7 @@ CComplexHeadItem* CConversationBox::updateSessionItem(const CSession* session, C
         // recent-list order, followed by the others.
         EntityList<CSession> sessions;
         CMsgHistoryWin::getSortedSessions(sessions);
+        takePrefilledRows(sessions);
         for (const auto& each : sessions) {
             if (each)
                 updateSessionItem(each.get());
@@ -133,17 +136,89 @@ CComplexHeadItem* CConversationBox::updateSessionItem(const CSession* session, C
     bool created = false;
     if (!row)
         row = rowById(QString::fromStdWString(session->id));
-    if (!row) {
-        row = new CComplexHeadItem;
-        row->setFixedWidth(kRowWidth);
-        row->setId(QString::fromStdWString(session->id));
-        getMainList()->addItem(row);
-        if (session->top)
-            getMainList()->setItemReserved(row, true);
-        created = true;
-    }
+    if (!row)
+        row = makeOrFindRow(*session, created);
     fillSessionItem(row, *session, created);
     return row;
+}
+
+CComplexHeadItem* CConversationBox::makeOrFindRow(const CSession& session, bool& created)
+{
+    created = false;
+    CComplexHeadItem* row = rowById(QString::fromStdWString(session.id));
+    if (row)
+        return row;
+    row = new CComplexHeadItem;
+    row->setFixedWidth(kRowWidth);
+    row->setId(QString::fromStdWString(session.id));
+    getMainList()->addItem(row);
+    if (session.top)
+        getMainList()->setItemReserved(row, true);
+    created = true;
+    return row;
+}
+
+void CConversationBox::startPrefill(std::vector<CSession> sessions)
+{
+    dropPrefill();
+    // In the order the first show reads them (CMsgHistoryWin::getSortedSessions).
+    std::deque<CSession> sorted;
+    for (CSession& session : sessions) {
+        if (session.top)
+            sorted.push_front(std::move(session));
+        else
+            sorted.push_back(std::move(session));
+    }
+    m_prefillDue.assign(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()));
+    // Made from the last: prefillNextRows takes them from the back.
+    std::reverse(m_prefillDue.begin(), m_prefillDue.end());
+}
+
+bool CConversationBox::prefillNextRows(int most)
+{
+    for (; most > 0 && !m_prefillDue.empty(); --most) {
+        CSession session = std::move(m_prefillDue.back());
+        m_prefillDue.pop_back();
+        bool created = false;
+        CComplexHeadItem* row = makeOrFindRow(session, created);
+        // The count as the list stored it; the avatar comes with the login.
+        fillRow(row, session, false, session.unread);
+        m_prefilled.push_back(std::move(session));
+    }
+    return !m_prefillDue.empty();
+}
+
+void CConversationBox::dropPrefill()
+{
+    m_prefillDue.clear();
+    for (const CSession& session : m_prefilled) {
+        if (CCommonListItem* row = getMainList()->itemById(QString::fromStdWString(session.id)))
+            getMainList()->removeItem(row);
+    }
+    m_prefilled.clear();
+}
+
+void CConversationBox::takePrefilledRows(const EntityList<CSession>& sessions)
+{
+    m_prefillDue.clear();
+    if (m_prefilled.empty())
+        return;
+    // Rows made in the same order from the same list are the rows the list
+    // makes now: the list must begin with them, each in the same place.
+    bool matches = m_prefilled.size() <= sessions.size();
+    for (std::size_t i = 0; matches && i < m_prefilled.size(); ++i) {
+        const CSession* session = sessions[i].get();
+        matches = session && session->id == m_prefilled[i].id && session->top == m_prefilled[i].top;
+    }
+    if (!matches) {
+        dropPrefill();
+        return;
+    }
+    for (const CSession& session : m_prefilled) {
+        if (auto* row = rowById(QString::fromStdWString(session.id)))
+            row->setAvatar(QString::fromStdWString(session.id), session.belong == SessionGroup ? 1 : 0);
+    }
+    m_prefilled.clear();
 }
 
 void CConversationBox::prepareRowLook()
@@ -165,6 +240,17 @@ void CConversationBox::prepareRowLook()
 
 void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& session, bool created)
 {
+    // The count as the recent list holds it now. A notification carries the
+    // count of when it was posted: the count of a message that arrived as
+    // its conversation was opened may be posted by the receiving thread
+    // before the read mark is stored here, and delivered after it.
+    CSession stored;
+    fillRow(row, session, created,
+            windowControls().chat().getSession(session.id, stored) ? stored.unread : session.unread);
+}
+
+void CConversationBox::fillRow(CComplexHeadItem* row, const CSession& session, bool created, int unread)
+{
     // The row is drawn again once for all it is given.
     CComplexHeadItem::Changes changes(row);
     row->setId(QString::fromStdWString(session.id));
@@ -182,12 +268,7 @@ void CConversationBox::fillSessionItem(CComplexHeadItem* row, const CSession& se
     const QString draft = row->property(kDraft).toString();
     row->setSubText(draft.isEmpty() ? descriptionHtml(QString::fromStdWString(session.desc)) : draft);
     row->setNoDisturb(!session.disturb);
-    // The count as the recent list holds it now. A notification carries the
-    // count of when it was posted: the count of a message that arrived as
-    // its conversation was opened may be posted by the receiving thread
-    // before the read mark is stored here, and delivered after it.
-    CSession stored;
-    row->setUnreadCount(windowControls().chat().getSession(session.id, stored) ? stored.unread : session.unread);
+    row->setUnreadCount(unread);
     row->setTopVisible(session.top != 0);
     if (session.time != 0) {
         row->setProperty(kTimeStamp, static_cast<qlonglong>(session.time));

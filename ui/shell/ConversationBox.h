@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/UIObserverManager.h"
+#include "network/controller/api/WindowTypes.h"
 #include "ui/kit/AfterRun.h"
 #include "ui/shell/panes/BaseConversationBox.h"
 
@@ -29,6 +30,18 @@ public:
     // CListWidget::prepareStamp): built while the window is built ahead of
     // the login, it is off the road to the window's first frame.
     void prepareRowLook();
+    // Rows of the account a login is expected for, made in a window built
+    // ahead while the server checks the password, as the first show would
+    // make them: texts, times, counts and places, but no avatar (asking for
+    // one would reach the core) and nothing the pane listens to. Each call
+    // of prefillNextRows makes a few more; false once all are made. The
+    // first show takes the rows that match the user's list and asks for
+    // their avatars; dropPrefill removes them (another account logged in,
+    // or the expectation changed). Never while the pane is shown.
+    void startPrefill(std::vector<CSession> sessions);
+    bool prefillNextRows(int most);
+    void dropPrefill();
+    bool isPrefilled() const { return !m_prefilled.empty() || !m_prefillDue.empty(); }
     // Adds or refreshes one conversation's row; null reloads them all (and
     // returns null).
     CComplexHeadItem* updateSessionItem(const CSession* session, CComplexHeadItem* row = nullptr);
@@ -97,6 +110,16 @@ private:
 
     // Arms the refresh of the rows' times for the next midnight.
     void armTimesRefresh();
+    // The row of a conversation made or found; unread: the count shown.
+    CComplexHeadItem* makeOrFindRow(const CSession& session, bool& created);
+    void fillRow(CComplexHeadItem* row, const CSession& session, bool created, int unread);
+    // The prefilled rows that the user's list begins with stay, each given
+    // its avatar now; any other prefilled row goes.
+    void takePrefilledRows(const EntityList<CSession>& sessions);
+
+    // Still to make, in list order; and the rows made so far, in that order.
+    std::vector<CSession> m_prefillDue;
+    std::vector<CSession> m_prefilled;
 
     QTimer m_dayTurn;
     QSet<QString> m_leaving;

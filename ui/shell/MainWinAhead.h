@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/Session.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CZUMainWin;
 
@@ -17,6 +21,12 @@ class CZUMainWin;
 // to it. A failed login leaves it
 // for the next try: it holds nothing of any account. When the program ends
 // at the login window it goes unbound.
+//
+// Once drawn, it follows the account the login is expected for (the
+// controller's expectedAccount): that account's conversation rows are made
+// in its hidden pane, a few in each turn, and drawn once off the screen;
+// they go as soon as the expectation changes or ends (another name, a
+// failed login), and the binding keeps them only for the user logged in.
 class CMainWinAhead : public QObject
 {
 public:
@@ -39,8 +49,16 @@ public:
     // never started. Once.
     std::unique_ptr<CZUMainWin> take();
 
+    // Whether the window holds the rows of an expected account, all made
+    // and drawn.
+    bool isPrefilled() const;
+
 private:
     void buildPart();
+    // Reads the expected account again; a change reaches the window in the
+    // next turn.
+    void expectedAccountChanged();
+    void stopListening();
 
     std::unique_ptr<CZUMainWin> m_window;
     QTimer m_nextPart;
@@ -48,4 +66,9 @@ private:
     bool m_built = false;
     bool m_warmed = false;
     bool m_taken = false;
+    bool m_listening = false;
+    // The expected account the window is to hold; due: not handed yet.
+    std::wstring m_expectedUserId;
+    std::vector<CSession> m_expectedSessions;
+    bool m_expectedDue = false;
 };

@@ -204,6 +204,39 @@ bool CZUMainWin::warmNextPart()
     }
 }
 
+void CZUMainWin::prefillAccount(const std::wstring& userId, std::vector<CSession> sessions)
+{
+    if (m_bound || !m_conversationBox)
+        return;
+    dropPrefill();
+    if (userId.empty())
+        return;
+    m_prefilledAccount = userId;
+    m_conversationBox->startPrefill(std::move(sessions));
+}
+
+bool CZUMainWin::prefillNextPart()
+{
+    // A few rows a turn: the login window answers its keys meanwhile.
+    constexpr int kRowsPerTurn = 8;
+    if (m_bound || !m_conversationBox || m_prefilledAccount.empty() || m_prefillDrawn)
+        return false;
+    if (m_conversationBox->prefillNextRows(kRowsPerTurn))
+        return true;
+    // Hidden until the first show, so drawn on its own, as warmNextPart does.
+    drawOnceOffScreen(m_conversationBox, m_conversationBox->size());
+    m_prefillDrawn = true;
+    return false;
+}
+
+void CZUMainWin::dropPrefill()
+{
+    if (m_conversationBox)
+        m_conversationBox->dropPrefill();
+    m_prefilledAccount.clear();
+    m_prefillDrawn = false;
+}
+
 void CZUMainWin::makeConversationBox()
 {
     // Made inside the content area: moved there finished, its whole tree
@@ -226,6 +259,14 @@ void CZUMainWin::bindAccount()
         return;
     // The parts a window built ahead still lacks, at once.
     buildContent();
+    // Rows made for the account the login was expected for stay only when
+    // that account is the one logged in, whatever the login's road was.
+    if (!m_prefilledAccount.empty()) {
+        CUser user;
+        if (!windowControls().account().getCurrentUser(user) || user.id != m_prefilledAccount)
+            dropPrefill();
+        m_prefilledAccount.clear();
+    }
     m_bound = true;
     if (CUIObserverManager* bus = CUIObserverManager::current()) {
         bus->addObserver(this);

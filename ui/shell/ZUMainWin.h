@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CApplicationWin;
@@ -78,6 +79,18 @@ public:
     // first shown. Once; a window built at once is bound by its constructor.
     void bindAccount();
     bool isBound() const { return m_bound; }
+    // While the server checks the password, a window built ahead and not
+    // bound shows in its hidden conversation pane the rows of the account
+    // the login is expected for (CConversationBox::startPrefill): made a
+    // few per call of prefillNextPart, then the pane drawn once off the
+    // screen; false once done. Nothing else of the account, and nothing is
+    // asked of the core or heard. bindAccount keeps the rows only for the
+    // user logged in; dropPrefill removes them.
+    void prefillAccount(const std::wstring& userId, std::vector<CSession> sessions);
+    bool prefillNextPart();
+    void dropPrefill();
+    // The account whose rows the window holds; empty when none.
+    const std::wstring& prefilledAccount() const { return m_prefilledAccount; }
 
     static void setMessagePresenter(MessagePresenter presenter);
     static void setProcessLauncher(ProcessLauncher launcher);
@@ -276,6 +289,8 @@ private:
     void settle();
 
     bool m_bound = false;
+    std::wstring m_prefilledAccount;
+    bool m_prefillDrawn = false;
     int m_partsBuilt = 0;
     int m_partsWarmed = 0;
     CConversationBox* m_conversationBox = nullptr;

@@ -43,6 +43,7 @@
 #include "ui/kit/GifControl.h"
 #include "ui/kit/HRadioGroupBar.h"
 #include "ui/kit/HeadButton.h"
+#include "ui/kit/HeadWidget.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/LineEdit.h"
@@ -72,6 +73,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
 #include <QMenu>
 #include <QMovie>
@@ -79,6 +81,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -424,6 +427,182 @@ TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
     EXPECT_NE(rushed->conversationBox(), nullptr);
     EXPECT_FALSE(rushed->buildNextPart());
 }
+
+// While the server checks the password, the window built ahead holds the
+// rows of the account the login is expected for, made and drawn off the
+// screen, and nothing else: hidden, unbound, listening to nothing, asking
+// the controller nothing. Whatever the login's end, the window shown holds
+// only the logged-in account's rows, name and picture, from its first
+// frame on; and no row of another account is ever beside them.
+enum class AheadEnd { OwnLogin, AnotherAccountsReply, WrongThenRightPassword, ServerGone, TwoQuickReturns,
+                      AnotherNameTyped, Logout, ProgramEnd };
+
+class MainWinPrefillTest : public MainWinTest, public testing::WithParamInterface<AheadEnd>
+{
+protected:
+    void TearDown() override
+    {
+        ahead.reset();
+        MainWinTest::TearDown();
+    }
+    // The ids of the pane's rows, in list order.
+    QStringList rowIds() const
+    {
+        QStringList ids;
+        for (CCommonListItem* row : pane()->getMainList()->items())
+            ids << row->id();
+        return ids;
+    }
+    CConversationBox* pane() const { return shown ? shown->conversationBox() : ahead->window()->conversationBox(); }
+    bool prefilledWith(const QStringList& ids)
+    {
+        return QTest::qWaitFor([&] { return ahead->isPrefilled() && rowIds() == ids; },
+                               velta_test::waitLimitMs(20000));
+    }
+    bool emptied()
+    {
+        return QTest::qWaitFor([&] { return !ahead->isBuilding() && rowIds().isEmpty(); },
+                               velta_test::waitLimitMs(20000));
+    }
+
+    std::unique_ptr<CMainWinAhead> ahead;
+    CZUMainWin* shown = nullptr;
+};
+
+TEST_P(MainWinPrefillTest, TheWindowShowsOnlyTheLoggedInAccount)
+{
+    std::unique_ptr<CUIObserverManager> ownBus;
+    if (!CUIObserverManager::current())
+        ownBus = std::make_unique<CUIObserverManager>();
+    CUIObserverManager* bus = CUIObserverManager::current();
+    const int listeners = bus->observerCount();
+    const std::vector<CSession> alice = {session(L"a1", 0, 2), session(L"a-pinned", 1, 0, true), session(L"a2", 0)};
+    const std::vector<CSession> bob = {session(L"b1", 0, 1), session(L"b2", 1)};
+    const QStringList aliceRows = {"a-pinned", "a1", "a2"};
+    const QStringList bobRows = {"b1", "b2"};
+
+    ahead = std::make_unique<CMainWinAhead>();
+    ahead->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ahead->isWarmed(); }, velta_test::waitLimitMs(20000)));
+    clearControllerCalls(controls);
+    controls.accountFake.expect(L"alice", alice);
+    ASSERT_TRUE(prefilledWith(aliceRows));
+    const CZUMainWin* built = ahead->window();
+    auto* firstRow = qobject_cast<CComplexHeadItem*>(pane()->getMainList()->itemById("a1"));
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_EQ(firstRow->text(), QStringLiteral("name-a1"));
+    EXPECT_FALSE(built->isBound());
+    EXPECT_FALSE(built->isVisible());
+    EXPECT_FALSE(built->testAttribute(Qt::WA_WState_Created)) << "no window of the display";
+    EXPECT_EQ(bus->observerCount(), listeners) << "nothing delivered to it before the login";
+    EXPECT_EQ(mainWinControl(), nullptr);
+    EXPECT_EQ(controllerCalls(controls), QStringList()) << "no avatar, count or user asked for";
+
+    std::optional<std::pair<CUser, std::vector<CSession>>> login;
+    const auto loggedIn = [&](const wchar_t* id, const std::vector<CSession>& rows) {
+        CUser user;
+        user.id = id;
+        user.name = std::wstring(L"user ") + id;
+        login.emplace(user, rows);
+    };
+    switch (GetParam()) {
+    case AheadEnd::OwnLogin:
+        loggedIn(L"alice", alice);
+        break;
+    case AheadEnd::AnotherAccountsReply:
+        // Expected alice; the server's reply names bob.
+        loggedIn(L"bob", bob);
+        break;
+    case AheadEnd::WrongThenRightPassword:
+        controls.accountFake.expect(L"");
+        ASSERT_TRUE(emptied()) << "a failed login takes the rows away";
+        controls.accountFake.expect(L"alice", alice);
+        ASSERT_TRUE(prefilledWith(aliceRows));
+        loggedIn(L"alice", alice);
+        break;
+    case AheadEnd::ServerGone:
+    case AheadEnd::Logout:
+        controls.accountFake.expect(L"");
+        ASSERT_TRUE(emptied());
+        break;
+    case AheadEnd::TwoQuickReturns:
+        controls.accountFake.expect(L"alice", alice);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(prefilledWith(aliceRows));
+        loggedIn(L"alice", alice);
+        break;
+    case AheadEnd::AnotherNameTyped:
+        controls.accountFake.expect(L"bob", bob);
+        ASSERT_TRUE(prefilledWith(bobRows)) << "bob's rows alone, none of alice's";
+        loggedIn(L"bob", bob);
+        break;
+    case AheadEnd::ProgramEnd:
+        break;
+    }
+    if (!login) {
+        // The program ends at the login window: the window goes unbound.
+        ahead.reset();
+        EXPECT_FALSE(controls.accountFake.expectedChanged) << "the ahead build no longer listens";
+        EXPECT_EQ(controllerCalls(controls), QStringList());
+        EXPECT_EQ(bus->observerCount(), listeners);
+        return;
+    }
+
+    // Every frame of the shown window holds the logged-in account's rows alone.
+    const auto& [user, rows] = *login;
+    QSet<QString> allowed;
+    QStringList expectedRows;
+    for (const CSession& row : rows)
+        allowed.insert(QString::fromStdWString(row.id));
+    expectedRows = user.id == L"alice" ? aliceRows : bobRows;
+    controls.accountFake.currentUser = user;
+    controls.chatFake.sessions = rows;
+    window = ahead->take();
+    ASSERT_NE(window, nullptr);
+    shown = window.get();
+    window->bindAccount();
+    const QStringList boundRows = rowIds();
+    EXPECT_TRUE(allowed.contains(QSet<QString>(boundRows.begin(), boundRows.end()))) << boundRows.join(',').toStdString();
+    QStringList strangers;
+    EventSpy paints([&](QObject* target, QEvent* event) {
+        if (event->type() != QEvent::Paint || target != pane()->getMainList()->viewport())
+            return;
+        for (const QString& id : rowIds()) {
+            if (!allowed.contains(id))
+                strangers << id;
+        }
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowIds() == expectedRows; }, velta_test::waitLimitMs(20000)))
+        << rowIds().join(',').toStdString();
+    EXPECT_EQ(strangers, QStringList());
+    EXPECT_EQ(window->headButton()->toolTip(), QString::fromStdWString(user.name));
+    for (const CSession& row : rows) {
+        auto* item = qobject_cast<CComplexHeadItem*>(pane()->getMainList()->itemById(QString::fromStdWString(row.id)));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), QString::fromStdWString(row.name));
+    }
+    EXPECT_FALSE(controls.accountFake.expectedChanged) << "taken: the ahead build no longer listens";
+}
+
+INSTANTIATE_TEST_SUITE_P(, MainWinPrefillTest,
+    testing::Values(AheadEnd::OwnLogin, AheadEnd::AnotherAccountsReply, AheadEnd::WrongThenRightPassword,
+        AheadEnd::ServerGone, AheadEnd::TwoQuickReturns, AheadEnd::AnotherNameTyped, AheadEnd::Logout,
+        AheadEnd::ProgramEnd),
+    [](const testing::TestParamInfo<AheadEnd>& info) {
+        switch (info.param) {
+        case AheadEnd::OwnLogin: return "OwnLogin";
+        case AheadEnd::AnotherAccountsReply: return "AnotherAccountsReply";
+        case AheadEnd::WrongThenRightPassword: return "AWrongPasswordThenTheRightOne";
+        case AheadEnd::ServerGone: return "TheServerGoneDuringTheCheck";
+        case AheadEnd::TwoQuickReturns: return "TwoQuickReturns";
+        case AheadEnd::AnotherNameTyped: return "AReturnWithAnotherNameTyped";
+        case AheadEnd::Logout: return "ALogout";
+        case AheadEnd::ProgramEnd: return "TheProgramsEnd";
+        }
+        return "Unknown";
+    });
 
 // The conversations' pop-ups (the mention picker) find the main window
 // through the host their manager has, which is the main window.
