@@ -176,11 +176,25 @@ void CGlobalConfig::load(const std::wstring& path)
 
 bool CGlobalConfig::save()
 {
-    Guard guard(*m_lock);
-    return saveLocked();
+    SettingsText due;
+    {
+        Guard guard(*m_lock);
+        if (!takeTextLocked(due))
+            return false;
+    }
+    return write(due);
 }
 
-bool CGlobalConfig::saveLocked()
+bool CGlobalConfig::write(const SettingsText& due)
+{
+    if (!m_writer.write(due)) {
+        writeErrorLogQ(kLogTag, QStringLiteral("cannot write %1").arg(text(due.path)));
+        return false;
+    }
+    return true;
+}
+
+bool CGlobalConfig::takeTextLocked(SettingsText& out)
 {
     if (m_path.empty()) {
         writeErrorLogQ(kLogTag, QStringLiteral("not saved: the settings file was never loaded"));
@@ -210,10 +224,7 @@ bool CGlobalConfig::saveLocked()
         object.insert(QLatin1String("logVerbose"), true);
     object.insert(QLatin1String("backVersion"), text(m_values.backVersion));
     object.insert(QLatin1String("users"), users);
-    if (!writeTextFile(m_path, jsonToWString(object))) {
-        writeErrorLogQ(kLogTag, QStringLiteral("cannot write %1").arg(text(m_path)));
-        return false;
-    }
+    out = m_writer.take(m_path, jsonToWString(object));
     return true;
 }
 
@@ -225,11 +236,16 @@ bool CGlobalConfig::migrate(std::wstring loadedVersion)
 {
     if (loadedVersion.empty())
         return true;
-    Guard guard(*m_lock);
-    if (isNewerVersion(kPortResetVersion, loadedVersion))
-        m_values.port = 443;
-    m_values.backVersion = clientVersion();
-    return saveLocked();
+    SettingsText due;
+    {
+        Guard guard(*m_lock);
+        if (isNewerVersion(kPortResetVersion, loadedVersion))
+            m_values.port = 443;
+        m_values.backVersion = clientVersion();
+        if (!takeTextLocked(due))
+            return false;
+    }
+    return write(due);
 }
 
 bool CGlobalConfig::canRememberPasswords() const
@@ -292,13 +308,18 @@ bool CGlobalConfig::listUser(const std::wstring& name)
 
 bool CGlobalConfig::putFirst(const CRememberedUser& user)
 {
-    Guard guard(*m_lock);
-    const auto old = std::find_if(m_values.users.begin(), m_values.users.end(),
-                                  [&](const CRememberedUser& u) { return u.n == user.n; });
-    if (old != m_values.users.end())
-        m_values.users.erase(old);
-    m_values.users.push_front(user);
-    return saveLocked();
+    SettingsText due;
+    {
+        Guard guard(*m_lock);
+        const auto old = std::find_if(m_values.users.begin(), m_values.users.end(),
+                                      [&](const CRememberedUser& u) { return u.n == user.n; });
+        if (old != m_values.users.end())
+            m_values.users.erase(old);
+        m_values.users.push_front(user);
+        if (!takeTextLocked(due))
+            return false;
+    }
+    return write(due);
 }
 
 void CGlobalConfig::removeUser(const std::wstring& name)
@@ -326,12 +347,17 @@ void CGlobalConfig::clearUsers()
 
 bool CGlobalConfig::setUserId(const std::wstring& name, const std::wstring& uid)
 {
-    Guard guard(*m_lock);
-    for (CRememberedUser& user : m_values.users) {
-        if (user.n == name)
-            user.uid = uid;
+    SettingsText due;
+    {
+        Guard guard(*m_lock);
+        for (CRememberedUser& user : m_values.users) {
+            if (user.n == name)
+                user.uid = uid;
+        }
+        if (!takeTextLocked(due))
+            return false;
     }
-    return saveLocked();
+    return write(due);
 }
 
 bool CGlobalConfig::setUserPassword(const std::wstring& name, const std::wstring& password)
@@ -355,22 +381,32 @@ bool CGlobalConfig::endAutoLogin(const std::wstring& name)
 
 bool CGlobalConfig::setPasswordInRecord(const std::wstring& name, const std::wstring& password)
 {
-    Guard guard(*m_lock);
-    for (CRememberedUser& user : m_values.users) {
-        if (user.n == name) {
-            user.p = password;
-            user.autoLogin = false;
+    SettingsText due;
+    {
+        Guard guard(*m_lock);
+        for (CRememberedUser& user : m_values.users) {
+            if (user.n == name) {
+                user.p = password;
+                user.autoLogin = false;
+            }
         }
+        if (!takeTextLocked(due))
+            return false;
     }
-    return saveLocked();
+    return write(due);
 }
 
 bool CGlobalConfig::setServer(const std::wstring& host, int port)
 {
-    Guard guard(*m_lock);
-    m_values.host = host;
-    m_values.port = port;
-    return saveLocked();
+    SettingsText due;
+    {
+        Guard guard(*m_lock);
+        m_values.host = host;
+        m_values.port = port;
+        if (!takeTextLocked(due))
+            return false;
+    }
+    return write(due);
 }
 
 bool CGlobalConfig::isAutoStart() const
@@ -381,13 +417,19 @@ bool CGlobalConfig::isAutoStart() const
 
 bool CGlobalConfig::setAutoStart(bool on)
 {
-    Guard guard(*m_lock);
     bool done = false;
-    if (m_autoStart)
-        done = m_autoStart->setEnabled(on);
-    else
-        writeErrorLogQ(kLogTag, QStringLiteral("starting with the session is not available here"));
-    saveLocked();
+    SettingsText due;
+    bool taken = false;
+    {
+        Guard guard(*m_lock);
+        if (m_autoStart)
+            done = m_autoStart->setEnabled(on);
+        else
+            writeErrorLogQ(kLogTag, QStringLiteral("starting with the session is not available here"));
+        taken = takeTextLocked(due);
+    }
+    if (taken)
+        write(due);
     return done;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AutoStart.h"
+#include "foundation/SettingsWriter.h"
 
 #include <list>
 #include <memory>
@@ -122,7 +123,10 @@ public:
     std::wstring path() const;
 
 private:
-    bool saveLocked();
+    // The file's text now, to be written once the lock is let go; false
+    // (and logged) when the file was never loaded.
+    bool takeTextLocked(SettingsText& out);
+    bool write(const SettingsText& due);
     bool putFirst(const CRememberedUser& user);
     // Whether the account logs in automatically with this password, which
     // the secret store keeps already (read at the start or stored since):
@@ -137,6 +141,7 @@ private:
     std::shared_ptr<std::recursive_mutex> m_lock;
     CGlobalConfigValues m_values;
     std::wstring m_path;
+    CSettingsWriter m_writer;
     std::shared_ptr<ISecretStore> m_secrets;
     std::shared_ptr<IAutoStart> m_autoStart; // null: starting with the session is not available
 };

@@ -114,18 +114,29 @@ void CUserConfig::load(const std::wstring& path, const std::wstring& filesDir)
 
 bool CUserConfig::save()
 {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    return saveLocked();
+    SettingsText due;
+    {
+        std::lock_guard<std::recursive_mutex> guard(*m_lock);
+        if (!takeTextLocked(due))
+            return false;
+    }
+    return write(due);
 }
 
-bool CUserConfig::saveLocked()
+bool CUserConfig::takeTextLocked(SettingsText& out)
 {
     if (m_path.empty()) {
         writeErrorLogQ(QStringLiteral("user settings"), QStringLiteral("not saved: no account is open"));
         return false;
     }
-    if (!writeTextFile(m_path, jsonToWString(m_settings.toJson()))) {
-        writeErrorLogQ(QStringLiteral("user settings"), QStringLiteral("cannot write %1").arg(text(m_path)));
+    out = m_writer.take(m_path, jsonToWString(m_settings.toJson()));
+    return true;
+}
+
+bool CUserConfig::write(const SettingsText& due)
+{
+    if (!m_writer.write(due)) {
+        writeErrorLogQ(QStringLiteral("user settings"), QStringLiteral("cannot write %1").arg(text(due.path)));
         return false;
     }
     return true;
@@ -139,9 +150,14 @@ CUserSettings CUserConfig::settings() const
 
 bool CUserConfig::update(const std::function<void(CUserSettings&)>& change)
 {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    change(m_settings);
-    return saveLocked();
+    SettingsText due;
+    {
+        std::lock_guard<std::recursive_mutex> guard(*m_lock);
+        change(m_settings);
+        if (!takeTextLocked(due))
+            return false;
+    }
+    return write(due);
 }
 
 std::wstring CUserConfig::path() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/SettingsWriter.h"
+
 #include <QJsonObject>
 
 #include <functional>
@@ -73,9 +75,13 @@ public:
     std::wstring path() const;
 
 private:
-    bool saveLocked();
+    // The file's text now, to be written once the lock is let go; false
+    // (and logged) when no account is open.
+    bool takeTextLocked(SettingsText& out);
+    bool write(const SettingsText& due);
 
     std::shared_ptr<std::recursive_mutex> m_lock;
     CUserSettings m_settings;
     std::wstring m_path;
+    CSettingsWriter m_writer;
 };

@@ -178,3 +178,25 @@ TEST_F(UserConfigTest, WorkersAndReadersShareTheRecord)
     reread.load(path(), kFilesDir);
     EXPECT_EQ(qs(reread.settings().friendsMd5), "200");
 }
+
+// A settings text is written after the settings lock is let go, so two
+// threads' writes may cross: a text taken before one already on the disk is
+// not written over it, and counts as kept (the newer text holds its change).
+TEST_F(UserConfigTest, CrossingWritesLeaveTheNewestText)
+{
+    CSettingsWriter writer;
+    const SettingsText older = writer.take(path(), L"{\"older\":1}");
+    const SettingsText newer = writer.take(path(), L"{\"newer\":1}");
+    EXPECT_TRUE(writer.write(newer));
+    EXPECT_TRUE(writer.write(older));
+    EXPECT_EQ(readFile().trimmed(), QByteArray("{\"newer\":1}"));
+
+    // Another file's text is written whatever its place in the order.
+    const QString otherPath = m_dir.filePath(QStringLiteral("other.txt"));
+    const SettingsText elsewhere = writer.take(otherPath.toStdWString(), L"{}");
+    const SettingsText last = writer.take(path(), L"{\"last\":1}");
+    EXPECT_TRUE(writer.write(last));
+    EXPECT_TRUE(writer.write(elsewhere));
+    EXPECT_TRUE(QFile::exists(otherPath));
+    EXPECT_EQ(readFile().trimmed(), QByteArray("{\"last\":1}"));
+}
