@@ -609,9 +609,11 @@ bool CBusLogin::applyLoginReply(CDataCenter& data, const QJsonObject& fields, co
     environment.openAccount(user.id);
     const CLocalPaths paths = environment.paths();
     const std::wstring clientVersion = environment.deviceInfo().version;
-    const SchemaUpgradeResult upgrade =
-        data.openAccountDatabase(paths.accountDbPath, environment.userConfig().settings().DBVersion, clientVersion);
-    if (upgrade.advanceVersion())
+    const std::wstring storedVersion = environment.userConfig().settings().DBVersion;
+    const SchemaUpgradeResult upgrade = data.openAccountDatabase(paths.accountDbPath, storedVersion, clientVersion);
+    // Written only when it moves: every login of the same version would
+    // otherwise write the account's settings file again.
+    if (upgrade.advanceVersion() && storedVersion != clientVersion)
         environment.userConfig().update([&clientVersion](CUserSettings& s) { s.DBVersion = clientVersion; });
 
     data.setCurrentUser(user);

@@ -1132,11 +1132,20 @@ TEST_F(LoginOfARememberedAccountTest, ItsStoreOpenedAheadServesItsLogin)
     EXPECT_TRUE(onGuiThread);
     sower.setExpectedAccountHandler(nullptr);
 
+    // The account's settings file, which a login of the same version has
+    // no reason to write again (a write puts a new file in its place).
+    const QByteArray settingsFile =
+        QFile::encodeName(QString::fromStdWString(data().localEnvironment().paths().usersDir) + "u1/config.txt");
+    struct stat before {};
+    ASSERT_EQ(::stat(settingsFile.constData(), &before), 0);
     ASSERT_TRUE(returnWhileTheServerChecks(L"alice", kPassword.toStdWString()));
     ASSERT_TRUE(waitForLoggedIn(from));
     EXPECT_TRUE(data().preparedAccountFile().isEmpty());
     EXPECT_TRUE(data().databaseOpen());
     EXPECT_EQ(data().currentUserId(), L"u1");
+    struct stat after {};
+    ASSERT_EQ(::stat(settingsFile.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the account's settings were written again";
     EXPECT_TRUE(holdsAlicesConversation());
     EXPECT_EQ(data().localEnvironment().userConfig().settings().DBVersion, L"3.0.7.1");
     EXPECT_EQ(data().ticket(), kTicket.toStdWString());
