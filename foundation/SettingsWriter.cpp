@@ -12,13 +12,10 @@ SettingsText CSettingsWriter::take(const std::wstring& path, std::wstring text)
 bool CSettingsWriter::write(const SettingsText& text)
 {
     std::lock_guard<std::mutex> lock(m_writeMutex);
-    if (text.number <= m_written && text.path == m_writtenPath)
-        return m_writtenOk;
-    const bool ok = writeTextFile(text.path, text.text);
-    if (text.number > m_written) {
-        m_written = text.number;
-        m_writtenPath = text.path;
-        m_writtenOk = ok;
-    }
-    return ok;
+    Written& last = m_written[text.path];
+    if (text.number <= last.number)
+        return last.ok;
+    last.ok = writeTextFile(text.path, text.text);
+    last.number = text.number;
+    return last.ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -30,9 +31,15 @@ public:
     bool write(const SettingsText& text);
 
 private:
+    // The newest text written of a file, and whether that write worked.
+    struct Written
+    {
+        std::uint64_t number = 0;
+        bool ok = true;
+    };
+
     std::uint64_t m_taken = 0; // under the settings lock
     std::mutex m_writeMutex;
-    std::uint64_t m_written = 0;
-    std::wstring m_writtenPath;
-    bool m_writtenOk = true;
+    // By file (an account's settings file changes with the account).
+    std::map<std::wstring, Written> m_written;
 };

@@ -199,4 +199,14 @@ TEST_F(UserConfigTest, CrossingWritesLeaveTheNewestText)
     EXPECT_TRUE(writer.write(elsewhere));
     EXPECT_TRUE(QFile::exists(otherPath));
     EXPECT_EQ(readFile().trimmed(), QByteArray("{\"last\":1}"));
+
+    // Each file keeps its own order: a late older text of this file, after
+    // another file's newer one, is still not written over its newest.
+    const SettingsText stale = writer.take(path(), L"{\"stale\":1}");
+    const SettingsText fresh = writer.take(path(), L"{\"fresh\":1}");
+    const SettingsText other = writer.take(otherPath.toStdWString(), L"{\"other\":1}");
+    EXPECT_TRUE(writer.write(fresh));
+    EXPECT_TRUE(writer.write(other));
+    EXPECT_TRUE(writer.write(stale));
+    EXPECT_EQ(readFile().trimmed(), QByteArray("{\"fresh\":1}"));
 }
