@@ -854,12 +854,8 @@ TEST_F(GroupTest, HeldMemberPushesKeepTheNewestWithinTheCapAndGoWithALogout)
         QJsonObject{{"groupId", "gf"}, {"createTime", 2000.0}, {"members", QJsonArray{person("u2", "Bob"), person("u1", "Alice")}}},
         "c1"));
     ASSERT_TRUE(handledSoFar());
-    sower.logout();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sower.facade()->login->state() == LoginOffline; },
-        velta_test::waitLimitMs(20000)));
     const size_t from = ui->events.size();
-    sower.login(L"alice", L"pw-Secret-5", false);
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Succeeded, 20000, from));
+    ASSERT_TRUE(logoutAndLoginAgain());
     ASSERT_TRUE(listNames(5, "ge"));
     EXPECT_EQ(noticeText(L"ge", L"o1"), L"(none)");
     ASSERT_TRUE(memberPush("addGroupAdmin", "gf", "o2", {}));

@@ -643,12 +643,7 @@ TEST_F(PhotoTest, ALoginDecodesThePicturesOfTheFirstRowsAhead)
         session.top = i == 1 ? 1 : 0; // the oldest, pinned
         data().recentSessions().addSession(session);
     }
-    sower.logout();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sower.facade()->login->state() == LoginOffline; },
-        velta_test::waitLimitMs(20000)));
-    const size_t from = ui->events.size();
-    sower.login(L"alice", L"pw-Secret-5", false);
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Succeeded, 20000, from));
+    ASSERT_TRUE(logoutAndLoginAgain());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !sower.facade()->photo->isWarming(); },
         velta_test::waitLimitMs(20000)));
 

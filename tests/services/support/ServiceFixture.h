@@ -169,6 +169,19 @@ protected:
         return waitSent("ready", 1);
     }
 
+    // Logs out, waits until offline, then logs in again as the same user and
+    // waits for that login's notice (not waiting for "ready").
+    bool logoutAndLoginAgain()
+    {
+        sower.logout();
+        if (!QTest::qWaitFor([this] { return sower.facade()->login->state() == LoginOffline; },
+                velta_test::waitLimitMs(20000)))
+            return false;
+        const size_t from = ui->events.size();
+        sower.login(L"alice", L"pw-Secret-5", false);
+        return ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Succeeded, 20000, from);
+    }
+
     // The objects of that type the peer received from the client, in order.
     QList<QJsonObject> sent(const QString& type)
     {
