@@ -1123,7 +1123,7 @@ TEST_F(LoginOfARememberedAccountTest, ItsStoreOpenedAheadServesItsLogin)
     bool onGuiThread = true;
     sower.setExpectedAccountHandler([&] {
         ++told;
-        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
     });
     sower.prepareLogin();
     ASSERT_TRUE(aliceOpenedAhead());
