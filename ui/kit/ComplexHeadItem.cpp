@@ -371,7 +371,7 @@ bool CComplexHeadItem::drawsFromState() const
     // Subclasses add parts and states of their own; a row with a look of its
     // own (a sheet, font or palette set on it) is built as before.
     return metaObject() == &CComplexHeadItem::staticMetaObject && showsAvatarById() && !hasOwnLook() &&
-        CHeadWidgetManagerEx::instanceEx() != nullptr;
+        !hasKeptLook() && CHeadWidgetManagerEx::instanceEx() != nullptr;
 }
 
 CCommonListItem* CComplexHeadItem::createStamp() const

@@ -46,8 +46,24 @@ QLabel* CListHeadItem::nameLabel()
     return m_nameLabel;
 }
 
+// The name's colour and size and the avatar's size are kept for the content
+// while the row is not built, as the gap is: a department or a group of
+// hundreds dressed row by row would otherwise build every row and read every
+// avatar file at once, in view or not. A row drawn from its state builds
+// now, as before: its stamp knows nothing of them.
+bool CListHeadItem::keepsLookForContent() const
+{
+    return !isContentBuilt() && !drawsFromState();
+}
+
 void CListHeadItem::setTextColor(const QColor& color)
 {
+    if (keepsLookForContent()) {
+        m_keptTextColor = color;
+        m_hasKeptLook = true;
+        stateChanged();
+        return;
+    }
     ensureContent();
     if (m_nameLabel) {
         CStyleManager(m_nameLabel).setTextColor(color);
@@ -56,6 +72,12 @@ void CListHeadItem::setTextColor(const QColor& color)
 
 void CListHeadItem::setTextFontSize(int px)
 {
+    if (keepsLookForContent()) {
+        m_keptFontPx = px;
+        m_hasKeptLook = true;
+        stateChanged();
+        return;
+    }
     ensureContent();
     if (m_nameLabel) {
         CStyleManager(m_nameLabel).setFontSize(px);
@@ -64,6 +86,12 @@ void CListHeadItem::setTextFontSize(int px)
 
 void CListHeadItem::setHeadSize(int width, int height)
 {
+    if (keepsLookForContent()) {
+        m_keptHeadSize = QSize(width, height);
+        m_hasKeptLook = true;
+        stateChanged();
+        return;
+    }
     ensureContent();
     if (m_headWidget) {
         m_headWidget->setHeadSize(width, height);
@@ -112,6 +140,18 @@ void CListHeadItem::applyHeadState()
     }
     if (m_gapWidget && m_spaceWidth >= 0) {
         m_gapWidget->setFixedWidth(m_spaceWidth);
+    }
+    if (m_headWidget && m_keptHeadSize.isValid()) {
+        m_headWidget->setHeadSize(m_keptHeadSize.width(), m_keptHeadSize.height());
+    }
+    if (m_nameLabel && (m_keptTextColor.isValid() || m_keptFontPx > 0)) {
+        CStyleManager look(m_nameLabel);
+        if (m_keptTextColor.isValid()) {
+            look.setTextColor(m_keptTextColor);
+        }
+        if (m_keptFontPx > 0) {
+            look.setFontSize(m_keptFontPx);
+        }
     }
     if (m_avatarKind >= 0) {
         setAvatar(m_avatarId, m_avatarKind);

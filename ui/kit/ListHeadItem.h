@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSize>
 
 class CHeadButton;
 class CHeadWidget;
@@ -61,12 +62,20 @@ protected:
     // The gap set by setSpaceWidth, or the fallback when none was.
     int spaceWidthOr(int fallback) const { return m_spaceWidth >= 0 ? m_spaceWidth : fallback; }
     void showKeptAvatar(CHeadButton* head);
+    // Whether a look set before the content exists (the name's colour or
+    // size, the avatar's size) waits to be applied: a stamp would not wear it.
+    bool hasKeptLook() const { return m_hasKeptLook; }
 
 private:
+    bool keepsLookForContent() const;
     QString m_pendingHeadPath;
     bool m_pendingHeadMasked = false;
     bool m_hasPendingHead = false;
     int m_spaceWidth = -1;
+    QSize m_keptHeadSize;
+    QColor m_keptTextColor;
+    int m_keptFontPx = -1;
+    bool m_hasKeptLook = false;
     QString m_avatarId;
     int m_avatarKind = -1;
     QImage m_keptAvatar;

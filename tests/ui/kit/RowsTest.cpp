@@ -268,11 +268,19 @@ TEST(SimpleHeadItem, StateSetBeforeTheContentIsShownOnceBuilt)
     row.setCheckBoxVisible(true);
     row.setChecked(true, false);
     row.setUnreadCount(3);
+    // The look a list gives each row (the member column, the pickers)
+    // waits for the content too: dressing a row must not build it.
+    row.setHeadSize(13, 14);
+    row.setTextFontSize(17);
+    row.setTextColor(QColor(0x12, 0x34, 0x56));
     EXPECT_FALSE(row.isContentBuilt());
     EXPECT_EQ(row.text(), "张三");
     row.show();
     EXPECT_TRUE(row.isContentBuilt());
     EXPECT_EQ(row.nameLabel()->text(), "张三");
+    EXPECT_EQ(row.headWidget()->size(), QSize(13, 14));
+    EXPECT_EQ(row.nameLabel()->font().pixelSize(), 17);
+    EXPECT_EQ(row.nameLabel()->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(row.subText(), "研发部");
     EXPECT_TRUE(static_cast<QCheckBox*>(row.checkBox())->isChecked());
     EXPECT_TRUE(row.badge()->isVisible());
