@@ -191,12 +191,19 @@ void CCreateGroupBox::buildOrganisationTree(const CDepartment* department)
     QList<CCommonListItem*> rows = tree->itemsById(q(department->id));
     if (rows.isEmpty())
         rows.append(createDepartmentRow(*department, parent));
+    // The department's rows are laid out once, after they are all in.
+    const CListWidget::RowBatch batch(tree);
     for (CCommonListItem* row : rows) {
         row->setText(q(department->name));
         row->setProperty("DeptName", q(department->name));
+        // The ids under this row, so a department of thousands is filled
+        // without looking through its rows for each person.
+        QSet<QString> present;
+        for (CCommonListItem* child : tree->childItems(row))
+            present.insert(child->id());
         for (const CUser* user : department->users) {
             const QString userId = q(user->id);
-            if (tree->childItemById(row, userId))
+            if (present.contains(userId))
                 continue;
             auto* person = static_cast<CSimpleHeadItem*>(createContactRow(userId, q(user->name),
                                                                           contactsControl().groupFlag(user)));
@@ -204,10 +211,14 @@ void CCreateGroupBox::buildOrganisationTree(const CDepartment* department)
             person->setFixedWidth(280);
             tree->addItem(person, row);
             styleListItem(person);
+            present.insert(userId);
         }
         for (const CDepartment* child : department->children) {
-            if (!tree->childItemById(row, q(child->id)) && !tree->itemById(q(child->id)))
+            const QString childId = q(child->id);
+            if (!present.contains(childId) && !tree->itemById(childId)) {
                 createDepartmentRow(*child, row);
+                present.insert(childId);
+            }
         }
     }
     if (department->parentId.empty() && tree->count() > 0) {

@@ -16,6 +16,8 @@
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinManager.h"
 
+#include <QHash>
+
 
 CSelectTreeWin::CSelectTreeWin(QWidget* parent, Qt::WindowFlags flags)
     : CBaseSelectTreeWin(parent, flags)
@@ -85,11 +87,20 @@ void CSelectTreeWin::loadDepartment(const CDepartment* department, CCommonListIt
         inheritGroupCheck(parent, row);
         rows.append(row);
     }
+    // The department's rows are laid out once, after they are all in.
+    const CListWidget::RowBatch batch(tree());
     for (CCommonListItem* row : rows) {
         row->setText(q(department->name));
+        // The rows under this row by id, so a department of thousands is
+        // filled without looking through its rows for each person.
+        QHash<QString, CCommonListItem*> children;
+        for (CCommonListItem* child : tree()->childItems(row)) {
+            if (!children.contains(child->id()))
+                children.insert(child->id(), child);
+        }
         for (const CUser* user : department->users) {
             const QString userId = q(user->id);
-            CCommonListItem* person = tree()->childItemById(row, userId);
+            CCommonListItem*& person = children[userId];
             if (!person) {
                 auto* created = new CSimpleHeadItem;
                 created->setId(userId);
@@ -111,7 +122,7 @@ void CSelectTreeWin::loadDepartment(const CDepartment* department, CCommonListIt
             // Only the row under this department counts: a row of the same
             // department elsewhere stays where it is, and one already here
             // is not added a second time.
-            CCommonListItem* childRow = tree()->childItemById(row, q(child->id));
+            CCommonListItem*& childRow = children[q(child->id)];
             if (!childRow)
                 childRow = createDepartmentRow(*child, row);
             inheritGroupCheck(row, childRow);

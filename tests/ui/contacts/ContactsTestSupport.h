@@ -21,6 +21,7 @@
 #include "network/UiNotify.h"
 #include "tests/ui/kit/KitTestEnvironment.h"
 #include "ui/contacts/ContactsMenu.h"
+#include "ui/kit/CommonListItem.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/MessageBox.h"
@@ -118,6 +119,33 @@ void seedSmallOrganisation(Contacts& contacts, int d1Count)
     addMember(*d11, L"u1", L"张三");
     addMember(*d11, L"u4", L"赵六");
     contacts.departments[L"d11"] = *d11;
+}
+
+inline QString bigMemberId(int i)
+{
+    return QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// A department d2 (制造部) of `count` people m0000, m0001, ... beside the
+// others under the root, stored for the pickers to read.
+template <class Contacts>
+void seedBigDepartment(Contacts& contacts, int count)
+{
+    contacts.departments[L""].children.push_back(newDepartment(L"d2", L"制造部", L"", count));
+    std::unique_ptr<CDepartment> d2(newDepartment(L"d2", L"制造部", L"", count));
+    for (int i = 0; i < count; ++i)
+        addMember(*d2, bigMemberId(i).toStdWString(), L"员工" + std::to_wstring(i));
+    contacts.departments[L"d2"] = *d2;
+}
+
+// The rows of the list whose widgets (labels, avatar button, check box)
+// exist, as opposed to rows kept as state until they come into view.
+inline int builtRows(const QList<CCommonListItem*>& rows)
+{
+    int built = 0;
+    for (CCommonListItem* row : rows)
+        built += row->isContentBuilt() ? 1 : 0;
+    return built;
 }
 
 // A list payload of copies of the entries.

@@ -190,6 +190,31 @@ TEST_F(CreateGroupFixture, OpeningADepartmentTwiceAddsNoSecondRow)
     EXPECT_EQ(tree()->itemsById("u1").size(), 2);
 }
 
+// A department of hundreds opened in the dialog: every person gets a row,
+// but only the rows in view build their widgets and read their avatar, as
+// in the address book; the others stay state until scrolled to.
+TEST_F(CreateGroupFixture, ABigDepartmentBuildsOnlyTheRowsInView)
+{
+    constexpr int kMembers = 600;
+    seedBigDepartment(contacts(), kMembers);
+    open();
+    openDepartment("d2");
+    QApplication::processEvents();
+
+    const QList<CCommonListItem*> rows = tree()->childItems(tree()->itemById("d2"));
+    ASSERT_EQ(rows.size(), kMembers);
+    EXPECT_EQ(rows.first()->id(), bigMemberId(0));
+    EXPECT_EQ(rows.last()->id(), bigMemberId(kMembers - 1));
+    EXPECT_LE(builtRows(rows), 30);
+    EXPECT_FALSE(rows.last()->isContentBuilt());
+
+    // Opening it again, or the server's answer for it, adds no second row.
+    openDepartment("d2");
+    dialog->notify(M::StructureLoaded, kOk, L"d2", L"", &contacts().departments[L"d2"]);
+    EXPECT_EQ(tree()->childItems(tree()->itemById("d2")).size(), kMembers);
+    EXPECT_EQ(tree()->itemsById(bigMemberId(300)).size(), 1);
+}
+
 TEST_F(CreateGroupFixture, CancelAndTheCloseButtonLeaveItUnconfirmed)
 {
     open();

@@ -185,6 +185,28 @@ TEST_F(PickerFixture, ATickedDepartmentIsOneEntryAndLocksWhatIsBelowIt)
     EXPECT_FALSE(tree()->itemById("u2")->isChecked());
 }
 
+// A department of hundreds opened in the picker: every person gets a row,
+// but only the rows in view build their widgets and read their avatar; the
+// others stay state until scrolled to. Opened again, it adds nothing.
+TEST_F(PickerFixture, ABigDepartmentBuildsOnlyTheRowsInView)
+{
+    constexpr int kMembers = 600;
+    seedBigDepartment(contacts(), kMembers);
+    open(true);
+    openDepartment("d2");
+    QApplication::processEvents();
+
+    const QList<CCommonListItem*> rows = tree()->childItems(tree()->itemById("d2"));
+    ASSERT_EQ(rows.size(), kMembers);
+    EXPECT_EQ(rows.last()->id(), bigMemberId(kMembers - 1));
+    EXPECT_LE(builtRows(rows), 30);
+    EXPECT_FALSE(rows.last()->isContentBuilt());
+
+    openDepartment("d2");
+    EXPECT_EQ(tree()->childItems(tree()->itemById("d2")).size(), kMembers);
+    EXPECT_EQ(tree()->itemsById(bigMemberId(300)).size(), 1);
+}
+
 TEST_F(PickerFixture, WithoutDepartmentSelectionDepartmentsHaveNoBox)
 {
     open(false);
