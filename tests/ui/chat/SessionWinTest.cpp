@@ -25,6 +25,7 @@
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/ShowMessage.h"
 #include "ui/kit/CommonList.h"
+#include "ui/kit/CommonListItem.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
@@ -1108,6 +1109,15 @@ TEST_F(SessionWinTest, AMemberChangeKeepsTheOtherMembersRows)
     auto win = open(QStringLiteral("grp"));
     CCommonList* list = win->memberList();
     ASSERT_EQ(list->count(), 200);
+    // Only the rows in view are built; the rest wait as state.
+    const auto built = [list] {
+        int count = 0;
+        for (CCommonListItem* row : list->items())
+            count += row->isContentBuilt() ? 1 : 0;
+        return count;
+    };
+    EXPECT_LE(built(), 60);
+    EXPECT_FALSE(list->itemById(QStringLiteral("u199"))->isContentBuilt());
     list->scrollToItem(list->QListWidget::item(150));
     QApplication::processEvents();
     const int scrolled = list->verticalScrollBar()->value();
