@@ -7,6 +7,9 @@
 //             department read from the store, its rows made, the rows in
 //             view drawn. Counters: rss_added_KiB (VmRSS after the frame
 //             less before the click) and per row;
+//   picker:   the same department opened in the group-creation dialog's
+//             organisation tree (the people picked for a new group), with
+//             the same counters;
 //   baseline: a plain QListWidget of the same size given the 900 names as
 //             text items and painted, with the same counters;
 //   presence: one presence change (the store updated, the pane told, as the
@@ -23,6 +26,8 @@
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/contacts/AddressTreeShowBox.h"
+#include "ui/contacts/BaseCreateGroupTreeShowBox.h"
+#include "ui/contacts/CreateGroupBox.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
@@ -233,6 +238,49 @@ void Pane_OpenDepartmentOf900(benchmark::State& state)
     state.counters["rss_per_row_KiB"] = static_cast<double>(added) / kMembers;
 }
 
+// The group-creation dialog shown as the main window's "+" shows it (the
+// friends and the root departments listed), then the same department of 900
+// opened in its organisation tree until the frame is painted: the path of a
+// user picking people for a new group.
+void Picker_OpenDepartmentOf900(benchmark::State& state)
+{
+    account();
+    Windows windows;
+    long added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dialog = std::make_unique<CCreateGroupBox>();
+        dialog->show();
+        QApplication::processEvents();
+        dialog->repaint();
+        CCommonTree* tree = dialog->organisationTree();
+        CCommonListItem* row = tree->itemById(QString::fromStdWString(kBig));
+        if (!row) {
+            state.SkipWithError("the dialog lists no row for the department");
+            break;
+        }
+        malloc_trim(0);
+        const long before = rssKiB();
+        state.ResumeTiming();
+        tree->setGroupOpen(row, true);
+        dialog->onBooksTreeGroupClick(row);
+        QApplication::processEvents();
+        dialog->repaint();
+        state.PauseTiming();
+        added = rssKiB() - before;
+        const int rows = tree->childItems(row).size();
+        if (rows != kMembers) {
+            state.SkipWithError("the department did not open with its 900 people");
+            break;
+        }
+        dialog.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["rss_added_KiB"] = static_cast<double>(added);
+    state.counters["rss_per_row_KiB"] = static_cast<double>(added) / kMembers;
+}
+
 void Baseline_PlainListOf900(benchmark::State& state)
 {
     QStringList names;
@@ -309,6 +357,7 @@ void Pane_PresenceChange(benchmark::State& state)
 
 BENCHMARK(Baseline_PlainListOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Pane_OpenDepartmentOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Picker_OpenDepartmentOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Pane_PresenceChange)
     ->Args({1000, 1})
     ->Args({100000, 1})
