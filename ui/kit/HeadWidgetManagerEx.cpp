@@ -113,9 +113,23 @@ void CHeadWidgetManagerEx::setHead(CHeadButton* button, const QString& id, int k
     const qint64 now = m_clock.elapsed();
     auto recent = m_recent.find(key);
     if (recent == m_recent.end() || now - recent->at > RecentHeadMs) {
-        if (m_recent.size() > 256) {
+        if (recent != m_recent.end()) {
+            m_recent.erase(recent);
+        }
+        // Bounded, not only by time: a department of thousands scrolled
+        // through gives a new id to every row, and each entry holds a whole
+        // decoded picture. What is stale goes first, then the oldest.
+        if (m_recent.size() >= RecentHeadLimit) {
             for (auto it = m_recent.begin(); it != m_recent.end();)
                 it = now - it->at > RecentHeadMs ? m_recent.erase(it) : std::next(it);
+        }
+        while (m_recent.size() >= RecentHeadLimit) {
+            auto oldest = m_recent.begin();
+            for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
+                if (it->at < oldest->at)
+                    oldest = it;
+            }
+            m_recent.erase(oldest);
         }
         CPhoto photo;
         loadHeadPhoto(id, kind, &photo, true);

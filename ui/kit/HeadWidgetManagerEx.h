@@ -52,6 +52,7 @@ private:
     // once: what an id was given is given again for a short time, or until
     // a new picture of it arrives. GUI thread.
     static constexpr qint64 RecentHeadMs = 10000;
+    static constexpr int RecentHeadLimit = 64;
     struct RecentHead {
         QImage picture; // masked, grey for a grey button
         QImage colour;  // for a grey button: the picture it shows once back in colour

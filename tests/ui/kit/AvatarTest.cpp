@@ -328,3 +328,23 @@ TEST(HeadWidgetManager, AButtonGivenAnotherIdLeavesTheOldOne)
     EXPECT_EQ(qBlue(centre(button)), 255) << "still u2's picture";
     EXPECT_EQ(qRed(centre(button)), 0);
 }
+
+// The registry gives a picture it gave a moment ago without asking again
+// (a burst of one sender's messages), but holds only a bounded number of
+// them: a department of thousands scrolled through gives a new id to every
+// row, and each kept entry is a whole decoded picture.
+TEST(HeadWidgetManager, RecentPicturesAreReusedButBounded)
+{
+    Registry r;
+    CHeadWidget button;
+    button.setHeadSize(30, 30);
+    for (int i = 0; i < 1000; ++i)
+        r.registry.setHead(&button, QString("m%1").arg(i), 0);
+    ASSERT_EQ(r.asked.size(), 1000);
+
+    r.registry.setHead(&button, "m999", 0);
+    EXPECT_EQ(r.asked.size(), 1000) << "the last id given is given again without asking";
+    r.registry.setHead(&button, "m0", 0);
+    EXPECT_EQ(r.asked.size(), 1001) << "the first of a thousand is no longer held";
+    EXPECT_EQ(r.asked.last(), "m0/0");
+}
