@@ -294,11 +294,16 @@ bool CDataCenter::openDatabase(const std::wstring& path)
 
 void CDataCenter::expectAccount(const std::wstring& userId)
 {
+    setExpectation(userId, false);
+}
+
+void CDataCenter::setExpectation(const std::wstring& userId, bool evenIfSame)
+{
     std::unique_ptr<CLocalDatabase> stale;
     bool changed = false;
     {
         std::lock_guard<std::mutex> lock(m_aheadMutex);
-        if (userId == m_aheadUserId)
+        if (!evenIfSame && userId == m_aheadUserId)
             return;
         m_aheadUserId = userId;
         ++m_aheadGeneration;
@@ -368,18 +373,8 @@ void CDataCenter::prepareExpectedAccount()
 
 void CDataCenter::dropPreparedAccount()
 {
-    std::unique_ptr<CLocalDatabase> stale;
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> lock(m_aheadMutex);
-        m_aheadUserId.clear();
-        ++m_aheadGeneration;
-        stale = std::move(m_aheadDb);
-        changed = forgetPreviewLocked();
-    }
-    stale.reset();
-    if (changed)
-        tellPreparedAccountChanged();
+    // Also when nothing is expected any more: what a login took is let go.
+    setExpectation(std::wstring(), true);
 }
 
 bool CDataCenter::preparedAccount(std::wstring& userId, std::vector<CSession>& sessions) const

@@ -390,6 +390,10 @@ private:
     // was one (the handler is then due once the lock is let go).
     bool forgetPreviewLocked();
     void tellPreparedAccountChanged();
+    // Expects userId (empty: none) from now on: the store opened ahead is
+    // closed unseen and what was read of it forgotten. Nothing happens when
+    // it is expected already, unless evenIfSame.
+    void setExpectation(const std::wstring& userId, bool evenIfSame);
     // The store opened ahead for the file, closed (false) when another.
     bool takePreparedStore(const QString& file);
 
