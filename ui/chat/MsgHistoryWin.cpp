@@ -24,7 +24,6 @@
 #include <QBoxLayout>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 
 const char* const CMsgHistoryWin::MainWinName = "CMsgHistoryWin";
@@ -216,18 +215,8 @@ void CMsgHistoryWin::getSortedSessions(EntityList<CSession>& sessions)
 {
     EntityList<CSession> recent;
     windowControls().chat().getSessions(recent);
-    std::deque<std::unique_ptr<CSession>> sorted;
-    for (auto& session : recent) {
-        if (!session)
-            continue;
-        if (session->top)
-            sorted.push_front(std::move(session));
-        else
-            sorted.push_back(std::move(session));
-    }
-    sessions.clear();
-    for (auto& session : sorted)
-        sessions.push_back(std::move(session));
+    recent.erase(std::remove(recent.begin(), recent.end(), nullptr), recent.end());
+    sessions = topsFirst(std::move(recent), [](const std::unique_ptr<CSession>& session) { return session->top != 0; });
 }
 
 CCommonListItem* CMsgHistoryWin::loadConversations(const CSession* conversation, CCommonListItem* row)

@@ -4,6 +4,10 @@
 #include "network/controller/api/WindowTypes.h"
 #include "ui/chat/BaseMsgHistoryWin.h"
 
+#include <deque>
+#include <iterator>
+#include <vector>
+
 class CDepartment;
 class CLabelItem;
 class CMsgHistoryShowBox;
@@ -33,6 +37,20 @@ public:
     // The recent conversations with the pinned ones first (in reverse
     // order of the recent list), then the others in list order.
     static void getSortedSessions(EntityList<CSession>& sessions);
+    // The order of the conversation lists: pinned conversations first (the
+    // last of them in the list on top), then the others in list order.
+    template <typename Item, typename IsTop>
+    static std::vector<Item> topsFirst(std::vector<Item> items, IsTop isTop)
+    {
+        std::deque<Item> sorted;
+        for (Item& item : items) {
+            if (isTop(item))
+                sorted.push_front(std::move(item));
+            else
+                sorted.push_back(std::move(item));
+        }
+        return std::vector<Item>(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()));
+    }
     void addDepartment(const CDepartment* department);
     void addGroups();
     void addFriends();

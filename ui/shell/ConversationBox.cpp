@@ -34,8 +34,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <deque>
-#include <iterator>
 
 
 namespace
@@ -162,14 +160,8 @@ void CConversationBox::startPrefill(std::vector<CSession> sessions)
 {
     dropPrefill();
     // In the order the first show reads them (CMsgHistoryWin::getSortedSessions).
-    std::deque<CSession> sorted;
-    for (CSession& session : sessions) {
-        if (session.top)
-            sorted.push_front(std::move(session));
-        else
-            sorted.push_back(std::move(session));
-    }
-    m_prefillDue.assign(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()));
+    m_prefillDue =
+        CMsgHistoryWin::topsFirst(std::move(sessions), [](const CSession& session) { return session.top != 0; });
     // Made from the last: prefillNextRows takes them from the back.
     std::reverse(m_prefillDue.begin(), m_prefillDue.end());
 }
