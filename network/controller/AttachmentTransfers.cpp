@@ -137,15 +137,17 @@ void CBusAttach::downloadAttachment(const CMessage& message, const std::wstring&
             const QString stale = temporaryOf(QString::fromStdWString(target));
             if (QFileInfo(stale).isFile() && !QFile::remove(stale)) {
                 writeErrorLog(L"received file's place holds another download", message.id);
-                onFinished(message.id, CZUHttpTransfer::kLocalFileError, std::wstring());
+                onFinished(message.id, kTransferSaveFailed, std::wstring());
                 return;
             }
         }
         if (target.empty()) {
-            // No folder to put it in (none set, or it cannot be made): the
-            // file row says the download failed instead of doing nothing.
+            // No folder to put it in (none set, it cannot be made, or it
+            // cannot be written): the file row says the file could not be
+            // saved there, so the user picks another folder rather than
+            // asking the sender for a file that is fine.
             writeErrorLog(L"received file has no place", message.id);
-            onFinished(message.id, CZUHttpTransfer::kLocalFileError, std::wstring());
+            onFinished(message.id, kTransferSaveFailed, std::wstring());
             return;
         }
         CAttachInfo task;

@@ -219,8 +219,9 @@ TEST_F(GroupFilesServiceTest, DownloadsAreRecordedAndUploadsReported)
     EXPECT_EQ(transfers->finished(transferId), std::vector<int>{200});
 }
 
-// A received file whose folder cannot be made ends as a failed download,
-// so its row says so; nothing is written anywhere else.
+// A received file whose folder cannot be made ends as a download this
+// computer could not save, so its row says the folder is at fault rather
+// than the file; nothing is written anywhere else.
 TEST_F(GroupFilesServiceTest, AReceivedFileWithNowhereToGoEndsAsFailed)
 {
     ASSERT_TRUE(loginAndSettle());
@@ -238,8 +239,7 @@ TEST_F(GroupFilesServiceTest, AReceivedFileWithNowhereToGoEndsAsFailed)
     message.setAttachment(file);
     sower.downloadAttachment(message, std::wstring(), AttachmentPart::Full);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !transfers->finished(L"M-FILE-1").empty(); }, velta_test::waitLimitMs(30000)));
-    const int status = transfers->finished(L"M-FILE-1").front();
-    EXPECT_FALSE(status == 200 || status == 206) << status;
+    EXPECT_EQ(transfers->finished(L"M-FILE-1").front(), kTransferSaveFailed);
 }
 
 // A download that broke off keeps its temporary file to resume from. Only
