@@ -13,6 +13,22 @@
 
 #include <QVBoxLayout>
 
+namespace {
+
+// The department and the position are elided at this width. A label lets
+// go of its maximum once it has elided a text, so the width is set again
+// before each text: otherwise the next person's department would be cut
+// at the width the previous one's happened to take.
+constexpr int kElidedFieldWidth = 150;
+
+void showFieldText(CLabelEx* value, const QString& text)
+{
+    if (value->elideMode() != Qt::ElideNone)
+        value->setMaximumWidth(kElidedFieldWidth);
+    value->setText(text);
+}
+
+} // namespace
 
 CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     : CFrame(parent)
@@ -69,13 +85,13 @@ CUserPreViewWin::CUserPreViewWin(QWidget* parent)
     m_fields.insert(QStringLiteral("Entrances"), Field{tabRow, nullptr, nullptr});
 
     CLabelEx* department = addField(column, column, QStringLiteral("DepartmentName"), QStringLiteral("部门"));
-    department->setMaximumWidth(150);
+    department->setMaximumWidth(kElidedFieldWidth);
     department->setElideMode(Qt::ElideRight);
     department->setProperty("isdpt", true);
     CStyleManager(m_fields.value(QStringLiteral("DepartmentName")).row)
         .setBackgroundColor(QColor(QStringLiteral("#ffffffff")));
     CLabelEx* position = addField(column, column, QStringLiteral("Position"), QStringLiteral("职位"));
-    position->setMaximumWidth(150);
+    position->setMaximumWidth(kElidedFieldWidth);
     position->setElideMode(Qt::ElideRight);
     addField(column, column, QStringLiteral("Telephone"), QStringLiteral("固定电话"));
     column->addStretch(1);
@@ -186,7 +202,7 @@ void CUserPreViewWin::setValue(const QString& key, const QString& text)
     const Field field = m_fields.value(key);
     if (!field.value)
         return;
-    field.value->setText(text);
+    showFieldText(field.value, text);
     field.value->setToolTip(plainToolTip(text));
 }
 
@@ -198,7 +214,7 @@ void CUserPreViewWin::setName(const QString& text)
 void CUserPreViewWin::setDepartment(const QString& text, const QString& toolTip)
 {
     const Field field = m_fields.value(QStringLiteral("DepartmentName"));
-    field.value->setText(text);
+    showFieldText(field.value, text);
     field.value->setToolTip(plainToolTip(toolTip.isEmpty() ? text : toolTip));
 }
 

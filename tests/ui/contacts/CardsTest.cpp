@@ -13,6 +13,7 @@
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/TabWidget.h"
 
+#include <QLayout>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -233,4 +234,54 @@ TEST_F(CardFixture, TooltipsShowNamesAsWritten)
     }
     tips.sort();
     EXPECT_EQ(tips, QStringList({"<i>群</i>", "<u>a</u>"}));
+}
+
+// The card is filled again for each person it shows. A department that fits
+// in the field's 150 px shows whole, whatever the previous person's took;
+// a longer one is cut at 150 px, not at the width left from before.
+TEST_F(CardFixture, EachPersonsDepartmentIsElidedAtTheFieldsWidth)
+{
+    const auto oneUnit = [](const std::wstring& id, const std::wstring& department) {
+        CUser user = makeUser(id, L"王伟");
+        auto* entrance = new CEntrance;
+        entrance->id = L"c1";
+        entrance->subUnitId = L"s1";
+        entrance->subUnitName = L"总部";
+        user.entrances.push_back(entrance);
+        auto* position = new CPosition;
+        position->corpId = L"c1";
+        position->departmentName = department;
+        position->name = L"经理";
+        user.positions.push_back(position);
+        return user;
+    };
+    controls.contactsFake.users[L"u3"] = oneUnit(L"u3", L"总经理办公室");
+    controls.contactsFake.users[L"u4"] = oneUnit(L"u4", QString(40, QChar(0x90E8)).toStdWString());
+    CUserPreViewWinEx card;
+    card.resize(680, 520);
+    CLabel* department = nullptr;
+    for (CLabel* label : card.findChildren<CLabel*>()) {
+        if (label->property("isdpt").toBool())
+            department = label;
+    }
+    ASSERT_NE(department, nullptr);
+    const auto showUser = [&](const char* id) {
+        card.setUser(QString::fromLatin1(id), nullptr);
+        card.show();
+        QApplication::processEvents();
+        if (card.layout())
+            card.layout()->activate();
+    };
+
+    showUser("u1"); // "d1,d2": a narrow field
+    showUser("u3");
+    EXPECT_EQ(department->text(), "总经理办公室");
+    showUser("u4");
+    EXPECT_NE(department->text(), department->fullText());
+    EXPECT_TRUE(department->text().endsWith(QChar(0x2026)));
+    const int shownWidth = QFontMetrics(department->font()).horizontalAdvance(department->text());
+    EXPECT_GT(shownWidth, 100);
+    EXPECT_LE(shownWidth, 150);
+    showUser("u3");
+    EXPECT_EQ(department->text(), "总经理办公室");
 }
