@@ -80,6 +80,10 @@ public:
     // module is the notification to post, removing whether the group goes.
     void onGroupChangeReply(const QJsonObject& reply, int module, bool removing);
 
+    // A creation push stores its notice when it names the user among the
+    // members (the creator first) or the group is the user's already (one
+    // the user made in this login is stored with the reply); any other is
+    // held and judged as a member push of a group not known is.
     void onCreateGroupPush(const QJsonObject& push);
     void onModGroupPush(const QJsonObject& push);
     void onRemoveGroupPush(const QJsonObject& push);
@@ -117,6 +121,9 @@ private:
     // Keeps the push until the group list answers; once it has, the push is
     // dropped.
     void holdMemberPush(const QJsonObject& push);
+    // Stores the notice of a creation push (once per notice id); the next
+    // group list is taken whole.
+    void storeCreateNotice(const QJsonObject& push);
     // The group list answered (stored, or unchanged): the held pushes whose
     // group is now the user's are applied in the order they came, the rest
     // dropped, and later pushes are judged at once.

@@ -188,10 +188,13 @@ void CBusGroup::settleHeldPushes()
     std::size_t applied = 0;
     for (const QByteArray& text : held) {
         const QJsonObject push = QJsonDocument::fromJson(text).object();
-        if (concernsUsersGroup(push)) {
+        if (!concernsUsersGroup(push))
+            continue;
+        if (actionFromName(push.value(QStringLiteral("type")).toString()) == ActionCode::createGroup)
+            storeCreateNotice(push);
+        else
             applyMemberChange(push);
-            ++applied;
-        }
+        ++applied;
     }
     // Counts only: what the pushes said stays out of the log.
     writeLog(L"群组通知", L"held member pushes: " + std::to_wstring(applied) + L" applied, "
@@ -332,23 +335,40 @@ void CBusGroup::onCreateGroupPush(const QJsonObject& push)
     if (!value.isObject())
         return;
     const QJsonObject data = value.toObject();
+    const std::wstring groupId = textOf(data, "groupId");
+    const std::wstring self = selfId();
+    bool namesSelf = false;
+    for (const GroupNoticeMember& member : membersOf(data)) {
+        if (!self.empty() && member.userId == self) {
+            namesSelf = true;
+            break;
+        }
+    }
+    if (namesSelf && !groupId.empty()) {
+        // Made with the user (or by the user): its member changes are the
+        // user's from now on, though the group is stored only with the next
+        // list.
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_madeWithUser.size() < kHeldMemberPushes)
+            m_madeWithUser.insert(groupId);
+    }
+    // One that does not name the user is the user's only when the group
+    // is (a member who was away gets it before the group list): it waits
+    // with the member pushes.
+    if (namesSelf || concernsUsersGroup(push))
+        storeCreateNotice(push);
+    else
+        holdMemberPush(push);
+}
+
+void CBusGroup::storeCreateNotice(const QJsonObject& push)
+{
+    const QJsonObject data = push.value(QStringLiteral("data")).toObject();
     // A group the stored list does not hold: the next list is taken whole.
     forgetGroupListMd5();
     const std::vector<GroupNoticeMember> members = membersOf(data);
     const GroupNoticeMember creator = members.empty() ? GroupNoticeMember() : members.front();
-    const std::wstring groupId = textOf(data, "groupId");
-    const std::wstring self = selfId();
-    for (const GroupNoticeMember& member : members) {
-        if (self.empty() || member.userId != self || groupId.empty())
-            continue;
-        // Made with the user: its member changes are the user's from now
-        // on, though the group is stored only with the next list.
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        if (m_madeWithUser.size() < kHeldMemberPushes)
-            m_madeWithUser.insert(groupId);
-        break;
-    }
     CMessage notice;
-    storeNotice(textOf(push, "id"), groupId, creator.userId, creator.name, timeOf(data, "createTime"),
-        createNoticeText(self, members), notice);
+    storeNotice(textOf(push, "id"), textOf(data, "groupId"), creator.userId, creator.name,
+        timeOf(data, "createTime"), createNoticeText(selfId(), members), notice);
 }

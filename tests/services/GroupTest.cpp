@@ -708,8 +708,18 @@ TEST_F(GroupTest, MemberPushesOfGroupsNotKnownWaitForTheGroupList)
     const QJsonObject bob = person("u2", "Bob");
     const QJsonObject carol = person("u3", "Carol");
     // A group made with the user: only its creation's notice is stored.
-    ASSERT_TRUE(push("createGroup", QJsonObject{{"groupId", "gm"}, {"createTime", 1000.0}, {"members", QJsonArray{bob, me}}},
-        "c1"));
+    const auto create = [&](const QString& groupId, const QJsonArray& members, const QString& id) {
+        return push("createGroup", QJsonObject{{"groupId", groupId}, {"createTime", 1000.0}, {"members", members}}, id)
+            && handledSoFar();
+    };
+    ASSERT_TRUE(create("gm", {bob, me}, "c1"));
+    EXPECT_NE(noticeText(L"gm", L"c1"), L"(none)");
+    // Creations that do not name the user wait for the list, as member
+    // pushes do: one of a group it names, one of a group not the user's.
+    ASSERT_TRUE(create("gl", {bob, carol}, "c4"));
+    ASSERT_TRUE(create("gx", {carol}, "c5"));
+    EXPECT_EQ(noticeText(L"gl", L"c4"), L"(none)");
+    EXPECT_EQ(noticeText(L"gx", L"c5"), L"(none)");
     struct Case
     {
         const char* what;
@@ -759,6 +769,7 @@ TEST_F(GroupTest, MemberPushesOfGroupsNotKnownWaitForTheGroupList)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(noticeText(c.groupId.toStdWString(), ("b" + QString::number(++n)).toStdWString()) != L"(none)", c.kept);
     }
+    EXPECT_NE(noticeText(L"gl", L"c4"), L"(none)");
     for (const std::wstring other : {L"gx", L"gy"}) {
         EXPECT_TRUE(stored(other, SessionGroup).empty());
         EXPECT_FALSE(hasSession(other));
@@ -770,10 +781,13 @@ TEST_F(GroupTest, MemberPushesOfGroupsNotKnownWaitForTheGroupList)
 
     // Groups made after the list, one with the user and one without: only
     // the first is the user's before the next list names it.
-    ASSERT_TRUE(push("createGroup",
-        QJsonObject{{"groupId", "gk"}, {"createTime", 2000.0}, {"members", QJsonArray{bob, me, carol}}}, "c2"));
-    ASSERT_TRUE(push("createGroup",
-        QJsonObject{{"groupId", "gn"}, {"createTime", 2000.0}, {"members", QJsonArray{bob, carol}}}, "c3"));
+    ASSERT_TRUE(create("gk", {bob, me, carol}, "c2"));
+    ASSERT_TRUE(create("gn", {bob, carol}, "c3"));
+    EXPECT_NE(noticeText(L"gk", L"c2"), L"(none)");
+    EXPECT_EQ(noticeText(L"gn", L"c3"), L"(none)") << "not the user's";
+    // Not naming the user, of a group the user has: stored at once.
+    ASSERT_TRUE(create("gs", {bob}, "c6"));
+    EXPECT_EQ(noticeText(L"gs", L"c6"), L"Bob邀请 \"你\" 加入群聊");
     const std::vector<Case> afterList = {
         {"others invited into a group made with the user", "addGroupMember", "gk", {bob, carol}, true, true},
         {"others invited into a group made without the user", "addGroupMember", "gn", {bob, carol}, false, false},
