@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -191,6 +192,27 @@ private:
 
     void onMessageAck(const QJsonObject& reply);
     void onRecallReply(const QJsonObject& reply);
+    // What a recall asked: the message and its conversation.
+    struct RecallAsked
+    {
+        std::wstring conversationId;
+        int kind = 0;
+        std::wstring recalledId;
+    };
+    // The recall's notice in the store and the windows, once the server
+    // answered that it recalled the message (in time, or after its
+    // time-out). An answer is not taken for someone else's message, nor
+    // when its notice id is another stored message's.
+    void applyRecall(const QJsonObject& reply, const std::wstring& envelopeId, const RecallAsked& asked);
+    // A recall whose request timed out was reported failed, but the server
+    // may still do it and answer late: its answer names only the notice,
+    // so what it asked is kept by the request's id for as long as that
+    // answer may come, on the same connection (dispatcher thread only; at
+    // most kTimedOutRecalls, the oldest going first). A recall is final, so
+    // a late success is applied as one in time would have been.
+    void holdTimedOutRecall(const std::wstring& envelopeId, const RecallAsked& asked);
+    // The held recall of that request id, forgotten here; false when none.
+    bool takeTimedOutRecall(const std::wstring& envelopeId, RecallAsked& out);
     void onMessagePush(const QJsonObject& push);
     void onReadPush(const QJsonObject& push);
 
@@ -392,6 +414,9 @@ private:
     // released (dispatcher thread, and shutdown once it has stopped).
     CRecentSessionList* m_recentHeld = nullptr;
     std::chrono::steady_clock::time_point m_recentReleased{};
+    // Recalls that timed out, by request id, oldest first (dispatcher thread).
+    static constexpr size_t kTimedOutRecalls = 64;
+    std::deque<std::pair<std::wstring, RecallAsked>> m_timedOutRecalls;
 
     // Whose conversation a pushed message is in: the user's (stored), not
     // the user's (dropped), or a group the store does not show the user in

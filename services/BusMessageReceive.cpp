@@ -62,8 +62,13 @@ bool CBusMessage::onState(int kind, const QJsonObject& object)
     // dispatcher before any line read on the next one, so every push of a
     // new connection finds the catch-up begun, even one that overtakes the
     // login's reply.
-    if (kind == BusinessNotifyKind::Connected || kind == BusinessNotifyKind::ConnectionLost)
+    if (kind == BusinessNotifyKind::Connected || kind == BusinessNotifyKind::ConnectionLost) {
         beginCatchUp();
+        // A late answer comes only on the connection its request went out
+        // on; a logout ends that connection too. The next login's pull
+        // brings what the server did.
+        m_timedOutRecalls.clear();
+    }
     return CServiceBase::onState(kind, object);
 }
 
@@ -614,29 +619,91 @@ void CBusMessage::recallMessage(const std::wstring& conversationId, int conversa
 
 void CBusMessage::onRecallReply(const QJsonObject& reply)
 {
-    const std::wstring error = checkReply(reply);
-    if (!error.empty()) {
-        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"撤回消息失败", L"撤回消息失败," + error);
-        return;
-    }
     const std::wstring envelopeId = reply.value(QStringLiteral("id")).toString().toStdWString();
     CMessageQueue* queue = messageQueue();
     const QJsonObject request = queue ? queue->findRequest(envelopeId) : QJsonObject();
-    const QJsonObject asked = request.value(QStringLiteral("data")).toObject();
-    const std::wstring recalledId = asked.value(QStringLiteral("id")).toString().toStdWString();
-    const std::wstring conversationId = asked.value(QStringLiteral("chatId")).toString().toStdWString();
-    if (request.isEmpty() || recalledId.empty() || conversationId.empty()) {
-        // A reply after its request timed out: which message it recalled is
-        // no longer known, so nothing is deleted or stored.
-        writeErrorLog(L"撤回回复找不到请求", envelopeId);
+    const bool late = request.isEmpty();
+    RecallAsked asked;
+    if (late) {
+        if (!takeTimedOutRecall(envelopeId, asked)) {
+            // No recall of this connection waits for it.
+            writeErrorLog(L"撤回回复找不到请求", envelopeId);
+            return;
+        }
+    } else {
+        const QJsonObject data = request.value(QStringLiteral("data")).toObject();
+        asked.recalledId = data.value(QStringLiteral("id")).toString().toStdWString();
+        asked.conversationId = data.value(QStringLiteral("chatId")).toString().toStdWString();
+        asked.kind = sessionTypeFromName(data.value(QStringLiteral("belong")).toString().toStdWString());
+    }
+    const std::wstring error = checkReply(reply);
+    if (!error.empty()) {
+        if (late) {
+            // Refused after all: the message stays, as the user was told
+            // when the request timed out.
+            writeErrorLog(L"超时的撤回被服务器拒绝", envelopeId);
+            return;
+        }
+        if (resultCodeFromText(reply.value(QStringLiteral("code")).toString()) == ResultCode::TimeOut
+            && !asked.recalledId.empty() && !asked.conversationId.empty())
+            holdTimedOutRecall(envelopeId, asked);
+        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"撤回消息失败", L"撤回消息失败," + error);
         return;
     }
+    if (asked.recalledId.empty() || asked.conversationId.empty()) {
+        writeErrorLog(L"撤回请求缺少消息或会话", envelopeId);
+        return;
+    }
+    applyRecall(reply, envelopeId, asked);
+}
+
+void CBusMessage::holdTimedOutRecall(const std::wstring& envelopeId, const RecallAsked& asked)
+{
+    m_timedOutRecalls.emplace_back(envelopeId, asked);
+    while (m_timedOutRecalls.size() > kTimedOutRecalls)
+        m_timedOutRecalls.pop_front();
+}
+
+bool CBusMessage::takeTimedOutRecall(const std::wstring& envelopeId, RecallAsked& out)
+{
+    for (auto it = m_timedOutRecalls.begin(); it != m_timedOutRecalls.end(); ++it) {
+        if (it->first == envelopeId) {
+            out = it->second;
+            m_timedOutRecalls.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CBusMessage::applyRecall(const QJsonObject& reply, const std::wstring& envelopeId, const RecallAsked& asked)
+{
+    const std::wstring& conversationId = asked.conversationId;
+    const std::wstring& recalledId = asked.recalledId;
+    const int kind = asked.kind;
     const std::wstring noticeId = replyData(reply, QStringLiteral("id")).toString().toStdWString();
     if (noticeId.empty()) {
         writeErrorLog(L"撤回回复缺少id", envelopeId);
         return;
     }
-    const int kind = sessionTypeFromName(asked.value(QStringLiteral("belong")).toString().toStdWString());
+    CDataCenter* data = dataCenter();
+    CMessage recalled;
+    const bool recalledStored = data && data->getMessage(conversationId, recalledId, kind, recalled);
+    // The answer is the server's word: it never takes away a message of
+    // someone else's, nor puts its notice over another message.
+    if (recalledStored && recalled.sourceId != data->currentUserId()) {
+        writeErrorLog(L"撤回回复所指的消息不是本人的", envelopeId);
+        return;
+    }
+    CMessage existing;
+    if (data && data->getMessage(conversationId, noticeId, kind, existing)) {
+        // The notice is stored already (a pull brought it), or the id is
+        // another message's.
+        const auto* stored = dynamic_cast<const CMsgTurnback*>(existing.attachment);
+        if (!stored || stored->recallId != recalledId)
+            writeErrorLog(L"撤回回复的id已是另一条消息", envelopeId);
+        return;
+    }
     CMessage notice;
     prepareMessage(conversationId, kind, 0, notice);
     notice.id = noticeId;
@@ -648,10 +715,7 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
     notice.status = MessageAcked;
     auto* attach = new CMsgTurnback();
     attach->recallId = recalledId;
-    CDataCenter* data = dataCenter();
-    CMessage recalled;
-    if (data && data->getMessage(conversationId, recalledId, kind, recalled) && recalled.attachment
-        && recalled.attachment->kind == MsgText)
+    if (recalledStored && recalled.attachment && recalled.attachment->kind == MsgText)
         attach->recallText = recalled.attachment->text;
     notice.setAttachment(attach);
     bool written = true;

@@ -900,9 +900,8 @@ TEST_F(MessageReceiveTest, ReadPushClearsAListedConversationOnly)
     EXPECT_EQ(entryOf(L"u4").unread, 0);
 }
 
-TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
+TEST_F(MessageReceiveTest, RecallSucceedsOrFails)
 {
-    sower.facade()->timeOut->setTimings(400, 50);
     ASSERT_TRUE(loginAndSettle());
     seedConversation(L"u5", 0, true, 0);
     ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-R1"}, {"time", 100.0}})));
@@ -922,24 +921,7 @@ TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
     EXPECT_EQ(sent("removeMessage")[0].value("data").toObject(),
         (QJsonObject{{"id", "S-R1"}, {"withdraw", true}, {"chatId", "u5"}, {"belong", "user"}}));
 
-    // Late: the request timed out before the success arrived.
-    ASSERT_TRUE(msgPeer.reply("removeMessage",
-        QJsonObject{{"code", "0000"}, {"msg", ""}, {"data", QJsonObject{{"id", "N-late"}, {"time", 150.0}}}}, 1));
-    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "removeMessage"}, {"times", 1},
-        {"delayMs", 1200}, {"reply", ok(QJsonObject{{"id", "N-late"}, {"time", 150.0}})}}));
-    const size_t beforeLate = ui->events.size();
-    messages().recallMessage(L"u5", SessionUser, L"S-R1", &recall);
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded, 10000, beforeLate));
-    EXPECT_EQ(ui->of(UiNotifyModule::Tip).back().text2, L"撤回消息失败,请求超时");
-    // The peer holds the late success back on the connection, so it arrives
-    // before the answer to any later request.
-    ASSERT_TRUE(handledSoFar());
-    ASSERT_EQ(stored(L"u5").size(), 1u);
-    EXPECT_EQ(stored(L"u5")[0].id, L"S-R1");
-    EXPECT_TRUE(stored(L"").empty());
-
     // Success: the text is kept in the notice, pin and mute stay.
-    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "clearRules"}}));
     ASSERT_TRUE(msgPeer.reply("removeMessage", ok(QJsonObject{{"id", "N-1"}, {"time", 200.0}})));
     const size_t from = ui->events.size();
     messages().recallMessage(L"u5", SessionUser, L"S-R1", &recall);
@@ -957,6 +939,118 @@ TEST_F(MessageReceiveTest, RecallSucceedsFailsAndALateReplyStoresNothing)
     EXPECT_EQ(entryOf(L"u5").top, 1);
     EXPECT_EQ(entryOf(L"u5").disturb, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 200; }, velta_test::waitLimitMs(5000)));
+}
+
+// A recall that timed out was reported failed, but the server may still do
+// it and answer late. A late success recalls the message as an answer in
+// time would have, in the store and for the windows. Nothing changes, and
+// the user is told nothing more, for a late refusal, for an answer whose
+// notice id is another message's, for a recall of someone else's message,
+// and for an answer after the connection was lost or the user logged out.
+TEST_F(MessageReceiveTest, ARecallAnsweredAfterItsTimeOut)
+{
+    // The watch's clock moves by hand: a request times out when the test
+    // says, never because the machine was slow.
+    ManualClock watchClock;
+    sower.facade()->timeOut->setClock([&watchClock] { return watchClock.nowMs(); });
+    sower.facade()->timeOut->setTimings(CMessageTimeOut::kDefaultTimeOutMs, 20);
+    sower.facade()->login->setReconnectIntervalMs(20);
+    ASSERT_TRUE(loginAndSettle());
+    seedConversation(L"u5", 0);
+    ASSERT_TRUE(pushMessage(textFrom("M-peer", "u5", "别撤我的", 1000)));
+    ASSERT_TRUE(waitStored(L"u5", 1));
+
+    enum class Between { Nothing, LostConnection, Logout };
+    struct Case
+    {
+        const char* what;
+        bool ownMessage;    // else the recall names the peer's message
+        QJsonObject answer; // code, msg and data of the late answer
+        Between between;
+        bool recalled;
+    };
+    const auto done = [](const QString& noticeId, const QJsonObject& more = QJsonObject()) {
+        QJsonObject data{{"id", noticeId}, {"time", 5000.0}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            data.insert(it.key(), it.value());
+        return ok(data);
+    };
+    const std::vector<Case> cases = {
+        {"a late success", true, done("N-1"), Between::Nothing, true},
+        {"a late success naming another conversation", true, done("N-2", {{"chatId", "u9"}, {"belong", "user"}}),
+            Between::Nothing, true},
+        {"a late refusal", true, refused("0501", "超过两分钟"), Between::Nothing, false},
+        {"a notice id that is another message's", true, done("M-peer"), Between::Nothing, false},
+        {"a recall of the peer's message", false, done("N-5"), Between::Nothing, false},
+        {"the connection lost before the answer", true, done("N-6"), Between::LostConnection, false},
+        {"a logout before the answer", true, done("N-7"), Between::Logout, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString own = "S-" + QString::number(++n);
+        ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", own}, {"time", 1000.0 + n}}), 1));
+        size_t from = ui->events.size();
+        CMessage text;
+        messages().sendText(L"u5", SessionUser, L"说错了 " + std::to_wstring(n), 0, &text);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 10000, from));
+        const std::wstring recalledId = c.ownMessage ? own.toStdWString() : L"M-peer";
+
+        // Unanswered until the watch's time is up: the user is told.
+        ASSERT_TRUE(msgPeer.replyThen("removeMessage", QJsonValue::Null, QString(), 1));
+        const int asked = sent("removeMessage").size();
+        from = ui->events.size();
+        CMessage recall;
+        messages().recallMessage(L"u5", SessionUser, recalledId, &recall);
+        ASSERT_TRUE(waitSent("removeMessage", asked + 1));
+        const QString requestId = sent("removeMessage").last().value("id").toString();
+        watchClock.advance(CMessageTimeOut::kDefaultTimeOutMs + 1000);
+        ASSERT_TRUE(ui->waitFor(
+            [](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text2 == L"撤回消息失败,请求超时"; },
+            10000, from));
+
+        if (c.between == Between::LostConnection) {
+            const size_t before = ui->events.size();
+            ASSERT_TRUE(msgPeer.drop());
+            ASSERT_TRUE(ui->waitFor(UiNotifyModule::Login, UiNotifyResult::Succeeded, 20000, before));
+        } else if (c.between == Between::Logout) {
+            ASSERT_TRUE(logoutAndLoginAgain());
+        }
+        from = ui->events.size();
+        QJsonObject answer = c.answer;
+        answer.insert("action", "response");
+        answer.insert("type", "removeMessage");
+        answer.insert("id", requestId);
+        ASSERT_TRUE(msgPeer.push(answer));
+        ASSERT_TRUE(handledSoFar());
+
+        std::set<std::wstring> ids;
+        for (const CMessage& row : stored(L"u5"))
+            ids.insert(row.id);
+        EXPECT_EQ(ids.count(recalledId), c.recalled ? 0u : 1u);
+        EXPECT_EQ(ids.count(L"M-peer"), 1u);
+        const std::wstring noticeId = c.answer.value("data").toObject().value("id").toString().toStdWString();
+        CMessage notice;
+        if (c.recalled) {
+            ASSERT_TRUE(data().getMessage(L"u5", noticeId, SessionUser, notice));
+            const auto* turnback = dynamic_cast<const CMsgTurnback*>(notice.attachment);
+            ASSERT_NE(turnback, nullptr);
+            EXPECT_EQ(turnback->recallId, recalledId);
+            EXPECT_EQ(turnback->recallText, L"说错了 " + std::to_wstring(n));
+            EXPECT_EQ(notice.time, 5000);
+        } else if (noticeId != L"M-peer") {
+            EXPECT_FALSE(data().getMessage(L"u5", noticeId, SessionUser, notice));
+        } else {
+            ASSERT_TRUE(data().getMessage(L"u5", noticeId, SessionUser, notice));
+            EXPECT_EQ(notice.attachment->kind, MsgText) << "the peer's message stays as it was";
+        }
+        EXPECT_EQ(modulesIn({UiNotifyModule::MessageAcked, UiNotifyModule::SessionAdded}, from),
+            c.recalled ? (std::vector<int>{UiNotifyModule::MessageAcked, UiNotifyModule::SessionAdded})
+                       : std::vector<int>());
+        for (size_t i = from; i < ui->events.size(); ++i)
+            EXPECT_NE(ui->events[i].text, L"撤回消息失败") << "told once, at the time-out";
+        EXPECT_TRUE(stored(L"u9").empty());
+    }
 }
 
 // A recall notice replaces the row its sender recalls. One that names
