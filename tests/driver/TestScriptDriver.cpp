@@ -996,6 +996,26 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         main->searchBar()->setText(rest);
         return true;
     }
+    if (command == QLatin1String("contextmenu") && first == QLatin1String("message")) {
+        // As the bubble's own right press does, after the line is answered
+        // (the menu runs its own loop).
+        CSessionView* view = currentChat() ? currentChat()->messageView() : nullptr;
+        CSessionItem* row = view ? view->itemById(second) : nullptr;
+        if (!row) {
+            error = QStringLiteral("no message row ") + second;
+            return true;
+        }
+        view->scrollToItem(view->item(view->rowOfItem(row)));
+        QPointer<CSessionView> target(view);
+        QPointer<CSessionItem> item(row);
+        QTimer::singleShot(0, view, [target, item] {
+            if (!target || !item)
+                return;
+            target->setContextItem(item);
+            emit target->itemContextMenu();
+        });
+        return true;
+    }
     if (command == QLatin1String("contextmenu")) {
         CCommonList* list = nullptr;
         CCommonListItem* row = nullptr;

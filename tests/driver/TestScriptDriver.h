@@ -90,6 +90,7 @@ class CZUMainWin;
 //   contextmenu session <id>  right-clicks that row of the conversation list
 //   contextmenu member <id>   right-clicks that member of the open group chat window
 //   contextmenu share <name>  right-clicks that file of the open group's shared files
+//   contextmenu message <id>  right-clicks that message of the open conversation (its bubble)
 //   menu <text>               picks the entry of the open menu (waits a minute at most;
 //                             also before the main window exists)
 //   menutext <file>           the open menu's entries, one a line, and closes it

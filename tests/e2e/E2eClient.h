@@ -133,6 +133,9 @@ public:
     QJsonObject control(const QJsonObject& command, int timeoutMs = 120000);
     int httpsPort() const { return m_httpsPort; }
     int socketPort() const { return m_socketPort; }
+    // The server's process id (0 when none runs), to stop and continue it
+    // as a stalled server.
+    qint64 pid() const { return m_process.processId(); }
     QString dataDir() const { return m_dir.path(); }
     QString caFile() const { return m_dir.filePath(QStringLiteral("tls/ca.pem")); }
     // Before start: whether the server offers its newer versions. Off by

@@ -3,7 +3,9 @@
 // stores them and answers; a group text and picture reach both; demo2
 // restarts and still shows the history; a file goes from demo1 to demo2's
 // download folder; a picture and a text sent together keep their order on
-// both sides. The windows are written to e2e/ in the build folder.
+// both sides; a text recalled while the server is stalled, the recall
+// timing out before the server does it, ends recalled on both sides. The
+// windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
 #include "tests/support/WaitLimit.h"
@@ -20,6 +22,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+
+#include <signal.h>
 
 namespace {
 
@@ -508,6 +513,92 @@ TEST_F(TwoClientsTest, PictureThenTextOfOneCompositionKeepTheirOrder)
     EXPECT_TRUE(waitForShown(*demo1, "demo1_order_again.txt", {caption}, &shown, {}, 2)) << shown.toStdString();
     EXPECT_EQ(lastRowKinds(shown, 2), (QList<int>{6, 2})) << shown.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_order_again.png")), QString());
+}
+
+// demo1 recalls a text while the server is stalled (stopped): the request
+// times out and demo1 is told so; the server then runs again and recalls
+// it all the same. Both sides end showing and storing it recalled, demo1
+// without a new login.
+TEST_F(TwoClientsTest, ARecallTheStalledServerDidLateShowsOnBothSides)
+{
+    const QString text = QStringLiteral("这句发错了，马上撤回");
+    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + text,
+             QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
+    E2eClient::Row sentRow, receivedRow;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(text, &sentRow) && sentRow.status >= 2; },
+        velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text, &receivedRow); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
+    QString shown;
+    ASSERT_TRUE(waitForShown(*demo1, "demo1_recall_before.txt", {text}, &shown, {QStringLiteral(" sending ")}))
+        << shown.toStdString();
+
+    // The text as a message (a recall notice keeps it too, for editing again).
+    const auto storedAsText = [&](const E2eClient& client) {
+        for (const E2eClient::Row& row : client.rows()) {
+            if (row.type == 2 && row.message.contains(text))
+                return true;
+        }
+        return false;
+    };
+
+    // The server stops (as a stalled server does) until the recall has timed out.
+    // A failure on the way still lets it go on.
+    struct Stall
+    {
+        pid_t pid = 0;
+        bool stopped = false;
+        bool stop() { return (stopped = ::kill(pid, SIGSTOP) == 0); }
+        bool resume() { return !std::exchange(stopped, false) || ::kill(pid, SIGCONT) == 0; }
+        ~Stall() { resume(); }
+    } stall{static_cast<pid_t>(server->pid())};
+    ASSERT_GT(stall.pid, 0);
+    ASSERT_TRUE(stall.stop());
+    ASSERT_EQ(demo1->run(QStringLiteral("contextmenu message ") + sentRow.id), QString());
+    ASSERT_EQ(demo1->run(QStringLiteral("menu 撤回")), QString());
+    const QString boxes = shotPath("demo1_recall_boxes.txt");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return commandText(*demo1, QStringLiteral("boxtext"), boxes).contains(QStringLiteral("请求超时")); },
+        velta_test::waitLimitMs(60000)))
+        << readText(boxes).toStdString();
+    EXPECT_TRUE(readText(boxes).contains(QStringLiteral("撤回消息失败"))) << readText(boxes).toStdString();
+    EXPECT_TRUE(storedAsText(*demo1)) << "kept while the server has not done it";
+    EXPECT_EQ(demo1->run(QStringLiteral("boxshot ") + shotPath("demo1_recall_timed_out.png") + QStringLiteral(" 请求超时")),
+        QString());
+    ASSERT_EQ(demo1->run(QStringLiteral("boxok 请求超时")), QString());
+    ASSERT_TRUE(stall.resume());
+
+    // The server recalls it once it runs again, and its late answer
+    // reaches demo1: the text goes from both stores, each keeping a
+    // recall notice in its place, and from both windows.
+    const auto recalledIn = [&](E2eClient& client, const QString& table, QString* noticeId) {
+        if (storedAsText(client))
+            return false;
+        const QStringList notices =
+            client.column(QStringLiteral("select mesSvrId from %1 where type=10").arg(table));
+        if (notices.isEmpty())
+            return false;
+        *noticeId = notices.last();
+        return true;
+    };
+    QString sentNotice, receivedNotice;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recalledIn(*demo1, sentRow.table, &sentNotice); },
+        velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recalledIn(*demo2, receivedRow.table, &receivedNotice); },
+        velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
+    EXPECT_EQ(sentNotice, receivedNotice) << "the same notice on both sides";
+    const QString gone = QLatin1Char(' ') + sentRow.id + QLatin1Char('\n');
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_recall_after.txt", {QLatin1Char(' ') + sentNotice}, &shown, {text, gone}))
+        << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shot ") + shotPath("demo1_recalled.png")), QString());
+    EXPECT_TRUE(waitForShown(*demo2, "demo2_recall_after.txt", {QLatin1Char(' ') + receivedNotice}, &shown, {text}))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_recalled.png")), QString());
 }
 
 } // namespace
