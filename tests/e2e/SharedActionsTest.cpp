@@ -1163,8 +1163,9 @@ TEST_F(SharedActionsTest, AFailedPictureSentAgainStaysWithItsSender)
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo1_picture_sent_again.png"))), QString());
 }
 
-// The server pushes demo1 member changes of a group demo1 is not in (an
-// invitation of others, demo1's own removal, an administrator named):
+// The server pushes demo1 the creation and member changes of a group demo1
+// is not in (a creation naming others, an invitation of others, demo1's
+// own removal, an administrator named):
 // once while demo1 is signed in, and once more on a new connection before
 // demo1's login is answered, so before its group list. demo1 keeps nothing
 // of that group in its store, and its conversation list and group page
@@ -1191,7 +1192,14 @@ TEST_F(SharedActionsTest, MemberChangesOfAGroupDemo1IsNotInLeaveNothing)
                 .value("ok")
                 .toBool();
         };
-        return change(QStringLiteral("addGroupMember"), QStringLiteral("宋欣、郑浩"),
+        // Its creation, naming others only (the creator first).
+        const QJsonObject created{{"groupId", elsewhere}, {"createTime", static_cast<double>(QDateTime::currentMSecsSinceEpoch())},
+            {"members", QJsonArray{actor, QJsonObject{{"userId", "u022"}, {"name", "宋欣"}}}}};
+        return server->control(QJsonObject{{"cmd", "push"}, {"user", kDemo1}, {"type", "createGroup"},
+                       {"data", created}, {"id", QStringLiteral("elsewhere-%1-create").arg(n)}})
+                   .value("ok")
+                   .toBool()
+            && change(QStringLiteral("addGroupMember"), QStringLiteral("宋欣、郑浩"),
                    {actor, QJsonObject{{"userId", "u022"}, {"name", "宋欣"}}, QJsonObject{{"userId", "u023"}, {"name", "郑浩"}}})
             && change(QStringLiteral("removeGroupMember"), QStringLiteral("朱明"),
                 {actor, QJsonObject{{"userId", kDemo1}, {"name", "朱明"}}})
@@ -1263,7 +1271,7 @@ TEST_F(SharedActionsTest, MemberChangesOfAGroupDemo1IsNotInLeaveNothing)
         velta_test::waitLimitMs(60000)));
     ASSERT_TRUE(pushChanges(2));
     ASSERT_TRUE(server->control(QJsonObject{{"cmd", "holdLogin"}, {"gate", false}}).value("ok").toBool());
-    const QString settled = QStringLiteral("held member pushes: 0 applied, 3 not the user's, 0 over the cap");
+    const QString settled = QStringLiteral("held member pushes: 0 applied, 4 not the user's, 0 over the cap");
     EXPECT_TRUE(QTest::qWaitFor([&] { return logLines(*demo1, settled).contains(settled); },
         velta_test::waitLimitMs(60000)))
         << logLines(*demo1, QStringLiteral("held member pushes")).toStdString();
