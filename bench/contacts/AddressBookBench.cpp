@@ -12,6 +12,11 @@
 //             the same counters;
 //   baseline: a plain QListWidget of the same size given the 900 names as
 //             text items and painted, with the same counters;
+//   3,000:    a department of 3,000 opened in the pane until painted, then
+//             scrolled through a page at a time, each page painted, and
+//             200 of its person rows given their widgets as the pointer
+//             gives them (heap_added_KiB: the heap in use it added), beside
+//             a plain QTreeWidget of the same names opened and scrolled;
 //   presence: one presence change (the store updated, the pane told, as the
 //             presence service and the UI bus do it) with 1,000 or 100,000
 //             people online and 900 or 18,000 people's rows in the tree.
@@ -38,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -52,8 +59,19 @@ namespace {
 constexpr int kMembers = 900;
 // Departments of 900 people beside the big one, opened for the larger tree.
 constexpr int kOtherDepartments = 20;
+// The largest department, of 3,000 people, after all the others' people.
+constexpr int kHuge = 3000;
+constexpr int kHugeFirst = kMembers * (kOtherDepartments + 1);
 const std::wstring kCorp = L"corp";
 const std::wstring kBig = L"dbig";
+const std::wstring kHugeId = L"dhuge";
+
+// Bytes the heap holds for the program (small blocks and mapped ones).
+long heapKiB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+}
 
 long rssKiB()
 {
@@ -123,7 +141,7 @@ struct Account
         corp.corpId = kCorp;
         corp.name = L"公司";
         corp.md5 = L"md5-corp";
-        corp.userCount = kMembers * (kOtherDepartments + 1);
+        corp.userCount = kMembers * (kOtherDepartments + 1) + kHuge;
         for (int d = 0; d <= kOtherDepartments; ++d) {
             CDepartment* department = newDepartment(d == 0 ? kBig : otherDepartment(d - 1), kCorp, kMembers);
             for (int i = 0; i < kMembers; ++i) {
@@ -136,6 +154,15 @@ struct Account
             }
             corp.children.push_back(department);
         }
+        CDepartment* huge = newDepartment(kHugeId, kCorp, kHuge);
+        for (int i = 0; i < kHuge; ++i) {
+            auto* user = new CUser;
+            user->id = userId(kHugeFirst + i);
+            user->name = personName(kHugeFirst + i).toStdWString();
+            user->md5 = L"m" + user->id;
+            huge->users.push_back(user);
+        }
+        corp.children.push_back(huge);
         // As the organisation service stores a tree: the departments, then
         // each department with its people.
         bool stored = center->clearDepartments(std::list<CDataBase*>{&corp}) && center->saveDepartmentTree(corp);
@@ -195,7 +222,7 @@ std::unique_ptr<CAddressTreeShowBox> shownPane()
 
 // A click on a department row as the tree takes it: the row opens, the pane
 // fills it from the store; then the frame is painted.
-bool openDepartment(CAddressTreeShowBox& pane, const std::wstring& id)
+bool openDepartment(CAddressTreeShowBox& pane, const std::wstring& id, int people = kMembers)
 {
     CCommonListItem* row = pane.tree()->itemById(QString::fromStdWString(id));
     if (!row) {
@@ -207,9 +234,9 @@ bool openDepartment(CAddressTreeShowBox& pane, const std::wstring& id)
     QApplication::processEvents();
     pane.repaint();
     const int rows = pane.tree()->childItems(row).size();
-    if (rows != kMembers)
+    if (rows != people)
         std::fprintf(stderr, "%ls opened with %d rows\n", id.c_str(), rows);
-    return rows == kMembers;
+    return rows == people;
 }
 
 void Pane_OpenDepartmentOf900(benchmark::State& state)
@@ -310,6 +337,197 @@ void Baseline_PlainListOf900(benchmark::State& state)
     state.counters["rss_per_row_KiB"] = static_cast<double>(added) / kMembers;
 }
 
+// What a step added, read after it: resident memory and the heap in use.
+struct Added
+{
+    long rss = 0;
+    long heap = 0;
+    void start()
+    {
+        malloc_trim(0);
+        rss = rssKiB();
+        heap = heapKiB();
+    }
+    void stop()
+    {
+        rss = rssKiB() - rss;
+        heap = heapKiB() - heap;
+    }
+    void report(benchmark::State& state, int rows) const
+    {
+        state.counters["rss_added_KiB"] = static_cast<double>(rss);
+        state.counters["heap_added_KiB"] = static_cast<double>(heap);
+        state.counters["heap_per_row_KiB"] = static_cast<double>(heap) / rows;
+    }
+};
+
+// Scrolls the view from its top to its end a page at a time, painting each
+// page as the screen would: the path of a user paging through a department.
+// Gives the pages painted.
+int scrollThrough(QAbstractItemView& view)
+{
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(0);
+    int pages = 0;
+    for (;;) {
+        view.viewport()->repaint();
+        ++pages;
+        if (bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + bar->pageStep());
+        QApplication::processEvents();
+    }
+    return pages;
+}
+
+int builtRows(CCommonTree& tree, CCommonListItem* department)
+{
+    int built = 0;
+    for (CCommonListItem* row : tree.childItems(department))
+        built += row->isContentBuilt() ? 1 : 0;
+    return built;
+}
+
+// The department of 3,000 clicked open in the pane until its first frame is
+// painted (timed), with the memory it added.
+void Pane_OpenDepartmentOf3000(benchmark::State& state)
+{
+    account();
+    Windows windows;
+    Added added;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CAddressTreeShowBox> pane = shownPane();
+        added.start();
+        state.ResumeTiming();
+        const bool opened = openDepartment(*pane, kHugeId, kHuge);
+        state.PauseTiming();
+        added.stop();
+        if (!opened) {
+            state.SkipWithError("the department did not open with its 3,000 people");
+            break;
+        }
+        pane.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    added.report(state, kHuge);
+}
+
+// The department of 3,000 open in the pane, scrolled through from its top to
+// its end a page at a time, each page painted (timed), with the memory the
+// scroll added and the person rows that have widgets after it.
+void Pane_ScrollDepartmentOf3000(benchmark::State& state)
+{
+    account();
+    Windows windows;
+    Added added;
+    int pages = 0;
+    int built = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CAddressTreeShowBox> pane = shownPane();
+        if (!openDepartment(*pane, kHugeId, kHuge)) {
+            state.SkipWithError("the department did not open with its 3,000 people");
+            break;
+        }
+        added.start();
+        state.ResumeTiming();
+        pages = scrollThrough(*pane->tree());
+        state.PauseTiming();
+        added.stop();
+        built = builtRows(*pane->tree(), pane->tree()->itemById(QString::fromStdWString(kHugeId)));
+        pane.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    added.report(state, kHuge);
+    state.counters["pages"] = pages;
+    state.counters["rows_built"] = built;
+}
+
+// The rows of 200 people of the department open in the pane given their
+// widgets, as the pointer does with a row it passes over (timed): what one
+// built person row holds.
+void Pane_BuildPersonRows(benchmark::State& state)
+{
+    constexpr int kRows = 200;
+    account();
+    Windows windows;
+    Added added;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CAddressTreeShowBox> pane = shownPane();
+        CCommonTree& tree = *pane->tree();
+        if (!openDepartment(*pane, kHugeId, kHuge)) {
+            state.SkipWithError("the department did not open with its 3,000 people");
+            break;
+        }
+        const QList<CCommonListItem*> rows = tree.childItems(tree.itemById(QString::fromStdWString(kHugeId)));
+        added.start();
+        state.ResumeTiming();
+        for (int i = 1000; i < 1000 + kRows; ++i) {
+            rows.at(i)->ensureContent();
+            tree.placeRowNow(rows.at(i)->listItem());
+        }
+        QApplication::processEvents();
+        state.PauseTiming();
+        added.stop();
+        pane.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    added.report(state, kRows);
+}
+
+// A plain QTreeWidget given the 3,000 names under one department item, the
+// item opened and painted (timed), then scrolled through as the pane is
+// (timed separately, in the second argument's runs).
+void Baseline_PlainTreeOf3000(benchmark::State& state)
+{
+    const bool scroll = state.range(0) != 0;
+    QStringList names;
+    for (int i = 0; i < kHuge; ++i)
+        names << personName(kHugeFirst + i);
+    Added added;
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<QTreeWidget>();
+        tree->setHeaderHidden(true);
+        tree->resize(600, 600);
+        tree->show();
+        auto* department = new QTreeWidgetItem(tree.get(), QStringList(QStringLiteral("部门")));
+        QApplication::processEvents();
+        tree->repaint();
+        if (scroll) {
+            for (const QString& name : names)
+                new QTreeWidgetItem(department, QStringList(name));
+            department->setExpanded(true);
+            QApplication::processEvents();
+            tree->repaint();
+        }
+        added.start();
+        state.ResumeTiming();
+        if (scroll) {
+            pages = scrollThrough(*tree);
+        } else {
+            for (const QString& name : names)
+                new QTreeWidgetItem(department, QStringList(name));
+            department->setExpanded(true);
+            QApplication::processEvents();
+            tree->repaint();
+        }
+        state.PauseTiming();
+        added.stop();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    added.report(state, kHuge);
+    if (scroll)
+        state.counters["pages"] = pages;
+}
+
 // Arguments: people online, departments of 900 opened in the tree.
 void Pane_PresenceChange(benchmark::State& state)
 {
@@ -358,6 +576,10 @@ void Pane_PresenceChange(benchmark::State& state)
 BENCHMARK(Baseline_PlainListOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Pane_OpenDepartmentOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Picker_OpenDepartmentOf900)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Baseline_PlainTreeOf3000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Pane_OpenDepartmentOf3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Pane_ScrollDepartmentOf3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Pane_BuildPersonRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pane_PresenceChange)
     ->Args({1000, 1})
     ->Args({100000, 1})
