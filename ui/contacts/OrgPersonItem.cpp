@@ -34,7 +34,32 @@ void COrgPersonItem::applyGray()
         return;
     m_headWidget->setGray(!m_online);
     // The avatar registry draws the picture round, grey or in colour by the
-    // button's state.
-    if (CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx())
+    // button's state. A drawing stand-in has no person of its own.
+    CHeadWidgetManagerEx* heads = CHeadWidgetManagerEx::instanceEx();
+    if (heads && !id().isEmpty())
         heads->setHead(m_headWidget, id(), 0);
+}
+
+bool COrgPersonItem::drawsFromState() const
+{
+    // As a conversation row: a look of its own (a sheet, a font, a size kept
+    // for the content) is built as before.
+    return showsAvatarById() && !hasOwnLook() && !hasKeptLook() && CHeadWidgetManagerEx::instanceEx() != nullptr;
+}
+
+CCommonListItem* COrgPersonItem::createStamp() const
+{
+    return new COrgPersonItem;
+}
+
+void COrgPersonItem::dressStamp(CCommonListItem* stamp)
+{
+    auto* other = qobject_cast<COrgPersonItem*>(stamp);
+    if (!other)
+        return;
+    // Grey first: the avatar the row keeps is masked as its button is.
+    other->m_online = m_online;
+    if (other->m_headWidget)
+        other->m_headWidget->setGray(!m_online);
+    CComplexHeadItem::dressStamp(stamp);
 }

@@ -4,7 +4,10 @@
 
 // A person row of the organisation tree: name, "在线" or "离线", and an
 // avatar that is grey while the person is offline. The grey state is kept
-// until the row's widgets exist, so rows out of view stay cheap.
+// until the row's widgets exist. A row in view is drawn from that state by
+// its tree and gets widgets of its own only where it comes alive (the
+// pointer over it, a click), so paging through a department of thousands
+// builds no row.
 class COrgPersonItem : public CComplexHeadItem
 {
     Q_OBJECT
@@ -16,8 +19,12 @@ public:
     bool isOnline() const { return m_online; }
     bool isHeadGray() const { return !m_online; }
 
+    CCommonListItem* createStamp() const override;
+    void dressStamp(CCommonListItem* stamp) override;
+
 protected:
     void buildContent() override;
+    bool drawsFromState() const override;
 
 private:
     void applyGray();

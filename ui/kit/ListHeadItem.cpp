@@ -180,7 +180,8 @@ void CListHeadItem::showKeptAvatar(CHeadButton* head)
         return;
     }
     const quint64 number = CHeadWidgetManager::pictureNumber(m_avatarId);
-    if (!m_hasKeptAvatar || m_keptAvatarNumber != number) {
+    const bool gray = head->isGray();
+    if (!m_hasKeptAvatar || m_keptAvatarNumber != number || m_keptAvatarGray != gray) {
         // As the registry gives a button its picture.
         // A picture not decoded yet comes later, as avatarDelivered.
         CPhoto photo;
@@ -189,9 +190,10 @@ void CListHeadItem::showKeptAvatar(CHeadButton* head)
         }
         m_keptAvatar = qvariant_cast<QImage>(photo.image);
         if (!m_keptAvatar.isNull()) {
-            CHeadWidgetManagerEx::maskImage(m_keptAvatar, head->isGray());
+            CHeadWidgetManagerEx::maskImage(m_keptAvatar, gray);
         }
         m_keptAvatarPath = QString::fromStdWString(photo.path);
+        m_keptAvatarGray = gray;
         m_keptAvatarNumber = number;
         m_hasKeptAvatar = true;
     }
@@ -208,7 +210,7 @@ void CListHeadItem::avatarDelivered(const QString& id, const QImage& picture)
     }
     m_keptAvatar = picture;
     if (!m_keptAvatar.isNull()) {
-        CHeadWidgetManagerEx::maskImage(m_keptAvatar, false);
+        CHeadWidgetManagerEx::maskImage(m_keptAvatar, m_keptAvatarGray);
     }
     m_keptAvatarPath.clear();
     m_keptAvatarNumber = CHeadWidgetManager::pictureNumber(id);

@@ -81,5 +81,6 @@ private:
     QImage m_keptAvatar;
     QString m_keptAvatarPath;
     quint64 m_keptAvatarNumber = 0;
+    bool m_keptAvatarGray = false;
     bool m_hasKeptAvatar = false;
 };

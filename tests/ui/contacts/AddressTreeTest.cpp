@@ -16,6 +16,7 @@
 #include "ui/kit/LabelItem.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -298,6 +299,81 @@ TEST_F(BigDepartmentFixture, OnlyRowsInViewAskForTheirAvatar)
     EXPECT_FALSE(asked(kMembers / 2));
     EXPECT_LE(builtMembers(rows), 40);
     EXPECT_EQ(contacts().count("requestPhoto"), 0);
+}
+
+// The most one colour channel of one pixel differs between two pictures of a
+// size; 255 for pictures of different sizes.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return 255;
+    const QImage a = one.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = other.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return most;
+}
+
+// Paging through the department builds no person row: the rows in view are
+// drawn from their state, each as its built row looks (online in colour,
+// offline grey); the row under the pointer gets its widgets.
+TEST_F(BigDepartmentFixture, PagingThroughBuildsNoRowAndADrawnRowLooksAsBuilt)
+{
+    CCommonListItem* department = tree()->itemById("d2");
+    ASSERT_NE(department, nullptr);
+    tree()->setGroupOpen(department, true);
+    pane.onItemClicked(department);
+    const QList<CCommonListItem*> rows = tree()->childItems(department);
+    ASSERT_EQ(rows.size(), kMembers);
+    QScrollBar* bar = tree()->verticalScrollBar();
+    for (int at = 0; at <= bar->maximum(); at += bar->pageStep()) {
+        bar->setValue(at);
+        tree()->viewport()->repaint();
+    }
+    bar->setValue(0);
+    tree()->viewport()->repaint();
+    EXPECT_EQ(builtMembers(rows), 0);
+
+    // m0002 comes online while drawn.
+    contacts().states[memberId(2).toStdWString()] = PresenceOnline;
+    CState state;
+    state.id = memberId(2).toStdWString();
+    state.status = PresenceOnline;
+    pane.updatePresence(&state);
+    tree()->viewport()->repaint();
+
+    // m0000 and m0002 are online, m0001 offline: each drawn, then built in place.
+    for (int member : {0, 1, 2}) {
+        SCOPED_TRACE(member);
+        QListWidgetItem* row = rows.at(member)->listItem();
+        ASSERT_TRUE(tree()->isRowDrawn(row));
+        const QRect place = tree()->visualItemRect(row);
+        const QImage drawn = tree()->viewport()->grab(place).toImage();
+        QMouseEvent move(QEvent::MouseMove, place.center(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &move);
+        QApplication::processEvents();
+        ASSERT_TRUE(rows.at(member)->isContentBuilt());
+        ASSERT_TRUE(tree()->isRowPlaced(row));
+        // Away from the pointer again, so the hover look does not count.
+        QMouseEvent away(QEvent::MouseMove, QPoint(1, tree()->viewport()->height() - 2), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &away);
+        QApplication::processEvents();
+        const QImage built = tree()->viewport()->grab(place).toImage();
+        // The same picture, but for the smoothing of the avatar's round edge.
+        EXPECT_LE(largestDifference(drawn, built), 32);
+        auto* head = qobject_cast<CHeadWidget*>(rows.at(member)->headWidget());
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->isGray(), member == 1);
+    }
+    EXPECT_EQ(builtMembers(rows), 4); // the three rows and the one under the pointer last
 }
 
 // A department opened again, or refilled by the server's answer, keeps the
