@@ -26,6 +26,29 @@ IContactsControl& contacts()
     return windowControls().contacts();
 }
 
+// The names of the departments above a row, outermost first, each followed
+// by a backslash (as the card writes a post's department path): a deep
+// department's tooltip names where it is.
+QString pathAbove(const CCommonTree& tree, CCommonListItem* row)
+{
+    QString path;
+    for (CCommonListItem* up = tree.parentItem(row); up; up = tree.parentItem(up))
+        path.prepend(up->property("DeptName").toString() + QLatin1Char('\\'));
+    return path;
+}
+
+// A department's tooltip: its text, after the way down to it when it is
+// not at the top. A deep department's way is longer than a screen is wide:
+// as rich text the tooltip wraps it, after any of its backslashes.
+QString departmentToolTip(const QString& above, const QString& text)
+{
+    if (above.isEmpty())
+        return plainToolTip(text);
+    QString html = (above + text).toHtmlEscaped();
+    html.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+    return QStringLiteral("<p>") + html + QStringLiteral("</p>");
+}
+
 } // namespace
 
 CAddressTreeShowBox::CAddressTreeShowBox(QWidget* parent, Qt::WindowFlags flags)
@@ -169,7 +192,7 @@ void CAddressTreeShowBox::writeDepartmentText(const QString& id, CCommonListItem
         const QString text = departmentText(target->property("DeptName").toString(), online,
                                             target->property("UserCount").toInt(), showOnline);
         target->setText(text);
-        target->setToolTip(plainToolTip(text));
+        target->setToolTip(departmentToolTip(pathAbove(*m_tree, target), text));
     }
 }
 

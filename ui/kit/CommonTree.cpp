@@ -7,6 +7,18 @@
 #include <QCursor>
 #include <QScrollBar>
 
+int CCommonTree::childIndent(int parentIndent)
+{
+    // 20 px a level while the rows are shallow; deeper levels still step
+    // right, by a little, so the levels stay apart, and stop at a width that
+    // leaves a column of the address book's width room for the name: 20 px
+    // for every level would leave a department 12 levels deep only its
+    // ellipsis.
+    if (parentIndent + kIndentStep <= kFullStepsUpTo)
+        return parentIndent + kIndentStep;
+    return qMin(qMax(parentIndent, kFullStepsUpTo) + kDeepIndentStep, kMostIndent);
+}
+
 CCommonTree::CCommonTree(QWidget* parent) : CListWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -66,7 +78,7 @@ bool CCommonTree::addRow(CCommonListItem* item, CCommonListItem* parent, bool gr
         QList<QListWidgetItem*>& siblings = m_children[parentRow];
         const int n = siblings.size();
         QListWidget::insertItem(QListWidget::row(parentRow) + n + 1, row);
-        item->setSpaceBoxWidth(parent->spaceBoxWidth() + 20);
+        item->setSpaceBoxWidth(childIndent(parent->spaceBoxWidth()));
         m_parents.insert(row, parentRow);
         siblings.append(row);
         row->setHidden(m_closed.value(parentRow));

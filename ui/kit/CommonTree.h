@@ -8,13 +8,21 @@ class CCommonListItem;
 
 // A tree of rows kept on a flat list: children follow their group row,
 // opening or closing a group shows or hides rows, and a child is indented
-// 20 px more than its parent.
+// 20 px more than its parent down to 130 px, 4 px more below that, and
+// never more than 170 px (childIndent).
 class CCommonTree : public CListWidget
 {
     Q_OBJECT
 
 public:
     explicit CCommonTree(QWidget* parent = nullptr);
+
+    static constexpr int kIndentStep = 20;
+    static constexpr int kFullStepsUpTo = 130;
+    static constexpr int kDeepIndentStep = 4;
+    static constexpr int kMostIndent = 170;
+    // The indentation of a row under a parent indented so much.
+    static int childIndent(int parentIndent);
 
     // The tree takes the row and deletes it with its own. A row under a
     // parent that is no group of this tree is refused (false) and stays

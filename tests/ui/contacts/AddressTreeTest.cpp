@@ -13,13 +13,18 @@
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/HeadWidget.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/LabelEx.h"
 #include "ui/kit/LabelItem.h"
+#include "ui/kit/ListHeadItem.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -194,6 +199,65 @@ TEST_F(OrgFixture, AddFriendIsOfferedOnlyForPeopleWhoAreNoFriendNotSelfAndReacha
     contacts().answers["canTalkTo"] = false;
     rightClick(tree()->itemById("u3"));
     EXPECT_EQ(menus.shown.size(), 1);
+}
+
+// Departments 14 levels deep under 市场部, each opened in turn, in a pane of
+// the address book's width: the deepest still shows its whole name and
+// count beside its arrow, its person shows a name too, and the tooltip of
+// a deep department says the way down to it.
+TEST_F(OrgFixture, ADepartmentFourteenLevelsDownShowsItsWholeName)
+{
+    constexpr int kLevels = 14;
+    std::wstring parent = L"d2";
+    for (int level = 1; level <= kLevels; ++level) {
+        const std::wstring id = L"deep" + std::to_wstring(level);
+        CDepartment* above = newOwned(parent, level == 1 ? L"市场部" : L"第" + std::to_wstring(level - 1) + L"级", L"", 1);
+        above->children.push_back(newDepartment(id, level == kLevels ? L"质量保障组" : L"第" + std::to_wstring(level) + L"级",
+                                                parent, 1));
+        if (level == kLevels) {
+            CDepartment last = *newOwned(id, L"质量保障组", parent, 1);
+            addMember(last, L"u9", L"欧阳晓明");
+            contacts().departments[id] = last;
+        }
+        contacts().departments[parent] = *above;
+        parent = id;
+    }
+    for (int level = 0; level < kLevels; ++level)
+        openDepartment(level == 0 ? QStringLiteral("d2") : QStringLiteral("deep%1").arg(level));
+    openDepartment(QStringLiteral("deep%1").arg(kLevels));
+    QApplication::processEvents();
+
+    auto* deepest = qobject_cast<CLabelItem*>(tree()->itemById(QStringLiteral("deep%1").arg(kLevels)));
+    ASSERT_NE(deepest, nullptr);
+    CCommonListItem* person = tree()->itemById(QStringLiteral("u9"));
+    ASSERT_NE(person, nullptr);
+    tree()->scrollToItem(person->listItem());
+    QApplication::processEvents();
+    ASSERT_TRUE(tree()->isRowPlaced(deepest->listItem()));
+    QWidget* label = deepest->label();
+    ASSERT_TRUE(label->isVisible());
+    const int needed = label->fontMetrics().horizontalAdvance(deepest->text());
+    EXPECT_TRUE(deepest->text().startsWith(QStringLiteral("质量保障组(")));
+    EXPECT_GE(label->width(), needed) << deepest->text().toStdString();
+    EXPECT_LE(label->mapTo(tree()->viewport(), QPoint(needed, 0)).x(), tree()->viewport()->width());
+    // Each level is still set off from the one above it.
+    CCommonListItem* above = tree()->parentItem(deepest);
+    ASSERT_NE(above, nullptr);
+    EXPECT_GT(deepest->spaceBoxWidth(), above->spaceBoxWidth());
+    EXPECT_GT(person->spaceBoxWidth(), deepest->spaceBoxWidth());
+    // The tooltip names the way down, level by level, wrapped between levels.
+    QTextDocument tip;
+    tip.setHtml(deepest->toolTip());
+    QString way = QStringLiteral("市场部");
+    for (int level = 1; level < kLevels; ++level)
+        way += QStringLiteral("\\第%1级").arg(level);
+    EXPECT_EQ(tip.toPlainText().remove(QChar(0x200B)), way + QLatin1Char('\\') + deepest->text());
+
+    tree()->placeRowNow(person->listItem());
+    QApplication::processEvents();
+    auto* name = qobject_cast<CLabel*>(qobject_cast<CListHeadItem*>(person)->nameLabel());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("欧阳晓明"));
 }
 
 // A department of 900 people opened in a pane a dozen rows high: every
