@@ -8,6 +8,11 @@
 class CEntrance;
 class CPosition;
 
+// The most people one search of the organisation asks the server for: a
+// search that found so many may have found more, which the server does not
+// say.
+constexpr int kUserSearchLimit = 20;
+
 // A user of the organisation, a friend or a search result. Owns its
 // entrances and positions; copies are deep.
 class CUser : public CDataBase {

@@ -322,7 +322,7 @@ void CBusUser::runSearch()
     QJsonObject envelope = makeEnvelope(ActionCode::searchUser);
     envelope.insert(QStringLiteral("data"),
         QJsonObject{{QStringLiteral("key"), QString::fromStdWString(key)}, {QStringLiteral("all"), false},
-            {QStringLiteral("limit"), 20}});
+            {QStringLiteral("limit"), kUserSearchLimit}});
     std::wstring text;
     QJsonObject reply;
     if (m_connection && m_connection->ask(jsonToWString(envelope), text))

@@ -14,9 +14,11 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -105,5 +107,49 @@ TEST(LargeOrganisationTest, TwentyThousandPeopleAreStoredAndShownOnOneLogin)
     const QJsonObject counted = server.control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}});
     EXPECT_EQ(counted.value("logins").toInt(), 1) << QJsonDocument(counted).toJson().toStdString();
     EXPECT_TRUE(errorLines(client, QStringLiteral("一行超过")).isEmpty());
+    EXPECT_TRUE(client.stop());
+}
+
+// A surname thousands share, searched in a company of 2,000 on the local
+// server: the server gives the most a search asks for, and the results
+// count them as the first so many with a note that there may be more; a
+// name few share is counted plainly.
+TEST(LargeOrganisationTest, ACommonSurnameIsCountedAsTheFirstSoMany)
+{
+    E2eServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--people"), QStringLiteral("2000"), QStringLiteral("--control-stdin")}))
+        << "the local server did not start";
+    E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    ASSERT_EQ(client.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+
+    const QString listing = e2eOutputPath(QString(), QStringLiteral("large_org_search.txt"));
+    QString shown;
+    const auto lists = [&](const std::function<bool(const QString&)>& holds) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!client.run(QStringLiteral("searchtext ") + listing).isEmpty())
+                    return false;
+                shown = readText(listing);
+                return holds(shown);
+            },
+            velta_test::waitLimitMs(30000));
+    };
+    const auto people = [](const QString& text) {
+        return text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^row: \\S+ \\| "))).size();
+    };
+
+    ASSERT_EQ(client.run(QStringLiteral("search 王")), QString());
+    EXPECT_TRUE(lists([](const QString& text) { return text.contains(QStringLiteral("联系人(前20位)")); }))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("row:  | 仅显示前20位，请输入全名"))) << shown.toStdString();
+    EXPECT_EQ(people(shown), 20) << shown.toStdString();
+    EXPECT_EQ(client.run(QStringLiteral("shot ") + e2eOutputPath(QString(), QStringLiteral("large_org_search.png"))),
+        QString());
+
+    ASSERT_EQ(client.run(QStringLiteral("search 高超")), QString());
+    EXPECT_TRUE(lists([](const QString& text) { return text.contains(QStringLiteral("row: u015 | 高超")); }))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("仅显示"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("联系人(%1)").arg(people(shown)))) << shown.toStdString();
     EXPECT_TRUE(client.stop());
 }

@@ -277,17 +277,31 @@ CLabelItem* CSearchResultsPanel::headerRowAt(int at)
     if (!made)
         return header;
     header->setFontSize(12);
-    header->setFontColor(QColor(0, 0, 0));
     header->setFixedHeight(25);
     header->setItemHeight(25);
-    {
-        CStyleManager style(header);
-        style.setBackgroundColor(QColor(0xcf, 0xd7, 0xe2));
-    }
+    styleHeaderRow(header, false);
     header->setItemFlags(0);
     if (QListWidgetItem* item = m_list->findListItem(header))
         item->setFlags(Qt::NoItemFlags);
     return header;
+}
+
+void CSearchResultsPanel::styleHeaderRow(CLabelItem* row, bool note)
+{
+    // Rows are reused from one search to the next: only a row that changes
+    // its part is styled again.
+    const QVariant was = row->property("note");
+    if (was.isValid() && was.toBool() == note)
+        return;
+    row->setProperty("note", note);
+    row->setFontColor(note ? QColor(0x99, 0x9a, 0x9e) : QColor(0, 0, 0));
+    CStyleManager style(row);
+    style.setBackgroundColor(note ? QColor(0, 0, 0, 0) : QColor(0xcf, 0xd7, 0xe2));
+}
+
+QString CSearchResultsPanel::cutNote(int shown)
+{
+    return QStringLiteral("仅显示前%1位，请输入全名").arg(shown);
 }
 
 CSimpleHeadItem* CSearchResultsPanel::resultRowAt(int at)
@@ -316,7 +330,8 @@ void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResult
     }
 }
 
-void CSearchResultsPanel::showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order)
+void CSearchResultsPanel::showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order,
+                                      const QStringList& cut)
 {
     // The rows of the previous results are filled again in place (a header
     // where a header was, a result where a result was) and only the rest
@@ -328,9 +343,19 @@ void CSearchResultsPanel::showResults(const QMap<QString, QList<SearchResultEntr
             const QList<SearchResultEntry> entries = groups.value(title);
             if (entries.isEmpty())
                 continue;
-            headerRowAt(at++)->setText(QStringLiteral("%1(%2)").arg(title).arg(entries.size()));
+            // A group cut at the search's most counts only what it shows.
+            const bool more = cut.contains(title);
+            CLabelItem* header = headerRowAt(at++);
+            styleHeaderRow(header, false);
+            header->setText(more ? QStringLiteral("%1(前%2位)").arg(title).arg(entries.size())
+                                 : QStringLiteral("%1(%2)").arg(title).arg(entries.size()));
             for (const SearchResultEntry& entry : entries)
                 fillResultRow(resultRowAt(at++), entry);
+            if (more) {
+                CLabelItem* note = headerRowAt(at++);
+                styleHeaderRow(note, true);
+                note->setText(cutNote(entries.size()));
+            }
         }
     } catch (const std::exception& error) {
         writeLogQ(QStringLiteral("mainwin"), QStringLiteral("Exception (std::exception)") + QString::fromUtf8(error.what()));

@@ -55,8 +55,14 @@ public:
     static SearchResultEntry makeEntry(const QString& id, const QString& name, bool user);
     // The results under a header row per non-empty group ("联系人(3)"), in
     // `order` (every group when empty), the first result selected; the
-    // no-result state when every group is empty.
-    void showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
+    // no-result state when every group is empty. A group named in `cut`
+    // stopped at the most a search asks for and may have more: its header
+    // counts what it shows as the first so many ("联系人(前20位)"), and a
+    // note after its rows says so.
+    void showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order,
+                     const QStringList& cut = QStringList());
+    // The note under the rows of a group that may have more.
+    static QString cutNote(int shown);
 
     void setState(int state);
     // The search could not be made: the failed state, saying why.
@@ -91,6 +97,8 @@ private:
     // there when it is one, else a new one at the end after the rows from
     // that index on are dropped.
     CLabelItem* headerRowAt(int at);
+    // A header row styled as a section's head or as the grey note under it.
+    static void styleHeaderRow(CLabelItem* row, bool note);
     CSimpleHeadItem* resultRowAt(int at);
     static void fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry);
 

@@ -115,7 +115,8 @@ public:
     // The search for key failed (the server refused it or did not answer):
     // the panel or pane that asked says so instead of searching on.
     void onSearchFailed(const QString& key, const QString& reason);
-    void showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order);
+    void showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order,
+                           const QStringList& cut = QStringList());
     // The reply to a pane's own search, as rows of the pane's search list.
     void showPaneSearchResults(CBaseContentBox* page, const std::vector<CSession*>& entities);
 

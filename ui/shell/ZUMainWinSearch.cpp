@@ -6,6 +6,7 @@
 #include "model/Photo.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
+#include "model/User.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/StyleManager.h"
 #include "ui/kit/CommonList.h"
@@ -57,7 +58,10 @@ void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QS
             QString::fromStdWString(entity->id), QString::fromStdWString(entity->name), user);
         groups[user ? kContacts : kGroups].append(entry);
     }
-    showSearchResults(groups, {kContacts, kGroups});
+    // The server gives at most so many people and does not say whether it
+    // found more: a list that long may be the first of many.
+    const bool peopleCut = groups.value(kContacts).size() >= kUserSearchLimit;
+    showSearchResults(groups, {kContacts, kGroups}, peopleCut ? QStringList{kContacts} : QStringList());
     writeLogQ(QStringLiteral("mainwin"), QStringLiteral("showSearchResult while end"));
 }
 
@@ -97,9 +101,10 @@ void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<
         list->setCurrentItem(list->item(0));
 }
 
-void CZUMainWin::showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order)
+void CZUMainWin::showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order,
+                                   const QStringList& cut)
 {
-    getSearchResultsPanel()->showResults(groups, order);
+    getSearchResultsPanel()->showResults(groups, order, cut);
 }
 
 void CZUMainWin::onSearchItemClicked(const QString& id, const QVariant& params)

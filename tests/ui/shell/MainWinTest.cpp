@@ -25,6 +25,7 @@
 #include "model/MsgAttach.h"
 #include "model/Photo.h"
 #include "model/Session.h"
+#include "model/User.h"
 #include "network/UiNotify.h"
 #include "tests/support/FirstFrameProbe.h"
 #include "tests/support/FirstPaintWatch.h"
@@ -1494,6 +1495,55 @@ TEST_F(MainWinTest, SearchGroupsResultsAndDropsStaleReplies)
     EXPECT_TRUE(win.isVisible() && !(win.windowState() & Qt::WindowMinimized));
     QTest::keyClick(win.searchBar()->lineEdit(), Qt::Key_Escape);
     EXPECT_FALSE(win.isVisible() && !(win.windowState() & Qt::WindowMinimized));
+}
+
+// The server gives at most so many people and never says whether it found
+// more: a full list is counted as the first so many, with a note under it
+// that skips as the headers do; a shorter one is a plain count. The same
+// rows are reused both ways.
+TEST_F(MainWinTest, AFullListOfPeopleIsCountedAsTheFirstSoMany)
+{
+    CZUMainWin& win = open();
+    CSearchResultsPanel* panel = win.getSearchResultsPanel();
+    CCommonList* list = panel->resultList();
+    CSession group = session(L"g1", 1);
+    const struct
+    {
+        int people;
+        QString header;
+        bool note;
+    } cases[] = {
+        {kUserSearchLimit, QStringLiteral("联系人(前%1位)").arg(kUserSearchLimit), true},
+        {kUserSearchLimit - 1, QStringLiteral("联系人(%1)").arg(kUserSearchLimit - 1), false},
+        {kUserSearchLimit, QStringLiteral("联系人(前%1位)").arg(kUserSearchLimit), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.people);
+        std::vector<CSession> people;
+        for (int i = 0; i < c.people; ++i)
+            people.push_back(session((L"u" + std::to_wstring(i)).c_str(), 0));
+        std::vector<CSession*> found;
+        for (CSession& person : people)
+            found.push_back(&person);
+        found.push_back(&group);
+        const QString key = QStringLiteral("王%1").arg(c.people);
+        win.searchBar()->setText(key);
+        win.onSearchResult(found, key);
+
+        ASSERT_EQ(list->count(), c.people + (c.note ? 4 : 3));
+        EXPECT_EQ(list->item(0)->text(), c.header);
+        const int after = c.people + 1;
+        if (c.note) {
+            EXPECT_EQ(list->item(after)->text(), CSearchResultsPanel::cutNote(kUserSearchLimit));
+            EXPECT_EQ(list->findListItem(list->item(after))->flags(), Qt::NoItemFlags);
+        }
+        EXPECT_EQ(list->item(after + (c.note ? 1 : 0))->text(), QStringLiteral("群聊(1)"));
+        // Down from the last person goes past the note to the group.
+        list->setCurrentItem(list->item(c.people));
+        QTest::keyClick(&win, Qt::Key_Down);
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->id(), QStringLiteral("g1"));
+    }
 }
 
 // The next key's results fill the rows of the last ones: each row shows its
