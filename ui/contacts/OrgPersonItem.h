@@ -25,6 +25,7 @@ public:
 protected:
     void buildContent() override;
     bool drawsFromState() const override;
+    bool hasConversationParts() const override { return false; }
 
 private:
     void applyGray();

@@ -93,14 +93,17 @@ void CComplexHeadItem::buildContent()
     // The last message is cut with an ellipsis where the state icons begin.
     m_subLabel->setElideMode(Qt::ElideRight);
     m_subLabel->setElideToWidth(true);
-    m_timeLabel = new CLabelEx(0);
-    m_noDisturbIcon = new CPushButton(this);
-    m_topIcon = new CPushButton(this);
-    // Marks shown as pictures: called what they mark.
-    m_noDisturbIcon->setAccessibleName(tr("消息免打扰"));
-    m_topIcon->setAccessibleName(tr("置顶"));
-    m_badge = new CNewMsgTipBox;
-    m_redDot = new CRedDot(this);
+    const bool conversation = hasConversationParts();
+    if (conversation) {
+        m_timeLabel = new CLabelEx(0);
+        m_noDisturbIcon = new CPushButton(this);
+        m_topIcon = new CPushButton(this);
+        // Marks shown as pictures: called what they mark.
+        m_noDisturbIcon->setAccessibleName(tr("消息免打扰"));
+        m_topIcon->setAccessibleName(tr("置顶"));
+        m_badge = new CNewMsgTipBox;
+        m_redDot = new CRedDot(this);
+    }
     {
         CStyleManager look(name);
         look.setFontFamily(QStringLiteral("Microsoft YaHei"));
@@ -117,22 +120,28 @@ void CComplexHeadItem::buildContent()
     auto* mainRow = new CHBoxLayout;
     m_mainRowBox = mainRow;
     mainRow->boxLayout()->setContentsMargins(0, 5, 5, 5);
-    m_badge->setParent(mainRow);
+    if (m_badge)
+        m_badge->setParent(mainRow);
     m_gapWidget = new QWidget;
     m_gapWidget->setFixedWidth(kGapWidth);
     auto* right = new CVBoxLayout;
     auto* top = new CHBoxLayout;
     top->addWidget(name, 0, Qt::AlignVCenter);
     top->addStretch();
-    top->addWidget(m_timeLabel, 0, Qt::AlignRight);
     auto* bottom = new CHBoxLayout;
     bottom->addWidget(m_subLabel, 1);
     bottom->addStretch();
-    auto* icons = new CHBoxLayout;
-    icons->addWidget(m_noDisturbIcon, 0, Qt::AlignRight);
-    icons->addSpacing(1);
-    icons->addWidget(m_topIcon, 0, Qt::AlignRight);
-    bottom->addWidget(icons);
+    if (conversation) {
+        top->addWidget(m_timeLabel, 0, Qt::AlignRight);
+        auto* icons = new CHBoxLayout;
+        icons->addWidget(m_noDisturbIcon, 0, Qt::AlignRight);
+        icons->addSpacing(1);
+        icons->addWidget(m_topIcon, 0, Qt::AlignRight);
+        bottom->addWidget(icons);
+    } else {
+        // Where the hidden icons' box kept its one pixel.
+        bottom->addSpacing(1);
+    }
     right->addWidget(top);
     right->addStretch();
     right->addWidget(bottom);
@@ -147,27 +156,31 @@ void CComplexHeadItem::buildContent()
     outer->addStretch(1);
     addWidget(outer);
 
-    m_redDot->hide();
     QPalette grey = m_subLabel->palette();
     grey.setColor(QPalette::Text, Qt::gray);
     m_subLabel->setPalette(grey);
-    m_timeLabel->setPalette(grey);
-    m_noDisturbIcon->hide();
-    m_topIcon->hide();
-    m_badge->hide();
-    loadSkin();
+    if (conversation) {
+        m_redDot->hide();
+        m_timeLabel->setPalette(grey);
+        m_noDisturbIcon->hide();
+        m_topIcon->hide();
+        m_badge->hide();
+        loadSkin();
+    }
 
     // What the setters kept.
     if (!m_subText.isEmpty()) {
         m_subLabel->setRichText(m_subText);
     }
-    if (!m_timeText.isEmpty()) {
-        m_timeLabel->setText(m_timeText);
+    if (conversation) {
+        if (!m_timeText.isEmpty()) {
+            m_timeLabel->setText(m_timeText);
+        }
+        m_timeLabel->setVisible(m_timeVisible);
+        m_topIcon->setVisible(m_topVisible);
+        m_noDisturbIcon->setVisible(property("NoDisturb").toBool());
+        setUnreadCount(m_unread);
     }
-    m_timeLabel->setVisible(m_timeVisible);
-    m_topIcon->setVisible(m_topVisible);
-    m_noDisturbIcon->setVisible(property("NoDisturb").toBool());
-    setUnreadCount(m_unread);
     applyHeadState();
 }
 
@@ -307,7 +320,7 @@ void CComplexHeadItem::setUnreadCount(int count)
 // has its final geometry.
 void CComplexHeadItem::initItem()
 {
-    if (!m_headWidget) {
+    if (!m_headWidget || !m_redDot) {
         return;
     }
     const QPoint avatar = m_headWidget->mapToGlobal(QPoint(0, 0));
@@ -394,13 +407,15 @@ void CComplexHeadItem::dressStamp(CCommonListItem* stamp)
         showName(other->m_nameLabel, storedText());
     }
     other->m_subLabel->setRichText(m_subText);
-    other->m_timeLabel->setText(m_timeText);
-    other->m_timeLabel->setVisible(m_timeVisible);
-    other->m_topIcon->setVisible(m_topVisible);
-    const bool muted = property("NoDisturb").toBool();
-    other->setProperty("NoDisturb", muted);
-    other->m_noDisturbIcon->setVisible(muted);
-    other->setUnreadCount(m_unread);
+    if (other->m_timeLabel) {
+        other->m_timeLabel->setText(m_timeText);
+        other->m_timeLabel->setVisible(m_timeVisible);
+        other->m_topIcon->setVisible(m_topVisible);
+        const bool muted = property("NoDisturb").toBool();
+        other->setProperty("NoDisturb", muted);
+        other->m_noDisturbIcon->setVisible(muted);
+        other->setUnreadCount(m_unread);
+    }
     showKeptAvatar(other->m_headWidget);
     other->layOutNow();
     other->initItem();

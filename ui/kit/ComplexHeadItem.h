@@ -68,6 +68,13 @@ protected:
     void buildContent() override;
     bool drawsFromState() const override;
     bool hasNameLabel() const override { return true; }
+    // Whether the row has the conversation's parts: the time, the mute and
+    // pin marks, the unread badge and the red dot. A row class that never
+    // shows them (a person of the organisation) builds none: every widget
+    // of a row is laid out and styled when the row is built, and a row of
+    // fewer widgets holds less. Their setters keep their values all the
+    // same, and their getters give null.
+    virtual bool hasConversationParts() const { return true; }
     // Rows lower than the 60 px of the conversation list (a smaller avatar)
     // take the vertical margins of the row's two boxes in: top and bottom
     // of the outer column, top and bottom of the avatar row.
