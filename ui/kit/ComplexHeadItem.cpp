@@ -88,7 +88,7 @@ void CComplexHeadItem::buildContent()
     name->setElideToWidth(true);
     m_subLabel = new CLabelEx(0);
     m_subLabel->setOpenExternalLinks(false);
-    m_subLabel->setTextFormat(Qt::RichText);
+    m_subLabel->setTextFormat(hasConversationParts() ? Qt::RichText : Qt::PlainText);
     m_subLabel->setFixedHeight(17);
     // The last message is cut with an ellipsis where the state icons begin.
     m_subLabel->setElideMode(Qt::ElideRight);
@@ -170,7 +170,7 @@ void CComplexHeadItem::buildContent()
 
     // What the setters kept.
     if (!m_subText.isEmpty()) {
-        m_subLabel->setRichText(m_subText);
+        showSubText(m_subLabel, m_subText);
     }
     if (conversation) {
         if (!m_timeText.isEmpty()) {
@@ -182,6 +182,18 @@ void CComplexHeadItem::buildContent()
         setUnreadCount(m_unread);
     }
     applyHeadState();
+}
+
+void CComplexHeadItem::showSubText(CLabelEx* label, const QString& text) const
+{
+    // A conversation's last message has emoticons; the line of a row
+    // without conversation parts is plain text, which a label shows without
+    // a text document of its own.
+    if (hasConversationParts()) {
+        label->setRichText(text);
+    } else {
+        label->setText(text);
+    }
 }
 
 void CComplexHeadItem::setVerticalMargins(int outer, int inner)
@@ -216,7 +228,7 @@ void CComplexHeadItem::setSubText(const QString& text)
     m_subText = text;
     changed();
     if (m_subLabel) {
-        m_subLabel->setRichText(text);
+        showSubText(m_subLabel, text);
     }
 }
 
@@ -406,7 +418,7 @@ void CComplexHeadItem::dressStamp(CCommonListItem* stamp)
     if (other->m_nameLabel) {
         showName(other->m_nameLabel, storedText());
     }
-    other->m_subLabel->setRichText(m_subText);
+    showSubText(other->m_subLabel, m_subText);
     if (other->m_timeLabel) {
         other->m_timeLabel->setText(m_timeText);
         other->m_timeLabel->setVisible(m_timeVisible);

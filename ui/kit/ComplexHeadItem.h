@@ -38,7 +38,8 @@ public:
 
     void setText(const QString& text) override;
     // The last-message line is rich text (emoticons); the caller escapes
-    // what came from peers.
+    // what came from peers. A row without conversation parts shows it as
+    // plain text.
     void setSubText(const QString& text) override;
     QString subText() override;
     void setTimeText(const QString& text);
@@ -75,6 +76,7 @@ protected:
     // fewer widgets holds less. Their setters keep their values all the
     // same, and their getters give null.
     virtual bool hasConversationParts() const { return true; }
+    void showSubText(CLabelEx* label, const QString& text) const;
     // Rows lower than the 60 px of the conversation list (a smaller avatar)
     // take the vertical margins of the row's two boxes in: top and bottom
     // of the outer column, top and bottom of the avatar row.
