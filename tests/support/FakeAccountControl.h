@@ -28,10 +28,14 @@ public:
         record("localEnvironment");
         return environment;
     }
+    // Called as login or logout is asked, after it is recorded.
+    std::function<void()> whenAsked;
     void login(const std::wstring& name, const std::wstring& password, bool autoLogin) override
     {
         // The password is recorded only as whether one was given.
         record("login", {arg(name), arg(!password.empty()), arg(autoLogin)});
+        if (whenAsked)
+            whenAsked();
     }
     void prepareLogin() override { record("prepareLogin"); }
     // What expectedAccount answers: none while expectedUserId is empty.
@@ -55,7 +59,12 @@ public:
         if (expectedChanged)
             QMetaObject::invokeMethod(QCoreApplication::instance(), expectedChanged, Qt::QueuedConnection);
     }
-    void logout() override { record("logout"); }
+    void logout() override
+    {
+        record("logout");
+        if (whenAsked)
+            whenAsked();
+    }
     bool ssoLogin(const QString& name, const QString& token) override
     {
         record("ssoLogin", {name, arg(!token.isEmpty())});

@@ -575,18 +575,24 @@ void CBaseLoginWnd::onReturnLogin(bool)
         (userName().isEmpty() ? m_userNameBox : m_passwordBox)->lineEdit()->setFocus();
 }
 
+bool CBaseLoginWnd::acceptsLoginInput()
+{
+    if (m_loggingIn)
+        return true;
+    const QString message = loginInputProblem(userName(), password(), address(), port());
+    if (message.isEmpty())
+        return true;
+    if (m_pressedByProgram)
+        showMessage(QStringLiteral("登录失败"), message, nullptr);
+    else
+        answerUser(QStringLiteral("登录失败"), message);
+    return false;
+}
+
 bool CBaseLoginWnd::onLoginBtnCliced(bool)
 {
-    if (!m_loggingIn) {
-        const QString message = loginInputProblem(userName(), password(), address(), port());
-        if (!message.isEmpty()) {
-            if (m_pressedByProgram)
-                showMessage(QStringLiteral("登录失败"), message, nullptr);
-            else
-                answerUser(QStringLiteral("登录失败"), message);
-            return false;
-        }
-    }
+    if (!acceptsLoginInput())
+        return false;
     setLoginState(!m_loggingIn);
     return true;
 }

@@ -117,6 +117,9 @@ public slots:
     virtual void onUserNameIconClicked();
 
 protected:
+    // Whether the button may act: while a login runs it cancels; otherwise
+    // what is typed must do for a login, and the user is told why not.
+    bool acceptsLoginInput();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -358,14 +358,20 @@ void CLoginWin::setStartParam(const StartParam* param)
         clickLogin();
 }
 
-bool CLoginWin::onLoginBtnCliced(bool checked)
+bool CLoginWin::onLoginBtnCliced(bool)
 {
-    if (!CBaseLoginWnd::onLoginBtnCliced(checked))
+    if (!acceptsLoginInput())
         return false;
-    if (isLoggingIn())
+    // The request goes first, the window's new face after it: starting the
+    // loading picture and hiding the boxes takes the GUI thread some
+    // milliseconds that are no part of the road to the server. Whatever the
+    // controller answers reaches the window in a later turn.
+    const bool starting = !isLoggingIn();
+    if (starting)
         account().login(userName().toStdWString(), password().toStdWString(), isAutoLogin());
     else
         account().logout();
+    setLoginState(starting);
     return true;
 }
 

@@ -113,6 +113,47 @@ TEST_F(LoginWinTest, LoginButtonValidatesThenLogsInAndCancels)
     EXPECT_EQ(window->loginButton()->text(), "登录");
 }
 
+// The request leaves before the window takes its new face (the loading
+// picture started, the boxes hidden): that work is not on the road to the
+// server, and the answer comes in a later turn all the same.
+TEST_F(LoginWinTest, TheRequestLeavesBeforeTheWindowChangesItsFace)
+{
+    auto window = makeWindow();
+    window->show();
+    fill(*window, "alice", "pw");
+    struct Face
+    {
+        QString button;
+        bool loggingIn = false;
+        bool boxesShown = false;
+    };
+    std::vector<std::pair<std::string, Face>> asked;
+    controls.accountFake.whenAsked = [&] {
+        asked.push_back({controls.accountFake.calls.back().name,
+            {window->loginButton()->text(), window->isLoggingIn(), window->passwordBox()->isVisible()}});
+    };
+    window->clickLogin(); // logs in
+    window->clickLogin(); // cancels
+    controls.accountFake.whenAsked = nullptr;
+    ASSERT_EQ(asked.size(), 2u);
+    const struct
+    {
+        const char* call;
+        const char* buttonAsked; // the face the window still had when asked
+        bool loggingInAsked;
+        bool boxesShownAsked;
+    } table[] = {{"login", "登录", false, true}, {"logout", "取消", true, false}};
+    for (size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(table[i].call);
+        EXPECT_EQ(asked[i].first, table[i].call);
+        EXPECT_EQ(asked[i].second.button, table[i].buttonAsked);
+        EXPECT_EQ(asked[i].second.loggingIn, table[i].loggingInAsked);
+        EXPECT_EQ(asked[i].second.boxesShown, table[i].boxesShownAsked);
+    }
+    EXPECT_FALSE(window->isLoggingIn());
+    EXPECT_EQ(window->loginButton()->text(), "登录");
+}
+
 TEST_F(LoginWinTest, PortMustBeANumberFrom1To65535)
 {
     auto window = makeWindow();
