@@ -42,7 +42,7 @@ void CMainWinAhead::stopListening()
 
 void CMainWinAhead::expectedAccountChanged()
 {
-    if (m_taken)
+    if (m_taken || m_held)
         return;
     std::wstring userId;
     std::vector<CSession> sessions;
@@ -66,6 +66,8 @@ bool CMainWinAhead::isPrefilled() const
 
 void CMainWinAhead::buildPart()
 {
+    if (m_held)
+        return;
     if (!m_window) {
         m_window = std::make_unique<CZUMainWin>(CZUMainWin::AheadOfLogin());
     } else if (!m_built) {
@@ -83,6 +85,13 @@ void CMainWinAhead::buildPart()
         return;
     }
     m_nextPart.start();
+}
+
+void CMainWinAhead::hold()
+{
+    m_held = true;
+    stopListening();
+    m_nextPart.stop();
 }
 
 std::unique_ptr<CZUMainWin> CMainWinAhead::take()

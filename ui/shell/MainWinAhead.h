@@ -48,6 +48,10 @@ public:
     // The window, its missing parts built now, unbound; null when the build
     // never started. Once.
     std::unique_ptr<CZUMainWin> take();
+    // The login succeeded and the window is about to be taken: no more part
+    // is built or drawn in a later turn (take builds what is missing), so
+    // that none runs between the login's success and the main window.
+    void hold();
 
     // Whether the window holds the rows of an expected account, all made
     // and drawn.
@@ -66,6 +70,7 @@ private:
     bool m_built = false;
     bool m_warmed = false;
     bool m_taken = false;
+    bool m_held = false;
     bool m_listening = false;
     // The expected account the window is to hold; due: not handed yet.
     std::wstring m_expectedUserId;

@@ -316,6 +316,12 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     prepareLoginOnceDrawn(login.get());
     CMainWinAhead ahead;
     buildMainWindowOnceDrawn(login.get(), &ahead);
+    // Once the login succeeded the window built ahead is taken as it is:
+    // a part due in a later turn would run before the login stage ends.
+    QObject::connect(login.get(), qOverload<QWidget*>(&CFrame::winClose), &ahead, [&ahead, window = login.get()] {
+        if (window->isSucceeded())
+            ahead.hold();
+    }, Qt::DirectConnection);
     // Placed in the middle of the desktop before it first appears.
     centerWindow(login.get(), nullptr);
     if (beforeFirstWindow)

@@ -427,6 +427,22 @@ TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
     ASSERT_NE(rushed, nullptr);
     EXPECT_NE(rushed->conversationBox(), nullptr);
     EXPECT_FALSE(rushed->buildNextPart());
+
+    // Held at the login's success, half built: no part runs in the turns
+    // before it is taken, and the take builds the rest.
+    CMainWinAhead held;
+    held.start();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(held.isBuilding());
+    held.hold();
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(held.isBuilding());
+    EXPECT_FALSE(held.isBuilt());
+    std::unique_ptr<CZUMainWin> taken = held.take();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken->conversationBox(), nullptr);
+    EXPECT_FALSE(taken->buildNextPart());
 }
 
 // While the server checks the password, the window built ahead holds the
