@@ -32,11 +32,15 @@ xcb_window_t windowProperty(xcb_connection_t* connection, xcb_window_t window, x
     return found;
 }
 
-// Whether the window's WM_CLASS names the class.
-bool hasClass(xcb_connection_t* connection, xcb_window_t window, const QByteArray& className)
+xcb_get_property_cookie_t askClass(xcb_connection_t* connection, xcb_window_t window)
 {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    return xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+}
+
+// Whether the answer to askClass names the class.
+bool namesClass(xcb_connection_t* connection, xcb_get_property_cookie_t asked, const QByteArray& className)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, asked, nullptr);
     bool found = false;
     if (reply && reply->type == XCB_ATOM_STRING && reply->format == 8) {
         // "name\0class\0"
@@ -49,10 +53,10 @@ bool hasClass(xcb_connection_t* connection, xcb_window_t window, const QByteArra
     return found;
 }
 
-std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_window_t window)
+std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_query_tree_cookie_t asked)
 {
     std::vector<xcb_window_t> children;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, asked, nullptr);
     if (tree) {
         const xcb_window_t* first = xcb_query_tree_children(tree);
         children.assign(first, first + xcb_query_tree_children_length(tree));
@@ -105,30 +109,63 @@ QList<QRect> programWindowRects(const QByteArray& className, quintptr exceptWind
     xcb_connection_t* connection = QX11Info::connection();
     if (!connection)
         return rects;
-    for (xcb_window_t top : childrenOf(connection, QX11Info::appRootWindow())) {
+    // Each step asks about all its windows before it reads the first answer:
+    // a round trip to the display per step, not per window (a new window is
+    // placed on the road to its first frame).
+    const std::vector<xcb_window_t> tops =
+        childrenOf(connection, xcb_query_tree(connection, QX11Info::appRootWindow()));
+    std::vector<xcb_get_window_attributes_cookie_t> attributeAsks;
+    attributeAsks.reserve(tops.size());
+    for (xcb_window_t top : tops)
+        attributeAsks.push_back(xcb_get_window_attributes(connection, top));
+    std::vector<xcb_window_t> shown;
+    for (size_t i = 0; i < tops.size(); ++i) {
         xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, top), nullptr);
-        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            xcb_get_window_attributes_reply(connection, attributeAsks[i], nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            shown.push_back(tops[i]);
         std::free(attributes);
-        if (!shown)
-            continue;
-        // Without a window manager the window itself; with one that frames
-        // windows, its frame, whose child carries the class.
-        bool ours = hasClass(connection, top, className);
-        bool excepted = top == exceptWindow;
-        if (!ours) {
-            for (xcb_window_t child : childrenOf(connection, top)) {
-                if (hasClass(connection, child, className)) {
-                    ours = true;
-                    excepted = excepted || child == exceptWindow;
-                    break;
-                }
-            }
+    }
+    // Without a window manager the window itself carries the class; with one
+    // that frames windows, a child of its frame does.
+    std::vector<xcb_get_property_cookie_t> classAsks;
+    classAsks.reserve(shown.size());
+    for (xcb_window_t top : shown)
+        classAsks.push_back(askClass(connection, top));
+    std::vector<bool> ours(shown.size());
+    std::vector<bool> excepted(shown.size());
+    std::vector<std::pair<size_t, xcb_query_tree_cookie_t>> frameAsks;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        ours[i] = namesClass(connection, classAsks[i], className);
+        excepted[i] = shown[i] == exceptWindow;
+        if (!ours[i])
+            frameAsks.emplace_back(i, xcb_query_tree(connection, shown[i]));
+    }
+    struct Child
+    {
+        size_t top;
+        xcb_window_t window;
+        xcb_get_property_cookie_t asked;
+    };
+    std::vector<Child> children;
+    for (const auto& [top, asked] : frameAsks) {
+        for (xcb_window_t child : childrenOf(connection, asked))
+            children.push_back({top, child, askClass(connection, child)});
+    }
+    for (const Child& child : children) {
+        // Every answer is read, also after one of the frame's children matched.
+        if (namesClass(connection, child.asked, className) && !ours[child.top]) {
+            ours[child.top] = true;
+            excepted[child.top] = excepted[child.top] || child.window == exceptWindow;
         }
-        if (!ours || excepted)
-            continue;
-        xcb_get_geometry_reply_t* geometry =
-            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, top), nullptr);
+    }
+    std::vector<xcb_get_geometry_cookie_t> geometryAsks;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (ours[i] && !excepted[i])
+            geometryAsks.push_back(xcb_get_geometry(connection, shown[i]));
+    }
+    for (const xcb_get_geometry_cookie_t& asked : geometryAsks) {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, asked, nullptr);
         if (geometry)
             rects << QRect(geometry->x, geometry->y, geometry->width, geometry->height);
         std::free(geometry);

@@ -24,11 +24,12 @@
 namespace {
 
 // A window of another client of the display (its own connection, as another
-// process has), with the given class, shown at rect.
+// process has), with the given class, shown at rect; framed, as a window
+// manager shows it: the class on a child of a frame without one.
 class ForeignWindow
 {
 public:
-    ForeignWindow(const QByteArray& className, const QRect& rect)
+    ForeignWindow(const QByteArray& className, const QRect& rect, bool framed = false)
     {
         m_connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_connection))
@@ -39,8 +40,16 @@ public:
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, static_cast<int16_t>(rect.x()),
             static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()),
             0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_window_t classed = m_window;
+        if (framed) {
+            classed = xcb_generate_id(m_connection);
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, classed, m_window, 0, 0,
+                static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), 0,
+                XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(m_connection, classed);
+        }
         const QByteArray wmClass = QByteArray("other") + '\0' + className + '\0';
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, classed, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
             static_cast<uint32_t>(wmClass.size()), wmClass.constData());
         xcb_map_window(m_connection, m_window);
         xcb_flush(m_connection);
@@ -105,4 +114,22 @@ TEST(WindowPlace, ANewWindowStepsOffTheProgramsWindowsItWouldCover)
     EXPECT_EQ(second->pos(), centre + QPoint(64, 64));
 
     setOtherWindowsSource(nullptr);
+}
+
+// With a window manager the program's window is a child of the frame the
+// manager put around it: the frame is where it lies.
+TEST(WindowPlace, AFramedWindowCountsByItsFrame)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    const QByteArray ownClass = programWindowClass();
+    ASSERT_FALSE(ownClass.isEmpty());
+    const QRect ownFrame(40, 50, 300, 200);
+    const QRect otherFrame(60, 70, 300, 200);
+    const ForeignWindow sameProgram(ownClass, ownFrame, true);
+    const ForeignWindow otherProgram("Otherprogram", otherFrame, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programWindowRects(ownClass).contains(ownFrame); },
+        velta_test::waitLimitMs(10000)))
+        << "the framed window of the program is not seen";
+    EXPECT_FALSE(programWindowRects(ownClass).contains(otherFrame));
 }
