@@ -504,6 +504,8 @@ private:
 
     // History pulls after login that failed in a row (catch-up worker).
     int m_pullFailures = 0;
+    // Conversations whose refused pull the user was told of (catch-up worker).
+    std::set<std::wstring> m_refusalsTold;
     std::atomic<int> m_firstRetryMs{kFirstPullRetryMs};
     std::atomic<int> m_longestRetryMs{kLongestPullRetryMs};
     // Drops the connection once the pause after a failed pull has passed.

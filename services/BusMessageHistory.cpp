@@ -442,6 +442,18 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
     // A fill under way ends first (see fillHoles).
     std::lock_guard<std::mutex> pullLock(m_pullMutex);
     CDataCenter* data = dataCenter();
+    // A conversation whose pull failed (a colleague the server no longer
+    // knows, a busy server) holds the recent list's last time where it was,
+    // so that the next login lists it again, but does not keep the
+    // conversations after it from being brought in meanwhile.
+    struct Failed
+    {
+        std::wstring id;
+        int kind = 0;
+        std::wstring error;
+    };
+    std::vector<Failed> failed;
+    bool anyPulled = false;
     for (int i = list.size() - 1; i >= 0; --i) {
         {
             // A new connection or login begins its own catch-up.
@@ -487,27 +499,44 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         if (cancelled)
             return;
         if (!error.empty()) {
-            std::int64_t reached = 0;
-            {
-                // The next login lists this conversation again, whatever
-                // moved the last time meanwhile.
-                std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-                if (!catchUpCurrent(epoch))
-                    return;
-                reached = m_reachedTime;
-            }
-            // Outside the catch-up lock (see notePulledUpTo).
-            if (data)
-                data->recentSessions().setLastTime(reached);
-            retryLastContactsLater(conversation.id, error, generation);
-            return;
+            failed.push_back(Failed{conversation.id, conversation.belong, error});
+            continue;
         }
-        if (!notePulledUpTo(conversation, timeFromServer, holesBefore, epoch))
+        anyPulled = true;
+        // Past a failed conversation the last time stays where it was.
+        if (!notePulledUpTo(conversation, timeFromServer && failed.empty(), holesBefore, epoch))
             return;
         if (added) {
             conversation.unread = unreadAfterPull(conversation.id, conversation.unread, serverUnread);
             publishSession(conversation);
         }
+    }
+    // Nothing came through: the pull is tried again over a new login.
+    if (!failed.empty() && !anyPulled) {
+        std::int64_t reached = 0;
+        {
+            // The next login lists the failed conversation again, whatever
+            // moved the last time meanwhile.
+            std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
+            if (!catchUpCurrent(epoch))
+                return;
+            reached = m_reachedTime;
+        }
+        // Outside the catch-up lock (see notePulledUpTo).
+        if (data)
+            data->recentSessions().setLastTime(reached);
+        retryLastContactsLater(failed.front().id, failed.front().error, generation);
+        return;
+    }
+    // The server answered for the others and refused these: a new login
+    // would only be refused again (a colleague whose account is gone, every
+    // minute for good). Each becomes a hole, which holds the last time and
+    // is fetched again later, and the user is told once.
+    for (const Failed& refused : failed) {
+        if (m_refusalsTold.insert(refused.id).second)
+            postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, refused.id, refused.error);
+        writeErrorLog(L"同步消息失败，稍后补齐", refused.id);
+        noteHole(refused.id, refused.kind);
     }
     {
         std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);

@@ -302,6 +302,54 @@ TEST_F(HistorySyncTest, AFailingPullIsRetriedOverNewLoginsWithGrowingPausesUntil
         [](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text == L"u7"; }, 30000, later));
 }
 
+// The server refuses the history of one conversation (a colleague whose
+// account it removed) and answers for the others: those come in, the pull
+// ends without a new login (which would only be refused again), the user is
+// told once, and the refused conversation holds the last time until it is
+// fetched later.
+TEST_F(HistorySyncTest, ARefusedConversationDoesNotHoldBackTheOthersOfThePull)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    messages().setPullRetry(250, 1000);
+    ASSERT_TRUE(loginAndSettle());
+    const int logins = sent("login").size();
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", refused("0001", "没有这个用户")},
+        {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 6000)}})}}));
+    // Newest first: u7 was written to after u8.
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list",
+            QJsonArray{
+                contact(textFrom("N-3", "u7", "m3", 6000), 3), contact(textFrom("G-1", "u8", "bye", 5000), 1)}}})));
+    const size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+    EXPECT_EQ(stored(L"u7").size(), 3u);
+    CSession entry;
+    ASSERT_TRUE(data().recentSessions().getSession(L"u7", entry));
+    EXPECT_EQ(entry.unread, 3);
+    EXPECT_LT(data().recentSessions().lastTime(), 5000);
+    const auto tips = [&] {
+        int told = 0;
+        for (size_t i = from; i < ui->events.size(); ++i)
+            told += ui->events[i].module == UiNotifyModule::Tip && ui->events[i].text == L"u8" ? 1 : 0;
+        return told;
+    };
+    ASSERT_TRUE(
+        ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text == L"u8"; }, 10000, from));
+
+    // The server answers for u8 again: the next message that comes fetches it.
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", ok(QJsonObject{{"list", page("G-", 1, "u8", 5000)}})},
+        {"listMessage:u7", ok(QJsonObject{{"list", QJsonArray()}})}}));
+    ASSERT_TRUE(pushMessage(textFrom("N-4", "u7", "m4", 7000)));
+    ASSERT_TRUE(waitStored(L"u8", 1, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 7000; }, velta_test::waitLimitMs(10000)))
+        << data().recentSessions().lastTime();
+    EXPECT_EQ(sent("login").size(), logins);
+    EXPECT_EQ(tips(), 1);
+}
+
 // A page of the pull after login that the store refuses for want of disk
 // space: the user is told so once, by the store's own notice, and not a
 // second time by the pull's tip; once there is room the next try keeps it.
