@@ -234,13 +234,33 @@ class LocalServerTest(unittest.TestCase):
         self.assertEqual(found("songxin"), [])
         self.assertEqual(c.request("getUser", {"userId": "u022", "md5": ""})["code"], "0000")
         # Unknown ids are refused and change nothing.
-        for command in ({"cmd": "org", "leave": "nobody"}, {"cmd": "org", "renameDepartment": "d-none", "name": "x"}):
+        for command in ({"cmd": "org", "leave": "nobody"}, {"cmd": "org", "remove": "nobody"},
+                        {"cmd": "org", "renameDepartment": "d-none", "name": "x"}):
             self.process.stdin.write(json.dumps(command) + "\n")
             self.process.stdin.flush()
             answer = next(json.loads(line[len("CONTROL "):]) for line in self.process.stdout
                           if line.startswith("CONTROL "))
             self.assertFalse(answer["ok"], command)
         self.assertEqual(tree()["userCount"], 39)
+        # 林秀英's (u016) account is removed: her connection closes, she logs
+        # in no more, leaves her groups, and her conversations are refused.
+        gone = Client(self.socket_port)
+        self.addCleanup(gone.close)
+        self.assertEqual(gone.login("lin.xiuying", "velta016")["code"], "0000")
+        self.assertTrue(self.control({"cmd": "org", "remove": "u016"})["ok"])
+        with self.assertRaises((ConnectionError, OSError)):
+            gone.wait(lambda: False, timeout=30)
+        again = Client(self.socket_port)
+        self.addCleanup(again.close)
+        self.assertNotEqual(again.login("lin.xiuying", "velta016")["code"], "0000")
+        self.assertEqual(tree()["userCount"], 38)
+        members = c.request("searchGroupUser", {"groupId": "g-all", "key": "", "limit": 100})["data"]["list"]
+        self.assertEqual(len(members), 39)
+        self.assertNotIn("u016", [m["userId"] for m in members])
+        for request_type, data in (("listMessage", {"id": "u016", "type": "user"}),
+                                   ("message", {"targetId": "u016", "type": "user", "msgType": 2,
+                                                "message": {"txt": "还在吗"}})):
+            self.assertEqual(c.request(request_type, data)["msg"], "没有这个用户", request_type)
 
     def test_people_are_found_by_characters_full_pinyin_and_initials(self):
         ticket = self.fresh_ticket("demo1", "demo1pass")

@@ -330,6 +330,19 @@ class State:
             self._people_version += 1
         return changed > 0
 
+    def remove_account(self, user_id):
+        """Removes the account, as a company does with one it closed: the
+        person logs in no more, is in no department, group or friend list,
+        and the conversations with them are refused ("没有这个用户"); the
+        messages stay. False for an unknown id."""
+        with self.lock:
+            changed = self.db.execute("DELETE FROM users WHERE id=?", (user_id,)).rowcount
+            for sql in ("DELETE FROM tickets WHERE userId=?", "DELETE FROM group_members WHERE userId=?",
+                        "DELETE FROM friends WHERE a=? OR b=?"):
+                self.db.execute(sql, (user_id,) * sql.count("?"))
+            self._people_version += 1
+        return changed > 0
+
     def set_head(self, user_id, version):
         """Records a new avatar version of the user (its picture lies in
         avatars/); the user's record, and so its department's md5, changes."""

@@ -72,9 +72,13 @@ server towards a logged-in client. Without the option nothing here runs.
       refuses it), until B false. Answers {"ok":true}.
   {"cmd":"org","renameDepartment":D,"name":N}
   {"cmd":"org","leave":U}
+  {"cmd":"org","remove":U}
       Changes the organisation while clients are logged in: department D
       takes the name N, or person U leaves the company (out of every
-      department; the account stays). Every connection then gets a
+      department; the account stays), or U's account is removed (U's
+      connections close, U logs in no more, is in no group or friend list,
+      and conversations with U are refused; the messages stay). Every
+      connection then gets a
       "modDepartment" push naming the department concerned, as a server
       announces a change of its tree; the trees a client asks for from now
       on show it. Answers {"ok":true,"departmentId":the department}.
@@ -306,6 +310,13 @@ class TestControl:
                 department = cmd["renameDepartment"]
                 if not self.state.rename_department(department, cmd["name"]):
                     return {"ok": False, "error": "no department %r" % department}
+            elif "remove" in cmd:
+                person = self.state.user(cmd["remove"])
+                if person is None or not self.state.remove_account(cmd["remove"]):
+                    return {"ok": False, "error": "no person %r" % cmd["remove"]}
+                department = person["position"][0]["departmentId"] if person["position"] else ""
+                for conn in self.messaging.online(cmd["remove"]):
+                    conn.close()
             else:
                 person = self.state.user(cmd["leave"])
                 if person is None or not self.state.leave_organisation(cmd["leave"]):
