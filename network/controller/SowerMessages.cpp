@@ -68,8 +68,11 @@ void CSower::getSessions(EntityList<CSession>& out)
 
 void CSower::removeSession(const std::wstring& id)
 {
-    if (m_data)
-        m_data->recentSessions().removeSession(id);
+    // What the conversation held unread goes with it: the windows are told
+    // the list changed (no payload), so that the unread count, the taskbar's
+    // flash and the tray follow.
+    if (m_data && m_data->recentSessions().removeSession(id) && m_ui)
+        m_ui->notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, id, std::wstring(), nullptr);
 }
 
 bool CSower::setUnread(const std::wstring& id, int count)

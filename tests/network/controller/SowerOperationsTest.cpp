@@ -328,6 +328,40 @@ TEST_F(SowerTest, SetUnreadMarksOnlyListedConversations)
     EXPECT_EQ(sower.unreadTotal(), 0);
 }
 
+// A conversation deleted with unread messages takes them along, and the
+// windows that show the count are told.
+TEST_F(SowerTest, RemovingAConversationTellsTheWindowsItsUnreadAreGone)
+{
+    initCore();
+    openAccount();
+    CSession user;
+    user.id = L"peer";
+    user.belong = SessionUser;
+    user.unread = 2;
+    data().recentSessions().addSession(user);
+    ASSERT_EQ(sower.unreadTotal(), 2);
+
+    const size_t from = ui->events.size();
+    sower.removeSession(L"peer");
+    EXPECT_EQ(sower.unreadTotal(), 0);
+    EXPECT_TRUE(ui->waitFor(
+        [](const UiEvent& e) { return e.module == UiNotifyModule::SessionsChanged && e.text == L"peer" && !e.payload; },
+        10000, from));
+    // Nothing to remove: nothing to tell (told in order: once the next
+    // removal is told, nothing came of these).
+    sower.removeSession(L"peer");
+    sower.removeSession(L"absent");
+    CSession other;
+    other.id = L"other";
+    other.belong = SessionUser;
+    data().recentSessions().addSession(other);
+    sower.removeSession(L"other");
+    ASSERT_TRUE(
+        ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::SessionsChanged && e.text == L"other"; },
+            10000, from));
+    EXPECT_EQ(ui->of(UiNotifyModule::SessionsChanged).size(), 2u);
+}
+
 TEST_F(SowerTest, FileChecksUploadIdsAndAttachmentPaths)
 {
     initCore();
