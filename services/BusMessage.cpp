@@ -265,6 +265,19 @@ void CBusMessage::resendMessage(const CMessage& message)
     submitMessage(copy, true);
 }
 
+std::wstring CBusMessage::conversationName(const std::wstring& conversationId, int conversationKind)
+{
+    CDataCenter* data = dataCenter();
+    if (!data)
+        return std::wstring();
+    if (conversationKind == SessionGroup) {
+        CGroup group;
+        return data->getGroup(conversationId, group) ? group.name : std::wstring();
+    }
+    CUser user;
+    return data->getUser(conversationId, user) ? user.name : std::wstring();
+}
+
 std::wstring CBusMessage::forwardMessage(CMessage* message, const std::wstring& targetId, int conversationKind)
 {
     if (!message)
@@ -274,18 +287,7 @@ std::wstring CBusMessage::forwardMessage(CMessage* message, const std::wstring& 
     if (message->callback == 1)
         return kBurnNotForwarded;
     CDataCenter* data = dataCenter();
-    std::wstring targetName;
-    if (data) {
-        if (conversationKind == SessionGroup) {
-            CGroup group;
-            if (data->getGroup(targetId, group))
-                targetName = group.name;
-        } else {
-            CUser user;
-            if (data->getUser(targetId, user))
-                targetName = user.name;
-        }
-    }
+    const std::wstring targetName = conversationName(targetId, conversationKind);
     const CUser self = data ? data->currentUserCopy() : CUser();
     CMessage copy(*message);
     const std::int64_t sourceTime = message->time;

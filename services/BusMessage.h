@@ -235,12 +235,20 @@ private:
     // it failed; a pull cancelled by shutdown fails without a reason.
     // floorTime: see pullBetween.
     // countBelowFloor: see pullBetween.
+    // unanswered: the error is a request the server never answered (a lost
+    // side channel, a stalled server), not a refusal.
     std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit, std::int64_t floorTime,
-        bool countBelowFloor, bool& added, bool& cancelled);
+        bool countBelowFloor, bool& added, bool& cancelled, bool& unanswered);
+    // The stored name of a person's or group's conversation (empty when
+    // neither is stored).
+    std::wstring conversationName(const std::wstring& conversationId, int conversationKind);
+    // Tells the user that a conversation's messages could not be pulled,
+    // by its name where one is stored.
+    void tellPullFailed(const std::wstring& conversationId, int conversationKind, const std::wstring& error);
     // A pull after login failed: tells the user (once for failures in a row)
     // and drops the connection of that generation after the pause.
     void retryLastContactsLater(
-        const std::wstring& conversationId, const std::wstring& error, std::uint64_t generation);
+        const std::wstring& conversationId, int conversationKind, const std::wstring& error, std::uint64_t generation);
     std::wstring syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
         int limit, CDataList& list, bool* added = nullptr);
     // Pulls pages of the messages after fromId (all when empty) and before
@@ -252,8 +260,11 @@ private:
     // reaches its floor (or fromId) clears the hole marks above it.
     // countBelowFloor: only the messages older than floorTime count towards
     // limit (the history below a gap where the stored history begins).
+    // unanswered: set when the pull failed for want of an answer (see
+    // PulledPage::unanswered).
     std::wstring pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
-        CDataList& list, bool* added, std::int64_t floorTime = -1, bool countBelowFloor = false);
+        CDataList& list, bool* added, std::int64_t floorTime = -1, bool countBelowFloor = false,
+        bool* unanswered = nullptr);
     // What one pulled page held: its elements, the id of the oldest, the
     // message it left marked as following a gap (the oldest stored, which a
     // notice below it may make differ from the oldest), and how many
@@ -266,6 +277,9 @@ private:
         int fresh = 0;
         // The time of the oldest element.
         std::int64_t oldestTime = 0;
+        // No answer came (time-out, lost side channel): unlike a refusal,
+        // every further request is likely to wait as long.
+        bool unanswered = false;
     };
     // Pulls and stores one page. The oldest message of the page keeps a gap
     // mark unless it was held without one before or (shortPageEnds) the
@@ -333,7 +347,8 @@ private:
     // made before it began.
     std::uint64_t holeSerial() const;
     // Pulls the conversation from below its hole; true when filled.
-    bool fillHole(const std::wstring& conversationId, int conversationKind);
+    // unanswered: see pullBetween.
+    bool fillHole(const std::wstring& conversationId, int conversationKind, bool* unanswered = nullptr);
     // Fills every hole (hole-fill worker).
     void fillHoles();
     // Has the hole-fill worker fill every hole (once a batch was stored
@@ -489,6 +504,12 @@ private:
         // The time of the first message stored with the hole's gap mark
         // (-1 before): what the failed writes dropped is older than it.
         std::int64_t firstMarkTime = -1;
+        // Fills of this hole that failed in a row, and when it is tried
+        // again: the pause doubles up to the longest, so that a
+        // conversation the server keeps refusing is not asked for every
+        // few seconds all day, while the other holes are filled at once.
+        int failures = 0;
+        std::chrono::steady_clock::time_point nextTry;
     };
     mutable std::mutex m_holesMutex;
     std::map<std::wstring, Hole> m_holes;
@@ -497,9 +518,10 @@ private:
     std::map<std::wstring, std::pair<std::wstring, std::wstring>> m_unrenamed;
     std::uint64_t m_holeSerial = 0;
     std::wstring m_holesAccount;
-    // No hole is filled by the hole-fill worker before then (a pull
-    // failed); under the holes' mutex.
+    // No hole is filled by the hole-fill worker before then (a pull went
+    // unanswered); under the holes' mutex.
     static constexpr int kHoleFillPauseMs = 2000;
+    static constexpr int kLongestHoleFillPauseMs = 60000;
     std::chrono::steady_clock::time_point m_nextHoleFill;
 
     // History pulls after login that failed in a row (catch-up worker).

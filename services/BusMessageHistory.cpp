@@ -306,7 +306,7 @@ void CBusMessage::holdLastTime()
     data->recentSessions().setCatchingUp(!m_caughtUp || lastTimeHeldLocked());
 }
 
-bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationKind)
+bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationKind, bool* unanswered)
 {
     CDataCenter* data = dataCenter();
     if (!data)
@@ -323,7 +323,7 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
         findResumeMessage(*data, conversationId, conversationKind, data->recentSessions().lastTime(), resume);
     CDataList pulled;
     const std::wstring error = pullBetween(conversation, resume.id, std::wstring(),
-        resume.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr, floorTime);
+        resume.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr, floorTime, false, unanswered);
     if (!error.empty()) {
         writeErrorLog(L"补齐未保存的消息失败", conversationId + L"，" + error);
         return false;
@@ -336,8 +336,11 @@ bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationK
             m_holes.erase(hole);
         // A hole a new failure kept open starts again from its next mark:
         // what lay below this one is filled now.
-        else if (hole != m_holes.end())
+        else if (hole != m_holes.end()) {
             hole->second.firstMarkTime = -1;
+            hole->second.failures = 0;
+            hole->second.nextTry = {};
+        }
         // Every hole filled: the last time goes where the arrivals held
         // meanwhile would have moved it.
         if (!lastTimeHeldLocked() && m_caughtUp) {
@@ -365,10 +368,15 @@ void CBusMessage::scheduleHoleFill()
         // stored after it.
         if (m_holes.empty())
             return;
+        // Not before the pause after an unanswered pull, nor before the
+        // first hole is due.
+        auto due = m_holes.begin()->second.nextTry;
+        for (const auto& hole : m_holes)
+            due = std::min(due, hole.second.nextTry);
+        due = std::max(due, m_nextHoleFill);
         const auto now = std::chrono::steady_clock::now();
-        if (now < m_nextHoleFill)
-            delayMs = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(m_nextHoleFill - now).count() + 1);
+        if (now < due)
+            delayMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1);
     }
     m_holeFill.schedule(delayMs, [this] { fillHoles(); });
 }
@@ -389,14 +397,33 @@ void CBusMessage::fillHoles()
         return;
     std::vector<std::pair<std::wstring, int>> holes;
     {
+        const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> lock(m_holesMutex);
-        for (const auto& hole : m_holes)
-            holes.emplace_back(hole.first, hole.second.kind);
+        for (const auto& hole : m_holes) {
+            if (hole.second.nextTry <= now)
+                holes.emplace_back(hole.first, hole.second.kind);
+        }
     }
+    // A hole the server refuses (a colleague it no longer knows) waits its
+    // own pause and does not keep the others from being filled; one it
+    // does not answer ends the pass, as every further request would wait
+    // as long.
     for (const auto& hole : holes) {
-        if (!fillHole(hole.first, hole.second)) {
-            std::lock_guard<std::mutex> lock(m_holesMutex);
-            m_nextHoleFill = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoleFillPauseMs);
+        bool unanswered = false;
+        if (fillHole(hole.first, hole.second, &unanswered))
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(m_holesMutex);
+        const auto found = m_holes.find(hole.first);
+        if (found != m_holes.end()) {
+            int pause = kHoleFillPauseMs;
+            for (int i = 0; i < found->second.failures && pause < kLongestHoleFillPauseMs; ++i)
+                pause = std::min(kLongestHoleFillPauseMs, pause * 2);
+            found->second.failures = std::min(found->second.failures + 1, 64);
+            found->second.nextTry = now + std::chrono::milliseconds(pause);
+        }
+        if (unanswered || m_connection->sideChannelCancelled()) {
+            m_nextHoleFill = now + std::chrono::milliseconds(kHoleFillPauseMs);
             return;
         }
     }
@@ -454,6 +481,7 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
     };
     std::vector<Failed> failed;
     bool anyPulled = false;
+    bool stalled = false;
     for (int i = list.size() - 1; i >= 0; --i) {
         {
             // A new connection or login begins its own catch-up.
@@ -493,13 +521,21 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         const int limit = serverUnread + 100;
         bool added = false;
         bool cancelled = false;
+        bool unanswered = false;
         const std::wstring error =
-            syncConversation(conversation, last.id, limit, floorTime, belowFirstGap, added, cancelled);
+            syncConversation(conversation, last.id, limit, floorTime, belowFirstGap, added, cancelled, unanswered);
         // Cancelled by shutdown: nobody is left to tell, nothing to retry.
         if (cancelled)
             return;
         if (!error.empty()) {
             failed.push_back(Failed{conversation.id, conversation.belong, error});
+            // A request the server did not answer at all (stalled, the side
+            // channel lost): each further one would wait as long, so the
+            // pull ends here and is tried again over a new login.
+            if (unanswered) {
+                stalled = true;
+                break;
+            }
             continue;
         }
         anyPulled = true;
@@ -511,8 +547,10 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
             publishSession(conversation);
         }
     }
-    // Nothing came through: the pull is tried again over a new login.
-    if (!failed.empty() && !anyPulled) {
+    // Nothing came through, or the server stopped answering: the pull is
+    // tried again over a new login.
+    if (stalled || (!failed.empty() && !anyPulled)) {
+        const Failed& cause = stalled ? failed.back() : failed.front();
         std::int64_t reached = 0;
         {
             // The next login lists the failed conversation again, whatever
@@ -525,7 +563,7 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         // Outside the catch-up lock (see notePulledUpTo).
         if (data)
             data->recentSessions().setLastTime(reached);
-        retryLastContactsLater(failed.front().id, failed.front().error, generation);
+        retryLastContactsLater(cause.id, cause.kind, cause.error, generation);
         return;
     }
     // The server answered for the others and refused these: a new login
@@ -534,7 +572,7 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
     // is fetched again later, and the user is told once.
     for (const Failed& refused : failed) {
         if (m_refusalsTold.insert(refused.id).second)
-            postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, refused.id, refused.error);
+            tellPullFailed(refused.id, refused.kind, refused.error);
         writeErrorLog(L"同步消息失败，稍后补齐", refused.id);
         noteHole(refused.id, refused.kind);
     }
@@ -554,13 +592,13 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
 }
 
 std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
-    std::int64_t floorTime, bool countBelowFloor, bool& added, bool& cancelled)
+    std::int64_t floorTime, bool countBelowFloor, bool& added, bool& cancelled, bool& unanswered)
 {
     CDataList list;
     conversation.unread = 0;
     added = false;
     const std::wstring error =
-        pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime, countBelowFloor);
+        pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime, countBelowFloor, &unanswered);
     cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
     if (cancelled)
         return error;
@@ -573,8 +611,10 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
 }
 
 std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before,
-    int limit, CDataList& list, bool* added, std::int64_t floorTime, bool countBelowFloor)
+    int limit, CDataList& list, bool* added, std::int64_t floorTime, bool countBelowFloor, bool* unanswered)
 {
+    if (unanswered)
+        *unanswered = false;
     // Pages go back until one comes back empty: a server caps its pages, so
     // a short one does not tell that fromId was reached. Without fromId
     // nothing is held: limit messages are enough, older ones come when
@@ -637,8 +677,11 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         // front of theirs, so that the list stays oldest first.
         CDataList pageList;
         const std::wstring error = pullPage(conversation, fromId, before, limit, false, pageList, added, page, &seen);
-        if (!error.empty())
+        if (!error.empty()) {
+            if (unanswered)
+                *unanswered = page.unanswered;
             return error;
+        }
         int freshBelowFloor = 0;
         if (countBelowFloor) {
             std::lock_guard<std::mutex> lock(pageList.mutex);
@@ -668,13 +711,20 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     }
 }
 
+void CBusMessage::tellPullFailed(const std::wstring& conversationId, int conversationKind, const std::wstring& error)
+{
+    const std::wstring name = conversationName(conversationId, conversationKind);
+    postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, L"同步消息失败",
+        (name.empty() ? conversationId : name) + L"：" + error);
+}
+
 void CBusMessage::retryLastContactsLater(
-    const std::wstring& conversationId, const std::wstring& error, std::uint64_t generation)
+    const std::wstring& conversationId, int conversationKind, const std::wstring& error, std::uint64_t generation)
 {
     // Told once for failures in a row, not at every new try; a full disk
     // is told by the store's own notice, once for the whole program.
     if (m_pullFailures == 0 && error != kPageNoRoomError)
-        postUi(UiNotifyModule::Tip, UiNotifyResult::Succeeded, conversationId, error);
+        tellPullFailed(conversationId, conversationKind, error);
     const int first = std::max(1, m_firstRetryMs.load());
     const int longest = std::max(first, m_longestRetryMs.load());
     int pause = first;
@@ -740,8 +790,10 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
 {
     const QJsonObject reply = requestHistoryPage(conversation.id, conversation.belong, fromId, toId, limit);
     const std::wstring error = checkReply(reply);
-    if (!error.empty())
+    if (!error.empty()) {
+        page.unanswered = reply.isEmpty();
         return L"同步消息错误，" + error;
+    }
     CDataCenter* data = dataCenter();
     if (!data)
         return std::wstring();

@@ -26,6 +26,12 @@ namespace {
 class HistorySyncTest : public ServiceFixture
 {
 protected:
+    // The tip telling that a conversation's messages could not be pulled,
+    // naming it (by its id when its name is not stored).
+    static bool pullTipFor(const UiEvent& e, const std::wstring& named)
+    {
+        return e.module == UiNotifyModule::Tip && e.text == L"同步消息失败" && e.text2.rfind(named + L"：", 0) == 0;
+    }
     // count messages from the sender, newest first (as the server lists them).
     static QJsonArray page(const QString& prefix, int count, const QString& sender, qint64 newest, bool read = false)
     {
@@ -291,15 +297,14 @@ TEST_F(HistorySyncTest, AFailingPullIsRetriedOverNewLoginsWithGrowingPausesUntil
     // The user is told once, not at every try.
     int tips = 0;
     for (size_t i = from; i < ui->events.size(); ++i)
-        tips += ui->events[i].module == UiNotifyModule::Tip && ui->events[i].text == L"u7" ? 1 : 0;
+        tips += pullTipFor(ui->events[i], L"u7") ? 1 : 0;
     EXPECT_EQ(tips, 1);
 
     // A later failure is a new run: told again.
     ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", refused("0500", "服务忙")}}));
     const size_t later = ui->events.size();
     messages().requestLastContacts(0);
-    ASSERT_TRUE(ui->waitFor(
-        [](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text == L"u7"; }, 30000, later));
+    ASSERT_TRUE(ui->waitFor([](const UiEvent& e) { return pullTipFor(e, L"u7"); }, 30000, later));
 }
 
 // The server refuses the history of one conversation (a colleague whose
@@ -332,11 +337,11 @@ TEST_F(HistorySyncTest, ARefusedConversationDoesNotHoldBackTheOthersOfThePull)
     const auto tips = [&] {
         int told = 0;
         for (size_t i = from; i < ui->events.size(); ++i)
-            told += ui->events[i].module == UiNotifyModule::Tip && ui->events[i].text == L"u8" ? 1 : 0;
+            told += pullTipFor(ui->events[i], L"u8") ? 1 : 0;
         return told;
     };
     ASSERT_TRUE(
-        ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::Tip && e.text == L"u8"; }, 10000, from));
+        ui->waitFor([](const UiEvent& e) { return pullTipFor(e, L"u8"); }, 10000, from));
 
     // The server answers for u8 again: the next message that comes fetches it.
     ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", ok(QJsonObject{{"list", page("G-", 1, "u8", 5000)}})},
@@ -348,6 +353,78 @@ TEST_F(HistorySyncTest, ARefusedConversationDoesNotHoldBackTheOthersOfThePull)
         << data().recentSessions().lastTime();
     EXPECT_EQ(sent("login").size(), logins);
     EXPECT_EQ(tips(), 1);
+}
+
+// The server does not answer the pull of one conversation at all (its side
+// channel fails): each further pull would wait as long, so the pull after
+// login ends there, before the conversations after it, and is tried again
+// over a new login; once the server answers, every conversation comes in.
+TEST_F(HistorySyncTest, AnUnansweredPullEndsThePullAfterLoginUntilTheServerAnswers)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    messages().setPullRetry(250, 1000);
+    ASSERT_TRUE(loginAndSettle());
+    const int logins = sent("login").size();
+    const int readies = sent("ready").size();
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", QJsonObject{{"fault", "status"}, {"status", 503}}},
+        {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 6000)}})}}));
+    // Newest first: u8 is pulled first, u7 after it.
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list",
+            QJsonArray{
+                contact(textFrom("N-3", "u7", "m3", 6000), 3), contact(textFrom("G-1", "u8", "bye", 5000), 1)}}})));
+    const size_t from = ui->events.size();
+    messages().requestLastContacts(0);
+
+    const auto pullsOf = [&](const QString& id) {
+        int count = 0;
+        for (const QJsonObject& pull : pulls())
+            count += pull.value("data").toObject().value("id").toString() == id ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent("login").size() >= logins + 2; }, velta_test::waitLimitMs(30000)));
+    EXPECT_GE(pullsOf("u8"), 2);
+    EXPECT_EQ(pullsOf("u7"), 0);
+    EXPECT_EQ(sent("ready").size(), readies);
+    EXPECT_TRUE(ui->waitFor([](const UiEvent& e) { return pullTipFor(e, L"u8"); }, 10000, from));
+
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", ok(QJsonObject{{"list", page("G-", 1, "u8", 5000)}})},
+        {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 6000)}})}}));
+    ASSERT_TRUE(waitSent("ready", readies + 1, 30000));
+    EXPECT_EQ(stored(L"u8").size(), 1u);
+    EXPECT_EQ(stored(L"u7").size(), 3u);
+    EXPECT_EQ(data().recentSessions().lastTime(), 6000);
+}
+
+// Holes are filled one conversation after another. One the server refuses
+// (a colleague it no longer knows; its id sorts first) waits its own pause
+// and does not keep the others from being filled meanwhile.
+TEST_F(HistorySyncTest, AHoleTheServerRefusesDoesNotKeepTheOthersUnfilled)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    messages().setPullRetry(250, 1000);
+    ASSERT_TRUE(loginAndSettle());
+    const int readies = sent("ready").size();
+    // u10 and u8 are refused and become holes; u7 comes in.
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u10", refused("0001", "没有这个用户")},
+        {"listMessage:u8", refused("0001", "没有这个用户")},
+        {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 7000)}})}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list",
+            QJsonArray{contact(textFrom("N-3", "u7", "m3", 7000), 3), contact(textFrom("G-1", "u8", "bye", 6000), 1),
+                contact(textFrom("X-1", "u10", "hi", 5000), 1)}}})));
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", readies + 1, 20000));
+    ASSERT_EQ(stored(L"u7").size(), 3u);
+
+    // The server answers for u8 again, still not for u10: the next message
+    // that comes fills u8.
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u10", refused("0001", "没有这个用户")},
+        {"listMessage:u8", ok(QJsonObject{{"list", page("G-", 1, "u8", 6000)}})},
+        {"listMessage:u7", ok(QJsonObject{{"list", QJsonArray()}})}}));
+    ASSERT_TRUE(pushMessage(textFrom("N-4", "u7", "m4", 8000)));
+    ASSERT_TRUE(waitStored(L"u8", 1, 20000));
+    EXPECT_LT(data().recentSessions().lastTime(), 5000);
 }
 
 // A page of the pull after login that the store refuses for want of disk

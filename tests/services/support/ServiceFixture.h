@@ -114,6 +114,9 @@ protected:
         QJsonObject replies;
         for (auto it = byKey.begin(); it != byKey.end(); ++it) {
             const auto wrap = [](const QJsonValue& reply) {
+                // A misbehaving server's reply (tests/peer/httpfaults.py) as it stands.
+                if (reply.toObject().contains("fault"))
+                    return reply.toObject();
                 return QJsonObject{{"status", 200},
                     {"body", QString::fromUtf8(QJsonDocument(reply.toObject()).toJson(QJsonDocument::Compact))}};
             };
