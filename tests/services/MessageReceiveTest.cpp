@@ -951,8 +951,7 @@ TEST_F(MessageReceiveTest, ARecallAnsweredAfterItsTimeOut)
 {
     // The watch's clock moves by hand: a request times out when the test
     // says, never because the machine was slow.
-    ManualClock watchClock;
-    sower.facade()->timeOut->setClock([&watchClock] { return watchClock.nowMs(); });
+    sower.facade()->timeOut->setClock([this] { return watchClock.nowMs(); });
     sower.facade()->timeOut->setTimings(CMessageTimeOut::kDefaultTimeOutMs, 20);
     sower.facade()->login->setReconnectIntervalMs(20);
     ASSERT_TRUE(loginAndSettle());
@@ -1079,6 +1078,9 @@ TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesOnlyItsSendersRow)
         std::sort(out.begin(), out.end());
         return out;
     };
+    // The count as the two pushes left it (the user's own message counts
+    // nothing): their rows are stored before the recent list is counted.
+    ASSERT_TRUE(handledSoFar());
     const int unread = entryOf(L"u6").unread;
     ASSERT_TRUE(pushMessage(recall("N-8", "u6", "M-8", 2000)));
     // The forged recall is handled before the next push is.

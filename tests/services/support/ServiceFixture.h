@@ -300,4 +300,7 @@ protected:
     FilePeer filePeer;
     MessagingPeer msgPeer;
     ManualClock clock;
+    // For a test that gives the request watch a clock moved by hand: the
+    // watch's thread reads it until the core has stopped, after the test.
+    ManualClock watchClock;
 };
