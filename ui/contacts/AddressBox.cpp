@@ -24,6 +24,7 @@
 #include "ui/kit/VBoxLayout.h"
 
 #include <QContextMenuEvent>
+#include <QScrollBar>
 
 namespace {
 
@@ -124,7 +125,6 @@ void CAddressBox::removeFriendRows()
 
 void CAddressBox::refreshFriends()
 {
-    removeFriendRows();
     EntityList<CUser> friends;
     windowControls().contacts().getFriends(friends, !m_friendsLoaded);
     m_friendsLoaded = true;
@@ -132,30 +132,54 @@ void CAddressBox::refreshFriends()
     for (const auto& user : friends)
         users.append(user.get());
     CCommonList* list = getMainList();
-    // Friends follow the last entry row, wherever the menu put it.
-    int lastEntry = -1;
-    for (int row = 0; row < list->count(); ++row) {
-        if (isEntryRow(list->item(row)))
-            lastEntry = row;
+    // The friend shown on the card stays the one selected, and the list
+    // where it was scrolled to.
+    CCommonListItem* current = list->currentItem();
+    const QString selected = isFriendRow(current) ? current->id() : QString();
+    const int scrolled = list->verticalScrollBar()->value();
+    {
+        // Hundreds of friends are taken out and put in as one change: the
+        // list lays its rows out and paints once, after the batch, not once
+        // a row.
+        const CListWidget::RowBatch batch(list);
+        const bool updates = list->updatesEnabled();
+        list->setUpdatesEnabled(false);
+        removeFriendRows();
+        // Friends follow the last entry row, wherever the menu put it.
+        int lastEntry = -1;
+        for (int row = 0; row < list->count(); ++row) {
+            if (isEntryRow(list->item(row)))
+                lastEntry = row;
+        }
+        int position = qMax(0, lastEntry + 1 - list->reserveIndex());
+        for (const FriendLetterSection& section : groupFriendsByLetter(users)) {
+            auto* letter = new CLabelItem;
+            letter->setId(section.letter);
+            letter->setText(section.letter);
+            letter->setItemFlags(0);
+            list->insertItem(position++, letter);
+            styleListItem(letter);
+            for (const CUser* user : section.friends) {
+                auto* row = new CSimpleHeadItem;
+                const QString id = QString::fromStdWString(user->id);
+                row->setId(id);
+                row->setText(QString::fromStdWString(user->name));
+                row->setAvatar(id, 0);
+                list->insertItem(position++, row);
+                styleListItem(row);
+            }
+        }
+        list->setUpdatesEnabled(updates);
     }
-    int position = qMax(0, lastEntry + 1 - list->reserveIndex());
-    for (const FriendLetterSection& section : groupFriendsByLetter(users)) {
-        auto* letter = new CLabelItem;
-        letter->setId(section.letter);
-        letter->setText(section.letter);
-        letter->setItemFlags(0);
-        list->insertItem(position++, letter);
-        styleListItem(letter);
-        for (const CUser* user : section.friends) {
-            auto* row = new CSimpleHeadItem;
-            const QString id = QString::fromStdWString(user->id);
-            row->setId(id);
-            row->setText(QString::fromStdWString(user->name));
-            row->setAvatar(id, 0);
-            list->insertItem(position++, row);
-            styleListItem(row);
+    if (!selected.isEmpty()) {
+        for (CCommonListItem* row : list->items(selected)) {
+            if (isFriendRow(row)) {
+                list->setCurrentItem(row);
+                break;
+            }
         }
     }
+    list->verticalScrollBar()->setValue(scrolled);
 }
 
 void CAddressBox::refreshNewFriendDot()

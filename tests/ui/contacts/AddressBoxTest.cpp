@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -80,6 +81,43 @@ TEST_F(AddressBoxFixture, FriendsStandUnderSortedLettersWithOthersLastAndReloads
     box->notify(M::FriendRemoved, kOk, L"1", L"", nullptr);
     EXPECT_FALSE(rows().contains("1:张三"));
     EXPECT_TRUE(rows().contains("1:通讯录"));
+}
+
+// The friends are made again whenever the list arrives or changes: the
+// friend selected stays selected and the list stays where it was scrolled
+// to; a friend who went leaves no row selected.
+TEST_F(AddressBoxFixture, ARebuildKeepsTheSelectedFriendAndTheScroll)
+{
+    for (int i = 0; i < 300; ++i) {
+        controls.contactsFake.friends.push_back(
+            makeUser(QStringLiteral("u%1").arg(i).toStdWString(), QStringLiteral("张%1").arg(i).toStdWString()));
+    }
+    open();
+    CCommonList* list = box->getMainList();
+    ASSERT_EQ(list->count(), 4 + 1 + 300);
+    CCommonListItem* chosen = list->itemById("u150");
+    list->scrollToItem(list->findListItem(chosen), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    list->setCurrentItem(chosen);
+    box->onItemClicked(chosen);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const QStringList before = rows();
+
+    box->notify(M::FriendsLoaded, kOk, L"", L"", nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), before);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->id(), QStringLiteral("u150"));
+    EXPECT_TRUE(box->isFriendRow(list->currentItem()));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(box->userCard()->isVisible());
+
+    // The selected friend removed on the server: no friend row stays selected.
+    controls.contactsFake.friends.erase(controls.contactsFake.friends.begin() + 150);
+    box->notify(M::FriendRemoved, kOk, L"u150", L"", nullptr);
+    EXPECT_EQ(list->itemById("u150"), nullptr);
+    EXPECT_FALSE(box->isFriendRow(list->currentItem()));
 }
 
 TEST_F(AddressBoxFixture, TheMenuConfigurationOrdersRenamesAndHidesTheEntries)
