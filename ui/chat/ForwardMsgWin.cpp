@@ -9,6 +9,7 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/ListTypes.h"
+#include "ui/kit/SearchLimitNote.h"
 #include "ui/kit/SimpleHeadItem.h"
 
 #include <QListWidgetItem>
@@ -42,7 +43,7 @@ void CForwardMsgWin::fillRecent()
     fillSections(all);
 }
 
-void CForwardMsgWin::fillSections(const std::vector<const CSession*>& sessions)
+void CForwardMsgWin::fillSections(const std::vector<const CSession*>& sessions, int cutPeople)
 {
     const struct {
         SessionType kind;
@@ -73,6 +74,8 @@ void CForwardMsgWin::fillSections(const std::vector<const CSession*>& sessions)
                 cell->setBackground(rowColor());
             row->setAvatar(id, session->belong);
         }
+        if (headed && section.kind == SessionUser && cutPeople > 0)
+            SearchLimitNote::addNote(targetList(), cutPeople);
     }
 }
 
@@ -104,7 +107,9 @@ void CForwardMsgWin::notify(int module, int subCode, const std::wstring& text, c
         return;
     }
     targetList()->clear();
-    fillSections(targets);
+    // As in the main search: the server's most may be the first of many.
+    const int people = SearchLimitNote::peopleIn(uiPayloadEntries<CSession>(module, subCode, payload));
+    fillSections(targets, SearchLimitNote::isCut(people) ? people : 0);
 }
 
 void CForwardMsgWin::onClickItem(const QString& id)

@@ -4,6 +4,7 @@
 #include "model/SessionType.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/SearchLimitNote.h"
 
 namespace ListSearch {
 
@@ -24,6 +25,10 @@ bool fillPersonHits(CCommonList* list, const std::vector<CSession*>& sessions, c
         if (rows.added)
             rows.added(row);
     }
+    // As in the main search: the server's most may be the first of many.
+    const int people = SearchLimitNote::peopleIn(sessions);
+    if (any && SearchLimitNote::isCut(people))
+        SearchLimitNote::addNote(list, people);
     return any;
 }
 

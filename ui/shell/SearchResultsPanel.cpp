@@ -10,8 +10,9 @@
 #include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
 #include "ui/kit/LabelItem.h"
-#include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/ListWidget.h"
+#include "ui/kit/SearchLimitNote.h"
+#include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/SkinImageRoot.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
@@ -279,29 +280,11 @@ CLabelItem* CSearchResultsPanel::headerRowAt(int at)
     header->setFontSize(12);
     header->setFixedHeight(25);
     header->setItemHeight(25);
-    styleHeaderRow(header, false);
+    SearchLimitNote::styleRow(header, false);
     header->setItemFlags(0);
     if (QListWidgetItem* item = m_list->findListItem(header))
         item->setFlags(Qt::NoItemFlags);
     return header;
-}
-
-void CSearchResultsPanel::styleHeaderRow(CLabelItem* row, bool note)
-{
-    // Rows are reused from one search to the next: only a row that changes
-    // its part is styled again.
-    const QVariant was = row->property("note");
-    if (was.isValid() && was.toBool() == note)
-        return;
-    row->setProperty("note", note);
-    row->setFontColor(note ? QColor(0x99, 0x9a, 0x9e) : QColor(0, 0, 0));
-    CStyleManager style(row);
-    style.setBackgroundColor(note ? QColor(0, 0, 0, 0) : QColor(0xcf, 0xd7, 0xe2));
-}
-
-QString CSearchResultsPanel::cutNote(int shown)
-{
-    return QStringLiteral("仅显示前%1位，请输入全名").arg(shown);
 }
 
 CSimpleHeadItem* CSearchResultsPanel::resultRowAt(int at)
@@ -346,15 +329,14 @@ void CSearchResultsPanel::showResults(const QMap<QString, QList<SearchResultEntr
             // A group cut at the search's most counts only what it shows.
             const bool more = cut.contains(title);
             CLabelItem* header = headerRowAt(at++);
-            styleHeaderRow(header, false);
-            header->setText(more ? QStringLiteral("%1(前%2位)").arg(title).arg(entries.size())
-                                 : QStringLiteral("%1(%2)").arg(title).arg(entries.size()));
+            SearchLimitNote::styleRow(header, false);
+            header->setText(SearchLimitNote::countedTitle(title, entries.size(), more));
             for (const SearchResultEntry& entry : entries)
                 fillResultRow(resultRowAt(at++), entry);
             if (more) {
                 CLabelItem* note = headerRowAt(at++);
-                styleHeaderRow(note, true);
-                note->setText(cutNote(entries.size()));
+                SearchLimitNote::styleRow(note, true);
+                note->setText(SearchLimitNote::noteText(entries.size()));
             }
         }
     } catch (const std::exception& error) {

@@ -61,8 +61,6 @@ public:
     // note after its rows says so.
     void showResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order,
                      const QStringList& cut = QStringList());
-    // The note under the rows of a group that may have more.
-    static QString cutNote(int shown);
 
     void setState(int state);
     // The search could not be made: the failed state, saying why.
@@ -97,8 +95,6 @@ private:
     // there when it is one, else a new one at the end after the rows from
     // that index on are dropped.
     CLabelItem* headerRowAt(int at);
-    // A header row styled as a section's head or as the grey note under it.
-    static void styleHeaderRow(CLabelItem* row, bool note);
     CSimpleHeadItem* resultRowAt(int at);
     static void fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry);
 

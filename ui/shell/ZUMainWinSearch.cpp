@@ -6,13 +6,14 @@
 #include "model/Photo.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
-#include "model/User.h"
 #include "network/controller/api/IWindowControls.h"
-#include "ui/kit/StyleManager.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/SearchBar.h"
+#include "ui/kit/SearchLimitNote.h"
+#include "ui/kit/SearchLimitNote.h"
 #include "ui/kit/SimpleHeadItem.h"
+#include "ui/kit/StyleManager.h"
 #include "ui/kit/UserMenu.h"
 #include "ui/shell/SearchResultsPanel.h"
 #include "ui/shell/panes/BaseContentBox.h"
@@ -60,7 +61,7 @@ void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QS
     }
     // The server gives at most so many people and does not say whether it
     // found more: a list that long may be the first of many.
-    const bool peopleCut = groups.value(kContacts).size() >= kUserSearchLimit;
+    const bool peopleCut = SearchLimitNote::isCut(groups.value(kContacts).size());
     showSearchResults(groups, {kContacts, kGroups}, peopleCut ? QStringList{kContacts} : QStringList());
     writeLogQ(QStringLiteral("mainwin"), QStringLiteral("showSearchResult while end"));
 }
@@ -83,6 +84,7 @@ void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<
 {
     page->setSearchState(CBaseContentBox::SearchResults);
     CCommonList* list = page->searchList();
+    int afterPeople = 0;
     for (const CSession* entity : entities) {
         if (!entity || (entity->belong != SessionUser && entity->belong != SessionGroup))
             continue;
@@ -94,11 +96,18 @@ void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<
         row->setProperty("params", entity->belong == SessionUser ? QStringLiteral("user") : QStringLiteral("group"));
         // Asked for when the row is built, so rows out of view cost no picture.
         row->setAvatar(id, static_cast<int>(entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group));
+        if (entity->belong == SessionUser)
+            afterPeople = list->count();
     }
-    if (list->count() == 0)
+    if (list->count() == 0) {
         page->setSearchState(CBaseContentBox::SearchNoResult);
-    else
-        list->setCurrentItem(list->item(0));
+        return;
+    }
+    // As in the main search: the server's most may be the first of many.
+    const int people = SearchLimitNote::peopleIn(entities);
+    if (SearchLimitNote::isCut(people))
+        SearchLimitNote::addNote(list, people, afterPeople);
+    list->setCurrentItem(list->item(0));
 }
 
 void CZUMainWin::showSearchResults(const QMap<QString, QList<SearchResultEntry>>& groups, const QStringList& order,

@@ -5,6 +5,7 @@
 #include "ContactsTestSupport.h"
 
 #include "foundation/LocalEnvironment.h"
+#include "model/User.h"
 #include "network/UiNotify.h"
 #include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
@@ -17,6 +18,7 @@
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
+#include "ui/kit/SearchLimitNote.h"
 
 #include <QLabel>
 #include <QTest>
@@ -177,6 +179,43 @@ TEST_F(CreateGroupFixture, StaleSearchRepliesAreDroppedAndGroupsOnlyFindNothing)
     openDepartment("d11");
     EXPECT_TRUE(tree()->itemById("u4")->isChecked());
     EXPECT_EQ(selectedTexts(), QStringList{"u4:u4"}); // not in the store: the id stays
+}
+
+// The server gives at most so many people and never says whether it found
+// more: an answer that long ends in the note, which ticks nobody; a shorter
+// one, or the same people again, has none.
+TEST_F(CreateGroupFixture, AFullSearchAnswerEndsInTheNoteThatTicksNobody)
+{
+    open();
+    const struct
+    {
+        int people;
+        bool note;
+    } cases[] = {{kUserSearchLimit, true}, {kUserSearchLimit - 1, false}, {kUserSearchLimit, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.people);
+        const QString key = QStringLiteral("王%1").arg(c.people);
+        dialog->searchBar()->setText(key);
+        std::vector<CSession> hits;
+        for (int i = 0; i < c.people; ++i)
+            hits.push_back(groupUserHit(L"w" + std::to_wstring(i), L"王" + std::to_wstring(i)));
+        hits.push_back(groupUserHit(L"g1", L"王的群", SessionGroup));
+        auto reply = listOf(hits);
+        dialog->notify(M::UserSearch, kOk, key.toStdWString(), L"", reply.get());
+        CCommonList* list = dialog->searchList();
+        ASSERT_EQ(list->count(), c.people + (c.note ? 1 : 0));
+        CCommonListItem* last = list->item(list->count() - 1);
+        EXPECT_EQ(last->text() == SearchLimitNote::noteText(kUserSearchLimit), c.note);
+        if (!c.note)
+            continue;
+        EXPECT_EQ(list->findListItem(last)->flags(), Qt::NoItemFlags);
+        list->scrollToItem(list->findListItem(last));
+        if (c.people == kUserSearchLimit && dialog->selectedItems().isEmpty())
+            snapshot(dialog.get(), "contacts_creategroup_search_full.png");
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->findListItem(last)).center());
+        EXPECT_TRUE(dialog->selectedItems().isEmpty());
+    }
 }
 
 TEST_F(CreateGroupFixture, OpeningADepartmentTwiceAddsNoSecondRow)

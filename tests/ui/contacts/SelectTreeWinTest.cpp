@@ -4,8 +4,10 @@
 
 #include "ContactsTestSupport.h"
 
+#include "model/User.h"
 #include "network/UiNotify.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/ui/kit/GallerySnapshot.h"
 #include "ui/contacts/SelectTreeWin.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
@@ -13,6 +15,7 @@
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/PushButton.h"
 #include "ui/kit/SearchBar.h"
+#include "ui/kit/SearchLimitNote.h"
 
 #include <QLabel>
 #include <QTest>
@@ -241,6 +244,36 @@ TEST_F(PickerFixture, StaleSearchRepliesAreDroppedAndGroupOnlyRepliesFindNothing
     picker->searchBar()->setText(QString());
     EXPECT_EQ(picker->searchState(), SelectSearchTree);
     EXPECT_TRUE(tree()->isVisible());
+}
+
+// An answer as long as the server's most ends in the note that it may be
+// the first of many; the note ticks nobody.
+TEST_F(PickerFixture, AFullSearchAnswerEndsInTheNoteThatTicksNobody)
+{
+    open(false);
+    picker->searchBar()->setText(QStringLiteral("王"));
+    std::vector<CSession> hits;
+    for (int i = 0; i < kUserSearchLimit; ++i)
+        hits.push_back(userHit(L"w" + std::to_wstring(i), L"王" + std::to_wstring(i)));
+    auto reply = listOf(hits);
+    picker->notify(M::UserSearch, kOk, L"王", L"", reply.get());
+    CCommonList* list = picker->searchList();
+    ASSERT_EQ(list->count(), kUserSearchLimit + 1);
+    CCommonListItem* note = list->item(kUserSearchLimit);
+    EXPECT_EQ(note->text(), SearchLimitNote::noteText(kUserSearchLimit));
+    EXPECT_EQ(list->findListItem(note)->flags(), Qt::NoItemFlags);
+    list->scrollToItem(list->findListItem(note));
+    snapshot(picker.get(), "contacts_selecttree_search_full.png");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->findListItem(note)).center());
+    EXPECT_TRUE(selectedIds().isEmpty());
+
+    // One fewer is all there is: no note.
+    picker->searchBar()->setText(QStringLiteral("王1"));
+    hits.pop_back();
+    auto fewer = listOf(hits);
+    picker->notify(M::UserSearch, kOk, L"王1", L"", fewer.get());
+    ASSERT_EQ(list->count(), kUserSearchLimit - 1);
+    EXPECT_EQ(list->item(kUserSearchLimit - 2)->itemType(), ItemTypeSimpleHead);
 }
 
 TEST_F(PickerFixture, OnlyOkConfirms)

@@ -30,6 +30,7 @@
 #include "tests/support/FirstFrameProbe.h"
 #include "tests/support/FirstPaintWatch.h"
 #include "tests/support/WaitLimit.h"
+#include "tests/ui/kit/GallerySnapshot.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/MsgShowWin.h"
 #include "ui/chat/MsgShowWinManager.h"
@@ -53,6 +54,7 @@
 #include "ui/kit/PushButton.h"
 #include "ui/kit/RedDot.h"
 #include "ui/kit/SearchBar.h"
+#include "ui/kit/SearchLimitNote.h"
 #include "ui/kit/SimpleHeadItem.h"
 #include "ui/kit/VBoxLayout.h"
 #include "ui/shell/ConversationBox.h"
@@ -1550,7 +1552,7 @@ TEST_F(MainWinTest, AFullListOfPeopleIsCountedAsTheFirstSoMany)
         EXPECT_EQ(list->item(0)->text(), c.header);
         const int after = c.people + 1;
         if (c.note) {
-            EXPECT_EQ(list->item(after)->text(), CSearchResultsPanel::cutNote(kUserSearchLimit));
+            EXPECT_EQ(list->item(after)->text(), SearchLimitNote::noteText(kUserSearchLimit));
             EXPECT_EQ(list->findListItem(list->item(after))->flags(), Qt::NoItemFlags);
         }
         EXPECT_EQ(list->item(after + (c.note ? 1 : 0))->text(), QStringLiteral("群聊(1)"));
@@ -1668,6 +1670,47 @@ TEST_F(MainWinTest, PaneSearchShowsItsReplyInThePane)
     win.onSearchResult({}, QStringLiteral("zz"));
     EXPECT_EQ(pane->searchList()->count(), 0);
     EXPECT_EQ(pane->stateLabel()->text(), QStringLiteral("无搜索结果"));
+}
+
+// A pane's search says, as the main search does, that a full list of people
+// may be the first of many: the note follows the people, before the groups,
+// and Down passes over it.
+TEST_F(MainWinTest, APaneSearchSaysAFullListMayHaveMore)
+{
+    CZUMainWin& win = open();
+    CConversationBox* pane = win.conversationBox();
+    ASSERT_EQ(win.currentPageWidget(), pane);
+    CCommonList* list = pane->searchList();
+    CSession group = session(L"g1", 1);
+    for (const int people : {kUserSearchLimit, kUserSearchLimit - 1}) {
+        SCOPED_TRACE(people);
+        std::vector<CSession> found;
+        for (int i = 0; i < people; ++i)
+            found.push_back(session((L"u" + std::to_wstring(i)).c_str(), 0));
+        std::vector<CSession*> reply;
+        for (CSession& person : found)
+            reply.push_back(&person);
+        reply.push_back(&group);
+        const QString key = QStringLiteral("王%1").arg(people);
+        pane->searchBar()->setText(key);
+        win.onSearchResult(reply, key);
+        const bool note = people == kUserSearchLimit;
+        ASSERT_EQ(list->count(), people + 1 + (note ? 1 : 0));
+        EXPECT_EQ(list->item(list->count() - 1)->id(), QStringLiteral("g1"));
+        if (!note) {
+            EXPECT_EQ(list->item(people - 1)->id(), QStringLiteral("u%1").arg(people - 1));
+            continue;
+        }
+        CCommonListItem* cut = list->item(people);
+        EXPECT_EQ(cut->text(), SearchLimitNote::noteText(kUserSearchLimit));
+        EXPECT_EQ(list->findListItem(cut)->flags(), Qt::NoItemFlags);
+        list->setCurrentItem(list->item(people - 1));
+        list->selectNextItem();
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->id(), QStringLiteral("g1"));
+        list->scrollToItem(list->findListItem(list->item(list->count() - 1)));
+        snapshot(&win, "shell_pane_search_full.png");
+    }
 }
 
 // A search the server refuses or never answers ends in a failure that says
