@@ -758,6 +758,26 @@ int CHistoryView::removeItemById(const QString& id)
     return removeItem(m_byId.value(id));
 }
 
+int CHistoryView::removeEmptyDateRows()
+{
+    QList<CHistoryItem*> empty;
+    CHistoryItem* heading = nullptr;
+    for (CHistoryItem* row : rowItems()) {
+        if (row->kind() != HistoryNone) {
+            heading = nullptr;
+            continue;
+        }
+        if (heading)
+            empty << heading;
+        heading = row;
+    }
+    if (heading)
+        empty << heading;
+    for (CHistoryItem* row : qAsConst(empty))
+        removeItem(row);
+    return empty.size();
+}
+
 QList<CHistoryItem*> CHistoryView::items() const
 {
     return m_byId.values();

@@ -236,6 +236,9 @@ public:
     void clearItems();
     int removeItem(CHistoryItem* item);
     int removeItemById(const QString& id);
+    // Takes out each date row with no message row left under it (before
+    // the next date row or the end), as after a delete; gives how many.
+    int removeEmptyDateRows();
     QList<CHistoryItem*> items() const;
     // Every row widget in list order, date rows included.
     QList<CHistoryItem*> rowItems() const;

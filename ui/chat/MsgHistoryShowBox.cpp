@@ -765,6 +765,8 @@ void CMsgHistoryShowBox::onActionDel(bool)
     }
     if (gone.isEmpty())
         return;
+    // A day whose messages all went keeps no heading.
+    view->removeEmptyDateRows();
     if (view == searchView()) {
         // The held hits page again later: a deleted one must not come back.
         m_hits.erase(std::remove_if(m_hits.begin(), m_hits.end(),

@@ -13,8 +13,8 @@
 #include "model/Department.h"
 #include "model/Entities.h"
 #include "model/store/DataCenter.h"
-#include "network/UiNotify.h"
 #include "network/UIObserverManager.h"
+#include "network/UiNotify.h"
 #include "tests/support/AccessibleNames.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
@@ -755,6 +755,53 @@ TEST_F(MsgHistoryTest, DeleteRemovesEverySelectedRowFromStoreAndList)
     for (const wchar_t* id : {L"m02", L"m03", L"m04"})
         EXPECT_FALSE(center->getMessage(kPeer, id, SessionUser, gone));
     EXPECT_TRUE(center->getMessage(kPeer, L"m05", SessionUser, gone));
+}
+
+// A day whose messages are all deleted loses its date line, in the message
+// list and among the search hits; a day with a message left keeps it.
+TEST_F(MsgHistoryTest, DeletingADaysLastMessageTakesItsDateLine)
+{
+    // m01 and m02 on the first day, m03 on the second, m04 on the third.
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    store(textMessage(1, t, QStringLiteral("第1条")));
+    store(textMessage(2, t + kMinute, QStringLiteral("第2条")));
+    store(textMessage(3, t + kDay, QStringLiteral("第3条")));
+    store(textMessage(4, t + 2 * kDay, QStringLiteral("第4条")));
+    select();
+    CMsgHistoryShowBox& p = panel();
+    // The rows as "-" for a date line and the message ids.
+    const auto layout = [](CHistoryView* view) {
+        QStringList out;
+        for (CHistoryItem* row : view->rowItems())
+            out << (row->kind() == HistoryNone ? QStringLiteral("-") : row->itemId());
+        return out.join(QLatin1Char(' '));
+    };
+    CHistoryView* view = p.messageView();
+    ASSERT_EQ(layout(view), QStringLiteral("- m01 m02 - m03 - m04"));
+    const auto remove = [&p](CHistoryView* from, const QStringList& ids) {
+        from->clearSelection();
+        for (const QString& id : ids)
+            from->item(from->rowItems().indexOf(from->itemById(id)))->setSelected(true);
+        from->setContextItem(from->itemById(ids.first()));
+        p.onActionDel();
+    };
+    remove(view, {QStringLiteral("m01")});
+    EXPECT_EQ(layout(view), QStringLiteral("- m02 - m03 - m04"));
+    remove(view, {QStringLiteral("m03")});
+    EXPECT_EQ(layout(view), QStringLiteral("- m02 - m04"));
+    remove(view, {QStringLiteral("m02"), QStringLiteral("m04")});
+    EXPECT_EQ(layout(view), QString());
+
+    store(textMessage(5, t + 3 * kDay, QStringLiteral("第5条")));
+    store(textMessage(6, t + 4 * kDay, QStringLiteral("第6条")));
+    p.searchBox()->setText(QStringLiteral("第"));
+    p.onSearchBtnClicked();
+    bus.deliver();
+    settle();
+    CHistoryView* hits = p.searchView();
+    ASSERT_EQ(layout(hits), QStringLiteral("- m05 - m06"));
+    remove(hits, {QStringLiteral("m05")});
+    EXPECT_EQ(layout(hits), QStringLiteral("- m06"));
 }
 
 TEST_F(MsgHistoryTest, DeletingAPagesEdgeOrAHitKeepsThePagingRight)
