@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -151,5 +152,60 @@ TEST(LargeOrganisationTest, ACommonSurnameIsCountedAsTheFirstSoMany)
         << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("仅显示"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("联系人(%1)").arg(people(shown)))) << shown.toStdString();
+    EXPECT_TRUE(client.stop());
+}
+
+// Hundreds of friends on the local server (a company of 2,000, demo1 the
+// friend of 600 of them): the real program stores every one and its
+// address book lists every one under its letter, each once.
+TEST(LargeOrganisationTest, HundredsOfFriendsAreStoredAndListed)
+{
+    constexpr int kFriends = 600;
+    E2eServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--people"), QStringLiteral("2000"), QStringLiteral("--control-stdin")}))
+        << "the local server did not start";
+    const QJsonObject made = server.control(QJsonObject{{"cmd", "befriend"}, {"user", kDemo1}, {"count", kFriends}});
+    QStringList names;
+    for (const QJsonValue& name : made.value("friends").toArray())
+        names << name.toString();
+    ASSERT_EQ(names.size(), kFriends) << QJsonDocument(made).toJson().toStdString();
+
+    E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    ASSERT_EQ(client.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+    const auto stored = [&client] {
+        const QStringList count = client.column(QStringLiteral("select count(*) from UserRelation where relation=1"));
+        return count.isEmpty() ? 0 : count.first().toInt();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == kFriends; }, velta_test::waitLimitMs(60000)))
+        << stored() << " friends stored";
+
+    ASSERT_EQ(client.run(QStringLiteral("page 1")), QString());
+    const QString listing = e2eOutputPath(QString(), QStringLiteral("large_org_friends.txt"));
+    QStringList rows;
+    const auto listsAll = [&] {
+        if (!client.run(QStringLiteral("booktext ") + listing).isEmpty())
+            return false;
+        rows.clear();
+        for (const QString& line : readText(listing).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("list: ")))
+                rows << line.mid(6);
+        }
+        return std::all_of(names.begin(), names.end(), [&rows](const QString& name) { return rows.contains(name); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(listsAll, velta_test::waitLimitMs(60000))) << rows.size() << " rows listed";
+    // Each friend once (people may share a name: as often as they do), and
+    // the letters once each, A to Z, "#" last.
+    for (const QString& name : names)
+        EXPECT_EQ(rows.count(name), names.count(name)) << name.toStdString();
+    const QStringList letters = rows.filter(QRegularExpression(QStringLiteral("^([A-Z]|#)$")));
+    ASSERT_FALSE(letters.isEmpty());
+    QStringList ordered = letters;
+    std::sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) {
+        return a == QLatin1String("#") ? false : b == QLatin1String("#") ? true : a < b;
+    });
+    ordered.removeDuplicates();
+    EXPECT_EQ(letters, ordered);
+    EXPECT_EQ(client.run(QStringLiteral("shot ") + e2eOutputPath(QString(), QStringLiteral("large_org_friends.png"))),
+        QString());
     EXPECT_TRUE(client.stop());
 }

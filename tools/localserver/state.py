@@ -544,6 +544,15 @@ class State:
         self.db.execute("INSERT OR IGNORE INTO friends VALUES (?, ?)", (a, b))
         self.db.execute("INSERT OR IGNORE INTO friends VALUES (?, ?)", (b, a))
 
+    def befriend_first(self, user_id, count):
+        """Makes user_id friends with the first count other people (by the
+        organisation's order); gives them."""
+        with self.lock:
+            rows = self._all("SELECT id FROM users WHERE id<>? ORDER BY sn LIMIT ?", user_id, count)
+            for row in rows:
+                self._befriend(user_id, row["id"])
+        return [self.user(row["id"]) for row in rows]
+
     def friends(self, user_id):
         with self.lock:
             rows = self._all("SELECT f.b FROM friends f JOIN users u ON u.id=f.b WHERE f.a=? ORDER BY u.sn", user_id)

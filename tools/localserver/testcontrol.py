@@ -82,6 +82,11 @@ server towards a logged-in client. Without the option nothing here runs.
       "modDepartment" push naming the department concerned, as a server
       announces a change of its tree; the trees a client asks for from now
       on show it. Answers {"ok":true,"departmentId":the department}.
+  {"cmd":"befriend","user":U,"count":N}
+      Makes U and the first N other people of the organisation (in its
+      order) friends of each other, as if each had accepted a request; U
+      learns of it from the friend list at its next login. Answers
+      {"ok":true,"friends":[their names]}.
   {"cmd":"forgetheads","user":U}
       Drops the avatar changes kept for U while U was offline, as a server
       that keeps no pushes for the absent does: U learns of them only from
@@ -325,6 +330,9 @@ class TestControl:
             self.messaging.push_to(self.state.all_user_ids(), "modDepartment",
                                    {"departmentId": department, "corpId": self.state.corp()[0]})
             return {"ok": True, "departmentId": department}
+        if name == "befriend":
+            people = self.state.befriend_first(cmd["user"], int(cmd["count"]))
+            return {"ok": True, "friends": [person["name"] for person in people]}
         if name == "forgetheads":
             return {"ok": True, "forgotten": len(self.state.take_head_notices(cmd["user"]))}
         return {"ok": False, "error": "unknown command %r" % name}
