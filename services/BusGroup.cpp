@@ -287,6 +287,10 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
     // Each listed group is merged into its stored copy before the fixed
     // rows go, so the parts whose md5 did not change keep what is stored.
     CDataList groups;
+    std::set<std::wstring> seen;
+    std::set<std::wstring> repeated;
+    std::set<std::wstring> listed;
+    const std::wstring userId = store->currentUserId();
     int position = 0;
     for (const QJsonValue& element : replyData(reply, QStringLiteral("list")).toArray()) {
         CGroup group;
@@ -296,12 +300,23 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
             writeErrorLog(L"群组列表", L"跳过缺少id或名称的群组 " + group.id);
             continue;
         }
+        // A group named again would overwrite the first record and take a
+        // second place in the order: the first one stands.
+        if (!seen.insert(group.id).second) {
+            if (repeated.insert(group.id).second)
+                writeErrorLog(L"群组列表", L"跳过重复的群组 " + group.id);
+            continue;
+        }
+        // A group whose members leave the user out is someone else's: it is
+        // not stored, and one stored before goes as an unlisted one.
+        if (!listsUser(element.toObject(), userId)) {
+            writeErrorLog(L"群组列表", L"跳过不含本用户的群组 " + group.id);
+            continue;
+        }
+        listed.insert(group.id);
         group.sort = position++;
         groups.add(&group);
     }
-    std::set<std::wstring> listed;
-    for (const CDataBase* item : groups.items)
-        listed.insert(item->id);
     std::vector<std::wstring> before;
     // Groups learnt of after the list was asked for, which the server may
     // have made it without: they stay as stored.

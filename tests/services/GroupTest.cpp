@@ -281,6 +281,53 @@ TEST_F(GroupTest, GroupsWithoutIdOrNameAreRefusedAndTheRestKept)
     EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"g2:1"}));
 }
 
+// A list from a server that names a group twice or lists someone else's
+// group: the first record of a group stands, once in the order, and a
+// group whose members leave the user out is not the user's (one stored
+// before goes, as an unlisted one does). A record without members says
+// nothing about them and stands.
+TEST_F(GroupTest, AGroupListedTwiceOrWithoutTheUserIsNotStoredAgain)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeGroup(L"gx", L"Theirs");
+    QJsonObject again = groupJson("g1", "One again");
+    again.insert("intro", "second copy");
+    QJsonObject theirs = groupJson("gx", "Theirs");
+    theirs.insert("members",
+        QJsonArray{QJsonObject{{"userId", "u7"}, {"name", "Gina"}, {"role", "1"}},
+            QJsonObject{{"userId", "u8"}, {"name", "Hal"}, {"role", "3"}}});
+    QJsonObject noMembers = groupJson("g3", "Three");
+    noMembers.remove("members");
+    const QJsonArray list{
+        groupJson("g1", "One"), again, groupJson("g2", "Two"), theirs, groupJson("g1", "Once more"), noMembers};
+    ASSERT_TRUE(msgPeer.reply("listGroup", ok(QJsonObject{{"md5", "L1"}, {"list", list}}), 1));
+    groups().listGroup(L"L0");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(handledSoFar());
+
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"g2:1", L"g3:2"}));
+    CGroup one;
+    ASSERT_TRUE(data().getGroup(L"g1", one));
+    EXPECT_EQ(one.name, L"One");
+    EXPECT_EQ(one.intro, L"");
+    const auto shown = payloadOf<CDataList>(ui->of(UiNotifyModule::GroupsLoaded).back());
+    ASSERT_TRUE(shown);
+    std::vector<std::wstring> shownIds;
+    for (const CDataBase* item : shown->items)
+        shownIds.push_back(item->id);
+    EXPECT_EQ(shownIds, (std::vector<std::wstring>{L"g1", L"g2", L"g3"}));
+    ASSERT_EQ(ui->of(UiNotifyModule::GroupRemoved).size(), 1u);
+    EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"gx");
+    CGroup gone;
+    EXPECT_FALSE(data().getGroup(L"gx", gone));
+
+    // One line per repeated group, by its id.
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("跳过重复的群组 g1")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("跳过不含本用户的群组 gx")), 1) << log.toStdString();
+}
+
 // A group learnt of while a group list is on its way (invited, created)
 // may be missing from that list, made before: it stays with its
 // conversation, and the next list is taken whole. Groups stored before the
