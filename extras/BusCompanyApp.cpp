@@ -138,10 +138,12 @@ std::wstring CBusCompanyApp::fetch(const std::wstring& url, const std::wstring& 
     reply = code == 0 ? parseJsonObject(body) : QJsonObject();
     const std::wstring error = CHttpApi::checkData(code, reply);
     // The poll loop asks every application every half minute all day long:
-    // its good replies are logged by their size, not written out each time.
-    const QString logged = session && error.empty()
-        ? QStringLiteral("%1 字节").arg(body.size())
-        : redactSecrets(QString::fromStdWString(body));
+    // its good replies are logged by their size, not written out each time,
+    // and a bad one (or the list's) by its size and a short beginning, so a
+    // server that keeps failing, or answers without end, adds a short line.
+    const std::string utf8 = QString::fromStdWString(body).toStdString();
+    const QString logged = session && error.empty() ? QStringLiteral("%1 字节").arg(utf8.size())
+                                                    : QString::fromStdString(peerReplyForLog(utf8));
     writeLogQ(QStringLiteral("请求"), redactSecrets(QString::fromStdWString(loggedUrl)) + QStringLiteral(" code：")
             + QString::number(code) + QStringLiteral(" 返回：") + logged);
     return error;

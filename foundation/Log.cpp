@@ -1036,6 +1036,14 @@ std::string peerLineForLog(const std::string& line, size_t maxBytes)
     return out;
 }
 
+std::string peerReplyForLog(const std::string& reply, size_t maxBytes)
+{
+    std::string line = std::to_string(reply.size()) + " bytes";
+    if (reply.empty())
+        return line;
+    return line + ": " + peerLineForLog(reply, maxBytes);
+}
+
 void setLogDayLimit(std::uint64_t bytes)
 {
     g_logDayLimit.store(bytes > 0 ? bytes : kDefaultLogDayLimitBytes, std::memory_order_relaxed);

@@ -146,6 +146,12 @@ private:
 constexpr size_t kLoggedPeerLineBytes = 4096;
 std::string peerLineForLog(const std::string& line, size_t maxBytes = kLoggedPeerLineBytes);
 
+// A peer's reply for the log: "<size> bytes" and the beginning of the reply
+// made fit by peerLineForLog, so a reply asked for again and again, or an
+// endless one, adds a short line each time, never the whole text.
+constexpr size_t kLoggedReplyBytes = 200;
+std::string peerReplyForLog(const std::string& reply, size_t maxBytes = kLoggedReplyBytes);
+
 // Bytes of text beyond which the debug output receives a line in pieces.
 constexpr size_t kDebugOutputPieceBytes = 9000;
 

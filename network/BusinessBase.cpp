@@ -36,10 +36,119 @@ std::wstring CBusinessBase::newRequestId()
     return newLocalId();
 }
 
+namespace {
+
+// How much of each head field of a reply goes to the log.
+constexpr size_t kLoggedHeadBytes = 64;
+constexpr size_t kLoggedMsgBytes = 200;
+
+// Replies whose data carry what people wrote or sent: chat messages and
+// their history, the last message of each conversation, file names, quick
+// replies and circle posts.
+bool carriesWhatPeopleWrote(ActionCode code)
+{
+    switch (code) {
+    case ActionCode::quickReply:
+    case ActionCode::setQuickReply:
+    case ActionCode::unread:
+    case ActionCode::listMessage:
+    case ActionCode::ackMessage:
+    case ActionCode::getMessage:
+    case ActionCode::message:
+    case ActionCode::file:
+    case ActionCode::offlineFile:
+    case ActionCode::removeMessage:
+    case ActionCode::listLastContact:
+    case ActionCode::listFreqContact:
+    case ActionCode::listGroupFile:
+    case ActionCode::cloudFolder:
+    case ActionCode::listCloudFolder:
+    case ActionCode::listCloudFile:
+    case ActionCode::pushCloudFile:
+    case ActionCode::suggestion:
+    case ActionCode::circleNews:
+    case ActionCode::circleMyNews:
+    case ActionCode::circleMyMessage:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Ids stay, so a log still tells which message or file went where.
+bool keepsText(const QString& key)
+{
+    return key == QLatin1String("id") || key.endsWith(QLatin1String("Id")) || key == QLatin1String("attachExt");
+}
+
+QJsonValue blankTexts(const QJsonValue& value, const QString& key)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return keepsText(key) ? value : QJsonValue(QString());
+    case QJsonValue::Object: {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = blankTexts(it.value(), it.key());
+        return object;
+    }
+    case QJsonValue::Array: {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = blankTexts(*it, QString());
+        return array;
+    }
+    default:
+        return value;
+    }
+}
+
+// A head field as the log shows it: a text or number cut short, anything
+// else by its kind only.
+std::string headField(const QJsonValue& value, size_t maxBytes)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return peerLineForLog(value.toString().toStdString(), maxBytes);
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17).toStdString();
+    case QJsonValue::Bool:
+        return value.toBool() ? "true" : "false";
+    case QJsonValue::Object:
+        return "(object)";
+    case QJsonValue::Array:
+        return "(array)";
+    case QJsonValue::Null:
+        return "null";
+    case QJsonValue::Undefined:
+        break;
+    }
+    return "(none)";
+}
+
+} // namespace
+
+std::string replyForLog(const QJsonObject& reply)
+{
+    const QJsonValue type = reply.value(QLatin1String("type"));
+    std::string line = "type " + headField(type, kLoggedHeadBytes) + ", id "
+        + headField(reply.value(QLatin1String("id")), kLoggedHeadBytes) + ", code "
+        + headField(reply.value(QLatin1String("code")), kLoggedHeadBytes) + ", msg "
+        + headField(reply.value(QLatin1String("msg")), kLoggedMsgBytes);
+    QJsonObject rest = reply;
+    for (const char* head : {"type", "action", "id", "code", "msg"})
+        rest.remove(QLatin1String(head));
+    if (rest.isEmpty())
+        return line;
+    if (carriesWhatPeopleWrote(actionFromName(type.toString())))
+        rest = blankTexts(rest, QString()).toObject();
+    return line + ", " + peerReplyForLog(jsonToUtf8(rest));
+}
+
 std::wstring CBusinessBase::checkReply(const QJsonObject& reply)
 {
     if (reply.isEmpty()) {
-        writeErrorLogUtf8(std::string(), redactSecretsUtf8(jsonToUtf8(reply)));
+        writeErrorLogUtf8("回复", "empty reply");
         return L"服务器返回数据为空！！";
     }
     std::wstring error = replyError(reply);
@@ -47,7 +156,7 @@ std::wstring CBusinessBase::checkReply(const QJsonObject& reply)
         return error;
     if (reply.value(QLatin1String("data")).isObject())
         return std::wstring();
-    writeErrorLogUtf8(std::string(), redactSecretsUtf8(jsonToUtf8(reply)));
+    writeErrorLogUtf8("回复", "no data object: " + replyForLog(reply));
     return L"服务器返回数据为空！";
 }
 
@@ -58,7 +167,8 @@ std::wstring CBusinessBase::replyError(const QJsonObject& reply)
     QString reason = reply.value(QLatin1String("msg")).toString();
     if (reason.isEmpty())
         reason = QStringLiteral("未知错误！");
-    writeLogUtf8(reason.toStdString(), redactSecretsUtf8(jsonToUtf8(reply)));
+    // The reason travels in the line (cut short), not as its tag.
+    writeLogUtf8("回复", "refused: " + replyForLog(reply));
     return reason.toStdWString();
 }
 

@@ -59,5 +59,12 @@ private:
     CMessageQueue* m_queue = nullptr;
 };
 
+// A reply made fit for the log: its type, id, code and msg, each cut short,
+// then the size and a short beginning of the rest (peerReplyForLog). In
+// the replies that carry what people wrote or sent (messages, history
+// pages, last contacts, files, quick replies, circle posts) every text of
+// the rest but the ids is blanked first. Secrets are blanked as everywhere.
+std::string replyForLog(const QJsonObject& reply);
+
 // The items joined with "," and nothing else; the list is consumed.
 std::wstring joinWithComma(std::list<std::wstring>& items);

@@ -80,8 +80,13 @@ int CHttpApi::request(const std::wstring& url, std::wstring& reply) const
     std::wstring text;
     const int code = client.get(url, text);
     reply = text;
-    writeLogQ(QStringLiteral("请求"), loggedUrl + QStringLiteral(" code：") + QString::number(code)
-            + QStringLiteral(" 返回：") + redactSecrets(QString::fromStdWString(text)));
+    // A good reply (search hits quote the documents found) is logged by its
+    // size; another by its size and a short beginning, never whole.
+    const std::string utf8 = QString::fromStdWString(text).toStdString();
+    const bool good = code == 0 && replyError(code, parseJsonObjectUtf8(utf8)).empty();
+    writeLogQ(QStringLiteral("请求"),
+        loggedUrl + QStringLiteral(" code：") + QString::number(code) + QStringLiteral(" 返回：")
+            + QString::fromStdString(good ? std::to_string(utf8.size()) + " bytes" : peerReplyForLog(utf8)));
     return code;
 }
 

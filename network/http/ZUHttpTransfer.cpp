@@ -64,6 +64,12 @@ QString logged(const std::wstring& text)
     return redactSecrets(q(text));
 }
 
+// A server's reply: its size and a short beginning, never the whole text.
+QString loggedReply(const std::wstring& text)
+{
+    return QString::fromStdString(peerReplyForLog(q(text).toStdString()));
+}
+
 } // namespace
 
 std::wstring uploadTypeName(int type)
@@ -130,7 +136,7 @@ bool CZUHttpTransfer::uploadAdd(const std::wstring& targetId, const std::wstring
         + L"&targetId=" + percentEncode(targetId);
     std::wstring replyText;
     m_client.get(url, replyText);
-    writeLogQ(logged(url) + QStringLiteral("\r\n返回"), logged(replyText));
+    writeLogQ(logged(url) + QStringLiteral("\r\n返回"), loggedReply(replyText));
 
     const QJsonObject reply = parseJsonObject(replyText);
     takeMessage(reply, error);
@@ -206,7 +212,7 @@ int CZUHttpTransfer::upload(IZUHttpTransfer* owner, const std::wstring& id, cons
     const int result = m_client.upload(url, fields, localPath, offset, replyText);
     writeLogQ(QStringLiteral("url"), logged(url));
     writeLogQ(QStringLiteral("id"), q(fileId));
-    writeLogQ(QStringLiteral("strCode"), logged(replyText));
+    writeLogQ(QStringLiteral("strCode"), loggedReply(replyText));
     if (!isTransferSuccess(result))
         return result;
 

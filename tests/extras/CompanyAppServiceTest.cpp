@@ -8,10 +8,11 @@
 #include "model/store/DataCenter.h"
 #include "tests/services/support/ServiceFixture.h"
 
-#include <QDirIterator>
-#include <QSet>
-#include <QElapsedTimer>
 #include "tests/support/WaitLimit.h"
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -97,6 +98,24 @@ protected:
         return found;
     }
 
+    // The lines of the data root's logs that hold the text.
+    QStringList logLinesWith(const QString& text)
+    {
+        flushLogs();
+        QStringList found;
+        QDirIterator files(root.path(), QStringList{"*.log", "*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+                if (line.contains(text))
+                    found << line;
+            }
+        }
+        return found;
+    }
+
     ManualClock clock;
 };
 
@@ -168,7 +187,7 @@ TEST_F(CompanyAppServiceTest, ListThenPollPassesPublishOnlyChangedCounters)
 
     // Neither the ticket nor the expanded device id reaches a log line of
     // these requests; the polls' good replies are logged by their size, the
-    // list's reply in full.
+    // list's reply by its size and beginning.
     const QString mac = QString::fromStdWString(dataCenter()->localEnvironment().deviceInfo().deviceId);
     QDirIterator files(root.path(), QStringList{"*.log", "*.txt"}, QDir::Files, QDirIterator::Subdirectories);
     int lines = 0;
@@ -226,4 +245,37 @@ TEST_F(CompanyAppServiceTest, OneLoopServesEveryListAndStopReturnsWhileARequestH
     }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service().taskCount() == 0; }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(requestsTo("unread/a2"), 0);
+}
+
+// A poll the application's server refuses with a huge answer, every half
+// minute all day: each pass logs the answer's size and a short beginning,
+// never the whole text.
+TEST_F(CompanyAppServiceTest, ARefusedPollIsLoggedByItsSizeAndBeginning)
+{
+    const QString tail = QStringLiteral("END-OF-THE-ANSWER");
+    const QString body = json(QJsonObject{
+        {"code", "1001"}, {"msg", "忙"}, {"data", QJsonObject{{"detail", QString(200000, QLatin1Char('d')) + tail}}}});
+    ASSERT_TRUE(setPages(QJsonObject{{"api/v2/company_app/list_apps_by_category", listPage()},
+        {"unread/a1", QJsonObject{{"body", body}}}, {"unread/a2", unreadPage(true, 1)},
+        {"unread/a3", unreadPage(true, 0)}}));
+    ASSERT_TRUE(loginAndSettle());
+    sower.requestAppList(L"c1");
+    QStringList lines;
+    for (int pass = 1; pass <= 2; ++pass) {
+        ASSERT_TRUE(waitRequests("unread/a3", pass));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return logLinesWith("unread/a3").size() >= pass; }, velta_test::waitLimitMs(20000)));
+        clock.advance(CBusCompanyApp::kPollIntervalMs);
+        service().setClock(&clock);
+    }
+    // The list's line names the address too.
+    lines = logLinesWith("unread/a1").filter(QRegularExpression("^(?!.*company_app)"));
+    ASSERT_GE(lines.size(), 2);
+    const QString size = QStringLiteral("%1 bytes").arg(body.toUtf8().size());
+    for (const QString& line : lines) {
+        EXPECT_LT(line.toUtf8().size(), 1024) << line.left(300).toStdString();
+        EXPECT_TRUE(line.contains(size)) << line.left(300).toStdString();
+        EXPECT_TRUE(line.contains("1001")) << line.left(300).toStdString();
+        EXPECT_FALSE(line.contains(tail));
+    }
 }

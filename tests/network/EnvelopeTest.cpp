@@ -1,10 +1,15 @@
+#include "foundation/Log.h"
 #include "network/ActionCode.h"
 #include "network/BusinessBase.h"
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <set>
 
@@ -136,4 +141,75 @@ TEST(EnvelopeTest, JoinWithCommaConsumesTheList)
     EXPECT_EQ(joinWithComma(none), L"");
     std::list<std::wstring> leadingEmpty{L"", L"b"};
     EXPECT_EQ(joinWithComma(leadingEmpty), L",b");
+}
+
+// A refused or empty reply is logged by its head (type, id, code, msg) and a
+// short beginning of the rest: what people wrote in a message, history or
+// last-contact reply never reaches the log, whatever key it travels under,
+// and a huge reply or msg adds a short line.
+TEST(EnvelopeTest, ARefusedReplyLogsItsHeadAndNoneOfWhatPeopleWrote)
+{
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    processLevelLog().setLogDir(logs.path().toStdWString());
+    const QString huge(300000, QLatin1Char('h'));
+    struct Case
+    {
+        const char* name;
+        QJsonObject reply;
+        std::wstring error;
+        QStringList logged;
+    };
+    const std::vector<Case> cases = {
+        {"message refused",
+            QJsonObject{{"type", "message"}, {"action", "response"}, {"id", "q1"}, {"code", "0001"},
+                {"msg", "对方不存在"},
+                {"data",
+                    QJsonObject{{"id", "m1"}, {"targetId", "u2"}, {"desc", "CHAT-ONE"},
+                        {"message", QJsonObject{{"txt", "CHAT-TWO"}}}}}},
+            L"对方不存在", {"type message", "id q1", "code 0001", "msg 对方不存在", "\"m1\"", "\"u2\""}},
+        {"history page refused",
+            QJsonObject{{"type", "listMessage"}, {"action", "response"}, {"id", "q2"}, {"code", "0401"},
+                {"data",
+                    QJsonObject{{"list",
+                        QJsonArray{QJsonObject{{"id", "m2"}, {"content", "CHAT-THREE"}, {"sourceName", "Bob"}},
+                            "CHAT-FOUR"}}}}},
+            L"未知错误！", {"type listMessage", "id q2", "code 0401", "\"m2\""}},
+        {"last contacts without data",
+            QJsonObject{{"type", "listLastContact"}, {"id", "q3"}, {"code", "0000"}, {"data", "CHAT-FIVE"}},
+            L"服务器返回数据为空！", {"type listLastContact", "id q3", "code 0000"}},
+        {"message read without data",
+            QJsonObject{{"type", "getMessage"}, {"id", "q4"}, {"code", "0000"},
+                {"list", QJsonArray{QJsonObject{{"txt", "CHAT-SIX"}}}}},
+            L"服务器返回数据为空！", {"type getMessage", "id q4"}},
+        {"huge reply",
+            QJsonObject{{"type", "listUser"}, {"id", "q5"}, {"code", "0001"}, {"msg", huge},
+                {"data", QJsonObject{{"users", huge}}}},
+            huge.toStdWString(), {"type listUser", "id q5", "code 0001", "bytes"}},
+        {"secret",
+            QJsonObject{{"type", "login"}, {"id", "q6"}, {"code", "0001"}, {"msg", "x"},
+                {"data", QJsonObject{{"ticket", "TICKET-SECRET"}}}},
+            L"x", {"type login", "id q6"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CBusinessBase::checkReply(c.reply), c.error) << c.name;
+    flushLogs();
+    QString text;
+    QDirIterator files(logs.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        text += QString::fromUtf8(file.readAll());
+    }
+    processLevelLog().setLogDir(std::wstring());
+    for (const Case& c : cases) {
+        for (const QString& part : c.logged)
+            EXPECT_TRUE(text.contains(part)) << c.name << ": " << part.toStdString();
+    }
+    const QStringList absent{"CHAT-ONE", "CHAT-TWO", "CHAT-THREE", "CHAT-FOUR", "CHAT-FIVE", "CHAT-SIX",
+        "TICKET-SECRET", "Bob", "hhhhh" + QString(300, QLatin1Char('h'))};
+    for (const QString& part : absent)
+        EXPECT_FALSE(text.contains(part)) << part.left(20).toStdString();
+    // Six replies, a few short lines each.
+    EXPECT_LT(text.toUtf8().size(), 6 * 1024) << text.left(4000).toStdString();
 }
