@@ -124,6 +124,9 @@ public:
     // Sends "read" {id, type}, clears the conversation's unread count and
     // posts module 8 with the conversation.
     void sendRead(const std::wstring& conversationId, int conversationKind);
+    // Sends "read" {id, type} alone: the server, and through it the user's
+    // other devices, take the conversation as read; nothing here changes.
+    void sendReadMark(const std::wstring& conversationId, int conversationKind);
     void recallMessage(const std::wstring& conversationId, int conversationKind, const std::wstring& recalledId,
         CMessage* message);
 

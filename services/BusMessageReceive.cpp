@@ -591,11 +591,16 @@ void CBusMessage::onReadPush(const QJsonObject& push)
     postUi(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, id, std::wstring(), &conversation);
 }
 
-void CBusMessage::sendRead(const std::wstring& conversationId, int conversationKind)
+void CBusMessage::sendReadMark(const std::wstring& conversationId, int conversationKind)
 {
     sendRequest(ActionCode::read,
         QJsonObject{{QStringLiteral("id"), q(conversationId)},
             {QStringLiteral("type"), q(sessionTypeName(conversationKind))}});
+}
+
+void CBusMessage::sendRead(const std::wstring& conversationId, int conversationKind)
+{
+    sendReadMark(conversationId, conversationKind);
     CSession conversation;
     if (CDataCenter* data = dataCenter())
         data->recentSessions().setUnread(conversationId, 0, conversation);

@@ -68,10 +68,22 @@ void CSower::getSessions(EntityList<CSession>& out)
 
 void CSower::removeSession(const std::wstring& id)
 {
+    if (!m_data)
+        return;
+    CRecentSessionList& recent = m_data->recentSessions();
+    CSession session;
+    const bool hadUnread = recent.getSession(id, session) && session.unread > 0;
+    if (!recent.removeSession(id))
+        return;
+    // The server is told the conversation was read, as opening it tells it:
+    // otherwise the next login's last contacts, and the user's other
+    // devices, would bring it back with the old count and its badge.
+    if (hadUnread && m_facade)
+        m_facade->message->sendReadMark(id, session.belong);
     // What the conversation held unread goes with it: the windows are told
     // the list changed (no payload), so that the unread count, the taskbar's
     // flash and the tray follow.
-    if (m_data && m_data->recentSessions().removeSession(id) && m_ui)
+    if (m_ui)
         m_ui->notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, id, std::wstring(), nullptr);
 }
 

@@ -328,8 +328,11 @@ TEST_F(SowerTest, SetUnreadMarksOnlyListedConversations)
     EXPECT_EQ(sower.unreadTotal(), 0);
 }
 
-// A conversation deleted with unread messages takes them along, and the
-// windows that show the count are told.
+// A conversation deleted with unread messages takes them along, the
+// windows that show the count are told, and the server is told it was read
+// (as opening it tells it), so that neither the next login nor another
+// device brings the count back. One with nothing unread tells the server
+// nothing.
 TEST_F(SowerTest, RemovingAConversationTellsTheWindowsItsUnreadAreGone)
 {
     initCore();
@@ -360,6 +363,30 @@ TEST_F(SowerTest, RemovingAConversationTellsTheWindowsItsUnreadAreGone)
         ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::SessionsChanged && e.text == L"other"; },
             10000, from));
     EXPECT_EQ(ui->of(UiNotifyModule::SessionsChanged).size(), 2u);
+
+    // One "read" went out, for the conversation that had unread messages;
+    // the group's goes with its kind.
+    CSession group;
+    group.id = L"g1";
+    group.belong = SessionGroup;
+    group.unread = 1;
+    data().recentSessions().addSession(group);
+    sower.removeSession(L"g1");
+    ASSERT_TRUE(writtenSoFar());
+    std::vector<QJsonObject> marks;
+    for (const QJsonObject& line : sender.lines()) {
+        if (line.value("type").toString() == "read")
+            marks.push_back(line.value("data").toObject());
+    }
+    EXPECT_EQ(marks,
+        (std::vector<QJsonObject>{
+            QJsonObject{{"id", "peer"}, {"type", "user"}}, QJsonObject{{"id", "g1"}, {"type", "group"}}}));
+    // Marked read on the server only: no row comes back to the windows.
+    ASSERT_TRUE(ui->waitFor(
+        [](const UiEvent& e) { return e.module == UiNotifyModule::SessionsChanged && e.text == L"g1"; }, 10000, from));
+    EXPECT_EQ(ui->of(UiNotifyModule::SessionsChanged).size(), 3u);
+    for (const UiEvent& event : ui->of(UiNotifyModule::SessionsChanged))
+        EXPECT_FALSE(event.payload) << QString::fromStdWString(event.text).toStdString();
 }
 
 TEST_F(SowerTest, FileChecksUploadIdsAndAttachmentPaths)
