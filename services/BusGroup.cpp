@@ -7,6 +7,7 @@
 #include "model/DataList.h"
 #include "model/EntityJson.h"
 #include "model/Group.h"
+#include "model/JsonRead.h"
 #include "model/RecentSessionList.h"
 #include "model/Session.h"
 #include "model/SessionType.h"
@@ -308,8 +309,13 @@ void CBusGroup::onListGroupReply(const QJsonObject& reply)
             continue;
         }
         // A group whose members leave the user out is someone else's: it is
-        // not stored, and one stored before goes as an unlisted one.
-        if (!listsUser(element.toObject(), userId)) {
+        // not stored, and one stored before goes as an unlisted one. A list
+        // shorter than the group's count (the first members of a large
+        // group) does not tell who is missing.
+        const QJsonObject record = element.toObject();
+        const bool everyMember =
+            JsonRead::int32(record, "count") <= record.value(QStringLiteral("members")).toArray().size();
+        if (everyMember && !listsUser(record, userId)) {
             writeErrorLog(L"群组列表", L"跳过不含本用户的群组 " + group.id);
             continue;
         }

@@ -298,15 +298,19 @@ TEST_F(GroupTest, AGroupListedTwiceOrWithoutTheUserIsNotStoredAgain)
             QJsonObject{{"userId", "u8"}, {"name", "Hal"}, {"role", "3"}}});
     QJsonObject noMembers = groupJson("g3", "Three");
     noMembers.remove("members");
-    const QJsonArray list{
-        groupJson("g1", "One"), again, groupJson("g2", "Two"), theirs, groupJson("g1", "Once more"), noMembers};
+    // The first two of 300 members: the user may be among the others.
+    QJsonObject large = groupJson("g4", "Four");
+    large.insert("count", 300);
+    large.insert("members", theirs.value("members"));
+    const QJsonArray list{groupJson("g1", "One"), again, groupJson("g2", "Two"), theirs, groupJson("g1", "Once more"),
+        noMembers, large};
     ASSERT_TRUE(msgPeer.reply("listGroup", ok(QJsonObject{{"md5", "L1"}, {"list", list}}), 1));
     groups().listGroup(L"L0");
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded));
     ASSERT_TRUE(handledSoFar());
 
-    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"g2:1", L"g3:2"}));
+    EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:0", L"g2:1", L"g3:2", L"g4:3"}));
     CGroup one;
     ASSERT_TRUE(data().getGroup(L"g1", one));
     EXPECT_EQ(one.name, L"One");
@@ -316,7 +320,7 @@ TEST_F(GroupTest, AGroupListedTwiceOrWithoutTheUserIsNotStoredAgain)
     std::vector<std::wstring> shownIds;
     for (const CDataBase* item : shown->items)
         shownIds.push_back(item->id);
-    EXPECT_EQ(shownIds, (std::vector<std::wstring>{L"g1", L"g2", L"g3"}));
+    EXPECT_EQ(shownIds, (std::vector<std::wstring>{L"g1", L"g2", L"g3", L"g4"}));
     ASSERT_EQ(ui->of(UiNotifyModule::GroupRemoved).size(), 1u);
     EXPECT_EQ(ui->of(UiNotifyModule::GroupRemoved).back().text, L"gx");
     CGroup gone;
