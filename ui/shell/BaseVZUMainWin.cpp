@@ -4,8 +4,8 @@
 #include "platform/DesktopSession.h"
 
 #include "ui/kit/CommonList.h"
-#include "ui/kit/ControlNames.h"
 #include "ui/kit/CommonListItem.h"
+#include "ui/kit/ControlNames.h"
 #include "ui/kit/CustomTitleBar.h"
 #include "ui/kit/FrameHelpers.h"
 #include "ui/kit/HBoxLayout.h"
@@ -31,8 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace
-{
+namespace {
 struct MenuPageInfo
 {
     const char* key;
@@ -45,14 +44,14 @@ struct MenuPageInfo
 
 const MenuPageInfo kPages[] = {
     {"Recent", "selCoversationListBtn", "消息", "nav_menu_mesg.png", "nav_menu_mesg_hover.png",
-     "nav_menu_mesg_focus.png"},
+        "nav_menu_mesg_focus.png"},
     {"AddressBook", "selAddressBookBtn", "通讯录", "nav_menu_list.png", "nav_menu_list_hover.png",
-     "nav_menu_list_focus.png"},
+        "nav_menu_list_focus.png"},
     {"WorkAssistant", "selWorkAssistantBtn", "工作助手", "workAssistantNormalr.png", nullptr,
-     "workAssistantSelectedr.png"},
+        "workAssistantSelectedr.png"},
     {"AppCenter", "selApplicationBtn", "应用", "nav_menu_app.png", "nav_menu_app_hover.png", "nav_menu_app_focus.png"},
     {"CorpCircle", "selCircleBtn", "圈子", "nav_menu_quanz.png", "nav_menu_quanz_hover.png",
-     "nav_menu_quanz_focus.png"},
+        "nav_menu_quanz_focus.png"},
 };
 
 QString buttonImages(const QString& object, const QString& normal, const QString& hover, const QString& pressed)
@@ -83,12 +82,14 @@ int leftMenuPageOfKey(const QString& key)
     return PageNone;
 }
 
-CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent) : CBaseVZUMainWin(ToolBarFirst(), parent)
+CBaseVZUMainWin::CBaseVZUMainWin(QWidget* parent)
+    : CBaseVZUMainWin(ToolBarFirst(), parent)
 {
     buildContent();
 }
 
-CBaseVZUMainWin::CBaseVZUMainWin(ToolBarFirst, QWidget* parent) : CBaseZUMainWin(parent)
+CBaseVZUMainWin::CBaseVZUMainWin(ToolBarFirst, QWidget* parent)
+    : CBaseZUMainWin(parent)
 {
     setObjectName(QStringLiteral("CBaseVZUMainWin"));
     resize(930, 600);
@@ -113,64 +114,126 @@ CBaseVZUMainWin::CBaseVZUMainWin(ToolBarFirst, QWidget* parent) : CBaseZUMainWin
     m_leftSpacer = new CHBoxLayout(m_toolBarRow);
     m_leftSpacer->setFixedWidth(10);
     m_toolBarRow->addWidget(m_leftSpacer);
-    m_toolBarRow->addWidget(buildToolBar(m_toolBarRow), 1);
+    m_toolBar = new CHBoxLayout(m_toolBarRow);
+    m_toolBar->setObjectName(QStringLiteral("ToolBarMainBox"));
+    m_toolBarRow->addWidget(m_toolBar, 1);
     m_rightSpacer = new CHBoxLayout(m_toolBarRow);
     m_rightSpacer->setFixedWidth(10);
     m_toolBarRow->addWidget(m_rightSpacer);
     m_column->addWidget(m_toolBarRow);
-    // Before the event loop first polishes the tool bar: a sheet set later
-    // would polish all of it again.
+    // The row's colours before anything is made inside it: a sheet set on
+    // the row later would polish all of the tool bar again.
     CStyleBatch batch;
-    loadToolBarSkin();
+    loadToolBarRowSkin();
+}
+
+bool CBaseVZUMainWin::buildNextBasePart()
+{
+    if (m_basePartsBuilt >= kBaseParts)
+        return false;
+    // Each part gets its skin as it is made, before the event loop first
+    // polishes it.
+    CStyleBatch batch;
+    switch (m_basePartsBuilt++) {
+    case 0:
+        buildHeadButton();
+        break;
+    case 1:
+        buildAddGroupButton();
+        break;
+    case 2:
+        buildSearchBar();
+        break;
+    case 3:
+        buildMenuButtons();
+        break;
+    case 4:
+        buildRightGroup();
+        break;
+    case 5:
+        buildTitleButtons();
+        break;
+    case 6:
+        // Marks that sit over the buttons they belong to.
+        placeToolBarMarks();
+        break;
+    case 7:
+        buildContentArea();
+        break;
+    case 8:
+        buildSearchResults();
+        break;
+    default:
+        setRoundMask(true);
+        break;
+    }
+    return m_basePartsBuilt < kBaseParts;
 }
 
 void CBaseVZUMainWin::buildContent()
 {
-    if (m_contentWidget)
-        return;
+    while (buildNextBasePart()) { }
+}
+
+void CBaseVZUMainWin::buildContentArea()
+{
     setWindowIcon(readIconFile(QStringLiteral("://Image/public/logo_desk.ico")));
     m_contentWidget = new CVBoxLayout;
     m_contentWidget->setObjectName(QStringLiteral("mainContentLayout"));
     m_contentWidget->setContentsMargins(1, 0, 1, 1);
+    // Its border before anything is made inside it.
+    loadContentSkin();
     m_column->addWidget(m_contentWidget, 1);
+}
 
+void CBaseVZUMainWin::buildSearchResults()
+{
     m_searchResultsPanel = new CSearchResultsPanel(m_contentWidget);
     m_searchResultsPanel->hide();
     connect(m_searchResultsPanel, &CSearchResultsPanel::itemClicked, this, &CBaseVZUMainWin::onSearchItemClicked);
-    connect(m_searchResultsPanel, &CSearchResultsPanel::itemDoubleClicked, this,
-            &CBaseVZUMainWin::onSearchItemClicked);
-    connect(m_searchResultsPanel, &CSearchResultsPanel::itemContextMenu, this,
-            &CBaseVZUMainWin::onSearchItemContextMenu);
-
-    setRoundMask(true);
-    // The skin is in place before the window is first polished; the pass at
-    // the first show then changes nothing that is already there.
-    CStyleBatch batch;
-    loadContentSkin();
+    connect(m_searchResultsPanel, &CSearchResultsPanel::itemDoubleClicked, this, &CBaseVZUMainWin::onSearchItemClicked);
+    connect(
+        m_searchResultsPanel, &CSearchResultsPanel::itemContextMenu, this, &CBaseVZUMainWin::onSearchItemContextMenu);
     m_searchResultsPanel->applySkin();
 }
 
 CBaseVZUMainWin::~CBaseVZUMainWin() = default;
 
-QWidget* CBaseVZUMainWin::buildToolBar(QWidget* row)
+// The tool bar, a group or two of it per part: the left group (avatar,
+// search bar, add-group button), the navigation buttons at the bottom of the
+// row, then the right group (message manager, settings, main menu) and the
+// window buttons.
+void CBaseVZUMainWin::buildHeadButton()
 {
-    auto* bar = new CHBoxLayout(row);
-    bar->setObjectName(QStringLiteral("ToolBarMainBox"));
-
-    // Left group: avatar, search bar, add-group button.
-    auto* left = new CHBoxLayout(bar);
-    left->setMaximumWidth(222);
-    m_headButton = new CHeadWidget(left);
+    m_leftGroup = new CHBoxLayout(m_toolBar);
+    m_leftGroup->setMaximumWidth(222);
+    m_headButton = new CHeadWidget(m_leftGroup);
     m_headButton->setObjectName(QStringLiteral("headButton"));
     m_headButton->setFixedSize(40, 40);
     CSkinManager* skins = CSkinManager::instance();
     const QString userHead = skins ? skins->userHeadPath() : skinImageRoot() + QStringLiteral("/heads/user_blue.png");
     m_headButton->setHead(userHead, QStringLiteral("://Image/heads/140mask.png"), QSize(40, 40));
     m_headButton->setCursor(Qt::PointingHandCursor);
-    connect(m_headButton, qOverload<const QString&>(&CHeadButton::headClicked), this,
-            &CBaseVZUMainWin::onMyHeadBtnClicked);
-    // Styled on its own first (its colours are its own sheet's), then moved:
-    // a small tree.
+    connect(
+        m_headButton, qOverload<const QString&>(&CHeadButton::headClicked), this, &CBaseVZUMainWin::onMyHeadBtnClicked);
+}
+
+void CBaseVZUMainWin::buildAddGroupButton()
+{
+    m_addGroupButton = new CPushButton(m_leftGroup);
+    m_addGroupButton->setObjectName(QStringLiteral("addGroupButton"));
+    ControlNames::setTipAndName(m_addGroupButton, QStringLiteral("发起多人聊天"));
+    m_addGroupButton->setFixedSize(20, 20);
+    m_addGroupButton->setCursor(Qt::PointingHandCursor);
+    connect(m_addGroupButton, &QPushButton::clicked, this, [this] { onAddGroupBtnClicked(); });
+    loadAddGroupButtonSkin();
+}
+
+void CBaseVZUMainWin::buildSearchBar()
+{
+    // Styled on its own first (its colours are its own sheet's), then moved
+    // into its group in the same turn: a small tree, never a window of its
+    // own when the event loop runs.
     m_searchBar = new CSearchBar;
     m_searchBar->setObjectName(QStringLiteral("MainSearchBar"));
     m_searchBar->setFixedSize(140, 24);
@@ -184,22 +247,20 @@ QWidget* CBaseVZUMainWin::buildToolBar(QWidget* row)
         style.setRadius(12);
     }
     connect(m_searchBar, &CEditBox::textChanged, this, &CBaseVZUMainWin::onMainWinSearchKeyChanged);
-    m_addGroupButton = new CPushButton(left);
-    m_addGroupButton->setObjectName(QStringLiteral("addGroupButton"));
-    ControlNames::setTipAndName(m_addGroupButton, QStringLiteral("发起多人聊天"));
-    m_addGroupButton->setFixedSize(20, 20);
-    m_addGroupButton->setCursor(Qt::PointingHandCursor);
-    connect(m_addGroupButton, &QPushButton::clicked, this, [this] { onAddGroupBtnClicked(); });
-    left->addWidget(m_headButton, 0, Qt::AlignVCenter);
-    left->addSpacing(10);
-    left->addWidget(m_searchBar, 0, Qt::AlignVCenter);
-    left->addSpacing(5);
-    left->addWidget(m_addGroupButton, 0, Qt::AlignVCenter);
-    bar->addWidget(left);
+    loadSearchBarSkin();
+    m_leftGroup->addWidget(m_headButton, 0, Qt::AlignVCenter);
+    m_leftGroup->addSpacing(10);
+    m_leftGroup->addWidget(m_searchBar, 0, Qt::AlignVCenter);
+    m_leftGroup->addSpacing(5);
+    m_leftGroup->addWidget(m_addGroupButton, 0, Qt::AlignVCenter);
+    m_toolBar->addWidget(m_leftGroup);
+}
 
-    // Middle group: the navigation buttons at the bottom of the row.
-    bar->addStretch(1);
-    auto* middle = new CVBoxLayout(bar);
+void CBaseVZUMainWin::buildMenuButtons()
+{
+    // The navigation buttons at the bottom of the row.
+    m_toolBar->addStretch(1);
+    auto* middle = new CVBoxLayout(m_toolBar);
     middle->addStretch(1);
     m_leftMenuBar = new CHRadioGroupBar(middle);
     m_leftMenuBar->setObjectName(QStringLiteral("leftMenuBar"));
@@ -214,8 +275,8 @@ QWidget* CBaseVZUMainWin::buildToolBar(QWidget* row)
     m_leftMenuBar->setCheckedId(PageRecent);
     m_leftMenuBar->button(PageWorkAssistant)->hide();
     m_circleButton = qobject_cast<CRadioButton*>(m_leftMenuBar->button(PageCorpCircle));
-    connect(m_leftMenuBar, qOverload<int>(&CRadioGroupBar::buttonClicked), this,
-            &CBaseVZUMainWin::onLeftMenuButtonClicked);
+    connect(
+        m_leftMenuBar, qOverload<int>(&CRadioGroupBar::buttonClicked), this, &CBaseVZUMainWin::onLeftMenuButtonClicked);
     middle->addWidget(m_leftMenuBar);
     m_conversationBadge = new CNewMsgTipBox(m_leftMenuBar);
     m_conversationBadge->move(14, 0);
@@ -227,41 +288,49 @@ QWidget* CBaseVZUMainWin::buildToolBar(QWidget* row)
     m_circleRedDot->hide();
     m_circleBadge = new CNewMsgTipBox(m_circleButton);
     m_circleBadge->setCount(0);
-    bar->addWidget(middle);
+    loadMenuButtonSkin();
+    m_toolBar->addWidget(middle);
+}
 
-    // Right group: message manager, settings, main menu, window buttons.
-    bar->addStretch(1);
-    m_msgManagerButton = new CPushButton(bar);
+void CBaseVZUMainWin::buildRightGroup()
+{
+    // Message manager, settings and the main menu.
+    m_toolBar->addStretch(1);
+    m_msgManagerButton = new CPushButton(m_toolBar);
     m_msgManagerButton->setObjectName(QStringLiteral("msgManager"));
     ControlNames::setTipAndName(m_msgManagerButton, QStringLiteral("消息管理器"));
     m_msgManagerButton->setFixedSize(22, 22);
     m_msgManagerButton->setCursor(Qt::PointingHandCursor);
     m_msgManagerButton->hide();
     connect(m_msgManagerButton, &QPushButton::clicked, this, [this] { onMsgManagerBtnClicked(); });
-    m_sysConfigButton = new CPushButton(bar);
+    m_sysConfigButton = new CPushButton(m_toolBar);
     m_sysConfigButton->setObjectName(QStringLiteral("sysConfig"));
     ControlNames::setTipAndName(m_sysConfigButton, QStringLiteral("设置"));
     m_sysConfigButton->setFixedSize(22, 22);
     m_sysConfigButton->setCursor(Qt::PointingHandCursor);
     m_sysConfigButton->hide();
     connect(m_sysConfigButton, &QPushButton::clicked, this, &CBaseVZUMainWin::onSysConfigBtnClicked);
-    m_mainMenuButton = new CPushButton(bar);
+    m_mainMenuButton = new CPushButton(m_toolBar);
     m_mainMenuButton->setObjectName(QStringLiteral("mainMenuButton"));
     ControlNames::setTipAndName(m_mainMenuButton, QStringLiteral("主菜单"));
     m_mainMenuButton->setFixedSize(20, 20);
     m_mainMenuButton->setCursor(Qt::PointingHandCursor);
     connect(m_mainMenuButton, &QPushButton::clicked, this, [this] { onSysMenuBtnClicked(); });
-    auto* menuColumn = new CVBoxLayout(bar);
+    loadRightButtonSkin();
+    auto* menuColumn = new CVBoxLayout(m_toolBar);
     menuColumn->addWidget(m_mainMenuButton);
     m_menuRedDot = new CRedDot(menuColumn);
     m_menuRedDot->hide();
-    bar->addWidget(m_msgManagerButton, 0, Qt::AlignVCenter);
-    bar->addSpacing(20);
-    bar->addWidget(m_sysConfigButton, 0, Qt::AlignVCenter);
-    bar->addWidget(menuColumn, 0, Qt::AlignVCenter);
-    bar->addSpacing(5);
+    m_toolBar->addWidget(m_msgManagerButton, 0, Qt::AlignVCenter);
+    m_toolBar->addSpacing(20);
+    m_toolBar->addWidget(m_sysConfigButton, 0, Qt::AlignVCenter);
+    m_toolBar->addWidget(menuColumn, 0, Qt::AlignVCenter);
+    m_toolBar->addSpacing(5);
+}
 
-    auto* title = new CCustomTitleBar(bar);
+void CBaseVZUMainWin::buildTitleButtons()
+{
+    auto* title = new CCustomTitleBar(m_toolBar);
     title->setFixedHeight(20);
     auto* titleRow = new CHBoxLayout(title);
     titleRow->setSpacing(5);
@@ -279,8 +348,7 @@ QWidget* CBaseVZUMainWin::buildToolBar(QWidget* row)
     titleBox->setContentsMargins(0, 0, 0, 0);
     titleBox->addWidget(titleRow);
     setTitleBar(title);
-    bar->addWidget(title, 0, Qt::AlignTop);
-    return bar;
+    m_toolBar->addWidget(title, 0, Qt::AlignTop);
 }
 
 void CBaseVZUMainWin::setTrayIcon(QSystemTrayIcon* icon)
@@ -584,31 +652,50 @@ void CBaseVZUMainWin::loadContentSkin()
 
 void CBaseVZUMainWin::loadToolBarSkin()
 {
+    loadToolBarRowSkin();
+    loadMenuButtonSkin();
+    loadRightButtonSkin();
+    loadAddGroupButtonSkin();
+    loadSearchBarSkin();
+    if (m_searchResultsPanel)
+        m_searchResultsPanel->applySkin();
+    placeToolBarMarks();
+}
+
+void CBaseVZUMainWin::loadToolBarRowSkin()
+{
     CSkinManager* skins = CSkinManager::instance();
+    if (!skins || !m_toolBar)
+        return;
     const QString root = skinImageRoot();
-    if (skins && findChild<QWidget*>(QStringLiteral("ToolBarMainBox"))) {
-        skins->setGroup(QStringLiteral("CBaseVZUMainWin"));
-        const QString toolBarColour = skins->value(QStringLiteral("ToolBarBkColor"));
-        const int round = skins->winBorderRound();
-        {
-            CStyleManager style(m_toolBarRow);
-            if (!toolBarColour.isEmpty())
-                style.setBackgroundColor(QColor(toolBarColour));
-            style.setBackgroundImage(root + QStringLiteral("/ZuMainWnd/nav_bg.png"));
-            style.setCornerRadius(CRadius(round, round, 0, 0));
-        }
-        {
-            CStyleManager style(m_leftSpacer);
-            style.setBackgroundColor(QColor(0x15, 0x9b, 0xed));
-            style.setCornerRadius(CRadius(round, 0, 0, 0));
-        }
-        {
-            CStyleManager style(m_rightSpacer);
-            style.setBackgroundColor(QColor(0x34, 0x6a, 0xa2));
-            style.setCornerRadius(CRadius(0, round, 0, 0));
-        }
-        setDragRect(QRect(0, 0, m_toolBarRow->width(), m_toolBarRow->height()));
+    skins->setGroup(QStringLiteral("CBaseVZUMainWin"));
+    const QString toolBarColour = skins->value(QStringLiteral("ToolBarBkColor"));
+    const int round = skins->winBorderRound();
+    {
+        CStyleManager style(m_toolBarRow);
+        if (!toolBarColour.isEmpty())
+            style.setBackgroundColor(QColor(toolBarColour));
+        style.setBackgroundImage(root + QStringLiteral("/ZuMainWnd/nav_bg.png"));
+        style.setCornerRadius(CRadius(round, round, 0, 0));
     }
+    {
+        CStyleManager style(m_leftSpacer);
+        style.setBackgroundColor(QColor(0x15, 0x9b, 0xed));
+        style.setCornerRadius(CRadius(round, 0, 0, 0));
+    }
+    {
+        CStyleManager style(m_rightSpacer);
+        style.setBackgroundColor(QColor(0x34, 0x6a, 0xa2));
+        style.setCornerRadius(CRadius(0, round, 0, 0));
+    }
+    setDragRect(QRect(0, 0, m_toolBarRow->width(), m_toolBarRow->height()));
+}
+
+void CBaseVZUMainWin::loadMenuButtonSkin()
+{
+    if (!m_leftMenuBar)
+        return;
+    const QString root = skinImageRoot();
     for (int id = 0; id < PageNone; ++id) {
         QAbstractButton* button = m_leftMenuBar->button(id);
         const MenuPageInfo& page = kPages[id];
@@ -627,7 +714,13 @@ void CBaseVZUMainWin::loadToolBarSkin()
                            "QRadioButton::indicator:checked { border-image: url(%3); }")
                 .arg(normal, hover, checked));
     }
-    const QString zu = root + QStringLiteral("/ZuMainWnd/");
+}
+
+void CBaseVZUMainWin::loadRightButtonSkin()
+{
+    if (!m_mainMenuButton)
+        return;
+    const QString zu = skinImageRoot() + QStringLiteral("/ZuMainWnd/");
     setSheetUnlessSet(m_sysConfigButton,
         buttonImages(QStringLiteral("sysConfig"), zu + QStringLiteral("setNormal.png"),
             zu + QStringLiteral("setHover.png"), zu + QStringLiteral("setSelected.png")));
@@ -638,16 +731,32 @@ void CBaseVZUMainWin::loadToolBarSkin()
         buttonImages(QStringLiteral("mainMenuButton"), zu + QStringLiteral("btn_top_right_list.png"),
             zu + QStringLiteral("btn_top_right_list_hover_2.png"),
             zu + QStringLiteral("btn_top_right_list_hover_2.png")));
+}
+
+void CBaseVZUMainWin::loadAddGroupButtonSkin()
+{
+    if (!m_addGroupButton)
+        return;
+    const QString root = skinImageRoot();
     setSheetUnlessSet(m_addGroupButton,
         buttonImages(QStringLiteral("addGroupButton"), root + QStringLiteral("/public/addGroupBtn.png"),
             root + QStringLiteral("/public/addGroupBtn_hover.png"),
             root + QStringLiteral("/public/addGroupBtn_hover.png")));
+}
+
+void CBaseVZUMainWin::loadSearchBarSkin()
+{
+    if (!m_searchBar)
+        return;
+    const QString root = skinImageRoot();
     m_searchBar->setIcon(root + QStringLiteral("/public/search_normal.png"));
     m_searchBar->setIconHover(root + QStringLiteral("/public/search_hover.png"));
-    if (m_searchResultsPanel)
-        m_searchResultsPanel->applySkin();
+}
 
-    m_menuRedDot->move(m_mainMenuButton->pos());
+void CBaseVZUMainWin::placeToolBarMarks()
+{
+    if (m_menuRedDot)
+        m_menuRedDot->move(m_mainMenuButton->pos());
     if (m_circleButton) {
         m_circleRedDot->move(m_circleButton->width() - 2 - m_circleRedDot->width(), 0);
         m_circleRedDot->hide();

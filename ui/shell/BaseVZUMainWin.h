@@ -108,15 +108,20 @@ public slots:
     void setVisible(bool visible) override;
 
 protected:
-    // Built in two parts, for a window built a part at a time: the frame and
-    // its tool bar now, the content area, the search results and the skin
-    // with buildContent(), before anything else is asked of it.
+    // Built a part at a time: the frame and its tool bar's row now, the
+    // rest with buildNextBasePart() (the tool bar's groups, then the content
+    // area and the search results), or all that is missing with
+    // buildContent(), before anything else is asked of it. Each part is
+    // styled as it is made, so that the event loop, which polishes it in the
+    // next turn, polishes it once.
     struct ToolBarFirst
     {
     };
     CBaseVZUMainWin(ToolBarFirst, QWidget* parent);
+    // Builds the next part; false once all are built.
+    bool buildNextBasePart();
     void buildContent();
-    bool isContentBuilt() const { return m_contentWidget != nullptr; }
+    bool isContentBuilt() const { return m_basePartsBuilt >= kBaseParts; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -132,14 +137,33 @@ protected:
     CPushButton* mainMenuButton() const { return m_mainMenuButton; }
 
 private:
-    // The tool bar, made inside the row it takes its place in.
-    QWidget* buildToolBar(QWidget* row);
-    // The two halves of loadSkin: the content area's border, and the tool
-    // bar's colours and pictures (with the search results panel's once it
-    // is made).
+    // The parts, in the order they are built.
+    void buildHeadButton();
+    void buildAddGroupButton();
+    void buildSearchBar();
+    void buildMenuButtons();
+    void buildRightGroup();
+    void buildTitleButtons();
+    void buildContentArea();
+    void buildSearchResults();
+    // The skin of the content area's border and of the tool bar, in pieces
+    // that each style the widgets of one part (those already made): the
+    // row's colours and pictures, the navigation buttons, the right
+    // group's buttons, the add-group button, the search bar's icons, and
+    // where the red dots and badges sit.
     void loadContentSkin();
     void loadToolBarSkin();
+    void loadToolBarRowSkin();
+    void loadMenuButtonSkin();
+    void loadRightButtonSkin();
+    void loadAddGroupButtonSkin();
+    void loadSearchBarSkin();
+    void placeToolBarMarks();
 
+    static constexpr int kBaseParts = 10;
+    int m_basePartsBuilt = 0;
+    CHBoxLayout* m_toolBar = nullptr;
+    CHBoxLayout* m_leftGroup = nullptr;
     CHRadioGroupBar* m_leftMenuBar = nullptr;
     CVBoxLayout* m_column = nullptr;
     CVBoxLayout* m_contentWidget = nullptr;

@@ -160,19 +160,20 @@ bool CZUMainWin::buildNextPart()
 {
     if (m_bound)
         return false;
+    // The frame's own parts first, one a turn.
+    if (!isContentBuilt()) {
+        buildNextBasePart();
+        return true;
+    }
     switch (m_partsBuilt) {
     case 0:
-        buildContent();
-        ++m_partsBuilt;
-        return true;
-    case 1:
         // A window of its own makes its conversation windows' manager when
         // bound: without one now, the pane waits for the first show.
         if (CMsgShowWinManager::instance())
             makeConversationBox();
         ++m_partsBuilt;
         return m_conversationBox != nullptr;
-    case 2:
+    case 1:
         m_conversationBox->prepareRowLook();
         ++m_partsBuilt;
         return false;

@@ -51,7 +51,7 @@ public:
 
     // Built at once for the user logged in.
     explicit CZUMainWin(QWidget* parent = nullptr);
-    // Built ahead of the login, a part at a time: its tool bar now, the rest
+    // Built ahead of the login, a part at a time: its frame now, the rest
     // with buildNextPart(). Until bindAccount() it holds and reads nothing of
     // an account, listens to no notification and is no one's main window, so
     // a login that failed may leave it for the next try.
@@ -61,9 +61,10 @@ public:
     CZUMainWin(AheadOfLogin, QWidget* parent = nullptr);
     ~CZUMainWin() override;
 
-    // Builds the next part of a window built ahead (the content area, then
-    // the conversation pane, then its rows' stamp); false once all are built. Each new widget is
-    // polished (styled) in the event loop's next turn, as Qt asks it to be.
+    // Builds the next part of a window built ahead (the tool bar's groups and
+    // the content area, each in a part of its own, then the conversation
+    // pane, then its rows' stamp); false once all are built. Each new widget
+    // is polished (styled) in the event loop's next turn, as Qt asks it to be.
     bool buildNextPart();
     // Draws a window built ahead once off the screen, a part per call (the
     // frame with its tool bar and content area, then the conversation

@@ -367,6 +367,21 @@ TEST_F(MainWinTest, AWindowBuiltAheadLooksAsOneBuiltAtOnce)
     ASSERT_FALSE(atOnce.isNull());
     EXPECT_EQ(ahead.size(), atOnce.size());
     EXPECT_TRUE(ahead == atOnce) << "the two pictures differ";
+    window.reset();
+
+    // As the start-up builds it: a part a turn, each part polished by the
+    // event loop before the next is made, then drawn off the screen.
+    CMainWinAhead inTurns;
+    inTurns.start();
+    for (int turn = 0; turn < 1000 && !inTurns.isWarmed(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(inTurns.isWarmed());
+    window = inTurns.take();
+    ASSERT_NE(window, nullptr);
+    window->bindAccount();
+    const QImage turned = picture(*window);
+    EXPECT_EQ(turned.size(), atOnce.size());
+    EXPECT_TRUE(turned == atOnce) << "built in turns, the window looks otherwise";
 }
 
 // The main window is built after the login window's first frame, never on
@@ -393,7 +408,7 @@ TEST_F(MainWinTest, TheMainWindowIsBuiltAheadAfterTheLoginWindowsFirstFrame)
         ++turns;
     }
     EXPECT_TRUE(ahead.isBuilt());
-    EXPECT_GE(turns, 3) << "the tool bar, the content and the conversation pane each in a turn of its own";
+    EXPECT_GE(turns, 8) << "the tool bar's groups, the content and the conversation pane each in a turn of its own";
     // Then drawn once off the screen, in turns of its own: never shown, no
     // window of the display's made for it.
     ASSERT_NE(ahead.window(), nullptr);
