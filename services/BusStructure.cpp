@@ -139,6 +139,12 @@ CBusStructure::~CBusStructure()
 
 void CBusStructure::refreshAllCorps(const std::list<CEntrance*>& corporations)
 {
+    resetRootDepartments(corporations);
+    requestAllCorps(corporations);
+}
+
+void CBusStructure::resetRootDepartments(const std::list<CEntrance*>& corporations)
+{
     // What earlier replies brought goes in before the roots are reset.
     storePending();
     std::list<CDataBase*> roots;
@@ -148,6 +154,10 @@ void CBusStructure::refreshAllCorps(const std::list<CEntrance*>& corporations)
     }
     if (CDataCenter* data = dataCenter())
         data->clearDepartments(roots);
+}
+
+void CBusStructure::requestAllCorps(const std::list<CEntrance*>& corporations)
+{
     // The first organisation is asked one level deep, the others flat.
     int level = 1;
     for (const CEntrance* entrance : corporations) {

@@ -32,6 +32,13 @@ public:
     // whole tree: every department in it is stored with its members, in
     // batches of about kBatchMembers members.
     void refreshAllCorps(const std::list<CEntrance*>& corporations);
+    // Its two halves, for a caller with something to do between them: the
+    // requests, then the root departments rewritten (what earlier replies
+    // brought stored first). Called on the thread that handles the replies,
+    // in that order and in one turn of it, they leave the store as
+    // refreshAllCorps does: no reply is stored before the rewrite.
+    void requestAllCorps(const std::list<CEntrance*>& corporations);
+    void resetRootDepartments(const std::list<CEntrance*>& corporations);
     // Sends "listUser" {md5, corpId, departmentId, level} for one part of the tree.
     void listUser(const std::wstring& corpId, const std::wstring& departmentId, int level, const std::wstring& md5);
 

@@ -579,6 +579,12 @@ void CBusLogin::onLoginReply(const QJsonObject& reply)
         CThread::start();
     }
     post(UiNotifyModule::Login, UiNotifyResult::Succeeded, std::wstring(), std::wstring(), &user);
+    // The replies to the organisation's requests are handled on this thread
+    // once this reply is done with, so the roots are rewritten before any of
+    // them is stored. A logout meanwhile has closed the account's store.
+    std::lock_guard<std::mutex> lock(m_applyMutex);
+    if (m_peers.structure && !m_stopped.load() && m_state.load() == LoginLoggedIn)
+        m_peers.structure->resetRootDepartments(user.entrances);
 }
 
 bool CBusLogin::applyLoginReply(CDataCenter& data, const QJsonObject& fields, const std::wstring& ticket,
@@ -622,8 +628,10 @@ bool CBusLogin::applyLoginReply(CDataCenter& data, const QJsonObject& fields, co
 
     if (m_connection)
         m_connection->setTicket(ticket, environment.deviceInfo().deviceId);
+    // The organisation's roots are rewritten once the windows have been
+    // told (onLoginReply): the store's work is not on the main window's road.
     if (m_peers.structure)
-        m_peers.structure->refreshAllCorps(user.entrances);
+        m_peers.structure->requestAllCorps(user.entrances);
     if (m_peers.group)
         m_peers.group->listGroup(environment.userConfig().settings().groupsMd5);
 

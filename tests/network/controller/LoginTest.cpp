@@ -5,6 +5,7 @@
 
 #include "network/controller/BusLogin.h"
 
+#include "model/Department.h"
 #include "model/Session.h"
 #include "model/User.h"
 #include "model/store/AccountStore.h"
@@ -445,6 +446,74 @@ TEST_F(LoginTest, PasswordLoginFromNothing)
     EXPECT_EQ(recordsOf("quickReply")[0].value("json").toObject().value("data").toObject(), (QJsonObject{{"md5", ""}}));
 
     expectNoSecretsInLogs();
+}
+
+// After the login reply the organisation is asked for first, then the
+// groups, then the services' own share (last contacts, quick replies); the
+// roots are rewritten after the windows were told, yet before any reply is
+// stored, so a tree answered at once is kept whole.
+TEST_F(LoginTest, TheOrganisationsTreeAnsweredAtOnceIsKeptAndTheRequestsKeepTheirOrder)
+{
+    const QJsonObject sales{{"departmentId", "d1"}, {"name", "Sales"}, {"parentId", "c1"}, {"corpId", "c1"},
+        {"department", true}, {"md5", "sales-1"}, {"children", QJsonArray()}};
+    ASSERT_TRUE(msgPeer.reply("listUser",
+        QJsonObject{{"code", "0000"}, {"msg", ""},
+            {"data",
+                QJsonObject{{"departmentId", "c1"}, {"name", "Brelix"}, {"corpId", "c1"}, {"md5", "tree-1"},
+                    {"children", QJsonArray{sales}}}}}));
+    sower.login(L"alice", kPassword.toStdWString(), true);
+    ASSERT_TRUE(waitForLoggedIn());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !recordsOf("listLastContact").isEmpty() && !recordsOf("quickReply").isEmpty(); },
+            velta_test::waitLimitMs(20000)));
+    CDepartment root;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return data().getDepartment(L"c1", root) && root.md5 == L"tree-1"; }, velta_test::waitLimitMs(20000)))
+        << "the tree's md5 is gone: " << QString::fromStdWString(root.md5).toStdString();
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(root.children.front()->id, L"d1");
+    CDepartment roots;
+    data().getDepartment(std::wstring(), roots);
+    ASSERT_EQ(roots.children.size(), 1u);
+    EXPECT_EQ(roots.children.front()->id, L"c1");
+    EXPECT_EQ(roots.children.front()->name, L"Brelix");
+
+    // The two services' requests come in the facade's order of the services.
+    QStringList order;
+    for (const QJsonObject& record : msgPeer.records()) {
+        const QString type = record.value("json").toObject().value("type").toString();
+        if (type == "listUser" || type == "listGroup" || type == "quickReply" || type == "listLastContact")
+            order.append(type);
+    }
+    ASSERT_EQ(order.size(), 4) << order.join(' ').toStdString();
+    EXPECT_EQ(order.mid(0, 2), (QStringList{"listUser", "listGroup"})) << order.join(' ').toStdString();
+    EXPECT_TRUE(order.mid(2).contains("quickReply") && order.mid(2).contains("listLastContact"))
+        << order.join(' ').toStdString();
+
+    // Logged in again after a loss, now in another organisation: the old
+    // root goes, the new one keeps the tree its reply brought.
+    QJsonObject moved = loginReply();
+    QJsonObject fields = moved.value("data").toObject();
+    fields.insert("entrance", QJsonArray{QJsonObject{{"corpId", "c2"}, {"name", "Cardo"}}});
+    moved.insert("data", fields);
+    ASSERT_TRUE(msgPeer.reply("login", moved));
+    ASSERT_TRUE(msgPeer.reply("listUser",
+        QJsonObject{{"code", "0000"}, {"msg", ""},
+            {"data",
+                QJsonObject{{"departmentId", "c2"}, {"name", "Cardo"}, {"corpId", "c2"}, {"md5", "tree-2"},
+                    {"children", QJsonArray()}}}}));
+    login().setReconnectIntervalMs(50);
+    const size_t before = ui->events.size();
+    ASSERT_TRUE(msgPeer.drop());
+    ASSERT_TRUE(waitForLoggedIn(before));
+    CDepartment moving;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return data().getDepartment(L"c2", moving) && moving.md5 == L"tree-2"; }, velta_test::waitLimitMs(20000)))
+        << "the new tree's md5 is gone: " << QString::fromStdWString(moving.md5).toStdString();
+    CDepartment after;
+    data().getDepartment(std::wstring(), after);
+    ASSERT_EQ(after.children.size(), 1u);
+    EXPECT_EQ(after.children.front()->id, L"c2");
 }
 
 TEST_F(LoginTest, ModesAreReadFromTextsAndRemoteAssistanceNeedsBothOfItsValues)
