@@ -543,6 +543,8 @@ void CBaseLoginWnd::setLoginState(bool loggingIn)
     m_registerButton->setVisible(!loggingIn && !m_registerHidden);
     updateSeparator();
     m_loggingIn = loggingIn;
+    if (!loggingIn)
+        readIconWhenIdle();
 }
 
 void CBaseLoginWnd::onConfigBtnClicked(bool)
@@ -608,10 +610,24 @@ bool CBaseLoginWnd::eventFilter(QObject* watched, QEvent* event)
     if (watched == this && event->type() == QEvent::Paint && !m_iconAsked) {
         m_iconAsked = true;
         QTimer::singleShot(kIconAfterFrameMs, this, [this] {
-            setWindowIcon(readIconFile(imagePath(QStringLiteral("/public/logo_desk.ico"))));
+            m_iconDue = true;
+            readIconWhenIdle();
         });
     }
     return CWndBaseZu::eventFilter(watched, event);
+}
+
+void CBaseLoginWnd::readIconWhenIdle()
+{
+    // Reading the icon file and handing every size to the display takes
+    // the GUI thread some milliseconds: while a login runs (a password
+    // typed or filled in at once) they would be on the main window's road.
+    // The icon waits for the login to end without success; after a success
+    // the window goes without it.
+    if (!m_iconDue || m_loggingIn || m_succeeded)
+        return;
+    m_iconDue = false;
+    setWindowIcon(readIconFile(imagePath(QStringLiteral("/public/logo_desk.ico"))));
 }
 
 void CBaseLoginWnd::keyPressEvent(QKeyEvent* event)

@@ -121,6 +121,8 @@ protected:
     // what is typed must do for a login, and the user is told why not.
     bool acceptsLoginInput();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Reads the window's icon once it is due and no login runs.
+    void readIconWhenIdle();
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -142,8 +144,10 @@ private:
     bool m_pressedByProgram = false;
     bool m_forgetHidden = false;
     bool m_registerHidden = false;
-    // The window's icon is read once its first frame is painted.
+    // The window's icon is read once its first frame is painted, when no
+    // login runs (readIconWhenIdle); due: its time has come.
     bool m_iconAsked = false;
+    bool m_iconDue = false;
 
     QWidget* m_innerWidget = nullptr;
     QWidget* m_loginFace = nullptr;

@@ -640,6 +640,40 @@ TEST_F(LoginWinTest, TheIconComesAfterTheFirstFrameWithEverySize)
     EXPECT_EQ(window->windowIcon().cacheKey(), icon);
 }
 
+// A password filled in at once logs in before the icon's time: the icon
+// waits while the login runs (it would be on the main window's road), is
+// read when the login fails, and never after a success. A window shown
+// later, idle, tells when the icon's time has come: its time comes after.
+TEST_F(LoginWinTest, TheIconWaitsForARunningLoginAndIsNeverReadAfterASuccess)
+{
+    CBaseLoginWnd::setMessagePresenter(nullptr);
+    for (const bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds ? "the login succeeds" : "the login fails");
+        auto window = makeWindow();
+        QWidget* shown = window.get();
+        const FirstPaintWatch seen(shown, [] { return 0; });
+        fill(*window, "alice", "pw");
+        window->show();
+        window->clickLogin();
+        ASSERT_TRUE(window->isLoggingIn());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.paints() > 0; }, velta_test::waitLimitMs(60000)));
+        auto later = makeWindow();
+        later->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !later->windowIcon().isNull(); }, velta_test::waitLimitMs(60000)));
+        EXPECT_TRUE(window->windowIcon().isNull()) << "read while the login ran";
+        if (succeeds) {
+            window->notify(UiNotifyModule::Login, UiNotifyResult::Succeeded, L"", L"", nullptr);
+            ASSERT_TRUE(window->isSucceeded());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window->windowIcon().isNull()) << "read after the success";
+        } else {
+            window->notify(UiNotifyModule::Login, UiNotifyResult::Failed, L"登录失败", L"密码错误", nullptr);
+            EXPECT_FALSE(window->isLoggingIn());
+            EXPECT_FALSE(window->windowIcon().isNull()) << "not read once the login failed";
+        }
+    }
+}
+
 // A box that answers the user's own key or click is modal to the login
 // window: pressed again while the box is up, the key or click reaches
 // nothing behind it, so one box stands, parented to the window.
