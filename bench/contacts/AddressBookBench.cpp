@@ -22,6 +22,7 @@
 //             people online and 900 or 18,000 people's rows in the tree.
 //             The time of one change should not grow with either.
 #include "bench/BenchAccount.h"
+#include "bench/contacts/WidgetBenchMain.h"
 #include "model/Department.h"
 #include "model/Photo.h"
 #include "model/State.h"
@@ -588,16 +589,5 @@ BENCHMARK(Pane_PresenceChange)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initUiKit();
-    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
-    CUIObserverManager bus;
-    CHeadWidgetManagerEx avatars;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 //             same names and letters as text items, then painted.
 //   ./build/bench/contacts/friend_list_bench
 #include "bench/BenchAccount.h"
+#include "bench/contacts/WidgetBenchMain.h"
 #include "model/User.h"
 #include "model/store/DataCenter.h"
 #include "network/UIObserverManager.h"
@@ -176,16 +177,5 @@ BENCHMARK(Box_RebuildFriends)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initUiKit();
-    CSkinManager skins(QStringLiteral("://Image/skin.ini"));
-    CUIObserverManager bus;
-    CHeadWidgetManagerEx avatars;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -26,6 +26,23 @@ namespace {
 class HistorySyncTest : public ServiceFixture
 {
 protected:
+    // A pull after login of two conversations: u8 (its history answered
+    // with u8Reply), then u7, written to after it (three texts, 3 unread).
+    bool pullU8ThenU7(const QJsonObject& u8Reply)
+    {
+        if (!setAskReplies(QJsonObject{
+                {"listMessage:u8", u8Reply}, {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 6000)}})}}))
+            return false;
+        // Newest first, as the server lists them.
+        if (!msgPeer.reply("listLastContact",
+                ok(QJsonObject{{"list",
+                    QJsonArray{contact(textFrom("N-3", "u7", "m3", 6000), 3),
+                        contact(textFrom("G-1", "u8", "bye", 5000), 1)}}})))
+            return false;
+        messages().requestLastContacts(0);
+        return true;
+    }
+
     // The tip telling that a conversation's messages could not be pulled,
     // naming it (by its id when its name is not stored).
     static bool pullTipFor(const UiEvent& e, const std::wstring& named)
@@ -318,15 +335,8 @@ TEST_F(HistorySyncTest, ARefusedConversationDoesNotHoldBackTheOthersOfThePull)
     messages().setPullRetry(250, 1000);
     ASSERT_TRUE(loginAndSettle());
     const int logins = sent("login").size();
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", refused("0001", "没有这个用户")},
-        {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 6000)}})}}));
-    // Newest first: u7 was written to after u8.
-    ASSERT_TRUE(msgPeer.reply("listLastContact",
-        ok(QJsonObject{{"list",
-            QJsonArray{
-                contact(textFrom("N-3", "u7", "m3", 6000), 3), contact(textFrom("G-1", "u8", "bye", 5000), 1)}}})));
     const size_t from = ui->events.size();
-    messages().requestLastContacts(0);
+    ASSERT_TRUE(pullU8ThenU7(refused("0001", "没有这个用户")));
 
     ASSERT_TRUE(waitSent("ready", 2, 20000));
     EXPECT_EQ(stored(L"u7").size(), 3u);
@@ -366,15 +376,8 @@ TEST_F(HistorySyncTest, AnUnansweredPullEndsThePullAfterLoginUntilTheServerAnswe
     ASSERT_TRUE(loginAndSettle());
     const int logins = sent("login").size();
     const int readies = sent("ready").size();
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", QJsonObject{{"fault", "status"}, {"status", 503}}},
-        {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 6000)}})}}));
-    // Newest first: u8 is pulled first, u7 after it.
-    ASSERT_TRUE(msgPeer.reply("listLastContact",
-        ok(QJsonObject{{"list",
-            QJsonArray{
-                contact(textFrom("N-3", "u7", "m3", 6000), 3), contact(textFrom("G-1", "u8", "bye", 5000), 1)}}})));
     const size_t from = ui->events.size();
-    messages().requestLastContacts(0);
+    ASSERT_TRUE(pullU8ThenU7(QJsonObject{{"fault", "status"}, {"status", 503}}));
 
     const auto pullsOf = [&](const QString& id) {
         int count = 0;
