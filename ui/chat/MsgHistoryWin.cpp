@@ -278,10 +278,23 @@ bool CMsgHistoryWin::selectConversation(const QString& id)
 
 void CMsgHistoryWin::notify(int module, int subCode, const std::wstring&, const std::wstring&, CDataBase* payload)
 {
-    if (module != UiNotifyModule::StructureLoaded || subCode != UiNotifyResult::Succeeded)
+    if (subCode != UiNotifyResult::Succeeded)
         return;
-    if (const CDepartment* department = uiPayload<CDepartment>(module, subCode, payload))
-        addDepartment(department);
+    if (module == UiNotifyModule::StructureLoaded) {
+        if (const CDepartment* department = uiPayload<CDepartment>(module, subCode, payload))
+            addDepartment(department);
+        return;
+    }
+    // A conversation's row reads what the main window's recent list reads:
+    // after a delete here (or anywhere) it shows the message now last, its
+    // count and its name. A conversation without a row stays out; the list
+    // is the recent one of when the window opened.
+    if (module == UiNotifyModule::SessionsChanged && m_conversationMode) {
+        if (const CSession* session = uiPayload<CSession>(module, subCode, payload)) {
+            if (CCommonListItem* row = conversationTree()->itemById(q(session->id)))
+                loadConversations(session, row);
+        }
+    }
 }
 
 // ---- openers ------------------------------------------------------------------

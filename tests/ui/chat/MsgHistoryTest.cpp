@@ -8,6 +8,7 @@
 #include "foundation/DesktopShell.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/SecretStore.h"
+#include "foundation/TimeUtil.h"
 #include "foundation/UserConfig.h"
 #include "foundation/gui/UserDialogs.h"
 #include "model/Department.h"
@@ -982,6 +983,58 @@ TEST(MsgHistoryTree, ModesOrderAndSelection)
     dept.id = L"d1";
     conversations.notify(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, L"d1", L"", &dept);
     EXPECT_EQ(recent->count(), 4);
+}
+
+// The recent conversations opened from a chat window follow the same news
+// as the main window's list: a delete there that changes a conversation's
+// last message (or a read, a rename) shows in its row. Rows not listed
+// stay out, and the organisation mode has no summaries to follow.
+TEST(MsgHistoryTree, ConversationRowsFollowTheRecentList)
+{
+    FakeWindowControls controls;
+    CUIObserverManager bus;
+    auto session = [](const wchar_t* id, const wchar_t* desc, int unread) {
+        CSession s;
+        s.id = id;
+        s.name = id;
+        s.desc = desc;
+        s.unread = unread;
+        s.belong = SessionUser;
+        s.time = QDateTime(QDate(2026, 3, 2), QTime(9, 30)).toMSecsSinceEpoch();
+        return s;
+    };
+    controls.chatFake.sessions = {session(L"A", L"第五条", 2), session(L"B", L"你好", 0)};
+    CMsgHistoryWin win;
+    win.loadConversations();
+    CMsgHistoryWin organisation;
+    CCommonTree* tree = win.conversationTree();
+    auto* row = qobject_cast<CComplexHeadItem*>(tree->itemById(QStringLiteral("A")));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->subText(), QStringLiteral("第五条"));
+
+    // What the message service posts when the last message went: the row as
+    // it reads now, the message before it last.
+    CSession after = session(L"A", L"第四条", 0);
+    after.time = QDateTime(QDate(2026, 3, 1), QTime(18, 5)).toMSecsSinceEpoch();
+    bus.notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, L"A", L"m05", &after);
+    // One nobody listed, and a refused change, show nowhere.
+    CSession stranger = session(L"Z", L"陌生人", 1);
+    bus.notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, L"Z", L"", &stranger);
+    CSession refused = session(L"B", L"不该出现", 3);
+    bus.notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Failed, L"B", L"", &refused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.pendingCount() == 0 && !bus.deliveryDue(); }, 10000));
+
+    EXPECT_EQ(row->subText(), QStringLiteral("第四条"));
+    EXPECT_EQ(row->unreadCount(), 0);
+    EXPECT_EQ(row->timeText(), chatTimeText(after.time));
+    EXPECT_EQ(tree->count(), 2) << "a conversation not listed is not added";
+    EXPECT_EQ(tree->itemById(QStringLiteral("Z")), nullptr);
+    auto* other = qobject_cast<CComplexHeadItem*>(tree->itemById(QStringLiteral("B")));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->subText(), QStringLiteral("你好"));
+    EXPECT_EQ(organisation.conversationTree()->itemById(QStringLiteral("A")), nullptr)
+        << "the organisation mode lists no conversations";
+    EXPECT_NE(organisation.conversationTree()->itemById(QStringLiteral("0")), nullptr);
 }
 
 TEST(MsgHistoryTree, ConversationRowsFitTheNarrowPane)
