@@ -171,13 +171,23 @@ void CAddressBox::refreshFriends()
         }
         list->setUpdatesEnabled(updates);
     }
+    bool stillFriend = false;
     if (!selected.isEmpty()) {
         for (CCommonListItem* row : list->items(selected)) {
             if (isFriendRow(row)) {
                 list->setCurrentItem(row);
+                stillFriend = true;
                 break;
             }
         }
+    }
+    // A friend who went (removed here, on another device or by the server)
+    // leaves the card: the page shows what it shows with nobody chosen,
+    // rather than a card of someone no longer listed.
+    if (m_card && !m_card->isHidden() && !stillFriend) {
+        list->setCurrentRow(-1);
+        list->clearSelection();
+        detailArea()->showWidgetById(QStringLiteral("logo"));
     }
     list->verticalScrollBar()->setValue(scrolled);
 }

@@ -123,12 +123,17 @@ void CAddressTreeShowBox::fillDepartment(const CDepartment* department, CCommonL
             still.insert(q(user->id));
         for (const CDepartment* child : department->children)
             still.insert(q(child->id));
+        bool removed = false;
         for (CCommonListItem* row : rows) {
             for (CCommonListItem* child : m_tree->childItems(row)) {
-                if (!still.contains(child->id()))
+                if (!still.contains(child->id())) {
                     m_tree->removeRow(child->listItem());
+                    removed = true;
+                }
             }
         }
+        if (removed)
+            dropCardOfGonePerson();
     }
     // The department's rows are laid out once, after they are all in.
     const CListWidget::RowBatch batch(m_tree);
@@ -175,6 +180,19 @@ void CAddressTreeShowBox::fillDepartment(const CDepartment* department, CCommonL
         if (CCommonListItem* first = m_tree->itemOf(m_tree->item(0)))
             m_tree->setGroupOpenById(first->id(), true);
     }
+}
+
+void CAddressTreeShowBox::dropCardOfGonePerson()
+{
+    // The card shows someone no row of the tree stands for any more (taken
+    // out of the organisation, or out of every department shown): the
+    // column goes back to what it shows with nobody chosen. Someone moved to
+    // a department that is shown keeps the card.
+    if (!m_card || m_card->isHidden() || m_card->userId().isEmpty())
+        return;
+    if (m_tree->itemById(m_card->userId()))
+        return;
+    cardColumn()->showWidget(logoPlaceholder());
 }
 
 void CAddressTreeShowBox::writeDepartmentText(const QString& id, CCommonListItem* row)

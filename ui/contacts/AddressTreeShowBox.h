@@ -47,6 +47,7 @@ private:
     CCommonListItem* createDepartmentRow(const CDepartment& department);
     void setDepartmentProperties(CCommonListItem* row, const CDepartment& department);
     void writeDepartmentText(const QString& id, CCommonListItem* row);
+    void dropCardOfGonePerson();
     void writePersonState(const QString& userId, CCommonListItem* row);
 
     CUserPreViewWinEx* m_card = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/RedDot.h"
 #include "ui/kit/SimpleHeadItem.h"
+#include "ui/kit/VBoxLayout.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -113,11 +114,31 @@ TEST_F(AddressBoxFixture, ARebuildKeepsTheSelectedFriendAndTheScroll)
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     EXPECT_TRUE(box->userCard()->isVisible());
 
-    // The selected friend removed on the server: no friend row stays selected.
-    controls.contactsFake.friends.erase(controls.contactsFake.friends.begin() + 150);
+    // Another friend going leaves the card as it is.
+    controls.contactsFake.friends.erase(controls.contactsFake.friends.begin() + 10);
+    box->notify(M::FriendRemoved, kOk, L"u10", L"", nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(box->userCard()->isVisible());
+    EXPECT_EQ(box->userCard()->userId(), QStringLiteral("u150"));
+
+    // The selected friend removed on the server: no friend row stays
+    // selected, and the card of someone no longer listed goes with it; the
+    // page shows what it shows with nobody chosen.
+    controls.contactsFake.friends.erase(controls.contactsFake.friends.begin() + 149);
     box->notify(M::FriendRemoved, kOk, L"u150", L"", nullptr);
+    QApplication::processEvents();
     EXPECT_EQ(list->itemById("u150"), nullptr);
     EXPECT_FALSE(box->isFriendRow(list->currentItem()));
+    EXPECT_FALSE(box->userCard()->isVisible());
+    QWidget* logo = box->detailArea()->widgetById(QStringLiteral("logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->isVisible());
+    // A friend chosen again shows the card again.
+    CCommonListItem* next = list->itemById("u151");
+    list->setCurrentItem(next);
+    box->onItemClicked(next);
+    EXPECT_TRUE(box->userCard()->isVisible());
+    EXPECT_EQ(box->userCard()->userId(), QStringLiteral("u151"));
 }
 
 TEST_F(AddressBoxFixture, TheMenuConfigurationOrdersRenamesAndHidesTheEntries)

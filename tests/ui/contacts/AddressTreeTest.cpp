@@ -173,6 +173,47 @@ TEST_F(OrgFixture, APersonOpensTheCardOnClickAndTheChatOnDoubleClick)
     EXPECT_EQ(mainWin.lastArgs("openSession"), (QStringList{"u1", "0", "false"}));
 }
 
+// The organisation changes under the card: someone taken out of every
+// department shown leaves the card column empty (the logo, as with nobody
+// chosen); someone still standing in another department shown keeps it.
+TEST_F(OrgFixture, TheCardOfSomeoneNoLongerInTheTreeGoes)
+{
+    openDepartment("d11");
+    ASSERT_EQ(rowsOf("u1"), 2);
+    contacts().users[L"u2"] = makeUser(L"u2", L"李四");
+    contacts().users[L"u3"] = makeUser(L"u3", L"王五");
+    CDepartment d1 = contacts().departments[L"d1"];
+    const auto refill = [&](std::vector<std::wstring> keep) {
+        CDepartment changed = d1;
+        for (CUser* user : changed.users)
+            delete user;
+        changed.users.clear();
+        for (const std::wstring& id : keep)
+            addMember(changed, id, id == L"u1" ? L"张三" : id == L"u2" ? L"李四" : L"王五");
+        pane.notify(M::StructureLoaded, kOk, L"d1", L"", &changed);
+        QApplication::processEvents();
+    };
+
+    pane.onItemClicked(tree()->itemById("u1"));
+    ASSERT_TRUE(pane.userCard()->isVisible());
+    refill({L"u2", L"u3"}); // 张三 leaves 研发部 but stays in 前端组
+    EXPECT_EQ(rowsOf("u1"), 1);
+    EXPECT_TRUE(pane.userCard()->isVisible());
+    EXPECT_EQ(pane.userCard()->userId(), "u1");
+
+    pane.onItemClicked(tree()->itemById("u2"));
+    ASSERT_EQ(pane.userCard()->userId(), "u2");
+    refill({L"u3"}); // 李四 leaves the organisation
+    EXPECT_EQ(tree()->itemById("u2"), nullptr);
+    EXPECT_FALSE(pane.userCard()->isVisible());
+    EXPECT_TRUE(pane.logoPlaceholder()->isVisible());
+
+    // Choosing someone again brings the card back.
+    pane.onItemClicked(tree()->itemById("u3"));
+    EXPECT_TRUE(pane.userCard()->isVisible());
+    EXPECT_FALSE(pane.logoPlaceholder()->isVisible());
+}
+
 TEST_F(OrgFixture, HidingCancelsThePresenceSubscription)
 {
     pane.hide();
