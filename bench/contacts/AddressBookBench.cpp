@@ -44,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -447,6 +448,54 @@ void Pane_ScrollDepartmentOf3000(benchmark::State& state)
     state.counters["rows_built"] = built;
 }
 
+// The department of 3,000 scrolled through a page at a time with the pointer
+// resting over the middle of the list (timed): at each page the row under
+// it comes alive, as it does under a wheel. Memory added and the person
+// rows left with widgets after it.
+void Pane_ScrollUnderThePointer(benchmark::State& state)
+{
+    account();
+    Windows windows;
+    Added added;
+    int pages = 0;
+    int built = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CAddressTreeShowBox> pane = shownPane();
+        if (!openDepartment(*pane, kHugeId, kHuge)) {
+            state.SkipWithError("the department did not open with its 3,000 people");
+            break;
+        }
+        CCommonTree& tree = *pane->tree();
+        const QPoint middle = tree.viewport()->rect().center();
+        added.start();
+        state.ResumeTiming();
+        QScrollBar* bar = tree.verticalScrollBar();
+        bar->setValue(0);
+        pages = 0;
+        for (;;) {
+            tree.viewport()->repaint();
+            QMouseEvent move(QEvent::MouseMove, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(tree.viewport(), &move);
+            QApplication::processEvents();
+            ++pages;
+            if (bar->value() >= bar->maximum())
+                break;
+            bar->setValue(bar->value() + bar->pageStep());
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.PauseTiming();
+        added.stop();
+        built = builtRows(tree, tree.itemById(QString::fromStdWString(kHugeId)));
+        pane.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    added.report(state, kHuge);
+    state.counters["pages"] = pages;
+    state.counters["rows_built"] = built;
+}
+
 // The rows of 200 people of the department open in the pane given their
 // widgets, as the pointer does with a row it passes over (timed): what one
 // built person row holds.
@@ -581,6 +630,7 @@ BENCHMARK(Baseline_PlainTreeOf3000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 BENCHMARK(Pane_OpenDepartmentOf3000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pane_ScrollDepartmentOf3000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pane_BuildPersonRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Pane_ScrollUnderThePointer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pane_PresenceChange)
     ->Args({1000, 1})
     ->Args({100000, 1})

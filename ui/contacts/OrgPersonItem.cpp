@@ -47,6 +47,14 @@ bool COrgPersonItem::drawsFromState() const
     return showsAvatarById() && !hasOwnLook() && !hasKeptLook() && CHeadWidgetManagerEx::instanceEx() != nullptr;
 }
 
+CCommonListItem* COrgPersonItem::unbuiltCopy() const
+{
+    auto* fresh = new COrgPersonItem;
+    copyShownStateTo(fresh);
+    fresh->setOnline(m_online);
+    return fresh;
+}
+
 CCommonListItem* COrgPersonItem::createStamp() const
 {
     return new COrgPersonItem;

@@ -21,6 +21,7 @@ public:
 
     CCommonListItem* createStamp() const override;
     void dressStamp(CCommonListItem* stamp) override;
+    CCommonListItem* unbuiltCopy() const override;
 
 protected:
     void buildContent() override;

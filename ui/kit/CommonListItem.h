@@ -64,6 +64,10 @@ public:
     // dresses in each drawn row's state before drawing it.
     bool isDrawnFromState() const { return !m_contentBuilt && drawsFromState(); }
     virtual CCommonListItem* createStamp() const { return nullptr; }
+    // A fresh unbuilt row of this class wearing what this row shows, for a
+    // list that lets a row the pointer left go back to being drawn; null
+    // for row classes that are not drawn from their state.
+    virtual CCommonListItem* unbuiltCopy() const { return nullptr; }
     // Gives the stamp (made by createStamp) this row's look.
     virtual void dressStamp(CCommonListItem* stamp) { Q_UNUSED(stamp); }
     // Changes whenever what the unbuilt row shows may have changed, so a

@@ -381,6 +381,22 @@ void CCommonTree::onItemDoubleClicked(QListWidgetItem* row)
     }
 }
 
+bool CCommonTree::keepsRowBuilt(QListWidgetItem* row) const
+{
+    // The pane reads the row of the context menu after the menu event, and
+    // its actions after the menu closed.
+    return CListWidget::keepsRowBuilt(row) || (m_contextMenuItem && rowWidget(row) == m_contextMenuItem);
+}
+
+void CCommonTree::rowWidgetReplaced(CCommonListItem* old, CCommonListItem* fresh)
+{
+    for (CCommonListItem*& each : m_iteration) {
+        if (each == old) {
+            each = fresh;
+        }
+    }
+}
+
 void CCommonTree::enterEvent(QEvent* event)
 {
     QListWidget::setHorizontalScrollBarPolicy(m_horizontalPolicy);

@@ -81,6 +81,8 @@ public slots:
 
 protected:
     void enterEvent(QEvent* event) override;
+    bool keepsRowBuilt(QListWidgetItem* row) const override;
+    void rowWidgetReplaced(CCommonListItem* old, CCommonListItem* fresh) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -235,6 +235,28 @@ void CListHeadItem::setSpaceWidth(int px)
     }
 }
 
+void CListHeadItem::copyShownStateTo(CListHeadItem* fresh) const
+{
+    fresh->setId(id());
+    fresh->setItemType(itemType());
+    fresh->setItemFlags(itemFlags());
+    if (itemHeight() > 0) {
+        fresh->setItemHeight(itemHeight());
+    }
+    const QVariant indent = property("spaceBoxWidth");
+    if (indent.isValid()) {
+        fresh->setSpaceBoxWidth(indent.toInt());
+    }
+    fresh->setToolTip(toolTip());
+    fresh->setText(storedText());
+    if (m_spaceWidth >= 0) {
+        fresh->setSpaceWidth(m_spaceWidth);
+    }
+    if (m_avatarKind >= 0) {
+        fresh->setAvatar(m_avatarId, m_avatarKind);
+    }
+}
+
 void CListHeadItem::copyFrom(CCommonListItem* other)
 {
     CCommonListItem::copyFrom(other);

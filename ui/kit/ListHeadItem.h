@@ -65,6 +65,10 @@ protected:
     // Whether a look set before the content exists (the name's colour or
     // size, the avatar's size) waits to be applied: a stamp would not wear it.
     bool hasKeptLook() const { return m_hasKeptLook; }
+    // Gives a fresh unbuilt row what this one shows and what its list and
+    // pane set on it: id, kind, flags, height, indent, tool tip, name, gap
+    // and the avatar's id (its picture comes from the registry when drawn).
+    void copyShownStateTo(CListHeadItem* fresh) const;
 
 private:
     bool keepsLookForContent() const;

@@ -6,12 +6,14 @@
 #include "ui/kit/WidgetRow.h"
 #include "ui/kit/WidgetHelpers.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -214,6 +216,9 @@ void CListWidget::releaseRowWidget(QListWidgetItem* row)
     }
     const bool unplaced = m_unplaced.remove(row) > 0;
     m_drawn.remove(row);
+    if (m_pointerRow == row) {
+        m_pointerRow = nullptr;
+    }
     forgetStampOf(row);
     // The row is deleted next; the widget lives until its deferred delete,
     // and a setter called on it meanwhile must not reach the row.
@@ -240,6 +245,7 @@ void CListWidget::releaseAllRowWidgets()
     m_rowWidgets.clear();
     m_rowsById.clear();
     m_drawn.clear();
+    m_pointerRow = nullptr;
     for (QVector<Stamp>& stamps : m_stamps) {
         for (Stamp& each : stamps) {
             each.row = nullptr;
@@ -376,6 +382,60 @@ void CListWidget::placeRowNow(QListWidgetItem* row)
     if (m_unplaced.contains(row)) {
         placeRows({row});
     }
+}
+
+bool CListWidget::keepsRowBuilt(QListWidgetItem* row) const
+{
+    if (row == currentItem() || row->isSelected()) {
+        return true;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    CCommonListItem* widget = m_rowWidgets.value(row);
+    return focus && widget && widget->isAncestorOf(focus);
+}
+
+void CListWidget::letPointerRowGo()
+{
+    QListWidgetItem* row = m_pointerRow;
+    m_pointerRow = nullptr;
+    if (!row || row->listWidget() != this || m_unplaced.contains(row) || keepsRowBuilt(row)) {
+        return;
+    }
+    CCommonListItem* widget = m_rowWidgets.value(row);
+    if (!widget || itemWidget(row) != widget) {
+        return;
+    }
+    // A built row holds its widgets, each laid out and styled; the pointer
+    // passing over a department of thousands (or resting on the list while
+    // it scrolls) would build one row after another and keep them all. A
+    // row class that is drawn from its state gives an unbuilt copy, drawn
+    // like the rows around it until it comes alive again.
+    CCommonListItem* fresh = widget->unbuiltCopy();
+    if (!fresh) {
+        return;
+    }
+    if (!fresh->isDrawnFromState()) {
+        delete fresh;
+        return;
+    }
+    fresh->setList(this);
+    unindexRowWidget(widget, widget->id());
+    m_rowWidgets.insert(row, fresh);
+    indexRowWidget(fresh);
+    m_unplaced.insert(row, true);
+    forgetStampOf(row);
+    rowWidgetReplaced(widget, fresh);
+    widget->setListItem(nullptr);
+    // The view lets its placed widget go with the row's index widget; it is
+    // deleted after the current event either way.
+    QPointer<CCommonListItem> old(widget);
+    removeItemWidget(row);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    fresh->setListItem(row);
+    viewport()->update(visualItemRect(row));
 }
 
 void CListWidget::rowContentBuilt(QListWidgetItem* row)
@@ -580,10 +640,17 @@ bool CListWidget::viewportEvent(QEvent* event)
     default:
         break;
     }
+    const bool left = event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave;
+    if (m_pointerRow && (left || (at.x() >= 0 && itemAt(at) != m_pointerRow))) {
+        letPointerRowGo();
+    }
     if (at.x() >= 0 && !m_drawn.isEmpty()) {
         QListWidgetItem* row = itemAt(at);
         if (row && m_drawn.contains(row)) {
             placeRowNow(row);
+            if (isRowPlaced(row)) {
+                m_pointerRow = row;
+            }
         }
     }
     return QListWidget::viewportEvent(event);

@@ -53,6 +53,9 @@ public:
     bool isRowDrawn(QListWidgetItem* row) const { return m_drawn.contains(row); }
     // Builds and places a row drawn from its state, as when it comes alive.
     void placeRowNow(QListWidgetItem* row);
+    // The row the pointer brought alive and that goes back to being drawn
+    // when the pointer leaves it; null when there is none.
+    QListWidgetItem* pointerRow() const { return m_pointerRow; }
     // Makes the stamp of rows of the sample's class before any such row is
     // drawn (once; nothing when the class has one), dressed as the sample
     // and drawn once off the screen: the first rows drawn then find it
@@ -121,6 +124,18 @@ protected:
     // hidden state answers from it, so walking the rows in view past
     // thousands of hidden ones stays cheap.
     virtual bool isRowHiddenAt(int row) const { return isRowHidden(row); }
+    // Whether a row the pointer brought alive must keep its widgets after
+    // the pointer left it: the current or a selected row, one with the
+    // keyboard focus inside (being edited), or, in a tree, the row of the
+    // context menu.
+    virtual bool keepsRowBuilt(QListWidgetItem* row) const;
+    // The row's widget was replaced by a fresh one (a row gone back to being
+    // drawn): what keeps row widgets follows.
+    virtual void rowWidgetReplaced(CCommonListItem* old, CCommonListItem* fresh)
+    {
+        Q_UNUSED(old);
+        Q_UNUSED(fresh);
+    }
 
     QHash<QListWidgetItem*, CCommonListItem*> m_rowWidgets;
 
@@ -144,9 +159,13 @@ private:
                               bool* dressed, bool* fresh);
     void forgetStampOf(QListWidgetItem* row);
     void placeRows(const QList<QListWidgetItem*>& rows);
+    // Lets the row the pointer brought alive go back to being drawn, unless
+    // it must stay built: its built widget is replaced by an unbuilt copy.
+    void letPointerRowGo();
 
     int m_listType = ListTypeOther;
     QHash<QListWidgetItem*, bool> m_unplaced;
+    QListWidgetItem* m_pointerRow = nullptr;
     QHash<QString, QVector<CCommonListItem*>> m_rowsById;
     // Unplaced rows drawn since the list was last drawn whole.
     QSet<QListWidgetItem*> m_drawn;

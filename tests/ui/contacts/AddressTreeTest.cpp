@@ -19,8 +19,8 @@
 #include "ui/kit/ListHeadItem.h"
 
 #include <QContextMenuEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -78,7 +78,8 @@ struct OrgFixture : ::testing::Test
         tree()->scrollToItem(row->listItem());
         QApplication::processEvents();
         const QRect rect = tree()->visualItemRect(row->listItem());
-        QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), tree()->viewport()->mapToGlobal(rect.center()));
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, rect.center(), tree()->viewport()->mapToGlobal(rect.center()));
         QApplication::sendEvent(tree()->viewport(), &event);
         QApplication::processEvents();
     }
@@ -252,9 +253,10 @@ TEST_F(OrgFixture, ADepartmentFourteenLevelsDownShowsItsWholeName)
     std::wstring parent = L"d2";
     for (int level = 1; level <= kLevels; ++level) {
         const std::wstring id = L"deep" + std::to_wstring(level);
-        CDepartment* above = newOwned(parent, level == 1 ? L"市场部" : L"第" + std::to_wstring(level - 1) + L"级", L"", 1);
-        above->children.push_back(newDepartment(id, level == kLevels ? L"质量保障组" : L"第" + std::to_wstring(level) + L"级",
-                                                parent, 1));
+        CDepartment* above =
+            newOwned(parent, level == 1 ? L"市场部" : L"第" + std::to_wstring(level - 1) + L"级", L"", 1);
+        above->children.push_back(
+            newDepartment(id, level == kLevels ? L"质量保障组" : L"第" + std::to_wstring(level) + L"级", parent, 1));
         if (level == kLevels) {
             CDepartment last = *newOwned(id, L"质量保障组", parent, 1);
             addMember(last, L"u9", L"欧阳晓明");
@@ -420,7 +422,7 @@ int largestDifference(const QImage& one, const QImage& other)
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
             most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
         }
     }
     return most;
@@ -454,7 +456,11 @@ TEST_F(BigDepartmentFixture, PagingThroughBuildsNoRowAndADrawnRowLooksAsBuilt)
     pane.updatePresence(&state);
     tree()->viewport()->repaint();
 
-    // m0000 and m0002 are online, m0001 offline: each drawn, then built in place.
+    // m0000 and m0002 are online, m0001 offline: each drawn, then built in
+    // place under the pointer and pictured there; the hover colour is the
+    // background's, so only the row's own look counts.
+    CListWidget::setItemHotBkColor(tree(), QColor(QStringLiteral("#ffffffff")));
+    tree()->viewport()->repaint();
     for (int member : {0, 1, 2}) {
         SCOPED_TRACE(member);
         QListWidgetItem* row = rows.at(member)->listItem();
@@ -464,21 +470,111 @@ TEST_F(BigDepartmentFixture, PagingThroughBuildsNoRowAndADrawnRowLooksAsBuilt)
         QMouseEvent move(QEvent::MouseMove, place.center(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(tree()->viewport(), &move);
         QApplication::processEvents();
-        ASSERT_TRUE(rows.at(member)->isContentBuilt());
+        CCommonListItem* alive = tree()->rowWidget(row);
+        ASSERT_TRUE(alive->isContentBuilt());
         ASSERT_TRUE(tree()->isRowPlaced(row));
-        // Away from the pointer again, so the hover look does not count.
-        QMouseEvent away(QEvent::MouseMove, QPoint(1, tree()->viewport()->height() - 2), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(tree()->viewport(), &away);
         QApplication::processEvents();
         const QImage built = tree()->viewport()->grab(place).toImage();
         // The same picture, but for the smoothing of the avatar's round edge.
         EXPECT_LE(largestDifference(drawn, built), 32);
-        auto* head = qobject_cast<CHeadWidget*>(rows.at(member)->headWidget());
+        auto* head = qobject_cast<CHeadWidget*>(alive->headWidget());
         ASSERT_NE(head, nullptr);
         EXPECT_EQ(head->isGray(), member == 1);
     }
-    EXPECT_EQ(builtMembers(rows), 4); // the three rows and the one under the pointer last
+    EXPECT_LE(builtMembers(tree()->childItems(department)), 1) << "only the row under the pointer";
+}
+
+// The row under the pointer gets its widgets; once the pointer left it, it
+// is drawn again, so the pointer passing over rows (or resting on the list
+// while it scrolls) leaves no row built. The selected row and the row of the
+// context menu keep theirs.
+TEST_F(BigDepartmentFixture, ARowThePointerLeftIsDrawnAgain)
+{
+    CCommonListItem* department = tree()->itemById("d2");
+    ASSERT_NE(department, nullptr);
+    tree()->setGroupOpen(department, true);
+    pane.onItemClicked(department);
+    tree()->viewport()->repaint();
+    const auto widgetOf = [this](QListWidgetItem* row) { return tree()->rowWidget(row); };
+    const auto builtNow = [&] {
+        int built = 0;
+        for (int i = 0; i < tree()->count(); ++i) {
+            CCommonListItem* widget = widgetOf(tree()->item(i));
+            built += widget && widget->isContentBuilt() && qobject_cast<COrgPersonItem*>(widget) ? 1 : 0;
+        }
+        return built;
+    };
+    const auto moveTo = [this](const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &move);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QList<QListWidgetItem*> rows;
+    for (CCommonListItem* row : tree()->childItems(department))
+        rows << row->listItem();
+    ASSERT_EQ(rows.size(), kMembers);
+
+    // The pointer rests on the list while it is scrolled through.
+    QScrollBar* bar = tree()->verticalScrollBar();
+    const QPoint middle = tree()->viewport()->rect().center();
+    int pages = 0;
+    for (int at = 0; at <= bar->maximum(); at += bar->pageStep(), ++pages) {
+        bar->setValue(at);
+        tree()->viewport()->repaint();
+        moveTo(middle);
+        ASSERT_LE(builtNow(), 1) << "page " << pages;
+    }
+    ASSERT_GT(pages, 20);
+    QListWidgetItem* under = tree()->itemAt(middle);
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(tree()->isRowPlaced(under)) << "the row under the pointer has its widgets";
+    const QString underId = widgetOf(under)->id();
+    const QString underText = widgetOf(under)->text();
+    const QString underState = widgetOf(under)->subText();
+
+    // The row let go looks as before and is found by its id.
+    const QRect place = tree()->visualItemRect(under);
+    const QImage alive = tree()->viewport()->grab(place).toImage();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tree()->viewport(), &leave);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tree()->viewport()->repaint();
+    EXPECT_EQ(builtNow(), 0);
+    EXPECT_FALSE(tree()->isRowPlaced(under));
+    EXPECT_TRUE(tree()->isRowDrawn(under));
+    ASSERT_NE(tree()->itemById(underId), nullptr);
+    EXPECT_EQ(tree()->itemById(underId)->listItem(), under);
+    EXPECT_EQ(tree()->itemById(underId)->text(), underText);
+    EXPECT_EQ(tree()->itemById(underId)->subText(), underState);
+    // Drawn again without the pointer's hover colour, so only about the same.
+    EXPECT_EQ(tree()->viewport()->grab(place).toImage().size(), alive.size());
+
+    // Clicked (selected): it keeps its widgets when the pointer leaves.
+    QMouseEvent press(QEvent::MouseButtonPress, place.center(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, place.center(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &release);
+    QApplication::processEvents();
+    ASSERT_TRUE(tree()->isRowPlaced(under));
+    ASSERT_EQ(tree()->currentItem(), widgetOf(under));
+    moveTo(QPoint(place.center().x(), place.bottom() + 10));
+    EXPECT_TRUE(tree()->isRowPlaced(under));
+    EXPECT_EQ(builtNow(), 2) << "the selected row and the one under the pointer now";
+
+    // The row of the context menu keeps its widgets while the pane reads it.
+    MenuRecorder menus;
+    QListWidgetItem* menuRow = tree()->itemAt(QPoint(place.center().x(), place.bottom() + 10));
+    ASSERT_NE(menuRow, nullptr);
+    const QRect menuPlace = tree()->visualItemRect(menuRow);
+    QContextMenuEvent menu(
+        QContextMenuEvent::Mouse, menuPlace.center(), tree()->viewport()->mapToGlobal(menuPlace.center()));
+    QApplication::sendEvent(tree()->viewport(), &menu);
+    ASSERT_EQ(tree()->contextMenuItem(), widgetOf(menuRow));
+    moveTo(QPoint(1, 1));
+    EXPECT_EQ(menus.shown.size(), 1);
+    EXPECT_TRUE(tree()->isRowPlaced(menuRow));
+    EXPECT_EQ(tree()->contextMenuItem(), widgetOf(menuRow));
 }
 
 // A department opened again, or refilled by the server's answer, keeps the
