@@ -5,26 +5,28 @@
 #include "ContactsTestSupport.h"
 
 #include "foundation/LocalEnvironment.h"
+#include "network/UiNotify.h"
 #include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
 #include "tests/ui/kit/GallerySnapshot.h"
+#include "ui/contacts/AddNewFriendWin.h"
 #include "ui/contacts/AddressBox.h"
 #include "ui/contacts/AddressTreeShowBox.h"
-#include "ui/contacts/AddNewFriendWin.h"
+#include "ui/contacts/ClearCacheWin.h"
 #include "ui/contacts/CreateGroupBox.h"
 #include "ui/contacts/GroupSettingsBox.h"
-#include "ui/contacts/ClearCacheWin.h"
 #include "ui/contacts/HotKeys.h"
 #include "ui/contacts/PersonalDataWin.h"
 #include "ui/contacts/PersonalSettingsWin.h"
 #include "ui/contacts/SelGroupAdminsWin.h"
-#include "ui/contacts/SystemSettingsWin.h"
 #include "ui/contacts/SelectTreeWin.h"
+#include "ui/contacts/SystemSettingsWin.h"
 #include "ui/contacts/UserPreViewWinEx.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
 #include "ui/kit/CommonTree.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -94,6 +96,28 @@ TEST_F(GalleryFixture, AddressBook)
     box.show();
     QApplication::processEvents();
     snapshot(&box, "contacts_addressbook.png");
+}
+
+// The card of 陈静, then 陈静 removed from the friends: the page as with
+// nobody chosen.
+TEST_F(GalleryFixture, AddressBookAfterTheFriendOnTheCardWent)
+{
+    CAddressBox box;
+    box.resize(900, 600);
+    box.show();
+    QApplication::processEvents();
+    CCommonListItem* friendRow = box.getMainList()->itemById(QStringLiteral("u7"));
+    ASSERT_NE(friendRow, nullptr);
+    box.getMainList()->setCurrentItem(friendRow);
+    box.onItemClicked(friendRow);
+    QApplication::processEvents();
+    snapshot(&box, "contacts_addressbook_card.png");
+    auto& friends = contacts().friends;
+    friends.erase(
+        std::remove_if(friends.begin(), friends.end(), [](const CUser& u) { return u.id == L"u7"; }), friends.end());
+    box.notify(UiNotifyModule::FriendRemoved, UiNotifyResult::Succeeded, L"u7", L"", nullptr);
+    QApplication::processEvents();
+    snapshot(&box, "contacts_addressbook_friend_gone.png");
 }
 
 TEST_F(GalleryFixture, UserCard)
