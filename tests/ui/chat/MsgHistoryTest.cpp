@@ -1152,6 +1152,20 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     ASSERT_TRUE(recent.selectConversation(QStringLiteral("peer")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recent.historyBox()->isBusy(); }, 30000));
     save(&recent, "chat_history_recent.png");
+
+    // The last message deleted here: the row reads the one before it, as
+    // the main window's recent list does.
+    CHistoryView* view = recent.historyBox()->messageView();
+    CHistoryItem* last = view->itemById(QStringLiteral("m25"));
+    ASSERT_NE(last, nullptr);
+    view->setContextItem(last);
+    recent.historyBox()->onActionDel();
+    CSession after = s;
+    after.desc = L"[文件]季度报告.pdf";
+    after.unread = 0;
+    bus.notify(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, kPeer, L"m25", &after);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.pendingCount() == 0 && !bus.deliveryDue(); }, 10000));
+    save(&recent, "chat_history_recent_after_delete.png");
 }
 
 TEST_F(MsgHistoryTest, DatePickerShowsEverySixthWeek)
