@@ -366,13 +366,22 @@ struct Added
 // Scrolls the view from its top to its end a page at a time, painting each
 // page as the screen would: the path of a user paging through a department.
 // Gives the pages painted.
-int scrollThrough(QAbstractItemView& view)
+// Scrolls the view from its top to its end a page at a time, each page
+// painted; with underPointer the pointer rests over the middle of the list
+// and moves at each page, as under a wheel, so the row under it comes alive.
+int scrollThrough(QAbstractItemView& view, bool underPointer = false)
 {
     QScrollBar* bar = view.verticalScrollBar();
+    const QPoint middle = view.viewport()->rect().center();
     bar->setValue(0);
     int pages = 0;
     for (;;) {
         view.viewport()->repaint();
+        if (underPointer) {
+            QMouseEvent move(QEvent::MouseMove, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view.viewport(), &move);
+            QApplication::processEvents();
+        }
         ++pages;
         if (bar->value() >= bar->maximum())
             break;
@@ -417,9 +426,10 @@ void Pane_OpenDepartmentOf3000(benchmark::State& state)
 }
 
 // The department of 3,000 open in the pane, scrolled through from its top to
-// its end a page at a time, each page painted (timed), with the memory the
-// scroll added and the person rows that have widgets after it.
-void Pane_ScrollDepartmentOf3000(benchmark::State& state)
+// its end a page at a time, each page painted (timed, rows let go included),
+// with the memory the scroll added and the person rows that have widgets
+// after it; with underPointer the pointer rests over the list meanwhile.
+void scrollDepartment(benchmark::State& state, bool underPointer)
 {
     account();
     Windows windows;
@@ -435,7 +445,8 @@ void Pane_ScrollDepartmentOf3000(benchmark::State& state)
         }
         added.start();
         state.ResumeTiming();
-        pages = scrollThrough(*pane->tree());
+        pages = scrollThrough(*pane->tree(), underPointer);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.PauseTiming();
         added.stop();
         built = builtRows(*pane->tree(), pane->tree()->itemById(QString::fromStdWString(kHugeId)));
@@ -448,52 +459,14 @@ void Pane_ScrollDepartmentOf3000(benchmark::State& state)
     state.counters["rows_built"] = built;
 }
 
-// The department of 3,000 scrolled through a page at a time with the pointer
-// resting over the middle of the list (timed): at each page the row under
-// it comes alive, as it does under a wheel. Memory added and the person
-// rows left with widgets after it.
+void Pane_ScrollDepartmentOf3000(benchmark::State& state)
+{
+    scrollDepartment(state, false);
+}
+
 void Pane_ScrollUnderThePointer(benchmark::State& state)
 {
-    account();
-    Windows windows;
-    Added added;
-    int pages = 0;
-    int built = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<CAddressTreeShowBox> pane = shownPane();
-        if (!openDepartment(*pane, kHugeId, kHuge)) {
-            state.SkipWithError("the department did not open with its 3,000 people");
-            break;
-        }
-        CCommonTree& tree = *pane->tree();
-        const QPoint middle = tree.viewport()->rect().center();
-        added.start();
-        state.ResumeTiming();
-        QScrollBar* bar = tree.verticalScrollBar();
-        bar->setValue(0);
-        pages = 0;
-        for (;;) {
-            tree.viewport()->repaint();
-            QMouseEvent move(QEvent::MouseMove, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(tree.viewport(), &move);
-            QApplication::processEvents();
-            ++pages;
-            if (bar->value() >= bar->maximum())
-                break;
-            bar->setValue(bar->value() + bar->pageStep());
-        }
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.PauseTiming();
-        added.stop();
-        built = builtRows(tree, tree.itemById(QString::fromStdWString(kHugeId)));
-        pane.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
-    added.report(state, kHuge);
-    state.counters["pages"] = pages;
-    state.counters["rows_built"] = built;
+    scrollDepartment(state, true);
 }
 
 // The rows of 200 people of the department open in the pane given their
