@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -21,7 +20,6 @@
 
 namespace {
 
-const QString kDemo1 = QStringLiteral("u014");
 const QString kDemo2 = QStringLiteral("u015");
 
 QString outputPath(const QString& name)
@@ -77,14 +75,8 @@ TEST(BurstShownTest, EveryTextOfABurstIsShownInOrder)
     // More than the chat window keeps while it is read at its end.
     const int count = 500;
     const QString tag = QStringLiteral("shown%1").arg(QDateTime::currentMSecsSinceEpoch());
-    QProcess sender;
-    sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sender.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(VELTA_SOURCE_DIR "/tests/e2e/burstsender.py"), QString::number(server.socketPort()),
-            QStringLiteral("demo2"), QStringLiteral("demo2pass"), kDemo1, tag, QString::number(count),
-            QStringLiteral("0")});
-    ASSERT_TRUE(sender.waitForFinished(velta_test::waitLimitMs(300000)));
-    ASSERT_EQ(sender.exitCode(), 0) << sender.readAllStandardOutput().toStdString();
+    QString printed;
+    ASSERT_TRUE(sendTextsToDemo1(server, tag, count, 300000, &printed)) << printed.toStdString();
 
     // Stored once each.
     std::map<int, int> stored;

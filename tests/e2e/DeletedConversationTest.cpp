@@ -13,7 +13,6 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -24,20 +23,6 @@ const QString kDemo2 = QStringLiteral("u015");
 QString outputPath(const QString& name)
 {
     return e2eOutputPath(QStringLiteral("deleted"), name);
-}
-
-// demo2 sends demo1 the texts <tag>-0000 ... each confirmed by the server.
-bool sendTexts(const E2eServer& server, const QString& tag, int count, QString* printed)
-{
-    QProcess sender;
-    sender.setProcessChannelMode(QProcess::MergedChannels);
-    sender.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(VELTA_SOURCE_DIR "/tests/e2e/burstsender.py"), QString::number(server.socketPort()),
-            QStringLiteral("demo2"), QStringLiteral("demo2pass"), kDemo1, tag, QString::number(count),
-            QStringLiteral("0")});
-    const bool ended = sender.waitForFinished(velta_test::waitLimitMs(120000));
-    *printed = QString::fromUtf8(sender.readAll());
-    return ended && sender.exitStatus() == QProcess::NormalExit && sender.exitCode() == 0;
 }
 
 // The conversation list's row of demo2 ("row: <id> | <name> | <text> |
@@ -78,7 +63,7 @@ TEST(DeletedConversationTest, AnUnreadConversationDeletedIsReadOnTheOtherCompute
 
     const QString tag = QStringLiteral("unread%1").arg(QDateTime::currentMSecsSinceEpoch());
     QString printed;
-    ASSERT_TRUE(sendTexts(server, tag, 3, &printed)) << printed.toStdString();
+    ASSERT_TRUE(sendTextsToDemo1(server, tag, 3, 120000, &printed)) << printed.toStdString();
     const QString last = tag + QStringLiteral("-0002");
 
     // Both computers list the conversation with its three unread texts.
@@ -130,7 +115,7 @@ TEST(DeletedConversationTest, AnUnreadConversationDeletedIsReadOnTheOtherCompute
         },
         velta_test::waitLimitMs(60000)));
     const QString again = tag + QStringLiteral("again");
-    ASSERT_TRUE(sendTexts(server, again, 1, &printed)) << printed.toStdString();
+    ASSERT_TRUE(sendTextsToDemo1(server, again, 1, 120000, &printed)) << printed.toStdString();
     EXPECT_TRUE(waitForList(
         office, "office_again",
         [&](const QString& row, const QString& badge) {

@@ -547,3 +547,20 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+bool sendTextsToDemo1(const E2eServer& server, const QString& tag, int count, int waitMs, QString* printed)
+{
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::MergedChannels);
+    sender.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(VELTA_SOURCE_DIR "/tests/e2e/burstsender.py"), QString::number(server.socketPort()),
+            QStringLiteral("demo2"), QStringLiteral("demo2pass"), QStringLiteral("u014"), tag,
+            QString::number(count), QStringLiteral("0")});
+    const bool ended = sender.waitForFinished(velta_test::waitLimitMs(waitMs));
+    if (!ended) {
+        sender.kill();
+        sender.waitForFinished(velta_test::waitLimitMs(5000));
+    }
+    *printed = QString::fromUtf8(sender.readAll());
+    return ended && sender.exitStatus() == QProcess::NormalExit && sender.exitCode() == 0;
+}

@@ -176,3 +176,7 @@ bool waitForCommandText(E2eClient& client, const QString& command, const QString
     QString* seen, const QStringList& absent = {});
 // Writes the bytes as the whole file, its folder made first; true when all went.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// demo2 (a wire client of the local server, tests/e2e/burstsender.py) sends
+// demo1 the texts <tag>-0000 ... as fast as the server confirms them; true
+// once every one was confirmed within waitMs. *printed gets what it said.
+bool sendTextsToDemo1(const E2eServer& server, const QString& tag, int count, int waitMs, QString* printed);

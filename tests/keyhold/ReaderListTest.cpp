@@ -35,7 +35,9 @@ int32_t listLength(uint32_t* length)
 // A pcscd of the test's own with the reader configuration it is given.
 class Pcscd {
 public:
-    bool start(const QString& configDir, QString* error)
+    // Ready once the service answers and, when listedBytes is given, once
+    // its readers are made (pcscd answers before its drivers are loaded).
+    bool start(const QString& configDir, QString* error, uint32_t listedBytes = 0)
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
         // An ordinary user's search path has no sbin.
@@ -45,12 +47,12 @@ public:
             *error = "pcscd did not start: " + process_.errorString();
             return false;
         }
-        // Ready once the service answers.
         QElapsedTimer clock;
         clock.start();
         uint32_t length = 0;
         while (clock.elapsed() < velta_test::waitLimitMs(10000)) {
-            if (listLength(&length) != kNoService)
+            const int32_t answer = listLength(&length);
+            if (listedBytes == 0 ? answer != kNoService : answer == 0 && length >= listedBytes)
                 return true;
             if (process_.state() != QProcess::Running)
                 break;
@@ -105,8 +107,9 @@ TEST_F(ReaderListTest, VirtualReadersAreListedWithinTheCallersRoom)
 {
     Pcscd pcscd;
     QString error;
-    ASSERT_TRUE(pcscd.start(dir.filePath("readers"), &error)) << error.toStdString();
     const std::string expected = std::string("Velta Test PCD 00 00") + '\0' + "Velta Test PCD 00 01" + '\0' + '\0';
+    ASSERT_TRUE(pcscd.start(dir.filePath("readers"), &error, static_cast<uint32_t>(expected.size())))
+        << error.toStdString();
 
     uint32_t length = 0;
     ASSERT_EQ(listLength(&length), 0);

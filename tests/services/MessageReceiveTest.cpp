@@ -668,10 +668,19 @@ TEST_F(MessageReceiveTest, AnOwnMessageWhoseServerIdWasNotWrittenIsStoredOnceWhe
         ASSERT_TRUE(pushMessage(reply));
         ASSERT_TRUE(handledSoFar());
 
+        // The hole is filled on its own worker, after the push is handled.
+        const std::set<std::wstring> wanted{serverId.toStdWString(), L"R-" + peer};
         std::set<std::wstring> ids;
-        for (const CMessage& row : stored(peer))
-            ids.insert(row.id);
-        EXPECT_EQ(ids, (std::set<std::wstring>{serverId.toStdWString(), L"R-" + peer}));
+        const bool filled = QTest::qWaitFor(
+            [&] {
+                ids.clear();
+                for (const CMessage& row : stored(peer))
+                    ids.insert(row.id);
+                return ids == wanted;
+            },
+            velta_test::waitLimitMs(30000));
+        EXPECT_TRUE(filled);
+        EXPECT_EQ(ids, wanted);
         CMessage row;
         ASSERT_TRUE(data().getMessage(peer, serverId.toStdWString(), SessionUser, row));
         EXPECT_EQ(row.status, MessageAcked);
