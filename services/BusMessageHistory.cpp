@@ -2,16 +2,16 @@
 // login, history pulls on the side channel and pages when scrolling back.
 #include "services/BusMessage.h"
 
-#include "model/JsonRead.h"
 #include "foundation/LocalEnvironment.h"
 #include "foundation/Log.h"
-#include "foundation/UserConfig.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TimeUtil.h"
+#include "foundation/UserConfig.h"
 #include "model/AttachmentJson.h"
 #include "model/DataList.h"
 #include "model/EntityJson.h"
 #include "model/Hello.h"
+#include "model/JsonRead.h"
 #include "model/MessageContinuity.h"
 #include "model/MsgAttach.h"
 #include "model/RecentSessionList.h"
@@ -94,6 +94,7 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     m_reachedTime = fromTime;
     m_catchUpFrom = fromTime;
     catchUpLock.unlock();
+    writeLog(L"同步最近联系人", std::to_wstring(fromTime));
     requestLastContacts(static_cast<double>(fromTime));
 }
 
@@ -119,7 +120,10 @@ int CBusMessage::arrivalContinuity(const std::wstring& conversationId)
     // Before the conversation's pull after login the first message of this
     // connection may follow lost ones (pushed into a dropped connection):
     // the pull starts below it. The next ones follow it.
-    return m_behindConversations.insert(conversationId).second ? 0 : 1;
+    if (!m_behindConversations.insert(conversationId).second)
+        return 1;
+    writeLog(L"推送消息前可能有缺口", conversationId);
+    return 0;
 }
 
 void CBusMessage::noteArrivalTime(std::int64_t time)
@@ -200,8 +204,8 @@ void CBusMessage::noteHole(const std::wstring& conversationId, int conversationK
     holdLastTime();
 }
 
-void CBusMessage::noteUnrenamed(const std::wstring& conversationId, const std::wstring& localId,
-    const std::wstring& serverId)
+void CBusMessage::noteUnrenamed(
+    const std::wstring& conversationId, const std::wstring& localId, const std::wstring& serverId)
 {
     std::lock_guard<std::mutex> lock(m_holesMutex);
     m_unrenamed[serverId] = std::make_pair(conversationId, localId);
@@ -254,8 +258,8 @@ std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstrin
     // the server held before them. It goes down past the gap, as far below
     // it as a first pull would go (any hole lies above it).
     CMessage oldest;
-    if (data.getOldestServerMessage(conversationId, conversationKind, oldest)
-        && oldest.isContinuity == ContinuityGap && oldest.time > since) {
+    if (data.getOldestServerMessage(conversationId, conversationKind, oldest) && oldest.isContinuity == ContinuityGap
+        && oldest.time > since) {
         out = CMessage();
         if (belowFirstGap)
             *belowFirstGap = true;
@@ -606,6 +610,15 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
         postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, conversation.id, error);
         return error;
     }
+    // Ids and times only: where the pull began and how much it brought.
+    std::size_t pulled = 0;
+    {
+        std::lock_guard<std::mutex> lock(list.mutex);
+        pulled = list.items.size();
+    }
+    writeLog(L"同步消息",
+        conversation.id + L" from " + (fromId.empty() ? L"-" : fromId) + L" floor " + std::to_wstring(floorTime)
+            + L" pulled " + std::to_wstring(pulled));
     postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &list);
     return std::wstring();
 }
@@ -633,7 +646,7 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     if (!fillsHole && !before.empty() && data) {
         CMessage held;
         fillsHole = data->getMessage(conversation.id, before, conversation.belong, held)
-                    && held.isContinuity == ContinuityAfterHole;
+            && held.isContinuity == ContinuityAfterHole;
     }
     const auto giveUp = [&] {
         if (fillsHole && !marked.empty() && data)
@@ -772,9 +785,8 @@ std::wstring CBusMessage::syncHistory(CSession& conversation, const std::wstring
     // Below the mark of a hole the page's own gap mark is a hole's too: the
     // next pull after login goes down past it.
     CMessage anchor;
-    const bool belowHole = !toId.empty() && data
-                           && data->getMessage(conversation.id, toId, conversation.belong, anchor)
-                           && anchor.isContinuity == ContinuityAfterHole;
+    const bool belowHole = !toId.empty() && data && data->getMessage(conversation.id, toId, conversation.belong, anchor)
+        && anchor.isContinuity == ContinuityAfterHole;
     // A page of ten shorter than asked reached the first message.
     const std::wstring error = pullPage(conversation, fromId, toId, limit, true, list, added, page, nullptr);
     if (error.empty() && !toId.empty() && data) {
@@ -862,8 +874,8 @@ std::wstring CBusMessage::pullPage(CSession& conversation, const std::wstring& f
             if (reachedFirst || (wasHeld && held.isContinuity == ContinuityFollows))
                 message.isContinuity = ContinuityFollows;
             else
-                message.isContinuity = wasHeld && held.isContinuity == ContinuityAfterHole ? ContinuityAfterHole
-                                                                                            : ContinuityGap;
+                message.isContinuity =
+                    wasHeld && held.isContinuity == ContinuityAfterHole ? ContinuityAfterHole : ContinuityGap;
             if (message.isContinuity != ContinuityFollows)
                 page.markedId = message.id;
         }
@@ -996,8 +1008,8 @@ const CMessage* CBusMessage::loadLocalPage(const std::wstring& conversationId, i
     return marked;
 }
 
-void CBusMessage::loadHistory(const std::wstring& conversationId, int conversationKind,
-    const std::wstring& fromMessageId)
+void CBusMessage::loadHistory(
+    const std::wstring& conversationId, int conversationKind, const std::wstring& fromMessageId)
 {
     CSession conversation;
     conversation.id = conversationId;
