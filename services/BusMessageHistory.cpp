@@ -428,9 +428,13 @@ void CBusMessage::fillHoles()
         }
         if (unanswered || m_connection->sideChannelCancelled()) {
             m_nextHoleFill = now + std::chrono::milliseconds(kHoleFillPauseMs);
-            return;
+            break;
         }
     }
+    // What is left (a hole not yet due, one the server refused or did not
+    // answer) is tried again when its pause ends, also in a conversation
+    // where nothing more comes to ask for it.
+    scheduleHoleFill();
 }
 
 void CBusMessage::onLastContactsReply(const QJsonObject& reply)

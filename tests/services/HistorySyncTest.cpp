@@ -430,6 +430,36 @@ TEST_F(HistorySyncTest, AHoleTheServerRefusesDoesNotKeepTheOthersUnfilled)
     EXPECT_LT(data().recentSessions().lastTime(), 5000);
 }
 
+// A hole the server refused is asked for again when its pause ends, also
+// when nothing more comes in that could ask for it.
+TEST_F(HistorySyncTest, ARefusedHoleIsFilledOnceTheServerAnswersWithoutANewMessage)
+{
+    sower.facade()->login->setReconnectIntervalMs(20);
+    messages().setPullRetry(250, 1000);
+    ASSERT_TRUE(loginAndSettle());
+    const int readies = sent("ready").size();
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", refused("0001", "没有这个用户")},
+        {"listMessage:u7", ok(QJsonObject{{"list", page("N-", 3, "u7", 7000)}})}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact",
+        ok(QJsonObject{{"list",
+            QJsonArray{
+                contact(textFrom("N-3", "u7", "m3", 7000), 3), contact(textFrom("G-1", "u8", "bye", 6000), 1)}}})));
+    messages().requestLastContacts(0);
+    ASSERT_TRUE(waitSent("ready", readies + 1, 20000));
+    // Refused by the fill after the pull, too.
+    const auto pullsOfU8 = [this] {
+        int count = 0;
+        for (const QJsonObject& pull : pulls())
+            count += pull.value("data").toObject().value("id").toString() == "u8" ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pullsOfU8() >= 2; }, velta_test::waitLimitMs(20000)));
+    EXPECT_TRUE(stored(L"u8").empty());
+
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", ok(QJsonObject{{"list", page("G-", 1, "u8", 6000)}})}}));
+    EXPECT_TRUE(waitStored(L"u8", 1, 30000));
+}
+
 // A page of the pull after login that the store refuses for want of disk
 // space: the user is told so once, by the store's own notice, and not a
 // second time by the pull's tip; once there is room the next try keeps it.
