@@ -6,18 +6,19 @@
 #include <vector>
 
 // With a GL integration named for Qt's X11 platform (QT_XCB_GL_INTEGRATION),
-// the first window brings the GL stack, on the GUI thread: the GLX vendor
-// library the X server names (libGLX_mesa, ...), Mesa's DRI driver with
-// LLVM (some 40 ms of the dynamic loader's work with software rendering),
-// then Mesa's set-up of GLX for the display (the server's configurations,
-// the driver's screen: some 20 ms more). This does that work on a thread of
-// its own while the GUI thread builds the first window: the libraries by
-// the same names and with the same flags as the GL library loads them, so
-// that its own loads find them in place, then Mesa's set-up of Qt's display
-// through the GL library itself. Nothing else changes: the windows get what
-// they got, and Qt sets up its GL as before. Best effort and silent: what is
-// missing or not understood is left to the GL library, which then does what
-// it does today.
+// the first window made ready for GL brings the GL stack, on the GUI thread:
+// the GLX vendor library the X server names (libGLX_mesa, ...), Mesa's DRI
+// driver with LLVM (some 40 ms of the dynamic loader's work with software
+// rendering), then Mesa's set-up of GLX for the display (the server's
+// configurations, the driver's screen: some 20 ms more). This does that work on
+// a thread of its own while the GUI thread goes on: the libraries by the same
+// names and with the same flags as the GL library loads them, so that its own
+// loads find them in place, then Mesa's set-up of Qt's display through the GL
+// library itself. Nothing else changes: the windows get what they got, and Qt
+// sets up its GL as before. Best effort and silent: what is missing or not
+// understood is left to the GL library, which then does what it does today. The
+// shell starts it once the login window (drawn without GL) is on the screen, so
+// the main window finds the stack ready.
 class GlStackPreload
 {
 public:
@@ -33,10 +34,10 @@ public:
     // earlier: the dynamic loader does one load at a time, and the
     // application object loads the platform's plug-ins.
     void start();
-    // Before the first window is made: waits until the thread is done, so
-    // that the window's GL finds the set-up done rather than doing it a
-    // second time beside it (Mesa lets two threads race for it). The thread
-    // is then done with Qt's display.
+    // Before a window ready for GL is made: waits until the thread is done, so
+    // that the window's GL finds the set-up done rather than doing it a second
+    // time beside it (Mesa lets two threads race for it). The thread is then
+    // done with Qt's display.
     void waitUntilReady();
     // Before the application object goes (also at a quick end, before the
     // first window): no further step is begun; waits for the thread, at

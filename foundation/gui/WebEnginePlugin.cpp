@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QWidget>
 
 // Qt's own setter of the context that QOpenGLContext::globalShareContext()
 // returns; exported by Qt Gui, which uses it for Qt::AA_ShareOpenGLContexts.
@@ -42,6 +43,19 @@ void settleGlChoice()
     QOpenGLContext::supportsThreadedOpenGL();
     qunsetenv(kGlIntegration);
     g_glOffByDefault = false;
+}
+
+void createWindowWithoutGl(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->testAttribute(Qt::WA_WState_Created))
+        return;
+    // The toolkit reads the attribute only when it makes a widget's native
+    // window (its QWidgetWindow), which winId() does now: the window is a
+    // plain raster surface, and every later window is made as before.
+    const bool wasForced = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
+    window->winId();
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, wasForced);
 }
 
 void ensureGlShareContext()

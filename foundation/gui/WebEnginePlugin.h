@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The web engine composes its pages with GL contexts that share textures
 // with one global context of the application. Qt makes that context at the
 // start when asked (Qt::AA_ShareOpenGLContexts), but then every start pays
@@ -19,6 +21,17 @@ void drawWithoutGlUnlessAsked();
 // After the application object exists: the platform reads the choice now,
 // and the programs started later inherit the user's environment, not it.
 void settleGlChoice();
+
+// Makes the native window of a top-level widget now, as a window the raster
+// engine alone draws: no GL-capable visual is asked for it, so with a GL
+// integration named its first frame does not wait for the GL stack (which
+// Qt otherwise sets up for every widget window, to be ready for GL children
+// that may come). Only for a window that never holds GL content (a
+// QOpenGLWidget, a QQuickWidget, a web view): such a child in it would
+// draw nothing. Nothing happens for a window that has its native window
+// already or is not a top-level one. From the GUI thread, before the first
+// show.
+void createWindowWithoutGl(QWidget* window);
 
 // Makes the global share context, as Qt does at the start, unless there is
 // one already. Once only, from the GUI thread after the application object

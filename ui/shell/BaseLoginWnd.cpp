@@ -1,6 +1,7 @@
 #include "ui/shell/BaseLoginWnd.h"
 
 #include "foundation/gui/ImageHelpers.h"
+#include "foundation/gui/WebEnginePlugin.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/ControlNames.h"
 #include "ui/kit/GifControl.h"
@@ -647,6 +648,13 @@ void CBaseLoginWnd::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+}
+
+void CBaseLoginWnd::setVisible(bool visible)
+{
+    if (visible)
+        createWindowWithoutGl(this);
+    CWndBaseZu::setVisible(visible);
 }
 
 void CBaseLoginWnd::closeEvent(QCloseEvent* event)

@@ -116,6 +116,11 @@ public slots:
     virtual void onUserNamEdited(const QString& text);
     virtual void onUserNameIconClicked();
 
+    // Made as a window the raster engine alone draws (createWindowWithoutGl):
+    // nothing in a login window draws with GL (the single-sign-on page is a
+    // window of its own), so its first frame never waits for the GL stack.
+    void setVisible(bool visible) override;
+
 protected:
     // Whether the button may act: while a login runs it cancels; otherwise
     // what is typed must do for a login, and the user is told why not.

@@ -273,7 +273,7 @@ void holdNotificationsOnceLoggedIn(CBaseLoginWnd* login)
 }
 
 ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow,
-    const std::function<void()>& beforeFirstWindow)
+    const ShellLoopHooks& hooks)
 {
     CLocalEnvironment* environment = windowControls().account().localEnvironment();
     const CSupportConfig support = environment ? environment->supportConfig() : CSupportConfig();
@@ -314,6 +314,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
         Qt::QueuedConnection);
     holdNotificationsOnceLoggedIn(login.get());
     prepareLoginOnceDrawn(login.get());
+    if (hooks.loginDrawn)
+        new CAfterFirstPaint(login.get(), hooks.loginDrawn);
     CMainWinAhead ahead;
     buildMainWindowOnceDrawn(login.get(), &ahead);
     // Once the login succeeded the window built ahead is taken as it is:
@@ -324,8 +326,6 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     }, Qt::DirectConnection);
     // Placed in the middle of the desktop before it first appears.
     centerWindow(login.get(), nullptr);
-    if (beforeFirstWindow)
-        beforeFirstWindow();
     login->showAndActive();
     while (!login->isClosed()) {
         app.exec();
@@ -346,6 +346,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     if (CUIObserverManager* bus = CUIObserverManager::current())
         bus->removeObserver(login.get());
 
+    if (hooks.beforeMainWindow)
+        hooks.beforeMainWindow();
     // Main stage: the window built ahead is the user's now; without one
     // (the login came before the login window's first frame) it is built at once.
     std::unique_ptr<CZUMainWin> main = ahead.take();

@@ -109,11 +109,20 @@ bool installChineseToolkit(QTranslator& translator);
 // later start must not delete what a running client still uses).
 bool initApplication(CZUApplication& app, ShellServices& services, const ShellCoreHooks& core);
 
+// What the start-up loop calls on its way, each when given.
+struct ShellLoopHooks
+{
+    // In the turn after the login window's first frame: once, not on that
+    // frame's road.
+    std::function<void()> loginDrawn;
+    // Before the main window is shown.
+    std::function<void()> beforeMainWindow;
+};
+
 // The login stage, then the main stage. Returns with the last window still
 // alive in lastWindow, so that the workers stop before any window goes.
-// beforeFirstWindow, if given, is called before the first window is shown.
 ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& lastWindow,
-    const std::function<void()>& beforeFirstWindow = {});
+    const ShellLoopHooks& hooks = {});
 
 // Quits the way the user quits, without asking (a signal that asks the
 // program to end, at log-out): in the main stage as the main menu's "退出"

@@ -183,13 +183,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);
     settleGlChoice();
-    // GL asked for: its stack is loaded and set up on another core while
-    // this thread builds the login window.
+    // GL asked for: the login window draws without it, and its stack is
+    // loaded and set up on another core once that window is on the screen,
+    // while the user types, so the main window finds it ready.
     GlStackPreload glStackPreload;
-    glStackPreload.start();
     // Before Qt asks fontconfig for the login window's fonts (the font
-    // database, as the window is built); after the GL thread's start, which
-    // is the longer road with GL and waits for nothing of this.
+    // database, as the window is built).
     loadFontConfiguration();
     // The desktop's menu entry ("velta.desktop") and its icon belong to our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("velta"));
@@ -234,9 +233,12 @@ int main(int argc, char** argv)
     core.init = [controller] { return controller->init(); };
     core.setPictureRecoder = [](PictureRecoder recoder) { CZUHttpTransfer::setImageRecoder(recoder); };
     std::unique_ptr<QWidget> lastWindow;
+    ShellLoopHooks loopHooks;
+    loopHooks.loginDrawn = [&glStackPreload] { glStackPreload.start(); };
+    loopHooks.beforeMainWindow = [&glStackPreload] { glStackPreload.waitUntilReady(); };
     ShellLoopEnd end = ShellLoopEnd::MainStageEnded;
     if (initApplication(app, services, core))
-        end = runApplicationLoop(app, lastWindow, [&glStackPreload] { glStackPreload.waitUntilReady(); });
+        end = runApplicationLoop(app, lastWindow, loopHooks);
     glStackPreload.stop();
 
     ShellTeardownSteps steps;
