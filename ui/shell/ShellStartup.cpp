@@ -346,8 +346,6 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     if (CUIObserverManager* bus = CUIObserverManager::current())
         bus->removeObserver(login.get());
 
-    if (hooks.beforeMainWindow)
-        hooks.beforeMainWindow();
     // Main stage: the window built ahead is the user's now; without one
     // (the login came before the login window's first frame) it is built at once.
     std::unique_ptr<CZUMainWin> main = ahead.take();
@@ -366,6 +364,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     const QPointer<QWidget> leftLogin = deleteAfterFirstFrame(std::move(login), main.get());
     // Its first frame builds every pane: not a black block meanwhile.
     keepUnseenUntilDrawn(main.get());
+    if (hooks.beforeMainWindow)
+        hooks.beforeMainWindow();
     main->showAndActive();
     if (startParam.hasCommand() && !logoutMode) {
         if (hidesMainWindow(startParam.command(), support.windowsShare) || support.banMainWin)

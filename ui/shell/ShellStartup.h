@@ -115,7 +115,8 @@ struct ShellLoopHooks
     // In the turn after the login window's first frame: once, not on that
     // frame's road.
     std::function<void()> loginDrawn;
-    // Before the main window is shown.
+    // Before the main window is shown (its native window made), once it is
+    // bound to the account.
     std::function<void()> beforeMainWindow;
 };
 
