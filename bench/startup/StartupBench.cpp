@@ -31,6 +31,9 @@
 // STARTUP_BENCH_BEFORE_LIBS to the folder of its libraries, if they are not
 // where its run path says), that build runs in every round too, in turn with
 // the others, so a change is measured before and after in the same run.
+// With STARTUP_BENCH_TYPING_MS set, Return comes that many milliseconds
+// after the login window is seen, as when a person types the password;
+// without it, at once.
 #include "BenchProcess.h"
 
 #include "tests/e2e/DesktopUser.h"
@@ -41,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +138,13 @@ struct LoggedIn
     std::string problem;
 };
 
+// How long a person takes to type the password (STARTUP_BENCH_TYPING_MS).
+int typingPauseMs()
+{
+    const char* pause = std::getenv("STARTUP_BENCH_TYPING_MS");
+    return pause ? std::max(0, std::atoi(pause)) : 0;
+}
+
 // One start of the program to its logged-in main window (see the top).
 LoggedIn logIn(const Account& account, DesktopUser& desk)
 {
@@ -153,6 +164,8 @@ LoggedIn logIn(const Account& account, DesktopUser& desk)
     long long returnUs = 0;
     QByteArray printed;
     if (login) {
+        if (const int typingMs = typingPauseMs(); typingMs > 0)
+            QThread::msleep(static_cast<unsigned long>(typingMs));
         typePassword(desk, login, kPassword);
         returnUs = monotonicUs();
         QElapsedTimer clock;
