@@ -31,6 +31,11 @@
 // would; it starts Xvfb itself when DISPLAY is not set. With
 // BURST_BENCH_LIBS=<folder> the client takes the project's libraries from
 // that folder (another build's, copied there): the same run before a change.
+// With BURST_BENCH_BEFORE_LIBS=<folder> a second client runs beside it, the
+// same program with the libraries of that folder (another build's, copied
+// there), logged in as demo1 too with the same windows: the server pushes
+// every text to both, so each round measures before and after on the same
+// burst, at the same load (each row is marked with its build).
 // With BURST_BENCH_PERF=<file> the client is profiled (perf record -g) from
 // the burst's start until it is quiet again; with BURST_BENCH_PERF_MAIN=1 too,
 // its main thread alone, with DWARF call chains, with
@@ -68,6 +73,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -266,20 +272,47 @@ void waitQuiet(qint64 pid, qint64 barePid, int limitMs, const std::function<void
     }
 }
 
-bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long veltaWindow, unsigned long bareWindow,
-    const E2eServer& server, int texts, int settleSeconds, int round, Round& result)
+// One client under measure: the program of this build, or another build's
+// beside it.
+struct Subject
+{
+    const char* build;
+    E2eClient* client;
+    unsigned long window = 0;
+};
+
+// What one subject had when the burst began.
+struct Start
+{
+    double cpu = 0, main = 0;
+    std::unique_ptr<ThreadWatch> threads;
+};
+
+bool runRound(const std::vector<Subject>& subjects, qint64 barePid, unsigned long bareWindow, const E2eServer& server,
+    int texts, int settleSeconds, int round, std::vector<Round>& results)
 {
     const QString tag = QStringLiteral("burst%1r%2").arg(QCoreApplication::applicationPid()).arg(round);
-    waitQuiet(clientPid, barePid, 30000, [] {});
-    result.load = loadAverage();
-    result.rssBefore = rssMiB(clientPid);
-    result.rssPeak = result.rssBefore;
-    const double cpuBefore = processCpuMs(clientPid);
-    const double mainBefore = mainThreadCpuMs(clientPid);
+    const qint64 clientPid = subjects.front().client->pid();
+    for (const Subject& subject : subjects)
+        waitQuiet(subject.client->pid(), barePid, 30000, [] {});
+    results.assign(subjects.size(), Round());
+    std::vector<Start> starts(subjects.size());
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        const qint64 pid = subjects[i].client->pid();
+        results[i].load = loadAverage();
+        results[i].rssBefore = rssMiB(pid);
+        results[i].rssPeak = results[i].rssBefore;
+        starts[i].cpu = processCpuMs(pid);
+        starts[i].main = mainThreadCpuMs(pid);
+        starts[i].threads = std::make_unique<ThreadWatch>(pid);
+    }
     const double bareBefore = processCpuMs(barePid);
-    ThreadWatch threads(clientPid);
     ThreadWatch bareThreads(barePid);
-    WindowPing probe({veltaWindow, bareWindow});
+    std::vector<unsigned long> windows;
+    for (const Subject& subject : subjects)
+        windows.push_back(subject.window);
+    windows.push_back(bareWindow);
+    WindowPing probe(windows);
     if (!probe.start(10)) {
         std::fprintf(stderr, "the probe could not open the display\n");
         return false;
@@ -330,10 +363,13 @@ bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long
     QElapsedTimer clock;
     clock.start();
     auto samplePeak = [&] {
-        result.rssPeak = std::max(result.rssPeak, rssMiB(clientPid));
-        threads.sample();
+        for (size_t i = 0; i < subjects.size(); ++i) {
+            results[i].rssPeak = std::max(results[i].rssPeak, rssMiB(subjects[i].client->pid()));
+            starts[i].threads->sample();
+        }
         bareThreads.sample();
     };
+    double senderSeconds = 0;
     {
         Sender sender(server.socketPort(), tag, texts);
         while (sender.running() && clock.elapsed() < 600000) {
@@ -341,49 +377,61 @@ bool runRound(E2eClient& client, qint64 clientPid, qint64 barePid, unsigned long
             samplePeak();
             startPerf(false);
         }
-        result.senderSeconds = clock.elapsed() / 1000.0;
+        senderSeconds = clock.elapsed() / 1000.0;
         if (!sender.succeeded()) {
             std::fprintf(stderr, "the burst peer failed\n");
             return false;
         }
     }
-    QElapsedTimer checked;
-    checked.start();
-    int stored = 0;
-    while ((stored = storedTexts(client, tag)) < texts && checked.elapsed() < 300000) {
-        for (int i = 0; i < 4; ++i) {
-            QTest::qWait(50);
-            samplePeak();
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        QElapsedTimer checked;
+        checked.start();
+        int stored = 0;
+        while ((stored = storedTexts(*subjects[i].client, tag)) < texts && checked.elapsed() < 300000) {
+            for (int k = 0; k < 4; ++k) {
+                QTest::qWait(50);
+                samplePeak();
+            }
         }
+        if (stored < texts) {
+            std::fprintf(stderr, "only %d of %d texts were stored (%s)\n", stored, texts, subjects[i].build);
+            probe.stop();
+            return false;
+        }
+        results[i].storedSeconds = clock.elapsed() / 1000.0;
     }
-    if (stored < texts) {
-        std::fprintf(stderr, "only %d of %d texts were stored\n", stored, texts);
-        probe.stop();
-        return false;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        waitQuiet(subjects[i].client->pid(), barePid, 60000, samplePeak);
+        results[i].drainedSeconds = clock.elapsed() / 1000.0;
     }
-    result.storedSeconds = clock.elapsed() / 1000.0;
-    waitQuiet(clientPid, barePid, 60000, samplePeak);
-    result.drainedSeconds = clock.elapsed() / 1000.0;
     probe.stop();
     if (perf.state() != QProcess::NotRunning) {
         kill(static_cast<pid_t>(perf.processId()), SIGINT);
         perf.waitForFinished(60000);
     }
-    result.cpuMsPerText = (processCpuMs(clientPid) - cpuBefore) / texts;
-    result.mainCpuMsPerText = (mainThreadCpuMs(clientPid) - mainBefore) / texts;
-    result.bareCpuMsPerText = (processCpuMs(barePid) - bareBefore) / texts;
-    result.netCpuMsPerText = result.cpuMsPerText - result.bareCpuMsPerText;
-    threads.sample();
+    const double bareCpuMsPerText = (processCpuMs(barePid) - bareBefore) / texts;
     bareThreads.sample();
-    for (const auto& [name, use] : threads.byName())
-        result.threads[name] = {use.first / texts, static_cast<double>(use.second) / texts};
-    for (const auto& [name, use] : bareThreads.byName())
-        result.bareThreads[name] = {use.first / texts, static_cast<double>(use.second) / texts};
-    result.rssQuiet = rssMiB(clientPid);
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        Round& result = results[i];
+        const qint64 pid = subjects[i].client->pid();
+        result.senderSeconds = senderSeconds;
+        result.cpuMsPerText = (processCpuMs(pid) - starts[i].cpu) / texts;
+        result.mainCpuMsPerText = (mainThreadCpuMs(pid) - starts[i].main) / texts;
+        result.bareCpuMsPerText = bareCpuMsPerText;
+        result.netCpuMsPerText = result.cpuMsPerText - result.bareCpuMsPerText;
+        starts[i].threads->sample();
+        for (const auto& [name, use] : starts[i].threads->byName())
+            result.threads[name] = {use.first / texts, static_cast<double>(use.second) / texts};
+        for (const auto& [name, use] : bareThreads.byName())
+            result.bareThreads[name] = {use.first / texts, static_cast<double>(use.second) / texts};
+        result.rssQuiet = rssMiB(pid);
+    }
     QTest::qWait(settleSeconds * 1000);
-    result.rssSettled = rssMiB(clientPid);
-    result.velta = pingLatencyOf(probe.delays(0));
-    result.bare = pingLatencyOf(probe.delays(1));
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        results[i].rssSettled = rssMiB(subjects[i].client->pid());
+        results[i].velta = pingLatencyOf(probe.delays(i));
+        results[i].bare = pingLatencyOf(probe.delays(subjects.size()));
+    }
     return true;
 }
 
@@ -407,6 +455,35 @@ void printLatency(const char* who, const std::vector<Round>& rounds, Latency Rou
         std::printf("  %-44s median %9.2f %-7s range %.2f – %.2f\n",
             (std::string(who) + " event-loop latency, " + name).c_str(), spread.median, "ms", spread.min, spread.max);
     }
+}
+
+// Starts a client of demo1 (with another build's libraries when libs is
+// set), logs it in and opens the conversation; its main window, 0 when that failed.
+unsigned long startSubject(E2eClient& client, DesktopUser& desk, const QString& libs)
+{
+    // The program as a person starts it: no GL integration named.
+    client.setEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), QString());
+    if (const char* wakes = std::getenv("BURST_BENCH_WAKES"); wakes && *wakes && libs.isEmpty()) {
+        client.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(WAKE_PROBE_LIBRARY));
+        client.setEnvironment(QStringLiteral("IDLE_BENCH_WAKES_LOG"), QString::fromLocal8Bit(wakes));
+    }
+    if (!libs.isEmpty())
+        client.setEnvironment(QStringLiteral("LD_LIBRARY_PATH"), libs);
+    if (const QString problem = client.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass"));
+        !problem.isEmpty()) {
+        std::fprintf(stderr, "the client did not log in: %s\n", qPrintable(problem));
+        return 0;
+    }
+    if (const QString problem = client.run(QStringLiteral("open u015 0 split")); !problem.isEmpty()) {
+        std::fprintf(stderr, "the conversation did not open: %s\n", qPrintable(problem));
+        return 0;
+    }
+    for (const ShownWindow& window : desk.shownWindows(static_cast<pid_t>(client.pid()))) {
+        if (isMainWindow(window))
+            return window.id;
+    }
+    std::fprintf(stderr, "no main window of the client on the screen\n");
+    return 0;
 }
 
 } // namespace
@@ -438,81 +515,78 @@ int main(int argc, char** argv)
     bare.start(QStringLiteral(BARE_WINDOW_EXECUTABLE), QStringList());
     const unsigned long bareWindow =
         bare.waitForStarted(10000) ? waitForWindow(desk, bare, 30000, [](const ShownWindow&) { return true; }) : 0;
+    if (!bareWindow) {
+        std::fprintf(stderr, "no bare window\n");
+        return 1;
+    }
 
     E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
-    // The program as a person starts it: no GL integration named.
-    client.setEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), QString());
-    if (const char* wakes = std::getenv("BURST_BENCH_WAKES"); wakes && *wakes) {
-        client.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(WAKE_PROBE_LIBRARY));
-        client.setEnvironment(QStringLiteral("IDLE_BENCH_WAKES_LOG"), QString::fromLocal8Bit(wakes));
+    const QString libs = qEnvironmentVariable("BURST_BENCH_LIBS");
+    if (!libs.isEmpty())
+        std::printf("the client's libraries: %s\n", qPrintable(libs));
+    std::vector<Subject> subjects{{"this", &client, startSubject(client, desk, libs)}};
+    const QString beforeLibs = qEnvironmentVariable("BURST_BENCH_BEFORE_LIBS");
+    E2eClient beforeClient(QStringLiteral("demo1-before"), server.httpsPort(), server.caFile());
+    if (!beforeLibs.isEmpty()) {
+        std::printf("beside it the libraries of %s (before)\n", qPrintable(beforeLibs));
+        subjects.push_back({"before", &beforeClient, startSubject(beforeClient, desk, beforeLibs)});
     }
-    if (const char* libs = std::getenv("BURST_BENCH_LIBS"); libs && *libs) {
-        client.setEnvironment(QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(libs));
-        std::printf("the client's libraries: %s\n", libs);
-    }
-    if (const QString problem = client.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass"));
-        !problem.isEmpty()) {
-        std::fprintf(stderr, "the client did not log in: %s\n", qPrintable(problem));
-        return 1;
-    }
-    if (const QString problem = client.run(QStringLiteral("open u015 0 split")); !problem.isEmpty()) {
-        std::fprintf(stderr, "the conversation did not open: %s\n", qPrintable(problem));
-        return 1;
-    }
-    unsigned long veltaWindow = 0;
-    for (const ShownWindow& window : desk.shownWindows(static_cast<pid_t>(client.pid()))) {
-        if (isMainWindow(window) && !veltaWindow)
-            veltaWindow = window.id;
-    }
-    if (!veltaWindow || !bareWindow) {
-        std::fprintf(stderr, "%s\n", !veltaWindow ? "no main window of the client on the screen" : "no bare window");
-        return 1;
+    for (const Subject& subject : subjects) {
+        if (!subject.window) {
+            endProcess(bare);
+            return 1;
+        }
     }
     std::printf("burst of %d texts from demo2 to demo1, %d rounds; the client's windows:\n", texts, rounds);
     for (const ShownWindow& window : desk.shownWindows(static_cast<pid_t>(client.pid())))
         std::printf("  %s %dx%d\n", window.title.c_str(), window.width, window.height);
-    std::printf("%5s | %8s %8s %8s %8s | %8s %8s %8s | %7s %7s %7s %7s | %7s %7s %7s %7s | %6s %6s %6s %5s\n", "round",
-        "p50 ms", "p90 ms", "p99 ms", "worst", "bare p50", "p99", "worst", "cpu/txt", "main/txt", "bare", "net", "RSS0",
-        "peak", "quiet", "settled", "send s", "stored", "done s", "load");
-    std::vector<Round> results;
+    std::printf("%5s %6s | %8s %8s %8s %8s | %8s %8s %8s | %7s %7s %7s %7s | %7s %7s %7s %7s | %6s %6s %6s %5s\n",
+        "round", "build", "p50 ms", "p90 ms", "p99 ms", "worst", "bare p50", "p99", "worst", "cpu/txt", "main/txt",
+        "bare", "net", "RSS0", "peak", "quiet", "settled", "send s", "stored", "done s", "load");
+    std::vector<std::vector<Round>> results(subjects.size());
     for (int round = 0; round < rounds; ++round) {
-        Round result;
-        if (!runRound(client, client.pid(), bare.processId(), veltaWindow, bareWindow, server, texts, settleSeconds,
-                round, result)) {
+        std::vector<Round> these;
+        if (!runRound(subjects, bare.processId(), bareWindow, server, texts, settleSeconds, round, these)) {
             endProcess(bare);
             return 1;
         }
-        results.push_back(result);
-        std::printf("%5d | %8.1f %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f | %7.3f %7.3f %7.3f %7.3f | %7.1f %7.1f %7.1f "
-                    "%7.1f | %6.1f %6.1f %6.1f %5.1f\n",
-            round, result.velta.p50, result.velta.p90, result.velta.p99, result.velta.worst, result.bare.p50,
-            result.bare.p99, result.bare.worst, result.cpuMsPerText, result.mainCpuMsPerText, result.bareCpuMsPerText,
-            result.netCpuMsPerText, result.rssBefore, result.rssPeak, result.rssQuiet, result.rssSettled,
-            result.senderSeconds, result.storedSeconds, result.drainedSeconds, result.load);
-        std::printf("      per text, by thread (CPU ms / wake-ups):");
-        for (const auto& [name, use] : result.threads)
-            std::printf(" %s %.3f/%.2f", qPrintable(name), use.first, use.second);
-        std::printf("; bare window's:");
-        for (const auto& [name, use] : result.bareThreads)
-            std::printf(" %s %.3f/%.2f", qPrintable(name), use.first, use.second);
-        std::printf("\n");
+        for (size_t i = 0; i < subjects.size(); ++i) {
+            const Round& result = these[i];
+            results[i].push_back(result);
+            std::printf("%5d %6s | %8.1f %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f | %7.3f %7.3f %7.3f %7.3f | %7.1f "
+                        "%7.1f %7.1f %7.1f | %6.1f %6.1f %6.1f %5.1f\n",
+                round, subjects[i].build, result.velta.p50, result.velta.p90, result.velta.p99, result.velta.worst,
+                result.bare.p50, result.bare.p99, result.bare.worst, result.cpuMsPerText, result.mainCpuMsPerText,
+                result.bareCpuMsPerText, result.netCpuMsPerText, result.rssBefore, result.rssPeak, result.rssQuiet,
+                result.rssSettled, result.senderSeconds, result.storedSeconds, result.drainedSeconds, result.load);
+            std::printf("      per text, by thread (CPU ms / wake-ups):");
+            for (const auto& [name, use] : result.threads)
+                std::printf(" %s %.3f/%.2f", qPrintable(name), use.first, use.second);
+            std::printf("; bare window's:");
+            for (const auto& [name, use] : result.bareThreads)
+                std::printf(" %s %.3f/%.2f", qPrintable(name), use.first, use.second);
+            std::printf("\n");
+        }
         std::fflush(stdout);
     }
-    std::printf("summary (medians of the rounds):\n");
-    printLatency("velta", results, &Round::velta);
-    printLatency("bare window", results, &Round::bare);
-    printSpread("velta CPU per text, all threads", results, &Round::cpuMsPerText, "ms");
-    printSpread("velta CPU per text, main thread", results, &Round::mainCpuMsPerText, "ms");
-    printSpread("bare window CPU over the span, per text", results, &Round::bareCpuMsPerText, "ms");
-    printSpread("velta CPU per text above the bare window", results, &Round::netCpuMsPerText, "ms");
-    printSpread("velta VmRSS before the burst", results, &Round::rssBefore, "MiB");
-    printSpread("velta VmRSS at the peak", results, &Round::rssPeak, "MiB");
-    printSpread("velta VmRSS once quiet", results, &Round::rssQuiet, "MiB");
-    printSpread("velta VmRSS after settling", results, &Round::rssSettled, "MiB");
-    printSpread("sender's time for the burst", results, &Round::senderSeconds, "s");
-    printSpread("first text sent to every text stored", results, &Round::storedSeconds, "s");
-    printSpread("first text sent to the client quiet", results, &Round::drainedSeconds, "s");
-    client.stop();
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        std::printf("summary of %s build (medians of the rounds):\n", subjects[i].build);
+        printLatency("velta", results[i], &Round::velta);
+        printLatency("bare window", results[i], &Round::bare);
+        printSpread("velta CPU per text, all threads", results[i], &Round::cpuMsPerText, "ms");
+        printSpread("velta CPU per text, main thread", results[i], &Round::mainCpuMsPerText, "ms");
+        printSpread("bare window CPU over the span, per text", results[i], &Round::bareCpuMsPerText, "ms");
+        printSpread("velta CPU per text above the bare window", results[i], &Round::netCpuMsPerText, "ms");
+        printSpread("velta VmRSS before the burst", results[i], &Round::rssBefore, "MiB");
+        printSpread("velta VmRSS at the peak", results[i], &Round::rssPeak, "MiB");
+        printSpread("velta VmRSS once quiet", results[i], &Round::rssQuiet, "MiB");
+        printSpread("velta VmRSS after settling", results[i], &Round::rssSettled, "MiB");
+        printSpread("sender's time for the burst", results[i], &Round::senderSeconds, "s");
+        printSpread("first text sent to every text stored", results[i], &Round::storedSeconds, "s");
+        printSpread("first text sent to the client quiet", results[i], &Round::drainedSeconds, "s");
+    }
+    for (const Subject& subject : subjects)
+        subject.client->stop();
     endProcess(bare);
     return 0;
 }
