@@ -225,8 +225,9 @@ void CCommunication::handleLineInChunk(std::string& line)
     // raw control bytes into the log.
     writeLogUtf8Redacted("接收", peerLineForLog(received.text));
     if (received.repaired)
-        writeLogUtf8Redacted("接收", "not well-formed UTF-8, read with replacement characters: id "
-                                        + peerLineForLog(envelopeIdInText(received.text), 64));
+        writeLogUtf8Redacted("接收",
+            "not well-formed UTF-8, read with replacement characters: id "
+                + peerLineForLog(envelopeIdInText(received.text), 64));
     // The reader only deciphers and acknowledges: the dispatcher reads the
     // object. A head it cannot read as it stands (escapes, a name twice) is
     // read here, so the acknowledgement is always the object's own.
@@ -245,6 +246,7 @@ void CCommunication::handleLineInChunk(std::string& line)
     }
     // The acknowledgement follows from the line logged above: it is
     // counted, not logged one by one.
+    ++(ack.empty() ? m_othersInChunk : m_pushesInChunk);
     std::string wire;
     if (!ack.empty() && prepareLine(ack, wire, false)) {
         m_answers += wire;
@@ -253,8 +255,8 @@ void CCommunication::handleLineInChunk(std::string& line)
     m_received.push_back(std::move(item));
 }
 
-void CCommunication::dropLine(const char* tag, const std::string& line, const std::string& text,
-                              const std::string& reason)
+void CCommunication::dropLine(
+    const char* tag, const std::string& line, const std::string& text, const std::string& reason)
 {
     // A line that names an id may be a lost request of the server: that is
     // an error, always written. A flood of other bad lines is logged in full
@@ -264,8 +266,9 @@ void CCommunication::dropLine(const char* tag, const std::string& line, const st
         return;
     const std::string what = peerLineForLog(text.empty() ? line : text, kLoggedGarbageBytes);
     if (!id.empty()) {
-        writeErrorLogUtf8(tag, "dropped the line of id " + peerLineForLog(id, 64) + (reason.empty() ? "" : " (")
-                                   + reason + (reason.empty() ? "" : ")") + ": " + what);
+        writeErrorLogUtf8(tag,
+            "dropped the line of id " + peerLineForLog(id, 64) + (reason.empty() ? "" : " (") + reason
+                + (reason.empty() ? "" : ")") + ": " + what);
     } else if (reason.empty()) {
         writeLogUtf8Redacted(tag, what);
     } else {
@@ -275,14 +278,17 @@ void CCommunication::dropLine(const char* tag, const std::string& line, const st
 
 void CCommunication::finishChunk()
 {
+    m_lastChunkPushedOnly = m_pushesInChunk > 0 && m_othersInChunk == 0;
+    m_pushesInChunk = 0;
+    m_othersInChunk = 0;
     if (m_keepAlivesInChunk > 0) {
         m_keepAlives.count(m_keepAlivesInChunk);
         m_keepAlivesInChunk = 0;
     }
     if (!m_answers.empty()) {
         if (!write(m_answers) && m_acksInChunk > 0)
-            writeErrorLogUtf8("发送", std::to_string(m_acksInChunk)
-                                         + " acknowledgements of the lines received last could not be written");
+            writeErrorLogUtf8("发送",
+                std::to_string(m_acksInChunk) + " acknowledgements of the lines received last could not be written");
         m_answers.clear();
     }
     if (m_acksInChunk > 0) {

@@ -88,6 +88,8 @@ public:
 protected:
     void onState(int state) override;
     void onConnectionStarting() override;
+    // The last chunk held the server's own requests (pushes) and no reply.
+    bool pushedByPeer() const override { return m_lastChunkPushedOnly; }
 
 private:
     std::shared_ptr<const CDesCipher> sessionCipher() const;
@@ -121,6 +123,11 @@ private:
     std::shared_ptr<const CDesCipher> m_chunkCipher;
     std::uint64_t m_keepAlivesInChunk = 0;
     std::uint64_t m_acksInChunk = 0;
+    // Objects of the chunk the server sent by itself (acknowledged) and
+    // others (replies); what the last chunk held.
+    std::uint64_t m_pushesInChunk = 0;
+    std::uint64_t m_othersInChunk = 0;
+    bool m_lastChunkPushedOnly = false;
     // Keep-alive lines, answered and sent, and the acknowledgements of the
     // server's requests (each follows from its logged line) are summed up
     // once a minute; of the dropped lines the first ones of a minute are

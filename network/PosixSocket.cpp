@@ -116,6 +116,15 @@ CPosixSocket::Wait CPosixSocket::waitReadable(int timeoutMs)
     return Wait::Failed;
 }
 
+CPosixSocket::Wait CPosixSocket::waitWoken(int timeoutMs)
+{
+    pollfd wake = {m_wakeRead, POLLIN, 0};
+    const int r = ::poll(&wake, m_wakeRead >= 0 ? 1 : 0, timeoutMs);
+    if (r < 0)
+        return errno == EINTR ? Wait::TimedOut : Wait::Failed;
+    return r > 0 && (wake.revents & POLLIN) ? Wait::Woken : Wait::TimedOut;
+}
+
 long CPosixSocket::readAvailable(char* buffer, size_t size)
 {
     int fd;
@@ -197,8 +206,7 @@ void CPosixSocket::clearWake()
     if (m_wakeRead < 0)
         return;
     char bytes[64];
-    while (::read(m_wakeRead, bytes, sizeof bytes) > 0) {
-    }
+    while (::read(m_wakeRead, bytes, sizeof bytes) > 0) { }
 }
 
 void CPosixSocket::close()

@@ -13,11 +13,12 @@
 class CPosixSocket
 {
 public:
-    enum class Wait {
+    enum class Wait
+    {
         Readable, // data (or the peer's close) can be read
         TimedOut,
-        Woken,    // wake() was called
-        Failed,   // the connection is broken
+        Woken,  // wake() was called
+        Failed, // the connection is broken
     };
 
     CPosixSocket();
@@ -31,6 +32,10 @@ public:
 
     // Reader side: waits up to timeoutMs for readable data.
     Wait waitReadable(int timeoutMs);
+    // Reader side: sleeps up to timeoutMs unless woken (wake()), whatever
+    // the connection does meanwhile. Woken leaves the wake for the next
+    // waitReadable to see.
+    Wait waitWoken(int timeoutMs);
     // Reader side: reads what is there without blocking. Returns the byte
     // count, 0 when the peer closed the connection, -1 on error, and -2 when
     // nothing is available just now.
@@ -58,6 +63,6 @@ private:
     int m_fd = -1;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
-    mutable std::mutex m_fdMutex;    // guards m_fd
-    std::mutex m_writeMutex;         // held for a whole write
+    mutable std::mutex m_fdMutex; // guards m_fd
+    std::mutex m_writeMutex;      // held for a whole write
 };

@@ -60,8 +60,7 @@ void CSocketClient::requestClose()
 {
     const std::uint64_t current = m_connectGeneration.load();
     std::uint64_t closed = m_closedGeneration.load();
-    while (closed < current && !m_closedGeneration.compare_exchange_weak(closed, current)) {
-    }
+    while (closed < current && !m_closedGeneration.compare_exchange_weak(closed, current)) { }
     m_socket.wake();
 }
 
@@ -110,7 +109,8 @@ void CSocketClient::run()
             port = m_port;
             limits = m_timings;
         }
-        if (port <= 0 || port > 65535 || !m_socket.connectTo(host, static_cast<std::uint16_t>(port), limits.connectMs)) {
+        if (port <= 0 || port > 65535
+            || !m_socket.connectTo(host, static_cast<std::uint16_t>(port), limits.connectMs)) {
             setState(SocketState::ConnectFailed);
             return;
         }
@@ -137,6 +137,9 @@ void CSocketClient::readLoop()
     QElapsedTimer silence;
     silence.start();
     std::vector<char> buffer(64 * 1024);
+    // Reads in a row that brought the peer's own lines, each soon after the
+    // one before (see SocketTimings::gatherMs).
+    int streak = 0;
     for (;;) {
         // A close or stop request wakes the wait; otherwise only data or
         // the end of the allowed silence ends it.
@@ -170,7 +173,15 @@ void CSocketClient::readLoop()
             onData(buffer.data(), count);
             if (std::find_if(buffer.data(), buffer.data() + count, [](char c) { return c != 0; })
                 != buffer.data() + count) {
-                silence.restart();
+                const qint64 sinceLast = silence.restart();
+                streak = pushedByPeer() ? (sinceLast <= limits.streamGapMs ? streak + 1 : 1) : 0;
+                // A full buffer means more is waiting: read on at once.
+                if (limits.gatherMs > 0 && streak > SocketTimings::kStreamReads && count < buffer.size()
+                    && m_socket.waitWoken(limits.gatherMs) == CPosixSocket::Wait::Failed) {
+                    m_socket.close();
+                    setState(SocketState::Closed);
+                    return;
+                }
                 continue;
             }
         }

@@ -10,7 +10,8 @@
 
 // Socket states as the connection reports them.
 namespace SocketState {
-enum Code : int {
+enum Code : int
+{
     Connected = 0,
     ConnectFailed = 2,
     Closed = 4,       // closed on request, lost, silent too long, or a reader error
@@ -21,9 +22,18 @@ enum Code : int {
 // Limits of the connection. The defaults are the protocol's; tests shorten them.
 struct SocketTimings
 {
-    int connectMs = 30000; // a connection attempt
-    int writeMs = 30000;   // one write
+    int connectMs = 30000;  // a connection attempt
+    int writeMs = 30000;    // one write
     int silenceMs = 140000; // no byte for this long closes the connection
+    // While the peer streams lines of its own (pushedByPeer(): kStreamReads
+    // reads in a row, each within streamGapMs of the one before), the
+    // reader lets this long pass after a read before it reads again: a
+    // burst is read, acknowledged and handed on a few lines at a time
+    // instead of one wake-up per line. 0 reads at once. The first line after
+    // a quiet spell, and every reply to a request, is read at once.
+    int gatherMs = 20;
+    int streamGapMs = 100;
+    static constexpr int kStreamReads = 3;
 };
 
 // One TCP connection and its reader thread: connects, waits for data,
@@ -76,9 +86,12 @@ protected:
     // Called on the reader thread for every chunk of received bytes, zero
     // bytes included.
     virtual void onData(const char* data, size_t size) = 0;
+    // Called on the reader thread right after onData: whether the bytes it
+    // was given held lines the peer sent by itself and no reply to a
+    // request of ours (see SocketTimings::gatherMs). None by default.
+    virtual bool pushedByPeer() const { return false; }
     // Called on the reader thread before each new connection attempt.
     virtual void onConnectionStarting();
-
 
 private:
     void setState(int state);
