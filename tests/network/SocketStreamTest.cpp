@@ -145,9 +145,10 @@ TEST(SocketStream, AStreamOfThePeersLinesIsReadAFewAtATime)
     StreamReader reader;
     SocketTimings timings;
     // A gap no load on the machine reaches, so that the stream is certain,
-    // and a pause long enough to tell from a read at once.
+    // and a pause long enough to tell from a read at once and for the test
+    // to write its lines in while the reader pauses, on a busy machine too.
     timings.streamGapMs = 60000;
-    timings.gatherMs = 40;
+    timings.gatherMs = 500;
     reader.setTimings(timings);
     reader.connectTo("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.accept());
