@@ -286,10 +286,11 @@ void CMsgHistoryWin::notify(int module, int subCode, const std::wstring&, const 
         return;
     }
     // A conversation's row reads what the main window's recent list reads:
-    // after a delete here (or anywhere) it shows the message now last, its
-    // count and its name. A conversation without a row stays out; the list
-    // is the recent one of when the window opened.
-    if (module == UiNotifyModule::SessionsChanged && m_conversationMode) {
+    // a message that arrives or is sent, and after a delete here (or
+    // anywhere) the message now last, its count and its name. A
+    // conversation without a row stays out; the list is the recent one of
+    // when the window opened.
+    if ((module == UiNotifyModule::SessionsChanged || module == UiNotifyModule::SessionAdded) && m_conversationMode) {
         if (const CSession* session = uiPayload<CSession>(module, subCode, payload)) {
             if (CCommonListItem* row = conversationTree()->itemById(q(session->id)))
                 loadConversations(session, row);

@@ -1035,6 +1035,21 @@ TEST(MsgHistoryTree, ConversationRowsFollowTheRecentList)
     EXPECT_EQ(organisation.conversationTree()->itemById(QStringLiteral("A")), nullptr)
         << "the organisation mode lists no conversations";
     EXPECT_NE(organisation.conversationTree()->itemById(QStringLiteral("0")), nullptr);
+
+    // A message that arrives while the window is open (the news the main
+    // window's list takes for a new last message) shows in its row too; a
+    // new conversation still stays out.
+    CSession arrived = session(L"B", L"刚到的消息", 1);
+    arrived.time = QDateTime(QDate(2026, 3, 2), QTime(10, 15)).toMSecsSinceEpoch();
+    bus.notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, L"B", L"", &arrived);
+    CSession fresh = session(L"Y", L"新会话", 1);
+    bus.notify(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, L"Y", L"", &fresh);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.pendingCount() == 0 && !bus.deliveryDue(); }, 10000));
+    EXPECT_EQ(other->subText(), QStringLiteral("刚到的消息"));
+    EXPECT_EQ(other->unreadCount(), 1);
+    EXPECT_EQ(other->timeText(), chatTimeText(arrived.time));
+    EXPECT_EQ(tree->itemById(QStringLiteral("Y")), nullptr);
+    EXPECT_EQ(organisation.conversationTree()->itemById(QStringLiteral("B")), nullptr);
 }
 
 TEST(MsgHistoryTree, ConversationRowsFitTheNarrowPane)
