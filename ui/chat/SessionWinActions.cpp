@@ -434,6 +434,9 @@ void CSessionWin::onReeditMsg(const QString& id)
         cursor.insertBlock();
     cursor.insertText(q(recall->recallText));
     msgEdit()->setTextCursor(cursor);
+    // Taken back to be edited: the keys go to the editor, not to the tip's
+    // button that was clicked.
+    msgEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void CSessionWin::onHeadDoubleClicked(const QString& id)

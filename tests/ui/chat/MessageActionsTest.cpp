@@ -19,6 +19,7 @@
 #include "ui/chat/ForwardMsgWin.h"
 #include "ui/chat/MsgTextEdit.h"
 #include "ui/chat/SessionItem.h"
+#include "ui/chat/SessionTipBoxItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/chat/ShowMessage.h"
@@ -555,8 +556,19 @@ TEST_F(MessageActionsTest, ReeditMentionAndPositionClicks)
     static_cast<CMsgTurnback*>(recall.attachment)->recallText = L"<b>旧</b>文字";
     put(*win, recall);
     win->msgEdit()->setPlainText(QStringLiteral("已有"));
-    win->onReeditMsg(QStringLiteral("r1"));
+    // The tip's own button, clicked while the view holds the focus: the
+    // text comes back into the editor, which takes the keys next.
+    auto* tip = qobject_cast<CSessionTipBoxItem*>(win->messageView()->itemById(QStringLiteral("r1")));
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->reeditButton()->isVisible());
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    win->messageView()->setFocus();
+    QTest::mouseClick(tip->reeditButton(), Qt::LeftButton);
     EXPECT_EQ(win->msgEdit()->toPlainText(), QStringLiteral("已有\n<b>旧</b>文字")) << "appended as plain text";
+    EXPECT_TRUE(win->msgEdit()->hasFocus());
+    QTest::keyClicks(win->msgEdit(), QStringLiteral("!"));
+    EXPECT_EQ(win->msgEdit()->toPlainText(), QStringLiteral("已有\n<b>旧</b>文字!")) << "typed at the end";
 
     controls.chatFake.answers["locationUrl"] = QStringLiteral("https://maps.example.test/?q=1");
     put(*win, makeMessage("p1", MsgPosition, true, 2, "某地"));
