@@ -269,8 +269,11 @@ void CMsgShowWinManager::setWinBelong(CMsgShowWin* win, int kind)
 
 void CMsgShowWinManager::updateWinGeometry()
 {
+    // Only the windows on screen: a hidden window's layout runs when it
+    // shows again, and sizing it to its hint now would squeeze its parts
+    // to their default sizes meanwhile.
     for (const QPointer<CMsgShowWin>& win : m_windows) {
-        if (win)
+        if (win && win->isVisible())
             win->updateViewGeometry();
     }
 }

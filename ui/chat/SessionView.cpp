@@ -350,7 +350,7 @@ QListWidgetItem* CSessionView::listItemOf(const CSessionItem* widget) const
 
 bool CSessionView::isAtBottom() const
 {
-    return m_endDue || verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    return m_endDue || m_atEnd;
 }
 
 void CSessionView::renameItem(const QString& oldId, const QString& newId)
@@ -683,14 +683,73 @@ QSize CSessionView::bubbleRowSize(int direction, const QString& senderName, cons
 
 void CSessionView::onSliderValueChanged(int value)
 {
-    if (value == verticalScrollBar()->maximum() && m_newMsgTip && m_newMsgTip->isVisible()) {
+    QScrollBar* bar = verticalScrollBar();
+    // A later value was set (and seen) while this one was handed round.
+    if (value != bar->value())
+        return;
+    m_lastValue = value;
+    // A value the range forced (see onRangeChanged) is no move of the
+    // person's: whether that left the view at its end is seen once the
+    // list has its range again.
+    if (value == m_clampMax && m_clampFrom > value) {
+        m_clampMax = -1;
+        checkEndSoon();
+        return;
+    }
+    setAtEnd(value == bar->maximum());
+}
+
+void CSessionView::onRangeChanged(int, int max)
+{
+    // Being at the end is where the person left the view, not a position:
+    // the range changes under a view whose size changes (its window laid
+    // out while hidden squeezes it) or whose rows grow, and a view at its
+    // end stays there through all of it. A page going in at the top keeps
+    // its own place (keepReadRowsInPlace).
+    QScrollBar* bar = verticalScrollBar();
+    const int oldMax = m_max;
+    m_max = max;
+    if (bar->value() != m_lastValue) {
+        // The value moved, and scrolling to it laid the list out before
+        // this view heard of the move: the move says where the view is.
+        m_lastValue = bar->value();
+        setAtEnd(bar->value() >= oldMax);
+    }
+    if (m_atEnd && m_loadState != ViewLoading) {
+        if (bar->value() != max)
+            bar->setValue(max);
+        return;
+    }
+    // The slider puts a value past the new end back to it right after this;
+    // a layout may also pass through an empty range on its way.
+    m_clampFrom = bar->value();
+    m_clampMax = max;
+    checkEndSoon();
+}
+
+void CSessionView::setAtEnd(bool atEnd)
+{
+    m_atEnd = atEnd;
+    if (m_atEnd && m_newMsgTip && m_newMsgTip->isVisible()) {
         m_newMsgTip->close();
         m_newMsgTip->reset();
     }
 }
 
-void CSessionView::onRangeChanged(int, int)
+void CSessionView::checkEndSoon()
 {
+    if (m_endCheckDue)
+        return;
+    m_endCheckDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_endCheckDue = false;
+            m_clampMax = -1;
+            if (m_loadState != ViewLoading)
+                setAtEnd(verticalScrollBar()->value() == verticalScrollBar()->maximum());
+        },
+        Qt::QueuedConnection);
 }
 
 void CSessionView::showNewMsgTip(int count)

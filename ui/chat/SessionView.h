@@ -75,6 +75,9 @@ public:
     CSessionItem* itemAtRow(int row) const;
     int rowOfItem(const CSessionItem* widget) const;
     QListWidgetItem* listItemOf(const CSessionItem* widget) const;
+    // Whether the view is at its end (or due to go there): where the person
+    // left it, kept while its size changes, hidden or shown, and while rows
+    // go in at the end.
     bool isAtBottom() const;
     // forceToEnd when the event loop turns again, or, within endInterval()
     // of the last time the view went to its end, once that has passed: rows
@@ -184,6 +187,9 @@ private:
     // The first message row in view and where it is, when a page begins.
     void rememberReadRow();
     QListWidgetItem* listItemOfId(const QString& id) const;
+    void setAtEnd(bool atEnd);
+    // Sees whether the view is at its end when the event loop turns again.
+    void checkEndSoon();
 
     int m_savedMaximum = 0;
     QString m_readRowId;
@@ -195,6 +201,15 @@ private:
     CSessionSeeMoreItem* m_seeMore = nullptr;
     int m_loadState = ViewIdle;
     bool m_endDue = false;
+    // The person left the view at its end (see onRangeChanged).
+    bool m_atEnd = true;
+    bool m_endCheckDue = false;
+    // The value before the range last changed and the new end (-1: none).
+    int m_clampFrom = 0;
+    int m_clampMax = -1;
+    // The last value and range end the view has heard of.
+    int m_lastValue = 0;
+    int m_max = 0;
     bool m_goingToEnd = false;
     // A layout was asked for while the end was due (see doItemsLayout).
     bool m_layoutHeld = false;

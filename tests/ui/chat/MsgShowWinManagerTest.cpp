@@ -8,11 +8,14 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/kit/BoxLayout.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <algorithm>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -202,3 +205,43 @@ TEST_F(MsgShowWinManagerTest, ResetAndDestroyedWindowsAreForgotten)
 }
 
 } // namespace
+
+// The main window lays out its conversations' windows whenever it is
+// resized: only those on screen. A hidden window is laid out when it shows
+// again; sizing it to its hint meanwhile squeezed its message view to the
+// list's default size, and the view lost its place at the end.
+TEST_F(MsgShowWinManagerTest, ResizingTheMainWindowLeavesHiddenWindowsAsTheyAre)
+{
+    manager.setSessionWinFactory([this](const QString& id, int) {
+        ++made;
+        auto* win = new PlainWin(id);
+        auto* outer = new QVBoxLayout(win);
+        auto* holder = new QWidget(win);
+        auto* inner = new QVBoxLayout(holder);
+        auto* view = new QListWidget(holder);
+        inner->addWidget(view);
+        outer->addWidget(holder);
+        win->setSessionView(view);
+        return win;
+    });
+    manager.setSessionContainer(&pane);
+    CMsgShowWin* first = manager.showWin(QStringLiteral("u1"), SessionUser, false);
+    ASSERT_NE(first, nullptr);
+    QApplication::processEvents();
+    const QSize shown = first->sessionView()->size();
+    ASSERT_GT(shown.height(), 300);
+    CMsgShowWin* second = manager.showWin(QStringLiteral("u2"), SessionUser, false);
+    QApplication::processEvents();
+    ASSERT_FALSE(first->isVisible());
+
+    QWidget* holder = first->sessionView()->parentWidget();
+    const QSize held = holder->size();
+    manager.updateWinGeometry();
+    EXPECT_EQ(holder->size(), held) << "the hidden window is not laid out";
+    QApplication::processEvents();
+    EXPECT_EQ(second->sessionView()->size(), shown) << "the shown one keeps its place in the pane";
+
+    manager.showWin(QStringLiteral("u1"), SessionUser, false);
+    QApplication::processEvents();
+    EXPECT_EQ(first->sessionView()->size(), shown);
+}

@@ -41,6 +41,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -831,6 +832,81 @@ TEST_F(SessionWinTest, MessagesReceivedWhileReadingFurtherUpKeepThePlace)
         EXPECT_TRUE(view->newMsgTip()->isVisible());
         EXPECT_EQ(view->newMsgTip()->count(), c.run);
     }
+}
+
+// A view at its end stays there while its window is away: the main window
+// lays out every conversation's window on each of its resizes, the hidden
+// ones too, which squeezes a hidden window's view to a stub until it shows
+// again. A message that arrives meanwhile is in view when the window is back,
+// with no new-message tip.
+TEST_F(SessionWinTest, AViewAtItsEndStaysThereWhileItsWindowIsHidden)
+{
+    // Embedded in the main window's pane, beside the conversation shown
+    // meanwhile.
+    QWidget pane;
+    auto* panes = new QVBoxLayout(&pane);
+    panes->setContentsMargins(0, 0, 0, 0);
+    auto* win = new TestSessionWin(QStringLiteral("peer"));
+    auto* other = new QWidget;
+    panes->addWidget(win);
+    panes->addWidget(other);
+    other->hide();
+    pane.resize(710, 600);
+    pane.show();
+    QApplication::processEvents();
+    const auto away = [&] {
+        win->hide();
+        other->show();
+    };
+    const auto back = [&] {
+        other->hide();
+        win->show();
+    };
+    CSessionView* view = win->messageView();
+    view->setEndInterval(0);
+    int next = 0;
+    const auto deliver = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            CMessage m = received(QStringLiteral("r%1").arg(next), L"peer");
+            m.time += next * 1000;
+            win->notify(UiNotifyModule::MessageReceived, 2, L"", L"", &m);
+        }
+        QApplication::processEvents();
+    };
+    deliver(40);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const QSize shownSize = view->size();
+
+    // The main window is resized as a conversation is clicked: every
+    // conversation's window is laid out, the one going away too.
+    win->updateViewGeometry();
+    away();
+    QApplication::processEvents();
+    deliver(1);
+    back();
+    QApplication::processEvents();
+
+    EXPECT_EQ(view->size(), shownSize);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the view is at its end";
+    EXPECT_TRUE(view->isAtBottom());
+    EXPECT_TRUE(!view->newMsgTip() || !view->newMsgTip()->isVisible()) << "no tip for a message in view";
+    const QRect last = view->visualItemRect(view->item(view->count() - 1));
+    EXPECT_LE(last.bottom(), view->viewport()->rect().bottom()) << "the new message is in view";
+
+    // Read further up, away and back: the place stays and the tip counts.
+    bar->setValue(0);
+    QApplication::processEvents();
+    win->updateViewGeometry();
+    away();
+    deliver(1);
+    back();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_NE(view->newMsgTip(), nullptr);
+    EXPECT_TRUE(view->newMsgTip()->isVisible());
+    EXPECT_EQ(view->newMsgTip()->count(), 1);
 }
 
 TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
