@@ -7,9 +7,12 @@
 #include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionSeeMoreItem.h"
 #include "ui/chat/SessionTextItem.h"
+#include "ui/chat/SessionTimeItem.h"
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/WidgetHelpers.h"
 #include "ui/kit/WidgetRow.h"
+
+#include "foundation/Clock.h"
 
 #include <QAbstractItemDelegate>
 #include <QPointer>
@@ -56,6 +59,11 @@ CSessionView::CSessionView(QWidget* parent)
     insertItemWidget(0, m_seeMore);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CSessionView::onRangeChanged);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CSessionView::onSliderValueChanged);
+    m_dayTimer = new QTimer(this);
+    m_dayTimer->setSingleShot(true);
+    m_dayTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_dayTimer, &QTimer::timeout, this, &CSessionView::onDayTimer);
+    armDayTimer();
 }
 
 CSessionView::~CSessionView() = default;
@@ -750,6 +758,34 @@ void CSessionView::checkEndSoon()
                 setAtEnd(verticalScrollBar()->value() == verticalScrollBar()->maximum());
         },
         Qt::QueuedConnection);
+}
+
+void CSessionView::armDayTimer()
+{
+    const QDateTime now = processClock().now().toLocalTime();
+    m_day = now.date();
+    const QDateTime midnight(m_day.addDays(1), QTime(0, 0), Qt::LocalTime);
+    const qint64 left = now.msecsTo(midnight);
+    m_dayTimer->start(static_cast<int>(qBound<qint64>(1, left, 25 * 3600 * 1000)));
+}
+
+void CSessionView::onDayTimer()
+{
+    // A timer may end a little early, and the clock may have been set back:
+    // the day changed only when the clock says so.
+    if (processClock().now().toLocalTime().date() != m_day)
+        refreshTimeRows();
+    armDayTimer();
+}
+
+void CSessionView::refreshTimeRows()
+{
+    // Time rows are always made (never deferred): every one is in m_rows.
+    for (CSessionItem* widget : qAsConst(m_rows)) {
+        auto* heading = qobject_cast<CSessionTimeItem*>(widget);
+        if (heading && heading->time() != 0)
+            heading->setTime(heading->time());
+    }
 }
 
 void CSessionView::showNewMsgTip(int count)

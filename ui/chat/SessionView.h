@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include "ui/chat/SessionOperTip.h"
 
 class CSessionSeeMoreItem;
+class QTimer;
 
 // Load states of the view while older messages come in at the top.
 enum ViewLoadState : int {
@@ -97,6 +99,11 @@ public:
     int seeMoreState() const;
     CSessionSeeMoreItem* seeMoreItem() const { return m_seeMore; }
     void showNewMsgTip(int count);
+    // Gives every time row the text of its time as of now. The view does so
+    // itself when the day changes: a single timer set to the next midnight
+    // turns today's "hh:mm" into "昨天 hh:mm" and so on.
+    void refreshTimeRows();
+    const QTimer* dayTimer() const { return m_dayTimer; }
     void showBottomTip(const QString& text, int milliseconds);
     void showTopTip(const QString& text, int milliseconds);
     CSessionItem* contextItem() const { return m_contextItem; }
@@ -190,7 +197,13 @@ private:
     void setAtEnd(bool atEnd);
     // Sees whether the view is at its end when the event loop turns again.
     void checkEndSoon();
+    // Sets the day timer to the next local midnight of the process clock.
+    void armDayTimer();
+    void onDayTimer();
 
+    QTimer* m_dayTimer = nullptr;
+    // The day the time rows' texts were made for.
+    QDate m_day;
     int m_savedMaximum = 0;
     QString m_readRowId;
     int m_readRowTop = 0;

@@ -2,6 +2,9 @@
 
 #include "ChatTestSupport.h"
 
+#include "tests/foundation/FixedClock.h"
+#include "tests/support/WaitLimit.h"
+
 #include "ui/chat/Bubble.h"
 #include "ui/kit/ProgressBar.h"
 #include "ui/kit/ShowTextEdit.h"
@@ -26,6 +29,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -687,4 +691,55 @@ TEST_F(SessionViewTest, RowsFollowTheViewWidth)
         EXPECT_LE(bubbleRight, view.viewport()->width()) << "width " << width;
         EXPECT_GT(bubbleRight, view.viewport()->width() - 80) << "width " << width;
     }
+}
+
+// A view left open across midnight: its time rows read as of the new day,
+// from one timer set to midnight by the process clock (no polling). A row
+// of today turns into yesterday's, yesterday's into its weekday, and a
+// timer that ends before the clock says midnight only waits again.
+TEST(SessionViewDayTest, TimeRowsFollowTheDateChange)
+{
+    FixedClock clock(localAt(2026, 3, 11, 23, 59, 59, 950)); // a Wednesday
+    ScopedProcessClock scoped(clock);
+    CSessionView view;
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(view.dayTimer()->isActive());
+    EXPECT_TRUE(view.dayTimer()->isSingleShot());
+    EXPECT_EQ(view.dayTimer()->interval(), 50) << "due at midnight";
+
+    struct Row
+    {
+        QDateTime at;
+        const char* before;
+        const char* after;
+    };
+    const Row rows[] = {
+        {localAt(2026, 3, 11, 23, 58, 0), "23:58", "昨天 23:58"},
+        {localAt(2026, 3, 11, 8, 5, 0), "08:05", "昨天 08:05"},
+        {localAt(2026, 3, 10, 9, 30, 0), "昨天 09:30", "星期二 09:30"},
+    };
+    std::vector<QPointer<CSessionTimeItem>> made;
+    for (const Row& row : rows) {
+        auto* heading = new CSessionTimeItem;
+        heading->setTime(row.at.toMSecsSinceEpoch());
+        view.addItemWidget(heading, true);
+        made.emplace_back(heading);
+        EXPECT_EQ(heading->text(), QString::fromUtf8(row.before));
+    }
+
+    // Still before midnight when the timer ends: nothing changes, the timer
+    // waits for the rest.
+    view.refreshTimeRows();
+    QMetaObject::invokeMethod(const_cast<QTimer*>(view.dayTimer()), "timeout");
+    EXPECT_EQ(made.front()->text(), QStringLiteral("23:58"));
+    EXPECT_TRUE(view.dayTimer()->isActive());
+
+    clock.set(localAt(2026, 3, 12, 0, 0, 0, 5));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return made.front()->text() == QString::fromUtf8(rows[0].after); }, velta_test::waitLimitMs(10000)));
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i]->text(), QString::fromUtf8(rows[i].after)) << i;
+    EXPECT_TRUE(view.dayTimer()->isActive()) << "set for the next midnight";
+    EXPECT_EQ(view.dayTimer()->interval(), 24 * 3600 * 1000 - 5);
 }
