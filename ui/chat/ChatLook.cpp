@@ -27,6 +27,11 @@ void setFont(QWidget* widget, int pixelSize, const QColor& textColor)
     }
 }
 
+QString sendFailedImage()
+{
+    return imageRoot() + QStringLiteral("/SessionView/error.png");
+}
+
 QString imageRoot()
 {
     CSkinManager* skin = CSkinManager::instance();

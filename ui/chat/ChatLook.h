@@ -14,6 +14,9 @@ QString fontFamily();
 void setFont(QWidget* widget, int pixelSize, const QColor& textColor = QColor());
 // The skin image root ("://Image" when there is no skin manager).
 QString imageRoot();
+// The mark of a message whose sending failed: the chat row's send-again
+// button and the message manager's row show this picture.
+QString sendFailedImage();
 // A colour from the skin's "public" section; invalid when absent.
 QColor publicColor(const QString& key);
 // The frame rule of a small white sub-window (a viewer over the chat): the

@@ -161,6 +161,7 @@ CHistoryMsgItem::CHistoryMsgItem(int kind, QWidget* parent) : CHistoryItem(kind,
     setMinimumHeight(10);
 
     auto* header = new CHBoxLayout(this);
+    m_header = header;
     m_sender = new CLabel(header);
     ChatLook::setFont(m_sender, 12, kSenderColor);
     header->addWidget(m_sender);
@@ -347,6 +348,29 @@ void CHistoryMsgItem::setCaption(const QString& text)
     setToolTip(text);
 }
 
+void CHistoryMsgItem::setSendFailed(bool failed)
+{
+    if (!failed && !m_failedMark)
+        return;
+    if (!m_failedMark) {
+        m_failedMark = new QLabel(m_header);
+        const QPixmap picture(ChatLook::sendFailedImage());
+        m_failedMark->setPixmap(picture);
+        m_failedMark->setFixedSize(picture.isNull() ? QSize(16, 16) : picture.size());
+        m_failedMark->setToolTip(tr("发送失败"));
+        m_failedMark->setAccessibleName(tr("发送失败"));
+        // After the sender and the time (and the space between them).
+        m_header->boxLayout()->insertSpacing(3, 5);
+        m_header->boxLayout()->insertWidget(4, m_failedMark, 0, Qt::AlignVCenter);
+    }
+    m_failedMark->setVisible(failed);
+}
+
+bool CHistoryMsgItem::isSendFailed() const
+{
+    return m_failedMark && !m_failedMark->isHidden();
+}
+
 QString CHistoryMsgItem::rowText() const
 {
     QString body;
@@ -358,7 +382,8 @@ QString CHistoryMsgItem::rowText() const
     } else if (m_caption) {
         body = m_caption->text().isEmpty() ? tr("[图片]") : m_caption->text();
     }
-    return joinShown({labelText(m_sender), labelText(m_time), body, labelText(m_size)});
+    return joinShown(
+        {labelText(m_sender), labelText(m_time), isSendFailed() ? tr("发送失败") : QString(), body, labelText(m_size)});
 }
 
 QString CHistoryMsgItem::selectedText() const

@@ -99,6 +99,11 @@ public:
     void setFileSize(const QString& size);
     void setImage(const QString& path);
     void setCaption(const QString& text);
+    // A message of the user's whose sending failed carries the chat's
+    // failed mark beside its time, and reads "发送失败".
+    void setSendFailed(bool failed);
+    bool isSendFailed() const;
+    QLabel* failedMark() const { return m_failedMark; }
     QString selectedText() const;
     void selectAll();
     void copy();
@@ -122,6 +127,8 @@ protected:
     QList<QWidget*> clickableParts() const override;
 
 private:
+    CHBoxLayout* m_header = nullptr;
+    QLabel* m_failedMark = nullptr;
     CHBoxLayout* m_body = nullptr;
     CLabel* m_sender = nullptr;
     CLabel* m_time = nullptr;

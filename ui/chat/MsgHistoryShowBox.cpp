@@ -576,6 +576,8 @@ void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& mess
     // A sender the store knows no name for shows the id rather than nothing.
     row->setSenderName(q(message.sourceName.empty() ? message.sourceId : message.sourceName));
     row->setItemId(q(message.id));
+    // As the chat marks it; a received message has no sending of the user's.
+    row->setSendFailed(!message.des && message.status == MessageFailed);
     view->addItem(row);
 }
 

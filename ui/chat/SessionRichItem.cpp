@@ -225,7 +225,7 @@ void CSessionRichItem::setSendState(int state)
         if (m_loading)
             m_loading->stop(true);
         if (!m_errorButton) {
-            const QString path = ChatLook::imageRoot() + QStringLiteral("/SessionView/error.png");
+            const QString path = ChatLook::sendFailedImage();
             m_errorButton = new CPushButton(this);
             // Sends the message again, as a file row's 重发 does.
             m_errorButton->setAccessibleName(QStringLiteral("重发"));

@@ -19,6 +19,7 @@
 #include "tests/support/AccessibleNames.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
+#include "ui/chat/ChatLook.h"
 #include "ui/chat/HistoryHighlight.h"
 #include "ui/chat/HistoryView.h"
 #include "ui/chat/MsgHistoryShowBox.h"
@@ -36,6 +37,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTableView>
@@ -604,6 +606,55 @@ TEST_F(MsgHistoryTest, AVeryLongTextShowsItsStartAndCopiesWhole)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
+// A message of the user's whose sending failed shows the chat's failed mark
+// and reads so; sent and received ones do not, also a received one whose
+// status was never set (it reads as failed to the store).
+TEST_F(MsgHistoryTest, AFailedMessageIsMarkedAsTheChatMarksIt)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    struct Case
+    {
+        CMessage message;
+        int status;
+        bool marked;
+    };
+    CMessage file = makeMessage(QStringLiteral("m05"), MsgFile, false, t + 4 * kMinute, QStringLiteral("报告.pdf"));
+    file.belong = SessionUser;
+    const Case cases[] = {
+        {textMessage(1, t, QStringLiteral("received")), MessageAcked, false},
+        {textMessage(2, t + kMinute, QStringLiteral("sent")), MessageAcked, false},
+        {textMessage(4, t + 2 * kMinute, QStringLiteral("failed")), MessageFailed, true},
+        {textMessage(3, t + 3 * kMinute, QStringLiteral("received, no status")), MessageFailed, false},
+        {file, MessageFailed, true},
+    };
+    for (Case c : cases) {
+        c.message.status = c.status;
+        store(c.message);
+    }
+    select();
+    CHistoryView* view = panel().messageView();
+    for (const Case& c : cases) {
+        const QString id = QString::fromStdWString(c.message.id);
+        SCOPED_TRACE(id.toStdString());
+        auto* row = qobject_cast<CHistoryMsgItem*>(view->itemById(id));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->isSendFailed(), c.marked);
+        EXPECT_EQ(listText(view, row).contains(QStringLiteral("发送失败")), c.marked)
+            << listText(view, row).toStdString();
+        if (!c.marked)
+            continue;
+        ASSERT_NE(row->failedMark(), nullptr);
+        EXPECT_TRUE(row->failedMark()->isVisible());
+        const QImage mark = row->failedMark()->pixmap(Qt::ReturnByValue).toImage();
+        EXPECT_EQ(mark, QImage(ChatLook::sendFailedImage()).convertToFormat(mark.format()));
+        // Beside the time, on its line.
+        const QRect time(row->timeLabel()->mapTo(row, QPoint()), row->timeLabel()->size());
+        const QRect at(row->failedMark()->mapTo(row, QPoint()), row->failedMark()->size());
+        EXPECT_GT(at.left(), time.right());
+        EXPECT_TRUE(at.center().y() >= time.top() && at.center().y() <= time.bottom());
+    }
+}
+
 // A text with nothing to show (a mistyped text from the server, stored by
 // an older client as an empty one) is not listed, as a kind this client
 // cannot show is not: no empty row, and no day line without a row under it.
@@ -1088,8 +1139,13 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     const qint64 t = kDay1.toMSecsSinceEpoch();
     const QString texts[] = {QStringLiteral("早上好，今天的会议改到下午三点[微笑]"), QStringLiteral("收到，我会准时参加。"),
         QStringLiteral("会议纪要在这里：www.example.com/notes"), QStringLiteral("谢谢！[强]")};
-    for (int i = 0; i < 24; ++i)
-        store(textMessage(i + 1, t + (i / 6) * kDay + (i % 6) * 7 * kMinute, texts[i % 4]));
+    for (int i = 0; i < 24; ++i) {
+        CMessage m = textMessage(i + 1, t + (i / 6) * kDay + (i % 6) * 7 * kMinute, texts[i % 4]);
+        // One of the user's that failed to send.
+        if (i == 21)
+            m.status = MessageFailed;
+        store(m);
+    }
     CMessage file = makeMessage(QStringLiteral("f1"), MsgFile, true, t + 3 * kDay + 50 * kMinute,
         QStringLiteral("季度报告.pdf"));
     file.belong = SessionUser;
