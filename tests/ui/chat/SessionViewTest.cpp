@@ -216,6 +216,17 @@ TEST_F(SessionViewTest, NewMessageTipCountsAndClosesAtTheBottom)
     EXPECT_EQ(view.newMsgTip()->text(), QStringLiteral("有1条新消息"));
     view.newMsgTip()->onClicked();
     EXPECT_TRUE(view.isAtBottom());
+
+    // The view grows until all of it is in view: the end is reached without
+    // a scroll, and the tip goes with it.
+    view.verticalScrollBar()->setValue(0);
+    view.showNewMsgTip(1);
+    ASSERT_FALSE(view.isAtBottom());
+    view.resize(600, 4000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.verticalScrollBar()->maximum() == 0; }, 10000));
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isAtBottom());
+    EXPECT_FALSE(view.newMsgTip()->isVisible()) << "no tip left with everything in view";
 }
 
 TEST_F(SessionViewTest, OperationTipsAtTheEdges)
