@@ -107,7 +107,11 @@ CBaseGroupSettingsBox::CBaseGroupSettingsBox(QWidget* parent, Qt::WindowFlags fl
 
     // Settings page.
     m_scroll = new QScrollArea(inner);
-    m_scroll->setFixedHeight(447);
+    // Up to 447 px, and never more than the window has left above the bar
+    // of 确定 and 取消: at a fixed 447 px the bar would lie over the
+    // owner's last row (解散群组).
+    m_scroll->setMaximumHeight(447);
+    m_scroll->setMinimumHeight(0);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new CVBoxLayout;
@@ -226,7 +230,10 @@ CBaseGroupSettingsBox::CBaseGroupSettingsBox(QWidget* parent, Qt::WindowFlags fl
 
     setResizeDisabled(true);
     setRoundMask(true);
-    setFixedSize(420, 514);
+    // 514 px high would leave the settings page 9 px short of the owner's
+    // 434 px of rows under the title and above the bar: the window is as
+    // tall as those three.
+    setFixedSize(420, 524);
     initShadow(inner);
 }
 

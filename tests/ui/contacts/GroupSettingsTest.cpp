@@ -686,6 +686,40 @@ TEST_F(GroupSettingsFixture, AddMembersPresetsTheMembersAndSendsOnlyNewIds)
     EXPECT_EQ(contacts().count("addGroupMember"), 0);
 }
 
+// Every row of the settings page, the owner's 解散群组 the lowest, sits
+// wholly above the bar of 确定 and 取消 and inside the window: the bar
+// never covers the last row, and neither reaches past the window's edge.
+TEST_F(GroupSettingsFixture, TheBottomBarCoversNoRowOfTheSettingsPage)
+{
+    struct Case
+    {
+        const char* name;
+        int myRole;
+        int lowestRow;
+    };
+    for (const Case& c : {Case{"owner", 1, 17}, Case{"member", 0, 15}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Member> members = {{L"u1", L"张三", 1}};
+        if (c.myRole != 0)
+            members.push_back({L"me", L"我", c.myRole});
+        open(makeGroup(L"g1", members));
+        ASSERT_TRUE(box->settingsRow(c.lowestRow)->isVisible());
+        QWidget* row = box->settingsRow(c.lowestRow);
+        const QRect rowInBox(row->mapTo(box.get(), QPoint(0, 0)), row->size());
+        QWidget* bar = box->okButton()->parentWidget();
+        const QRect barInBox(bar->mapTo(box.get(), QPoint(0, 0)), bar->size());
+        EXPECT_LE(rowInBox.bottom(), barInBox.top() - 1) << "row " << rowInBox.bottom() << ", bar " << barInBox.top();
+        EXPECT_LE(barInBox.bottom(), box->height() - 1);
+        // The row is seen whole: not under the bar, nor cut off by the
+        // bottom of the page's visible part.
+        EXPECT_TRUE(rowInBox.intersected(barInBox).isEmpty());
+        QWidget* visible = box->settingsContent()->parentWidget();
+        const QRect visibleInBox(visible->mapTo(box.get(), QPoint(0, 0)), visible->size());
+        EXPECT_GE(rowInBox.top(), visibleInBox.top());
+        EXPECT_LE(rowInBox.bottom(), visibleInBox.bottom());
+    }
+}
+
 TEST_F(GroupSettingsFixture, QuitAndDismissAskFirst)
 {
     open(makeGroup(L"g1", kMembers));
