@@ -68,7 +68,7 @@ CBusAttach::CBusAttach(IZUHttpTransfer* owner)
 
 CBusAttach::~CBusAttach()
 {
-    m_manager->shutdown();
+    shutdown();
 }
 
 void CBusAttach::upload(const std::wstring& transferId, const std::wstring& serverFileId,
@@ -323,5 +323,36 @@ void CBusAttach::cancelTransfer(const std::wstring& transferId)
 
 void CBusAttach::shutdown()
 {
+    // Waits for the transfers to stop; none of them reports its end.
     m_manager->shutdown();
+    // The downloads the quit stopped, and those kept for a resume: nothing
+    // after the quit resumes them (which one may is known in this run
+    // only), so neither the empty file that claimed a name nor the
+    // temporary file stays in the folder, where they would take the name
+    // from the next download of the same file.
+    std::vector<std::wstring> stopped;
+    m_attachTasks.withLock([&](std::list<CAttachInfo>& tasks) {
+        for (const CAttachInfo& task : tasks)
+            stopped.push_back(task.targetPath);
+        tasks.clear();
+    });
+    m_cloudFiles.withLock([&](std::list<CCloudFile>& files) {
+        for (const CCloudFile& file : files)
+            stopped.push_back(file.path);
+        files.clear();
+    });
+    {
+        std::lock_guard<std::mutex> lock(m_partialLock);
+        for (const auto& partial : m_partialTargets)
+            stopped.push_back(partial.second);
+        m_partialTargets.clear();
+    }
+    for (const std::wstring& target : stopped) {
+        if (target.empty())
+            continue;
+        const QFileInfo temporary(temporaryOf(QString::fromStdWString(target)));
+        if (temporary.isFile() && !temporary.isSymLink())
+            QFile::remove(temporary.filePath());
+        dropClaimedTarget(target);
+    }
 }

@@ -20,6 +20,7 @@
 #include "network/controller/AttachmentTransfers.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QUrlQuery>
@@ -883,6 +884,38 @@ TEST_F(MessageReceiveTest, AFileDownloadTriedAgainRecordsWhereTheSecondTryWrote)
     ASSERT_TRUE(this->data().getMessage(L"u2", received.id, SessionUser, row));
     ASSERT_NE(row.attachment, nullptr);
     EXPECT_EQ(QString::fromStdWString(row.attachment->attachPath), second);
+}
+
+// Quitting while a received file downloads into the download folder (the
+// server still holds the answer) leaves neither the empty file that claimed
+// its name nor the temporary file behind: nothing after the quit resumes
+// them, and the next download of the file would go to "(1)plan.pdf".
+TEST_F(MessageReceiveTest, QuittingDuringAFileDownloadLeavesNoEmptyFileInTheFolder)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QJsonObject data = textFrom("F-3", "u2", "", 1700000003000);
+    data.insert("msgType", 6);
+    data.insert("message",
+        QJsonObject{{"attachId", "srv-file-3"}, {"attachExt", "pdf"}, {"title", "plan.pdf"}, {"length", 7.0},
+            {"md5", ""}, {"isOnline", false}, {"isGroupFile", false}});
+    ASSERT_TRUE(pushMessage(data));
+    ASSERT_TRUE(waitStored(L"u2", 1));
+    const CMessage received = stored(L"u2").back();
+    ASSERT_TRUE(filePeer.putFile("srv-file-3", "content"));
+    ASSERT_TRUE(setAskReplies(
+        QJsonObject(), QJsonObject{{"downloads", QJsonObject{{"srv-file-3", QJsonObject{{"gate", "plan"}}}}}}));
+    const QString folder = root.filePath("received");
+    this->data().localEnvironment().userConfig().update(
+        [&](CUserSettings& s) { s.fileSavePath = (folder + "/").toStdWString(); });
+    IAttachmentTransfers& transfers = *sower.facade()->attach;
+
+    transfers.downloadAttachment(received, std::wstring(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !filePeer.requestsTo("base/download.do").isEmpty(); }, velta_test::waitLimitMs(30000)));
+    ASSERT_TRUE(QFileInfo::exists(folder + "/plan.pdf"));
+    sower.facade()->shutdown();
+    filePeer.openGate("plan");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString(), "");
 }
 
 TEST_F(MessageReceiveTest, ReadPushClearsAListedConversationOnly)
