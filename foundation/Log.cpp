@@ -29,8 +29,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pthread.h>
-#include <time.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -588,17 +588,23 @@ struct StampCache
 thread_local StampCache* t_stampCache = nullptr;
 thread_local bool t_stampCacheGone = false;
 
-struct StampCacheOwner
+// Frees the thread's cache at its end. A key rather than a thread-local
+// object with a destructor: such an object is registered with the dynamic
+// loader on the thread's first line, and that waits for as long as another
+// thread loads a library (a GL driver and its compiler take some 80 ms).
+pthread_key_t stampCacheKey()
 {
-    ~StampCacheOwner()
-    {
-        delete t_stampCache;
-        t_stampCache = nullptr;
-        t_stampCacheGone = true;
-    }
-};
-
-thread_local StampCacheOwner t_stampCacheOwner;
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        pthread_key_create(&made, [](void* cache) {
+            delete static_cast<StampCache*>(cache);
+            t_stampCache = nullptr;
+            t_stampCacheGone = true;
+        });
+        return made;
+    }();
+    return key;
+}
 
 // The stamp for an entry made now: the thread's cached one, or one made
 // into scratch (another clock, or the thread's cache already gone).
@@ -612,8 +618,8 @@ const Stamp& currentStamp(const IClock* clock, Stamp& scratch)
     ::clock_gettime(CLOCK_REALTIME, &ts);
     const std::int64_t second = static_cast<std::int64_t>(ts.tv_sec);
     if (!t_stampCache && !t_stampCacheGone) {
-        (void)&t_stampCacheOwner; // its destructor frees the cache
         t_stampCache = new StampCache;
+        pthread_setspecific(stampCacheKey(), t_stampCache);
     }
     StampCache* cache = t_stampCache;
     if (cache && cache->second == second)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
@@ -16,13 +17,17 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-#include <sys/stat.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <future>
+#include <malloc.h>
 #include <map>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -582,6 +587,60 @@ namespace {
 }
 
 } // namespace
+
+// A thread's first line does not wait for the dynamic loader, which another
+// thread holds for as long as it loads a library: a GL driver with its
+// compiler takes some 80 ms, while the login's threads start and log.
+TEST(LogWriter, AThreadsFirstLineDoesNotWaitWhileALibraryLoads)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    processLevelLog().setLogDir((tmp.path() + "/log/").toStdWString());
+    int tell[2];
+    int release[2];
+    ASSERT_EQ(pipe(tell), 0);
+    ASSERT_EQ(pipe(release), 0);
+    setenv("VELTA_TEST_SLOW_LOAD", (std::to_string(tell[1]) + " " + std::to_string(release[0])).c_str(), 1);
+
+    std::promise<void> go;
+    std::promise<void> logged;
+    std::future<void> done = logged.get_future();
+    std::thread logger([started = go.get_future(), &logged]() mutable {
+        started.wait();
+        writeLogUtf8("first", "line");
+        logged.set_value();
+    });
+    // Beside the test program.
+    const std::string slowLoad =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath().toStdString() + "/libvelta_test_slowload.so";
+    bool loaded = false;
+    std::thread loader([&loaded, &slowLoad, tellEnd = tell[1]] {
+        void* library = dlopen(slowLoad.c_str(), RTLD_NOW | RTLD_LOCAL);
+        loaded = library != nullptr;
+        if (library)
+            dlclose(library);
+        else {
+            const char byte = 0; // no load to wait for: the test goes on
+            (void)!write(tellEnd, &byte, 1);
+        }
+    });
+    char byte = 0;
+    const bool inside = read(tell[0], &byte, 1) == 1 && byte == 1;
+    go.set_value();
+    const bool loggedDuringTheLoad =
+        inside && done.wait_for(std::chrono::milliseconds(velta_test::waitLimitMs(10000))) == std::future_status::ready;
+    (void)!write(release[1], &byte, 1);
+    loader.join();
+    logger.join();
+    unsetenv("VELTA_TEST_SLOW_LOAD");
+    for (const int end : {tell[0], tell[1], release[0], release[1]})
+        close(end);
+    processLevelLog().setLogDir(L"");
+
+    ASSERT_TRUE(inside) << "the stand-in library was not loaded: " << slowLoad;
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(loggedDuringTheLoad) << "the thread's first line waited for the load";
+}
 
 TEST(LogWriter, NothingQueuedIsLostAtExit)
 {
