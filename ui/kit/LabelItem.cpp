@@ -38,6 +38,12 @@ void CLabelItem::buildContent()
         look.setFontFamily(QStringLiteral("Microsoft YaHei"));
         look.setFontSize(12);
         look.setTextColor(QColor(106, 112, 121, 0));
+        if (m_fontColor.isValid()) {
+            look.setTextColor(m_fontColor);
+        }
+        if (m_fontSize >= 0) {
+            look.setFontSize(m_fontSize);
+        }
     }
     row->addWidget(m_label);
     row->addStretch(1);
@@ -102,12 +108,18 @@ void CLabelItem::setSubText(const QString&) {}
 
 void CLabelItem::setFontColor(const QColor& color)
 {
-    CStyleManager(label()).setTextColor(color);
+    m_fontColor = color;
+    if (m_label) {
+        CStyleManager(m_label).setTextColor(color);
+    }
 }
 
 void CLabelItem::setFontSize(int px)
 {
-    CStyleManager(label()).setFontSize(px);
+    m_fontSize = px;
+    if (m_label) {
+        CStyleManager(m_label).setFontSize(px);
+    }
 }
 
 CPushButton* CLabelItem::treeButton()

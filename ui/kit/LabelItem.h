@@ -22,6 +22,10 @@ public:
     void setText(const QString& text) override;
     QString text() override;
     void setSubText(const QString& text) override;
+    // Kept until the row's widgets are built, as its text is: styling a row
+    // out of view builds nothing, and building it later (which reads the
+    // skin for its own parts) cannot come between a caller's reads of the
+    // skin and the look it gives the row.
     void setFontColor(const QColor& color);
     void setFontSize(int px);
     bool isChecked() override;
@@ -55,4 +59,6 @@ private:
     CPushButton* m_treeButton = nullptr;
     CCheckBox* m_checkBox = nullptr;
     bool m_userRelease = false;
+    QColor m_fontColor;
+    int m_fontSize = -1;
 };

@@ -17,6 +17,8 @@
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/ListHeadItem.h"
+#include "ui/kit/SkinManager.h"
+#include "ui/kit/UiKit.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -25,6 +27,8 @@
 #include <QSet>
 #include <QTest>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace {
 
@@ -241,6 +245,77 @@ TEST_F(OrgFixture, AddFriendIsOfferedOnlyForPeopleWhoAreNoFriendNotSelfAndReacha
     contacts().answers["canTalkTo"] = false;
     rightClick(tree()->itemById("u3"));
     EXPECT_EQ(menus.shown.size(), 1);
+}
+
+// The program's skin, made before the pane so the pane styles its rows
+// with it as the program does; the same fixture otherwise.
+struct ProgramSkin
+{
+    ProgramSkin()
+    {
+        if (!CSkinManager::instance()) {
+            initUiKit();
+            skins = std::make_unique<CSkinManager>(QStringLiteral("://Image/skin.ini"));
+        }
+    }
+    std::unique_ptr<CSkinManager> skins;
+};
+
+struct SkinnedOrgFixture : ProgramSkin, OrgFixture
+{
+    // The row put on the list and its label polished, as on the screen.
+    CLabelEx* shownLabelOf(const QString& id)
+    {
+        auto* row = qobject_cast<CLabelItem*>(tree()->itemById(id));
+        if (!row)
+            return nullptr;
+        tree()->scrollToItem(row->listItem());
+        tree()->placeRowNow(row->listItem());
+        QApplication::processEvents();
+        CLabelEx* label = row->label();
+        label->ensurePolished();
+        return label;
+    }
+    // The darkest grey level the label's text is drawn with.
+    static int darkestInk(QWidget* label)
+    {
+        const QImage picture = label->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                darkest = qMin(darkest, qGray(picture.pixel(x, y)));
+        }
+        return darkest;
+    }
+};
+
+// A department row looks the same at every depth: the departments under an
+// opened one are made while it is filled and styled before their widgets
+// exist, and still wear the skin's department colour and size, not the
+// row's grey default.
+TEST_F(SkinnedOrgFixture, ADepartmentRowLooksTheSameAtEveryDepth)
+{
+    CDepartment& d11 = contacts().departments[L"d11"];
+    d11.children.push_back(newDepartment(L"d111", L"组件组", L"d11", 2));
+    contacts().departments[L"d111"] = *newOwned(L"d111", L"组件组", L"d11", 2);
+    openDepartment("d11");
+    QApplication::processEvents();
+
+    CSkinManager::instance()->setGroup(QStringLiteral("CBaseAddressTreeShowBox"));
+    const QColor skinColour(CSkinManager::instance()->value(QStringLiteral("AddressTreeGroupFontColor")));
+    ASSERT_TRUE(skinColour.isValid());
+    CLabelEx* top = shownLabelOf("d1");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->palette().color(top->foregroundRole()).rgb(), skinColour.rgb());
+    const int topInk = darkestInk(top);
+    for (const char* id : {"d2", "d11", "d111"}) {
+        SCOPED_TRACE(id);
+        CLabelEx* label = shownLabelOf(QString::fromLatin1(id));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->palette().color(label->foregroundRole()).rgb(), skinColour.rgb());
+        EXPECT_EQ(label->font().pixelSize(), top->font().pixelSize());
+        EXPECT_NEAR(darkestInk(label), topInk, 16);
+    }
 }
 
 // Departments 14 levels deep under 市场部, each opened in turn, in a pane of
