@@ -2,6 +2,8 @@
 #include "ui/shell/panes/BaseContentBox.h"
 
 #include "foundation/Log.h"
+#include "model/Position.h"
+#include "model/User.h"
 #include "network/controller/api/IWindowControls.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonListItem.h"
@@ -9,6 +11,7 @@
 #include "ui/kit/HeadButton.h"
 #include "ui/kit/HeadWidgetManager.h"
 #include "ui/kit/HeadWidgetManagerEx.h"
+#include "ui/kit/Label.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/ListWidget.h"
 #include "ui/kit/SearchLimitNote.h"
@@ -17,6 +20,7 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -290,7 +294,61 @@ CLabelItem* CSearchResultsPanel::headerRowAt(int at)
 CSimpleHeadItem* CSearchResultsPanel::resultRowAt(int at)
 {
     bool made = false;
-    return searchRowOfKind<CSimpleHeadItem>(m_list, at, made);
+    CSimpleHeadItem* row = searchRowOfKind<CSimpleHeadItem>(m_list, at, made);
+    if (made)
+        row->installEventFilter(this);
+    return row;
+}
+
+namespace {
+bool isPersonRow(const QObject* row)
+{
+    return row->property("params").toString() == QStringLiteral("user");
+}
+} // namespace
+
+QString CSearchResultsPanel::personToolTip(const QString& name, const QString& departments, const CUser* stored)
+{
+    // A tooltip stays a few lines high, whatever a record holds.
+    constexpr int kMostPosts = 6;
+    constexpr int kMostChars = 300;
+    const auto cut = [](const QString& text) {
+        return text.size() > kMostChars ? text.left(kMostChars) + QChar(0x2026) : text;
+    };
+    QStringList lines{cut(name)};
+    bool fromStore = false;
+    int posts = 0;
+    if (stored) {
+        for (const CPosition* post : stored->positions) {
+            if (!post || posts++ == kMostPosts)
+                break;
+            QString path = QString::fromStdWString(post->departmentName);
+            if (!post->pathName.empty())
+                path.prepend(QString::fromStdWString(post->pathName) + QLatin1Char('\\'));
+            if (!path.isEmpty())
+                lines << QStringLiteral("部门：") + cut(path);
+            if (!post->name.empty())
+                lines << QStringLiteral("职位：") + cut(QString::fromStdWString(post->name));
+            fromStore = fromStore || !path.isEmpty() || !post->name.empty();
+        }
+    }
+    if (!fromStore && !departments.isEmpty())
+        lines << QStringLiteral("部门：") + cut(departments);
+    // Names and departments come from the server: shown as they are, never
+    // read as markup.
+    return plainToolTip(lines.join(QLatin1Char('\n')));
+}
+
+bool CSearchResultsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && isPersonRow(watched)) {
+        auto* row = static_cast<CSimpleHeadItem*>(watched);
+        CUser user;
+        if (!row->id().isEmpty() && windowControls().contacts().getUser(user, row->id().toStdWString(), false)) {
+            row->setToolTip(personToolTip(row->text(), row->property("searchDepartments").toString(), &user));
+        }
+    }
+    return CVBoxLayout::eventFilter(watched, event);
 }
 
 void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry)
@@ -298,6 +356,9 @@ void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResult
     row->setId(entry.id);
     row->setText(entry.name);
     row->setProperty("params", entry.params);
+    // A reused row drops what it said of the result it showed before.
+    row->setProperty("searchDepartments", entry.departments);
+    row->setToolTip(isPersonRow(row) ? personToolTip(entry.name, entry.departments, nullptr) : QString());
     if (CHeadWidgetManagerEx::instanceEx()) {
         // The picture is asked for when the row is built (in view), and a
         // built row asks now; the registry keeps it current for this id only.

@@ -14,6 +14,7 @@ class CCommonListItem;
 class CGifControl;
 class CLabelItem;
 class CSimpleHeadItem;
+class CUser;
 class QLabel;
 
 // One found user or group, as the main window turns it into a result row.
@@ -22,6 +23,9 @@ struct SearchResultEntry
     QString id;
     QString name;
     QVariant params;
+    // Where a found person works as the search reply says: each post's
+    // department path ("维尔塔科技\运营支持部\客服中心"), apart by ",".
+    QString departments;
     QList<SearchResultEntry> children;
 };
 
@@ -53,6 +57,12 @@ public:
     // "group". Its row asks the avatar registry for the picture (the kind's
     // default one when none is stored, masked round) once the row is built.
     static SearchResultEntry makeEntry(const QString& id, const QString& name, bool user);
+    // The tooltip of a found person's row, in plain text: the name, then
+    // for each post its department path and position. Read from the stored
+    // record when there is one (it knows the positions), else from the
+    // search reply's department paths; two people of one name are told
+    // apart by it before either is opened.
+    static QString personToolTip(const QString& name, const QString& departments, const CUser* stored);
     // The results under a header row per non-empty group ("联系人(3)"), in
     // `order` (every group when empty), the first result selected; the
     // no-result state when every group is empty. A group named in `cut`
@@ -87,6 +97,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A person's row about to show its tooltip takes what the local store
+    // knows of the person by then (the search's people are stored after
+    // the results show).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The shadow around a column of that size, the column's place clear.

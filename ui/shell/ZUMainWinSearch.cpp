@@ -57,6 +57,8 @@ void CZUMainWin::onSearchResult(const std::vector<CSession*>& entities, const QS
         const bool user = entity->belong == SessionUser;
         SearchResultEntry entry = CSearchResultsPanel::makeEntry(
             QString::fromStdWString(entity->id), QString::fromStdWString(entity->name), user);
+        if (user)
+            entry.departments = QString::fromStdWString(entity->desc);
         groups[user ? kContacts : kGroups].append(entry);
     }
     // The server gives at most so many people and does not say whether it

@@ -24,6 +24,7 @@
 #include "model/Message.h"
 #include "model/MsgAttach.h"
 #include "model/Photo.h"
+#include "model/Position.h"
 #include "model/Session.h"
 #include "model/User.h"
 #include "network/UiNotify.h"
@@ -81,7 +82,9 @@
 #include <QMenu>
 #include <QMovie>
 #include <QPixmapCache>
+#include <QHelpEvent>
 #include <QTest>
+#include <QTextDocument>
 
 #include <functional>
 #include <optional>
@@ -1528,6 +1531,70 @@ TEST_F(MainWinTest, SearchGroupsResultsAndDropsStaleReplies)
     EXPECT_TRUE(win.isVisible() && !(win.windowState() & Qt::WindowMinimized));
     QTest::keyClick(win.searchBar()->lineEdit(), Qt::Key_Escape);
     EXPECT_FALSE(win.isVisible() && !(win.windowState() & Qt::WindowMinimized));
+}
+
+// Two people of one name look alike in the list (the name is all a row
+// shows): each person's tooltip says where they work, from the search reply
+// at once and with the position once the store has the person. Names come
+// from the server and are never read as markup; a group, or a row reused
+// for one, says nothing of a person.
+TEST_F(MainWinTest, PeopleOfOneNameAreToldApartByTheirTooltips)
+{
+    CZUMainWin& win = open();
+    CSearchResultsPanel* panel = win.getSearchResultsPanel();
+    const auto person = [](const wchar_t* id, const wchar_t* name, const wchar_t* where) {
+        CSession found = session(id, 0);
+        found.name = name;
+        found.desc = where;
+        return found;
+    };
+    CSession first = person(L"u1", L"杨洋", L"维尔塔科技\\运营支持部\\客服中心");
+    CSession second = person(L"u2", L"杨洋", L"维尔塔科技\\研发中心\\服务端组");
+    CSession marked = person(L"u3", L"<b>杨</b>洋", L"");
+    win.searchBar()->setText(QStringLiteral("yangyang"));
+    win.onSearchResult({&first, &second, &marked}, QStringLiteral("yangyang"));
+    CCommonList* list = panel->resultList();
+    ASSERT_EQ(list->count(), 4);
+    const auto tipOf = [&](int at) {
+        const QString tip = list->item(at)->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        return shown.toPlainText().toStdString();
+    };
+    EXPECT_EQ(list->item(1)->text(), list->item(2)->text());
+    EXPECT_EQ(tipOf(1), std::string("杨洋\n部门：维尔塔科技\\运营支持部\\客服中心"));
+    EXPECT_EQ(tipOf(2), std::string("杨洋\n部门：维尔塔科技\\研发中心\\服务端组"));
+    EXPECT_EQ(tipOf(3), std::string("<b>杨</b>洋"));
+
+    // Hovered once the store has the person: path and position from it.
+    CUser stored;
+    stored.id = L"u2";
+    stored.name = L"杨洋";
+    auto* post = new CPosition;
+    post->pathName = L"维尔塔科技\\研发中心";
+    post->departmentName = L"服务端组";
+    post->name = L"高级工程师";
+    stored.positions.push_back(post);
+    controls.contactsFake.users[L"u2"] = stored;
+    CCommonListItem* row = list->item(2);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(row, &hover);
+    EXPECT_EQ(tipOf(2), std::string("杨洋\n部门：维尔塔科技\\研发中心\\服务端组\n职位：高级工程师"));
+    EXPECT_EQ(tipOf(1), std::string("杨洋\n部门：维尔塔科技\\运营支持部\\客服中心"));
+
+    // The same rows filled again with a group where a person was.
+    CSession group = session(L"g1", 1);
+    win.searchBar()->setText(QStringLiteral("yangyan"));
+    win.onSearchResult({&first, &group}, QStringLiteral("yangyan"));
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(3)->id(), QStringLiteral("g1"));
+    EXPECT_TRUE(list->item(3)->toolTip().isEmpty());
+    QHelpEvent onGroup(QEvent::ToolTip, QPoint(10, 10), QPoint(10, 10));
+    QApplication::sendEvent(list->item(3), &onGroup);
+    EXPECT_TRUE(list->item(3)->toolTip().isEmpty());
 }
 
 // The server gives at most so many people and never says whether it found
