@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -1078,6 +1079,30 @@ bool CTestScriptDriver::runTourLine(const QString& command, const QString& rest,
         // searchtext <file>: the shown rows of the main window's search results.
         QStringList lines;
         appendShownRows(main->searchResultsList(), lines);
+        if (!writeText(rest, lines.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+            error = QStringLiteral("cannot write ") + rest;
+        return true;
+    }
+    if (command == QLatin1String("searchtips")) {
+        // searchtips <file>: the tooltip of each shown search result, read
+        // as the pointer resting on the row shows it.
+        QStringList lines;
+        CCommonList* list = main->searchResultsList();
+        for (int i = 0; list && list->isVisible() && i < list->count(); ++i) {
+            CCommonListItem* row = list->QListWidget::item(i)->isHidden() ? nullptr : list->item(i);
+            if (!row || row->id().isEmpty())
+                continue;
+            QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), row->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(row, &hover);
+            QToolTip::hideText();
+            QTextDocument tip;
+            if (Qt::mightBeRichText(row->toolTip()))
+                tip.setHtml(row->toolTip());
+            else
+                tip.setPlainText(row->toolTip());
+            lines << QStringLiteral("tip: %1 | %2")
+                         .arg(row->id(), tip.toPlainText().split(QLatin1Char('\n')).join(QStringLiteral(" / ")));
+        }
         if (!writeText(rest, lines.join(QLatin1Char('\n')) + QLatin1Char('\n')))
             error = QStringLiteral("cannot write ") + rest;
         return true;

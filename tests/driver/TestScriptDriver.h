@@ -104,6 +104,9 @@ class CZUMainWin;
 //                             edits that cannot be changed, "readonly: <text>"
 //   searchtext <file>         the shown rows of the main window's search results,
 //                             "row: <id> | <text>"
+//   searchtips <file>         the tooltips of those rows, each asked for as the
+//                             pointer resting on the row asks, "tip: <id> | <text>"
+//                             (the tooltip's lines joined by " / ")
 //   typein <class> <text>     types the text into the window's shown search bar
 //   settext <class> <name> <text>  types the text over that of the window's shown,
 //                             editable field of that accessible name (its caption)

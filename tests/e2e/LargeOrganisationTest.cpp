@@ -155,6 +155,60 @@ TEST(LargeOrganisationTest, ACommonSurnameIsCountedAsTheFirstSoMany)
     EXPECT_TRUE(client.stop());
 }
 
+// Two people of one name in a company of 2,000 on the local server (金轩建,
+// an analyst in 华北销售1组 and a senior engineer in 西南销售1组): the
+// search lists both under the same name, and each row's tooltip names the
+// person's department and position as the server sent them and the client
+// stored them.
+TEST(LargeOrganisationTest, PeopleOfOneNameAreToldApartInTheSearch)
+{
+    E2eServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--people"), QStringLiteral("2000"), QStringLiteral("--control-stdin")}))
+        << "the local server did not start";
+    E2eClient client(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    ASSERT_EQ(client.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+
+    ASSERT_EQ(client.run(QStringLiteral("search 金轩建")), QString());
+    const QString listing = e2eOutputPath(QString(), QStringLiteral("large_org_same_name.txt"));
+    QString rows;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!client.run(QStringLiteral("searchtext ") + listing).isEmpty())
+                return false;
+            rows = readText(listing);
+            return rows.contains(QStringLiteral("联系人(2)"));
+        },
+        velta_test::waitLimitMs(30000)))
+        << rows.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("row: g000218 | 金轩建\n"))) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("row: g000989 | 金轩建\n"))) << rows.toStdString();
+
+    // The positions come from the stored records, saved just after the
+    // results showed.
+    const QString tipsFile = e2eOutputPath(QString(), QStringLiteral("large_org_same_name_tips.txt"));
+    QString tips;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!client.run(QStringLiteral("searchtips ") + tipsFile).isEmpty())
+                return false;
+            tips = readText(tipsFile);
+            return tips.count(QStringLiteral("职位：")) == 2;
+        },
+        velta_test::waitLimitMs(30000)))
+        << tips.toStdString();
+    const QRegularExpression first(
+        QStringLiteral("tip: g000218 \\| 金轩建 / 部门：维尔塔科技\\\\[^ ]*\\\\华北销售1组 / 职位：分析师\n"));
+    const QRegularExpression second(
+        QStringLiteral("tip: g000989 \\| 金轩建 / 部门：维尔塔科技\\\\[^ ]*\\\\西南销售1组 / 职位：高级工程师\n"));
+    EXPECT_TRUE(first.match(tips).hasMatch()) << tips.toStdString();
+    EXPECT_TRUE(second.match(tips).hasMatch()) << tips.toStdString();
+    // What the client stored of them says the same.
+    EXPECT_TRUE(client.column(QStringLiteral("select positions from Users where id=?"), QStringLiteral("g000218"))
+                    .join(QString())
+                    .contains(QStringLiteral("华北销售1组")));
+    EXPECT_TRUE(client.stop());
+}
+
 // Hundreds of friends on the local server (a company of 2,000, demo1 the
 // friend of 600 of them): the real program stores every one and its
 // address book lists every one under its letter, each once.
