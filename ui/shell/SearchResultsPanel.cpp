@@ -20,6 +20,7 @@
 #include "ui/kit/SkinManager.h"
 #include "ui/kit/StyleManager.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsRectItem>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QPainter>
+#include <QPointer>
 
 #include <exception>
 
@@ -294,10 +296,7 @@ CLabelItem* CSearchResultsPanel::headerRowAt(int at)
 CSimpleHeadItem* CSearchResultsPanel::resultRowAt(int at)
 {
     bool made = false;
-    CSimpleHeadItem* row = searchRowOfKind<CSimpleHeadItem>(m_list, at, made);
-    if (made)
-        row->installEventFilter(this);
-    return row;
+    return searchRowOfKind<CSimpleHeadItem>(m_list, at, made);
 }
 
 namespace {
@@ -305,6 +304,38 @@ bool isPersonRow(const QObject* row)
 {
     return row->property("params").toString() == QStringLiteral("user");
 }
+
+// A found person's row about to show its tooltip takes what the local store
+// knows of the person by then: the search's people are stored just after
+// the results show, with their positions.
+class PersonTipWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static PersonTipWatch* instance()
+    {
+        // Lives with the application, as the rows it watches do.
+        static QPointer<PersonTipWatch> watch;
+        if (!watch)
+            watch = new PersonTipWatch(qApp);
+        return watch;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* row = qobject_cast<CCommonListItem*>(watched);
+        if (event->type() == QEvent::ToolTip && row && isPersonRow(row) && !row->id().isEmpty()) {
+            CUser user;
+            if (windowControls().contacts().getUser(user, row->id().toStdWString(), false)) {
+                row->setToolTip(CSearchResultsPanel::personToolTip(
+                    row->text(), row->property("searchDepartments").toString(), &user));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 QString CSearchResultsPanel::personToolTip(const QString& name, const QString& departments, const CUser* stored)
@@ -320,7 +351,9 @@ QString CSearchResultsPanel::personToolTip(const QString& name, const QString& d
     int posts = 0;
     if (stored) {
         for (const CPosition* post : stored->positions) {
-            if (!post || posts++ == kMostPosts)
+            if (!post)
+                continue;
+            if (posts++ == kMostPosts)
                 break;
             QString path = QString::fromStdWString(post->departmentName);
             if (!post->pathName.empty())
@@ -339,16 +372,14 @@ QString CSearchResultsPanel::personToolTip(const QString& name, const QString& d
     return plainToolTip(lines.join(QLatin1Char('\n')));
 }
 
-bool CSearchResultsPanel::eventFilter(QObject* watched, QEvent* event)
+void CSearchResultsPanel::describeResult(CCommonListItem* row, const QString& departments)
 {
-    if (event->type() == QEvent::ToolTip && isPersonRow(watched)) {
-        auto* row = static_cast<CSimpleHeadItem*>(watched);
-        CUser user;
-        if (!row->id().isEmpty() && windowControls().contacts().getUser(user, row->id().toStdWString(), false)) {
-            row->setToolTip(personToolTip(row->text(), row->property("searchDepartments").toString(), &user));
-        }
-    }
-    return CVBoxLayout::eventFilter(watched, event);
+    // A reused row drops what it said of the result it showed before.
+    const bool person = isPersonRow(row);
+    row->setProperty("searchDepartments", person ? departments : QString());
+    row->setToolTip(person ? personToolTip(row->text(), departments, nullptr) : QString());
+    if (person && qApp)
+        row->installEventFilter(PersonTipWatch::instance());
 }
 
 void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResultEntry& entry)
@@ -356,9 +387,7 @@ void CSearchResultsPanel::fillResultRow(CSimpleHeadItem* row, const SearchResult
     row->setId(entry.id);
     row->setText(entry.name);
     row->setProperty("params", entry.params);
-    // A reused row drops what it said of the result it showed before.
-    row->setProperty("searchDepartments", entry.departments);
-    row->setToolTip(isPersonRow(row) ? personToolTip(entry.name, entry.departments, nullptr) : QString());
+    describeResult(row, entry.departments);
     if (CHeadWidgetManagerEx::instanceEx()) {
         // The picture is asked for when the row is built (in view), and a
         // built row asks now; the registry keeps it current for this id only.

@@ -63,6 +63,10 @@ public:
     // search reply's department paths; two people of one name are told
     // apart by it before either is opened.
     static QString personToolTip(const QString& name, const QString& departments, const CUser* stored);
+    // Gives a found result's row (its "params" already set) the tooltip a
+    // found person's row has, kept up with the store each time it is asked
+    // for; a group's row gets none. For this panel's rows and a pane's.
+    static void describeResult(CCommonListItem* row, const QString& departments);
     // The results under a header row per non-empty group ("联系人(3)"), in
     // `order` (every group when empty), the first result selected; the
     // no-result state when every group is empty. A group named in `cut`
@@ -97,10 +101,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // A person's row about to show its tooltip takes what the local store
-    // knows of the person by then (the search's people are stored after
-    // the results show).
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The shadow around a column of that size, the column's place clear.

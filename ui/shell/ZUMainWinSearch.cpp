@@ -96,6 +96,8 @@ void CZUMainWin::showPaneSearchResults(CBaseContentBox* page, const std::vector<
         row->setId(id);
         row->setText(QString::fromStdWString(entity->name));
         row->setProperty("params", entity->belong == SessionUser ? QStringLiteral("user") : QStringLiteral("group"));
+        // Names repeat in a large company: the tooltip tells namesakes apart.
+        CSearchResultsPanel::describeResult(row, QString::fromStdWString(entity->desc));
         // Asked for when the row is built, so rows out of view cost no picture.
         row->setAvatar(id, static_cast<int>(entity->belong == SessionUser ? AvatarKind::User : AvatarKind::Group));
         if (entity->belong == SessionUser)

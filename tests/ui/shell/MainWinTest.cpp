@@ -1595,6 +1595,20 @@ TEST_F(MainWinTest, PeopleOfOneNameAreToldApartByTheirTooltips)
     QHelpEvent onGroup(QEvent::ToolTip, QPoint(10, 10), QPoint(10, 10));
     QApplication::sendEvent(list->item(3), &onGroup);
     EXPECT_TRUE(list->item(3)->toolTip().isEmpty());
+
+    // A pane's own search lists the same people the same way.
+    win.searchBar()->setText(QString());
+    CConversationBox* pane = win.conversationBox();
+    ASSERT_EQ(win.currentPageWidget(), pane);
+    pane->searchBar()->setText(QStringLiteral("yangyang"));
+    win.onSearchResult({&first, &second}, QStringLiteral("yangyang"));
+    CCommonList* paneList = pane->searchList();
+    ASSERT_EQ(paneList->count(), 2);
+    list = paneList;
+    EXPECT_EQ(tipOf(0), std::string("杨洋\n部门：维尔塔科技\\运营支持部\\客服中心"));
+    QHelpEvent onPaneRow(QEvent::ToolTip, QPoint(10, 10), QPoint(10, 10));
+    QApplication::sendEvent(paneList->item(1), &onPaneRow);
+    EXPECT_EQ(tipOf(1), std::string("杨洋\n部门：维尔塔科技\\研发中心\\服务端组\n职位：高级工程师"));
 }
 
 // The server gives at most so many people and never says whether it found
