@@ -33,6 +33,16 @@ void dropClaimedTarget(const std::wstring& target)
         QFile::remove(info.filePath());
 }
 
+// The size a file message announced, in whole bytes; 0 when it told none
+// that can be one (the download then has only the client's own limit).
+qint64 announcedSize(const CMsgAttachBase& attachment)
+{
+    const double length = attachment.length;
+    if (!(length >= 1) || length > 9.0e15 || std::floor(length) != length)
+        return 0;
+    return static_cast<qint64>(length);
+}
+
 QString temporaryOf(const QString& target)
 {
     return target + QLatin1String(CHttpClient::kTempSuffix);
@@ -158,7 +168,7 @@ void CBusAttach::downloadAttachment(const CMessage& message, const std::wstring&
         // entry of an earlier, failed try gives way, so a success records
         // where this download wrote.
         m_attachTasks.add(task, false);
-        if (!startDownload(message.id, message.attachment->attachId, target)) {
+        if (!startDownload(message.id, message.attachment->attachId, target, announcedSize(*message.attachment))) {
             m_attachTasks.remove(message.id);
             dropClaimedTarget(target);
         }
@@ -295,7 +305,7 @@ void CBusAttach::downloadCloudFile(const CCloudFile& file)
     // Listed before the download starts, so that its end finds it and the
     // Files table learns where the copy is.
     m_cloudFiles.add(file, false);
-    if (!startDownload(file.id, file.id, file.path))
+    if (!startDownload(file.id, file.id, file.path, file.length > 0 ? file.length : 0))
         m_cloudFiles.remove(file.id);
 }
 
@@ -306,9 +316,9 @@ bool CBusAttach::downloadImage(
 }
 
 bool CBusAttach::startDownload(const std::wstring& transferId, const std::wstring& serverFileId,
-    const std::wstring& localPath)
+    const std::wstring& localPath, qint64 announcedSize)
 {
-    return m_manager->addDownload(this, transferId, serverFileId, localPath);
+    return m_manager->addDownload(this, transferId, serverFileId, localPath, announcedSize);
 }
 
 int CBusAttach::transferState(const std::wstring& transferId)

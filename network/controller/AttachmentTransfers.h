@@ -7,6 +7,8 @@
 #include "network/http/LockedList.h"
 #include "services/MessageTransfers.h"
 
+#include <QtGlobal>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,10 +77,11 @@ public:
     // already runs.
     bool downloadImage(const std::wstring& transferId, const std::wstring& url, const std::wstring& localPath,
         bool keepAsSent = false);
-    // A stored file fetched by its file-server id into localPath; false when
-    // a transfer with that id already runs.
-    bool startDownload(const std::wstring& transferId, const std::wstring& serverFileId,
-        const std::wstring& localPath);
+    // A stored file fetched by its file-server id into localPath, never more
+    // than the size it was announced with (0: not known); false when a
+    // transfer with that id already runs.
+    bool startDownload(const std::wstring& transferId, const std::wstring& serverFileId, const std::wstring& localPath,
+        qint64 announcedSize);
 
     // The transfer id and address of an image or video picture download;
     // the local path it goes to.

@@ -80,13 +80,14 @@ bool CZUHttpTransferMamager::addUpload(IZUHttpTransfer* owner, const std::wstrin
 }
 
 bool CZUHttpTransferMamager::addDownload(IZUHttpTransfer* owner, const std::wstring& id,
-    const std::wstring& serverFileId, const std::wstring& localPath)
+    const std::wstring& serverFileId, const std::wstring& localPath, qint64 expectedSize)
 {
     TransferInfo task;
     task.id = id;
     task.isDownload = true;
     task.serverFileId = serverFileId;
     task.localPath = localPath;
+    task.expectedSize = expectedSize;
     task.owner = owner;
     return addTask(task);
 }
@@ -147,7 +148,7 @@ int CZUHttpTransferMamager::runTask(CZUHttpTransfer& transfer, const TransferInf
     if (task.isDownload && !task.imageUrl.empty())
         return transfer.downloadImage(this, task.id, task.imageUrl, task.localPath, task.keepAsSent);
     if (task.isDownload)
-        return transfer.downloadRetry(this, task.id, task.serverFileId, task.localPath, 0);
+        return transfer.downloadRetry(this, task.id, task.serverFileId, task.localPath, 0, task.expectedSize);
     return transfer.upload(this, task.id, task.serverFileId, task.targetId, task.localPath, task.uploadType, text);
 }
 

@@ -35,6 +35,9 @@ struct TransferInfo : public CBasicData
     std::wstring targetId;
     std::wstring localPath;
     std::wstring imageUrl; // set only for a picture download from a URL
+    // The size the file was announced with (a message's or a list's): a
+    // download never writes more. 0: not known, the client's own limit.
+    qint64 expectedSize = 0;
     bool keepAsSent = false; // such a picture is stored with the server's bytes
     IZUHttpTransfer* owner = nullptr;
     int uploadType = 0;
@@ -54,8 +57,9 @@ public:
     // already queued or running: one transfer id never runs twice at once.
     bool addUpload(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
         const std::wstring& targetId, int uploadType, const std::wstring& localPath);
+    // expectedSize: the size the file was announced with (0: not known).
     bool addDownload(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
-        const std::wstring& localPath);
+        const std::wstring& localPath, qint64 expectedSize = 0);
     bool addImageDownload(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& imageUrl,
         const std::wstring& localPath, bool keepAsSent = false);
 

@@ -229,7 +229,7 @@ int CZUHttpTransfer::upload(IZUHttpTransfer* owner, const std::wstring& id, cons
 }
 
 int CZUHttpTransfer::download(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
-    const std::wstring& localPath, int sizeChoice)
+    const std::wstring& localPath, int sizeChoice, qint64 expectedSize)
 {
     setOwner(owner, id);
     if (!m_endpoint)
@@ -240,7 +240,12 @@ int CZUHttpTransfer::download(IZUHttpTransfer* owner, const std::wstring& id, co
     else if (sizeChoice == 2)
         url += L"&s=1";
     qint64 resumeOffset = 0;
-    return m_client.download(url, localPath, resumeOffset);
+    // The whole file is the size it was announced with, a part resumed
+    // included; a thumbnail is another file, of its own size.
+    m_client.setDownloadLimit(sizeChoice == 2 ? 0 : expectedSize);
+    const int result = m_client.download(url, localPath, resumeOffset);
+    m_client.setDownloadLimit(0);
+    return result;
 }
 
 void CZUHttpTransfer::pauseBeforeRetry()
@@ -249,8 +254,8 @@ void CZUHttpTransfer::pauseBeforeRetry()
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kPauseSliceMs, m_retryPauseMs - waited)));
 }
 
-int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& id,
-    const std::wstring& serverFileId, const std::wstring& localPath, int sizeChoice)
+int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
+    const std::wstring& localPath, int sizeChoice, qint64 expectedSize)
 {
     // Every failed attempt is followed by the pause, the last one too, so a
     // file server that keeps failing is not asked again at once by the next
@@ -259,7 +264,7 @@ int CZUHttpTransfer::downloadRetry(IZUHttpTransfer* owner, const std::wstring& i
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
         if (m_cancelled)
             return attempt == 0 ? CURLE_ABORTED_BY_CALLBACK : result;
-        result = download(owner, id, serverFileId, localPath, sizeChoice);
+        result = download(owner, id, serverFileId, localPath, sizeChoice, expectedSize);
         // The same server sends the same file again, and the same disk
         // takes it no better.
         if (isTransferSuccess(result) || m_cancelled || result == CHttpClient::kTooLarge

@@ -52,10 +52,13 @@ public:
         const std::wstring& targetId, const std::wstring& localPath, int type, std::wstring& error);
 
     // sizeChoice: 1 full size ("&s=0"), 2 thumbnail ("&s=1"), else nothing.
+    // expectedSize: the size the file was announced with; a body that
+    // announces or brings more ends it with CHttpClient::kTooLarge and
+    // leaves nothing. 0: not known, only the client's own limit holds.
     int download(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
-        const std::wstring& localPath, int sizeChoice);
+        const std::wstring& localPath, int sizeChoice, qint64 expectedSize = 0);
     int downloadRetry(IZUHttpTransfer* owner, const std::wstring& id, const std::wstring& serverFileId,
-        const std::wstring& localPath, int sizeChoice);
+        const std::wstring& localPath, int sizeChoice, qint64 expectedSize = 0);
     // A reply longer than kImageLimit ends it with CHttpClient::kTooLarge.
     // A picture is re-saved by the recoder, unless it is kept as sent: then
     // it is only checked to decode and stored with the server's bytes.

@@ -6,15 +6,22 @@
 // every case the client lives, its window answers, its peak memory stays
 // bounded, its database stays intact, and once the server behaves it logs in
 // again and pulls on its own; a signal then ends it with nothing it started
-// left behind. A history page that hangs holds back no live message.
+// left behind. A history page that hangs holds back no live message. A
+// received file whose download never ends is cut at the size its message
+// announced.
 #include "tests/e2e/E2eClient.h"
+#include "tests/e2e/E2eFiles.h"
 #include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -31,6 +38,7 @@ const QString kDemo2 = QStringLiteral("u015");
 const QString kListServer = QStringLiteral("base/ask.do:listserver");
 const QString kListMessage = QStringLiteral("base/ask.do:listmessage");
 const QString kAvatar = QStringLiteral("base/head.do");
+const QString kDownload = QStringLiteral("base/download.do");
 // What each endless body sends at most: enough to take the client to
 // several GiB when it kept it whole.
 constexpr double kEndlessBytes = 256.0 * 1024 * 1024;
@@ -271,6 +279,87 @@ TEST_F(HostileHttpTest, AnEndlessAvatarIsCutAtItsLimit)
     EXPECT_TRUE(intact(demo1));
 
     ASSERT_TRUE(setFault(kAvatar, QJsonValue()));
+    EXPECT_TRUE(demo1.stop());
+}
+
+// demo1 sends demo2 a file; its download is answered with a body that never
+// ends. It stops at the size the message announced, asked once, with a line
+// in the error log: the row says the file failed, the Downloads folder
+// holds neither the file nor a part of it, and the client keeps its memory.
+// Once the server behaves, receiving it again brings the file whole.
+TEST_F(HostileHttpTest, AReceivedFileStopsAtItsAnnouncedSize)
+{
+    E2eClient demo1(QStringLiteral("demo1"), server.httpsPort(), server.caFile());
+    ASSERT_EQ(demo1.startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+    QTemporaryDir files;
+    const QString name = QStringLiteral("预算.csv");
+    QByteArray content;
+    for (int i = 0; i < 4000; ++i)
+        content += "row " + QByteArray::number(i) + ",figures\n";
+    ASSERT_TRUE(writeFile(files.filePath(name), content));
+    for (const QString& line :
+        {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("file ") + files.filePath(name)})
+        ASSERT_EQ(demo1.run(line).toStdString(), "") << line.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const E2eClient::Row& row : demo2->rows()) {
+                if (row.type == 6 && row.message.contains(name))
+                    return true;
+            }
+            return false;
+        },
+        velta_test::waitLimitMs(60000)))
+        << demo2->dumpRows().toStdString();
+
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")).toStdString(), "");
+    const QString textPath = e2eOutputPath(QStringLiteral("hostile"), QStringLiteral("demo2_file_endless.txt"));
+    QString shown;
+    const auto shows = [&](const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!demo2->run(QStringLiteral("chattext ") + textPath).isEmpty())
+                    return false;
+                shown = readText(textPath);
+                return shown.contains(text);
+            },
+            velta_test::waitLimitMs(60000));
+    };
+    ASSERT_TRUE(shows(QStringLiteral("| ") + name)) << shown.toStdString();
+    const QRegularExpression fileLine(QStringLiteral("(?m)^file: (\\S+) \\| ") + QRegularExpression::escape(name));
+    const QString messageId = fileLine.match(shown).captured(1);
+    ASSERT_FALSE(messageId.isEmpty()) << shown.toStdString();
+
+    ASSERT_TRUE(setFault(kDownload, QJsonObject{{"fault", "endless"}, {"bytes", kEndlessBytes}}));
+    const long before = restartPeak();
+    ASSERT_EQ(demo2->run(QStringLiteral("receive ") + messageId).toStdString(), "");
+    EXPECT_TRUE(shows(QStringLiteral("文件已失效或者网络错误"))) << shown.toStdString();
+    const QString picture = e2eOutputPath(QStringLiteral("hostile"), QStringLiteral("demo2_file_endless.png"));
+    EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + picture).toStdString(), "");
+    EXPECT_EQ(served(kDownload), 1);
+    const QDir downloads(QDir(demo2->homeDir()).filePath(QStringLiteral("Downloads")));
+    EXPECT_FALSE(QFileInfo::exists(downloads.filePath(name)));
+    EXPECT_FALSE(QFileInfo::exists(downloads.filePath(name + QStringLiteral(".zutemp"))));
+    int refused = 0;
+    QDirIterator logs(demo2->dataRoot(), {QStringLiteral("error.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext())
+        refused += readText(logs.next()).count(QStringLiteral("回复过大"));
+    EXPECT_GE(refused, 1);
+    const long peak = statusKiB("VmHWM");
+    std::printf("received file: endless body: peak resident size %ld KiB (%ld KiB before)\n", peak, before);
+    EXPECT_LT(peak - before, kPeakGrowthKiB);
+    EXPECT_TRUE(alive());
+
+    ASSERT_TRUE(setFault(kDownload, QJsonValue()));
+    ASSERT_EQ(demo2->run(QStringLiteral("receive ") + messageId).toStdString(), "");
+    const QString expected = downloads.filePath(name);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile in(expected);
+            return in.open(QIODevice::ReadOnly) && in.readAll() == content;
+        },
+        velta_test::waitLimitMs(60000)))
+        << expected.toStdString();
+    EXPECT_TRUE(intact());
     EXPECT_TRUE(demo1.stop());
 }
 

@@ -310,6 +310,71 @@ TEST_F(GroupFilesServiceTest, OnlyTheSameReceivedFileResumesABrokenDownload)
     EXPECT_EQ(bytesOf(chosen), second);
 }
 
+// A received file and a shared one are never longer than the size their
+// message or list announced: a server that sends more is refused at that
+// size, asked once, and leaves neither the file nor a part to resume; the
+// row learns it failed. The announced size itself is taken whole.
+TEST_F(GroupFilesServiceTest, AFileLongerThanItsAnnouncedSizeIsRefused)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const QByteArray bytes(64 * 1024, 'z');
+    ASSERT_TRUE(filePeer.putFile("S-BIG", bytes));
+    const QString folder = root.filePath("received");
+    data().localEnvironment().userConfig().update(
+        [&](CUserSettings& settings) { settings.fileSavePath = folder.toStdWString(); });
+    const struct
+    {
+        std::wstring id;
+        bool shared;
+        qint64 announced;
+    } cases[] = {{L"M-SMALLER", false, 1000}, {L"C-SMALLER", true, 1000}, {L"M-EXACT", false, bytes.size()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdWString(c.id).toStdString());
+        filePeer.clearRequests();
+        const QString target = QDir(folder).filePath(QString::fromStdWString(c.id) + ".bin");
+        if (c.shared) {
+            CCloudFile file;
+            file.id = c.id;
+            file.name = L"big.bin";
+            file.length = c.announced;
+            file.path = target.toStdWString();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(createNewFile(target), 1);
+            // The list names the shared file by its server id.
+            ASSERT_TRUE(filePeer.putFile(QString::fromStdWString(c.id), bytes));
+            sower.downloadCloudFile(file);
+        } else {
+            CMessage message;
+            message.id = c.id;
+            message.sourceId = L"u2";
+            message.targetId = L"u1";
+            message.des = 1;
+            auto* file = new CMsgFile();
+            file->attachId = L"S-BIG";
+            file->text = QString::fromStdWString(c.id + L".bin").toStdWString();
+            file->length = static_cast<double>(c.announced);
+            message.setAttachment(file);
+            sower.downloadAttachment(message, std::wstring(), AttachmentPart::Full);
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !transfers->finished(c.id).empty(); }, velta_test::waitLimitMs(60000)));
+        const int status = transfers->finished(c.id).front();
+        EXPECT_EQ(filePeer.requestsTo("base/download.do").size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(target + ".zutemp"));
+        if (c.announced == bytes.size()) {
+            EXPECT_TRUE(status == 200 || status == 206) << status;
+            QFile copy(target);
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), bytes);
+        } else {
+            EXPECT_FALSE(status == 200 || status == 206) << status;
+            EXPECT_FALSE(QFileInfo::exists(target));
+            CCloudFile stored;
+            EXPECT_FALSE(data().getFile(c.id, stored));
+        }
+    }
+}
+
 // Names for received files are claimed when chosen, so two downloads of
 // files with the same name started together never write one target.
 TEST(ReceivedFileNames, EachChoiceTakesANameOfItsOwn)

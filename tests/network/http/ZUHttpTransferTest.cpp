@@ -245,6 +245,53 @@ TEST_F(FileTransfer, DownloadRetryGivesUpAfterFiveAttempts)
     }
 }
 
+// A stored file is never longer than the size it was announced with: a
+// server that sends more (a larger file, a body that never ends) is refused
+// at that size, at once and for good, and leaves nothing to resume. A size
+// not known keeps the client's own limit; a resumed part counts.
+TEST_F(FileTransfer, DownloadStopsAtTheSizeTheFileWasAnnouncedWith)
+{
+    const QByteArray file = transferPattern(300000);
+    ASSERT_TRUE(peer->putFile("F", file));
+    struct Case
+    {
+        const char* name;
+        QJsonObject rules;
+        qint64 announced;
+        QByteArray partial;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"announced smaller than the file", {}, 100000, {}, CHttpClient::kTooLarge},
+        {"a body that never ends", QJsonObject{{"fault", "endless"}, {"bytes", 1 << 30}, {"seconds", 60}}, 100000, {},
+            CHttpClient::kTooLarge},
+        {"resumed past the announced size", {}, 200000, file.left(1000), CHttpClient::kTooLarge},
+        {"the announced size", {}, file.size(), {}, 200},
+        {"resumed within it", {}, file.size(), file.left(1000), 206},
+        {"size not known", {}, 0, {}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->setConfig({{"downloads", QJsonObject{{"F", c.rules}}}});
+        peer->clearRequests();
+        const QString target = dir.filePath("f.bin");
+        QFile::remove(target);
+        if (!c.partial.isEmpty()) {
+            ASSERT_TRUE(writeTransferFile(target + CHttpClient::kTempSuffix, c.partial));
+        }
+        CZUHttpTransfer transfer(&endpoint);
+        transfer.setRetryPauseMs(10);
+        EXPECT_EQ(transfer.downloadRetry(nullptr, L"x", L"F", target.toStdWString(), 0, c.announced), c.result);
+        EXPECT_EQ(peer->requestsTo("base/download.do").size(), 1);
+        EXPECT_FALSE(QFile::exists(target + CHttpClient::kTempSuffix));
+        if (isTransferSuccess(c.result)) {
+            EXPECT_EQ(readTransferFile(target), file);
+        } else {
+            EXPECT_FALSE(QFile::exists(target));
+        }
+    }
+}
+
 TEST_F(FileTransfer, CancelledTransferMakesNoFurtherAttempt)
 {
     CZUHttpTransfer transfer(&endpoint);
