@@ -1,6 +1,7 @@
 #include "files/BusCloudFile.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/Log.h"
 #include "foundation/SafeFileName.h"
 #include "foundation/StringUtil.h"
 #include "model/CloudFile.h"
@@ -92,6 +93,12 @@ bool CBusCloudFile::onResponse(const QJsonObject& reply)
                       .value(QStringLiteral("groupId"))
                       .toString()
                       .toStdWString();
+    }
+    // A list no request of this client asked for belongs to no group of
+    // the user's: nothing of it is shown, and none of its previews fetched.
+    if (groupId.empty()) {
+        writeErrorLogQ(QStringLiteral("群文件列表"), QStringLiteral("a list no request asked for; dropped"));
+        return true;
     }
     const std::wstring error = checkReply(reply);
     if (!error.empty()) {

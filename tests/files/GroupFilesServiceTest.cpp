@@ -106,6 +106,35 @@ TEST_F(GroupFilesServiceTest, ListPostsKnownPreviewsFirstAndFetchesOnlyMissingIm
     EXPECT_TRUE(QFile::exists(QString::fromStdWString(CBusCloudFile::thumbnailPath(L"G2", L"PNG"))));
 }
 
+// A list of shared files that no request of the client asked for (its
+// envelope id is none the client sent) is dropped: no window hears of it,
+// and none of its previews is fetched. The next list asked for is shown.
+TEST_F(GroupFilesServiceTest, AListNoRequestAskedForIsDropped)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(filePeer.putFile("X1", pngBytes(Qt::green)));
+    filePeer.clearRequests();
+    for (const QJsonObject& body :
+        {ok(QJsonObject{{"list", QJsonArray{fileJson("X1", "x.png", "png")}}}), refused("0401", "群不存在")}) {
+        QJsonObject envelope = body;
+        envelope.insert("type", "listGroupFile");
+        envelope.insert("action", "response");
+        envelope.insert("id", "never-asked");
+        ASSERT_TRUE(msgPeer.push(envelope));
+    }
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_TRUE(ui->of(UiNotifyModule::GroupFilesLoaded).empty());
+
+    ASSERT_TRUE(msgPeer.reply("listGroupFile", ok(QJsonObject{{"list", QJsonArray{fileJson("G5", "g.txt", "txt")}}})));
+    sower.getGroupFiles(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupFilesLoaded, UiNotifyResult::Succeeded));
+    const std::vector<UiEvent> loaded = ui->of(UiNotifyModule::GroupFilesLoaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].text, L"g1");
+    EXPECT_EQ(listedIds(loaded[0]), std::vector<std::wstring>{L"G5"});
+    EXPECT_TRUE(filePeer.requestsTo("base/download.do").isEmpty());
+}
+
 TEST_F(GroupFilesServiceTest, ListFailureAndEmptyList)
 {
     ASSERT_TRUE(loginAndSettle());
