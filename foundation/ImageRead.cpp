@@ -1,5 +1,7 @@
 #include "foundation/ImageRead.h"
 
+#include "foundation/Log.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -148,12 +150,6 @@ QByteArray sniffedFormat(const QByteArray& bytes)
     return QByteArray();
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The installed image plug-in whose keys name the format, as Qt would find
 // it, loaded alone: which one it is, is read from each plug-in's metadata,
 // which is read without loading the plug-in. Null when none names it. Looked
@@ -281,12 +277,12 @@ QImage readImageFile(const QString& path)
             return images.first();
     }
     // An icon file, a damaged one, or no suffix.
-    return decodeImageData(fileBytes(path));
+    return decodeImageData(readPictureFileBytes(path));
 }
 
 QList<QImage> readIconPictures(const QString& path)
 {
-    const QByteArray bytes = fileBytes(path);
+    const QByteArray bytes = readPictureFileBytes(path);
     if (bytes.isEmpty())
         return {};
     QList<QImage> images = readPngIcon(bytes);
@@ -300,16 +296,42 @@ QList<QImage> readIconPictures(const QString& path)
     return images;
 }
 
+QByteArray readPictureFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    // A file that tells a larger size is refused unread. A device or a pipe
+    // tells none, and a file may grow while it is read: each is read a
+    // block at a time, and refused one block past the limit.
+    const auto tooLarge = [&file](qint64 read) {
+        return read > kMaxPictureFileBytes || (!file.isSequential() && file.size() > kMaxPictureFileBytes);
+    };
+    QByteArray bytes;
+    if (!tooLarge(0)) {
+        if (!file.isSequential())
+            bytes.reserve(static_cast<int>(file.size()));
+        while (!tooLarge(bytes.size())) {
+            const QByteArray block = file.read(256 * 1024);
+            if (block.isEmpty())
+                break;
+            bytes += block;
+        }
+    }
+    if (tooLarge(bytes.size())) {
+        writeErrorLogQ(QStringLiteral("图片过大"),
+            QStringLiteral("%1 --- more than %2 bytes, not read").arg(path, QString::number(kMaxPictureFileBytes)));
+        return QByteArray();
+    }
+    return bytes;
+}
+
 bool loadImageFile(QImage* image, const QString& path)
 {
     if (!image) {
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    *image = decodeImageData(file.readAll());
+    *image = decodeImageData(readPictureFileBytes(path));
     return !image->isNull();
 }
 

@@ -16,6 +16,18 @@ class QImageReader;
 // header, before any memory is filled, as a picture that does not read.
 constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
+// The most bytes a picture file may hold to be read whole: a picture at the
+// pixel limit stored unpacked at four bytes a pixel, and room for its
+// header. A larger file (a video or a disk image named .png, a link to a
+// device that never ends) is no picture the program reads: it is refused
+// unread, as a picture that does not read.
+constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 1024 * 1024;
+
+// The bytes of a picture file, read whole; empty when it does not open or
+// holds more than kMaxPictureFileBytes (logged), of which no more than one
+// byte past the limit is read.
+QByteArray readPictureFileBytes(const QString& path);
+
 // How a picture stands against kMaxPicturePixels, told from its header
 // without decoding it.
 enum class PictureFit {

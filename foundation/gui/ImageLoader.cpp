@@ -1,5 +1,6 @@
 #include "foundation/gui/ImageLoader.h"
 
+#include "foundation/ImageRead.h"
 #include "foundation/gui/ImageCache.h"
 #include "foundation/gui/ImageHelpers.h"
 
@@ -27,11 +28,7 @@ bool CImageLoader::loadFromFile(QImage* image, const QString& path) const
         *image = readImageFile(path);
         return !image->isNull();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readPictureFileBytes(path);
     QImage decoded = decodeImageData(bytes);
     if (decoded.isNull()) {
         return false;

@@ -1,16 +1,21 @@
-#include "foundation/gui/ImageCache.h"
 #include "foundation/gui/ImageHelpers.h"
+#include "foundation/ImageRead.h"
+#include "foundation/gui/ImageCache.h"
 #include "foundation/gui/ImageLoader.h"
 
 #include "tests/foundation/gui/CircleMask.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -24,6 +29,25 @@ QImage landscapePicture()
     painter.fillRect(95, 0, 10, 100, Qt::green);
     painter.end();
     return image;
+}
+
+// The peak resident size of this process since the last reset, in KiB.
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Starts the peak afresh; the resident size now.
+long restartPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peakKiB();
 }
 
 class ImageHelpersTest : public ::testing::Test
@@ -190,6 +214,46 @@ TEST_F(ImageHelpersTest, CacheServesCopiesAndLoaderFillsIt)
     EXPECT_FALSE(uncached.loadImage(nullptr, path));
     EXPECT_TRUE(cache.remove(path));
     EXPECT_FALSE(cache.contains(path));
+}
+
+// A file larger than any picture the program reads (a film or a disk image
+// named .png, a link to a device that never ends) is refused by every
+// whole-file reading of pictures, after no more than the limit is read:
+// each read it whole before it found it was no picture.
+TEST_F(ImageHelpersTest, AFileLargerThanAnyPictureIsNotReadWhole)
+{
+    const QString huge = dir.filePath("huge.png");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxPictureFileBytes + 1)); // sparse: no disk taken
+    }
+    QStringList paths{huge};
+    const QString icon = dir.filePath("huge.ico");
+    ASSERT_TRUE(QFile::link(huge, icon));
+    paths << icon;
+    if (QFile::exists(QStringLiteral("/dev/zero"))) {
+        const QString endless = dir.filePath("endless.jpg");
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
+        paths << endless;
+    }
+    CImageLoader loader;
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const long before = restartPeak();
+        EXPECT_TRUE(readPictureFileBytes(path).isEmpty());
+        EXPECT_TRUE(readImageFile(path).isNull());
+        EXPECT_TRUE(readIconPictures(path).isEmpty());
+        QImage image;
+        EXPECT_FALSE(loadImageFile(&image, path));
+        EXPECT_FALSE(loader.loadImage(&image, path));
+        EXPECT_FALSE(CImageCache::instance().contains(path));
+        // A file that tells its size is not read at all; a device no
+        // further than the limit, by each of the five readings in turn.
+        const long grown = peakKiB() - before;
+        std::printf("%s: peak grew by %ld KiB\n", qPrintable(QFileInfo(path).fileName()), grown);
+        EXPECT_LT(grown, (path == huge || path == icon ? 16 * 1024 : 2 * kMaxPictureFileBytes / 1024));
+    }
 }
 
 TEST_F(ImageHelpersTest, LoaderGeometryHelpers)
