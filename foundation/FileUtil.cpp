@@ -4,6 +4,7 @@
 
 #include "foundation/IdUtil.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -249,11 +250,47 @@ bool readFileBytes(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+bool readFileWithin(const QString& path, qint64 limit, QByteArray& bytes, bool* tooLarge)
+{
+    bytes.clear();
+    if (tooLarge)
+        *tooLarge = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const auto over = [&file, limit](
+                          qint64 read) { return read > limit || (!file.isSequential() && file.size() > limit); };
+    if (!over(0)) {
+        if (!file.isSequential())
+            bytes.reserve(static_cast<int>(file.size()));
+        while (!over(bytes.size())) {
+            const QByteArray block = file.read(256 * 1024);
+            if (block.isEmpty())
+                break;
+            bytes += block;
+        }
+    }
+    if (over(bytes.size())) {
+        bytes.clear();
+        bytes.squeeze();
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
 bool readTextFile(const std::wstring& path, std::wstring& text)
 {
-    QFile file(fromWide(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    bool tooLarge = false;
+    if (!readFileWithin(fromWide(path), kMaxTextFileBytes, bytes, &tooLarge)) {
+        if (tooLarge)
+            qWarning().noquote() << "not read, more than" << kMaxTextFileBytes << "bytes:" << fromWide(path);
         return false;
+    }
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     stream.setAutoDetectUnicode(true);

@@ -44,8 +44,20 @@ bool isImageFile(const QString& path);
 // The image loaders of the GUI layer decode by content from here.
 bool readFileBytes(const QString& path, QByteArray& bytes);
 
+// The whole file as bytes when it holds no more than limit: false when it
+// cannot be read or holds more (then tooLarge is set). A file that tells a
+// larger size is refused unread; a device or a pipe, which tell none, and a
+// file that grows are read a block at a time and refused one block past
+// the limit.
+bool readFileWithin(const QString& path, qint64 limit, QByteArray& bytes, bool* tooLarge = nullptr);
+
+// The largest settings or list file readTextFile takes; the program's own
+// are a few KiB.
+constexpr qint64 kMaxTextFileBytes = 16LL * 1024 * 1024;
+
 // The whole file as text: UTF-8, or the encoding a byte-order mark names;
-// CR LF read as LF. Resource paths (":/…") work. False when it cannot be read.
+// CR LF read as LF. Resource paths (":/…") work. False when it cannot be read
+// or holds more than kMaxTextFileBytes (logged).
 bool readTextFile(const std::wstring& path, std::wstring& text);
 // Replaces the file with the text and a line end, in UTF-8, atomically: a
 // crash leaves the old file or the new one, never a half-written file. The

@@ -1,5 +1,6 @@
 #include "foundation/ImageRead.h"
 
+#include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 
 #include <QBuffer>
@@ -298,32 +299,14 @@ QList<QImage> readIconPictures(const QString& path)
 
 QByteArray readPictureFileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    // A file that tells a larger size is refused unread. A device or a pipe
-    // tells none, and a file may grow while it is read: each is read a
-    // block at a time, and refused one block past the limit.
-    const auto tooLarge = [&file](qint64 read) {
-        return read > kMaxPictureFileBytes || (!file.isSequential() && file.size() > kMaxPictureFileBytes);
-    };
     QByteArray bytes;
-    if (!tooLarge(0)) {
-        if (!file.isSequential())
-            bytes.reserve(static_cast<int>(file.size()));
-        while (!tooLarge(bytes.size())) {
-            const QByteArray block = file.read(256 * 1024);
-            if (block.isEmpty())
-                break;
-            bytes += block;
-        }
-    }
-    if (tooLarge(bytes.size())) {
+    bool tooLarge = false;
+    if (readFileWithin(path, kMaxPictureFileBytes, bytes, &tooLarge))
+        return bytes;
+    if (tooLarge)
         writeErrorLogQ(QStringLiteral("图片过大"),
             QStringLiteral("%1 --- more than %2 bytes, not read").arg(path, QString::number(kMaxPictureFileBytes)));
-        return QByteArray();
-    }
-    return bytes;
+    return QByteArray();
 }
 
 bool loadImageFile(QImage* image, const QString& path)

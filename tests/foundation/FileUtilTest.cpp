@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <string>
+
 #include <sys/stat.h>
 
 namespace {
@@ -193,6 +196,64 @@ TEST(TextFiles, Utf8WithBomToleratedAndAtomicWrite)
     EXPECT_FALSE(readTextFile(w(tmp.filePath("missing")), untouched));
     EXPECT_EQ(untouched, L"keep");
     EXPECT_FALSE(writeTextFile(w(tmp.filePath("no/such/dir/f")), L"x"));
+}
+
+// The peak resident size of this process since it was last started afresh,
+// in KiB.
+long peakKiB(bool restart = false)
+{
+    if (restart)
+        std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// A settings or list file is read whole up to its limit: one that says it
+// is larger is refused unread, one that never ends (a link to a device)
+// one block past the limit; the text handed in stays as it was. One at the
+// limit still reads.
+TEST(TextFiles, AFileLargerThanTheLimitIsRefusedUnread)
+{
+    QTemporaryDir tmp;
+    const QString atLimit = tmp.filePath("at-limit.json");
+    writeBytes(atLimit, QByteArray(static_cast<int>(kMaxTextFileBytes), 'a'));
+    std::wstring text;
+    ASSERT_TRUE(readTextFile(w(atLimit), text));
+    EXPECT_EQ(text.size(), static_cast<size_t>(kMaxTextFileBytes));
+    text.clear();
+    text.shrink_to_fit();
+
+    const QString huge = tmp.filePath("huge.json");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxTextFileBytes * 64 + 1)); // sparse: no disk taken
+    }
+    QStringList paths{huge};
+    if (QFile::exists(QStringLiteral("/dev/zero"))) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), tmp.filePath("endless.json")));
+        paths << tmp.filePath("endless.json");
+    }
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const long before = peakKiB(true);
+        std::wstring untouched = L"keep";
+        EXPECT_FALSE(readTextFile(w(path), untouched));
+        EXPECT_EQ(untouched, L"keep");
+        QByteArray bytes;
+        bool tooLarge = false;
+        EXPECT_FALSE(readFileWithin(path, 1024, bytes, &tooLarge));
+        EXPECT_TRUE(tooLarge);
+        EXPECT_TRUE(bytes.isEmpty());
+        // The file is not read at all; the device up to the limit, in an
+        // array that grows as it fills.
+        EXPECT_LT(peakKiB() - before, path == huge ? 4 * 1024 : 3 * kMaxTextFileBytes / 1024);
+    }
 }
 
 TEST(TempDir, OverrideAndPrivateNewFolders)
