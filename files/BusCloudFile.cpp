@@ -1,6 +1,7 @@
 #include "files/BusCloudFile.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/ImageRead.h"
 #include "foundation/Log.h"
 #include "foundation/SafeFileName.h"
 #include "foundation/StringUtil.h"
@@ -71,7 +72,8 @@ std::wstring CBusCloudFile::previewUrl(const std::wstring& id) const
 
 void CBusCloudFile::postPreview(const std::wstring& id, const std::wstring& path, const std::wstring& text)
 {
-    const QImage image(QString::fromStdWString(path));
+    // Read within the picture limit: the file came from the server.
+    const QImage image = readImageFile(QString::fromStdWString(path));
     if (image.isNull())
         return;
     CPhoto photo;

@@ -5,13 +5,14 @@
 #include "tests/files/support/FilesFixture.h"
 
 #include "files/BusCloudFile.h"
+#include "foundation/ImageRead.h"
+#include "foundation/LocalEnvironment.h"
 #include "foundation/SafeFileName.h"
+#include "foundation/UserConfig.h"
 #include "model/CloudFile.h"
 #include "model/DataList.h"
 #include "model/Message.h"
 #include "model/MsgAttach.h"
-#include "foundation/UserConfig.h"
-#include "foundation/LocalEnvironment.h"
 #include "network/controller/AttachmentTransfers.h"
 #include "network/controller/Sower.h"
 
@@ -133,6 +134,36 @@ TEST_F(GroupFilesServiceTest, AListNoRequestAskedForIsDropped)
     EXPECT_EQ(loaded[0].text, L"g1");
     EXPECT_EQ(listedIds(loaded[0]), std::vector<std::wstring>{L"G5"});
     EXPECT_TRUE(filePeer.requestsTo("base/download.do").isEmpty());
+}
+
+// A preview on disk that says it has more pixels than the program decodes
+// (a few megabytes of PNG declaring 72 Mi pixels) is not decoded: the list
+// shows its file without it, and the other previews as usual.
+TEST_F(GroupFilesServiceTest, APreviewLargerThanThePictureLimitIsNotDecoded)
+{
+    ASSERT_TRUE(loginAndSettle());
+    QImage mono(QSize(9000, 8000), QImage::Format_Mono);
+    ASSERT_GT(qint64(mono.width()) * mono.height(), kMaxPicturePixels);
+    mono.fill(0);
+    const QString bomb = QString::fromStdWString(CBusCloudFile::thumbnailPath(L"B1", L"png"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(bomb).path()));
+    ASSERT_TRUE(mono.save(bomb, "PNG"));
+    const QString fine = QString::fromStdWString(CBusCloudFile::thumbnailPath(L"B2", L"png"));
+    {
+        QFile f(fine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngBytes(Qt::red));
+    }
+    ASSERT_TRUE(msgPeer.reply("listGroupFile",
+        ok(QJsonObject{{"list", QJsonArray{fileJson("B1", "bomb.png", "png"), fileJson("B2", "fine.png", "png")}}})));
+    sower.getGroupFiles(L"g1");
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupFilesLoaded, UiNotifyResult::Succeeded));
+    EXPECT_EQ(listedIds(ui->of(UiNotifyModule::GroupFilesLoaded)[0]), (std::vector<std::wstring>{L"B1", L"B2"}));
+    // Previews on disk are told while the list is built, before the list.
+    std::vector<std::wstring> previews;
+    for (const UiEvent& e : ui->of(UiNotifyModule::GroupFileTransferred))
+        previews.push_back(e.text);
+    EXPECT_EQ(previews, std::vector<std::wstring>{L"B2"});
 }
 
 TEST_F(GroupFilesServiceTest, ListFailureAndEmptyList)
