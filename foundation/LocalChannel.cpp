@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -18,8 +19,9 @@
 namespace {
 
 // At most this much is read in one turn of the event loop, so a peer that
-// writes without end cannot keep the loop to itself.
-constexpr int kReadPerTurn = 64 * 1024;
+// writes without end cannot keep the loop to itself: as much as a client
+// reads in one call.
+constexpr int kReadPerTurn = CLocalChannelClient::kReadLimit;
 
 // The socket address of the path; false when the path does not fit.
 bool addressOf(const QString& path, sockaddr_un* address)
@@ -153,8 +155,8 @@ QByteArray CLocalChannelClient::read(int timeoutMs, bool* closed)
     if (!waitFor(m_fd, POLLIN, timeoutMs))
         return bytes;
     char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+    while (bytes.size() < kReadLimit) {
+        const ssize_t got = ::recv(m_fd, chunk, std::min<size_t>(sizeof chunk, size_t(kReadLimit - bytes.size())), 0);
         if (got > 0) {
             bytes.append(chunk, int(got));
             continue;
@@ -169,6 +171,7 @@ QByteArray CLocalChannelClient::read(int timeoutMs, bool* closed)
         close();
         return bytes;
     }
+    return bytes; // more may wait: the caller reads again within its time
 }
 
 // ---- an accepted connection -------------------------------------------------

@@ -33,8 +33,11 @@ public:
     // All the bytes written within the time; false when the peer went
     // (isConnected() false then) or the time ran out.
     bool writeAll(const QByteArray& bytes, int timeoutMs);
-    // What arrives within the time (empty when nothing did); *closed tells
-    // that the peer closed its end.
+    // What arrives within the time (empty when nothing did), at most
+    // kReadLimit bytes a call, so that a peer that never stops writing
+    // cannot hold the caller past its time; *closed tells that the peer
+    // closed its end.
+    static constexpr int kReadLimit = 64 * 1024;
     QByteArray read(int timeoutMs, bool* closed);
     bool isConnected() const { return m_fd >= 0; }
     void close();

@@ -13,7 +13,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -100,6 +103,58 @@ TEST(LocalChannelTest, ATextIsHandedOverAndAnswered)
 
     server.close();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A peer that never stops writing (the socket file taken by something that
+// is not the running client) holds no read past its time: each call
+// returns what one read may take, and the caller's own limit ends it.
+TEST(LocalChannelTest, AnEndlessAnswerIsReadAPieceAtATime)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("endless.sock"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    // Writes until the client hangs up, 1 GiB at most.
+    std::thread peer([listener] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        const std::vector<char> block(256 * 1024, 'x');
+        for (qint64 sent = 0; sent < (qint64(1) << 30);) {
+            const ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        ::close(fd);
+    });
+
+    CLocalChannelClient client;
+    ASSERT_EQ(client.connectTo(path, 5000), CLocalChannelClient::Connect::Connected);
+    qint64 total = 0;
+    int largest = 0;
+    bool closed = false;
+    for (int call = 0; call < 64 && !closed; ++call) {
+        const QByteArray got = client.read(velta_test::waitLimitMs(5000), &closed);
+        largest = std::max(largest, got.size());
+        total += got.size();
+    }
+    const QString error = client.errorString();
+    client.close();
+    peer.join();
+    ::close(listener);
+    std::printf("%lld bytes in all, at most %d a call%s\n", static_cast<long long>(total), largest,
+        closed ? qPrintable(QStringLiteral(", closed: ") + error) : "");
+    EXPECT_FALSE(closed);
+    EXPECT_GT(total, 0);
+    EXPECT_LE(largest, CLocalChannelClient::kReadLimit);
 }
 
 TEST(LocalChannelTest, ALeftOverSocketFileIsToldFromALiveOne)
