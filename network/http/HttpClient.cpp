@@ -181,11 +181,11 @@ struct HttpClientCallbacks
         }
         // The body of this response starts: the file may grow to the
         // download limit; an error body (or a redirect's) is read no
-        // further than a reply kept in memory.
+        // further than a reply kept in memory, whatever size the file has.
         client->m_bodyBytes = 0;
         client->m_bodyLimit = client->m_bodyMode == CHttpClient::BodyMode::Append
             ? std::max<qint64>(0, client->m_downloadLimit - client->m_progressOffset)
-            : std::min(client->m_downloadLimit, CHttpClient::kReplyLimit);
+            : CHttpClient::kReplyLimit;
         return n;
     }
 
@@ -419,9 +419,14 @@ int CHttpClient::downloadOnce(const std::string& url, const std::wstring& target
         curl.easySetopt(handle, CURLOPT_SHARE, m_session->m_share);
     // Until the status is known (see the header callback), what an error
     // body may bring; the announced length may reach the whole limit (a
-    // server that ignores the range sends the whole file).
-    startBody(curl, handle, m_downloadLimit);
-    m_bodyLimit = std::min(m_downloadLimit, kReplyLimit);
+    // server that ignores the range sends the whole file). libcurl holds
+    // every reply's announced length to it, an error page's too: a file
+    // limit smaller than an error page would take the server's error for
+    // a file too large, so the length refused before the first byte is
+    // never below the error page's limit; a file is still cut at its own,
+    // counted as it arrives.
+    startBody(curl, handle, std::max(m_downloadLimit, kReplyLimit));
+    m_bodyLimit = kReplyLimit;
     if (m_downloadTimeoutSeconds > 0)
         curl.easySetopt(handle, CURLOPT_TIMEOUT, static_cast<long>(m_downloadTimeoutSeconds));
     HttpClientCallbacks::followWithProgress(curl, handle, this, CHttpSettings::downloadStallSeconds());

@@ -260,6 +260,7 @@ TEST_F(FileTransfer, DownloadStopsAtTheSizeTheFileWasAnnouncedWith)
         qint64 announced;
         QByteArray partial;
         int result;
+        int requests = 1;
     };
     const std::vector<Case> cases = {
         {"announced smaller than the file", {}, 100000, {}, CHttpClient::kTooLarge},
@@ -269,6 +270,9 @@ TEST_F(FileTransfer, DownloadStopsAtTheSizeTheFileWasAnnouncedWith)
         {"the announced size", {}, file.size(), {}, 200},
         {"resumed within it", {}, file.size(), file.left(1000), 206},
         {"size not known", {}, 0, {}, 200},
+        // An error page longer than the file is the server's error, and
+        // asked again, not a file too large.
+        {"a server error", QJsonObject{{"status", 500}}, 5, {}, 500, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,8 +286,10 @@ TEST_F(FileTransfer, DownloadStopsAtTheSizeTheFileWasAnnouncedWith)
         CZUHttpTransfer transfer(&endpoint);
         transfer.setRetryPauseMs(10);
         EXPECT_EQ(transfer.downloadRetry(nullptr, L"x", L"F", target.toStdWString(), 0, c.announced), c.result);
-        EXPECT_EQ(peer->requestsTo("base/download.do").size(), 1);
-        EXPECT_FALSE(QFile::exists(target + CHttpClient::kTempSuffix));
+        EXPECT_EQ(peer->requestsTo("base/download.do").size(), c.requests);
+        if (c.result == CHttpClient::kTooLarge || isTransferSuccess(c.result)) {
+            EXPECT_FALSE(QFile::exists(target + CHttpClient::kTempSuffix));
+        }
         if (isTransferSuccess(c.result)) {
             EXPECT_EQ(readTransferFile(target), file);
         } else {
