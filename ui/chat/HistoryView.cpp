@@ -783,6 +783,19 @@ int CHistoryView::removeItemById(const QString& id)
     return removeItem(m_byId.value(id));
 }
 
+bool CHistoryView::renameItem(const QString& from, const QString& to)
+{
+    CHistoryItem* item = m_byId.value(from);
+    if (!item || to.isEmpty())
+        return false;
+    if (from != to) {
+        m_byId.remove(from);
+        m_byId.insert(to, item);
+        item->setItemId(to);
+    }
+    return true;
+}
+
 int CHistoryView::removeEmptyDateRows()
 {
     QList<CHistoryItem*> empty;

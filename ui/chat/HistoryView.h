@@ -243,6 +243,9 @@ public:
     void clearItems();
     int removeItem(CHistoryItem* item);
     int removeItemById(const QString& id);
+    // The row of message from takes the id to (a message the server
+    // acknowledged under an id of its own); false when none has from.
+    bool renameItem(const QString& from, const QString& to);
     // Takes out each date row with no message row left under it (before
     // the next date row or the end), as after a delete; gives how many.
     int removeEmptyDateRows();

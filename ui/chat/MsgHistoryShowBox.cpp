@@ -379,6 +379,11 @@ void CMsgHistoryShowBox::onSearchBtnClicked()
 void CMsgHistoryShowBox::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
     CDataBase* payload)
 {
+    if (module == UiNotifyModule::MessageAcked) {
+        if (const CMessage* message = uiPayload<CMessage>(module, subCode, payload))
+            followSendState(q(text), *message);
+        return;
+    }
     if (module != UiNotifyModule::MessageSearch || m_searchKeyword.isEmpty() || text != m_conversationId
         || q(text2) != m_searchKeyword)
         return;
@@ -404,6 +409,42 @@ void CMsgHistoryShowBox::notify(int module, int subCode, const std::wstring& tex
         return;
     }
     showHitPage(hitPageCount() - 1);
+}
+
+void CMsgHistoryShowBox::followSendState(const QString& formerId, const CMessage& message)
+{
+    // A recall's answer names the request, not a listed message.
+    if (formerId.isEmpty() || message.id.empty() || message.sessionId() != m_conversationId
+        || attachKind(message) == MsgRecall)
+        return;
+    const QString id = q(message.id);
+    const bool failed = !message.des && message.status == MessageFailed;
+    for (CHistoryView* view : {messageView(), searchView(), fileView(), imageView()}) {
+        for (const char* record : {"firstRecord", "lastRecord"}) {
+            if (view->property(record).toString() == formerId)
+                view->setProperty(record, id);
+        }
+        CHistoryItem* row = view->itemById(formerId);
+        if (!row || !view->renameItem(formerId, id))
+            continue;
+        auto* messageRow = qobject_cast<CHistoryMsgItem*>(row);
+        if (!messageRow)
+            continue;
+        messageRow->setSendFailed(failed);
+        // The row keeps its place under its day: the time it now has (the
+        // server's, for a message sent again) shows where that day stays.
+        const qint64 shown = messageRow->property("messageTime").toLongLong();
+        if (message.time != 0 && isSameDay(shown, message.time)) {
+            messageRow->setTimeText(msecsToDateTime(message.time).toString(QStringLiteral("hh:mm:ss")));
+            messageRow->setProperty("messageTime", qint64(message.time));
+        }
+    }
+    for (CMessage& hit : m_hits) {
+        if (q(hit.id) == formerId) {
+            hit.id = message.id;
+            hit.status = message.status;
+        }
+    }
 }
 
 int CMsgHistoryShowBox::hitPageCount() const
@@ -573,6 +614,7 @@ void CMsgHistoryShowBox::addMessageItem(CHistoryView* view, const CMessage& mess
         row->setFileSize(readableFileSize(attachLength(message)));
     }
     row->setTimeText(msecsToDateTime(message.time).toString(QStringLiteral("hh:mm:ss")));
+    row->setProperty("messageTime", qint64(message.time));
     // A sender the store knows no name for shows the id rather than nothing.
     row->setSenderName(q(message.sourceName.empty() ? message.sourceId : message.sourceName));
     row->setItemId(q(message.id));

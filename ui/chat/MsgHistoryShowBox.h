@@ -96,6 +96,10 @@ private:
     void addImageItem(CHistoryView* view, const CMessage& message);
     void setFlags(CHistoryView* view, bool isFirstPage, bool lastPage);
     void followFlags(CHistoryView* view);
+    // A message of the conversation was answered (sent again from the
+    // chat window, say): its rows take the id the server gave it and show
+    // whether it failed.
+    void followSendState(const QString& formerId, const CMessage& message);
     void showHitPage(int page);
     void pageHits(int mode);
     void turnPage(int mode);

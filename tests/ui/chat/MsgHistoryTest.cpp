@@ -655,6 +655,85 @@ TEST_F(MsgHistoryTest, AFailedMessageIsMarkedAsTheChatMarksIt)
     }
 }
 
+// A failed message sent again from the chat window while the manager is
+// open: the answer reaches its rows as it reaches the chat's. A success
+// takes the mark away (and gives the row the server's id and time, which
+// its menu then reads); a second failure keeps it; the answer for a message
+// of another conversation with the same id changes nothing here. The
+// search's rows follow too.
+TEST_F(MsgHistoryTest, AFailedMessageSentAgainLosesItsMarkWhileShown)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    store(textMessage(1, t, QStringLiteral("hello")));
+    CMessage first = textMessage(2, t + kMinute, QStringLiteral("retry one"));
+    CMessage second = textMessage(4, t + 2 * kMinute, QStringLiteral("retry two"));
+    for (CMessage* m : {&first, &second}) {
+        m->status = MessageFailed;
+        store(*m);
+    }
+    select();
+    CMsgHistoryShowBox& p = panel();
+    CHistoryView* view = p.messageView();
+    const auto marked = [](CHistoryView* list, const QString& id) {
+        auto* row = qobject_cast<CHistoryMsgItem*>(list->itemById(id));
+        return row ? QString::number(row->isSendFailed()) : QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(marked(view, QStringLiteral("m02")), QStringLiteral("1"));
+    ASSERT_EQ(marked(view, QStringLiteral("m04")), QStringLiteral("1"));
+
+    // The store and the news as the message service leaves and posts them.
+    const auto answer = [&](CMessage message, const QString& serverId, qint64 time, bool ok) {
+        const std::wstring localId = message.id;
+        message.status = ok ? MessageAcked : MessageFailed;
+        if (ok) {
+            message.id = serverId.toStdWString();
+            message.time = time;
+        }
+        ASSERT_TRUE(center->updateMessageId(message.sessionId(), localId, message.id, message.time, message.status));
+        bus.notify(UiNotifyModule::MessageAcked, ok ? UiNotifyResult::Succeeded : UiNotifyResult::Failed, localId,
+            ok ? std::wstring() : std::wstring(L"发送信息失败，请求超时"), &message);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bus.pendingCount() == 0 && !bus.deliveryDue(); }, 10000));
+        QApplication::processEvents();
+    };
+
+    answer(second, QString(), 0, false);
+    EXPECT_EQ(marked(view, QStringLiteral("m04")), QStringLiteral("1")) << "failed again: still marked";
+
+    const qint64 resent = t + 9 * kMinute + 5000;
+    answer(first, QStringLiteral("S02"), resent, true);
+    EXPECT_EQ(view->itemById(QStringLiteral("m02")), nullptr);
+    auto* row = qobject_cast<CHistoryMsgItem*>(view->itemById(QStringLiteral("S02")));
+    ASSERT_NE(row, nullptr) << "the row takes the server's id";
+    EXPECT_FALSE(row->isSendFailed());
+    EXPECT_FALSE(listText(view, row).contains(QStringLiteral("发送失败"))) << listText(view, row).toStdString();
+    EXPECT_EQ(row->timeLabel()->text(), QStringLiteral("10:09:05"));
+    view->setContextItem(row);
+    std::unique_ptr<CMenu> menu(p.makeItemMenu());
+    EXPECT_NE(menu, nullptr) << "the row's menu reads the message under its new id";
+    EXPECT_EQ(marked(view, QStringLiteral("m04")), QStringLiteral("1")) << "another row is left alone";
+
+    // The same id in another conversation is not this row.
+    CMessage elsewhere = textMessage(4, t + 2 * kMinute, QStringLiteral("retry two"));
+    elsewhere.targetId = L"other";
+    elsewhere.status = MessageFailed;
+    store(elsewhere);
+    answer(elsewhere, QStringLiteral("m04"), t + 2 * kMinute, true);
+    EXPECT_EQ(marked(view, QStringLiteral("m04")), QStringLiteral("1"));
+
+    // The search lists it; the answer reaches that row and the hits held.
+    p.searchBox()->setText(QStringLiteral("retry"));
+    p.onSearchBtnClicked();
+    bus.deliver();
+    settle();
+    ASSERT_EQ(shownIds(p.searchView()), (QStringList{"m04", "S02"})) << "oldest first";
+    ASSERT_EQ(marked(p.searchView(), QStringLiteral("m04")), QStringLiteral("1"));
+    answer(second, QStringLiteral("m04"), t + 2 * kMinute, true);
+    EXPECT_EQ(marked(p.searchView(), QStringLiteral("m04")), QStringLiteral("0"));
+    EXPECT_EQ(marked(view, QStringLiteral("m04")), QStringLiteral("0"));
+    p.goFirstPage();
+    EXPECT_EQ(marked(p.searchView(), QStringLiteral("m04")), QStringLiteral("0")) << "the hit shown again";
+}
+
 // A text with nothing to show (a mistyped text from the server, stored by
 // an older client as an empty one) is not listed, as a kind this client
 // cannot show is not: no empty row, and no day line without a row under it.
