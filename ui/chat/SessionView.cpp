@@ -649,12 +649,23 @@ bool CSessionView::eventFilter(QObject* watched, QEvent* event)
 
 void CSessionView::changeEvent(QEvent* event)
 {
+    // Back to the window (after a resume, say): the rows read as of today
+    // before the next step of the day timer.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        checkDay();
     // Another style or font: what a row adds around its content is measured again.
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         m_bubbleChrome.clear();
         m_kindSizes.clear();
     }
     QListWidget::changeEvent(event);
+}
+
+void CSessionView::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    // Shown again (from the tray, another tab): perhaps on another day.
+    checkDay();
 }
 
 QSize CSessionView::rowSizeOfKind(const QString& kind, const std::function<QSize()>& measure)
@@ -766,10 +777,18 @@ void CSessionView::armDayTimer()
     m_day = now.date();
     const QDateTime midnight(m_day.addDays(1), QTime(0, 0), Qt::LocalTime);
     const qint64 left = now.msecsTo(midnight);
-    m_dayTimer->start(static_cast<int>(qBound<qint64>(1, left, 25 * 3600 * 1000)));
+    // A timer counts time the machine is awake: one that spans a suspend
+    // ends late by as long as it slept. Never waiting longer than a step,
+    // the rows are at most a step late after a resume across midnight.
+    m_dayTimer->start(static_cast<int>(qBound<qint64>(1, left, DayCheckStepMs)));
 }
 
 void CSessionView::onDayTimer()
+{
+    checkDay();
+}
+
+void CSessionView::checkDay()
 {
     // A timer may end a little early, and the clock may have been set back:
     // the day changed only when the clock says so.

@@ -101,8 +101,12 @@ public:
     void showNewMsgTip(int count);
     // Gives every time row the text of its time as of now. The view does so
     // itself when the day changes: a single timer set to the next midnight
-    // turns today's "hh:mm" into "昨天 hh:mm" and so on.
+    // (at most DayCheckStepMs ahead, so that a suspend across midnight
+    // delays it by no more than that) turns today's "hh:mm" into
+    // "昨天 hh:mm" and so on; the view's window shown or activated looks at
+    // the day too.
     void refreshTimeRows();
+    static constexpr int DayCheckStepMs = 5 * 60 * 1000;
     const QTimer* dayTimer() const { return m_dayTimer; }
     void showBottomTip(const QString& text, int milliseconds);
     void showTopTip(const QString& text, int milliseconds);
@@ -168,6 +172,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -200,6 +205,9 @@ private:
     // Sets the day timer to the next local midnight of the process clock.
     void armDayTimer();
     void onDayTimer();
+    // Refreshes the time rows when the day is no longer theirs, and sets
+    // the day timer again.
+    void checkDay();
 
     QTimer* m_dayTimer = nullptr;
     // The day the time rows' texts were made for.

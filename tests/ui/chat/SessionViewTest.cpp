@@ -751,6 +751,57 @@ TEST(SessionViewDayTest, TimeRowsFollowTheDateChange)
         [&] { return made.front()->text() == QString::fromUtf8(rows[0].after); }, velta_test::waitLimitMs(10000)));
     for (size_t i = 0; i < made.size(); ++i)
         EXPECT_EQ(made[i]->text(), QString::fromUtf8(rows[i].after)) << i;
-    EXPECT_TRUE(view.dayTimer()->isActive()) << "set for the next midnight";
-    EXPECT_EQ(view.dayTimer()->interval(), 24 * 3600 * 1000 - 5);
+    EXPECT_TRUE(view.dayTimer()->isActive()) << "set for the next midnight, a step at a time";
+    EXPECT_EQ(view.dayTimer()->interval(), CSessionView::DayCheckStepMs);
+}
+
+// The machine slept across midnight: the timer counts only time awake, so
+// the one set to midnight would end a day late. The rows read as of the
+// new day once the next step ends (a few minutes at most), or at once when
+// the view's window is shown or activated.
+TEST(SessionViewDayTest, TimeRowsFollowTheDateAfterASuspend)
+{
+    FixedClock clock(localAt(2026, 3, 11, 21, 0, 0)); // three hours to midnight
+    ScopedProcessClock scoped(clock);
+    enum class Back
+    {
+        StepEnds,
+        Shown,
+        Activated
+    };
+    for (Back back : {Back::StepEnds, Back::Shown, Back::Activated}) {
+        SCOPED_TRACE(static_cast<int>(back));
+        clock.set(localAt(2026, 3, 11, 21, 0, 0));
+        CSessionView view;
+        view.resize(600, 400);
+        view.show();
+        ASSERT_TRUE(view.dayTimer()->isActive());
+        EXPECT_LE(view.dayTimer()->interval(), CSessionView::DayCheckStepMs) << "never a wait of hours";
+        QPointer<CSessionTimeItem> heading = new CSessionTimeItem;
+        heading->setTime(localAt(2026, 3, 11, 20, 30, 0).toMSecsSinceEpoch());
+        view.addItemWidget(heading, true);
+        ASSERT_EQ(heading->text(), QStringLiteral("20:30"));
+
+        // Asleep from 21:00 to 08:00; no timer ended meanwhile.
+        clock.set(localAt(2026, 3, 12, 8, 0, 0));
+        switch (back) {
+        case Back::StepEnds:
+            QMetaObject::invokeMethod(const_cast<QTimer*>(view.dayTimer()), "timeout");
+            break;
+        case Back::Shown:
+            view.hide();
+            view.show();
+            break;
+        case Back::Activated: {
+            QEvent change(QEvent::ActivationChange);
+            view.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.isActiveWindow(); }, velta_test::waitLimitMs(10000)));
+            QApplication::sendEvent(&view, &change);
+            break;
+        }
+        }
+        EXPECT_EQ(heading->text(), QStringLiteral("昨天 20:30"));
+        EXPECT_TRUE(view.dayTimer()->isActive());
+        EXPECT_LE(view.dayTimer()->interval(), CSessionView::DayCheckStepMs);
+    }
 }
