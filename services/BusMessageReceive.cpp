@@ -131,15 +131,31 @@ bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after, bool stor
             // person's message (the user's own, say) is no recall. It
             // removes nothing and is neither kept, counted nor shown.
             CMessage recalled;
-            if (data && !recall->recallId.empty()
-                && data->getMessage(conversationId, recall->recallId, message.belong, recalled)
-                && recalled.sourceId != message.sourceId) {
+            const bool recalledStored = data && !recall->recallId.empty()
+                && data->getMessage(conversationId, recall->recallId, message.belong, recalled);
+            if (recalledStored && recalled.sourceId != message.sourceId) {
                 writeErrorLog(L"撤回他人的消息，丢弃", message.id);
                 recall->keep = false;
                 return true;
             }
-            if (data && !recall->recallId.empty())
+            if (data && !recall->recallId.empty()) {
+                // The server keeps no recalled text. A recall of the user's
+                // own text keeps it here, as the answer to the recall does,
+                // so that it can be edited again: from the notice stored
+                // already (the answer came first), else from the text still
+                // stored. A text this client never held stays unknown.
+                if (recall->recallText.empty() && message.sourceId == data->currentUserId()) {
+                    CMessage known;
+                    const auto* storedNotice = data->getMessage(conversationId, message.id, message.belong, known)
+                        ? dynamic_cast<const CMsgTurnback*>(known.attachment)
+                        : nullptr;
+                    if (storedNotice && storedNotice->recallId == recall->recallId)
+                        recall->recallText = storedNotice->recallText;
+                    else if (recalledStored && recalled.attachment && recalled.attachment->kind == MsgText)
+                        recall->recallText = recalled.attachment->text;
+                }
                 data->deleteMessage(conversationId, recall->recallId);
+            }
         }
         break;
     default:

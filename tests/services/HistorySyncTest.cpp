@@ -945,6 +945,84 @@ TEST_F(HistorySyncTest, FailedScrollPullSaysWhy)
     EXPECT_EQ(ui->of(UiNotifyModule::HistoryPage).back().text2, L"同步消息错误，服务器返回数据为空！");
 }
 
+// The server keeps no recalled text: a notice the pull after a new login
+// brings says only which message was recalled. A recall of the user's own
+// text keeps the text this client knows, as the answer to the recall kept
+// it (so it can be edited again): from the notice stored already, or from
+// the text still stored (a recall this client learns of only now). A text
+// this client never held, and the peer's recall, keep none.
+TEST_F(HistorySyncTest, APulledRecallOfTheUsersOwnTextKeepsTheTextKnownHere)
+{
+    ASSERT_TRUE(loginAndSettle());
+    const auto own = [](const QString& id, const QString& text, qint64 time) {
+        QJsonObject message = textFrom(id, kUserId, text, time);
+        message.insert("targetId", "u5");
+        return message;
+    };
+    const auto recall = [](const QString& id, const QString& from, const QString& recalled, qint64 time) {
+        QJsonObject notice = textFrom(id, from, "", time);
+        if (from == QLatin1String(kUserId))
+            notice.insert("targetId", "u5");
+        notice.insert("msgType", 10);
+        notice.insert("message", QJsonObject{{"id", recalled}, {"text", ""}});
+        return notice;
+    };
+    // Recalled here, answered in time: the notice holds the text.
+    ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-1"}, {"time", 100.0}}), 1));
+    CMessage sentText;
+    messages().sendText(L"u5", SessionUser, L"说错了", 0, &sentText);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded));
+    ASSERT_TRUE(msgPeer.reply("removeMessage", ok(QJsonObject{{"id", "N-1"}, {"time", 200.0}}), 1));
+    size_t from = ui->events.size();
+    CMessage recallRecord;
+    messages().recallMessage(L"u5", SessionUser, L"S-1", &recallRecord);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, 10000, from));
+    // Sent from another device, stored here by a push; the peer's text too.
+    ASSERT_TRUE(pushMessage(own("S-2", "也说错了", 300)));
+    ASSERT_TRUE(pushMessage(textFrom("P-1", "u5", "对方的话", 400)));
+    ASSERT_TRUE(waitStored(L"u5", 3));
+
+    // Newest first, as the server lists them.
+    const QJsonArray history{recall("N-4", "u5", "P-1", 700), recall("N-3", kUserId, "X-9", 600),
+        recall("N-2", kUserId, "S-2", 500), recall("N-1", kUserId, "S-1", 200)};
+    ASSERT_TRUE(setAskReplies(QJsonObject{
+        {"listMessage:u5", QJsonArray{ok(QJsonObject{{"list", history}}), ok(QJsonObject{{"list", QJsonArray()}})}}}));
+    ASSERT_TRUE(msgPeer.reply(
+        "listLastContact", ok(QJsonObject{{"list", QJsonArray{contact(history.first().toObject(), 0)}}})));
+    from = ui->events.size();
+    ASSERT_TRUE(logoutAndLoginAgain());
+    ASSERT_TRUE(waitSent("ready", 2, 20000));
+    ASSERT_TRUE(
+        ui->waitFor([](const UiEvent& e) { return e.module == UiNotifyModule::LastContactsLoaded && e.text == L"u5"; },
+            10000, from));
+
+    std::map<std::wstring, std::wstring> texts; // notice id -> recalled text
+    for (const CMessage& row : stored(L"u5")) {
+        const auto* notice = dynamic_cast<const CMsgTurnback*>(row.attachment);
+        ASSERT_NE(notice, nullptr) << "every recalled message is gone: "
+                                   << QString::fromStdWString(row.id).toStdString();
+        texts[row.id] = notice->recallText;
+    }
+    const std::map<std::wstring, std::wstring> expected{
+        {L"N-1", L"说错了"}, {L"N-2", L"也说错了"}, {L"N-3", L""}, {L"N-4", L""}};
+    EXPECT_EQ(texts, expected);
+    // The windows are handed the notices as stored.
+    for (size_t i = from; i < ui->events.size(); ++i) {
+        const UiEvent& e = ui->events[i];
+        if (e.module != UiNotifyModule::LastContactsLoaded || e.text != L"u5")
+            continue;
+        const auto* list = dynamic_cast<const CDataList*>(e.payload.get());
+        ASSERT_NE(list, nullptr);
+        for (const CDataBase* item : list->items) {
+            const auto* message = dynamic_cast<const CMessage*>(item);
+            ASSERT_NE(message, nullptr);
+            const auto* notice = dynamic_cast<const CMsgTurnback*>(message->attachment);
+            ASSERT_NE(notice, nullptr);
+            EXPECT_EQ(notice->recallText, expected.at(message->id));
+        }
+    }
+}
+
 TEST_F(HistorySyncTest, BusinessNoticesAndOwnBurnReceiptsInAPage)
 {
     ASSERT_TRUE(loginAndSettle());
