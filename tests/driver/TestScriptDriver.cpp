@@ -34,6 +34,7 @@
 #include "ui/chat/SessionOnlineFileItem.h"
 #include "ui/chat/SessionOperTip.h"
 #include "ui/chat/SessionTextItem.h"
+#include "ui/chat/SessionTipBoxItem.h"
 #include "ui/chat/SessionView.h"
 #include "ui/chat/SessionWin.h"
 #include "ui/kit/PushButton.h"
@@ -135,6 +136,13 @@ QString shownContent(CSessionWin* win)
     for (CSessionOnlineFileItem* item : win->findChildren<CSessionOnlineFileItem*>())
         lines << QStringLiteral("file: %1 | %2 | %3 | %4")
                      .arg(item->id(), item->fileText(), item->statusText(), item->filePath());
+    // Tip rows (recalls, nudges): "tipbox: <id> | <text>", and " | 重新编辑"
+    // while the row offers it.
+    for (int row = 1; view && row < view->count(); ++row) {
+        if (auto* item = qobject_cast<CSessionTipBoxItem*>(view->itemAtRow(row)))
+            lines << QStringLiteral("tipbox: %1 | %2").arg(item->id(), item->text())
+                    + (item->isReeditVisible() ? QStringLiteral(" | 重新编辑") : QString());
+    }
     // Prompt lines, the tip along the bottom while it shows, and what the editor holds.
     for (CSessionOnlineFileErr* item : win->findChildren<CSessionOnlineFileErr*>())
         lines << QStringLiteral("line: ") + item->text();

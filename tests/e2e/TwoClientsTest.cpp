@@ -3,7 +3,8 @@
 // stores them and answers; a group text and picture reach both; demo2
 // restarts and still shows the history; a file goes from demo1 to demo2's
 // download folder; a picture and a text sent together keep their order on
-// both sides; a text recalled while the server is stalled, the recall
+// both sides; a recalled text still offers editing again after the next
+// login; a text recalled while the server is stalled, the recall
 // timing out before the server does it, ends recalled on both sides. The
 // windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
@@ -513,6 +514,59 @@ TEST_F(TwoClientsTest, PictureThenTextOfOneCompositionKeepTheirOrder)
     EXPECT_TRUE(waitForShown(*demo1, "demo1_order_again.txt", {caption}, &shown, {}, 2)) << shown.toStdString();
     EXPECT_EQ(lastRowKinds(shown, 2), (QList<int>{6, 2})) << shown.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_order_again.png")), QString());
+}
+
+// demo1 recalls a text: its notice offers "重新编辑". demo1 ends, demo2
+// answers meanwhile, and demo1's next login pulls the conversation, the
+// notice again among it (the server keeps no recalled text): the notice
+// still holds the text and, the chat opened, still offers "重新编辑";
+// demo2's notice never does.
+TEST_F(TwoClientsTest, ARecalledTextStillOffersEditingAfterTheNextLogin)
+{
+    const QString text = QStringLiteral("会议改到明天上午十点");
+    const QString answer = QStringLiteral("撤回了什么？");
+    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + text,
+             QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
+    E2eClient::Row sentRow;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return demo1->findRow(text, &sentRow) && sentRow.status >= 2; }, velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text); }, velta_test::waitLimitMs(30000)));
+    ASSERT_EQ(demo1->run(QStringLiteral("contextmenu message ") + sentRow.id), QString());
+    // The menu opens once the driver's line is answered.
+    QString said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (said = demo1->run(QStringLiteral("menu 撤回"))).isEmpty(); }, velta_test::waitLimitMs(10000)))
+        << said.toStdString();
+    const QString offered = QStringLiteral("已撤回一条消息 | 重新编辑");
+    QString shown;
+    ASSERT_TRUE(waitForShown(*demo1, "demo1_reedit_live.txt", {offered}, &shown, {text})) << shown.toStdString();
+    ASSERT_TRUE(waitForShown(*demo2, "demo2_reedit_live.txt", {QStringLiteral("已撤回一条消息")}, &shown, {text}))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(offered)) << "only the sender edits it again";
+    // The notice in demo1's store, with the text.
+    const auto noticeText = [&] {
+        return demo1->column(QStringLiteral("select message from %1 where type=10").arg(sentRow.table)).join('|');
+    };
+    ASSERT_TRUE(noticeText().contains(text)) << noticeText().toStdString();
+
+    ASSERT_TRUE(demo1->stop());
+    for (const QString& line : {QStringLiteral("text ") + answer, QStringLiteral("send")})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    E2eClient::Row answered;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return demo2->findRow(answer, &answered) && answered.status >= 2; }, velta_test::waitLimitMs(30000)));
+    ASSERT_EQ(demo1->startToMainWindow(QStringLiteral("demo1"), QStringLiteral("demo1pass")).toStdString(), "");
+    // The pull after login stored the answer, and the notice again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(answer); }, velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
+    EXPECT_TRUE(noticeText().contains(text)) << noticeText().toStdString();
+    ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
+    EXPECT_TRUE(waitForShown(*demo1, "demo1_reedit_after_login.txt", {offered, answer}, &shown, {text}))
+        << shown.toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_reedit_after_login.png")), QString());
 }
 
 // demo1 recalls a text while the server is stalled (stopped): the request
