@@ -58,6 +58,9 @@ class Handlers:
         # out of member removal pushes, as a server that names who went only
         # in "names" does.
         self.removal_members = True
+        # How long after sending a message may be recalled ("--recall-limit",
+        # seconds); None: any time.
+        self.recall_limit_seconds = None
         # Tests only (testcontrol.py "holdHistory"): while set, history pages
         # wait for it (at most two minutes).
         self.history_gate = None
@@ -473,7 +476,11 @@ class Handlers:
         kind = text(data, "belong", limit=32)
         target = text(data, "chatId", limit=128)
         self.check_conversation(conn, kind, target)
-        row = self.state.recall(recalled_id, conn.user_id)
+        limit = self.recall_limit_seconds
+        row = self.state.recall(recalled_id, conn.user_id,
+                                None if limit is None else now_ms() - int(limit * 1000))
+        if row == "late":
+            raise ClientError("消息已超过可撤回的时间，不能撤回")
         if row is None or row["targetId"] != target:
             raise ClientError("只能撤回自己发送的消息")
         notice_id = uuid.uuid4().hex.upper()

@@ -162,6 +162,7 @@ def run(args):
     app.handlers.help_code = help_code
     app.handlers.updates = updates if args.update_offers == "on" else None
     app.handlers.web = app.web
+    app.handlers.recall_limit_seconds = args.recall_limit
     messaging.handlers = app.handlers
     messaging.start()
     if getattr(args, "control_stdin", False):
@@ -245,7 +246,8 @@ def start(args):
     command = [sys.executable, os.path.abspath(__file__), "run", "--data", folder, "--port", str(args.port),
                "--socket-port", str(args.socket_port), "--help-port", str(args.help_port),
                "--update-offers", args.update_offers,
-               "--org", os.path.abspath(args.org)] + (["--people", str(args.people)] if args.people else [])
+               "--org", os.path.abspath(args.org)] + (["--people", str(args.people)] if args.people else []) \
+        + (["--recall-limit", str(args.recall_limit)] if args.recall_limit is not None else [])
     with open(log_path, "ab") as log_file:
         child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log_file, stderr=log_file,
                                  start_new_session=True, close_fds=True)
@@ -436,6 +438,8 @@ def main(argv=None):
     parser.add_argument("--org", default=os.path.join(HERE, "sample_org.json"))
     parser.add_argument("--people", type=int, default=0,
                         help="grow the organisation to this many people when the state is first made")
+    parser.add_argument("--recall-limit", type=float, default=None, metavar="SECONDS",
+                        help="a message may be recalled only this long after it was sent (default: any time)")
     parser.add_argument("--client-data")
     parser.add_argument("--login")
     parser.add_argument("--control-stdin", action="store_true",

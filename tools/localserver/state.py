@@ -761,12 +761,16 @@ class State:
             obj["targetName"] = self.name_of(row["targetId"])
         return obj
 
-    def recall(self, message_id, user_id):
-        """Marks the user's own message recalled; the stored row, or None."""
+    def recall(self, message_id, user_id, sent_after=None):
+        """Marks the user's own message recalled; the stored row, or None.
+        With sent_after (ms), a message sent before it stays as it is and
+        the answer is "late"."""
         with self.lock:
             row = self._one("SELECT * FROM messages WHERE id=? AND sourceId=? AND recalled=0", message_id, user_id)
             if row is None:
                 return None
+            if sent_after is not None and row["time"] < sent_after:
+                return "late"
             self.db.execute("UPDATE messages SET recalled=1 WHERE id=?", (message_id,))
             self.db.execute("DELETE FROM unread WHERE messageId=?", (message_id,))
             return dict(row)
