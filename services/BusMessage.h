@@ -216,6 +216,13 @@ private:
     void holdTimedOutRecall(const std::wstring& envelopeId, const RecallAsked& asked);
     // The held recall of that request id, forgotten here; false when none.
     bool takeTimedOutRecall(const std::wstring& envelopeId, RecallAsked& out);
+    // A recall done here (answered, pulled or pushed), kept so that a
+    // failure of another request for the same message (a second recall
+    // asked before the first was answered, or again after its time-out) is
+    // not told as the recall failing: the message is recalled. At most
+    // kDoneRecalls, the oldest going first; any thread.
+    void noteRecallDone(const std::wstring& conversationId, const std::wstring& recalledId);
+    bool recallDone(const std::wstring& conversationId, const std::wstring& recalledId) const;
     void onMessagePush(const QJsonObject& push);
     void onReadPush(const QJsonObject& push);
 
@@ -435,6 +442,10 @@ private:
     // Recalls that timed out, by request id, oldest first (dispatcher thread).
     static constexpr size_t kTimedOutRecalls = 64;
     std::deque<std::pair<std::wstring, RecallAsked>> m_timedOutRecalls;
+    // Recalls done, as (conversation id, recalled id), oldest first.
+    static constexpr size_t kDoneRecalls = 64;
+    mutable std::mutex m_doneRecallsMutex;
+    std::deque<std::pair<std::wstring, std::wstring>> m_doneRecalls;
 
     // Whose conversation a pushed message is in: the user's (stored), not
     // the user's (dropped), or a group the store does not show the user in

@@ -155,6 +155,7 @@ bool CBusMessage::storeReceived(CMessage& message, AfterCommit* after, bool stor
                         recall->recallText = recalled.attachment->text;
                 }
                 data->deleteMessage(conversationId, recall->recallId);
+                noteRecallDone(conversationId, recall->recallId);
             }
         }
         break;
@@ -659,6 +660,13 @@ void CBusMessage::onRecallReply(const QJsonObject& reply)
     }
     const std::wstring error = checkReply(reply);
     if (!error.empty()) {
+        // The message was recalled meanwhile (by another request for it,
+        // answered first, or from another device): the server refuses what
+        // it has done already, and nothing failed.
+        if (!asked.recalledId.empty() && recallDone(asked.conversationId, asked.recalledId)) {
+            writeErrorLog(L"撤回已完成，不再提示失败", envelopeId);
+            return;
+        }
         if (late) {
             // Refused after all: the message stays, as the user was told
             // when the request timed out.
@@ -695,6 +703,21 @@ bool CBusMessage::takeTimedOutRecall(const std::wstring& envelopeId, RecallAsked
         }
     }
     return false;
+}
+
+void CBusMessage::noteRecallDone(const std::wstring& conversationId, const std::wstring& recalledId)
+{
+    std::lock_guard<std::mutex> lock(m_doneRecallsMutex);
+    m_doneRecalls.emplace_back(conversationId, recalledId);
+    while (m_doneRecalls.size() > kDoneRecalls)
+        m_doneRecalls.pop_front();
+}
+
+bool CBusMessage::recallDone(const std::wstring& conversationId, const std::wstring& recalledId) const
+{
+    std::lock_guard<std::mutex> lock(m_doneRecallsMutex);
+    return std::find(m_doneRecalls.begin(), m_doneRecalls.end(), std::make_pair(conversationId, recalledId))
+        != m_doneRecalls.end();
 }
 
 void CBusMessage::applyRecall(const QJsonObject& reply, const std::wstring& envelopeId, const RecallAsked& asked)
@@ -744,6 +767,7 @@ void CBusMessage::applyRecall(const QJsonObject& reply, const std::wstring& enve
         data->deleteMessage(conversationId, recalledId);
         written = data->saveMessage(notice) || data->keepsNoHistory();
     }
+    noteRecallDone(conversationId, recalledId);
     CSession conversation;
     makeSession(notice, conversation);
     if (data)

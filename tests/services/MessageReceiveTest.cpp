@@ -983,6 +983,82 @@ TEST_F(MessageReceiveTest, RecallSucceedsOrFails)
     EXPECT_TRUE(QTest::qWaitFor([&] { return data().recentSessions().lastTime() == 200; }, velta_test::waitLimitMs(5000)));
 }
 
+// A recall refused after the message was recalled all the same is no
+// failure to tell: the user asked twice before the first answer (a slow
+// server), or another device of the user recalled it first, and the server
+// refuses what it has done already. A refusal of a message that is not
+// recalled is still told.
+TEST_F(MessageReceiveTest, ARefusalOfARecallDoneAlreadyIsNotToldAsAFailure)
+{
+    ASSERT_TRUE(loginAndSettle());
+    seedConversation(L"u5", 0);
+    const auto sendOwn = [&](const QString& id, const std::wstring& text) {
+        ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", id}, {"time", 100.0}}), 1));
+        const size_t from = ui->events.size();
+        CMessage message;
+        messages().sendText(L"u5", SessionUser, text, 0, &message);
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 10000, from));
+    };
+    const QJsonObject alreadyRecalled = refused("0001", "只能撤回自己发送的消息");
+    const auto tips = [&](size_t from) {
+        std::vector<std::wstring> told;
+        for (size_t i = from; i < ui->events.size(); ++i) {
+            if (ui->events[i].module == UiNotifyModule::Tip)
+                told.push_back(ui->events[i].text2);
+        }
+        return told;
+    };
+    const auto ids = [&] {
+        std::set<std::wstring> out;
+        for (const CMessage& row : stored(L"u5"))
+            out.insert(row.id);
+        return out;
+    };
+
+    // Asked twice before the first answer: the first recalls it, the
+    // second is refused.
+    sendOwn("S-1", L"说错了");
+    ASSERT_TRUE(msgPeer.reply("removeMessage", alreadyRecalled, 1));
+    ASSERT_TRUE(msgPeer.reply("removeMessage", ok(QJsonObject{{"id", "N-1"}, {"time", 200.0}}), 1));
+    size_t from = ui->events.size();
+    CMessage first, second;
+    messages().recallMessage(L"u5", SessionUser, L"S-1", &first);
+    messages().recallMessage(L"u5", SessionUser, L"S-1", &second);
+    ASSERT_TRUE(waitSent("removeMessage", 2));
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 10000, from));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(ids(), (std::set<std::wstring>{L"N-1"}));
+    EXPECT_EQ(tips(from), std::vector<std::wstring>());
+
+    // Recalled from the user's other device first (its notice pushed).
+    sendOwn("S-2", L"也说错了");
+    QJsonObject notice = textFrom("N-2", kUserId, "", 300);
+    notice.insert("targetId", "u5");
+    notice.insert("msgType", 10);
+    notice.insert("message", QJsonObject{{"id", "S-2"}, {"text", ""}});
+    ASSERT_TRUE(pushMessage(notice));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ids() == std::set<std::wstring>{L"N-1", L"N-2"};
+        },
+        velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(msgPeer.reply("removeMessage", alreadyRecalled, 1));
+    from = ui->events.size();
+    messages().recallMessage(L"u5", SessionUser, L"S-2", &first);
+    ASSERT_TRUE(waitSent("removeMessage", 3));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(tips(from), std::vector<std::wstring>());
+
+    // Not recalled: the refusal is told, the message stays.
+    sendOwn("S-3", L"这条撤不回");
+    ASSERT_TRUE(msgPeer.reply("removeMessage", refused("0501", "超过两分钟"), 1));
+    from = ui->events.size();
+    messages().recallMessage(L"u5", SessionUser, L"S-3", &first);
+    ASSERT_TRUE(ui->waitFor(UiNotifyModule::Tip, UiNotifyResult::Succeeded, 10000, from));
+    EXPECT_EQ(tips(from), std::vector<std::wstring>{L"撤回消息失败,超过两分钟"});
+    EXPECT_EQ(ids().count(L"S-3"), 1u);
+}
+
 // A recall that timed out was reported failed, but the server may still do
 // it and answer late. A late success recalls the message as an answer in
 // time would have, in the store and for the windows. Nothing changes, and
