@@ -26,6 +26,8 @@
 #include "tests/support/WaitLimit.h"
 #include "ui/chat/ChatHooks.h"
 #include "ui/chat/FaceManager.h"
+#include "ui/chat/HistoryView.h"
+#include "ui/chat/MsgHistoryShowBox.h"
 #include "ui/chat/MsgHistoryWin.h"
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/MsgTextEdit.h"
@@ -33,6 +35,7 @@
 #include "ui/chat/SessionOnlineFileErr.h"
 #include "ui/chat/SessionOnlineFileItem.h"
 #include "ui/chat/SessionOperTip.h"
+#include "ui/chat/SessionRichItem.h"
 #include "ui/chat/SessionTextItem.h"
 #include "ui/chat/SessionTipBoxItem.h"
 #include "ui/chat/SessionView.h"
@@ -581,6 +584,12 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
                 if (row)
                     lines << QStringLiteral("tree: ") + row->text();
             }
+            // The shown list's message rows: "message: <id> | <what it reads>".
+            CHistoryView* shown = history->historyBox() ? history->historyBox()->currentView() : nullptr;
+            for (CHistoryItem* item : shown ? shown->rowItems() : QList<CHistoryItem*>()) {
+                if (item->kind() != HistoryNone)
+                    lines << QStringLiteral("message: %1 | %2").arg(item->itemId(), item->rowText());
+            }
             if (!writeText(rest, lines.join(QLatin1Char('\n')) + QLatin1Char('\n')))
                 error = QStringLiteral("cannot write ") + rest;
         }
@@ -665,6 +674,13 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
             else
                 file.write(shareContent(share).toUtf8());
         }
+    } else if (command == QLatin1String("sendagain")) {
+        // The send-again mark of a failed message's row, as a click on it.
+        auto* row = qobject_cast<CSessionRichItem*>(chat->messageView()->itemById(rest));
+        if (row && row->sendState() == SendStateFailed)
+            emit chat->messageView()->itemReset(rest);
+        else
+            error = QStringLiteral("no failed row ") + rest;
     } else if (command == QLatin1String("receive")) {
         // The receive button of the file row with that message id.
         if (qobject_cast<CSessionOnlineFileItem*>(chat->messageView()->itemById(rest)))

@@ -4,7 +4,7 @@
 // restarts and still shows the history; a file goes from demo1 to demo2's
 // download folder; a picture and a text sent together keep their order on
 // both sides; a recalled text still offers editing again after the next
-// login; a text recalled while the server is stalled, the recall
+// login; the message manager follows a failed text sent again; a text recalled while the server is stalled, the recall
 // timing out before the server does it, ends recalled on both sides. The
 // windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
@@ -567,6 +567,73 @@ TEST_F(TwoClientsTest, ARecalledTextStillOffersEditingAfterTheNextLogin)
     EXPECT_TRUE(waitForShown(*demo1, "demo1_reedit_after_login.txt", {offered, answer}, &shown, {text}))
         << shown.toStdString();
     EXPECT_EQ(demo1->run(QStringLiteral("shotchat ") + shotPath("demo1_reedit_after_login.png")), QString());
+}
+
+// demo1 sends a text while the server is stalled: it fails, and the message
+// manager opened from the chat shows its failed mark. The server runs again
+// and demo1 sends the text again from the chat's failed mark (or the
+// server's late answer comes first), the manager still open: its row drops
+// the mark once the server took the text.
+TEST_F(TwoClientsTest, TheMessageManagerFollowsAFailedTextSentAgain)
+{
+    const QString text = QStringLiteral("服务器卡住时发的消息");
+    ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
+    struct Stall
+    {
+        pid_t pid = 0;
+        bool stopped = false;
+        bool stop() { return (stopped = ::kill(pid, SIGSTOP) == 0); }
+        bool resume() { return !std::exchange(stopped, false) || ::kill(pid, SIGCONT) == 0; }
+        ~Stall() { resume(); }
+    } stall{static_cast<pid_t>(server->pid())};
+    ASSERT_GT(stall.pid, 0);
+    ASSERT_TRUE(stall.stop());
+    for (const QString& line : {QStringLiteral("text ") + text, QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+    E2eClient::Row failed;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return demo1->findRow(text, &failed) && failed.status == 0; }, velta_test::waitLimitMs(60000)))
+        << demo1->dumpRows().toStdString();
+
+    ASSERT_EQ(demo1->run(QStringLiteral("click CZUMainWin btnShowHistory")), QString());
+    const QString rowsFile = shotPath("demo1_manager_rows.txt");
+    const QString failedLine = QStringLiteral("message: ") + failed.id + QStringLiteral(" | ");
+    const auto managerRow = [&] {
+        for (const QString& line : commandText(*demo1, QStringLiteral("historytext"), rowsFile).split('\n')) {
+            if (line.startsWith(failedLine) || (line.startsWith(QStringLiteral("message: ")) && line.contains(text)))
+                return line;
+        }
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return managerRow().contains(QStringLiteral("发送失败")); }, velta_test::waitLimitMs(30000)))
+        << readText(rowsFile).toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("historyshot ") + shotPath("demo1_manager_failed.png")), QString());
+
+    // The server runs again. It answers the first request late, unless
+    // the text is sent again from the chat's failed mark first: either way
+    // the answer reaches the manager's row.
+    ASSERT_TRUE(stall.resume());
+    E2eClient::Row now;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (demo1->findRow(text, &now) && now.status >= 2)
+                || demo1->run(QStringLiteral("sendagain ") + failed.id).isEmpty();
+        },
+        velta_test::waitLimitMs(30000)));
+    E2eClient::Row sent;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return demo1->findRow(text, &sent) && sent.status >= 2; }, velta_test::waitLimitMs(30000)))
+        << demo1->dumpRows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text); }, velta_test::waitLimitMs(30000)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString row = managerRow();
+            return row.contains(text) && !row.contains(QStringLiteral("发送失败"));
+        },
+        velta_test::waitLimitMs(30000)))
+        << readText(rowsFile).toStdString();
+    EXPECT_EQ(demo1->run(QStringLiteral("historyshot ") + shotPath("demo1_manager_sent_again.png")), QString());
 }
 
 // demo1 recalls a text while the server is stalled (stopped): the request
