@@ -379,8 +379,11 @@ void CMsgHistoryShowBox::onSearchBtnClicked()
 void CMsgHistoryShowBox::notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
     CDataBase* payload)
 {
-    if (module == UiNotifyModule::MessageAcked) {
-        if (const CMessage* message = uiPayload<CMessage>(module, subCode, payload))
+    if (module == UiNotifyModule::MessageAcked || module == UiNotifyModule::MessageReceived) {
+        const CMessage* message = uiPayload<CMessage>(module, subCode, payload);
+        if (message && subCode == UiNotifyResult::Succeeded && attachKind(*message) == MsgRecall)
+            dropRecalled(*message);
+        else if (message && module == UiNotifyModule::MessageAcked)
             followSendState(q(text), *message);
         return;
     }
@@ -445,6 +448,34 @@ void CMsgHistoryShowBox::followSendState(const QString& formerId, const CMessage
             hit.status = message.status;
         }
     }
+}
+
+void CMsgHistoryShowBox::dropRecalled(const CMessage& notice)
+{
+    const auto* recall = dynamic_cast<const CMsgTurnback*>(notice.attachment);
+    if (!recall || recall->recallId.empty() || notice.sessionId() != m_conversationId)
+        return;
+    // Gone from the store as from the chat: its rows go, and a day left
+    // without a message its date row.
+    const QString id = q(recall->recallId);
+    for (CHistoryView* view : {messageView(), searchView(), fileView(), imageView()}) {
+        if (view->removeItemById(id) < 0)
+            continue;
+        view->removeEmptyDateRows();
+        // Paging goes on from the rows still listed.
+        QStringList left;
+        for (CHistoryItem* row : view->rowItems()) {
+            if (row->kind() != HistoryNone)
+                left << row->itemId();
+        }
+        if (view->property("firstRecord").toString() == id)
+            view->setProperty("firstRecord", left.isEmpty() ? QString() : left.first());
+        if (view->property("lastRecord").toString() == id)
+            view->setProperty("lastRecord", left.isEmpty() ? QString() : left.last());
+    }
+    m_hits.erase(
+        std::remove_if(m_hits.begin(), m_hits.end(), [&](const CMessage& hit) { return hit.id == recall->recallId; }),
+        m_hits.end());
 }
 
 int CMsgHistoryShowBox::hitPageCount() const

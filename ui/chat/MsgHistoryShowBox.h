@@ -100,6 +100,9 @@ private:
     // chat window, say): its rows take the id the server gave it and show
     // whether it failed.
     void followSendState(const QString& formerId, const CMessage& message);
+    // A message of the conversation was recalled (the user's recall
+    // answered, or the peer's pushed): its rows leave the lists.
+    void dropRecalled(const CMessage& notice);
     void showHitPage(int page);
     void pageHits(int mode);
     void turnPage(int mode);

@@ -734,6 +734,58 @@ TEST_F(MsgHistoryTest, AFailedMessageSentAgainLosesItsMarkWhileShown)
     EXPECT_EQ(marked(p.searchView(), QStringLiteral("m04")), QStringLiteral("0")) << "the hit shown again";
 }
 
+// A message recalled while the manager shows it (the user's recall
+// answered, the peer's pushed) leaves its lists as it leaves the store and
+// the chat, and a day left without a message loses its date row. A recall
+// in another conversation naming the same id changes nothing here.
+TEST_F(MsgHistoryTest, ARecalledMessageLeavesTheListsWhileShown)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    store(textMessage(1, t, QStringLiteral("hello")));
+    store(textMessage(2, t + kMinute, QStringLiteral("说错了")));
+    store(textMessage(3, t + kDay, QStringLiteral("对方说错了")));
+    select();
+    CMsgHistoryShowBox& p = panel();
+    CHistoryView* view = p.messageView();
+    ASSERT_EQ(shownIds(view), (QStringList{"m01", "m02", "m03"}));
+    const auto dateRows = [&] {
+        int n = 0;
+        for (CHistoryItem* row : view->rowItems())
+            n += row->kind() == HistoryNone;
+        return n;
+    };
+    ASSERT_EQ(dateRows(), 2);
+
+    // The store and the news as the message service leaves and posts them.
+    const auto recall = [&](const std::wstring& conversation, const QString& recalled, bool own, int module) {
+        CMessage notice = makeMessage(QStringLiteral("N-") + recalled, MsgRecall, !own, t + 2 * kDay);
+        notice.belong = SessionUser;
+        if (own)
+            notice.targetId = conversation;
+        else
+            notice.sourceId = conversation;
+        static_cast<CMsgTurnback*>(notice.attachment)->recallId = recalled.toStdWString();
+        center->deleteMessage(conversation, recalled.toStdWString());
+        store(notice);
+        bus.notify(module, UiNotifyResult::Succeeded, module == UiNotifyModule::MessageAcked ? L"envelope" : notice.id,
+            L"", &notice);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bus.pendingCount() == 0 && !bus.deliveryDue(); }, 10000));
+        QApplication::processEvents();
+    };
+    recall(L"other", QStringLiteral("m01"), true, UiNotifyModule::MessageAcked);
+    EXPECT_EQ(shownIds(view), (QStringList{"m01", "m02", "m03"})) << "another conversation's recall";
+
+    recall(L"peer", QStringLiteral("m02"), true, UiNotifyModule::MessageAcked);
+    EXPECT_EQ(shownIds(view), (QStringList{"m01", "m03"}));
+    EXPECT_EQ(dateRows(), 2);
+
+    recall(L"peer", QStringLiteral("m03"), false, UiNotifyModule::MessageReceived);
+    EXPECT_EQ(shownIds(view), QStringList{"m01"});
+    EXPECT_EQ(dateRows(), 1) << "the day left empty goes";
+    // Paging goes on from what is listed.
+    EXPECT_EQ(p.messageView()->property("lastRecord").toString(), QStringLiteral("m01"));
+}
+
 // A text with nothing to show (a mistyped text from the server, stored by
 // an older client as an empty one) is not listed, as a kind this client
 // cannot show is not: no empty row, and no day line without a row under it.
