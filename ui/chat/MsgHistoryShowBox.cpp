@@ -434,8 +434,9 @@ void CMsgHistoryShowBox::followSendState(const QString& formerId, const CMessage
         if (!messageRow)
             continue;
         messageRow->setSendFailed(failed);
-        // The row keeps its place under its day: the time it now has (the
-        // server's, for a message sent again) shows where that day stays.
+        // The row keeps its place under its day, and shows the time it now
+        // has (the server's, for a message sent again) while that is still
+        // the same day.
         const qint64 shown = messageRow->property("messageTime").toLongLong();
         if (message.time != 0 && isSameDay(shown, message.time)) {
             messageRow->setTimeText(msecsToDateTime(message.time).toString(QStringLiteral("hh:mm:ss")));
