@@ -74,10 +74,13 @@ CSearchResultsPanel::CSearchResultsPanel(QWidget* parent) : CVBoxLayout(parent)
     m_loading->hide();
     m_label = new QLabel(m_stateBox);
     m_label->setTextFormat(Qt::PlainText);
-    // A failure's reason wraps within the column, clear of its edges.
+    // A failure's reason wraps within the column, clear of its edges. The
+    // label keeps that width for every text: left to its own size hint, a
+    // wrapped label takes a quarter of its room, and "无搜索结果" showed as
+    // "无搜索" with the rest below its one line.
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignHCenter);
-    m_label->setMaximumWidth(kColumnWidth - 20);
+    m_label->setFixedWidth(kColumnWidth - 20);
     QFont font = m_label->font();
     font.setFamily(QStringLiteral("Microsoft YaHei"));
     m_label->setFont(font);

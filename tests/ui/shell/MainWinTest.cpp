@@ -1611,6 +1611,40 @@ TEST_F(MainWinTest, PeopleOfOneNameAreToldApartByTheirTooltips)
     EXPECT_EQ(tipOf(1), std::string("杨洋\n部门：维尔塔科技\\研发中心\\服务端组\n职位：高级工程师"));
 }
 
+// The panel's state text shows whole in every state the panel goes
+// through as a person types: the label does not keep a narrow width that
+// cut "无搜索结果" to "无搜索".
+TEST_F(MainWinTest, SearchStateTextShowsWhole)
+{
+    CZUMainWin& win = open();
+    CSearchResultsPanel* panel = win.getSearchResultsPanel();
+    QLabel* label = panel->stateLabel();
+    auto whole = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QFontMetrics metrics(label->font());
+        const QRect needed = metrics.boundingRect(
+            QRect(0, 0, label->width(), 10000), int(label->alignment()) | Qt::TextWordWrap, label->text());
+        return label->isVisible() && needed.height() <= label->height() && needed.width() <= label->width();
+    };
+    auto shown = [&] {
+        return label->text().toStdString() + " in " + std::to_string(label->width()) + "x"
+            + std::to_string(label->height());
+    };
+    win.searchBar()->setText(QStringLiteral("u"));
+    EXPECT_TRUE(whole()) << shown();
+    win.searchBar()->setText(QStringLiteral("u0"));
+    win.onSearchResult({}, QStringLiteral("u0"));
+    EXPECT_EQ(label->text(), QStringLiteral("无搜索结果"));
+    EXPECT_TRUE(whole()) << shown();
+    win.searchBar()->setText(QStringLiteral("u02"));
+    EXPECT_TRUE(whole()) << shown();
+    win.onSearchResult({}, QStringLiteral("u02"));
+    EXPECT_TRUE(whole()) << shown();
+    // A server's long reason wraps over lines, all of them shown.
+    panel->showFailure(QStringLiteral("服务器暂时无法处理联系人搜索请求，请稍后再试，或者联系管理员检查服务"));
+    EXPECT_TRUE(whole()) << shown();
+}
+
 // The server gives at most so many people and never says whether it found
 // more: a full list is counted as the first so many, with a note under it
 // that skips as the headers do; a shorter one is a plain count. The same
