@@ -171,6 +171,12 @@ bool CSearchGroupMemberWin::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Down:
             memberList()->selectNextItem(memberList()->currentItem());
             return true;
+        case Qt::Key_Escape:
+            // Puts the list away and leaves the "@" and its key as typed.
+            // Going on, the key would reach the chat window, which closes
+            // the main window (or a split chat) on Escape.
+            edit->setAtStatus(false);
+            return true;
         default:
             break;
         }

@@ -960,6 +960,50 @@ TEST_F(SessionWinTest, MentionPickerFollowsTheEditor)
     EXPECT_EQ(picker->memberList()->count(), 0);
 }
 
+// Escape while the picker shows members closes the picker and nothing
+// else: the mention stays as typed and the key does not go on past the
+// editor to the chat window, which closes the main window (an embedded
+// chat) on Escape.
+TEST_F(SessionWinTest, EscapeClosesOnlyTheMentionPicker)
+{
+    // Counts the Escape presses that leave the editor for its parents.
+    struct EscapeCount : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                ++count;
+            return false;
+        }
+    } escapes;
+    auto win = open(QStringLiteral("grp"));
+    CSearchGroupMemberWin* picker = win->memberPicker();
+    ASSERT_NE(picker, nullptr);
+    CMsgTextEdit* edit = win->msgEdit();
+    edit->parentWidget()->installEventFilter(&escapes);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("@g"));
+    CDataList members;
+    CGroupMember member;
+    member.id = L"m1";
+    member.name = L"高超";
+    members.add(&member);
+    picker->notify(UiNotifyModule::GroupMemberSearch, 2, L"grp", L"g", &members);
+    ASSERT_TRUE(picker->isVisible());
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_FALSE(edit->isAtActive());
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("@g"));
+    EXPECT_EQ(escapes.count, 0) << "the picker's Escape went on towards the chat and main windows";
+
+    // With the picker closed, Escape goes on as before.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(escapes.count, 1);
+    edit->parentWidget()->removeEventFilter(&escapes);
+}
+
 // Until the picker shows members, Return sends what was typed, the "@"
 // and its key included, as it does without a mention.
 TEST_F(SessionWinTest, EnterSendsWhileThePickerShowsNoMember)
