@@ -133,8 +133,15 @@ bool CMsgTextEdit::checkLength()
     // inline pictures and faces elsewhere stay and nothing is re-parsed.
     const int p = textCursor().position();
     const int excess = count - MaxLength;
-    const int start = p >= excess ? p - excess : p;
-    const int end = p >= excess ? p : qMin(count, p + excess);
+    int start = p >= excess ? p - excess : p;
+    int end = p >= excess ? p : qMin(count, p + excess);
+    // Whole characters only: a cut between the two halves of a surrogate
+    // pair (an emoji) would leave half of it, sent as a replacement mark.
+    QTextDocument* doc = document();
+    if (start > 0 && doc->characterAt(start).isLowSurrogate() && doc->characterAt(start - 1).isHighSurrogate())
+        --start;
+    if (end < count && doc->characterAt(end).isLowSurrogate() && doc->characterAt(end - 1).isHighSurrogate())
+        ++end;
     {
         const QSignalBlocker blocker(this);
         QTextCursor cursor(document());

@@ -103,6 +103,43 @@ TEST_F(MsgTextEditTest, LengthLimitKeepsPicturesAndCutsBeforeTheCursor)
     EXPECT_FALSE(edit.toPlainText().contains(QLatin1String("xyz")));
 }
 
+// The limit cuts whole characters: an emoji is two UTF-16 units, and a cut
+// between them left half of it, which went out as "\uFFFD" (a 1999-letter
+// paste with an emoji at the end arrived ending in "�").
+TEST_F(MsgTextEditTest, LengthLimitNeverSplitsACharacter)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // 😀, a surrogate pair
+    const struct
+    {
+        const char* name;
+        QString before; // in the editor first
+        QString added;  // then inserted at the cursor
+    } cases[] = {
+        {"paste ending in an emoji", QString(), QString(1999, QLatin1Char('a')) + emoji + QLatin1Char('b')},
+        {"emoji typed at the limit", QString(1999, QLatin1Char('a')), emoji},
+        {"emoji pasted over the limit", QString(1998, QLatin1Char('a')), QLatin1Char('x') + emoji + emoji},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.clear();
+        edit.insertPlainText(c.before);
+        edit.insertPlainText(c.added);
+        const QString text = edit.toPlainText();
+        EXPECT_LE(text.size(), CMsgTextEdit::MaxLength);
+        int half = -1;
+        for (int i = 0; i < text.size() && half < 0; ++i) {
+            const bool paired = text.at(i).isHighSurrogate()
+                ? i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                : !text.at(i).isLowSurrogate() || (i > 0 && text.at(i - 1).isHighSurrogate());
+            if (!paired)
+                half = i;
+        }
+        EXPECT_EQ(half, -1) << "half a character in " << text.size();
+        EXPECT_EQ(text.toUtf8().count("\xEF\xBF\xBD"), 0);
+        EXPECT_LE(edit.textCursor().position(), text.size());
+    }
+}
+
 TEST_F(MsgTextEditTest, FitImageTable)
 {
     struct Case {
