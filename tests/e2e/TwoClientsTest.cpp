@@ -4,8 +4,10 @@
 // restarts and still shows the history; a file goes from demo1 to demo2's
 // download folder; a picture and a text sent together keep their order on
 // both sides; a recalled text still offers editing again after the next
-// login; the message manager follows a failed text sent again; a text recalled while the server is stalled, the recall
-// timing out before the server does it, ends recalled on both sides. The
+// login; the message manager follows a failed text sent again; a text
+// recalled while the server is stalled, the recall timing out before the
+// server does it, ends recalled on both sides; a text cut at the editor's
+// limit keeps no half of an emoji on either side. The
 // windows are written to e2e/ in the build folder.
 #include "tests/e2e/E2eFiles.h"
 #include "tests/e2e/E2eTwoClients.h"
@@ -720,6 +722,33 @@ TEST_F(TwoClientsTest, ARecallTheStalledServerDidLateShowsOnBothSides)
     EXPECT_TRUE(waitForShown(*demo2, "demo2_recall_after.txt", {QLatin1Char(' ') + receivedNotice}, &shown, {text}))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath("demo2_recalled.png")), QString());
+}
+
+// A text typed up to the editor's limit of 2000 characters with an emoji
+// (two UTF-16 units) across the limit: the emoji is cut whole, so neither
+// side stores or shows half of it, which went out as "\uFFFD".
+TEST_F(TwoClientsTest, TextCutAtTheLimitArrivesWithoutAHalfCharacter)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // 😀
+    const QString kept = QStringLiteral("满格") + QString(1997, QLatin1Char('a'));
+    const QChar replacement(0xFFFD);
+    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"),
+             QStringLiteral("text ") + kept + emoji + QLatin1Char('b'), QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.left(40).toStdString();
+
+    E2eClient::Row sent, received;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(kept, &received); }, velta_test::waitLimitMs(30000)))
+        << demo2->dumpRows().toStdString();
+    ASSERT_TRUE(demo1->findRow(kept, &sent));
+    for (const E2eClient::Row* row : {&sent, &received}) {
+        EXPECT_FALSE(row->message.contains(replacement)) << row->message.right(20).toStdString();
+        EXPECT_FALSE(row->message.contains(emoji)) << "more than the limit was sent";
+    }
+
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
+    QString shown;
+    EXPECT_TRUE(waitForShown(*demo2, "limit_chat.txt", {kept}, &shown, {QString(replacement)}))
+        << shown.right(200).toStdString();
 }
 
 } // namespace
