@@ -12,6 +12,20 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+// A file name may hold line breaks and other control characters (a Linux
+// name can): the card's labels are one line each, so every such character
+// shows as a blank, and the name does not run over the status under it.
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+} // namespace
+
 CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
     : CSessionRichItem(direction, PartsWhenShown, parent)
 {
@@ -155,20 +169,21 @@ void CSessionOnlineFileItem::setFileText(const QString& text)
     if (!m_nameLabel)
         return;
     m_nameLabel->setToolTip(QFileInfo(text).fileName());
+    const QString shown = oneLine(text);
     const QFontMetrics metrics(m_nameLabel->font());
     const int width = m_nameLabel->maximumWidth();
     // The text is the name followed by "(size)": only the name is cut, in
     // its middle, so the size always stays readable.
-    const int open = text.lastIndexOf(QLatin1Char('('));
-    if (open > 0 && text.endsWith(QLatin1Char(')')) && metrics.horizontalAdvance(text) > width) {
-        const QString size = text.mid(open);
+    const int open = shown.lastIndexOf(QLatin1Char('('));
+    if (open > 0 && shown.endsWith(QLatin1Char(')')) && metrics.horizontalAdvance(shown) > width) {
+        const QString size = shown.mid(open);
         const int room = width - metrics.horizontalAdvance(size);
         if (room > metrics.horizontalAdvance(QStringLiteral("…")) * 3) {
-            m_nameLabel->setText(metrics.elidedText(text.left(open), Qt::ElideMiddle, room) + size);
+            m_nameLabel->setText(metrics.elidedText(shown.left(open), Qt::ElideMiddle, room) + size);
             return;
         }
     }
-    m_nameLabel->setText(metrics.elidedText(text, Qt::ElideMiddle, width));
+    m_nameLabel->setText(metrics.elidedText(shown, Qt::ElideMiddle, width));
 }
 
 QString CSessionOnlineFileItem::shownFileText() const
@@ -183,7 +198,7 @@ void CSessionOnlineFileItem::setStatusText(const QString& text)
     if (!m_statusLabel)
         return;
     const QFontMetrics metrics(m_statusLabel->font());
-    m_statusLabel->setText(metrics.elidedText(text, Qt::ElideRight, m_statusLabel->maximumWidth()));
+    m_statusLabel->setText(metrics.elidedText(oneLine(text), Qt::ElideRight, m_statusLabel->maximumWidth()));
     m_statusLabel->setToolTip(text);
 }
 

@@ -765,6 +765,43 @@ TEST_F(ShowMessageTest, FileCardStatusTable)
     }
 }
 
+// A file name may hold line breaks (a Linux name can): the card shows it and
+// the status under it on one line each, a blank for each break, instead of
+// a second name line drawn over the status.
+TEST_F(ShowMessageTest, FileNameWithLineBreaksStaysOnOneLine)
+{
+    const QString name = QStringLiteral("two\nlines\r\u2028end.txt");
+    const QString present = dirs.path() + QStringLiteral("/two\nlines.txt");
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct
+    {
+        bool received;
+        QString path;
+    } cases[] = {{true, present}, {false, present}, {true, QString()}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("nl%1").arg(n++);
+        CMessage message = makeMessage(id, MsgFile, c.received, kStart + n * kMinute, name);
+        message.status = MessageAcked;
+        message.attachment->length = 3;
+        message.attachment->attachPath = c.path.toStdWString();
+        control.transfers.insert(id, 3);
+        auto* card = qobject_cast<CSessionOnlineFileItem*>(show.createItem(message, true));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->fileText(), name + "(" + readableFileSize(3) + ")") << "the name itself is kept";
+        EXPECT_TRUE(card->shownFileText().startsWith(QStringLiteral("two lines  end.txt")))
+            << card->shownFileText().toStdString();
+        for (const QLabel* label : card->findChildren<QLabel*>()) {
+            const QString shown = label->text();
+            EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))
+                || shown.contains(QChar::LineSeparator))
+                << id.toStdString() << ": " << shown.toStdString();
+        }
+    }
+}
+
 TEST_F(ShowMessageTest, TransferReportsRefreshTheirRows)
 {
     CMessage upload = makeMessage("up", MsgFile, false, kStart, "big.zip");
