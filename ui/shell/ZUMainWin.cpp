@@ -761,12 +761,15 @@ QString CZUMainWin::openFirstUnreadSession()
             continue;
         opened = QString::fromStdWString(session->id);
         CMsgShowWinManager* manager = CMsgShowWinManager::instance();
-        const bool existed = manager && manager->findWin(opened);
+        // A window of its own opens in the middle of the desktop; one that
+        // was already on its own stays where the user put it. One that was
+        // in the main window comes out of it here: left to the split, it
+        // would go to the pointer, which is on the tray icon.
+        const CMsgShowWin* before = manager ? manager->findWin(opened) : nullptr;
+        const bool wasOnItsOwn = before && before->isSplit();
         const bool split = isSplitScreen(session->belong);
         openSession(opened, session->belong, split);
-        // A window of its own opens in the middle of the desktop; one that
-        // was already open stays where the user put it.
-        if (split && !existed && manager) {
+        if (split && !wasOnItsOwn && manager) {
             if (QWidget* win = manager->findWin(opened))
                 centerWindow(win, nullptr);
         }

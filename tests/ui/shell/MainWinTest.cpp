@@ -67,24 +67,27 @@
 #include "ui/shell/ZUMainWin.h"
 #include "ui/shell/ZUTrayIconMenu.h"
 
-#include <QCloseEvent>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QWindow>
-#include <QPushButton>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
-#include <QTimer>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QSet>
-#include <QSignalSpy>
 #include <QMenu>
 #include <QMovie>
 #include <QPixmapCache>
 #include <QHelpEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -1011,6 +1014,45 @@ TEST_F(MainWinTest, ConversationRoadOpensUnknownIdsAndEmbedsTheWindow)
     EXPECT_EQ(win.openFirstUnreadSession(), QStringLiteral("u2"));
     controls.chatFake.sessions = {session(L"muted", 0, 3, false, false)};
     EXPECT_EQ(win.openFirstUnreadSession(), QString());
+}
+
+// With split chats on, the tray's click opens the first unread conversation
+// in a window of its own in the middle of the desktop, also when that
+// conversation was shown in the main window before. Before, such a window
+// went to where the pointer was, the tray icon's corner, partly off the
+// work area. A window the user had already split keeps its place.
+TEST_F(MainWinTest, FirstUnreadOpensSplitInTheMiddleOfTheDesktop)
+{
+    environment().userConfig().update([](CUserSettings& s) { s.splitScreen = true; });
+    CZUMainWin& win = open();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(area.bottomLeft() + QPoint(10, -10)); // on the tray
+    const auto middle = [&](const QWidget* chat) {
+        const QPoint expected(
+            area.left() + (area.width() - chat->width()) / 2, area.top() + (area.height() - chat->height()) / 2);
+        return (chat->pos() - expected).manhattanLength() <= 2 * 24; // a cascade step or two
+    };
+    for (const wchar_t* id : {L"new", L"seen"}) {
+        SCOPED_TRACE(QString::fromWCharArray(id).toStdString());
+        if (QString::fromWCharArray(id) == QLatin1String("seen")) {
+            win.openSession(QStringLiteral("seen"), 0, false); // shown in the main window first
+            ASSERT_TRUE(wins.count(QStringLiteral("seen")));
+            ASSERT_FALSE(wins[QStringLiteral("seen")]->isSplit());
+        }
+        controls.chatFake.sessions = {session(id, 0, 1)};
+        EXPECT_EQ(win.openFirstUnreadSession(), QString::fromWCharArray(id));
+        CMsgShowWin* chat = manager->findWin(QString::fromWCharArray(id));
+        ASSERT_NE(chat, nullptr);
+        EXPECT_TRUE(chat->isSplit());
+        EXPECT_TRUE(middle(chat)) << chat->pos().x() << "," << chat->pos().y() << " size " << chat->width() << "x"
+                                  << chat->height() << " in " << area.width() << "x" << area.height();
+    }
+    // Moved by the user, then opened from the tray again: it stays.
+    CMsgShowWin* seen = manager->findWin(QStringLiteral("seen"));
+    seen->move(area.topLeft() + QPoint(5, 5));
+    controls.chatFake.sessions = {session(L"seen", 0, 1)};
+    win.openFirstUnreadSession();
+    EXPECT_EQ(seen->pos(), area.topLeft() + QPoint(5, 5));
 }
 
 // A run of notifications the bus delivers in one go (a burst of texts) is
