@@ -124,11 +124,11 @@ void CSearchResultsPanel::setState(int state)
         parts(true, false, false, true);
         break;
     case NoResult:
-        m_label->setText(QStringLiteral("无搜索结果"));
+        setLabelText(QStringLiteral("无搜索结果"));
         parts(false, true, false, true);
         break;
     case Searching:
-        m_label->setText(QStringLiteral("正在搜索..."));
+        setLabelText(QStringLiteral("正在搜索..."));
         parts(false, true, true, true);
         break;
     case Failed:
@@ -147,7 +147,17 @@ void CSearchResultsPanel::setState(int state)
 void CSearchResultsPanel::showFailure(const QString& reason)
 {
     setState(Failed);
-    m_label->setText(failureText(reason));
+    setLabelText(failureText(reason));
+}
+
+void CSearchResultsPanel::setLabelText(const QString& text)
+{
+    // As tall as its lines at its one width: a reason that wraps shows its
+    // second line too (the layout alone left the label one line high in
+    // the running program, and "搜索失败：服务器返回数据为空！！" read
+    // "搜索失败：服务器返回数据为").
+    m_label->setText(text);
+    m_label->setFixedHeight(m_label->heightForWidth(m_label->width()));
 }
 
 QString CSearchResultsPanel::failureText(const QString& reason)

@@ -103,6 +103,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setLabelText(const QString& text);
     // The shadow around a column of that size, the column's place clear.
     static QImage shadowFor(const QSize& size, qreal ratio);
     // The list's row at that index as a header or a result row: the row
