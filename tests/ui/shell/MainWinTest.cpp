@@ -74,11 +74,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
 #include <QPixmapCache>
-#include <QHelpEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
