@@ -1,5 +1,6 @@
 #include "foundation/FileHandle.h"
 #include "foundation/FileUtil.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -198,21 +199,6 @@ TEST(TextFiles, Utf8WithBomToleratedAndAtomicWrite)
     EXPECT_FALSE(writeTextFile(w(tmp.filePath("no/such/dir/f")), L"x"));
 }
 
-// The peak resident size of this process since it was last started afresh,
-// in KiB.
-long peakKiB(bool restart = false)
-{
-    if (restart)
-        std::ofstream("/proc/self/clear_refs") << "5";
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 // A settings or list file is read whole up to its limit: one that says it
 // is larger is refused unread, one that never ends (a link to a device)
 // one block past the limit; the text handed in stays as it was. One at the
@@ -241,7 +227,7 @@ TEST(TextFiles, AFileLargerThanTheLimitIsRefusedUnread)
     }
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        const long before = peakKiB(true);
+        const long before = velta_test::restartPeakKiB();
         std::wstring untouched = L"keep";
         EXPECT_FALSE(readTextFile(w(path), untouched));
         EXPECT_EQ(untouched, L"keep");
@@ -252,7 +238,7 @@ TEST(TextFiles, AFileLargerThanTheLimitIsRefusedUnread)
         EXPECT_TRUE(bytes.isEmpty());
         // The file is not read at all; the device up to the limit, in an
         // array that grows as it fills.
-        EXPECT_LT(peakKiB() - before, path == huge ? 4 * 1024 : 3 * kMaxTextFileBytes / 1024);
+        EXPECT_LT(velta_test::peakKiB() - before, path == huge ? 4 * 1024 : 3 * kMaxTextFileBytes / 1024);
     }
 }
 

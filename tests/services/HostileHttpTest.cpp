@@ -8,6 +8,7 @@
 
 #include "model/RecentSessionList.h"
 #include "tests/support/WaitLimit.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,26 +29,6 @@ constexpr long kGrowthKiB = 64 * 1024;
 #endif
 
 constexpr qint64 kMiB = 1024 * 1024;
-
-// A field of /proc/self/status in KiB (-1 when missing).
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string name = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(name, 0) == 0)
-            return std::stol(line.substr(name.size()));
-    }
-    return -1;
-}
-
-// Starts measuring the peak resident size afresh; answers the size now.
-long restartPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return statusKiB("VmRSS");
-}
 
 class HostileHttpTest : public ServiceFixture
 {
@@ -121,7 +102,7 @@ TEST_F(HostileHttpTest, AFailedServerListIsRetriedWithGrowingPausesUntilTheServe
         ASSERT_TRUE(serve(c.fault));
         const int asked = filePeer.requestsTo("base/ask.do").size();
         const size_t from = ui->events.size();
-        const long before = restartPeak();
+        const long before = velta_test::restartPeakKiB();
         ASSERT_TRUE(msgPeer.drop());
         // Tries spaced by 50, 100, 200, 400 ms at least.
         QList<double> times;
@@ -129,7 +110,7 @@ TEST_F(HostileHttpTest, AFailedServerListIsRetriedWithGrowingPausesUntilTheServe
             times = listRequestTimes(asked);
             return times.size() >= 5;
         }, velta_test::waitLimitMs(60000)));
-        const long grown = statusKiB("VmHWM") - before;
+        const long grown = velta_test::peakKiB() - before;
         std::printf("%s: peak resident size %ld KiB above the start\n", c.name, grown);
         EXPECT_LT(grown, kGrowthKiB);
         EXPECT_TRUE(ui->of(UiNotifyModule::LoginLost).empty());
@@ -158,10 +139,10 @@ TEST_F(HostileHttpTest, AnEndlessHistoryPageIsRefusedAndPulledAgainOnceRepaired)
     ASSERT_TRUE(serve(goodList(), QJsonObject{{"fault", "endless"}, {"bytes", static_cast<double>(128 * kMiB)}}));
     ASSERT_TRUE(msgPeer.reply("listLastContact",
         ok(QJsonObject{{"list", QJsonArray{contact(textFrom("N-3", "u7", "m3", 5000), 1)}}})));
-    const long before = restartPeak();
+    const long before = velta_test::restartPeakKiB();
     messages().requestLastContacts(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 3; }, velta_test::waitLimitMs(60000)));
-    const long grown = statusKiB("VmHWM") - before;
+    const long grown = velta_test::peakKiB() - before;
     std::printf("endless history pages: peak resident size %ld KiB above the start\n", grown);
     EXPECT_LT(grown, kGrowthKiB);
     EXPECT_TRUE(stored(L"u7").empty());

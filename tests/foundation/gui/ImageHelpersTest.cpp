@@ -4,6 +4,7 @@
 #include "foundation/gui/ImageLoader.h"
 
 #include "tests/foundation/gui/CircleMask.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -29,25 +30,6 @@ QImage landscapePicture()
     painter.fillRect(95, 0, 10, 100, Qt::green);
     painter.end();
     return image;
-}
-
-// The peak resident size of this process since the last reset, in KiB.
-long peakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-// Starts the peak afresh; the resident size now.
-long restartPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return peakKiB();
 }
 
 class ImageHelpersTest : public ::testing::Test
@@ -240,7 +222,7 @@ TEST_F(ImageHelpersTest, AFileLargerThanAnyPictureIsNotReadWhole)
     CImageLoader loader;
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        const long before = restartPeak();
+        const long before = velta_test::restartPeakKiB();
         EXPECT_TRUE(readPictureFileBytes(path).isEmpty());
         EXPECT_TRUE(readImageFile(path).isNull());
         EXPECT_TRUE(readIconPictures(path).isEmpty());
@@ -250,7 +232,7 @@ TEST_F(ImageHelpersTest, AFileLargerThanAnyPictureIsNotReadWhole)
         EXPECT_FALSE(CImageCache::instance().contains(path));
         // A file that tells its size is not read at all; a device no
         // further than the limit, by each of the five readings in turn.
-        const long grown = peakKiB() - before;
+        const long grown = velta_test::peakKiB() - before;
         std::printf("%s: peak grew by %ld KiB\n", qPrintable(QFileInfo(path).fileName()), grown);
         EXPECT_LT(grown, (path == huge || path == icon ? 16 * 1024 : 2 * kMaxPictureFileBytes / 1024));
     }

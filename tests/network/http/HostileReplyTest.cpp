@@ -7,6 +7,7 @@
 #include "network/http/HttpSettings.h"
 #include "network/http/ServerList.h"
 #include "tests/network/http/support/FilePeerSuite.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,6 @@
 #include <string>
 
 namespace {
-
-// The resident size of this process, in KiB.
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 QJsonObject fault(const char* name, qint64 bytes = 0, int seconds = 0)
 {
@@ -76,14 +65,14 @@ TEST_F(HostileReply, GetRepliesStayWithinTheirLimits)
         SCOPED_TRACE(c.name);
         peer->setConfig({{"pages", QJsonObject{{"reply", c.page}}}});
         peer->clearRequests();
-        const long before = residentKiB();
+        const long before = velta_test::residentKiB();
         CHttpClient client;
         std::wstring reply;
         EXPECT_EQ(client.get(peer->url("reply").toStdWString(), reply), c.code);
         EXPECT_EQ(client.httpStatus(), c.status);
         EXPECT_EQ(peer->requestsTo("reply").size(), c.requests);
         EXPECT_LT(reply.size(), static_cast<size_t>(CHttpClient::kReplyLimit));
-        const long grown = residentKiB() - before;
+        const long grown = velta_test::residentKiB() - before;
         std::printf("%s: resident size grew by %ld KiB\n", c.name, grown);
         EXPECT_LT(grown, 64 * 1024);
     }
