@@ -31,6 +31,17 @@
 
 namespace {
 
+// The local server stopped as a stalled server is (SIGSTOP), and let go
+// again at the latest when the test ends, however it ends.
+struct ServerStall
+{
+    pid_t pid = 0;
+    bool stopped = false;
+    bool stop() { return (stopped = ::kill(pid, SIGSTOP) == 0); }
+    bool resume() { return !std::exchange(stopped, false) || ::kill(pid, SIGCONT) == 0; }
+    ~ServerStall() { resume(); }
+};
+
 const QString kDemo1 = QStringLiteral("u014");
 const QString kDemo2 = QStringLiteral("u015");
 const QString kGroup = QStringLiteral("g-launch");  // both demo accounts are members
@@ -580,14 +591,7 @@ TEST_F(TwoClientsTest, TheMessageManagerFollowsAFailedTextSentAgain)
 {
     const QString text = QStringLiteral("服务器卡住时发的消息");
     ASSERT_EQ(demo1->run(QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0")), QString());
-    struct Stall
-    {
-        pid_t pid = 0;
-        bool stopped = false;
-        bool stop() { return (stopped = ::kill(pid, SIGSTOP) == 0); }
-        bool resume() { return !std::exchange(stopped, false) || ::kill(pid, SIGCONT) == 0; }
-        ~Stall() { resume(); }
-    } stall{static_cast<pid_t>(server->pid())};
+    ServerStall stall{static_cast<pid_t>(server->pid())};
     ASSERT_GT(stall.pid, 0);
     ASSERT_TRUE(stall.stop());
     for (const QString& line : {QStringLiteral("text ") + text, QStringLiteral("send")})
@@ -670,14 +674,7 @@ TEST_F(TwoClientsTest, ARecallTheStalledServerDidLateShowsOnBothSides)
 
     // The server stops (as a stalled server does) until the recall has timed out.
     // A failure on the way still lets it go on.
-    struct Stall
-    {
-        pid_t pid = 0;
-        bool stopped = false;
-        bool stop() { return (stopped = ::kill(pid, SIGSTOP) == 0); }
-        bool resume() { return !std::exchange(stopped, false) || ::kill(pid, SIGCONT) == 0; }
-        ~Stall() { resume(); }
-    } stall{static_cast<pid_t>(server->pid())};
+    ServerStall stall{static_cast<pid_t>(server->pid())};
     ASSERT_GT(stall.pid, 0);
     ASSERT_TRUE(stall.stop());
     ASSERT_EQ(demo1->run(QStringLiteral("contextmenu message ") + sentRow.id), QString());
