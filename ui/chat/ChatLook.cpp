@@ -12,6 +12,15 @@ QString fontFamily()
     return QStringLiteral("Microsoft YaHei");
 }
 
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 void setFont(QWidget* widget, int pixelSize, const QColor& textColor)
 {
     QFont font = widget->font();

@@ -17,6 +17,10 @@ QString imageRoot();
 // The mark of a message whose sending failed: the chat row's send-again
 // button and the message manager's row show this picture.
 QString sendFailedImage();
+// The text for a label of one line: every control character and line or
+// paragraph separator shows as a blank. A file name may hold line breaks
+// (a Linux name can), and would otherwise run over what lies under it.
+QString oneLine(QString text);
 // A colour from the skin's "public" section; invalid when absent.
 QColor publicColor(const QString& key);
 // The frame rule of a small white sub-window (a viewer over the chat): the

@@ -296,7 +296,8 @@ void CHistoryMsgItem::setFileName(const QString& name)
     if (!m_fileName)
         return;
     // Elided here, at the label's fixed width, with the label's own font.
-    m_fileName->setText(QFontMetrics(m_fileName->font()).elidedText(name, Qt::ElideRight, m_fileName->width()));
+    m_fileName->setText(
+        QFontMetrics(m_fileName->font()).elidedText(ChatLook::oneLine(name), Qt::ElideRight, m_fileName->width()));
     m_fileName->setToolTip(name);
     if (m_icon) {
         QImage icon;
@@ -521,7 +522,7 @@ bool CHistoryFileItem::isListItemMode() const
 
 void CHistoryFileItem::setTitle(const QString& text)
 {
-    m_title->setText(text);
+    m_title->setText(ChatLook::oneLine(text));
     if (isListItemMode()) {
         QImage icon;
         loadFileIcon(text, &icon);

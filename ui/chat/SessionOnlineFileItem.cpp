@@ -12,20 +12,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-// A file name may hold line breaks and other control characters (a Linux
-// name can): the card's labels are one line each, so every such character
-// shows as a blank, and the name does not run over the status under it.
-QString oneLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-} // namespace
-
 CSessionOnlineFileItem::CSessionOnlineFileItem(int direction, QWidget* parent)
     : CSessionRichItem(direction, PartsWhenShown, parent)
 {
@@ -169,7 +155,7 @@ void CSessionOnlineFileItem::setFileText(const QString& text)
     if (!m_nameLabel)
         return;
     m_nameLabel->setToolTip(QFileInfo(text).fileName());
-    const QString shown = oneLine(text);
+    const QString shown = ChatLook::oneLine(text);
     const QFontMetrics metrics(m_nameLabel->font());
     const int width = m_nameLabel->maximumWidth();
     // The text is the name followed by "(size)": only the name is cut, in
@@ -198,7 +184,7 @@ void CSessionOnlineFileItem::setStatusText(const QString& text)
     if (!m_statusLabel)
         return;
     const QFontMetrics metrics(m_statusLabel->font());
-    m_statusLabel->setText(metrics.elidedText(oneLine(text), Qt::ElideRight, m_statusLabel->maximumWidth()));
+    m_statusLabel->setText(metrics.elidedText(ChatLook::oneLine(text), Qt::ElideRight, m_statusLabel->maximumWidth()));
     m_statusLabel->setToolTip(text);
 }
 

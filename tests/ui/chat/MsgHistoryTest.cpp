@@ -655,6 +655,31 @@ TEST_F(MsgHistoryTest, AFailedMessageIsMarkedAsTheChatMarksIt)
     }
 }
 
+// A file name may hold a line break (a Linux name can): the manager's rows
+// show it on one line, in the messages and in the file list, and keep the
+// whole name in the tooltip.
+TEST_F(MsgHistoryTest, AFileNameWithALineBreakStaysOnOneLine)
+{
+    const qint64 t = kDay1.toMSecsSinceEpoch();
+    const QString name = QStringLiteral("two\nlines\u2028.txt");
+    CMessage file = makeMessage(QStringLiteral("f1"), MsgFile, true, t + kMinute, name);
+    file.belong = SessionUser;
+    store(file);
+    select();
+    auto* row = qobject_cast<CHistoryMsgItem*>(panel().messageView()->itemById(QStringLiteral("f1")));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->fileNameLabel(), nullptr);
+    EXPECT_EQ(row->fileNameLabel()->text(), QStringLiteral("two lines .txt"));
+    EXPECT_EQ(row->fileNameLabel()->toolTip(), name);
+
+    panel().selectTab(1);
+    settle();
+    auto* listed = qobject_cast<CHistoryFileItem*>(panel().fileView()->itemById(QStringLiteral("f1")));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->titleLabel()->text(), QStringLiteral("two lines .txt"));
+    panel().selectTab(0);
+}
+
 // A failed message sent again from the chat window while the manager is
 // open: the answer reaches its rows as it reaches the chat's. A success
 // takes the mark away (and gives the row the server's id and time, which
