@@ -538,10 +538,12 @@ TEST_F(TwoClientsTest, ARecalledTextStillOffersEditingAfterTheNextLogin)
 {
     const QString text = QStringLiteral("会议改到明天上午十点");
     const QString answer = QStringLiteral("撤回了什么？");
+    // demo2's chat opens first: the window shown last takes the keyboard,
+    // and demo1's menu closes when its client loses it.
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
     for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + text,
              QStringLiteral("send")})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
-    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
     E2eClient::Row sentRow;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return demo1->findRow(text, &sentRow) && sentRow.status >= 2; }, velta_test::waitLimitMs(30000)))
@@ -649,10 +651,12 @@ TEST_F(TwoClientsTest, TheMessageManagerFollowsAFailedTextSentAgain)
 TEST_F(TwoClientsTest, ARecallTheStalledServerDidLateShowsOnBothSides)
 {
     const QString text = QStringLiteral("这句发错了，马上撤回");
+    // demo2's chat opens first: the window shown last takes the keyboard,
+    // and demo1's menu closes when its client loses it.
+    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
     for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + text,
              QStringLiteral("send")})
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
-    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
     E2eClient::Row sentRow, receivedRow;
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(text, &sentRow) && sentRow.status >= 2; },
         velta_test::waitLimitMs(30000)))
