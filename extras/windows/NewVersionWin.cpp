@@ -48,6 +48,7 @@ void CNewVersionWin::onbtnIgnore()
 
 void CNewVersionWin::onbtnNext()
 {
+    emit postponed(m_version);
     close();
 }
 

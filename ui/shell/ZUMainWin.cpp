@@ -962,7 +962,8 @@ void CZUMainWin::showNewVersionWin(int delayMs)
     if (delayMs > 0) {
         CLocalEnvironment* env = environment();
         const QString ignored = env ? QString::fromStdWString(env->userConfig().settings().IgnoreVersion) : QString();
-        if (!CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored))
+        if (!CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored)
+            || QString::fromStdWString(version) == m_postponedVersion)
             return;
         auto* timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("newVersionPrompt"));
@@ -976,6 +977,8 @@ void CZUMainWin::showNewVersionWin(int delayMs)
         // The main window's: the desktop keeps it in front of it.
         win = new CNewVersionWin(this);
         win->setDeleteOnClose(true);
+        connect(
+            win, &CNewVersionWin::postponed, this, [this](const QString& version) { m_postponedVersion = version; });
     }
     // An offer comes to the front, also when it first shows.
     win->showAndActive();
@@ -996,7 +999,8 @@ void CZUMainWin::onTimerShowNewVersionWin()
         return;
     CLocalEnvironment* env = environment();
     const QString ignored = env ? QString::fromStdWString(env->userConfig().settings().IgnoreVersion) : QString();
-    if (CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored))
+    if (CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored)
+        && QString::fromStdWString(version) != m_postponedVersion)
         showNewVersionWin(0);
 }
 

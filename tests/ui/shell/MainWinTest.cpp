@@ -2269,6 +2269,26 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     shown->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
 
+    // "下次更新": the update check of a later login in this run (a
+    // reconnect) offers the version no more; a newer one it does.
+    controls.extrasFake.newVersion = L"3.1.0.5";
+    win.showNewVersionWin(0);
+    ASSERT_TRUE(newVersionWin());
+    shown = newVersionWin();
+    shown->nextButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
+    win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    EXPECT_EQ(prompts(), 0);
+    EXPECT_EQ(newVersionWin(), nullptr);
+    controls.extrasFake.newVersion = L"3.1.0.4";
+    win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    EXPECT_EQ(prompts(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
+    ASSERT_TRUE(newVersionWin());
+    newVersionWin()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newVersionWin() == nullptr; }, 10000));
+    controls.extrasFake.newVersion = L"3.1.0.3";
+
     // A prompt that waits while the person ignores the version stays away.
     win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
     environment().userConfig().update([](CUserSettings& s) { s.IgnoreVersion = L"3.1.0.3"; });
