@@ -960,12 +960,7 @@ TEST_F(HistorySyncTest, APulledRecallOfTheUsersOwnTextKeepsTheTextKnownHere)
         return message;
     };
     const auto recall = [](const QString& id, const QString& from, const QString& recalled, qint64 time) {
-        QJsonObject notice = textFrom(id, from, "", time);
-        if (from == QLatin1String(kUserId))
-            notice.insert("targetId", "u5");
-        notice.insert("msgType", 10);
-        notice.insert("message", QJsonObject{{"id", recalled}, {"text", ""}});
-        return notice;
+        return recallFrom(id, from, recalled, time, QStringLiteral("u5"));
     };
     // Recalled here, answered in time: the notice holds the text.
     ASSERT_TRUE(msgPeer.reply("message", ok(QJsonObject{{"id", "S-1"}, {"time", 100.0}}), 1));

@@ -1182,12 +1182,7 @@ TEST_F(MessageReceiveTest, PushedRecallNoticeReplacesOnlyItsSendersRow)
     ASSERT_TRUE(pushMessage(own));
     ASSERT_TRUE(waitStored(L"u6", 2));
     const auto recall = [](const QString& id, const QString& from, const QString& recalled, qint64 time) {
-        QJsonObject notice = textFrom(id, from, "", time);
-        if (from == QLatin1String(kUserId))
-            notice.insert("targetId", "u6");
-        notice.insert("msgType", 10);
-        notice.insert("message", QJsonObject{{"id", recalled}, {"text", ""}});
-        return notice;
+        return recallFrom(id, from, recalled, time, QStringLiteral("u6"));
     };
     const auto ids = [&] {
         std::vector<std::wstring> out;

@@ -248,6 +248,20 @@ protected:
             {"message", QJsonObject{{"txt", text}}}};
     }
 
+    // A recall notice of message recalled, sent by from: the user's own in
+    // the conversation with peer, another user's to the user. The server
+    // keeps no recalled text.
+    static QJsonObject recallFrom(const QString& id, const QString& from, const QString& recalled, qint64 time,
+        const QString& peer)
+    {
+        QJsonObject notice = textFrom(id, from, QString(), time);
+        if (from == QLatin1String(kUserId))
+            notice.insert("targetId", peer);
+        notice.insert("msgType", 10);
+        notice.insert("message", QJsonObject{{"id", recalled}, {"text", ""}});
+        return notice;
+    }
+
     // The stored messages of a conversation, oldest first.
     std::vector<CMessage> stored(const std::wstring& conversationId, int kind = SessionUser, int limit = 100000)
     {
