@@ -17,8 +17,10 @@
 // library itself. Nothing else changes: the windows get what they got, and Qt
 // sets up its GL as before. Best effort and silent: what is missing or not
 // understood is left to the GL library, which then does what it does today. The
-// shell starts it once the login window (drawn without GL) is on the screen, so
-// the main window finds the stack ready.
+// windows draw without GL until the first web page (settleGlChoice,
+// WebEnginePlugin.h); the shell starts this once the main window is on the
+// screen, off the road from the login to it, so that page finds the stack
+// ready.
 class GlStackPreload
 {
 public:
@@ -34,10 +36,10 @@ public:
     // earlier: the dynamic loader does one load at a time, and the
     // application object loads the platform's plug-ins.
     void start();
-    // Before a window ready for GL is made: waits until the thread is done, so
-    // that the window's GL finds the set-up done rather than doing it a second
-    // time beside it (Mesa lets two threads race for it). The thread is then
-    // done with Qt's display.
+    // Before GL is first used (a window ready for GL, a context): waits until
+    // the thread is done, so that Qt's GL finds the set-up done rather than
+    // doing it a second time beside it (Mesa lets two threads race for it).
+    // The thread is then done with Qt's display.
     void waitUntilReady();
     // Before the application object goes (also at a quick end, before the
     // first window): no further step is begun; waits for the thread, at

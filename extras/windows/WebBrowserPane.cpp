@@ -27,7 +27,14 @@ IWebBrowserPane* createWebBrowserPane(QWidget* parent, WebPageActionHandler onAc
 {
     if (!paneFactory())
         loadWebEnginePlugin(QString::fromLatin1(kWebViewPluginFile));
-    return paneFactory() ? paneFactory()(parent, std::move(onAction)) : nullptr;
+    if (!paneFactory())
+        return nullptr;
+    // Linked into the program, the engine came without the plug-in's load.
+    ensureGlShareContext();
+    IWebBrowserPane* pane = paneFactory()(parent, std::move(onAction));
+    if (pane)
+        hostGlContent(pane->widget());
+    return pane;
 }
 
 bool webEngineAvailable()

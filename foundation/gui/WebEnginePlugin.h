@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The web engine composes its pages with GL contexts that share textures
@@ -20,15 +22,28 @@ class QWidget;
 void drawWithoutGlUnlessAsked();
 // After the application object exists: the platform reads the choice now,
 // and the programs started later inherit the user's environment, not it.
+// When the user named a GL integration (X11), windows are still made as
+// windows the raster engine alone draws until GL is first used (the global
+// share context, ensureGlShareContext): none of them waits for the GL stack
+// on its way to the screen, and GL is set up only for the web pages, the
+// one thing that draws with it. From then on windows are made as Qt makes
+// them, ready for GL children (the web engine's own pop-ups among them).
 void settleGlChoice();
+
+// Called once, on the GUI thread, right before GL is first used; the shell
+// waits there for the GL stack it loads on another thread (GlStackPreload),
+// so that the two never set up GL for the display side by side.
+void setBeforeFirstGl(std::function<void()> call);
+// Whether GL was used already (the global share context was made).
+bool glInUse();
 
 // Makes the native window of a top-level widget now, as a window the raster
 // engine alone draws: no GL-capable visual is asked for it, so with a GL
 // integration named its first frame does not wait for the GL stack (which
 // Qt otherwise sets up for every widget window, to be ready for GL children
-// that may come). Only for a window that never holds GL content (a
-// QOpenGLWidget, a QQuickWidget, a web view): such a child in it would
-// draw nothing. Nothing happens for a window that has its native window
+// that may come). GL content (a QOpenGLWidget, a QQuickWidget, a web
+// view) shows in such a window only in a host made for it (hostGlContent);
+// put there directly it would draw nothing. Nothing happens for a window that has its native window
 // already or is not a top-level one. From the GUI thread, before the first
 // show.
 void createWindowWithoutGl(QWidget* window);
@@ -38,6 +53,14 @@ void createWindowWithoutGl(QWidget* window);
 // exists. If GL is not available the context stays invalid and the web
 // engine composes its pages in software.
 void ensureGlShareContext();
+
+// Before GL content (a web view) is put into host, a widget inside a
+// window: GL is made ready (ensureGlShareContext), and when host's window
+// was made for the raster engine alone while GL works, host becomes a
+// native child window of its own, made ready for GL, so the content shows
+// while the rest of the window goes on drawing as before. Nothing else
+// changes; from the GUI thread.
+void hostGlContent(QWidget* host);
 
 // loadPlugin (foundation/PluginLoader.h) of a plug-in that holds the web
 // engine, with the share context made first.

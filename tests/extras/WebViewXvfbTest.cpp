@@ -10,6 +10,7 @@
 #include "extras/windows/WebViewBrowser.h"
 #include "extras/windows/X11Windows.h"
 #include "extras/windows/ZUBrowserManager.h"
+#include "foundation/gui/WebEnginePlugin.h"
 #include "model/App.h"
 #include "model/DataList.h"
 #include "network/UiNotify.h"
@@ -21,6 +22,7 @@
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QOpenGLContext>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -175,6 +177,48 @@ TEST_F(WebViewXvfbTest, ApplicationPageOpensOnceInTheCentreAndReloadsOnRequest)
     EXPECT_TRUE(browser->reloadPage("a1", QString()));
     ASSERT_TRUE(waitLoaded(view));
     EXPECT_EQ(server.hits("/app"), 4);
+}
+
+// With GL asked for, the main window is made for the raster engine alone
+// (its first frame does not wait for the GL stack): the page still shows,
+// from a native window of its own inside it, and nothing else in the window
+// becomes one.
+TEST_F(WebViewXvfbTest, APageShowsInAWindowMadeForTheRasterEngineAlone)
+{
+    CApplicationWin win(nullptr, runtime.filePath("browser"));
+    win.resize(960, 600);
+    createWindowWithoutGl(&win);
+    win.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    ASSERT_EQ(win.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    CDataList list;
+    CApp oa;
+    oa.id = L"a1";
+    oa.name = L"办公";
+    oa.appType = L"办公";
+    oa.url = server.url("/app").toStdWString();
+    list.add(&oa);
+    win.notify(UiNotifyModule::AppListLoaded, UiNotifyResult::Succeeded, L"", L"", &list);
+    win.onItemClicked(win.appTree()->itemById("a1"));
+    auto* browser = dynamic_cast<CWebViewBrowser*>(win.browserManager()->webBrowser());
+    ASSERT_NE(browser, nullptr);
+    CWebView* view = browser->view("a1");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitLoaded(view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapTo(&win, QPoint(0, 0)).x() >= 220; }, velta_test::waitLimitMs(10000)));
+    QImage corner;
+    EXPECT_TRUE(waitForScreen(QRect(view->mapToGlobal(QPoint(4, 4)), QSize(4, 4)),
+        [](const QImage& pixels) { return nearColour(pixels.pixelColor(1, 1), QColor("#f4f8ff")); }, &corner))
+        << qPrintable(corner.pixelColor(1, 1).name());
+
+    EXPECT_EQ(win.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    EXPECT_EQ(win.appTree()->internalWinId(), WId(0));
+    EXPECT_EQ(win.browserManager()->internalWinId(), WId(0));
+    const QOpenGLContext* share = QOpenGLContext::globalShareContext();
+    if (!share || !share->isValid())
+        GTEST_SKIP() << "no GL here: the page composed in software, in the window itself";
+    ASSERT_NE(browser->internalWinId(), WId(0));
+    EXPECT_NE(browser->windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 TEST_F(WebViewXvfbTest, NewWindowOfAPageBecomesATabOfItsApplication)

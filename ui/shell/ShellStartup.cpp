@@ -314,8 +314,6 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
         Qt::QueuedConnection);
     holdNotificationsOnceLoggedIn(login.get());
     prepareLoginOnceDrawn(login.get());
-    if (hooks.loginDrawn)
-        new CAfterFirstPaint(login.get(), hooks.loginDrawn);
     CMainWinAhead ahead;
     buildMainWindowOnceDrawn(login.get(), &ahead);
     // Once the login succeeded the window built ahead is taken as it is:
@@ -364,8 +362,8 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     const QPointer<QWidget> leftLogin = deleteAfterFirstFrame(std::move(login), main.get());
     // Its first frame builds every pane: not a black block meanwhile.
     keepUnseenUntilDrawn(main.get());
-    if (hooks.beforeMainWindow)
-        hooks.beforeMainWindow();
+    if (hooks.mainWindowDrawn)
+        new CAfterFirstPaint(main.get(), hooks.mainWindowDrawn);
     main->showAndActive();
     if (startParam.hasCommand() && !logoutMode) {
         if (hidesMainWindow(startParam.command(), support.windowsShare) || support.banMainWin)

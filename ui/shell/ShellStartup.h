@@ -112,12 +112,9 @@ bool initApplication(CZUApplication& app, ShellServices& services, const ShellCo
 // What the start-up loop calls on its way, each when given.
 struct ShellLoopHooks
 {
-    // In the turn after the login window's first frame: once, not on that
+    // In the turn after the main window's first frame: once, not on that
     // frame's road.
-    std::function<void()> loginDrawn;
-    // Before the main window is shown (its native window made), once it is
-    // bound to the account.
-    std::function<void()> beforeMainWindow;
+    std::function<void()> mainWindowDrawn;
 };
 
 // The login stage, then the main stage. Returns with the last window still

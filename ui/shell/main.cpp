@@ -183,9 +183,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
     CZUApplication app(argc, argv);
     settleGlChoice();
-    // GL asked for: the login window draws without it, and its stack is
-    // loaded and set up on another core once that window is on the screen,
-    // while the user types, so the main window finds it ready.
+    // GL asked for: the windows draw without it until the first web page
+    // (settleGlChoice), and its stack is loaded and set up on another core
+    // once the main window is on the screen, so that page finds it ready.
     GlStackPreload glStackPreload;
     // Before Qt asks fontconfig for the login window's fonts (the font
     // database, as the window is built).
@@ -234,11 +234,16 @@ int main(int argc, char** argv)
     core.setPictureRecoder = [](PictureRecoder recoder) { CZUHttpTransfer::setImageRecoder(recoder); };
     std::unique_ptr<QWidget> lastWindow;
     ShellLoopHooks loopHooks;
-    loopHooks.loginDrawn = [&glStackPreload] { glStackPreload.start(); };
-    loopHooks.beforeMainWindow = [&glStackPreload] { glStackPreload.waitUntilReady(); };
+    loopHooks.mainWindowDrawn = [&glStackPreload] {
+        // A web page came first (the single sign-on page): GL is set up.
+        if (!glInUse())
+            glStackPreload.start();
+    };
+    setBeforeFirstGl([&glStackPreload] { glStackPreload.waitUntilReady(); });
     ShellLoopEnd end = ShellLoopEnd::MainStageEnded;
     if (initApplication(app, services, core))
         end = runApplicationLoop(app, lastWindow, loopHooks);
+    setBeforeFirstGl(nullptr);
     glStackPreload.stop();
 
     ShellTeardownSteps steps;

@@ -7,33 +7,15 @@
 #include "ShellTestEnvironment.h"
 
 #include "tests/support/FirstPaintWatch.h"
+#include "tests/support/GlStack.h"
 #include "tests/support/WaitLimit.h"
 #include "ui/shell/LoginWin.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
-#include <string>
-
 namespace {
-
-// The parts of the GL stack a GLX window brings with software rendering:
-// the vendor library, the driver, and the compiler the driver links.
-std::string glStackMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return "/proc/self/maps unreadable";
-    const QByteArray text = maps.readAll();
-    std::string found;
-    for (const char* part : {"libGLX_mesa", "_dri.so", "libLLVM"}) {
-        if (text.contains(part))
-            found += std::string(found.empty() ? "" : " ") + part;
-    }
-    return found;
-}
 
 class LoginWinGlTest : public ShellWindowTest
 { };

@@ -1,14 +1,11 @@
 // The real program started on a virtual X display with each GL choice a user
 // can make, to the login window's first frame (--quit-after-first-paint):
-// GL named (the login window still draws without it; the stack is loaded
-// ahead once that window is on the screen, GlStackPreload.h, and that work
-// is stopped at the quit wherever it is), a name Qt does not know (it falls
-// back to GLX), GL off by name, and no name (the program's default, GL off).
-// Each shows the login window and ends cleanly, and says nothing about GL
-// on standard error; with GL off the loader never brings the GL vendor
-// library, a DRI driver or LLVM (its LD_DEBUG=files record). With GL named
-// how far the stack got before the quit depends on timing; that the login
-// window's first frame does without it is LoginWinGlTest's.
+// GL named (the windows draw without it until the first web page, and the
+// stack is loaded only once the main window is on the screen), a name Qt
+// does not know (it falls back to GLX), GL off by name, and no name (the
+// program's default, GL off). Each shows the login window and ends cleanly,
+// says nothing about GL on standard error, and the loader never brings the
+// GL vendor library, a DRI driver or LLVM (its LD_DEBUG=files record).
 #include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +31,7 @@ QByteArray loaderRecord(const QString& folder)
 
 TEST(VeltaGlStartTest, TheLoginWindowIsDrawnWithEveryGlChoice)
 {
-    const struct
-    {
-        const char* integration; // null: unset
-        bool glOff;
-    } cases[] = {{"xcb_glx", false}, {"no_such_integration", false}, {"none", true}, {nullptr, true}};
-    for (const auto& one : cases) {
-        const char* integration = one.integration;
+    for (const char* integration : {"xcb_glx", "no_such_integration", "none", static_cast<const char*>(nullptr)}) {
         const std::string name = integration ? integration : "(unset)";
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
@@ -85,10 +76,8 @@ TEST(VeltaGlStartTest, TheLoginWindowIsDrawnWithEveryGlChoice)
             << name << ": " << errors.toStdString();
         const QByteArray loaded = loaderRecord(home.filePath("loader"));
         ASSERT_TRUE(loaded.contains("libQt5Widgets")) << name << ": no loader record";
-        if (one.glOff) {
-            for (const char* library : {"libGLX_mesa", "_dri.so", "libLLVM"})
-                EXPECT_FALSE(loaded.contains(library)) << name << ": " << library;
-        }
+        for (const char* library : {"libGLX_mesa", "_dri.so", "libLLVM"})
+            EXPECT_FALSE(loaded.contains(library)) << name << ": " << library;
     }
 }
 
