@@ -20,13 +20,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QDir>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <mutex>
 #include <unordered_map>
+
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -160,9 +161,9 @@ void CBusPhoto::warmRecentAvatars(int most)
             QImage image;
             if (path.empty() || !fileExists(path) || findDecoded(path, image))
                 continue;
+            const FileStamp readFrom = stampOf(path);
             image = readImageFile(QString::fromStdWString(path));
-            if (!image.isNull())
-                keepDecoded(path, image);
+            keepDecoded(path, image, readFrom);
         }
     });
 }
@@ -271,17 +272,30 @@ void CBusPhoto::refreshGroupHead(const std::wstring& id)
         pushTask(id, PhotoGroup, true);
 }
 
+CBusPhoto::FileStamp CBusPhoto::stampOf(const std::wstring& path)
+{
+    FileStamp stamp;
+    struct stat status;
+    const QByteArray name = QFile::encodeName(QString::fromStdWString(path));
+    if (name.isEmpty() || ::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.size = static_cast<qint64>(status.st_size);
+    stamp.inode = static_cast<qint64>(status.st_ino);
+    stamp.modifiedNs = static_cast<qint64>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+    return stamp;
+}
+
 bool CBusPhoto::findDecoded(const std::wstring& path, QImage& out)
 {
-    const QFileInfo file(QString::fromStdWString(path));
-    if (!file.isFile())
+    const FileStamp now = stampOf(path);
+    if (!now.exists)
         return false;
-    const qint64 modified = file.lastModified().toMSecsSinceEpoch();
     std::lock_guard<std::mutex> lock(m_decodedMutex);
     for (auto it = m_decoded.begin(); it != m_decoded.end(); ++it) {
         if (it->path != path)
             continue;
-        if (it->size != file.size() || it->modified != modified) {
+        if (it->stamp != now) {
             // The file was replaced since.
             m_decodedBytes -= it->image.sizeInBytes();
             m_decoded.erase(it);
@@ -294,10 +308,9 @@ bool CBusPhoto::findDecoded(const std::wstring& path, QImage& out)
     return false;
 }
 
-void CBusPhoto::keepDecoded(const std::wstring& path, const QImage& image)
+void CBusPhoto::keepDecoded(const std::wstring& path, const QImage& image, const FileStamp& readFrom)
 {
-    const QFileInfo file(QString::fromStdWString(path));
-    if (image.isNull() || !file.isFile())
+    if (image.isNull() || !readFrom.exists || stampOf(path) != readFrom)
         return;
     std::lock_guard<std::mutex> lock(m_decodedMutex);
     for (auto it = m_decoded.begin(); it != m_decoded.end(); ++it) {
@@ -307,7 +320,7 @@ void CBusPhoto::keepDecoded(const std::wstring& path, const QImage& image)
             break;
         }
     }
-    m_decoded.push_front(Decoded{path, file.size(), file.lastModified().toMSecsSinceEpoch(), image});
+    m_decoded.push_front(Decoded{path, readFrom, image});
     m_decodedBytes += image.sizeInBytes();
     while (m_decoded.size() > static_cast<std::size_t>(kDecodedKept)
            || (m_decodedBytes > kDecodedBytes && m_decoded.size() > 1)) {
@@ -319,9 +332,10 @@ void CBusPhoto::keepDecoded(const std::wstring& path, const QImage& image)
 void CBusPhoto::loadAndKeep(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,
     const std::wstring& path)
 {
+    const FileStamp readFrom = stampOf(path);
     loadPhoto(photo, id, defaultPath, path);
     if (photo.path == path && path != defaultPath)
-        keepDecoded(path, qvariant_cast<QImage>(photo.image));
+        keepDecoded(path, qvariant_cast<QImage>(photo.image), readFrom);
 }
 
 bool CBusPhoto::loadKnownPhoto(CPhoto& photo, const std::wstring& id, const std::wstring& defaultPath,

@@ -158,20 +158,36 @@ private:
     // The avatar downloads of one run of the worker share a connection.
     CHttpSession* m_session = nullptr;
 
-    // Pictures decoded lately, by file, with the file's size and time: a
-    // row that asks again (scrolled back, another row of the same person)
-    // gets its picture at once. Bounded, whatever the number of rows.
+    // Pictures decoded lately, by file, with the file's stamp as it was
+    // before it was read: a row that asks again (scrolled back, another row
+    // of the same person) gets its picture at once. Bounded, whatever the
+    // number of rows.
+    struct FileStamp
+    {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 inode = 0; // a picture is renamed into place: a new file
+        qint64 modifiedNs = 0;
+        bool operator==(const FileStamp& other) const
+        {
+            return exists == other.exists && size == other.size && inode == other.inode
+                && modifiedNs == other.modifiedNs;
+        }
+        bool operator!=(const FileStamp& other) const { return !(*this == other); }
+    };
+    static FileStamp stampOf(const std::wstring& path);
     struct Decoded
     {
         std::wstring path;
-        qint64 size = 0;
-        qint64 modified = 0;
+        FileStamp stamp;
         QImage image;
     };
     static constexpr int kDecodedKept = 64;
     static constexpr qint64 kDecodedBytes = 8LL * 1024 * 1024;
     bool findDecoded(const std::wstring& path, QImage& out);
-    void keepDecoded(const std::wstring& path, const QImage& image);
+    // readFrom: the file's stamp taken before it was read. A file replaced
+    // meanwhile is not kept: what was read is not what it holds now.
+    void keepDecoded(const std::wstring& path, const QImage& image, const FileStamp& readFrom);
     std::mutex m_decodedMutex;
     std::list<Decoded> m_decoded; // most recent first
     qint64 m_decodedBytes = 0;

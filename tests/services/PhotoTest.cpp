@@ -26,6 +26,11 @@
 #include <QImage>
 #include <QSet>
 #include <QUrl>
+
+#include <atomic>
+#include <thread>
+
+#include <stdio.h>
 #include "tests/support/WaitLimit.h"
 
 namespace {
@@ -417,6 +422,46 @@ TEST_F(PhotoTest, RowAvatarsShareAConnectionAndAreDecodedByTheWorker)
         const auto photo = std::dynamic_pointer_cast<CPhoto>(headImages(id).back().payload);
         EXPECT_TRUE(near(qvariant_cast<QImage>(photo->image).pixel(5, 5), kGreen, 24));
     }
+}
+
+// A new picture is renamed into place (the worker's download) while a window
+// reads the old one: the old one is not kept as the new file's, so the next
+// request shows what the file holds. Each round races the rename against the
+// read; on the fault a few hundred rounds caught it every time.
+TEST_F(PhotoTest, APictureReplacedWhileItIsReadIsNotKeptAsTheNewOne)
+{
+    ASSERT_TRUE(loginAndSettle());
+    storeUser(L"ur", L"v1", L"v1"); // up to date: the worker downloads nothing
+    const QString file = photoFile("ur.jpg");
+    const QString aside = photoFile("ur.aside");
+    const QByteArray red = jpeg(kRed);
+    const QByteArray green = jpeg(kGreen);
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    int stale = 0;
+    for (int round = 0; round < 400; ++round) {
+        ASSERT_TRUE(writeFile(aside, red));
+        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(file).constData()), 0);
+        ASSERT_TRUE(writeFile(aside, green));
+        std::atomic<bool> go{false};
+        std::thread swap([&] {
+            while (!go.load()) {
+            }
+            for (int spin = 0; spin < (round % 40) * 50; ++spin)
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(file).constData());
+        });
+        go = true;
+        request(L"ur", AvatarKind::User);
+        swap.join();
+        const CPhoto after = request(L"ur", AvatarKind::User);
+        if (!near(qvariant_cast<QImage>(after.image).pixel(5, 5), kGreen, 24))
+            ++stale;
+    }
+    EXPECT_EQ(stale, 0) << "rounds that showed the replaced picture";
+    drainWorker();
 }
 
 TEST_F(PhotoTest, AnIdThatIsNoPlainIdIsEncodedInTheAddressAndNeverAFileName)
