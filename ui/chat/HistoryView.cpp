@@ -462,7 +462,12 @@ CHistoryFileItem::CHistoryFileItem(QWidget* parent) : CHistoryItem(HistoryFile, 
     m_icon = tableLabel(row);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addSpacing(22);
-    m_title = tableLabel(row);
+    // A long name ends in "…" within its column; the tooltip holds it whole.
+    auto* title = new CLabel(row);
+    ChatLook::setFont(title, 12, QColor(0x67, 0x69, 0x66));
+    title->setElideMode(Qt::ElideRight);
+    title->setElideToWidth(true);
+    m_title = title;
     m_title->setMinimumWidth(270);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_title, 1);
@@ -508,7 +513,7 @@ void CHistoryFileItem::setListItemMode(bool fileRow)
     setProperty("ListItemMode", fileRow);
     if (fileRow)
         return;
-    for (QLabel* label : {m_icon, m_title, m_publisher, m_timeLabel, m_size})
+    for (QLabel* label : {m_icon, static_cast<QLabel*>(m_title), m_publisher, m_timeLabel, m_size})
         ChatLook::setFont(label, 14, QColor(0x67, 0x69, 0x66));
     setStyleSheet(QString());
     if (auto* row = findChild<CHBoxLayout*>(QString(), Qt::FindDirectChildrenOnly))
@@ -523,6 +528,7 @@ bool CHistoryFileItem::isListItemMode() const
 void CHistoryFileItem::setTitle(const QString& text)
 {
     m_title->setText(ChatLook::oneLine(text));
+    m_title->setToolTip(isListItemMode() ? text : QString());
     if (isListItemMode()) {
         QImage icon;
         loadFileIcon(text, &icon);
@@ -562,7 +568,8 @@ bool CHistoryFileItem::isMissingMarkVisible() const
 
 QString CHistoryFileItem::rowText() const
 {
-    return joinShown({labelText(m_title), labelText(m_publisher), labelText(m_timeLabel), labelText(m_size)});
+    return joinShown({m_title->fullText(), labelText(m_publisher), labelText(m_timeLabel),
+        labelText(m_size)});
 }
 
 bool CHistoryFileItem::updateItemHeight()

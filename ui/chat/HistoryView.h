@@ -162,7 +162,7 @@ public:
     QString rowText() const override;
 
     QLabel* iconLabel() const { return m_icon; }
-    QLabel* titleLabel() const { return m_title; }
+    CLabel* titleLabel() const { return m_title; }
 
 public slots:
     bool updateItemHeight() override;
@@ -174,7 +174,7 @@ protected:
 
 private:
     QLabel* m_icon = nullptr;
-    QLabel* m_title = nullptr;
+    CLabel* m_title = nullptr;
     QLabel* m_publisher = nullptr;
     QLabel* m_timeLabel = nullptr;
     QLabel* m_size = nullptr;

@@ -677,6 +677,29 @@ TEST_F(MsgHistoryTest, AFileNameWithALineBreakStaysOnOneLine)
     auto* listed = qobject_cast<CHistoryFileItem*>(panel().fileView()->itemById(QStringLiteral("f1")));
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->titleLabel()->text(), QStringLiteral("two lines .txt"));
+    EXPECT_EQ(listed->titleLabel()->toolTip(), name);
+    panel().selectTab(0);
+}
+
+// A name longer than its column ends in "…" there; the tooltip and the
+// row's text hold it whole.
+TEST_F(MsgHistoryTest, ALongFileNameEndsInAnEllipsisInTheFileList)
+{
+    const QString name = QStringLiteral("第三季度华东区域销售数据汇总与下季度预算调整方案（最终修订版，请各部门负责人审阅后反馈）.xlsx");
+    CMessage file = makeMessage(QStringLiteral("f2"), MsgFile, true, kDay1.toMSecsSinceEpoch() + kMinute, name);
+    file.belong = SessionUser;
+    store(file);
+    select();
+    panel().selectTab(1);
+    settle();
+    auto* listed = qobject_cast<CHistoryFileItem*>(panel().fileView()->itemById(QStringLiteral("f2")));
+    ASSERT_NE(listed, nullptr);
+    CLabel* title = listed->titleLabel();
+    ASSERT_TRUE(QTest::qWaitFor([title] { return title->text().endsWith(QChar(0x2026)); }, velta_test::waitLimitMs(5000)))
+        << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+    EXPECT_EQ(title->toolTip(), name);
+    EXPECT_TRUE(listed->rowText().contains(name));
     panel().selectTab(0);
 }
 
@@ -1307,6 +1330,11 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
     file.belong = SessionUser;
     file.attachment->length = 2.5 * 1024 * 1024;
     store(file);
+    CMessage longName = makeMessage(QStringLiteral("f2"), MsgFile, false, t + 3 * kDay + 52 * kMinute,
+        QStringLiteral("第三季度华东区域销售数据汇总与下季度预算调整方案（最终修订版，请各部门负责人审阅后反馈）.xlsx"));
+    longName.belong = SessionUser;
+    longName.attachment->length = 830 * 1024;
+    store(longName);
     // A read-once message not yet opened shows only its placeholder here.
     CMessage burn = textMessage(25, t + 3 * kDay + 55 * kMinute, QStringLiteral("只能看一次的内容"));
     burn.callback = 1;
@@ -1348,6 +1376,11 @@ TEST_F(MsgHistoryTest, GalleryManagerWithTreeTabsDatesAndPaging)
         QApplication::processEvents();
     EXPECT_EQ(win.historyBox()->showState(), CBaseMsgHistoryShowBox::ShowList);
     save(&win, "chat_history.png");
+    win.historyBox()->selectTab(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.historyBox()->isBusy(); }, 30000));
+    save(&win, "chat_history_files.png");
+    win.historyBox()->selectTab(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.historyBox()->isBusy(); }, 30000));
 
     // A month of six weeks in the date picker, and a search text longer
     // than its box.
