@@ -71,6 +71,17 @@ protected:
     }
     void TearDown() override { server.release(); }
 
+    // The office application, its page served at /app.
+    CApp officeApp()
+    {
+        CApp app;
+        app.id = L"a1";
+        app.name = L"办公";
+        app.appType = L"办公";
+        app.url = server.url("/app").toStdWString();
+        return app;
+    }
+
     static bool waitLoaded(QWebEngineView* view)
     {
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
@@ -102,11 +113,7 @@ TEST_F(WebViewXvfbTest, ApplicationPageOpensOnceInTheCentreAndReloadsOnRequest)
     win.resize(960, 600);
     win.show();
     CDataList list;
-    CApp oa;
-    oa.id = L"a1";
-    oa.name = L"办公";
-    oa.appType = L"办公";
-    oa.url = server.url("/app").toStdWString();
+    CApp oa = officeApp();
     list.add(&oa);
     CApp wiki = oa;
     wiki.id = L"a2";
@@ -192,11 +199,7 @@ TEST_F(WebViewXvfbTest, APageShowsInAWindowMadeForTheRasterEngineAlone)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
     ASSERT_EQ(win.windowHandle()->surfaceType(), QSurface::RasterSurface);
     CDataList list;
-    CApp oa;
-    oa.id = L"a1";
-    oa.name = L"办公";
-    oa.appType = L"办公";
-    oa.url = server.url("/app").toStdWString();
+    CApp oa = officeApp();
     list.add(&oa);
     win.notify(UiNotifyModule::AppListLoaded, UiNotifyResult::Succeeded, L"", L"", &list);
     win.onItemClicked(win.appTree()->itemById("a1"));
