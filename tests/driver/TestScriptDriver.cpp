@@ -515,6 +515,15 @@ bool CTestScriptDriver::runLine(const QString& line, QString& error)
             error = QStringLiteral("cannot write ") + rest;
         return true;
     }
+    if (command == QLatin1String("screenpage")) {
+        QWidget* page = main->currentPageWidget();
+        QScreen* screen = main->screen();
+        const QRect area = page ? QRect(page->mapToGlobal(QPoint()), page->size()) : QRect();
+        if (!page || !screen
+            || !screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(rest))
+            error = QStringLiteral("cannot write ") + rest;
+        return true;
+    }
     if (command == QLatin1String("page")) {
         main->setCurrentPage(rest.toInt());
         if (main->currentPage() != rest.toInt())

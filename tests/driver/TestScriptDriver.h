@@ -44,6 +44,8 @@ class CZUMainWin;
 //   booktext <file>           the rows the page's shown trees list, one "tree: <text>" each,
 //                             and those of its shown flat lists, "list: <text>" each
 //   shot <png>                a picture of the main window
+//   screenpage <png>          the display's own pixels where the main window's
+//                             current page is (web pages drawn by GL included)
 //   shotchat <png>            a picture of the open conversation's window
 //   chattext <file>           the texts and pictures the open conversation shows, its
 //                             prompt lines ("line: "), the tip along its bottom while it
