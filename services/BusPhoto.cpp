@@ -26,9 +26,9 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 

@@ -43,9 +43,9 @@ bool glInUse();
 // Qt otherwise sets up for every widget window, to be ready for GL children
 // that may come). GL content (a QOpenGLWidget, a QQuickWidget, a web
 // view) shows in such a window only in a host made for it (hostGlContent);
-// put there directly it would draw nothing. Nothing happens for a window that has its native window
-// already or is not a top-level one. From the GUI thread, before the first
-// show.
+// put there directly it would draw nothing. Nothing happens for a window
+// that has its native window already or is not a top-level one. From the
+// GUI thread, before the first show.
 void createWindowWithoutGl(QWidget* window);
 
 // Makes the global share context, as Qt does at the start, unless there is
