@@ -232,15 +232,17 @@ protected:
             keepLogs(tag, *client);
     }
 
-    // The receiver's logs of a run that lost or doubled texts, kept in the
-    // build folder (e2e/durability-<tag>-logs) for reading afterwards.
+    // The receiver's logs and account database of a run that lost or doubled
+    // texts, kept in the build folder (e2e/durability-<tag>-logs) for
+    // reading afterwards.
     static void keepLogs(const QString& tag, const E2eClient& client)
     {
         const QString kept = QFileInfo(resultPath()).absolutePath() + QStringLiteral("/durability-") + tag
                              + QStringLiteral("-logs");
         QDir(kept).removeRecursively();
         const QDir root(client.dataRoot());
-        for (QDirIterator it(client.dataRoot(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        for (QDirIterator it(client.dataRoot(), {QStringLiteral("*.log"), QStringLiteral("*.db"), QStringLiteral("*.db-wal")},
+                 QDir::Files, QDirIterator::Subdirectories);
              it.hasNext();) {
             const QString file = it.next();
             const QString target = kept + QLatin1Char('/') + root.relativeFilePath(file);
