@@ -524,6 +524,11 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         bool belowFirstGap = false;
         const std::int64_t floorTime =
             data ? findResumeMessage(*data, conversation.id, conversation.belong, since, last, &belowFirstGap) : -1;
+        // Ids, times and marks only: where the pull resumes, as the store
+        // answered it at this moment.
+        writeLog(L"同步起点", conversation.id + L" " + (last.id.empty() ? L"-" : last.id) + L" time "
+            + std::to_wstring(last.time) + L" mark " + std::to_wstring(last.isContinuity) + L" since "
+            + std::to_wstring(since));
         // The server's count is clamped before it is added to.
         const int serverUnread = std::clamp(conversation.unread, 0, kMostUnreadAsked);
         const int limit = serverUnread + 100;
