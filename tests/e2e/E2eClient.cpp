@@ -327,10 +327,10 @@ std::vector<E2eClient::Row> E2eClient::rows(bool withoutLog) const
     return found;
 }
 
-bool E2eClient::findRow(const QString& text, Row* found) const
+bool E2eClient::findRow(const QString& text, Row* found, int type) const
 {
     for (const Row& row : rows()) {
-        if (row.message.contains(text)) {
+        if ((type < 0 || row.type == type) && row.message.contains(text)) {
             if (found)
                 *found = row;
             return true;

@@ -80,7 +80,9 @@ public:
     // log left unread.
     std::vector<Row> rows(bool withoutLog = false) const;
     // The first row whose message contains the text; false when none.
-    bool findRow(const QString& text, Row* found = nullptr) const;
+    // The first stored row whose content holds the text, of that message
+    // type when one is given (-1: any).
+    bool findRow(const QString& text, Row* found = nullptr, int type = -1) const;
     QString dumpRows() const;
     // Where the account's Files table says the shared file of that name was
     // downloaded to; empty when it has no row.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "tests/e2e/E2eClient.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <memory>
 
@@ -50,6 +53,20 @@ protected:
         ASSERT_EQ(configured.toStdString(), "");
         ASSERT_EQ(demo1->waitForMainWindow().toStdString(), "");
         ASSERT_EQ(demo2->waitForMainWindow().toStdString(), "");
+    }
+
+    // demo1 sends a text from its chat with demo2 and it is acknowledged
+    // (sent: demo1's row of it). demo2's chat with demo1 opens first: on a
+    // display without a window manager the window shown last takes the
+    // keyboard, and a menu of demo1's closes when its client loses it.
+    static void sendTextFromDemo1(const QString& text, E2eClient::Row* sent)
+    {
+        ASSERT_EQ(demo2->run(QStringLiteral("open u014 0")), QString());
+        for (const QString& line : {QStringLiteral("open u015 0"), QStringLiteral("text ") + text, QStringLiteral("send")})
+            ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return demo1->findRow(text, sent) && sent->status >= 2; }, velta_test::waitLimitMs(30000)))
+            << demo1->dumpRows().toStdString();
     }
 
     inline static std::unique_ptr<E2eServer> server;

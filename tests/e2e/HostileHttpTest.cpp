@@ -301,13 +301,7 @@ TEST_F(HostileHttpTest, AReceivedFileStopsAtItsAnnouncedSize)
         {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("file ") + files.filePath(name)})
         ASSERT_EQ(demo1.run(line).toStdString(), "") << line.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const E2eClient::Row& row : demo2->rows()) {
-                if (row.type == 6 && row.message.contains(name))
-                    return true;
-            }
-            return false;
-        },
+        [&] { return demo2->findRow(name, nullptr, 6); },
         velta_test::waitLimitMs(60000)))
         << demo2->dumpRows().toStdString();
 

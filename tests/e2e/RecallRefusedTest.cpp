@@ -15,9 +15,6 @@
 
 namespace {
 
-const QString kDemo1 = QStringLiteral("u014");
-const QString kDemo2 = QStringLiteral("u015");
-
 QString outPath(const QString& name)
 {
     return e2eOutputPath(QStringLiteral("recall_refused"), name);
@@ -42,17 +39,8 @@ protected:
 TEST_F(RecallRefusedTest, ARefusedRecallIsToldAndTheTextStaysOnBothSides)
 {
     const QString text = QStringLiteral("这条消息发出去就撤不回了");
-    // demo2's chat opens first: on a display without a window manager the
-    // window shown last takes the keyboard, and demo1's menu closes when
-    // its client loses it.
-    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
-    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + text,
-             QStringLiteral("send")})
-        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     E2eClient::Row sentRow, receivedRow;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return demo1->findRow(text, &sentRow) && sentRow.status >= 2; }, velta_test::waitLimitMs(30000)))
-        << demo1->dumpRows().toStdString();
+    ASSERT_NO_FATAL_FAILURE(sendTextFromDemo1(text, &sentRow));
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text, &receivedRow); }, velta_test::waitLimitMs(30000)))
         << demo2->dumpRows().toStdString();
 

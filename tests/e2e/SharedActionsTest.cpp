@@ -700,13 +700,7 @@ TEST_F(SharedActionsTest, AGroupAdministratorRemovesAnotherMembersSharedFile)
     // demo1 lists its upload as soon as it is sent, and tells the group of
     // it with a file message: demo2's list on screen shows the file once
     // that word has come, without being opened again.
-    const auto told = [&] {
-        for (const E2eClient::Row& row : demo2->rows()) {
-            if (row.type == 6 && row.message.contains(name))
-                return true;
-        }
-        return false;
-    };
+    const auto told = [&] { return demo2->findRow(name, nullptr, 6); };
     ASSERT_TRUE(QTest::qWaitFor(told, velta_test::waitLimitMs(60000))) << demo2->dumpRows().toStdString();
     ASSERT_EQ(listed(*demo2, QStringLiteral("demo2_shared_before.txt"), true), QString());
     EXPECT_EQ(demo2->run(QStringLiteral("shotchat ") + shotPath(QStringLiteral("demo2_shared_before.png"))), QString());

@@ -340,15 +340,7 @@ TEST_F(TwoClientsTest, FileGoesFromOneToTheOther)
         ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
 
     // The sender's file message is acknowledged; the receiver stores it.
-    const auto fileRow = [&name](E2eClient& client, E2eClient::Row* found) {
-        for (const E2eClient::Row& row : client.rows()) {
-            if (row.type == 6 && row.message.contains(name)) {
-                *found = row;
-                return true;
-            }
-        }
-        return false;
-    };
+    const auto fileRow = [&name](E2eClient& client, E2eClient::Row* found) { return client.findRow(name, found, 6); };
     E2eClient::Row sent, received;
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return fileRow(*demo1, &sent) && sent.status >= 2; }, velta_test::waitLimitMs(30000)))
@@ -414,13 +406,7 @@ TEST_F(TwoClientsTest, GroupSharedFileUploadIsAnnouncedToTheGroup)
     EXPECT_EQ(demo1->run(QStringLiteral("shareshot ") + shotPath("demo1_group_share.png")), QString());
 
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const E2eClient::Row& row : demo2->rows()) {
-                if (row.type == 6 && row.message.contains(name))
-                    return true;
-            }
-            return false;
-        },
+        [&] { return demo2->findRow(name, nullptr, 6); },
         velta_test::waitLimitMs(30000)))
         << demo2->dumpRows().toStdString();
 
@@ -538,16 +524,8 @@ TEST_F(TwoClientsTest, ARecalledTextStillOffersEditingAfterTheNextLogin)
 {
     const QString text = QStringLiteral("会议改到明天上午十点");
     const QString answer = QStringLiteral("撤回了什么？");
-    // demo2's chat opens first: the window shown last takes the keyboard,
-    // and demo1's menu closes when its client loses it.
-    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
-    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + text,
-             QStringLiteral("send")})
-        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     E2eClient::Row sentRow;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return demo1->findRow(text, &sentRow) && sentRow.status >= 2; }, velta_test::waitLimitMs(30000)))
-        << demo1->dumpRows().toStdString();
+    ASSERT_NO_FATAL_FAILURE(sendTextFromDemo1(text, &sentRow));
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text); }, velta_test::waitLimitMs(30000)));
     ASSERT_EQ(demo1->run(QStringLiteral("contextmenu message ") + sentRow.id), QString());
     // The menu opens once the driver's line is answered.
@@ -651,16 +629,8 @@ TEST_F(TwoClientsTest, TheMessageManagerFollowsAFailedTextSentAgain)
 TEST_F(TwoClientsTest, ARecallTheStalledServerDidLateShowsOnBothSides)
 {
     const QString text = QStringLiteral("这句发错了，马上撤回");
-    // demo2's chat opens first: the window shown last takes the keyboard,
-    // and demo1's menu closes when its client loses it.
-    ASSERT_EQ(demo2->run(QStringLiteral("open ") + kDemo1 + QStringLiteral(" 0")), QString());
-    for (const QString& line : {QStringLiteral("open ") + kDemo2 + QStringLiteral(" 0"), QStringLiteral("text ") + text,
-             QStringLiteral("send")})
-        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     E2eClient::Row sentRow, receivedRow;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo1->findRow(text, &sentRow) && sentRow.status >= 2; },
-        velta_test::waitLimitMs(30000)))
-        << demo1->dumpRows().toStdString();
+    ASSERT_NO_FATAL_FAILURE(sendTextFromDemo1(text, &sentRow));
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo2->findRow(text, &receivedRow); }, velta_test::waitLimitMs(30000)))
         << demo2->dumpRows().toStdString();
     QString shown;
