@@ -1,6 +1,10 @@
 # Shared compile settings for every target of the project.
 
 set(VELTA_WARNINGS -Wall -Wextra)
+# Clang checks which lock guards which state (foundation/ThreadAnnotations.h).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND VELTA_WARNINGS -Wthread-safety)
+endif()
 if(VELTA_WERROR)
   list(APPEND VELTA_WARNINGS -Werror)
 endif()

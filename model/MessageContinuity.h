@@ -28,3 +28,19 @@ struct HoleMarkSet
     std::vector<std::wstring> messages;
     std::int64_t keptTime = -1;
 };
+
+// A gap the catch-up has recorded for a conversation (the CatchUpGaps
+// table): the store may lack messages of the conversation newer than
+// fromId (at fromTime) and older than what was stored after the gap was
+// recorded. A pull from fromId up to the newest message fills it. fromId is
+// empty (fromTime -1) when nothing of the conversation was stored then:
+// the pull goes from the newest message down past openedTime, the time of
+// the message that revealed the gap.
+struct CatchUpGap
+{
+    std::wstring conversation;
+    int kind = 0;
+    std::wstring fromId;
+    std::int64_t fromTime = -1;
+    std::int64_t openedTime = 0;
+};

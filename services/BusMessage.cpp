@@ -504,33 +504,48 @@ void CBusMessage::onMessageAck(const QJsonObject& reply)
             copy.status = MessageAcked;
             copy.isLocal = 0;
             const std::wstring conversationId = copy.sessionId();
-            copy.isContinuity = arrivalContinuity(conversationId);
             // The first message after a hole carries its mark.
-            const bool marksHole = holeUnmarked(conversationId);
-            if (marksHole)
-                copy.isContinuity = ContinuityAfterHole;
+            const bool marksHole = m_catchUpState.holeUnmarked(conversationId);
             bool written = true;
             if (data) {
+                // The row takes the server's id, and its mark and the gap
+                // it may reveal are recorded, in one batch: a pull looking
+                // for where to start never sees the row renamed but not yet
+                // marked.
+                const bool batched = data->beginTransaction();
+                copy.isContinuity = m_catchUpState.arrival(data, conversationId, copy.belong, time, true);
+                if (marksHole)
+                    copy.isContinuity = ContinuityAfterHole;
                 const bool renamed = data->updateMessageId(conversationId, localId, serverId, time, MessageAcked);
                 written = renamed
                           && (copy.isContinuity == ContinuityFollows
                               || data->updateContinuity(conversationId, serverId, copy.isContinuity));
+                if (batched && !(written && data->commitTransaction())) {
+                    if (written)
+                        written = false; // the commit failed: nothing of the batch was kept
+                    else
+                        data->rollbackTransaction();
+                }
                 written = written || data->keepsNoHistory();
                 data->noteMessageWrite(written);
                 // The row keeps the local id: the server's copy, when it
                 // comes back, takes it over.
-                if (!renamed && !written)
-                    noteUnrenamed(conversationId, localId, serverId);
+                if (!written)
+                    m_catchUpState.noteUnrenamed(conversationId, localId, serverId);
+            } else {
+                copy.isContinuity = m_catchUpState.arrival(nullptr, conversationId, copy.belong, time, true);
+                if (marksHole)
+                    copy.isContinuity = ContinuityAfterHole;
             }
             postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, localId, std::wstring(), &copy);
             if (!written) {
-                noteHole(conversationId, copy.belong);
+                m_catchUpState.noteHole(conversationId, copy.belong);
                 return;
             }
             if (marksHole)
-                noteHoleMarked(conversationId, time);
+                m_catchUpState.noteHoleMarked(conversationId, time);
             if (sent >= 0)
-                noteArrivalTime(time);
+                m_catchUpState.noteArrivalTime(time);
             return;
         }
         // A success without the server's id or time cannot confirm anything.

@@ -3,6 +3,8 @@
 #include "model/Message.h"
 #include "network/http/IZUHttpTransfer.h"
 #include "network/http/LockedList.h"
+#include "foundation/ThreadAnnotations.h"
+#include "services/CatchUpState.h"
 #include "services/DelayedCall.h"
 #include "services/OutgoingOrder.h"
 #include "services/ServiceBase.h"
@@ -231,24 +233,37 @@ private:
     void onReadyReply(const QJsonObject&) {}
     // Hands the list to the catch-up worker.
     void onLastContactsReply(const QJsonObject& reply);
-    // The pull after login of every listed conversation (catch-up worker),
-    // for the catch-up begun as epoch on the connection of that generation:
-    // what a later connection or login began is left alone.
-    void catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since);
+    // The pull after login of every listed conversation, then of every
+    // other conversation with a recorded gap (catch-up worker), for the
+    // catch-up begun as epoch on the connection of that generation: what a
+    // later connection or login began is left alone.
+    void catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since)
+        VELTA_EXCLUDES(m_pullMutex);
     // A conversation's unread count after the pull after login brought
     // pulledUnread unread texts, the server counting serverUnread.
     int unreadAfterPull(const std::wstring& conversationId, int pulledUnread, int serverUnread) const;
-    // Whether the catch-up of epoch is still the current one (under the
-    // catch-up mutex).
-    bool catchUpCurrent(std::uint64_t epoch) const { return epoch == m_catchUpEpoch; }
-    // added: whether the pull stored any message. Empty on success, else why
-    // it failed; a pull cancelled by shutdown fails without a reason.
-    // floorTime: see pullBetween.
-    // countBelowFloor: see pullBetween.
-    // unanswered: the error is a request the server never answered (a lost
-    // side channel, a stalled server), not a refusal.
-    std::wstring syncConversation(CSession& conversation, const std::wstring& fromId, int limit, std::int64_t floorTime,
-        bool countBelowFloor, bool& added, bool& cancelled, bool& unanswered);
+    // How a pull ended: it holds everything it was to bring, it gave up
+    // before that (a page cap, a page without progress or without ids: the
+    // gap it was to fill stays recorded), or it failed (error; empty when
+    // cancelled by shutdown).
+    struct PullResult
+    {
+        enum Outcome { Complete, GaveUp, Failed };
+        Outcome outcome = Complete;
+        std::wstring error;
+        // The error is a request the server never answered (a lost side
+        // channel, a stalled server), not a refusal.
+        bool unanswered = false;
+        bool complete() const { return outcome == Complete; }
+        static PullResult failed(std::wstring why, bool unanswered = false)
+        {
+            return PullResult{Failed, std::move(why), unanswered};
+        }
+    };
+    // The pull after login of one conversation from resume (added: whether
+    // it stored any message; cancelled: ended by shutdown).
+    PullResult syncConversation(CSession& conversation, const CCatchUpState::Resume& resume, int limit, bool& added,
+        bool& cancelled);
     // The stored name of a person's or group's conversation (empty when
     // neither is stored).
     std::wstring conversationName(const std::wstring& conversationId, int conversationKind);
@@ -257,8 +272,8 @@ private:
     void tellPullFailed(const std::wstring& conversationId, int conversationKind, const std::wstring& error);
     // A pull after login failed: tells the user (once for failures in a row)
     // and drops the connection of that generation after the pause.
-    void retryLastContactsLater(
-        const std::wstring& conversationId, int conversationKind, const std::wstring& error, std::uint64_t generation);
+    void retryLastContactsLater(const std::wstring& conversationId, int conversationKind, const std::wstring& error,
+        std::uint64_t generation) VELTA_REQUIRES(m_pullMutex);
     std::wstring syncHistory(CSession& conversation, const std::wstring& fromId, const std::wstring& toId,
         int limit, CDataList& list, bool* added = nullptr);
     // Pulls pages of the messages after fromId (all when empty) and before
@@ -270,11 +285,8 @@ private:
     // reaches its floor (or fromId) clears the hole marks above it.
     // countBelowFloor: only the messages older than floorTime count towards
     // limit (the history below a gap where the stored history begins).
-    // unanswered: set when the pull failed for want of an answer (see
-    // PulledPage::unanswered).
-    std::wstring pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
-        CDataList& list, bool* added, std::int64_t floorTime = -1, bool countBelowFloor = false,
-        bool* unanswered = nullptr);
+    PullResult pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before, int limit,
+        CDataList& list, bool* added, std::int64_t floorTime = -1, bool countBelowFloor = false);
     // What one pulled page held: its elements, the id of the oldest, the
     // message it left marked as following a gap (the oldest stored, which a
     // notice below it may make differ from the oldest), and how many
@@ -297,76 +309,15 @@ private:
     // mark. seen: the ids of this pull so far.
     std::wstring pullPage(CSession& conversation, const std::wstring& fromId, const std::wstring& toId, int limit,
         bool shortPageEnds, CDataList& list, bool* added, PulledPage& page, std::set<std::wstring>* seen);
-    // ---- the catch-up point ----
-    // The next login catches up from the recent list's last time, and in
-    // each conversation from the newest message stored without a gap mark
-    // (isContinuity 0) above it. Both move only over messages committed in
-    // the store with no gap below them:
-    // - from the start of a connection until a conversation's pull after its
-    //   login has run, the first message arriving in that conversation
-    //   (pushed, or our own acknowledged) is stored with a gap mark, whether
-    //   it came before or after the login's reply, and moves nothing;
-    // - a write that failed leaves the conversation a hole: its next stored
-    //   message carries the hole's mark (ContinuityAfterHole, kept in the
-    //   store, so that a hole outlives the program), and the last time stays
-    //   where it was until every hole is filled, by a pull of the
-    //   conversation once the store takes writes again, when it is opened,
-    //   or at the next login.
-    // The state below belongs to the dispatcher thread and the catch-up
-    // worker under the catch-up mutex, the holes (also read and filled by
-    // the history and hole-fill workers) to their mutex, which is taken
-    // after the catch-up mutex when both are.
-
-    // A new connection (or its loss): nothing is caught up.
-    void beginCatchUp();
-    // The continuity mark of a message arriving on the connection: 0 for
-    // the first of a conversation whose pull after this login has not run,
-    // else 1.
-    int arrivalContinuity(const std::wstring& conversationId);
-    // Messages arriving on the connection, up to that time, are committed:
-    // the last time moves there once caught up and without holes.
-    void noteArrivalTime(std::int64_t time);
-    // A conversation's pull has stored everything up to the time: it is
-    // caught up, and a hole it had before the pull began is filled. The last
-    // time moves to the conversation's time only when that is the server's
-    // (timeFromServer): a time taken from the local clock may lie past
-    // conversations still to pull. False (nothing noted) when the catch-up
-    // of epoch is no longer the current one.
-    bool notePulledUpTo(
-        const CSession& conversation, bool timeFromServer, std::uint64_t holesBefore, std::uint64_t epoch);
-    // Whether the store lacks messages of the conversation that a failed
-    // write dropped (in this run, or one before it whose hole is marked in
-    // the store), and whether its next stored message must carry the gap
-    // mark for it (none stored since).
-    bool hasHole(const std::wstring& conversationId) const;
-    bool holeUnmarked(const std::wstring& conversationId) const;
-    // A write of the conversation's messages failed.
-    void noteHole(const std::wstring& conversationId, int conversationKind);
-    // Its next message is stored, with the gap mark.
-    void noteHoleMarked(const std::wstring& conversationId, std::int64_t markTime);
-    // Where a pull of the conversation starts: below every gap made since
-    // `since`; from nothing when the messages a failed write dropped are
-    // older than anything the store holds of it. Answers, when the pull
-    // starts from nothing to fill a hole, the time it must go down past
-    // (the earlier of since and the hole's first mark), else -1.
-    // belowFirstGap (optional): set when the floor is that of a stored
-    // history that begins with a gap newer than since.
-    std::int64_t findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
-        std::int64_t since, CMessage& out, bool* belowFirstGap = nullptr) const;
-    // The number of write failures so far: a pull fills only the holes
-    // made before it began.
-    std::uint64_t holeSerial() const;
+    // ---- holes (see CCatchUpState) ----
     // Pulls the conversation from below its hole; true when filled.
-    // unanswered: see pullBetween.
+    // unanswered: the pull went unanswered.
     bool fillHole(const std::wstring& conversationId, int conversationKind, bool* unanswered = nullptr);
     // Fills every hole (hole-fill worker).
     void fillHoles();
     // Has the hole-fill worker fill every hole (once a batch was stored
     // again, and once caught up).
     void scheduleHoleFill();
-    // Keeps the recent list's last time where it is while catching up or
-    // with holes (other services' moves of it included).
-    void holdLastTime();
     QJsonObject requestHistoryPage(const std::wstring& conversationId, int conversationKind,
         const std::wstring& fromId, const std::wstring& toId, int limit);
     // stored: cleared when the store refused a write the notice needed.
@@ -385,7 +336,6 @@ private:
     // pushed or pulled, that row takes the server's id first, so the
     // server's copy replaces it instead of being stored beside it. With
     // after the message is forgotten once the batch is committed.
-    void noteUnrenamed(const std::wstring& conversationId, const std::wstring& localId, const std::wstring& serverId);
     void adoptUnrenamedRow(CDataCenter& data, const CMessage& message, AfterCommit* after);
     // Whether the object the dispatcher offers next is a pushed message.
     bool nextIsMessagePush() const;
@@ -483,65 +433,14 @@ private:
     size_t m_heldBytes = 0;
     size_t m_heldDrops = 0;
 
-    // Whether the messages arriving on this connection follow the stored
-    // history without a gap: all once the pull after login has ended, some
-    // conversations once theirs has; the conversations that had a message
-    // before; the last time the pull has reached; the newest committed
-    // arrival the last time could not move to. Under the catch-up mutex,
-    // but m_caughtUp is read without it.
-    mutable std::mutex m_catchUpMutex;
-    // Moves on with every catch-up begun (a connection, a login).
-    std::uint64_t m_catchUpEpoch = 0;
-    std::atomic<bool> m_caughtUp{false};
-    std::set<std::wstring> m_caughtUpConversations;
-    std::set<std::wstring> m_behindConversations;
-    std::int64_t m_reachedTime = 0;
-    // The last time the pull after login started from.
-    std::int64_t m_catchUpFrom = 0;
-    // Under the holes' mutex.
-    std::int64_t m_heldTime = -1;
-    // Groups with held pushes, and whether a held push was dropped since
-    // the last login (under the holes' mutex).
-    size_t m_groupsHeld = 0;
-    bool m_heldDropped = false;
-    // Whether the last time must stay where it is: a hole not filled, a
-    // push held for its group or dropped (under the holes' mutex).
-    bool lastTimeHeldLocked() const { return !m_holes.empty() || m_groupsHeld > 0 || m_heldDropped; }
-    // Conversations whose messages a failed write dropped.
-    struct Hole
-    {
-        int kind = 0;
-        // The write failure that made it, and whether a later message of
-        // the conversation is stored with its gap mark.
-        std::uint64_t serial = 0;
-        bool marked = false;
-        // The time of the first message stored with the hole's gap mark
-        // (-1 before): what the failed writes dropped is older than it.
-        std::int64_t firstMarkTime = -1;
-        // Fills of this hole that failed in a row, and when it is tried
-        // again: the pause doubles up to the longest, so that a
-        // conversation the server keeps refusing is not asked for every
-        // few seconds all day, while the other holes are filled at once.
-        int failures = 0;
-        std::chrono::steady_clock::time_point nextTry;
-    };
-    mutable std::mutex m_holesMutex;
-    std::map<std::wstring, Hole> m_holes;
-    // Rows of our acknowledged messages still under their local ids, by the
-    // server's id: the conversation and the local id.
-    std::map<std::wstring, std::pair<std::wstring, std::wstring>> m_unrenamed;
-    std::uint64_t m_holeSerial = 0;
-    std::wstring m_holesAccount;
-    // No hole is filled by the hole-fill worker before then (a pull went
-    // unanswered); under the holes' mutex.
-    static constexpr int kHoleFillPauseMs = 2000;
-    static constexpr int kLongestHoleFillPauseMs = 60000;
-    std::chrono::steady_clock::time_point m_nextHoleFill;
+    // What the catch-up knows (its own invariants and threads).
+    CCatchUpState m_catchUpState;
 
-    // History pulls after login that failed in a row (catch-up worker).
-    int m_pullFailures = 0;
-    // Conversations whose refused pull the user was told of (catch-up worker).
-    std::set<std::wstring> m_refusalsTold;
+    // History pulls after login that failed in a row, and conversations
+    // whose refused pull the user was told of (the pulls' own: under the
+    // pull mutex).
+    int m_pullFailures VELTA_GUARDED_BY(m_pullMutex) = 0;
+    std::set<std::wstring> m_refusalsTold VELTA_GUARDED_BY(m_pullMutex);
     std::atomic<int> m_firstRetryMs{kFirstPullRetryMs};
     std::atomic<int> m_longestRetryMs{kLongestPullRetryMs};
     // Drops the connection once the pause after a failed pull has passed.
@@ -549,7 +448,7 @@ private:
     // Held by the catch-up and hole-fill workers for the whole of a run:
     // their pulls never overlap. Taken before any other lock, and by no
     // other thread.
-    std::mutex m_pullMutex;
+    CAnnotatedMutex m_pullMutex;
     // The workers of the pull after login and of the filling of holes (last,
     // so that they end first).
     CDelayedCall m_holeFill{"velta-holefill"};

@@ -73,288 +73,58 @@ void CBusMessage::onLoginReply(const QJsonObject& reply)
     const std::int64_t fromTime = data ? data->recentSessions().lastTime() : 0;
     // The connection's start began the catch-up already (pushes may come
     // before this reply); a login on the same connection begins it too.
-    std::unique_lock<std::mutex> catchUpLock(m_catchUpMutex);
-    ++m_catchUpEpoch;
-    m_caughtUp = false;
-    m_caughtUpConversations.clear();
-    {
-        // Holes belong to the account whose writes failed (those made before
-        // the first login's reply, to the account logging in).
-        const std::wstring account = data ? data->currentUserId() : std::wstring();
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        if (!m_holesAccount.empty() && account != m_holesAccount) {
-            m_holes.clear();
-            m_unrenamed.clear();
-        }
-        m_holesAccount = account;
-        // This login's pull starts below what was dropped while held.
-        m_heldDropped = false;
-    }
-    holdLastTime();
-    m_reachedTime = fromTime;
-    m_catchUpFrom = fromTime;
-    catchUpLock.unlock();
+    m_catchUpState.beginLogin(data ? data->currentUserId() : std::wstring(), fromTime);
     writeLog(L"同步最近联系人", std::to_wstring(fromTime));
     requestLastContacts(static_cast<double>(fromTime));
-}
-
-void CBusMessage::beginCatchUp()
-{
-    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-    ++m_catchUpEpoch;
-    m_caughtUp = false;
-    m_caughtUpConversations.clear();
-    m_behindConversations.clear();
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        m_heldTime = -1;
-    }
-    holdLastTime();
-}
-
-int CBusMessage::arrivalContinuity(const std::wstring& conversationId)
-{
-    std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-    if (m_caughtUp || m_caughtUpConversations.count(conversationId))
-        return 1;
-    // Before the conversation's pull after login the first message of this
-    // connection may follow lost ones (pushed into a dropped connection):
-    // the pull starts below it. The next ones follow it.
-    if (!m_behindConversations.insert(conversationId).second)
-        return 1;
-    writeLog(L"推送消息前可能有缺口", conversationId);
-    return 0;
-}
-
-void CBusMessage::noteArrivalTime(std::int64_t time)
-{
-    // Before then the next login must still list every conversation the
-    // pull has not reached.
-    CDataCenter* data = dataCenter();
-    if (!data || !m_caughtUp)
-        return;
-    {
-        // Only the dispatcher makes holes: none can come between this
-        // look and the move below. (The recent list is written outside the
-        // lock: a batch of the store waits for this lock.)
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        if (lastTimeHeldLocked()) {
-            m_heldTime = std::max(m_heldTime, time);
-            return;
-        }
-    }
-    data->recentSessions().setLastTime(time);
-}
-
-bool CBusMessage::notePulledUpTo(
-    const CSession& conversation, bool timeFromServer, std::uint64_t holesBefore, std::uint64_t epoch)
-{
-    {
-        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-        if (!catchUpCurrent(epoch))
-            return false;
-        m_caughtUpConversations.insert(conversation.id);
-        m_behindConversations.erase(conversation.id);
-        {
-            std::lock_guard<std::mutex> lock(m_holesMutex);
-            const auto hole = m_holes.find(conversation.id);
-            if (hole != m_holes.end() && hole->second.serial <= holesBefore)
-                m_holes.erase(hole);
-            if (lastTimeHeldLocked() || !timeFromServer)
-                return true;
-        }
-        m_reachedTime = conversation.time;
-    }
-    // The recent list is written outside the catch-up lock: the list holds
-    // its own lock while it writes the store, and a batch of the store asks
-    // the catch-up lock (arrivalContinuity).
-    if (CDataCenter* data = dataCenter())
-        data->recentSessions().setLastTime(conversation.time);
-    return true;
-}
-
-bool CBusMessage::hasHole(const std::wstring& conversationId) const
-{
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        if (m_holes.count(conversationId) > 0)
-            return true;
-    }
-    CDataCenter* data = dataCenter();
-    std::int64_t markTime = 0;
-    return data && data->getOldestHoleMark(conversationId, markTime);
-}
-
-bool CBusMessage::holeUnmarked(const std::wstring& conversationId) const
-{
-    std::lock_guard<std::mutex> lock(m_holesMutex);
-    const auto hole = m_holes.find(conversationId);
-    return hole != m_holes.end() && !hole->second.marked;
-}
-
-void CBusMessage::noteHole(const std::wstring& conversationId, int conversationKind)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        Hole& hole = m_holes[conversationId];
-        hole.kind = conversationKind;
-        hole.serial = ++m_holeSerial;
-        hole.marked = false;
-    }
-    holdLastTime();
-}
-
-void CBusMessage::noteUnrenamed(
-    const std::wstring& conversationId, const std::wstring& localId, const std::wstring& serverId)
-{
-    std::lock_guard<std::mutex> lock(m_holesMutex);
-    m_unrenamed[serverId] = std::make_pair(conversationId, localId);
 }
 
 void CBusMessage::adoptUnrenamedRow(CDataCenter& data, const CMessage& message, AfterCommit* after)
 {
     std::pair<std::wstring, std::wstring> row;
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        const auto found = m_unrenamed.find(message.id);
-        if (found == m_unrenamed.end() || found->second.first != message.sessionId())
-            return;
-        row = found->second;
-    }
+    if (!m_catchUpState.unrenamedRow(message.id, row) || row.first != message.sessionId())
+        return;
     if (!data.updateMessageId(row.first, row.second, message.id, message.time, MessageAcked))
         return;
-    auto forget = [this, id = message.id] {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        m_unrenamed.erase(id);
-    };
+    auto forget = [this, id = message.id] { m_catchUpState.forgetUnrenamed(id); };
     if (after)
         after->push_back(forget);
     else
         forget();
 }
 
-void CBusMessage::noteHoleMarked(const std::wstring& conversationId, std::int64_t markTime)
-{
-    std::lock_guard<std::mutex> lock(m_holesMutex);
-    const auto hole = m_holes.find(conversationId);
-    if (hole == m_holes.end())
-        return;
-    hole->second.marked = true;
-    if (hole->second.firstMarkTime < 0)
-        hole->second.firstMarkTime = markTime;
-}
-
-std::int64_t CBusMessage::findResumeMessage(CDataCenter& data, const std::wstring& conversationId, int conversationKind,
-    std::int64_t since, CMessage& out, bool* belowFirstGap) const
-{
-    if (belowFirstGap)
-        *belowFirstGap = false;
-    data.getResumeMessage(conversationId, conversationKind, since, out);
-    // The stored history begins with a gap that came after the last time:
-    // pushes stored before the conversation's first pull went through (it
-    // failed, or has not ended yet), holes after them or not. The look-up
-    // above does not resume below such a gap and answers one of the pushes:
-    // the pull would ask only for what came after it, never again for what
-    // the server held before them. It goes down past the gap, as far below
-    // it as a first pull would go (any hole lies above it).
-    CMessage oldest;
-    if (data.getOldestServerMessage(conversationId, conversationKind, oldest) && oldest.isContinuity == ContinuityGap
-        && oldest.time > since) {
-        out = CMessage();
-        if (belowFirstGap)
-            *belowFirstGap = true;
-        return oldest.time;
-    }
-    std::int64_t firstMarkTime = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        const auto hole = m_holes.find(conversationId);
-        if (hole != m_holes.end())
-            firstMarkTime = hole->second.firstMarkTime;
-    }
-    // A hole of an earlier run (the program was closed or killed before it
-    // was filled) is known only by its mark in the store.
-    std::int64_t storedMarkTime = -1;
-    if (data.getOldestHoleMark(conversationId, storedMarkTime))
-        firstMarkTime = firstMarkTime < 0 ? storedMarkTime : std::min(firstMarkTime, storedMarkTime);
-    if (firstMarkTime < 0)
-        return -1;
-    // A gap mark on the oldest message stored is also where every first
-    // pull ends, and the store's look-up does not resume below it. When the
-    // writes failed before anything of the conversation was stored (a full
-    // disk during the pull after login, with pushes arriving), the pull
-    // must not start from the newest message: it would never reach them.
-    // The mark is judged by its time, not looked up: the message may be
-    // recalled or deleted since, or (an own message acknowledged after a
-    // failed write) never have had a row.
-    if (!out.id.empty() && out.time < firstMarkTime)
-        return -1;
-    out = CMessage();
-    // What the hole lost came after the last time (held since the hole
-    // began) and before the mark; more than the pull's count may have.
-    return std::max<std::int64_t>(0, std::min(since, firstMarkTime));
-}
-
-std::uint64_t CBusMessage::holeSerial() const
-{
-    std::lock_guard<std::mutex> lock(m_holesMutex);
-    return m_holeSerial;
-}
-
-void CBusMessage::holdLastTime()
-{
-    CDataCenter* data = dataCenter();
-    if (!data)
-        return;
-    std::lock_guard<std::mutex> lock(m_holesMutex);
-    data->recentSessions().setCatchingUp(!m_caughtUp || lastTimeHeldLocked());
-}
-
 bool CBusMessage::fillHole(const std::wstring& conversationId, int conversationKind, bool* unanswered)
 {
+    if (unanswered)
+        *unanswered = false;
     CDataCenter* data = dataCenter();
     if (!data)
         return false;
-    const std::uint64_t holesBefore = holeSerial();
+    const std::uint64_t holesBefore = m_catchUpState.holeSerial();
+    const std::uint64_t epoch = m_catchUpState.epoch();
     // From below the oldest gap since the last time (the hole's own mark
     // among them) up to the newest message; without one, from the newest
     // message stored.
     CSession conversation;
     conversation.id = conversationId;
     conversation.belong = conversationKind;
-    CMessage resume;
-    const std::int64_t floorTime =
-        findResumeMessage(*data, conversationId, conversationKind, data->recentSessions().lastTime(), resume);
+    const CCatchUpState::Resume resume =
+        m_catchUpState.findResume(*data, conversationId, conversationKind, data->recentSessions().lastTime());
     CDataList pulled;
-    const std::wstring error = pullBetween(conversation, resume.id, std::wstring(),
-        resume.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr, floorTime, false, unanswered);
-    if (!error.empty()) {
-        writeErrorLog(L"补齐未保存的消息失败", conversationId + L"，" + error);
+    const PullResult result = pullBetween(conversation, resume.from.id, std::wstring(),
+        resume.from.id.empty() ? kMostUnreadAsked : kGapPage, pulled, nullptr, resume.floorTime,
+        resume.belowFirstGap);
+    if (unanswered)
+        *unanswered = result.unanswered;
+    if (!result.complete()) {
+        // A pull that gave up keeps the gap recorded and the hole open.
+        if (result.outcome == PullResult::GaveUp)
+            CCatchUpState::keepGap(*data, conversationId, conversationKind, resume, currentMSecs());
+        writeErrorLog(L"补齐未保存的消息失败",
+            conversationId + L"，" + (result.error.empty() ? std::wstring(L"未补齐") : result.error));
         return false;
     }
-    std::int64_t held = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        const auto hole = m_holes.find(conversationId);
-        if (hole != m_holes.end() && hole->second.serial <= holesBefore)
-            m_holes.erase(hole);
-        // A hole a new failure kept open starts again from its next mark:
-        // what lay below this one is filled now.
-        else if (hole != m_holes.end()) {
-            hole->second.firstMarkTime = -1;
-            hole->second.failures = 0;
-            hole->second.nextTry = {};
-        }
-        // Every hole filled: the last time goes where the arrivals held
-        // meanwhile would have moved it.
-        if (!lastTimeHeldLocked() && m_caughtUp) {
-            held = m_heldTime;
-            m_heldTime = -1;
-        }
-    }
-    if (held >= 0)
-        data->recentSessions().setLastTime(held);
-    holdLastTime();
+    m_catchUpState.closeGap(*data, conversationId, resume, epoch);
+    m_catchUpState.holeFilled(conversationId, holesBefore);
     writeLog(L"补齐未保存的消息", conversationId);
     return true;
 }
@@ -364,24 +134,11 @@ void CBusMessage::scheduleHoleFill()
     // After a fill that failed the next one waits a little: every stored
     // batch would otherwise ask again while the server cannot answer. A
     // batch stored meanwhile is not forgotten: its fill waits for the end
-    // of the pause.
+    // of the pause. Nothing to fill now: a hole made later asks again once
+    // a batch is stored after it.
     int delayMs = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        // Nothing to fill now: a hole made later asks again once a batch is
-        // stored after it.
-        if (m_holes.empty())
-            return;
-        // Not before the pause after an unanswered pull, nor before the
-        // first hole is due.
-        auto due = m_holes.begin()->second.nextTry;
-        for (const auto& hole : m_holes)
-            due = std::min(due, hole.second.nextTry);
-        due = std::max(due, m_nextHoleFill);
-        const auto now = std::chrono::steady_clock::now();
-        if (now < due)
-            delayMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1);
-    }
+    if (!m_catchUpState.nextHoleFill(delayMs))
+        return;
     m_holeFill.schedule(delayMs, [this] { fillHoles(); });
 }
 
@@ -396,40 +153,21 @@ void CBusMessage::fillHoles()
     // One pull on the side channel at a time, and never a fill before the
     // pull after login has ended: both would ask for the same pages and
     // move the same marks. The catch-up schedules a fill when it ends.
-    std::lock_guard<std::mutex> pullLock(m_pullMutex);
-    if (!m_caughtUp || !m_connection || m_connection->sideChannelCancelled())
+    CAnnotatedLock pullLock(m_pullMutex);
+    if (!m_catchUpState.caughtUp() || !m_connection || m_connection->sideChannelCancelled())
         return;
-    std::vector<std::pair<std::wstring, int>> holes;
-    {
-        const auto now = std::chrono::steady_clock::now();
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        for (const auto& hole : m_holes) {
-            if (hole.second.nextTry <= now)
-                holes.emplace_back(hole.first, hole.second.kind);
-        }
-    }
     // A hole the server refuses (a colleague it no longer knows) waits its
     // own pause and does not keep the others from being filled; one it
     // does not answer ends the pass, as every further request would wait
     // as long.
-    for (const auto& hole : holes) {
+    for (const auto& hole : m_catchUpState.dueHoles()) {
         bool unanswered = false;
         if (fillHole(hole.first, hole.second, &unanswered))
             continue;
-        const auto now = std::chrono::steady_clock::now();
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        const auto found = m_holes.find(hole.first);
-        if (found != m_holes.end()) {
-            int pause = kHoleFillPauseMs;
-            for (int i = 0; i < found->second.failures && pause < kLongestHoleFillPauseMs; ++i)
-                pause = std::min(kLongestHoleFillPauseMs, pause * 2);
-            found->second.failures = std::min(found->second.failures + 1, 64);
-            found->second.nextTry = now + std::chrono::milliseconds(pause);
-        }
-        if (unanswered || m_connection->sideChannelCancelled()) {
-            m_nextHoleFill = now + std::chrono::milliseconds(kHoleFillPauseMs);
+        const bool stop = unanswered || m_connection->sideChannelCancelled();
+        m_catchUpState.holeFillFailed(hole.first, stop);
+        if (stop)
             break;
-        }
     }
     // What is left (a hole not yet due, one the server refused or did not
     // answer) is tried again when its pause ends, also in a conversation
@@ -445,13 +183,8 @@ void CBusMessage::onLastContactsReply(const QJsonObject& reply)
         return;
     }
     const QJsonArray list = replyData(reply, QStringLiteral("list")).toArray();
-    std::uint64_t epoch = 0;
-    std::int64_t since = 0;
-    {
-        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-        epoch = m_catchUpEpoch;
-        since = m_catchUpFrom;
-    }
+    const std::uint64_t epoch = m_catchUpState.epoch();
+    const std::int64_t since = m_catchUpState.since();
     const std::uint64_t generation = m_connection ? m_connection->connectGeneration() : 0;
     // A list not yet taken up gives way to this one.
     m_catchUp.schedule(0, [this, list, epoch, generation, since] { catchUp(list, epoch, generation, since); });
@@ -475,37 +208,31 @@ int CBusMessage::unreadAfterPull(const std::wstring& conversationId, int pulledU
 void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint64_t generation, std::int64_t since)
 {
     // A fill under way ends first (see fillHoles).
-    std::lock_guard<std::mutex> pullLock(m_pullMutex);
+    CAnnotatedLock pullLock(m_pullMutex);
     CDataCenter* data = dataCenter();
-    // A conversation whose pull failed (a colleague the server no longer
-    // knows, a busy server) holds the recent list's last time where it was,
-    // so that the next login lists it again, but does not keep the
-    // conversations after it from being brought in meanwhile.
-    struct Failed
+    // What the pull goes through: the listed conversations, oldest first,
+    // then those whose recorded gap the list does not name (a pull that
+    // gave up at an earlier login, an arrival after the list was made).
+    struct Entry
     {
-        std::wstring id;
-        int kind = 0;
-        std::wstring error;
+        CSession conversation;
+        bool listed = true;
+        bool timeFromServer = false;
+        int serverUnread = 0;
     };
-    std::vector<Failed> failed;
-    bool anyPulled = false;
-    bool stalled = false;
+    std::vector<Entry> entries;
+    std::set<std::wstring> named;
     for (int i = list.size() - 1; i >= 0; --i) {
-        {
-            // A new connection or login begins its own catch-up.
-            std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-            if (!catchUpCurrent(epoch))
-                return;
-        }
         if (!list.at(i).isObject())
             continue;
-        const QJsonObject entry = list.at(i).toObject();
-        CSession conversation;
-        lastContactsFromJson(entry, &conversation);
+        const QJsonObject item = list.at(i).toObject();
+        Entry entry;
+        CSession& conversation = entry.conversation;
+        lastContactsFromJson(item, &conversation);
         if (conversation.id.empty())
             continue;
-        const bool timeFromServer = sentTime(JsonRead::object(entry, "lastMessage"), currentMSecs()) >= 0;
-        const std::wstring biz = lowerText(entry, "biz");
+        entry.timeFromServer = sentTime(JsonRead::object(item, "lastMessage"), currentMSecs()) >= 0;
+        const std::wstring biz = lowerText(item, "biz");
         if (!biz.empty() && biz != L"message" && data) {
             CSession listed;
             if (data->recentSessions().getSession(conversation.id, listed)) {
@@ -516,66 +243,96 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
                 conversation.desc.clear();
             }
         }
+        // The server's count is clamped before it is added to.
+        entry.serverUnread = std::clamp(conversation.unread, 0, kMostUnreadAsked);
+        named.insert(conversation.id);
+        entries.push_back(std::move(entry));
+    }
+    std::vector<CatchUpGap> gaps;
+    if (data)
+        data->getCatchUpGaps(gaps);
+    for (const CatchUpGap& gap : gaps) {
+        if (!named.insert(gap.conversation).second)
+            continue;
+        Entry entry;
+        entry.listed = false;
+        entry.conversation.id = gap.conversation;
+        entry.conversation.belong = gap.kind;
+        entries.push_back(std::move(entry));
+    }
+    // A conversation whose pull failed (a colleague the server no longer
+    // knows, a busy server) becomes a hole, which holds the recent list's
+    // last time where it was, but does not keep the conversations after
+    // it from being brought in meanwhile.
+    struct Failed
+    {
+        std::wstring id;
+        int kind = 0;
+        std::wstring error;
+    };
+    std::vector<Failed> failed;
+    bool anyPulled = false;
+    bool stalled = false;
+    for (Entry& entry : entries) {
+        // A new connection or login begins its own catch-up.
+        if (!m_catchUpState.isCurrent(epoch))
+            return;
+        CSession& conversation = entry.conversation;
         // Resumes below every gap made since the last time (messages pushed
         // before the pull, on this connection or one lost before it, and
         // those after a failed write), not from the newest message held.
-        const std::uint64_t holesBefore = holeSerial();
-        CMessage last;
-        bool belowFirstGap = false;
-        const std::int64_t floorTime =
-            data ? findResumeMessage(*data, conversation.id, conversation.belong, since, last, &belowFirstGap) : -1;
+        const std::uint64_t holesBefore = m_catchUpState.holeSerial();
+        const CCatchUpState::Resume resume = data
+            ? m_catchUpState.findResume(*data, conversation.id, conversation.belong, since)
+            : CCatchUpState::Resume();
         // Ids, times and marks only: where the pull resumes, as the store
         // answered it at this moment.
-        writeLog(L"同步起点", conversation.id + L" " + (last.id.empty() ? L"-" : last.id) + L" time "
-            + std::to_wstring(last.time) + L" mark " + std::to_wstring(last.isContinuity) + L" since "
-            + std::to_wstring(since));
-        // The server's count is clamped before it is added to.
-        const int serverUnread = std::clamp(conversation.unread, 0, kMostUnreadAsked);
-        const int limit = serverUnread + 100;
+        writeLog(L"同步起点", conversation.id + L" " + (resume.from.id.empty() ? L"-" : resume.from.id) + L" time "
+            + std::to_wstring(resume.from.time) + L" mark " + std::to_wstring(resume.from.isContinuity) + L" gap "
+            + (resume.gapRecorded ? L"1" : L"0") + L" since " + std::to_wstring(since));
+        const int limit = entry.serverUnread + 100;
         bool added = false;
         bool cancelled = false;
-        bool unanswered = false;
-        const std::wstring error =
-            syncConversation(conversation, last.id, limit, floorTime, belowFirstGap, added, cancelled, unanswered);
+        const PullResult result = syncConversation(conversation, resume, limit, added, cancelled);
         // Cancelled by shutdown: nobody is left to tell, nothing to retry.
         if (cancelled)
             return;
-        if (!error.empty()) {
-            failed.push_back(Failed{conversation.id, conversation.belong, error});
+        if (result.outcome == PullResult::Failed) {
+            failed.push_back(Failed{conversation.id, conversation.belong, result.error});
             // A request the server did not answer at all (stalled, the side
             // channel lost): each further one would wait as long, so the
             // pull ends here and is tried again over a new login.
-            if (unanswered) {
+            if (result.unanswered) {
                 stalled = true;
                 break;
             }
             continue;
         }
         anyPulled = true;
-        // Past a failed conversation the last time stays where it was.
-        if (!notePulledUpTo(conversation, timeFromServer && failed.empty(), holesBefore, epoch))
+        // A pull that gave up leaves its gap recorded, for the next pull to
+        // go on from; what arrives in the conversation now follows the rest.
+        const bool complete = result.complete();
+        if (!complete && data)
+            CCatchUpState::keepGap(*data, conversation.id, conversation.belong, resume, conversation.time);
+        if (!m_catchUpState.notePulled(conversation.id,
+                entry.listed && entry.timeFromServer ? conversation.time : -1, complete ? holesBefore : 0, epoch))
             return;
+        if (complete && data)
+            m_catchUpState.closeGap(*data, conversation.id, resume, epoch);
         if (added) {
-            conversation.unread = unreadAfterPull(conversation.id, conversation.unread, serverUnread);
+            conversation.unread = entry.listed
+                ? unreadAfterPull(conversation.id, conversation.unread, entry.serverUnread)
+                : unreadAfterPull(conversation.id, 0, kMostUnreadAsked);
             publishSession(conversation);
         }
     }
     // Nothing came through, or the server stopped answering: the pull is
-    // tried again over a new login.
+    // tried again over a new login, from the same last time (it has not
+    // moved: it moves only once the whole pull has ended).
     if (stalled || (!failed.empty() && !anyPulled)) {
+        if (!m_catchUpState.isCurrent(epoch))
+            return;
         const Failed& cause = stalled ? failed.back() : failed.front();
-        std::int64_t reached = 0;
-        {
-            // The next login lists the failed conversation again, whatever
-            // moved the last time meanwhile.
-            std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-            if (!catchUpCurrent(epoch))
-                return;
-            reached = m_reachedTime;
-        }
-        // Outside the catch-up lock (see notePulledUpTo).
-        if (data)
-            data->recentSessions().setLastTime(reached);
         retryLastContactsLater(cause.id, cause.kind, cause.error, generation);
         return;
     }
@@ -587,15 +344,13 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         if (m_refusalsTold.insert(refused.id).second)
             tellPullFailed(refused.id, refused.kind, refused.error);
         writeErrorLog(L"同步消息失败，稍后补齐", refused.id);
-        noteHole(refused.id, refused.kind);
+        m_catchUpState.noteHole(refused.id, refused.kind);
     }
-    {
-        std::lock_guard<std::mutex> catchUpLock(m_catchUpMutex);
-        if (!catchUpCurrent(epoch))
-            return;
-        m_caughtUp = true;
-    }
-    holdLastTime();
+    // Objects waiting for the dispatcher may be pushes acknowledged already:
+    // the last time then moves once the dispatcher has stored them.
+    CBusinessObserverManager* dispatcher = bus();
+    if (!m_catchUpState.finish(epoch, dispatcher && dispatcher->pendingCount() > 0))
+        return;
     // Caught up: the next failure starts again from the shortest pause.
     m_pullFailures = 0;
     m_pullRetry.cancel();
@@ -604,20 +359,21 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
     scheduleHoleFill();
 }
 
-std::wstring CBusMessage::syncConversation(CSession& conversation, const std::wstring& fromId, int limit,
-    std::int64_t floorTime, bool countBelowFloor, bool& added, bool& cancelled, bool& unanswered)
+CBusMessage::PullResult CBusMessage::syncConversation(
+    CSession& conversation, const CCatchUpState::Resume& resume, int limit, bool& added, bool& cancelled)
 {
     CDataList list;
     conversation.unread = 0;
     added = false;
-    const std::wstring error =
-        pullBetween(conversation, fromId, std::wstring(), limit, list, &added, floorTime, countBelowFloor, &unanswered);
-    cancelled = !error.empty() && m_connection && m_connection->sideChannelCancelled();
+    const PullResult result = pullBetween(
+        conversation, resume.from.id, std::wstring(), limit, list, &added, resume.floorTime, resume.belowFirstGap);
+    cancelled =
+        result.outcome == PullResult::Failed && m_connection && m_connection->sideChannelCancelled();
     if (cancelled)
-        return error;
-    if (!error.empty()) {
-        postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, conversation.id, error);
-        return error;
+        return result;
+    if (result.outcome == PullResult::Failed) {
+        postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Failed, conversation.id, result.error);
+        return result;
     }
     // Ids and times only: where the pull began and how much it brought.
     std::size_t pulled = 0;
@@ -625,18 +381,16 @@ std::wstring CBusMessage::syncConversation(CSession& conversation, const std::ws
         std::lock_guard<std::mutex> lock(list.mutex);
         pulled = list.items.size();
     }
-    writeLog(L"同步消息",
-        conversation.id + L" from " + (fromId.empty() ? L"-" : fromId) + L" floor " + std::to_wstring(floorTime)
-            + L" pulled " + std::to_wstring(pulled));
+    writeLog(result.complete() ? L"同步消息" : L"同步消息未完成，缺口保留",
+        conversation.id + L" from " + (resume.from.id.empty() ? L"-" : resume.from.id) + L" floor "
+            + std::to_wstring(resume.floorTime) + L" pulled " + std::to_wstring(pulled));
     postUi(UiNotifyModule::LastContactsLoaded, UiNotifyResult::Succeeded, conversation.id, std::wstring(), &list);
-    return std::wstring();
+    return result;
 }
 
-std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring& fromId, std::wstring before,
-    int limit, CDataList& list, bool* added, std::int64_t floorTime, bool countBelowFloor, bool* unanswered)
+CBusMessage::PullResult CBusMessage::pullBetween(CSession& conversation, const std::wstring& fromId,
+    std::wstring before, int limit, CDataList& list, bool* added, std::int64_t floorTime, bool countBelowFloor)
 {
-    if (unanswered)
-        *unanswered = false;
     // Pages go back until one comes back empty: a server caps its pages, so
     // a short one does not tell that fromId was reached. Without fromId
     // nothing is held: limit messages are enough, older ones come when
@@ -657,10 +411,12 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         fillsHole = data->getMessage(conversation.id, before, conversation.belong, held)
             && held.isContinuity == ContinuityAfterHole;
     }
+    // Where the pull gives up, the gap stays: marked on the oldest message
+    // it stored, and (see catchUp and fillHole) recorded.
     const auto giveUp = [&] {
         if (fillsHole && !marked.empty() && data)
             data->updateContinuity(conversation.id, marked, ContinuityAfterHole);
-        return std::wstring();
+        return PullResult{PullResult::GaveUp, std::wstring(), false};
     };
     // A pull from the newest message down to its floor, or down to fromId,
     // holds whatever the server has above that time once it ends: the hole
@@ -683,7 +439,7 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
     const auto complete = [&] {
         if (coveredFrom >= 0)
             data->clearHoleMarks(conversation.id, coveredFrom, knownMarks);
-        return std::wstring();
+        return PullResult();
     };
     for (int pages = 0;; ++pages) {
         // A server that keeps bringing new messages below each page (or
@@ -699,11 +455,8 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         // front of theirs, so that the list stays oldest first.
         CDataList pageList;
         const std::wstring error = pullPage(conversation, fromId, before, limit, false, pageList, added, page, &seen);
-        if (!error.empty()) {
-            if (unanswered)
-                *unanswered = page.unanswered;
-            return error;
-        }
+        if (!error.empty())
+            return PullResult::failed(error, page.unanswered);
         int freshBelowFloor = 0;
         if (countBelowFloor) {
             std::lock_guard<std::mutex> lock(pageList.mutex);
@@ -723,8 +476,9 @@ std::wstring CBusMessage::pullBetween(CSession& conversation, const std::wstring
         pulled += countBelowFloor ? freshBelowFloor : page.fresh;
         if (page.elements == 0)
             return complete();
+        // Elements without ids: nothing to go on below them from.
         if (page.oldestId.empty())
-            return std::wstring();
+            return giveUp();
         if (!progressed)
             return giveUp();
         if (fromId.empty() && pulled >= limit && (floorTime < 0 || page.oldestTime < floorTime))
@@ -1029,15 +783,16 @@ void CBusMessage::loadHistory(
     // shown follows whether that worked or not (a gap left is filled when
     // scrolling back, or at the next login).
     // Messages a failed write dropped are fetched first.
-    if (fromMessageId.empty() && hasHole(conversationId))
+    if (fromMessageId.empty() && m_catchUpState.hasHole(conversationId))
         fillHole(conversationId, conversationKind);
     CMessage gap;
     CMessage below;
     if (fromMessageId.empty() && data && data->getInnerGap(conversationId, conversationKind, gap, below)) {
         CDataList filled;
-        const std::wstring error = pullBetween(conversation, below.id, gap.id, kGapPage, filled, nullptr);
-        if (!error.empty())
-            writeErrorLog(L"补齐历史消息失败", conversationId + L"，" + error);
+        const PullResult result = pullBetween(conversation, below.id, gap.id, kGapPage, filled, nullptr);
+        if (!result.complete())
+            writeErrorLog(L"补齐历史消息失败",
+                conversationId + L"，" + (result.error.empty() ? std::wstring(L"未补齐") : result.error));
     }
     std::list<CMessage*> local;
     const CMessage* marked = loadLocalPage(conversationId, conversationKind, fromMessageId, kHistoryPage, local);

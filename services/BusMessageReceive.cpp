@@ -63,7 +63,7 @@ bool CBusMessage::onState(int kind, const QJsonObject& object)
     // new connection finds the catch-up begun, even one that overtakes the
     // login's reply.
     if (kind == BusinessNotifyKind::Connected || kind == BusinessNotifyKind::ConnectionLost) {
-        beginCatchUp();
+        m_catchUpState.beginConnection();
         // A late answer comes only on the connection its request went out
         // on; a logout ends that connection too. The next login's pull
         // brings what the server did.
@@ -187,7 +187,7 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
         if (message.id.empty()) {
             writeErrorLog(L"推送消息缺少id", std::wstring());
         } else {
-            const bool caughtUp = m_caughtUp;
+            const bool caughtUp = m_catchUpState.caughtUp();
             const bool timeFromServer = sentTime(value.toObject(), currentMSecs()) >= 0;
             switch (belongingOf(message)) {
             case Belonging::Users: {
@@ -195,6 +195,8 @@ void CBusMessage::onMessagePush(const QJsonObject& push)
                 if (m_received.empty())
                     m_gatherStart = std::chrono::steady_clock::now();
                 m_received.push_back(ReceivedPush{std::move(message), caughtUp, 0, timeFromServer});
+                // Acknowledged already: the last time waits for its commit.
+                m_catchUpState.noteTaken(1);
                 break;
             }
             case Belonging::NotUsers:
@@ -296,11 +298,7 @@ void CBusMessage::holdForGroup(ReceivedPush push)
     // dropped, so that the next login's pull brings what is the user's.
     if ((!asked && m_heldForGroup.size() >= kMostGroupsHeld) || m_heldPushes >= kMostPushesHeld
         || m_heldBytes + push.bytes > kMostBytesHeld) {
-        {
-            std::lock_guard<std::mutex> lock(m_holesMutex);
-            m_heldDropped = true;
-        }
-        holdLastTime();
+        m_catchUpState.noteHeldDropped();
         if (m_heldDrops++ % 1000 == 0) {
             writeErrorLog(L"待确认群组的推送消息过多，丢弃",
                 push.message.id + L" " + groupId + L"，" + std::to_wstring(m_heldDrops));
@@ -339,6 +337,7 @@ void CBusMessage::storeHeld(std::vector<ReceivedPush>& held)
         for (ReceivedPush& kept : held)
             m_received.push_back(std::move(kept));
     }
+    m_catchUpState.noteTaken(held.size());
     flushReceived();
     noteGroupsHeld();
 }
@@ -349,21 +348,9 @@ void CBusMessage::noteGroupsHeld()
         m_heldPushes = 0;
         m_heldBytes = 0;
     }
-    std::int64_t held = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_holesMutex);
-        m_groupsHeld = m_heldForGroup.size();
-        // Nothing held any more: the last time goes where the arrivals
-        // meanwhile would have moved it.
-        if (!lastTimeHeldLocked() && m_caughtUp) {
-            held = m_heldTime;
-            m_heldTime = -1;
-        }
-    }
-    CDataCenter* data = dataCenter();
-    if (held >= 0 && data)
-        data->recentSessions().setLastTime(held);
-    holdLastTime();
+    // Nothing held any more: the last time goes where the arrivals
+    // meanwhile would have moved it.
+    m_catchUpState.setGroupsHeld(m_heldForGroup.size());
 }
 
 bool CBusMessage::onGroupAnswer(const QJsonObject& reply)
@@ -433,7 +420,7 @@ void CBusMessage::flushReceived()
     // holds the store).
     std::set<std::wstring> unmarked;
     for (const CMessage& message : batch) {
-        if (holeUnmarked(message.sessionId()))
+        if (m_catchUpState.holeUnmarked(message.sessionId()))
             unmarked.insert(message.sessionId());
     }
     // Conversation -> the time of the message stored with its gap mark.
@@ -454,11 +441,16 @@ void CBusMessage::flushReceived()
         // Only a message that is stored can carry a gap mark: a receipt
         // or notice that is not kept leaves it to the next message.
         // Delivered again, a message keeps the mark it is held with.
+        // Every arrival before its conversation's pull after this login
+        // records the gap, stored or not; delivered again, a message keeps
+        // the mark it is held with.
+        const bool carriesMark = !again[i] && message.attachment && message.attachment->keep;
+        const int arrival = m_catchUpState.arrival(data, conversationId, message.belong, message.time, carriesMark);
         CMessage held;
         if (again[i] && data->getMessage(conversationId, message.id, message.belong, held)) {
             message.isContinuity = held.isContinuity;
-        } else if (message.attachment && message.attachment->keep) {
-            message.isContinuity = arrivalContinuity(conversationId);
+        } else if (carriesMark) {
+            message.isContinuity = arrival;
             if (unmarked.count(conversationId) && marked.emplace(conversationId, message.time).second)
                 message.isContinuity = ContinuityAfterHole;
         }
@@ -484,14 +476,14 @@ void CBusMessage::flushReceived()
         stored = false;
         writeErrorLog(L"保存推送消息失败", std::to_wstring(batch.size()));
         for (const CMessage& message : batch)
-            noteHole(message.sessionId(), message.belong);
+            m_catchUpState.noteHole(message.sessionId(), message.belong);
         if (data)
             data->noteMessageWrite(false);
     } else {
         for (const auto& step : after)
             step();
         for (const auto& mark : marked)
-            noteHoleMarked(mark.first, mark.second);
+            m_catchUpState.noteHoleMarked(mark.first, mark.second);
         if (keeping)
             data->noteMessageWrite(true);
     }
@@ -501,9 +493,12 @@ void CBusMessage::flushReceived()
     if (recent)
         holdRecentSaves(*recent);
     // Pushes before the end of the pull after login leave the last time
-    // alone: the next login must list what the pull has not reached.
-    if (stored && caughtUpTime >= 0)
-        noteArrivalTime(caughtUpTime);
+    // alone: the next login must list what the pull has not reached. Once
+    // committed (or dropped into a hole), the batch no longer holds the
+    // last time where the end of the catch-up left it.
+    m_catchUpState.noteSettled(batch.size());
+    if (stored)
+        m_catchUpState.noteArrivalTime(caughtUpTime);
     for (size_t i = 0; i < batch.size(); ++i) {
         const CMessage& message = batch[i];
         if (!message.attachment || !message.attachment->keep || again[i])
@@ -523,7 +518,7 @@ void CBusMessage::flushReceived()
     releaseStoreCacheSoon();
     // The store takes writes again: what it lacks is fetched now, not only
     // at the next login or when the conversation opens.
-    if (stored && keeping && m_caughtUp)
+    if (stored && keeping && m_catchUpState.caughtUp())
         scheduleHoleFill();
 }
 
@@ -775,7 +770,7 @@ void CBusMessage::applyRecall(const QJsonObject& reply, const std::wstring& enve
     postUi(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, envelopeId, std::wstring(), &notice);
     postUi(UiNotifyModule::SessionAdded, UiNotifyResult::Succeeded, conversationId, std::wstring(), &conversation);
     if (!written)
-        noteHole(conversationId, kind);
+        m_catchUpState.noteHole(conversationId, kind);
     else if (sent >= 0)
-        noteArrivalTime(notice.time);
+        m_catchUpState.noteArrivalTime(notice.time);
 }

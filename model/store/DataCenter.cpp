@@ -465,6 +465,11 @@ bool CDataCenter::commitTransaction()
     return m_store->db.dbCommit();
 }
 
+bool CDataCenter::inBatch() const
+{
+    return m_store->db.inTransaction();
+}
+
 bool CDataCenter::rollbackTransaction()
 {
     return m_store->db.rollback();

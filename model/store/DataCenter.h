@@ -142,6 +142,8 @@ public:
     // rollback on the same thread (nested batches only count).
     bool beginTransaction();
     bool commitTransaction();
+    // Whether this thread is inside a batch (waits for another thread's).
+    bool inBatch() const;
     // Ends an open batch without keeping it.
     bool rollbackTransaction();
     // Gives the memory of the pages the account database keeps cached back
@@ -312,6 +314,17 @@ public:
     // Clears the known hole marks from floorTime up once a pull has filled
     // them; marks made since stay.
     bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime, const HoleMarkSet& known);
+    // The gaps the catch-up recorded (CatchUpGap, CatchUpGaps): opened in
+    // the batch that stores the message revealing a gap, before its row
+    // (unless one is recorded already), from the newest acknowledged
+    // message stored then, or from a start the caller gives; read as a
+    // pull begins; closed once a pull from at or below its start has
+    // committed everything up to the newest message.
+    bool openCatchUpGap(const std::wstring& conv, std::int32_t kind, std::int64_t openedTime);
+    bool openCatchUpGapFrom(const CatchUpGap& gap);
+    bool getCatchUpGap(const std::wstring& conv, CatchUpGap& out);
+    bool getCatchUpGaps(std::vector<CatchUpGap>& out);
+    bool closeCatchUpGap(const std::wstring& conv, std::int64_t coveredFrom);
     bool getMessagePage(std::list<CMessage*>& list, const std::wstring& conv, std::int32_t kind,
         const std::wstring& mesSvrId, bool before, std::int32_t count, std::int32_t typeFilter);
     bool getMessagesBefore(const std::wstring& conv, const std::wstring& mesSvrId, std::int32_t kind,

@@ -89,6 +89,31 @@ bool CDataCenter::getInnerGap(const std::wstring& conv, std::int32_t kind, CMess
            && m_store->messages.selectNewestGap(conv, kind, gap);
 }
 
+bool CDataCenter::openCatchUpGap(const std::wstring& conv, std::int32_t kind, std::int64_t openedTime)
+{
+    return m_store->messages.openCatchUpGap(conv, kind, openedTime);
+}
+
+bool CDataCenter::openCatchUpGapFrom(const CatchUpGap& gap)
+{
+    return m_store->messages.openCatchUpGapFrom(gap);
+}
+
+bool CDataCenter::getCatchUpGap(const std::wstring& conv, CatchUpGap& out)
+{
+    return m_store->messages.selectCatchUpGap(conv, out);
+}
+
+bool CDataCenter::getCatchUpGaps(std::vector<CatchUpGap>& out)
+{
+    return m_store->messages.selectCatchUpGaps(out);
+}
+
+bool CDataCenter::closeCatchUpGap(const std::wstring& conv, std::int64_t coveredFrom)
+{
+    return m_store->messages.closeCatchUpGap(conv, coveredFrom);
+}
+
 bool CDataCenter::getOldestHoleMark(const std::wstring& conv, std::int64_t& time)
 {
     return m_store->messages.selectOldestHoleMark(conv, time);

@@ -68,6 +68,15 @@ const char* const kCreateHoleMarks =
     "create table IF NOT EXISTS HoleMarks (conversation TEXT NOT NULL PRIMARY KEY UNIQUE ON CONFLICT REPLACE,"
     "time INTEGER NOT NULL)";
 
+// The gaps the catch-up has recorded and not yet filled, one a
+// conversation (see CatchUpGap): where its next pull starts. A row is
+// written in the same batch as the message that revealed the gap, and
+// deleted only once the messages that fill it are committed. Older clients
+// never read it.
+const char* const kCreateCatchUpGaps =
+    "create table IF NOT EXISTS CatchUpGaps (conversation TEXT NOT NULL PRIMARY KEY,kind INTEGER NOT NULL,"
+    "fromId TEXT NOT NULL,fromTime INTEGER NOT NULL,openedTime INTEGER NOT NULL)";
+
 // The messages the user deleted or read as burnt here, by conversation: a
 // pull that brings them again (the server keeps its copy) does not store
 // them. Older clients never read it.
@@ -88,6 +97,7 @@ const char* const kAccountTables[] = {
     kCreateHello,
     kCreateSessions,
     kCreateHoleMarks,
+    kCreateCatchUpGaps,
     kCreateRemovedMessages,
 };
 const int kAccountTableCount = static_cast<int>(sizeof(kAccountTables) / sizeof(kAccountTables[0]));

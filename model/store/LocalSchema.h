@@ -22,6 +22,7 @@ extern const char* const kCreateFiles;
 extern const char* const kCreateHello;
 extern const char* const kCreateSessions;
 extern const char* const kCreateHoleMarks;
+extern const char* const kCreateCatchUpGaps;
 extern const char* const kCreateRemovedMessages;
 
 // Every fixed table of the account database with its indexes, in the order

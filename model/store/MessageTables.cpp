@@ -615,6 +615,85 @@ bool CMessageTables::removeMessageRow(const std::wstring& conv, const std::wstri
     return !batch.isActive() || batch.commit();
 }
 
+bool CMessageTables::openCatchUpGap(const std::wstring& conv, std::int32_t kind, std::int64_t openedTime)
+{
+    const QString t = chatTableName(conv);
+    const bool stored = chatTableExists(t);
+    const QString newest = stored ? QStringLiteral("(select %1 from ") + t
+            + QStringLiteral(" where isLocal=0 and (status=%2 or status=%3) order by time desc, rowid desc LIMIT 1)")
+                                  : QString();
+    const QString fromId = stored ? newest.arg(QStringLiteral("mesSvrId")).arg(MessageAcked).arg(MessageRead)
+                                  : QStringLiteral("NULL");
+    const QString fromTime = stored ? newest.arg(QStringLiteral("time")).arg(MessageAcked).arg(MessageRead)
+                                    : QStringLiteral("NULL");
+    CSqlStatement st(QStringLiteral("insert or ignore into CatchUpGaps (conversation, kind, fromId, fromTime, openedTime)"
+                                    " values (:conversation, :kind, coalesce(")
+        + fromId + QStringLiteral(", ''), coalesce(") + fromTime + QStringLiteral(", -1), :opened)"));
+    st.bindText("conversation", conv);
+    st.bindInt("kind", kind);
+    st.bindInt64("opened", openedTime);
+    return m_db.execSql(st);
+}
+
+bool CMessageTables::openCatchUpGapFrom(const CatchUpGap& gap)
+{
+    CSqlStatement st("insert or ignore into CatchUpGaps (conversation, kind, fromId, fromTime, openedTime)"
+                     " values (:conversation, :kind, :fromId, :fromTime, :opened)");
+    st.bindText("conversation", gap.conversation);
+    st.bindInt("kind", gap.kind);
+    st.bindText("fromId", gap.fromId);
+    st.bindInt64("fromTime", gap.fromId.empty() ? -1 : gap.fromTime);
+    st.bindInt64("opened", gap.openedTime);
+    return m_db.execSql(st);
+}
+
+namespace {
+
+void readCatchUpGap(const CSqlQuery& row, CatchUpGap& out)
+{
+    out.conversation = row.wtext(0);
+    out.kind = row.int32(1);
+    out.fromId = row.wtext(2);
+    out.fromTime = row.int64(3);
+    out.openedTime = row.int64(4);
+}
+
+} // namespace
+
+bool CMessageTables::selectCatchUpGap(const std::wstring& conv, CatchUpGap& out)
+{
+    out = CatchUpGap();
+    return readFirstRow(m_db,
+        keyedStatement("select conversation, kind, fromId, fromTime, openedTime from CatchUpGaps"
+                       " where conversation=:conversation",
+            "conversation", conv),
+        [&](const CSqlQuery& row) { readCatchUpGap(row, out); });
+}
+
+bool CMessageTables::selectCatchUpGaps(std::vector<CatchUpGap>& out)
+{
+    out.clear();
+    CSqlQuery query(m_db);
+    if (!m_db.execSql(CSqlStatement("select conversation, kind, fromId, fromTime, openedTime from CatchUpGaps"
+                                    " order by openedTime"),
+            &query))
+        return false;
+    while (query.next()) {
+        CatchUpGap gap;
+        readCatchUpGap(query, gap);
+        out.push_back(std::move(gap));
+    }
+    return true;
+}
+
+bool CMessageTables::closeCatchUpGap(const std::wstring& conv, std::int64_t coveredFrom)
+{
+    CSqlStatement st("delete from CatchUpGaps where conversation=:conversation and fromTime >= :covered");
+    st.bindText("conversation", conv);
+    st.bindInt64("covered", coveredFrom);
+    return m_db.execSql(st);
+}
+
 bool CMessageTables::selectRemovedMessage(const std::wstring& conv, const std::wstring& mesSvrId)
 {
     CSqlStatement st("select 1 from RemovedMessages where conversation=:conversation and mesSvrId=:mesSvrId");

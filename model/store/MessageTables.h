@@ -10,6 +10,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 class CContactTables;
 class CLocalDatabase;
@@ -60,6 +61,20 @@ public:
     // of messages the server no longer gives back too); a mark made since
     // stays.
     bool clearHoleMarks(const std::wstring& conv, std::int64_t floorTime, const HoleMarkSet& known);
+    // Records a gap of the conversation (CatchUpGaps) unless one is recorded
+    // already, which keeps its lower start: from the newest acknowledged
+    // message stored now (with none, from nothing). Called in the batch
+    // that stores the message revealing the gap, before its row is written.
+    bool openCatchUpGap(const std::wstring& conv, std::int32_t kind, std::int64_t openedTime);
+    // The same from a start the caller knows (a pull that gave up).
+    bool openCatchUpGapFrom(const CatchUpGap& gap);
+    // The conversation's recorded gap; false when it has none.
+    bool selectCatchUpGap(const std::wstring& conv, CatchUpGap& out);
+    // Every recorded gap.
+    bool selectCatchUpGaps(std::vector<CatchUpGap>& out);
+    // A pull has committed every message from coveredFrom up to the newest:
+    // the gap is filled when it starts at or above that time.
+    bool closeCatchUpGap(const std::wstring& conv, std::int64_t coveredFrom);
     bool renameMessage(const std::wstring& conv, const std::wstring& localId, const std::wstring& serverId,
         std::int64_t time, std::int32_t status);
     bool setAttachPath(const std::wstring& conv, const std::wstring& mesSvrId, const std::wstring& path);

@@ -353,8 +353,11 @@ TEST_F(HistorySyncTest, ARefusedConversationDoesNotHoldBackTheOthersOfThePull)
     ASSERT_TRUE(
         ui->waitFor([](const UiEvent& e) { return pullTipFor(e, L"u8"); }, 10000, from));
 
-    // The server answers for u8 again: the next message that comes fetches it.
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8", ok(QJsonObject{{"list", page("G-", 1, "u8", 5000)}})},
+    // The server answers for u8 again: the next message that comes fetches it
+    // (a page, then the empty one below it).
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u8",
+                                               QJsonArray{ok(QJsonObject{{"list", page("G-", 1, "u8", 5000)}}),
+                                                   ok(QJsonObject{{"list", QJsonArray()}})}},
         {"listMessage:u7", ok(QJsonObject{{"list", QJsonArray()}})}}));
     ASSERT_TRUE(pushMessage(textFrom("N-4", "u7", "m4", 7000)));
     ASSERT_TRUE(waitStored(L"u8", 1, 20000));

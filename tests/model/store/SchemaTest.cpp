@@ -112,7 +112,7 @@ TEST_F(SchemaTest, NewAccountHasTheTablesAndColumnsOfTheStoredFormat)
     EXPECT_EQ(result.status, SchemaUpgradeResult::Status::Upgraded);
     EXPECT_EQ(center->store().db.tableNames(),
         QStringList({"Users", "UserRelation", "Departments", "DepartmentUser", "Groups", "App", "Files", "Hello",
-            "Sessions", "HoleMarks", "RemovedMessages"}));
+            "Sessions", "HoleMarks", "CatchUpGaps", "RemovedMessages"}));
     storeOneOfEverything();
     EXPECT_EQ(schemaText(), readFile(kFixtures + QStringLiteral("account-schema.golden")));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
