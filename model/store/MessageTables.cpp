@@ -526,9 +526,16 @@ bool CMessageTables::insertMessage(const CMessage& message)
     // The stored copy of a remote-assistance step never holds its password.
     text += message.attachment ? jsonToWString(attachToStoredJson(*message.attachment)) : std::wstring(L"{}");
 
-    CSqlStatement st(QStringLiteral("replace into ") + table
+    // A message stored again (delivered twice, brought by a pull) keeps its
+    // row, and with it its place among the rows: rows stay in the order
+    // they were first stored.
+    CSqlStatement st(QStringLiteral("insert into ") + table
         + QStringLiteral(" (mesSvrId,time,message,status,type,des,attachPath,isContinuity,isLocal,callback) values "
-                         "(:mesSvrId,:time,:message,:status,:type,:des,:attachPath,:isContinuity,:isLocal,:callback)"));
+                         "(:mesSvrId,:time,:message,:status,:type,:des,:attachPath,:isContinuity,:isLocal,:callback)"
+                         " on conflict(mesSvrId) do update set time=excluded.time,message=excluded.message,"
+                         "status=excluded.status,type=excluded.type,des=excluded.des,attachPath=excluded.attachPath,"
+                         "isContinuity=excluded.isContinuity,isLocal=excluded.isLocal,callback=excluded.callback,"
+                         "isDel=0"));
     st.bindText("mesSvrId", message.id);
     st.bindInt64("time", message.time);
     st.bindText("message", text);

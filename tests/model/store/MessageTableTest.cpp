@@ -200,6 +200,25 @@ TEST_F(MessageTableTest, MessagesOfTheSameTimeArePagedWithoutGapsOrRepeats)
     freeAll(after);
 }
 
+// A message stored again (delivered twice, brought back by a pull, its mark
+// changed) keeps its place among messages of the same time, and its
+// columns take the new values.
+TEST_F(MessageTableTest, AMessageStoredAgainKeepsItsPlace)
+{
+    for (const wchar_t* id : {L"s0", L"s1", L"s2"})
+        ASSERT_TRUE(center->saveMessage(makeMessage(kPeer, id, 5000, textAttach(L"x"))));
+    CMessage again = makeMessage(kPeer, L"s0", 5000, textAttach(L"y"));
+    again.isContinuity = ContinuityGap;
+    ASSERT_TRUE(center->saveMessage(again));
+    std::list<CMessage*> page;
+    center->getMessagePage(page, kPeer, SessionUser, L"", false, 10, 0);
+    EXPECT_EQ(idsOf(page), (std::vector<std::wstring> { L"s0", L"s1", L"s2" }));
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(page.front()->isContinuity, ContinuityGap);
+    EXPECT_NE(storedText(L"s0").indexOf(QLatin1String("y")), -1);
+    freeAll(page);
+}
+
 TEST_F(MessageTableTest, DayQueryCoversItsDayOnly)
 {
     const std::int64_t day = 1700000000; // seconds
