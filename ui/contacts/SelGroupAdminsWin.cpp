@@ -43,15 +43,15 @@ CBaseSelGroupAdminsWin::CBaseSelGroupAdminsWin(QWidget* parent, Qt::WindowFlags 
 
     m_leftColumn = new CVBoxLayout(body);
     m_leftColumn->boxLayout()->setContentsMargins(0, 0, 1, 0);
-    auto* searchRow = new CHBoxLayout(m_leftColumn);
-    searchRow->setFixedHeight(47);
-    searchRow->setSpacing(5);
-    searchRow->addSpacing(5);
-    m_searchBar = new CSearchBar(searchRow);
+    m_searchRow = new CHBoxLayout(m_leftColumn);
+    m_searchRow->setFixedHeight(47);
+    m_searchRow->setSpacing(5);
+    m_searchRow->addSpacing(5);
+    m_searchBar = new CSearchBar(m_searchRow);
     m_searchBar->setFixedSize(230, 35);
-    searchRow->addWidget(m_searchBar, 0, Qt::AlignVCenter);
-    searchRow->addStretch();
-    m_leftColumn->addWidget(searchRow);
+    m_searchRow->addWidget(m_searchBar, 0, Qt::AlignVCenter);
+    m_searchRow->addStretch();
+    m_leftColumn->addWidget(m_searchRow);
     m_candidates = new CCommonList(m_leftColumn);
     m_leftColumn->addWidget(m_candidates, 1);
     body->addWidget(m_leftColumn, 1);
@@ -174,10 +174,15 @@ void CBaseSelGroupAdminsWin::loadSkin()
     frame.setBorderSize(1);
     frame.setRadius(5);
     frame.setBackgroundColor(Qt::white);
+    // A line between the two columns, and one under the search.
+    const QColor between = ContactsSkin::colour(
+        QStringLiteral("public"), QStringLiteral("BorderColorBetweenControl"), QStringLiteral("#ffe0e0e0"));
     CStyleManager left(m_leftColumn);
-    left.setBorderColor(ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("BorderColorBetweenControl"),
-                                             QStringLiteral("#ffe0e0e0")));
+    left.setBorderColor(between);
     left.setBorderSizes(CBorderSize(0, 0, 1, 0));
+    CStyleManager search(m_searchRow);
+    search.setBorderColor(between);
+    search.setBorderSizes(CBorderSize(0, 0, 0, 1));
     const QColor listBk = ContactsSkin::colour(kSelGroupAdminsWinSection, QStringLiteral("ListBkColor"), QStringLiteral("#fffafafa"));
     CListWidget::setWidgetBkColor(m_candidates, listBk);
     CListWidget::setItemBkColor(m_candidates, listBk);

@@ -7,6 +7,7 @@
 
 class CCommonList;
 class CCommonListItem;
+class CHBoxLayout;
 class CPushButton;
 class CSearchBar;
 class CVBoxLayout;
@@ -46,6 +47,7 @@ protected:
 
 private:
     CVBoxLayout* m_leftColumn = nullptr;
+    CHBoxLayout* m_searchRow = nullptr;
     CSearchBar* m_searchBar = nullptr;
     CCommonList* m_candidates = nullptr;
     CCommonList* m_chosen = nullptr;

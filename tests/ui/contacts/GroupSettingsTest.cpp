@@ -11,6 +11,7 @@
 #include "tests/support/WaitLimit.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/contacts/AddNewFriendWin.h"
+#include "ui/contacts/ContactsSkin.h"
 #include "ui/contacts/CreateGroupBox.h"
 #include "ui/contacts/GroupSettingsBox.h"
 #include "ui/contacts/SelGroupAdminsWin.h"
@@ -780,6 +781,29 @@ TEST_F(AdminPickerFixture, AGroupOfAdministratorsOffersNoOne)
     open({{L"a", L"甲", 1}, {L"b", L"乙", 1}});
     EXPECT_EQ(picker->candidateList()->count(), 0);
     EXPECT_FALSE(picker->okButton()->isEnabled());
+}
+
+// A line in the colour between controls closes the left column on its right
+// and runs under the search row.
+TEST_F(AdminPickerFixture, TheLeftColumnAndTheSearchRowAreLinedOff)
+{
+    open(kMembers);
+    const QColor line = ContactsSkin::colour(QStringLiteral("public"), QStringLiteral("BorderColorBetweenControl"));
+    ASSERT_TRUE(line.isValid());
+    const QImage shot = picker->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    const auto at = [&](QWidget* widget, QPoint point) {
+        const QPoint p = widget->mapTo(picker.get(), point) * scale;
+        return QColor(shot.pixel(p));
+    };
+    QWidget* row = picker->searchBar()->parentWidget();
+    ASSERT_NE(row, nullptr);
+    const int middle = row->width() / 2;
+    EXPECT_EQ(at(row, QPoint(middle, row->height() - 1)), line) << "under the search";
+    EXPECT_NE(at(row, QPoint(middle, row->height() - 2)), line);
+    QWidget* column = row->parentWidget();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(at(column, QPoint(column->width() - 1, column->height() / 2)), line) << "right of the left column";
 }
 
 // The roles as the server sends them: the owner (1) and the administrators
