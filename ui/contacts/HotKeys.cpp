@@ -76,9 +76,11 @@ void CBaseHotKeys::onbtnCancel()
     close();
 }
 
-void CBaseHotKeys::capture(int key, int modifiers)
+void CBaseHotKeys::capture(int key, int mods)
 {
-    const int mods = modifiers & (kCtrl | kShift | kAlt);
+    // The press's own modifiers, every bit of them: a combination with
+    // another modifier (the Windows key, say) is never taken for one
+    // without it.
     const QString letter = isLetter(key) ? QString(QChar(key)) : QString();
     QString text;
     // Every test that matches takes the press; the last one wins.

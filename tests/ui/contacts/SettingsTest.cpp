@@ -38,6 +38,7 @@ namespace {
 constexpr int kCtrl = Qt::ControlModifier;
 constexpr int kShift = Qt::ShiftModifier;
 constexpr int kAlt = Qt::AltModifier;
+constexpr int kMeta = Qt::MetaModifier;
 
 void press(QWidget* target, int key, int modifiers)
 {
@@ -76,6 +77,11 @@ TEST(HotKeyDialog, KeySequencesShowAndCaptureTheLastMatchingCombination)
         {"Alt+A changes nothing", {{Qt::Key_A, kAlt}}, "old", 0, 0},
         {"a letter alone changes nothing", {{Qt::Key_B, 0}}, "old", 0, 0},
         {"Ctrl+digit changes nothing", {{Qt::Key_5, kCtrl}}, "old", 0, 0},
+        // Another modifier down is part of the press: only the tests that
+        // ask for Ctrl among others match, and it is captured with it.
+        {"Meta+Ctrl+A", {{Qt::Key_A, kCtrl | kMeta}}, "Ctrl + A", Qt::Key_A, kCtrl | kMeta},
+        {"Meta+Ctrl+Shift+A", {{Qt::Key_A, kCtrl | kShift | kMeta}}, "Ctrl + A", Qt::Key_A, kCtrl | kShift | kMeta},
+        {"Meta+Ctrl+Shift+Alt+5 changes nothing", {{Qt::Key_5, kCtrl | kShift | kAlt | kMeta}}, "old", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include "platform/GlobalShortcut.h"
 #include "ui/chat/MsgShowWinManager.h"
+#include "ui/contacts/HotKeys.h"
 #include "ui/contacts/pictures/GrabForm.h"
 #include "ui/contacts/pictures/GrabLabel.h"
 #include "ui/shell/ZUMainWin.h"
@@ -155,6 +156,29 @@ TEST_F(HotKeyTest, AKeyPressFiresTheScreenshotAndAKeyHeldElsewhereFails)
     EXPECT_TRUE(QTest::qWaitFor([this] { return captures == 2; }, 20000));
 
     xcb_disconnect(rival);
+    XCloseDisplay(keyboard);
+}
+
+// The key dialog on a real display, with Num Lock on as on many keyboards:
+// the press's modifiers are compared whole, and a real Ctrl+Shift+A is
+// still exactly that.
+TEST_F(HotKeyTest, TheKeyDialogTakesARealPressWithNumLockOn)
+{
+    if (offscreenEntry())
+        return; // shell_hotkey_x11_test runs it
+    ASSERT_TRUE(onX11());
+    Display* keyboard = XOpenDisplay(nullptr);
+    ASSERT_NE(keyboard, nullptr);
+    CBaseHotKeys dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    pressThroughXTest(keyboard, {XK_Num_Lock});
+    pressThroughXTest(keyboard, {XK_Control_L, XK_Shift_L, XK_a});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.capturedKey() == Qt::Key_A; }, 20000));
+    EXPECT_EQ(dialog.shortcutText(), QStringLiteral("Ctrl + Shift + A"));
+    EXPECT_EQ(dialog.capturedModifiers(), kCtrlShift);
+    pressThroughXTest(keyboard, {XK_Num_Lock});
     XCloseDisplay(keyboard);
 }
 
