@@ -9,7 +9,6 @@
 #include "ui/kit/CommonList.h"
 #include "ui/kit/LabelItem.h"
 #include "ui/kit/ListTypes.h"
-#include "ui/kit/SearchLimitNote.h"
 #include "ui/kit/SimpleHeadItem.h"
 
 #include <QListWidgetItem>
@@ -43,7 +42,7 @@ void CForwardMsgWin::fillRecent()
     fillSections(all);
 }
 
-void CForwardMsgWin::fillSections(const std::vector<const CSession*>& sessions, int cutPeople)
+void CForwardMsgWin::fillSections(const std::vector<const CSession*>& sessions)
 {
     const struct {
         SessionType kind;
@@ -74,8 +73,6 @@ void CForwardMsgWin::fillSections(const std::vector<const CSession*>& sessions, 
                 cell->setBackground(rowColor());
             row->setAvatar(id, session->belong);
         }
-        if (headed && section.kind == SessionUser && cutPeople > 0)
-            SearchLimitNote::addNote(targetList(), cutPeople);
     }
 }
 
@@ -107,9 +104,7 @@ void CForwardMsgWin::notify(int module, int subCode, const std::wstring& text, c
         return;
     }
     targetList()->clear();
-    // As in the main search: the server's most may be the first of many.
-    const int people = SearchLimitNote::peopleIn(uiPayloadEntries<CSession>(module, subCode, payload));
-    fillSections(targets, SearchLimitNote::isCut(people) ? people : 0);
+    fillSections(targets);
 }
 
 void CForwardMsgWin::onClickItem(const QString& id)

@@ -34,9 +34,8 @@ protected:
 
 private:
     // Users under "联系人", then groups under "群聊"; other kinds are left out
-    // and a section without rows gets no header. With cutPeople, the
-    // people end in the note that the search may have found more.
-    void fillSections(const std::vector<const CSession*>& sessions, int cutPeople = 0);
+    // and a section without rows gets no header.
+    void fillSections(const std::vector<const CSession*>& sessions);
 
     CSession m_chosen;
     bool m_confirmed = false;

@@ -29,7 +29,6 @@
 #include "ui/kit/ListTypes.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/SearchBar.h"
-#include "ui/kit/SearchLimitNote.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -497,17 +496,21 @@ TEST_F(MessageActionsTest, ForwardTargetsSearchesAndConfirmation)
     }
 }
 
-// The server gives at most so many people: an answer that long ends its
-// people in the note (before the groups), which asks nothing when clicked.
-TEST_F(MessageActionsTest, ForwardTargetsSayAFullAnswerMayHaveMore)
+// An answer as long as the server gives is shown as any other: the people
+// under "联系人", the groups under "群聊", nothing else in the list.
+TEST_F(MessageActionsTest, AFullSearchAnswerIsItsTwoSectionsAlone)
 {
     CForwardMsgWin picker;
     picker.show();
     QApplication::processEvents();
     picker.searchBar()->setText(QStringLiteral("王"));
+    QStringList expected{"#联系人"};
     std::vector<std::wstring> names;
-    for (int i = 0; i < kUserSearchLimit; ++i)
+    for (int i = 0; i < kUserSearchLimit; ++i) {
         names.push_back(L"王" + std::to_wstring(i));
+        expected << QString::fromStdWString(names.back());
+    }
+    expected << QStringList{"#群聊", "王家群"};
     CDataList hits;
     for (const std::wstring& name : names) {
         CSession hit;
@@ -522,26 +525,8 @@ TEST_F(MessageActionsTest, ForwardTargetsSayAFullAnswerMayHaveMore)
     group.belong = SessionGroup;
     hits.add(&group);
     picker.notify(UiNotifyModule::UserSearch, UiNotifyResult::Succeeded, L"王", std::wstring(), &hits);
-    const QStringList shown = rows(picker);
-    ASSERT_EQ(shown.size(), kUserSearchLimit + 4);
-    EXPECT_EQ(shown.at(kUserSearchLimit + 1), "#" + SearchLimitNote::noteText(kUserSearchLimit));
-    EXPECT_EQ(shown.mid(kUserSearchLimit + 2), (QStringList{"#群聊", "王家群"}));
-    CCommonList* list = picker.targetList();
-    CCommonListItem* note = list->item(kUserSearchLimit + 1);
-    EXPECT_EQ(list->findListItem(note)->flags(), Qt::NoItemFlags);
-    bool asked = false;
-    chatHooks().confirm = [&](QWidget*, const QString&, const QString&) { return asked = true; };
-    list->scrollToItem(list->findListItem(note));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->findListItem(note)).center());
-    EXPECT_FALSE(asked);
-    EXPECT_FALSE(picker.isConfirmed());
-
+    EXPECT_EQ(rows(picker), expected);
     snapshot(&picker, "chat_forward_search_full.png");
-
-    // A shorter answer is all there is: no note.
-    picker.searchBar()->setText(QStringLiteral("王1"));
-    searchResult(picker, QStringLiteral("王1"), {L"王1", L"王10"});
-    EXPECT_EQ(rows(picker), (QStringList{"#联系人", "王1", "王10"}));
 }
 
 TEST_F(MessageActionsTest, ReeditMentionAndPositionClicks)
