@@ -14,6 +14,11 @@ CNewVersionWin::CNewVersionWin(QWidget* parent)
     : CBaseNewVersionWin(parent)
 {
     setWindowKey(this, QString::fromLatin1(kWindowName));
+    // With an owner it is the owner's dialog, which the desktop keeps above
+    // it: a plain window is not marked as anyone's on X11, and the owner,
+    // raised or clicked, would come over the offer.
+    if (parent)
+        setWindowFlag(Qt::Dialog);
     // An offer put away until the next start, as 下次更新 does.
     setClosesOnEscape(true);
     std::wstring version;
@@ -48,7 +53,6 @@ void CNewVersionWin::onbtnIgnore()
 
 void CNewVersionWin::onbtnNext()
 {
-    emit postponed(m_version);
     close();
 }
 

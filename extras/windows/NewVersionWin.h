@@ -5,11 +5,11 @@
 #include <QString>
 
 // The new-version window: the version the update check found, its notes,
-// and ignore (remember the version as skipped), next time (close, and
-// say so: the main window offers it no more in this run) and
-// install. A Windows package cannot be installed on this system: install
-// checks the package's signer again and shows the checked file selected in
-// the file manager; a package that fails is never handed on.
+// and ignore (remember the version as skipped), next time (close; the main
+// window offers a version once a run) and install. A Windows package cannot
+// be installed on this system: install checks the package's signer again
+// and shows the checked file selected in the file manager; a package that
+// fails is never handed on.
 class CNewVersionWin : public CBaseNewVersionWin
 {
     Q_OBJECT
@@ -27,10 +27,6 @@ public:
 
     QString installerPath() const { return m_installerPath; }
     QString version() const { return m_version; }
-
-signals:
-    // "下次更新": the person put the version off until the next start.
-    void postponed(const QString& version);
 
 public slots:
     void onbtnIgnore() override;

@@ -68,6 +68,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -98,6 +99,16 @@ int& updatePromptDelay()
 {
     static int ms = 10000;
     return ms;
+}
+
+// The versions whose offer has shown in this run. The update check of every
+// later login (each reconnect logs in again, and so does another account)
+// does not offer them again; the next start does, and a check the person
+// asks for shows the window all the same.
+QSet<QString>& offeredThisRun()
+{
+    static QSet<QString> offered;
+    return offered;
 }
 
 std::function<void(bool)>& soundHook()
@@ -963,7 +974,7 @@ void CZUMainWin::showNewVersionWin(int delayMs)
         CLocalEnvironment* env = environment();
         const QString ignored = env ? QString::fromStdWString(env->userConfig().settings().IgnoreVersion) : QString();
         if (!CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored)
-            || QString::fromStdWString(version) == m_postponedVersion)
+            || offeredThisRun().contains(QString::fromStdWString(version)))
             return;
         auto* timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("newVersionPrompt"));
@@ -977,9 +988,8 @@ void CZUMainWin::showNewVersionWin(int delayMs)
         // The main window's: the desktop keeps it in front of it.
         win = new CNewVersionWin(this);
         win->setDeleteOnClose(true);
-        connect(
-            win, &CNewVersionWin::postponed, this, [this](const QString& version) { m_postponedVersion = version; });
     }
+    offeredThisRun().insert(win->version());
     // An offer comes to the front, also when it first shows.
     win->showAndActive();
     win->raise();
@@ -1000,7 +1010,7 @@ void CZUMainWin::onTimerShowNewVersionWin()
     CLocalEnvironment* env = environment();
     const QString ignored = env ? QString::fromStdWString(env->userConfig().settings().IgnoreVersion) : QString();
     if (CNewVersionWin::promptsFor(QString::fromStdWString(version), ignored)
-        && QString::fromStdWString(version) != m_postponedVersion)
+        && !offeredThisRun().contains(QString::fromStdWString(version)))
         showNewVersionWin(0);
 }
 

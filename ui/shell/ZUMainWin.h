@@ -319,10 +319,6 @@ private:
     // The badge is due, with the conversation the latest change was of.
     bool m_unreadDue = false;
     QString m_unreadChangedId;
-    // The version the person chose "下次更新" for: the update check of every
-    // later login in this run (each reconnect logs in again) does not offer
-    // it again; the next start does, and a check the person asks for too.
-    QString m_postponedVersion;
     enum class Ring { None, Message, Shake };
     Ring m_ringDue = Ring::None;
 

@@ -2229,7 +2229,7 @@ TEST_F(MainWinTest, BroughtBackItIsSeeThroughUntilItsFirstFrameIsDrawn)
     }
 }
 
-TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
+TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayOnceARunUnlessIgnored)
 {
     CZUMainWin::setUpdatePromptDelay(50);
     CZUMainWin& win = open();
@@ -2260,7 +2260,7 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     ASSERT_TRUE(shown->windowHandle());
     EXPECT_EQ(shown->windowHandle()->transientParent(), win.windowHandle());
     EXPECT_EQ(QApplication::activeWindow(), shown.data());
-    // The second notice's prompt raises the same window.
+    // The second notice's prompt finds the offer shown: still one window.
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
     int count = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -2269,14 +2269,9 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     shown->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
 
-    // "下次更新": the update check of a later login in this run (a
-    // reconnect) offers the version no more; a newer one it does.
-    controls.extrasFake.newVersion = L"3.1.0.5";
-    win.showNewVersionWin(0);
-    ASSERT_TRUE(newVersionWin());
-    shown = newVersionWin();
-    shown->nextButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
+    // Offered once a run: the update check of a later login (each reconnect
+    // logs in again) offers a version shown no more, however it was put
+    // away; a newer one it does, once.
     win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
     EXPECT_EQ(prompts(), 0);
     EXPECT_EQ(newVersionWin(), nullptr);
@@ -2284,14 +2279,19 @@ TEST_F(MainWinTest, UpdateNoticePromptsAfterTheDelayUnlessTheVersionIsIgnored)
     win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
     EXPECT_EQ(prompts(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
-    ASSERT_TRUE(newVersionWin());
-    newVersionWin()->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return newVersionWin() == nullptr; }, 10000));
-    controls.extrasFake.newVersion = L"3.1.0.3";
+    shown = newVersionWin();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown->version(), QStringLiteral("3.1.0.4"));
+    shown->nextButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000));
+    win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
+    EXPECT_EQ(prompts(), 0);
+    EXPECT_EQ(newVersionWin(), nullptr);
 
     // A prompt that waits while the person ignores the version stays away.
+    controls.extrasFake.newVersion = L"3.1.0.6";
     win.notify(UiNotifyModule::Update, UiNotifyResult::Succeeded, L"", L"", nullptr);
-    environment().userConfig().update([](CUserSettings& s) { s.IgnoreVersion = L"3.1.0.3"; });
+    environment().userConfig().update([](CUserSettings& s) { s.IgnoreVersion = L"3.1.0.6"; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 0; }, 20000));
     EXPECT_EQ(newVersionWin(), nullptr);
 
@@ -2327,14 +2327,14 @@ TEST_F(MainWinTest, APackageReadyBeforeTheMainWindowIsOfferedAfterTheDelay)
 {
     CZUMainWin::setUpdatePromptDelay(50);
     controls.extrasFake.hasNewVersion = true;
-    controls.extrasFake.newVersion = L"3.1.0.4";
+    controls.extrasFake.newVersion = L"3.2.0.1";
     CZUMainWin& win = open();
     const auto newVersionWin = [] {
         return qobject_cast<CNewVersionWin*>(findChildWindow(QString::fromLatin1(CNewVersionWin::kWindowName)));
     };
     EXPECT_EQ(win.findChildren<QTimer*>(QStringLiteral("newVersionPrompt")).size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return newVersionWin() && newVersionWin()->isVisible(); }, 20000));
-    EXPECT_EQ(newVersionWin()->version(), QStringLiteral("3.1.0.4"));
+    EXPECT_EQ(newVersionWin()->version(), QStringLiteral("3.2.0.1"));
     newVersionWin()->close();
     CZUMainWin::setUpdatePromptDelay(10000);
 }
