@@ -1067,6 +1067,69 @@ class LocalServerTest(unittest.TestCase):
                     self.assertEqual(json.load(f)["users"], users)
 
 
+class CommandsWithoutAServingServerTest(unittest.TestCase):
+    """stop and configure-client when the server is ending or not there."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="localserver-commands-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def command(self, *words):
+        return subprocess.run(["/usr/bin/python3", SERVER, *words, "--data", os.path.join(self.folder, "server")],
+                              capture_output=True, text=True, timeout=120)
+
+    def test_configure_client_without_a_running_server_says_so_and_writes_nothing(self):
+        server = os.path.join(self.folder, "server")
+        client_data = os.path.join(self.folder, "client", "velta")
+        # (what the server folder holds): never started; a server that was
+        # killed and left its ports behind.
+        cases = [None, {"https": 1, "socket": 2, "ca": "/nowhere/ca.pem"}]
+        for ports in cases:
+            with self.subTest(ports=ports):
+                os.makedirs(server, exist_ok=True)
+                if ports:
+                    with open(os.path.join(server, "ports.json"), "w") as f:
+                        json.dump(ports, f)
+                result = self.command("configure-client", "--client-data", client_data,
+                                      "--home", os.path.join(self.folder, "home"))
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn("No local server runs for %s" % server, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "client")))
+
+    def test_stop_returns_when_the_process_has_ended(self):
+        # A stand-in with the server's name that ends as the server does:
+        # its pid file goes first, the process a while later.
+        server = os.path.join(self.folder, "server")
+        os.makedirs(server)
+        stand_in = os.path.join(self.folder, "localserver.py")
+        with open(stand_in, "w") as f:
+            f.write("import os, signal, sys, time\n"
+                    "pid_file = os.path.join(sys.argv[2], 'server.pid')\n"
+                    "def end(*_):\n"
+                    "    os.remove(pid_file)\n"
+                    "    time.sleep(1.5)\n"
+                    "    sys.exit(0)\n"
+                    "signal.signal(signal.SIGTERM, end)\n"
+                    "with open(pid_file + '.tmp', 'w') as f:\n"
+                    "    f.write('%d\\n' % os.getpid())\n"
+                    "os.replace(pid_file + '.tmp', pid_file)\n"
+                    "while True:\n"
+                    "    signal.pause()\n")
+        process = subprocess.Popen(["/usr/bin/python3", stand_in, "run", server])
+        self.addCleanup(process.wait)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        deadline = time.monotonic() + REPLY_LIMIT
+        while not os.path.exists(os.path.join(server, "server.pid")):
+            self.assertIsNone(process.poll())
+            self.assertLess(time.monotonic(), deadline, "the stand-in did not start")
+            time.sleep(0.05)
+        result = self.command("stop")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Stopped the local server (pid %d)" % process.pid, result.stdout)
+        self.assertIsNotNone(process.poll(), "stop said stopped while the server still ran")
+
+
 class AvatarDrawingTest(unittest.TestCase):
     """The avatars drawn when first asked for."""
 

@@ -53,6 +53,8 @@ DEFAULT_SOCKET_PORT = 18900
 DEFAULT_HELP_PORT = 18901
 CA_NICKNAME = "Velta Local Server CA"
 CA_DAYS = 3650
+# How long stop waits for the server's process to end.
+STOP_SECONDS = 20
 
 
 def default_folder():
@@ -221,18 +223,25 @@ def start_help_server(port, code):
     return server.getsockname()[1]
 
 
+def serves(pid):
+    """Whether process pid is a local server serving (a process that has
+    ended, a zombie too, has no command line)."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            cmdline = f.read().split(b"\0")
+    except OSError:
+        return False
+    return any(part.endswith(b"localserver.py") for part in cmdline) and b"run" in cmdline
+
+
 def running_pid(folder):
     """The pid of a local server serving folder, or None."""
     try:
         with open(os.path.join(folder, "server.pid")) as f:
             pid = int(f.read().strip())
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            cmdline = f.read().split(b"\0")
     except (OSError, ValueError):
         return None
-    if any(part.endswith(b"localserver.py") for part in cmdline) and b"run" in cmdline:
-        return pid
-    return None
+    return pid if serves(pid) else None
 
 
 def start(args):
@@ -272,13 +281,16 @@ def stop(args):
         print("No local server runs for %s." % folder)
         return 0
     os.kill(pid, signal.SIGTERM)
-    for _ in range(100):
-        if running_pid(folder) != pid:
-            print("Stopped the local server (pid %d)." % pid)
-            return 0
+    # The server removes its pid file before its process ends: stopped is
+    # when the process has gone, so that its ports and state are free.
+    deadline = time.monotonic() + STOP_SECONDS
+    while serves(pid):
+        if time.monotonic() >= deadline:
+            print("The local server (pid %d) did not stop within %d s." % (pid, STOP_SECONDS), file=sys.stderr)
+            return 1
         time.sleep(0.1)
-    print("The local server (pid %d) did not stop." % pid, file=sys.stderr)
-    return 1
+    print("Stopped the local server (pid %d)." % pid)
+    return 0
 
 
 def status(args):
@@ -302,8 +314,19 @@ def configure_client(args):
     """Writes host, port and CA file into the client's settings file, keeping
     what else it holds, and offers the login id in the login window."""
     folder = os.path.abspath(args.data)
-    with open(os.path.join(folder, "ports.json")) as f:
-        ports = json.load(f)
+    # The ports are those of the running server: without one there is
+    # nothing to point the client at.
+    ports = None
+    if running_pid(folder):
+        try:
+            with open(os.path.join(folder, "ports.json")) as f:
+                ports = json.load(f)
+        except (OSError, ValueError):
+            ports = None
+    if not isinstance(ports, dict) or not all(key in ports for key in ("https", "ca")):
+        print("No local server runs for %s: start it first (localserver.py start%s), then configure the client."
+              % (folder, "" if folder == os.path.abspath(default_folder()) else " --data " + folder), file=sys.stderr)
+        return 1
     client_root = os.path.abspath(args.client_data)
     os.makedirs(client_root, mode=0o700, exist_ok=True)
     path = os.path.join(client_root, "config.txt")
