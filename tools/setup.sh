@@ -5,7 +5,10 @@
 #
 #   tools/setup.sh                  the client, offering demo account demo1
 #   tools/setup.sh --second         a second client as demo2, with its own data
-#                                   folder, to chat with the first
+#                                   folder, to chat with the first; its windows
+#                                   open at the screen's top right, beside the
+#                                   first client's centred ones (a -qwindowgeometry
+#                                   of your own places them elsewhere)
 #   tools/setup.sh --stop-server    stops the local server
 #   tools/setup.sh --no-server      the client with its own settings, no local server
 #   tools/setup.sh --people=N       a local server of its own whose organisation is the
@@ -92,6 +95,14 @@ if [ "$mode" = second ]; then
   data_home="$data_home/velta-second"
   install -d -m 0700 "$data_home"
   login=demo2
+  # Beside the first client, whose windows open centred: on a display without
+  # a window manager one window could not be raised above the other. Qt
+  # places the first window (the login window), the main window follows it.
+  placed=""
+  for arg in ${client_args[@]+"${client_args[@]}"}; do
+    case "$arg" in -qwindowgeometry|-geometry) placed=1 ;; esac
+  done
+  [ -n "$placed" ] || client_args=(-qwindowgeometry -0+0 ${client_args[@]+"${client_args[@]}"})
 fi
 
 started_server=""

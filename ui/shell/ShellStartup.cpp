@@ -358,7 +358,10 @@ ShellLoopEnd runApplicationLoop(CZUApplication& app, std::unique_ptr<QWidget>& l
     main->setProperty("isBanMainWinMode", support.banMainWin);
     QObject::connect(main.get(), qOverload<QWidget*>(&CFrame::winClose), &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
-    centerWindow(main.get(), nullptr);
+    // Where the login window stood: centred on the desktop as it was, or
+    // where the command line placed it (Qt's -qwindowgeometry places the
+    // first window only).
+    centerWindow(main.get(), login.get());
     const QPointer<QWidget> leftLogin = deleteAfterFirstFrame(std::move(login), main.get());
     // Its first frame builds every pane: not a black block meanwhile.
     keepUnseenUntilDrawn(main.get());

@@ -268,6 +268,25 @@ TEST_F(VeltaLoginTest, SingleAuthStartLogsInThroughTheLoginWindow)
     EXPECT_EQ(helpersOfTheClient(), QStringList());
 }
 
+// A place given on the command line (Qt's -qwindowgeometry, which places the
+// first window: the login window) is where the main window opens too, so a
+// second client can be started beside the first.
+TEST_F(VeltaLoginTest, TheMainWindowOpensWhereTheLoginWindowWasPlaced)
+{
+    ASSERT_TRUE(msgPeer.reply("login",
+        QJsonObject{{"code", "0000"}, {"msg", ""},
+            {"data",
+                QJsonObject{{"ticket", "T-1"}, {"userId", "u1"}, {"name", "Alice"}, {"friendMode", "1"},
+                    {"groupMode", "2"}, {"maxLength", 1048576}}}}));
+    startVelta({"-qwindowgeometry", "-0+0", "singleAuth", "alice", "pw-Secret-77"});
+    ASSERT_TRUE(waitForWindow("Velta")) << windowNames().toStdString() << velta.readAll().toStdString();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect main = windowArea("Velta");
+    ASSERT_LT(main.width(), screen.width());
+    // At the screen's top right, as the login window was.
+    EXPECT_EQ(main.topRight(), screen.topRight()) << "main window at " << main.x() << "," << main.y();
+}
+
 TEST_F(VeltaLoginTest, WrongPasswordShowsTheServersTextInTheMessageBox)
 {
     ASSERT_TRUE(msgPeer.reply("login", QJsonObject{{"code", "0001"}, {"msg", "用户名或密码错误"}}));
