@@ -15,6 +15,8 @@ PACKAGES=(
   libssl-dev libp11-kit-dev libpcsclite-dev libx11-dev libxcb-keysyms1-dev libsqlite3-dev
   libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # formatting a change: clang-format and git clang-format (docs/contributing.md)
+  clang-format
   # tests and run time
   xvfb xauth fonts-noto-cjk sqlite3 python3 python3-pycryptodome openssl
   softhsm2 opensc pcscd vsmartcard-vpcd dbus dbus-x11 gnome-keyring libsecret-tools
