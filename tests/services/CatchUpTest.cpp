@@ -379,4 +379,89 @@ TEST_F(CatchUpTest, TheLastTimeWaitsForPushesTakenInButNotCommitted)
     }
 }
 
+// A push of a group over the limit of what is held for undescribed groups
+// is dropped (acknowledged, never stored). Once the groups are described a
+// later push of that group is stored. The next login's pull of the group
+// must still bring the dropped one: its last time stayed below it, and its
+// pull must not start from the later push.
+TEST_F(CatchUpTest, APushDroppedOverTheHeldLimitIsPulledAtTheNextLogin)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    const auto groupText = [](const QString& id, const QString& groupId, qint64 time) {
+        QJsonObject message = textFrom(id, "u2", "words", time, "group");
+        message.insert("groupId", groupId);
+        message.insert("groupName", groupId.toUpper());
+        return message;
+    };
+    int answered = 0;
+    const auto answerQuestions = [&] {
+        const QJsonArray withUser{
+            QJsonObject{{"userId", "u2"}, {"name", "Bob"}}, QJsonObject{{"userId", kUserId}, {"name", kUserName}}};
+        const QList<QJsonObject> questions = sent("queryGroup").mid(answered);
+        for (const QJsonObject& question : questions) {
+            const QString groupId = question.value("data").toObject().value("groupId").toString();
+            QJsonObject reply = ok(QJsonObject{{"groupId", groupId}, {"name", groupId.toUpper()}, {"md5", "d1"},
+                {"memberMd5", "m1"}, {"members", withUser}});
+            reply.insert("type", "queryGroup");
+            reply.insert("action", "response");
+            reply.insert("id", question.value("id"));
+            if (!msgPeer.push(reply))
+                return false;
+        }
+        answered += questions.size();
+        return true;
+    };
+    // 64 undescribed groups are held; the push of a 65th is dropped.
+    for (int g = 0; g < 64; ++g)
+        ASSERT_TRUE(pushMessage(groupText(QStringLiteral("H-%1").arg(g), QStringLiteral("h%1").arg(g), 4000 + g)));
+    ASSERT_TRUE(waitSent("queryGroup", 64, 30000));
+    const QJsonObject dropped = groupText("D-1", "gx", 7000);
+    ASSERT_TRUE(pushMessage(dropped));
+    ASSERT_TRUE(handledSoFar());
+    ASSERT_TRUE(answerQuestions());
+    ASSERT_TRUE(handledSoFar());
+    // A later push of gx: asked about, described, stored.
+    const QJsonObject later = groupText("L-1", "gx", 7100);
+    ASSERT_TRUE(pushMessage(later));
+    ASSERT_TRUE(waitSent("queryGroup", 65, 30000));
+    ASSERT_TRUE(answerQuestions());
+    ASSERT_TRUE(waitStored(L"gx", 1, 30000, SessionGroup));
+    ASSERT_EQ(idsInFile("gx"), (std::set<std::string>{"L-1"}));
+
+    // The next login lists gx; the server holds both (this peer answers
+    // whatever fromId is asked: where the pull starts is what counts).
+    ASSERT_TRUE(serve(QJsonObject{
+        {"listMessage:gx", QJsonArray{served(page(QJsonArray{later, dropped})), served(page({}))}}}));
+    const int readyBefore = sent("ready").size();
+    const int pullsBefore = pulls().size();
+    ASSERT_NO_FATAL_FAILURE(reconnectWithTheListHeldBack(listed(QJsonArray{contact(later)}), 0));
+    ASSERT_TRUE(waitSent("ready", readyBefore + 1, 30000));
+    const QStringList starts = pullStarts("gx", pullsBefore);
+    ASSERT_FALSE(starts.isEmpty());
+    // From L-1 the server would give nothing older: D-1 would never come.
+    EXPECT_NE(starts.first(), "L-1");
+}
+
+// A gap row an earlier run left for a group the user has since left: the
+// server refuses that group's pull. With nothing else to pull, the catch-up
+// still ends (the ready is sent) rather than dropping the connection and
+// logging in again for a conversation the server will never give.
+TEST_F(CatchUpTest, AGapOfAGroupTheServerRefusesDoesNotKeepTheCatchUpFromEnding)
+{
+    ASSERT_TRUE(loginAndSettle());
+    CatchUpGap gap;
+    gap.conversation = L"gleft";
+    gap.kind = SessionGroup;
+    gap.openedTime = 3000;
+    ASSERT_TRUE(data().openCatchUpGapFrom(gap));
+    ASSERT_TRUE(serve(QJsonObject{{"listMessage:gleft", served(refused("0401", "not a member"))}}));
+    ASSERT_TRUE(msgPeer.reply("listLastContact", listed(QJsonArray())));
+    const int pullsBefore = pulls().size();
+    const int readyBefore = sent("ready").size();
+    messages().requestLastContacts(static_cast<double>(data().recentSessions().lastTime()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() > pullsBefore; }, velta_test::waitLimitMs(30000)));
+    EXPECT_TRUE(waitSent("ready", readyBefore + 1, 15000));
+}
+
 } // namespace
