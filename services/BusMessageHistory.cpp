@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <set>
 
 namespace {
@@ -297,6 +298,17 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
         // Cancelled by shutdown: nobody is left to tell, nothing to retry.
         if (cancelled)
             return;
+        // A conversation pulled only for its recorded gap, which the server
+        // refuses (a group the user has left, a colleague who is gone): its
+        // gap can never be filled. The row goes, the user is told once, and
+        // the catch-up goes on without it.
+        if (result.outcome == PullResult::Failed && !entry.listed && !result.unanswered && data) {
+            if (m_refusalsTold.insert(conversation.id).second)
+                tellPullFailed(conversation.id, conversation.belong, result.error);
+            writeErrorLog(L"同步消息被拒绝，放弃缺口", conversation.id);
+            data->closeCatchUpGap(conversation.id, std::numeric_limits<std::int64_t>::min());
+            continue;
+        }
         if (result.outcome == PullResult::Failed) {
             failed.push_back(Failed{conversation.id, conversation.belong, result.error});
             // A request the server did not answer at all (stalled, the side

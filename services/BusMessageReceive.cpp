@@ -299,6 +299,10 @@ void CBusMessage::holdForGroup(ReceivedPush push)
     if ((!asked && m_heldForGroup.size() >= kMostGroupsHeld) || m_heldPushes >= kMostPushesHeld
         || m_heldBytes + push.bytes > kMostBytesHeld) {
         m_catchUpState.noteHeldDropped();
+        // Acknowledged and never stored: the group's next pull starts below
+        // it, whatever is stored of the group later.
+        if (data && data->databaseOpen() && !data->openCatchUpGap(groupId, push.message.belong, push.message.time))
+            writeErrorLog(L"记录缺口失败", groupId);
         if (m_heldDrops++ % 1000 == 0) {
             writeErrorLog(L"待确认群组的推送消息过多，丢弃",
                 push.message.id + L" " + groupId + L"，" + std::to_wstring(m_heldDrops));

@@ -212,12 +212,11 @@ void CCatchUpState::holdLastTime()
     CDataCenter* data = dataCenter();
     if (!data)
         return;
-    bool hold = true;
-    {
-        CAnnotatedLock lock(m_mutex);
-        hold = !m_caughtUp || lastTimeHeldLocked();
-    }
-    data->recentSessions().setCatchingUp(hold);
+    // Set under the mutex (the flag is an atomic of the list's, no lock):
+    // two threads deciding one after the other set it in that order, so a
+    // hold decided later is never overwritten by an older release.
+    CAnnotatedLock lock(m_mutex);
+    data->recentSessions().setCatchingUp(!m_caughtUp || lastTimeHeldLocked());
 }
 
 // ---- the pulls --------------------------------------------------------------------

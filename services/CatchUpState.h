@@ -41,12 +41,21 @@ class CDataCenter;
 //    its group or was dropped (lastTimeHeld): the time it would have moved
 //    to waits in m_heldTime. Other services' moves are kept out meanwhile
 //    through the recent list's catching-up flag (holdLastTime).
-// 4. Row order is not arrival order: nothing here reads rowids. The gap
-//    record names its start by id and time.
+// 4. Row order is not arrival order: the gap record names its start by id
+//    and time. (The continuity marks older clients wrote are still read,
+//    by the store's look-up, which orders rows by rowid; a message stored
+//    again keeps its row, so rowids stay in the order rows were first
+//    stored. The lower of the record's start and the marks' wins.)
+// A push dropped unstored (over the limits of what is held for groups the
+// store does not know yet) records its gap too, outside any batch: nothing
+// of its conversation is written with it.
 //
 // Threads: the dispatcher (one thread at a time, the bus's worker) begins
 // connections and logins and notes arrivals, holes and held pushes; the
-// catch-up, hole-fill and history workers read and fill. Everything behind
+// catch-up and hole-fill workers pull in turn (the message service's pull
+// mutex); the history worker, filling a hole as a conversation opens, may
+// pull beside them: every state change here is under the mutex, and the
+// store's batches keep their writes apart. Everything behind
 // the mutex is guarded by it (checked by clang's thread-safety analysis);
 // the store is never used while it is held (a store batch takes it inside
 // the store's lock: lock order is the store's lock, then this one).
