@@ -322,6 +322,8 @@ void CBaseSessionWin::buildInputArea(CVBoxLayout* column)
             [this] { m_view->showBottomTip(pictureTooLargeText(), kRefusedPictureTipMs); });
     connect(m_msgEdit, &CMsgTextEdit::textCut, this,
             [this] { m_view->showBottomTip(textCutText(), kRefusedPictureTipMs); });
+    connect(m_msgEdit, &CMsgTextEdit::pastedPictureLeftOut, this,
+            [this] { m_view->showBottomTip(pastedPictureLeftOutText(), kRefusedPictureTipMs); });
 
     m_noPermissionRow = new CHBoxLayout(m_editLayout);
     m_noPermissionRow->setObjectName(QStringLiteral("noPermissionRow"));

@@ -4,11 +4,13 @@
 #include "foundation/StringUtil.h"
 #include "ui/chat/FaceSet.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <htmlcxx/html/ParserDom.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 CFaceManager* g_instance = nullptr;
@@ -190,6 +192,27 @@ QString imgSrcPath(const QString& tag)
     return path;
 }
 
+namespace {
+
+// Elements that stand on lines of their own: the text after one starts a
+// new line, as the pasted page showed it.
+bool isBlockElement(const QString& name)
+{
+    static const QSet<QString> blocks{QStringLiteral("address"), QStringLiteral("article"),
+        QStringLiteral("aside"), QStringLiteral("blockquote"), QStringLiteral("caption"), QStringLiteral("dd"),
+        QStringLiteral("div"), QStringLiteral("dl"), QStringLiteral("dt"), QStringLiteral("fieldset"),
+        QStringLiteral("figcaption"), QStringLiteral("figure"), QStringLiteral("footer"), QStringLiteral("form"),
+        QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
+        QStringLiteral("h6"), QStringLiteral("header"), QStringLiteral("hr"), QStringLiteral("li"),
+        QStringLiteral("main"), QStringLiteral("nav"), QStringLiteral("ol"), QStringLiteral("p"),
+        QStringLiteral("pre"), QStringLiteral("section"), QStringLiteral("table"), QStringLiteral("tbody"),
+        QStringLiteral("td"), QStringLiteral("tfoot"), QStringLiteral("th"), QStringLiteral("thead"),
+        QStringLiteral("tr"), QStringLiteral("ul")};
+    return blocks.contains(name.toLower());
+}
+
+} // namespace
+
 bool CFaceManager::messageHtmlToContent(const QString& html, MsgContentList& list) const
 {
     htmlcxx::HTML::ParserDom parser;
@@ -200,8 +223,22 @@ bool CFaceManager::messageHtmlToContent(const QString& html, MsgContentList& lis
     const QString endMarker = fragment ? QStringLiteral("<!--EndFragment-->") : QString();
 
     bool collecting = false;
+    // Headings, paragraphs, list entries and table cells keep their lines:
+    // the depths of the open ones, and whether content met now starts a line.
+    std::vector<int> openBlocks;
+    bool lineBreakDue = false;
+    const auto breakLineIfDue = [&list, &lineBreakDue] {
+        if (lineBreakDue && !list.isEmpty() && list.last()->kind != ContentNewline)
+            appendNewlineItem(list);
+        lineBreakDue = false;
+    };
     for (auto it = dom.begin(); it != dom.end(); ++it) {
         const htmlcxx::HTML::Node& node = *it;
+        const int depth = dom.depth(it);
+        while (!openBlocks.empty() && openBlocks.back() >= depth) {
+            openBlocks.pop_back();
+            lineBreakDue = true;
+        }
         QString name;
         if (node.isComment())
             name = QString::fromStdString(node.text());
@@ -220,6 +257,7 @@ bool CFaceManager::messageHtmlToContent(const QString& html, MsgContentList& lis
             continue;
         if (node.isTag()) {
             if (name.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
+                breakLineIfDue();
                 const QString tag = QString::fromStdString(node.text());
                 CFace face;
                 const int id = sysFaceId(tag);
@@ -234,6 +272,10 @@ bool CFaceManager::messageHtmlToContent(const QString& html, MsgContentList& lis
                     appendImageItem(list, path);
             } else if (name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0) {
                 appendNewlineItem(list);
+                lineBreakDue = false;
+            } else if (isBlockElement(name)) {
+                lineBreakDue = true;
+                openBlocks.push_back(depth);
             }
             continue;
         }
@@ -243,10 +285,14 @@ bool CFaceManager::messageHtmlToContent(const QString& html, MsgContentList& lis
         // round trip, so emoji and every other character survive.
         QString text = QString::fromStdString(node.text());
         if (text == QLatin1String(" ")) {
-            appendSpaceItem(list);
+            // A blank between two blocks is the page's layout, not content.
+            if (!lineBreakDue)
+                appendSpaceItem(list);
         } else if (text == QLatin1String("\n")) {
             appendNewlineItem(list);
+            lineBreakDue = false;
         } else if (!removeWhitespace(text).isEmpty()) {
+            breakLineIfDue();
             unescapeHtml(text);
             appendTextItem(list, text);
         }

@@ -30,6 +30,11 @@ QString textCutText()
     return QStringLiteral("消息最多%1字，超出的部分未放入").arg(CMsgTextEdit::MaxLength);
 }
 
+QString pastedPictureLeftOutText()
+{
+    return QStringLiteral("粘贴的内容中有图片无法放入，已略去");
+}
+
 QSize fitImageSize(int iw, int ih, int w, int h)
 {
     if (iw <= w && ih <= h)
@@ -207,15 +212,15 @@ bool CMsgTextEdit::fitImage(QImage& image) const
     return true;
 }
 
-void CMsgTextEdit::insertImage(const QString& path)
+bool CMsgTextEdit::insertImage(const QString& path)
 {
     if (path.isEmpty())
-        return;
+        return false;
     QImage image;
     if (!loadImageFile(&image, path)) {
         if (pictureFileFit(path) == PictureFit::TooLarge)
             emit pictureTooLarge();
-        return;
+        return false;
     }
     fitImage(image);
     QTextCursor cursor = textCursor();
@@ -231,6 +236,14 @@ void CMsgTextEdit::insertImage(const QString& path)
     cursor.insertImage(format);
     cursor.insertText(QStringLiteral(" "));
     setTextCursor(cursor);
+    return true;
+}
+
+void CMsgTextEdit::insertPastedImage(const QString& path, bool* leftOut)
+{
+    // A picture too large has been told of on its own.
+    if (!insertImage(path) && pictureFileFit(path) != PictureFit::TooLarge)
+        *leftOut = true;
 }
 
 QString CMsgTextEdit::savePastedImage(const QImage& image) const
@@ -251,8 +264,14 @@ void CMsgTextEdit::insertFromMimeData(const QMimeData* source)
 {
     if (!checkLength())
         return;
+    bool leftOut = false;
+    const auto tellLeftOut = [this, &leftOut] {
+        if (leftOut)
+            emit pastedPictureLeftOut();
+    };
     if (source->hasImage() && !source->hasUrls()) {
-        insertImage(savePastedImage(qvariant_cast<QImage>(source->imageData())));
+        insertPastedImage(savePastedImage(qvariant_cast<QImage>(source->imageData())), &leftOut);
+        tellLeftOut();
         return;
     }
     if (source->hasUrls()) {
@@ -262,7 +281,7 @@ void CMsgTextEdit::insertFromMimeData(const QMimeData* source)
                 QString path = url.url();
                 if (!fileExists(path))
                     path = url.toLocalFile();
-                insertImage(path);
+                insertPastedImage(path, &leftOut);
                 handled = true;
             } else if (!url.toLocalFile().isEmpty() && QFileInfo(url.toLocalFile()).isFile()) {
                 emit insertFile(url.toLocalFile());
@@ -279,8 +298,10 @@ void CMsgTextEdit::insertFromMimeData(const QMimeData* source)
                 handled = true;
             }
         }
-        if (handled)
+        if (handled) {
+            tellLeftOut();
             return;
+        }
     }
     if (!source->hasHtml()) {
         QTextEdit::insertFromMimeData(source);
@@ -304,7 +325,7 @@ void CMsgTextEdit::insertFromMimeData(const QMimeData* source)
             break;
         }
         case ContentImage:
-            insertImage(item->path);
+            insertPastedImage(item->path, &leftOut);
             break;
         case ContentText:
             // The text is plain (already unescaped): it must not turn into
@@ -322,6 +343,7 @@ void CMsgTextEdit::insertFromMimeData(const QMimeData* source)
         }
     }
     freeContentList(list);
+    tellLeftOut();
 }
 
 bool CMsgTextEdit::eventFilter(QObject* watched, QEvent* event)

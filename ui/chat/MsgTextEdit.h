@@ -15,6 +15,10 @@ QString pictureTooLargeText();
 // and the excess was left out of the editor.
 QString textCutText();
 
+// What the user is told when a picture of pasted content could not be put
+// into the editor (a picture on the web, one not readable): the rest came in.
+QString pastedPictureLeftOutText();
+
 // The chat input: text mixed with inline pictures and faces, at most 2000
 // characters, with @-mention tracking for the member picker.
 class CMsgTextEdit : public QTextEdit, public CCustomWidget
@@ -35,7 +39,8 @@ public:
     void setAtStatus(bool on);
     void setAtKey(const QString& key);
     void insertAtName(const QString& name);
-    void insertImage(const QString& path);
+    // False when nothing was inserted (no such file, not a picture, too large).
+    bool insertImage(const QString& path);
     bool fitImage(QImage& image) const;
     bool checkLength();
     QMenu* contextMenu() const { return m_contextMenu; }
@@ -50,6 +55,8 @@ signals:
     void pictureTooLarge();
     // Text went past the length limit and its excess was removed.
     void textCut();
+    // A picture of a paste or drop could not be inserted; the rest was.
+    void pastedPictureLeftOut();
     void atKeyChanged(const QString& key);
     void atKeyStatusChanged(bool on);
 
@@ -68,6 +75,8 @@ protected:
 private:
     void prepareMenu();
     QString savePastedImage(const QImage& image) const;
+    // insertImage for a picture of a paste: one that does not come in is told.
+    void insertPastedImage(const QString& path, bool* leftOut);
 
     QMenu* m_contextMenu = nullptr;
     QAction* m_copyAction = nullptr;

@@ -217,4 +217,24 @@ TEST_F(MessageHtmlTest, MessageHtmlToContentTable)
     freeContentList(list);
 }
 
+// Headings, paragraphs, list entries and table cells of pasted HTML keep
+// their lines; inline markup, and blanks between blocks, add none; the
+// editor's own HTML (blocks parted by line feeds) gives what it gave.
+TEST_F(MessageHtmlTest, BlocksAndCellsKeepTheirLines)
+{
+    const QStringList cases[][2] = {
+        {{QStringLiteral("<body><!--StartFragment--><h1>周报标题</h1><p>这是<b>粗体</b>文字</p>"
+                         "<table><tr><td>单元格A</td> <td>单元格B</td></tr><tr><td>C</td></tr></table>"
+                         "<img src=\"/p.png\">尾<!--EndFragment--></body>")},
+         {"text:周报标题", "br", "text:这是", "text:粗体", "text:文字", "br", "text:单元格A", "br", "text:单元格B",
+          "br", "text:C", "br", "image:/p.png", "text:尾"}},
+        {{QStringLiteral("<body><ul><li>一</li><li>二 <i>斜</i></li></ul><div>三</div></body>")},
+         {"text:一", "br", "text:二 ", "text:斜", "br", "text:三"}},
+        {{QStringLiteral("<body>\n<p>a</p>\n<p><br /></p>\n<p>b</p></body>")},
+         {"br", "text:a", "br", "br", "br", "text:b"}},
+    };
+    for (const auto& [html, expected] : cases)
+        EXPECT_EQ(content(html.first()), expected) << html.first().toStdString();
+}
+
 } // namespace

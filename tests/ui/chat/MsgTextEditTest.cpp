@@ -6,6 +6,7 @@
 #include "ui/chat/MsgTextEdit.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -14,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QUrl>
 
 namespace {
 
@@ -244,6 +246,55 @@ TEST_F(MsgTextEditTest, PastedHtmlTable)
     freeContentList(list);
     // A <br> stays in its block, so the picture after it gets its leading blank.
     EXPECT_EQ(kinds, (QStringList{"2:a <b>", "0:", "3:\r", "4:", "1:" + picture, "4:"}));
+}
+
+// Rich text from a document or a page, with a picture: its heading,
+// paragraphs and cells come in on lines of their own, the readable picture
+// comes in, and one that cannot (on the web, not a picture) is told of once.
+TEST_F(MsgTextEditTest, PastedRichTextKeepsItsLinesAndTellsOfAPictureLeftOut)
+{
+    QSignalSpy leftOut(&edit, &CMsgTextEdit::pastedPictureLeftOut);
+    const QString picture = writePicture(QStringLiteral("chart.png"), QSize(40, 30));
+    const QString notPicture = dirs.path() + QStringLiteral("/notes.png");
+    {
+        QFile file(notPicture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    const QString page = QStringLiteral("<html><body><!--StartFragment--><h1>周报标题</h1>"
+                                        "<p>这是<b>粗体</b>文字</p><table><tr><td>单元格A</td><td>单元格B</td></tr>"
+                                        "</table><img src=\"%1\"><p>图后</p>%2<!--EndFragment--></body></html>");
+    struct Case {
+        QString otherPicture;
+        int toldOf;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<img src=\"https://img.example.com/a.png\">"), 1},
+        {QStringLiteral("<img src=\"%1\"><img src=\"%1\">").arg(QUrl::fromLocalFile(notPicture).toString()), 1},
+        {QString(), 0},
+    };
+    for (const Case& c : cases) {
+        edit.clear();
+        leftOut.clear();
+        QMimeData rich;
+        rich.setHtml(page.arg(QUrl::fromLocalFile(picture).toString(), c.otherPicture));
+        rich.setText(QStringLiteral("周报标题 这是粗体文字 单元格A 单元格B 图后"));
+        edit.insertFromMimeData(&rich);
+        const QString shown = edit.toPlainText().replace(QChar::ObjectReplacementCharacter, QLatin1Char('#'));
+        EXPECT_EQ(shown.trimmed().split(QLatin1Char('\n')),
+                  (QStringList{"周报标题", "这是粗体文字", "单元格A", "单元格B", " # ", "图后"}))
+            << c.otherPicture.toStdString();
+        EXPECT_EQ(imageCount(), 1);
+        EXPECT_EQ(leftOut.count(), c.toldOf) << c.otherPicture.toStdString();
+    }
+
+    // A copied picture that cannot be kept is told of too.
+    leftOut.clear();
+    QMimeData url;
+    url.setUrls({QUrl::fromLocalFile(notPicture)});
+    url.setImageData(QImage());
+    edit.insertFromMimeData(&url);
+    EXPECT_EQ(leftOut.count(), 1);
 }
 
 TEST_F(MsgTextEditTest, ContextMenuFollowsSelectionAndFocus)
