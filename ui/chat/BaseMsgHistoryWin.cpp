@@ -397,8 +397,10 @@ CBaseMsgHistoryShowBox::CBaseMsgHistoryShowBox(QWidget* parent) : CFrame(parent)
 CHistoryView* CBaseMsgHistoryShowBox::makeList(QWidget* parent)
 {
     auto* view = new CHistoryView(parent);
+    // A wheel notch moves the lists as far as it moves every other list of
+    // the program (20 px a step); a step of 1 px made them crawl.
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->verticalScrollBar()->setSingleStep(1);
+    view->verticalScrollBar()->setSingleStep(20);
     connect(view, &CHistoryView::itemContextMenu, this, &CBaseMsgHistoryShowBox::onItemContextMenu);
     connect(view, &CHistoryView::itemClicked, this, &CBaseMsgHistoryShowBox::onItemClicked);
     return view;

@@ -724,6 +724,11 @@ CHistoryView::CHistoryView(QWidget* parent) : CListWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QListWidget::itemDoubleClicked, this, &CHistoryView::onItemDoubleClicked);
+    // The user's own scrolling (the wheel, the bar) ends the kept place.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        m_rest = Rest::Free;
+        m_restRow = nullptr;
+    });
 }
 
 CHistoryView::~CHistoryView()
@@ -762,6 +767,10 @@ void CHistoryView::addItem(CHistoryItem* item)
 void CHistoryView::clearItems()
 {
     m_contextItem = nullptr;
+    if (m_rest == Rest::Row) {
+        m_rest = Rest::Free;
+        m_restRow = nullptr;
+    }
     m_byId.clear();
     m_rows.clear();
     clear();
@@ -780,6 +789,10 @@ int CHistoryView::removeItem(CHistoryItem* item)
         m_byId.remove(id);
     if (m_contextItem == item)
         m_contextItem = nullptr;
+    if (listRow == m_restRow) {
+        m_rest = Rest::Free;
+        m_restRow = nullptr;
+    }
     const int index = row(listRow);
     removeItemWidget(listRow);
     delete takeItem(index);
@@ -855,7 +868,9 @@ void CHistoryView::setCurrentItemById(const QString& id)
     QListWidgetItem* listRow = widget ? m_rows.key(widget, nullptr) : nullptr;
     if (listRow) {
         setCurrentItem(listRow);
-        scrollToItem(listRow, QAbstractItemView::PositionAtCenter);
+        m_rest = Rest::Row;
+        m_restRow = listRow;
+        keepRest();
     } else {
         setCurrentRow(-1);
     }
@@ -864,13 +879,41 @@ void CHistoryView::setCurrentItemById(const QString& id)
 void CHistoryView::forceToEnd()
 {
     setCurrentRow(count() - 1);
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    m_rest = Rest::End;
+    m_restRow = nullptr;
+    keepRest();
     setCurrentRow(-1);
 }
 
 void CHistoryView::forceToTop()
 {
-    setCurrentRow(0);
+    m_rest = Rest::Top;
+    m_restRow = nullptr;
+    keepRest();
+}
+
+void CHistoryView::keepRest()
+{
+    switch (m_rest) {
+    case Rest::Top:
+        verticalScrollBar()->setValue(0);
+        break;
+    case Rest::End:
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        break;
+    case Rest::Row:
+        scrollToItem(m_restRow, QAbstractItemView::PositionAtCenter);
+        break;
+    case Rest::Free:
+        break;
+    }
+}
+
+void CHistoryView::updateGeometries()
+{
+    CListWidget::updateGeometries();
+    // The rows' heights are known now: the list goes back where it was put.
+    keepRest();
 }
 
 void CHistoryView::onItemDoubleClicked(QListWidgetItem* row)

@@ -273,9 +273,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    // Where the list was put (its top, its end, a row in its middle): rows
+    // settle their heights after they are placed, and the list stays put
+    // there until the user scrolls.
+    enum class Rest { Free, Top, End, Row };
+    void keepRest();
+
     CHistoryItem* m_contextItem = nullptr;
     QHash<QListWidgetItem*, CHistoryItem*> m_rows;
     QHash<QString, CHistoryItem*> m_byId;
+    Rest m_rest = Rest::Free;
+    QListWidgetItem* m_restRow = nullptr;
 };

@@ -253,11 +253,16 @@ void CMsgHistoryShowBox::loadPage(int mode)
             chat.getMessagePage(out, conversation, kind, keyId,
                 older ? PageDirection::Older : PageDirection::Newer, count, filter);
         },
-        [this, older, setFirst, setLast](CHistoryView* target, const Page& page) {
+        [this, mode, older, setFirst, setLast](CHistoryView* target, const Page& page) {
             showMessages(target, *page);
             if (!page->empty()) {
                 setShowState(ShowList);
-                target->forceToEnd();
+                // The first page is read from its top; the others show their
+                // newest messages.
+                if (mode == 3)
+                    target->forceToTop();
+                else
+                    target->forceToEnd();
                 setRecords(target, *page);
                 return;
             }
@@ -485,7 +490,7 @@ int CMsgHistoryShowBox::hitPageCount() const
     return (static_cast<int>(m_hits.size()) + size - 1) / size;
 }
 
-void CMsgHistoryShowBox::showHitPage(int page)
+void CMsgHistoryShowBox::showHitPage(int page, bool fromTop)
 {
     const int pages = hitPageCount();
     if (pages == 0)
@@ -498,7 +503,10 @@ void CMsgHistoryShowBox::showHitPage(int page)
     for (size_t i = from; i < to; ++i)
         shown.push_back(&m_hits[i]);
     showMessages(searchView(), shown);
-    searchView()->forceToEnd();
+    if (fromTop)
+        searchView()->forceToTop();
+    else
+        searchView()->forceToEnd();
     setFlags(searchView(), m_hitPage == 0, m_hitPage == pages - 1);
     emit pageShown();
 }
@@ -516,7 +524,7 @@ void CMsgHistoryShowBox::pageHits(int mode)
         showHitPage(m_hitPage - 1);
         break;
     default:
-        showHitPage(0);
+        showHitPage(0, true);
         break;
     }
 }

@@ -103,7 +103,9 @@ private:
     // A message of the conversation was recalled (the user's recall
     // answered, or the peer's pushed): its rows leave the lists.
     void dropRecalled(const CMessage& notice);
-    void showHitPage(int page);
+    // fromTop: the page is read from its top (the first page), else it
+    // shows its end.
+    void showHitPage(int page, bool fromTop = false);
     void pageHits(int mode);
     void turnPage(int mode);
     int hitPageCount() const;

@@ -40,8 +40,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <QSemaphore>
 #include <QTimer>
@@ -469,6 +471,59 @@ TEST_F(MsgHistoryTest, SearchIsLiteralHighlightsAndJumpsToTheHit)
         p.messageView()->rowItems().indexOf(p.messageView()->itemById(QStringLiteral("m70")))));
     EXPECT_EQ(p.firstRecord(), around.first());
     EXPECT_EQ(p.lastRecord(), around.last());
+}
+
+// Where the list rests: a hit jumped to is in sight, the first page starts
+// at its top (the last at its bottom), and a wheel notch moves the list as
+// far as it moves the other lists of the program.
+TEST_F(MsgHistoryTest, TheHitIsInSightTheFirstPageAtItsTopAndTheWheelMovesAsElsewhere)
+{
+    storeTexts(60);
+    store(textMessage(70, kDay1.toMSecsSinceEpoch() + 30 * kMinute + 1000,
+        QStringLiteral("要找的这一条，写得长一些，好占两行：") + QString(60, QChar(0x5b57))));
+    select();
+    CMsgHistoryShowBox& p = panel();
+    CHistoryView* view = p.messageView();
+    QScrollBar* bar = view->verticalScrollBar();
+    const auto rowRect = [view](const QString& id) {
+        const int index = view->rowItems().indexOf(view->itemById(id));
+        return index < 0 ? QRect() : view->visualItemRect(view->item(index));
+    };
+    const auto inSight = [&](const QString& id) {
+        const QRect rect = rowRect(id);
+        return !rect.isEmpty() && view->viewport()->rect().contains(rect);
+    };
+
+    EXPECT_TRUE(inSight(QStringLiteral("m60"))) << "the newest page shows its end";
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    const int before = bar->value();
+    QWheelEvent notch(QPointF(50, 50), view->viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &notch);
+    EXPECT_EQ(before - bar->value(), QApplication::wheelScrollLines() * 20);
+
+    p.searchBox()->setText(QStringLiteral("要找的"));
+    p.onSearchBtnClicked();
+    bus.deliver();
+    settle();
+    ASSERT_EQ(shownIds(p.searchView()), QStringList{"m70"});
+    p.onItemDoubleClicked(QStringLiteral("m70"));
+    settle();
+    ASSERT_EQ(shownIds(view).size(), 41);
+    EXPECT_TRUE(inSight(QStringLiteral("m70")))
+        << "the hit at " << rowRect(QStringLiteral("m70")).y() << " in " << view->viewport()->height();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(inSight(QStringLiteral("m70")));
+    QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath(QStringLiteral("gallery"));
+    EXPECT_TRUE(p.grab().toImage().save(QStringLiteral(VELTA_BINARY_DIR "/gallery/chat_history_hit.png")));
+
+    p.goFirstPage();
+    settle();
+    ASSERT_EQ(shownIds(view).first(), QStringLiteral("m01"));
+    EXPECT_EQ(bar->value(), 0) << "the first page starts at its top";
+    EXPECT_TRUE(inSight(QStringLiteral("m01")));
 }
 
 TEST_F(MsgHistoryTest, ManyHitsArePagedNewestFirst)
