@@ -154,6 +154,9 @@ void CBaseSessionWin::buildTopBar(CVBoxLayout* top)
     // Drops the panel down from the title.
     m_titleArrow->setAccessibleName(QStringLiteral("展开"));
     m_titleArrow->setCursor(Qt::PointingHandCursor);
+    // A mouse control, as the tool buttons are: 11 x 7 pixels show no focus,
+    // and a keyboard left on it would take what is typed nowhere.
+    m_titleArrow->setFocusPolicy(Qt::NoFocus);
     m_titleArrow->hide();
     m_topBar->addWidget(m_titleArrow, 0, Qt::AlignVCenter);
     connect(m_titleArrow, &QCheckBox::stateChanged, this, &CBaseSessionWin::onTiTileCBxSChanged);

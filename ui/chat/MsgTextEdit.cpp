@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
@@ -344,6 +345,19 @@ void CMsgTextEdit::insertFromMimeData(const QMimeData* source)
     }
     freeContentList(list);
     tellLeftOut();
+}
+
+void CMsgTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    QTextEdit::keyPressEvent(event);
+    // Tab is typed into the text; Shift+Tab, which the text does not take,
+    // would hand the keyboard to the window's previous control (the title's
+    // small arrow, the send button), where what is typed next shows nowhere.
+    // It stays here.
+    if (!event->isAccepted()
+        && (event->key() == Qt::Key_Backtab
+            || (event->key() == Qt::Key_Tab && event->modifiers().testFlag(Qt::ShiftModifier))))
+        event->accept();
 }
 
 bool CMsgTextEdit::eventFilter(QObject* watched, QEvent* event)

@@ -37,6 +37,8 @@
 #include "ui/chat/MsgShowWinManager.h"
 #include "ui/chat/NewMsgPreviewWin.h"
 #include "ui/chat/PhotoBrowser.h"
+#include "ui/chat/MsgTextEdit.h"
+#include "ui/chat/SessionWin.h"
 #include "ui/contacts/AddressBox.h"
 #include "ui/kit/CommonList.h"
 #include "ui/kit/CommonTree.h"
@@ -69,6 +71,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -2436,6 +2439,59 @@ TEST_F(MainWinTest, PicturesOpenInOneBrowserAndThePopupOnlyWithSomethingUnread)
 
     window.reset();
     EXPECT_FALSE(chatHooks().showPhotoBrowser);
+}
+
+// Tab and Shift+Tab in the chat editor, embedded in the main window and in
+// a window of its own, leave the keyboard in the editor, where what is
+// typed next shows; before, Shift+Tab put it on the title's 11 x 7 arrow,
+// which shows no focus and takes no text. A click on a person's arrow drops
+// its panel and leaves the keyboard where it was too.
+TEST_F(MainWinTest, TabKeysInTheChatEditorKeepTheTypingInSight)
+{
+    manager->setSessionWinFactory([](const QString& id, int kind) -> CMsgShowWin* { return new CSessionWin(id, kind); });
+    controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1)};
+    CUser person;
+    person.id = L"a";
+    person.name = L"张三";
+    controls.contactsFake.users[L"a"] = person;
+    CGroup group;
+    group.id = L"g";
+    group.name = L"项目组";
+    controls.contactsFake.groups.push_back(group);
+    open();
+    for (const char* id : {"a", "g"}) {
+        for (const bool split : {false, true}) {
+            auto* chat = qobject_cast<CSessionWin*>(manager->showWin(QString::fromLatin1(id), id[0] == 'g', split));
+            ASSERT_NE(chat, nullptr);
+            chat->window()->show();
+            QApplication::setActiveWindow(chat->window());
+            const std::string where = std::string(id) + (split ? " in its own window" : " embedded");
+            CMsgTextEdit* editor = chat->msgEdit();
+            for (const bool back : {true, false}) {
+                for (int presses = 1; presses <= 3; ++presses) {
+                    editor->clear();
+                    editor->setFocus();
+                    for (int i = 0; i < presses; ++i)
+                        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ShiftModifier : Qt::NoModifier);
+                    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ok"));
+                    EXPECT_TRUE(editor->hasFocus()) << where << (back ? ", Shift+Tab x" : ", Tab x") << presses;
+                    EXPECT_TRUE(editor->toPlainText().endsWith(QStringLiteral("ok")))
+                        << where << (back ? ", Shift+Tab x" : ", Tab x") << presses;
+                }
+            }
+            // A person's arrow drops its panel down (a group's opens a window).
+            auto* arrow = chat->findChild<QCheckBox*>(QStringLiteral("m_titleCbx"));
+            ASSERT_NE(arrow, nullptr);
+            if (id[0] == 'a') {
+                editor->setFocus();
+                QTest::mouseClick(arrow, Qt::LeftButton);
+                EXPECT_TRUE(arrow->isChecked()) << where;
+                EXPECT_TRUE(editor->hasFocus()) << where;
+                arrow->setChecked(false);
+            }
+        }
+    }
 }
 
 TEST(RtcRemoteSide, ShowsWithItsTabAndPassesTheButtonsOn)
