@@ -398,12 +398,18 @@ void CLoginWin::onAutoLoginStateChanged(int) {}
 void CLoginWin::onUserNamEdited(const QString& text)
 {
     setPassword(QString());
+    bool known = false;
     for (const CRememberedUser& remembered : rememberedAccounts()) {
         if (QString::fromStdWString(remembered.n) == text) {
             setPassword(QString::fromStdWString(remembered.p));
             showAvatar(remembered.uid);
+            known = true;
         }
     }
+    // A login id with no remembered account has no picture here: the last
+    // account's would say the typed id belongs to it.
+    if (!known)
+        showAvatar(std::wstring());
 }
 
 void CLoginWin::onUserNameIconClicked()

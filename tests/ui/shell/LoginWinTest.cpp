@@ -1019,6 +1019,18 @@ TEST_F(LoginWinTest, TheAccountsOwnPictureShowsAndFollowsItsDownload)
     heads.setHeadImage(QStringLiteral("u-alice"), solid(Qt::blue));
     EXPECT_EQ(middle(), QColor(Qt::blue)) << "the downloaded picture replaces it";
 
+    // Another login id typed: not the last account's picture but the
+    // default, which the account's later downloads leave alone; its own id
+    // typed again brings its picture back.
+    window->onUserNamEdited(QStringLiteral("alice2"));
+    const QColor typed = middle();
+    EXPECT_NE(typed, QColor(Qt::blue));
+    EXPECT_NE(typed, QColor(Qt::red));
+    heads.setHeadImage(QStringLiteral("u-alice"), solid(Qt::yellow));
+    EXPECT_EQ(middle(), typed);
+    window->onUserNamEdited(QStringLiteral("alice"));
+    EXPECT_NE(middle(), typed);
+
     // The account removed: the window's default picture, which a later
     // download of the account's picture leaves alone.
     whenPickerOpens([](CUserNameSelWin* dropDown) {
