@@ -153,9 +153,9 @@ void CListHeadItem::applyHeadState()
             look.setFontSize(m_keptFontPx);
         }
     }
-    if (m_avatarKind >= 0) {
-        setAvatar(m_avatarId, m_avatarKind);
-    }
+    // The picture set by path first: a row with an avatar id shows the
+    // registry's picture of that id (its own, or the default), as a row
+    // built at once does, never the path's picture over it.
     if (m_hasPendingHead && m_headWidget) {
         m_hasPendingHead = false;
         if (m_pendingHeadMasked) {
@@ -163,6 +163,9 @@ void CListHeadItem::applyHeadState()
         } else {
             m_headWidget->setImagePath(m_pendingHeadPath);
         }
+    }
+    if (m_avatarKind >= 0) {
+        setAvatar(m_avatarId, m_avatarKind);
     }
 }
 

@@ -27,6 +27,8 @@
 #include "ui/kit/AutoSizeTextEdit.h"
 #include "ui/kit/CommonTree.h"
 #include "ui/kit/ComplexHeadItem.h"
+#include "ui/kit/HeadWidgetManagerEx.h"
+#include "model/Photo.h"
 #include "ui/kit/LabelEx.h"
 #include "ui/kit/LineEdit.h"
 #include "ui/kit/Menu.h"
@@ -1268,6 +1270,80 @@ TEST(MsgHistoryTree, ModesOrderAndSelection)
     dept.id = L"d1";
     conversations.notify(UiNotifyModule::StructureLoaded, UiNotifyResult::Succeeded, L"d1", L"", &dept);
     EXPECT_EQ(recent->count(), 4);
+}
+
+// A person shows with the picture the registry gives, as in every other
+// list: in the organisation, among the friends and among the conversations.
+// Before, the organisation's and the friends' rows showed the skin's
+// silhouette over it.
+TEST(MsgHistoryTree, PeopleShowTheirOwnPictures)
+{
+    FakeWindowControls controls;
+    CUIObserverManager bus;
+    const QColor own(0xff, 0x00, 0xff);
+    CHeadWidgetManagerEx heads([own](const QString& id, int kind, CPhoto& out) {
+        if (kind != 0 || id != QLatin1String("u015"))
+            return;
+        QImage picture(140, 140, QImage::Format_ARGB32);
+        picture.fill(own);
+        out.image = QVariant::fromValue(picture);
+        out.path = L"/photos/u015.jpg";
+    });
+    CUser gao;
+    gao.id = L"u015";
+    gao.name = L"高超";
+    controls.contactsFake.friends = {gao};
+    CDepartment root;
+    CDepartment team;
+    team.id = L"d-server";
+    team.name = L"服务端组";
+    team.users.push_back(new CUser(gao));
+    root.children.push_back(new CDepartment(team));
+    controls.contactsFake.departments[L""] = root;
+    controls.contactsFake.departments[L"d-server"] = team;
+    CSession conversation;
+    conversation.id = L"u015";
+    conversation.name = L"高超";
+    conversation.belong = SessionUser;
+    controls.chatFake.sessions = {conversation};
+
+    // How many pixels of the person's own picture the row of that id shows.
+    const auto ownPixels = [own](CCommonTree* tree, CCommonListItem* parent) {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QImage shot = tree->viewport()->grab().toImage();
+        for (int i = 0; i < tree->count(); ++i) {
+            CCommonListItem* row = tree->itemOf(tree->item(i));
+            if (!row || row->id() != QLatin1String("u015") || (parent && !tree->childItems(parent).contains(row)))
+                continue;
+            const QRect rect = tree->visualItemRect(tree->item(i)) & shot.rect();
+            int seen = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    seen += QColor(shot.pixel(x, y)) == own ? 1 : 0;
+            return seen;
+        }
+        return -1;
+    };
+
+    CMsgHistoryWin organisation;
+    organisation.resize(900, 620);
+    organisation.show();
+    CCommonTree* tree = organisation.conversationTree();
+    for (const char* group : {"2", "0"}) {
+        tree->setGroupOpenById(QLatin1String(group), true);
+        organisation.onItemClicked(tree->itemById(QLatin1String(group)));
+    }
+    tree->setGroupOpenById(QStringLiteral("d-server"), true);
+    organisation.onItemClicked(tree->itemById(QStringLiteral("d-server")));
+    EXPECT_GT(ownPixels(tree, tree->itemById(QStringLiteral("2"))), 100) << "among the friends";
+    EXPECT_GT(ownPixels(tree, tree->itemById(QStringLiteral("d-server"))), 100) << "in the organisation";
+
+    CMsgHistoryWin conversations;
+    conversations.resize(900, 620);
+    conversations.show();
+    conversations.loadConversations();
+    EXPECT_GT(ownPixels(conversations.conversationTree(), nullptr), 100) << "among the conversations";
 }
 
 // The recent conversations opened from a chat window follow the same news
