@@ -10,9 +10,12 @@
 #include "ui/kit/Widget.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 CBaseComboBox::CBaseComboBox(QWidget* parent, Qt::WindowFlags flags) : CFrame(parent, flags)
 {
@@ -238,9 +241,30 @@ int CBaseComboBox::popupHeight() const
 
 void CBaseComboBox::showPopup()
 {
-    m_popup->move(mapToGlobal(QPoint(0, height())));
-    m_popup->resize(width(), popupHeight());
+    const QPoint under = mapToGlobal(QPoint(0, height()));
+    // The list is a window of its own: it goes on the box's screen before it
+    // is placed. Left on another screen (the first one it was made on), its
+    // place would be turned into the display's pixels at that screen's scale,
+    // and on a screen of another scale it opened hundreds of pixels away.
+    QScreen* screen = window()->windowHandle() ? window()->windowHandle()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(mapToGlobal(rect().center()));
+    const QRect placed(under, QSize(width(), popupHeight()));
+    const auto onTheBoxsScreen = [this, screen, &placed] {
+        QWindow* list = m_popup->windowHandle();
+        if (!list || !screen || list->screen() == screen)
+            return true;
+        list->setScreen(screen);
+        list->setGeometry(placed);
+        return false;
+    };
+    m_popup->winId();
+    onTheBoxsScreen();
+    m_popup->setGeometry(placed);
     m_popup->show();
+    // Showing may give it the screen its place is first found on (screens
+    // can overlap); it is put back on the box's screen, at the same place.
+    onTheBoxsScreen();
 }
 
 void CBaseComboBox::mousePressEvent(QMouseEvent* event)
