@@ -280,6 +280,27 @@ TEST_F(SessionWinTest, OverlongPasteIsCutAndSaysSo)
     EXPECT_EQ(view->bottomTip()->text(), textCutText());
 }
 
+// A paste whose picture cannot come in (one on the web) says so below the
+// messages; its text comes in with its lines.
+TEST_F(SessionWinTest, APastedPictureLeftOutIsTold)
+{
+    auto win = open(QStringLiteral("peer"));
+    QMimeData rich;
+    rich.setHtml(QStringLiteral("<html><body><!--StartFragment--><h2>周报</h2><p>本周完成：</p>"
+                                "<img src=\"https://img.example.com/chart.png\"><!--EndFragment--></body></html>"));
+    rich.setText(QStringLiteral("周报 本周完成："));
+    win->msgEdit()->insertFromMimeData(&rich);
+    EXPECT_EQ(win->msgEdit()->toPlainText().trimmed(), QStringLiteral("周报\n本周完成："));
+    CSessionView* view = win->messageView();
+    ASSERT_NE(view->bottomTip(), nullptr);
+    EXPECT_TRUE(view->bottomTip()->isVisible());
+    EXPECT_EQ(view->bottomTip()->text(), pastedPictureLeftOutText());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath(QStringLiteral("gallery"));
+    EXPECT_TRUE(win->grab().toImage().save(QStringLiteral(VELTA_BINARY_DIR "/gallery/chat_paste_left_out.png")));
+}
+
 TEST_F(SessionWinTest, AcknowledgementRenamesAndFailureShowsTheReason)
 {
     auto win = open(QStringLiteral("peer"));
