@@ -11,6 +11,8 @@
 #include "ui/kit/Widget.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -73,6 +75,11 @@ TEST(ComboPopupScreens, TheListOpensUnderItsBoxOnEveryScreen)
             << "at " << at.x() << "," << at.y() << ", its box's corner at " << under.x() << "," << under.y()
             << " (scale " << scale << "), on " << popup->windowHandle()->screen()->name().toStdString();
         EXPECT_EQ(popup->geometry().topLeft(), box->mapToGlobal(QPoint(0, box->height())));
+        // What the display shows around the box, for a person to look at.
+        const QPoint corner = top.geometry().topLeft();
+        const QImage shown = screen->grabWindow(0, corner.x(), corner.y(), top.width(), top.height()).toImage();
+        QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath(QStringLiteral("gallery"));
+        EXPECT_TRUE(shown.save(QStringLiteral(VELTA_BINARY_DIR "/gallery/kit_combo_popup_scale%1.png").arg(scale)));
         popup->hide();
     }
 }
