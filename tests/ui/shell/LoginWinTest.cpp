@@ -28,6 +28,7 @@
 #include "tests/support/WaitLimit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QFontDatabase>
@@ -1022,12 +1023,16 @@ TEST_F(LoginWinTest, TheAccountsOwnPictureShowsAndFollowsItsDownload)
     // Another login id typed: not the last account's picture but the
     // default, which the account's later downloads leave alone; its own id
     // typed again brings its picture back.
+    window->setUserName(QStringLiteral("alice2"));
     window->onUserNamEdited(QStringLiteral("alice2"));
     const QColor typed = middle();
     EXPECT_NE(typed, QColor(Qt::blue));
     EXPECT_NE(typed, QColor(Qt::red));
     heads.setHeadImage(QStringLiteral("u-alice"), solid(Qt::yellow));
     EXPECT_EQ(middle(), typed);
+    QDir(QStringLiteral(VELTA_BINARY_DIR)).mkpath(QStringLiteral("gallery"));
+    EXPECT_TRUE(window->grab().toImage().save(QStringLiteral(VELTA_BINARY_DIR "/gallery/shell_login_typed_id.png")));
+    window->setUserName(QStringLiteral("alice"));
     window->onUserNamEdited(QStringLiteral("alice"));
     EXPECT_NE(middle(), typed);
 
