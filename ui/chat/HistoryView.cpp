@@ -727,7 +727,7 @@ CHistoryView::CHistoryView(QWidget* parent) : CListWidget(parent)
     // The user's own scrolling (the wheel, the bar) ends the kept place.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
         m_rest = Rest::Free;
-        m_restRow = nullptr;
+        m_restRow = QPersistentModelIndex();
     });
 }
 
@@ -769,7 +769,7 @@ void CHistoryView::clearItems()
     m_contextItem = nullptr;
     if (m_rest == Rest::Row) {
         m_rest = Rest::Free;
-        m_restRow = nullptr;
+        m_restRow = QPersistentModelIndex();
     }
     m_byId.clear();
     m_rows.clear();
@@ -789,9 +789,9 @@ int CHistoryView::removeItem(CHistoryItem* item)
         m_byId.remove(id);
     if (m_contextItem == item)
         m_contextItem = nullptr;
-    if (listRow == m_restRow) {
+    if (m_restRow.isValid() && m_restRow.row() == row(listRow)) {
         m_rest = Rest::Free;
-        m_restRow = nullptr;
+        m_restRow = QPersistentModelIndex();
     }
     const int index = row(listRow);
     removeItemWidget(listRow);
@@ -869,7 +869,9 @@ void CHistoryView::setCurrentItemById(const QString& id)
     if (listRow) {
         setCurrentItem(listRow);
         m_rest = Rest::Row;
-        m_restRow = listRow;
+        // Held by its model index: a row taken away by any road leaves it
+        // invalid, never dangling.
+        m_restRow = QPersistentModelIndex(indexFromItem(listRow));
         keepRest();
     } else {
         setCurrentRow(-1);
@@ -880,7 +882,7 @@ void CHistoryView::forceToEnd()
 {
     setCurrentRow(count() - 1);
     m_rest = Rest::End;
-    m_restRow = nullptr;
+    m_restRow = QPersistentModelIndex();
     keepRest();
     setCurrentRow(-1);
 }
@@ -888,7 +890,7 @@ void CHistoryView::forceToEnd()
 void CHistoryView::forceToTop()
 {
     m_rest = Rest::Top;
-    m_restRow = nullptr;
+    m_restRow = QPersistentModelIndex();
     keepRest();
 }
 
@@ -902,7 +904,8 @@ void CHistoryView::keepRest()
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         break;
     case Rest::Row:
-        scrollToItem(m_restRow, QAbstractItemView::PositionAtCenter);
+        if (m_restRow.isValid())
+            scrollTo(m_restRow, QAbstractItemView::PositionAtCenter);
         break;
     case Rest::Free:
         break;

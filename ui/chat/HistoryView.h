@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 
 class CAutoSizeTextEdit;
@@ -286,5 +287,5 @@ private:
     QHash<QListWidgetItem*, CHistoryItem*> m_rows;
     QHash<QString, CHistoryItem*> m_byId;
     Rest m_rest = Rest::Free;
-    QListWidgetItem* m_restRow = nullptr;
+    QPersistentModelIndex m_restRow;
 };
