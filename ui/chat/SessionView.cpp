@@ -264,6 +264,16 @@ void CSessionView::deleteRow(int at)
     delete takeItem(at);
 }
 
+void CSessionView::moveRow(int from, int to)
+{
+    if (from == to || from < 1 || to < 1 || from >= count() || to >= count())
+        return;
+    // The list row itself moves: whatever the view keeps of the row is
+    // keyed by it, and the rows are placed by the view, not as index widgets.
+    QListWidgetItem* it = takeItem(from);
+    insertItem(to, it);
+}
+
 int CSessionView::deleteItemWidget(CSessionItem* widget)
 {
     if (!widget)

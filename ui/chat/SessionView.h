@@ -61,6 +61,9 @@ public:
     bool isRowMade(int row) const;
     // Removes the row (made or not); its widget, if any, is freed later.
     void deleteRow(int row);
+    // Moves a message row (made or not) to another place: `to` is its row
+    // once moved. Its widget, or what it is made from, goes with it.
+    void moveRow(int from, int to);
     // Rows made from deferred rows that lie more than a viewport's height
     // away from it and hold nothing of their own (no text view with its
     // selection, not the row a menu is open on) go back to deferred rows,

@@ -124,6 +124,7 @@ CSessionItem* CShowMessage::createItem(const CMessage& message, bool atEnd)
     CSessionItem* row = placeItem(message, atEnd, &made);
     if (!made || !atEnd)
         return row;
+    settleLast(message);
     if (showsTipWhenAbove(message) && !wasAtBottom)
         m_view->showNewMsgTip(1);
     else
@@ -151,6 +152,7 @@ int CShowMessage::appendItems(const std::vector<const CMessage*>& messages)
             placeItem(*message, true, &one, true);
         if (!one)
             continue;
+        settleLast(*message);
         ++made;
         // As row by row: the first row that scrolls to the end leaves the
         // view at its end for every later one.
@@ -176,14 +178,18 @@ bool CShowMessage::appendScrollingSoon(const CMessage& message)
     if (showsTipWhenAbove(message) && !m_view->isAtBottom()) {
         bool made = false;
         placeItem(message, true, &made, true);
-        if (made)
+        if (made) {
+            settleLast(message);
             m_view->showNewMsgTip(1);
+        }
         return made;
     }
     // Due first: the row goes in without the view placing its rows again.
     m_view->forceToEndSoon();
     bool made = false;
     placeItem(message, true, &made, true);
+    if (made)
+        settleLast(message);
     return made;
 }
 
@@ -193,6 +199,106 @@ void CShowMessage::clearRows(const QSet<CSessionItem*>& keep)
         m_view->clearRows(keep);
     m_topTime = 0;
     m_bottomTime = 0;
+    QSet<QString> kept;
+    for (const CSessionItem* row : keep) {
+        if (row)
+            kept.insert(row->id());
+    }
+    for (auto it = m_arrival.begin(); it != m_arrival.end();)
+        it = kept.contains(it.key()) ? std::next(it) : m_arrival.erase(it);
+    m_sending.intersect(kept);
+}
+
+bool CShowMessage::isSendingRow(int at) const
+{
+    const QString id = m_view->rowId(at);
+    return !id.isEmpty() && m_sending.contains(id);
+}
+
+bool CShowMessage::goesBefore(int at, int other) const
+{
+    const qint64 time = m_view->rowTime(at);
+    const qint64 otherTime = m_view->rowTime(other);
+    if (time != otherTime)
+        return time < otherTime;
+    // Of one time, the one stored first; a row put on top (no arrival) was
+    // stored before any that came to the end since.
+    return m_arrival.value(m_view->rowId(at)) < m_arrival.value(m_view->rowId(other));
+}
+
+bool CShowMessage::settleRow(int at, bool retime)
+{
+    if (!m_view || at < 1 || at >= m_view->count() || m_view->rowType(at) == ItemTime)
+        return false;
+    int to = at;
+    if (!isSendingRow(at)) {
+        // Up above the rows it goes before and those still being sent ...
+        for (int r = at - 1; r >= 1; --r) {
+            if (m_view->rowType(r) == ItemTime)
+                continue;
+            if (!isSendingRow(r) && !goesBefore(at, r))
+                break;
+            to = r;
+        }
+        // ... or down below those that go before it, never below one being sent.
+        if (to == at) {
+            for (int r = at + 1; r < m_view->count(); ++r) {
+                if (m_view->rowType(r) == ItemTime)
+                    continue;
+                if (isSendingRow(r) || !goesBefore(r, at))
+                    break;
+                to = r;
+            }
+        }
+    }
+    if (to != at)
+        m_view->moveRow(at, to);
+    if (to != at || retime)
+        retimeFrom(std::min(at, to));
+    return to != at;
+}
+
+void CShowMessage::settleLast(const CMessage& message)
+{
+    const int last = m_view->count() - 1;
+    if (last >= 1 && m_view->rowType(last) != ItemTime && m_view->rowId(last) == q(message.id))
+        settleRow(last, false);
+}
+
+void CShowMessage::retimeFrom(int at)
+{
+    // From the time rows that head the first row concerned.
+    int from = at;
+    while (from > 1 && m_view->rowType(from - 1) == ItemTime)
+        --from;
+    for (int r = m_view->count() - 1; r >= from; --r) {
+        if (m_view->rowType(r) == ItemTime)
+            m_view->deleteRow(r);
+    }
+    qint64 heading = lastHeadingTime();
+    for (int r = from; r < m_view->count(); ++r) {
+        const qint64 t = m_view->rowTime(r);
+        // Asked of made rows only: a deferred row is a received text, never
+        // burnt after reading.
+        const CSessionItem* made = m_view->isRowMade(r) ? m_view->itemAtRow(r) : nullptr;
+        const bool burn = made && made->property("isBurn").toBool();
+        if (qAbs(secsBetween(heading, t)) > 300 || burn) {
+            auto* row = new CSessionTimeItem(rowParent());
+            row->setTime(t);
+            m_view->insertItemWidget(r, row);
+            heading = t;
+            ++r;
+        }
+    }
+    m_bottomTime = heading;
+    if (from == 1) {
+        for (int r = 1; r < m_view->count(); ++r) {
+            if (m_view->rowType(r) != ItemTime) {
+                m_topTime = m_view->rowTime(r);
+                break;
+            }
+        }
+    }
 }
 
 void CShowMessage::arrangeRows(const std::vector<ViewRow>& rows)
@@ -302,6 +408,13 @@ CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool*
     if (!message.attachment)
         return nullptr;
     *made = true;
+    if (atEnd && !message.id.empty()) {
+        const QString id = q(message.id);
+        if (!m_arrival.contains(id))
+            m_arrival.insert(id, ++m_arrivals);
+        if (!message.des && message.status == MessageSending)
+            m_sending.insert(id);
+    }
     const bool force = message.callback == 1 && atEnd;
     // The time row goes in first only once there is a row to head; a
     // message that builds no row leaves no stray time row.
@@ -728,9 +841,20 @@ CSessionItem* CShowMessage::refreshItem(const CMessage& message)
     if (!m_view || !message.attachment)
         return nullptr;
     CSessionItem* row = m_view->itemById(q(message.id));
-    // An acknowledged message takes the time the server gave it, as stored.
-    if (row && message.time > 0 && row->type() != ItemTime)
-        row->setMessageTime(message.time);
+    if (row && row->type() != ItemTime) {
+        // An acknowledged message takes the time the server gave it, as
+        // stored, and with it its place among the rows.
+        const bool answered = message.status != MessageSending && m_sending.remove(q(message.id));
+        const bool retimed = message.time > 0 && row->messageTime() != message.time;
+        if (retimed)
+            row->setMessageTime(message.time);
+        if (answered || retimed) {
+            const bool wasAtBottom = m_view->isAtBottom();
+            settleRow(m_view->rowOfItem(row), retimed);
+            if (wasAtBottom)
+                m_view->forceToEnd();
+        }
+    }
     switch (message.attachment->kind) {
     case MsgText:
         if (auto* text = qobject_cast<CSessionRichItem*>(row))
@@ -788,6 +912,8 @@ bool CShowMessage::dropItemById(const QString& id)
 void CShowMessage::dropItem(CSessionItem* item)
 {
     // The time row above goes too when it headed only this row.
+    m_sending.remove(item->id());
+    m_arrival.remove(item->id());
     const int at = m_view->rowOfItem(item);
     auto* above = qobject_cast<CSessionTimeItem*>(m_view->itemAtRow(at - 1));
     CSessionItem* below = m_view->itemAtRow(at + 1);
@@ -806,8 +932,16 @@ bool CShowMessage::deleteItemById(const QString& id)
 
 void CShowMessage::renameItem(const QString& oldId, const QString& newId)
 {
-    if (m_view)
-        m_view->renameItem(oldId, newId);
+    if (!m_view)
+        return;
+    const bool renamed = !newId.isEmpty() && newId != oldId && m_view->itemById(oldId);
+    m_view->renameItem(oldId, newId);
+    if (!renamed)
+        return;
+    if (m_sending.remove(oldId))
+        m_sending.insert(newId);
+    if (m_arrival.contains(oldId))
+        m_arrival.insert(newId, m_arrival.take(oldId));
 }
 
 void CShowMessage::forceToEnd()

@@ -4,6 +4,7 @@
 #include "network/http/TransferObserver.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -151,10 +152,34 @@ private:
     // A text row's send state: own messages follow their status, received ones keep none.
     void applyTextState(CSessionTextItem* row, const CMessage& message);
 
+    // Rows stand in the order the store gives their messages: by the time
+    // the server gave them, then in the order they were stored, which is
+    // the order they came to the end of this view. An own message still
+    // being sent has no server time yet: it stays at the end until answered.
+    //
+    // Moves the message row at `at` to its place; the time rows from the
+    // first row that moved down are laid out again, also when `retime`
+    // though nothing moved (its time changed). Whether the row moved.
+    bool settleRow(int at, bool retime);
+    // Settles the row just put at the end for the message.
+    void settleLast(const CMessage& message);
+    // Whether the message row at `at` belongs above the one at `other`.
+    bool goesBefore(int at, int other) const;
+    bool isSendingRow(int at) const;
+    // The time rows from the row at `at` down made again, as they would be
+    // were those rows added at the end one by one.
+    void retimeFrom(int at);
+
     IChatRowControl* m_control = nullptr;
     CSessionView* m_view = nullptr;
     CFileTransferPanel* m_transferPanel = nullptr;
     qint64 m_topTime = 0;
     qint64 m_bottomTime = 0;
     CSession m_session;
+    // Own messages shown while being sent, by id.
+    QSet<QString> m_sending;
+    // When each message came to the end of the view, by id (none for rows
+    // put on top: those were stored before).
+    QHash<QString, quint64> m_arrival;
+    quint64 m_arrivals = 0;
 };
