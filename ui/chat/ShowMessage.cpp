@@ -64,6 +64,22 @@ bool isBurnPlaceholder(const CMessage& message)
     }
 }
 
+// Whether an own message's row shows it being sent until the answer comes
+// (the bubbles); other rows stand by their time at once.
+bool showsSending(const CMessage& message)
+{
+    switch (message.attachment ? message.attachment->kind : MsgNone) {
+    case MsgText:
+    case MsgImage:
+    case MsgPosition:
+    case MsgFile:
+    case MsgVideo:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString localPath(const CMessage& message, bool thumbnail)
 {
     return q(message.attachLocalPath(thumbnail));
@@ -412,7 +428,7 @@ CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool*
         const QString id = q(message.id);
         if (!m_arrival.contains(id))
             m_arrival.insert(id, ++m_arrivals);
-        if (!message.des && message.status == MessageSending)
+        if (!message.des && message.status == MessageSending && showsSending(message))
             m_sending.insert(id);
     }
     const bool force = message.callback == 1 && atEnd;
