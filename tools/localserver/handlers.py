@@ -64,6 +64,9 @@ class Handlers:
         # Tests only (testcontrol.py "holdHistory"): while set, history pages
         # wait for it (at most two minutes).
         self.history_gate = None
+        # Tests only (testcontrol.py "holdMessages"): a user's messages wait
+        # for the user's gate here before the server stamps them.
+        self.message_gates = {}
         # Tests only (testcontrol.py "httpFault"): HTTPS requests answered as
         # a server that misbehaves, by path or "base/ask.do:<type>".
         self.http_faults = {}
@@ -447,6 +450,9 @@ class Handlers:
         return [u for u in self.state.members_of(target) if u != sender] if kind == "group" else [target]
 
     def on_message(self, conn, data, request):
+        gate = self.message_gates.get(conn.user_id)
+        if gate is not None:
+            gate.wait(120)
         message_id = request.get("id")
         if not isinstance(message_id, str) or not message_id or len(message_id) > 128:
             raise ClientError("消息缺少编号")

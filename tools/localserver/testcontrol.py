@@ -51,6 +51,11 @@ server towards a logged-in client. Without the option nothing here runs.
       With B true every history page ("listMessage") is held back from now
       on until B false (at most two minutes), as a slow side channel holds
       the pull after a login. Answers {"ok":true}.
+  {"cmd":"holdMessages","user":U,"hold":B}
+      With B true every message U sends from now on waits, not yet stamped
+      nor answered, until B false (at most two minutes), as a message on a
+      slow way to the server does while others are stamped before it.
+      Answers {"ok":true}.
   {"cmd":"unacked","user":U}
       {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
       yet acknowledged.
@@ -285,6 +290,15 @@ class TestControl:
             return {"ok": True, "served": self.messaging.handlers.http_faults_served.get(cmd["path"], 0)}
         if name == "holdHistory":
             set_gate(self.messaging.handlers, "history_gate", cmd.get("hold"))
+            return {"ok": True}
+        if name == "holdMessages":
+            gates = self.messaging.handlers.message_gates
+            if cmd.get("hold"):
+                gates.setdefault(cmd["user"], threading.Event())
+            else:
+                gate = gates.pop(cmd["user"], None)
+                if gate is not None:
+                    gate.set()
             return {"ok": True}
         if name == "unacked":
             conns = self.messaging.online(cmd["user"])
