@@ -162,12 +162,14 @@ TEST_F(MessageOrderTest, AnOwnMessageTakesItsPlaceByTheServersTime)
     struct Case {
         const char* name;
         qint64 ackAfterReceived; // the server's time of ours less the other's
+        bool readingAbove = false; // the person scrolled up before the other's came
     };
     const Case cases[] = {
         {"stamped after the other's", 2000},
         {"stamped before the other's", -2000},
         {"stamped the same millisecond", 0},
         {"stamped ten minutes after", 10 * kMinuteMs},
+        {"stamped after the other's, read from further up", 2000, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -193,6 +195,13 @@ TEST_F(MessageOrderTest, AnOwnMessageTakesItsPlaceByTheServersTime)
         mine.isLocal = 1;
         store(mine);
 
+        QScrollBar* bar = view->verticalScrollBar();
+        if (c.readingAbove) {
+            bar->setValue(bar->minimum() + 10);
+            QApplication::processEvents();
+            ASSERT_LT(bar->value(), bar->maximum());
+        }
+        const int readAt = bar->value();
         // The other's arrives meanwhile; ours, not answered yet, stays last.
         CMessage theirs = text(QStringLiteral("theirs%1").arg(n), true, sent + 1000, QStringLiteral("对方的"));
         store(theirs);
@@ -211,8 +220,12 @@ TEST_F(MessageOrderTest, AnOwnMessageTakesItsPlaceByTheServersTime)
         const QStringList stored = storeOrder();
         EXPECT_EQ(rowIds(view), stored);
         EXPECT_EQ(strayTimeRows(view), QStringList());
-        EXPECT_TRUE(view->isAtBottom());
-        EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        if (c.readingAbove) {
+            EXPECT_EQ(bar->value(), readAt) << "the rows read stay where they were";
+        } else {
+            EXPECT_TRUE(view->isAtBottom());
+            EXPECT_EQ(bar->value(), bar->maximum());
+        }
         if (n == 1) {
             const QString picture = QDir(QStringLiteral(VELTA_BINARY_DIR)).filePath(QStringLiteral("chat_message_order.png"));
             ASSERT_TRUE(win->grab().save(picture));
