@@ -148,7 +148,7 @@ bool CBusinessObserverManager::readFirst(std::unique_lock<std::mutex>& lock) con
             const std::string id = envelopeIdInText(text);
             if (!id.empty() || m_unreadable.count())
                 writeErrorLogUtf8("无法读取", "dropped the line of id " + peerLineForLog(id.empty() ? "(none)" : id, 64)
-                                                 + " (no JSON object): " + peerLineForLog(text, 512));
+                                                 + " (no JSON object), " + std::to_string(text.size()) + " bytes");
         }
         lock.lock();
         if (!object.isEmpty()) {

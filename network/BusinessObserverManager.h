@@ -132,7 +132,7 @@ private:
     // Mutable: a peek reads the first text in place.
     mutable std::deque<BusinessNotifyInfo> m_queue;
     // Received texts that hold no object: the first of a minute are logged
-    // in full.
+    // one by one (by id and size).
     mutable CLogTally m_unreadable{"无法读取", "more unreadable objects dropped, not logged one by one", 20};
     // Objects of handled received notifications, released by the thread
     // that posts the next batch (postAll, postReceived): the memory goes

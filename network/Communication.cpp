@@ -14,8 +14,8 @@
 
 namespace {
 
-// At most this much of an undecipherable line goes to the log.
-constexpr size_t kLoggedGarbageBytes = 512;
+// An id is looked for in at most this much of a line that is not read.
+constexpr size_t kIdSearchBytes = 512;
 
 } // namespace
 
@@ -105,6 +105,9 @@ void CCommunication::onConnectionStarting()
     // line of the next one.
     setSessionKey(std::wstring());
     m_framer = CLineFramer(m_maxLine.load());
+    m_lineDropped = false;
+    m_linesLeft = 0;
+    m_closeAsked = false;
 }
 
 CBusinessObserverManager* CCommunication::bus() const
@@ -158,11 +161,26 @@ void CCommunication::onData(const char* data, size_t size)
     m_inChunk = false;
     m_chunkCipher.reset();
     finishChunk();
-    // No reply of the protocol comes near the limit: such a line is refused
-    // and told once, and the connection stays. Closing it would only make
-    // the login ask for the same line again, and again.
-    if (result == CLineFramer::Result::Refused)
-        writeErrorLogUtf8("接收", "一行超过" + std::to_string(m_framer.maxLineBytes()) + "字节，丢弃该行");
+    closeAfterLostLines(result == CLineFramer::Result::Refused);
+}
+
+void CCommunication::closeAfterLostLines(bool overlong)
+{
+    if (m_closeAsked || !(overlong || m_lineDropped))
+        return;
+    m_closeAsked = true;
+    // No line of the protocol comes near the limit: a peer that goes on
+    // past it is not read to the line's end (it may never come).
+    if (overlong) {
+        writeErrorLogUtf8("接收", "一行超过" + std::to_string(m_framer.maxLineBytes()) + "字节，关闭连接");
+    } else {
+        // The lines before it are acknowledged and handed on by now.
+        writeErrorLogUtf8("接收",
+            "a line that could not be read may have held a message: the connection is closed, and the login "
+            "again catches up on it and on the "
+                + std::to_string(m_linesLeft) + " lines read after it");
+    }
+    closeServedConnection();
 }
 
 void CCommunication::handleLine(const std::string& line)
@@ -176,10 +194,20 @@ void CCommunication::handleLine(const std::string& line)
     handleLineInChunk(taken);
     m_chunkCipher.reset();
     finishChunk();
+    closeAfterLostLines(false);
 }
 
 void CCommunication::handleLineInChunk(std::string& line)
 {
+    // The connection ends at a line that could not be read, as if it had
+    // been cut just before it: what came after it comes again, in order,
+    // with the pull after the login again. Stored now, it would lie above
+    // the gap the dropped line leaves, and that pull starts above what is
+    // stored.
+    if (m_lineDropped) {
+        ++m_linesLeft;
+        return;
+    }
     // A keep-alive is answered with a bare CR LF; counted, not logged one
     // by one (a flood of them must cost little).
     if (line.size() == 2 && line[0] == '\r' && line[1] == '\n') {
@@ -199,12 +227,13 @@ void CCommunication::handleLineInChunk(std::string& line)
             handleLineInChunk(line);
             return;
         }
-        dropLine("无法读取", line, std::string(), "a line holding a zero byte");
+        dropLine("无法读取", line.substr(0, kIdSearchBytes), line.size(), "holding a zero byte");
         return;
     }
     // The line's bytes become its text: what a dropped line's log needs of
     // them is kept first.
-    const std::string logged = line.substr(0, kLoggedGarbageBytes);
+    const size_t size = line.size();
+    const std::string start = line.substr(0, kIdSearchBytes);
     ReceivedLine received = readReceivedLine(line, *m_chunkCipher);
     switch (received.kind) {
     case ReceivedLine::Kind::KeepAlive:
@@ -212,13 +241,13 @@ void CCommunication::handleLineInChunk(std::string& line)
         ++m_keepAlivesInChunk;
         return;
     case ReceivedLine::Kind::Undecipherable:
-        dropLine("无法解密", logged, std::string(), std::string());
+        dropLine("无法解密", start, size, "not enciphered with the session key");
         return;
     case ReceivedLine::Kind::Envelope:
         break;
     }
     if (!received.head.object) {
-        dropLine("无法读取", logged, received.text, "no JSON object");
+        dropLine("无法读取", received.text, size, "no JSON object");
         return;
     }
     // Cut and escaped: a peer must not be able to fill the disk or write
@@ -239,7 +268,7 @@ void CCommunication::handleLineInChunk(std::string& line)
     } else {
         item.object = parseJsonObjectUtf8(received.text);
         if (item.object.isEmpty()) {
-            dropLine("无法读取", logged, received.text, "no JSON object");
+            dropLine("无法读取", received.text, size, "no JSON object");
             return;
         }
         ack = ackForServerRequest(item.object);
@@ -255,25 +284,19 @@ void CCommunication::handleLineInChunk(std::string& line)
     m_received.push_back(std::move(item));
 }
 
-void CCommunication::dropLine(
-    const char* tag, const std::string& line, const std::string& text, const std::string& reason)
+void CCommunication::dropLine(const char* tag, const std::string& idSource, size_t size, const std::string& reason)
 {
+    m_lineDropped = true;
     // A line that names an id may be a lost request of the server: that is
-    // an error, always written. A flood of other bad lines is logged in full
-    // only at its start, then summed up.
-    const std::string id = envelopeIdInText(text.empty() ? line : text);
-    if (id.empty() && !m_droppedLines.count())
-        return;
-    const std::string what = peerLineForLog(text.empty() ? line : text, kLoggedGarbageBytes);
-    if (!id.empty()) {
-        writeErrorLogUtf8(tag,
-            "dropped the line of id " + peerLineForLog(id, 64) + (reason.empty() ? "" : " (") + reason
-                + (reason.empty() ? "" : ")") + ": " + what);
-    } else if (reason.empty()) {
-        writeLogUtf8Redacted(tag, what);
-    } else {
-        writeLogUtf8Redacted(tag, "dropped " + reason + ": " + what);
-    }
+    // an error, always written. A flood of other bad lines is logged one by
+    // one only at its start, then summed up. What a line holds is never
+    // logged: it may be what someone wrote.
+    const std::string id = envelopeIdInText(idSource);
+    const std::string what = " (" + reason + "), " + std::to_string(size) + " bytes";
+    if (!id.empty())
+        writeErrorLogUtf8(tag, "dropped the line of id " + peerLineForLog(id, 64) + what);
+    else if (m_droppedLines.count())
+        writeLogUtf8(tag, "dropped a line" + what);
 }
 
 void CCommunication::finishChunk()

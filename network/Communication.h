@@ -23,6 +23,18 @@ class CDesCipher;
 // the answer to keep-alive lines, and the hand-over of every received object
 // and every state change to the business bus. It writes lines for the send
 // queue, and offers the synchronous side channel over HTTPS ("base/ask.do").
+//
+// A line it cannot read (not enciphered with the session key, cut short, no
+// JSON object, a zero byte inside) may have been a message of the server's:
+// the connection ends there, as if it had been cut just before that line.
+// The lines before it are handled as usual; it and the lines after it are
+// neither acknowledged nor handed on, and the connection is closed once the
+// bytes of that read are handled. The login service then logs in again
+// after its reconnect pause, and the pull after that login brings what the
+// server holds from the last message stored on. A line longer than the line
+// limit (no line of the protocol comes near it) closes the connection at
+// once, without reading on to its end; the lines before it, and those
+// already read after a complete one, are handled as usual.
 class CCommunication : public CSocketClient, public ILineSender
 {
 public:
@@ -50,8 +62,8 @@ public:
     void setHttpGet(HttpGet get);
 
     // The longest line accepted (CLineFramer::kDefaultMaxLineBytes); a
-    // longer one is dropped and logged, and the connection stays. Tests
-    // lower it. Takes effect with the next connection.
+    // longer one closes the connection. Tests lower it. Takes effect with
+    // the next connection.
     void setMaxLineBytes(size_t bytes);
 
     // Writes the text as one line: enciphered when a key is set (the empty
@@ -102,10 +114,15 @@ private:
     bool sendUtf8(const std::string& utf8);
     // Takes the line's bytes (they become its text).
     void handleLineInChunk(std::string& line);
-    // Logs a line that is dropped (text: its deciphered text, when any).
-    void dropLine(const char* tag, const std::string& line, const std::string& text, const std::string& reason);
+    // Drops a line that could not be read: logged by the id it names (read
+    // from idSource, its deciphered text or its first bytes), its size and
+    // the reason, never by what it holds; the connection ends there.
+    void dropLine(const char* tag, const std::string& idSource, size_t size, const std::string& reason);
     // Writes the chunk's answers, then posts its objects.
     void finishChunk();
+    // After a chunk: closes the connection when a line of it was dropped,
+    // or was too long (overlong), once per connection.
+    void closeAfterLostLines(bool overlong);
 
     CBusinessObserverManager* m_bus;
 
@@ -128,10 +145,16 @@ private:
     std::uint64_t m_pushesInChunk = 0;
     std::uint64_t m_othersInChunk = 0;
     bool m_lastChunkPushedOnly = false;
+    // A line of this connection was dropped, and how many were read after
+    // it; its close has been asked for (reader thread only, all start over
+    // with each connection).
+    bool m_lineDropped = false;
+    std::uint64_t m_linesLeft = 0;
+    bool m_closeAsked = false;
     // Keep-alive lines, answered and sent, and the acknowledgements of the
     // server's requests (each follows from its logged line) are summed up
     // once a minute; of the dropped lines the first ones of a minute are
-    // logged in full.
+    // logged one by one.
     CLogTally m_keepAlives{"心跳", "keep-alive lines exchanged"};
     CLogTally m_acks{"确认", "acknowledgements sent"};
     CLogTally m_droppedLines{"无法读取", "more unreadable lines dropped, not logged one by one", 20};

@@ -64,6 +64,14 @@ void CSocketClient::requestClose()
     m_socket.wake();
 }
 
+void CSocketClient::closeServedConnection()
+{
+    const std::uint64_t served = m_readerGeneration.load();
+    std::uint64_t closed = m_closedGeneration.load();
+    while (closed < served && !m_closedGeneration.compare_exchange_weak(closed, served)) { }
+    m_socket.wake();
+}
+
 bool CSocketClient::closeRequested() const
 {
     return m_closedGeneration.load() >= m_readerGeneration.load();

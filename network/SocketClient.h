@@ -92,6 +92,10 @@ protected:
     virtual bool pushedByPeer() const { return false; }
     // Called on the reader thread before each new connection attempt.
     virtual void onConnectionStarting();
+    // Reader thread: asks the connection this reader serves to close, and
+    // none asked for after it. Writes fail from now on; the reader closes
+    // it before it reads again, and reports the close as any other.
+    void closeServedConnection();
 
 private:
     void setState(int state);

@@ -1,7 +1,8 @@
 // A hostile or broken server against the real transport (connection, bus,
 // send queue): zero bytes, ill-formed UTF-8, a flood of keep-alive lines and
 // a burst of pushes. Every well-formed push is acknowledged and handed to
-// the services, every bad line costs only itself, and the log stays small.
+// the services, the connection ends at a bad line (a login again catches up
+// on what it held and what came after it), and the log stays small.
 #include "tests/network/support/TransportFixture.h"
 
 #include "network/SessionCipher.h"
@@ -57,43 +58,116 @@ std::set<QString> acknowledged(MessagingPeer& peer)
 
 using Event = RecordingService::Event;
 
-TEST_F(TransportFixture, AZeroByteOrABadLineCostsOnlyItsOwnLine)
+TEST_F(TransportFixture, TheConnectionEndsAtTheFirstLineItCannotRead)
 {
     connectAndExchangeKey();
-    // One read: good pushes around a line of zero bytes, a push with a zero
-    // byte inside its cipher text, a line that deciphers to no JSON but
-    // names an id, and an undecipherable line.
-    std::string chunk = enciphered(push("z1", "before"));
+    // One read: good pushes, a line of zero bytes, then a push with a zero
+    // byte inside its cipher text, a cut push that names its id, an
+    // undecipherable line and more good pushes.
+    std::string chunk = enciphered(push("z1", "before")) + enciphered(push("z2", "before"));
     chunk += std::string("\0\0\0\r\n", 5);
-    std::string spoiled = enciphered(push("z2", "spoiled"));
+    std::string spoiled = enciphered(push("z3", "spoiled"));
     spoiled[10] = '\0';
     chunk += spoiled;
-    chunk += enciphered(push("z3", "between"));
     chunk += enciphered(R"({"action":"request","id":"z4","type":"message","data":{"txt":"cut off)");
     chunk += "!!not cipher text!!\r\n";
     for (int i = 5; i <= 11; ++i)
         chunk += enciphered(push("z" + std::to_string(i), "after"));
     ASSERT_TRUE(peer.sendRaw(QByteArray::fromStdString(chunk)));
 
-    ASSERT_TRUE(service.waitForRequest("z11"));
+    // The pushes before the bad line are handed on and acknowledged; the
+    // rest is left for the pull after a login again, as after a connection
+    // cut at the bad line, and the connection closes, once.
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    ASSERT_TRUE(peer.waitForEnded(1));
     drainBus();
-    for (const char* id : {"z1", "z3", "z5", "z6", "z7", "z8", "z9", "z10", "z11"})
-        EXPECT_EQ(service.count(Event::Request, id), 1) << id;
-    EXPECT_EQ(service.count(Event::Request, "z2"), 0);
-    EXPECT_EQ(service.count(Event::Request, "z4"), 0);
-    ASSERT_TRUE(peer.waitForLines(1 + 9)); // the key request, nine acknowledgements
-    const std::set<QString> acks = acknowledged(peer);
-    for (const char* id : {"z1", "z3", "z5", "z11"})
-        EXPECT_TRUE(acks.count(id)) << id;
-    EXPECT_TRUE(connection.isConnected());
+    std::set<QString> handed;
+    for (const Event& e : service.events()) {
+        if (e.kind == Event::Request)
+            handed.insert(e.object.value("id").toString());
+    }
+    EXPECT_EQ(handed, (std::set<QString>{"z1", "z2"}));
+    std::set<QString> acks = acknowledged(peer);
+    acks.erase(QString()); // the key request
+    EXPECT_EQ(acks, (std::set<QString>{"z1", "z2"}));
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(service.stateCount(BusinessNotifyKind::ConnectionLost), 1);
 
-    // Every dropped line left a trace; the one that named its id is an error.
+    // The dropped line is logged by its reason and size, and the close
+    // with what it leaves; what the lines held is in no log.
     const QString info = logText();
-    EXPECT_EQ(info.count(QStringLiteral("无法读取:dropped a line holding a zero byte")), 2) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("无法解密:!!not cipher text!!")));
+    EXPECT_TRUE(info.contains(QStringLiteral("无法读取:dropped a line (holding a zero byte), 5 bytes"))) << info.toStdString();
     const QString errors = logText(QStringLiteral("error.log"));
-    EXPECT_TRUE(errors.contains(QStringLiteral("dropped the line of id z4 (no JSON object)"))) << errors.toStdString();
+    EXPECT_EQ(errors.count(QStringLiteral("the connection is closed")), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("catches up on it and on the 10 lines read after it"))) << errors.toStdString();
 }
+
+// Each kind of line the client cannot read, between good pushes: the one
+// before it is handed on, the connection ends at it, and the log tells the
+// reason (and the id, where the line names one) but never what it held.
+struct BadLine
+{
+    const char* name;
+    std::string (*make)();
+    const char* logged;
+};
+
+void PrintTo(const BadLine& line, std::ostream* out)
+{
+    *out << line.name;
+}
+
+class BadLineTest : public TransportFixture, public ::testing::WithParamInterface<BadLine>
+{
+};
+
+TEST_P(BadLineTest, EndsTheConnectionAfterTheLinesBeforeIt)
+{
+    connectAndExchangeKey();
+    ASSERT_TRUE(peer.sendRaw(
+        QByteArray::fromStdString(enciphered(push("g1", "before")) + GetParam().make() + enciphered(push("g2", "after")))));
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    ASSERT_TRUE(peer.waitForEnded(1));
+    drainBus();
+    EXPECT_EQ(service.count(Event::Request, "g1"), 1);
+    EXPECT_EQ(service.count(Event::Request, "g2"), 0);
+    const std::set<QString> acks = acknowledged(peer);
+    EXPECT_TRUE(acks.count("g1"));
+    EXPECT_FALSE(acks.count("g2"));
+    const QString logs = logText() + logText(QStringLiteral("error.log"));
+    EXPECT_TRUE(logs.contains(QString::fromUtf8(GetParam().logged))) << logs.toStdString();
+    EXPECT_FALSE(logs.contains(QStringLiteral("hidden words"))) << logs.toStdString();
+    EXPECT_FALSE(logs.contains(QStringLiteral("words hidden"))) << logs.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BadLineTest,
+    ::testing::Values(
+        BadLine{"ZeroBytes", [] { return std::string("\0\0\r\n", 4); },
+            "无法读取:dropped a line (holding a zero byte), 4 bytes"},
+        BadLine{"ZeroByteInside",
+            [] {
+                std::string line = enciphered(push("x1", "hidden words"));
+                line[12] = '\0';
+                return line;
+            },
+            "无法读取:dropped a line (holding a zero byte)"},
+        BadLine{"NoBase64Text", [] { return std::string("!!words hidden!!\r\n"); },
+            "无法读取:dropped a line (no JSON object), 18 bytes"},
+        BadLine{"TwelveBytesInBase64", [] { return std::string("AAAAAAAAAAAAAAAA\r\n"); },
+            "无法解密:dropped a line (not enciphered with the session key)"},
+        BadLine{"IllFormedUtf8", [] { return std::string("\xff\xfe words hidden {\r\n"); },
+            "无法读取:dropped a line (no JSON object), 19 bytes"},
+        BadLine{"CutShort",
+            [] {
+                const std::string line = enciphered(push("x2", "hidden words, cut short by the server"));
+                return line.substr(0, line.size() / 2) + "\r\n";
+            },
+            "无法解密:dropped a line (not enciphered with the session key)"},
+        BadLine{"NoObject", [] { return enciphered(R"(["hidden words"])"); }, "无法读取:dropped a line (no JSON object)"},
+        BadLine{"NoObjectNamingItsId",
+            [] { return enciphered(R"({"action":"request","id":"x4","type":"message","data":{"txt":"hidden words)"); },
+            "无法读取:dropped the line of id x4 (no JSON object)"}),
+    [](const ::testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportFixture, ZeroBytesBetweenLinesSpoilNoLine)
 {
@@ -118,26 +192,28 @@ TEST_F(TransportFixture, ZeroBytesBetweenLinesSpoilNoLine)
 TEST_F(TransportFixture, EveryDroppedLineThatNamesAnIdIsAnError)
 {
     connectAndExchangeKey();
-    // More bad lines than are logged in full in a minute: the garbage is
-    // summed up, but each line that names an id keeps its own error line.
+    // Heads that read well, bodies that do not: acknowledged, then dropped
+    // by the dispatcher, each with its id, more than are logged in full in
+    // a minute. Then a line the reader drops, naming its id, and garbage
+    // after it that is never looked at.
     std::string chunk;
-    for (int i = 0; i < 30; ++i)
-        chunk += "!!garbage " + std::to_string(i) + "!!\r\n";
-    for (int i = 0; i < 5; ++i)
-        chunk += enciphered(R"({"action":"request","id":"bad)" + std::to_string(i) + R"(","type":"message","data":{)");
-    // Heads that read well, bodies that do not: acknowledged, then
-    // dropped by the dispatcher, each with its id.
     for (int i = 0; i < 25; ++i)
         chunk += enciphered(R"({"action":"request","id":"head)" + std::to_string(i) + R"(","type":"message","data" 1})");
     chunk += enciphered(push("last", "good"));
+    chunk += enciphered(R"({"action":"request","id":"bad0","type":"message","data":{)");
+    for (int i = 0; i < 30; ++i)
+        chunk += "!!garbage " + std::to_string(i) + "!!\r\n";
     ASSERT_TRUE(peer.sendRaw(QByteArray::fromStdString(chunk)));
     ASSERT_TRUE(service.waitForRequest("last"));
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
     drainBus();
+    EXPECT_EQ(service.stateCount(BusinessNotifyKind::ConnectionLost), 1);
     const QString errors = logText(QStringLiteral("error.log"));
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(errors.contains(QStringLiteral("dropped the line of id bad%1 ").arg(i))) << i << errors.toStdString();
     for (int i = 0; i < 25; ++i)
         EXPECT_TRUE(errors.contains(QStringLiteral("dropped the line of id head%1 ").arg(i))) << i << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("dropped the line of id bad0 (no JSON object)"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("catches up on it and on the 30 lines read after it"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("garbage")));
 }
 
 TEST_F(TransportFixture, AnIllFormedUtf8PushIsReadWithReplacementCharactersAndAcknowledged)

@@ -140,9 +140,16 @@ TEST_F(TransportFixture, ALineCutByADroppedConnectionIsNotGluedToTheNextConnecti
     ASSERT_TRUE(peer.drop());
     ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
 
+    // The rest of it on the next connection is a line of its own, which
+    // cannot be read: that connection ends at it.
     connectToPeer();
-    ASSERT_TRUE(peer.sendRaw(R"(ck"}garbage)" "\r\n" R"({"action":"request","id":"whole","type":"kick"})" "\r\n"));
-    ASSERT_TRUE(service.waitForRequest("whole"));
+    ASSERT_TRUE(peer.sendRaw(R"(ck"}garbage)" "\r\n"));
+    ASSERT_TRUE(service.waitUntil([](const std::vector<Event>& events) {
+        return std::count_if(events.begin(), events.end(), [](const Event& e) {
+                   return e.kind == Event::State && e.state == BusinessNotifyKind::ConnectionLost;
+               }) >= 2;
+    }));
+    drainBus();
     EXPECT_EQ(service.count(Event::Request, "half"), 0);
     EXPECT_EQ(service.stateCount(BusinessNotifyKind::Connected), 2);
 }
@@ -186,23 +193,6 @@ TEST(CommunicationTest, AKeyArrivingLateFromTheOldConnectionIsForgottenWhenTheNe
     EXPECT_FALSE(connection.hasSessionKey());
 }
 
-TEST_F(TransportFixture, GarbageLinesAreDroppedWithoutLosingTheNextLine)
-{
-    connectAndExchangeKey();
-    // Base64 of 12 bytes, random Base64, non-Base64 bytes, a zero byte, and
-    // a plain object: none may hurt the line that follows.
-    QByteArray garbage = "AAAAAAAAAAAAAAAA\r\n";
-    garbage += "QUJDREVGR0g=\r\n";
-    garbage += "\xff\xfe not base64 {\r\n";
-    garbage += R"({"action":"request","id":"plain1","type":"kick"})" "\r\n";
-    ASSERT_TRUE(peer.sendRaw(garbage));
-    ASSERT_TRUE(peer.sendEnciphered(R"({"action":"request","id":"after","type":"kick"})"));
-    ASSERT_TRUE(service.waitForRequest("after"));
-    EXPECT_EQ(service.count(Event::Request, "plain1"), 1); // a plain object is handled as it is
-    EXPECT_TRUE(logText().contains(QStringLiteral("无法解密")));
-    EXPECT_TRUE(connection.isConnected());
-}
-
 TEST_F(TransportFixture, TheAnswersOfOneChunkLeaveInLineOrderAndLongPeerLinesAreLoggedCut)
 {
     connectAndExchangeKey();
@@ -242,29 +232,30 @@ TEST_F(TransportFixture, TheAnswersOfOneChunkLeaveInLineOrderAndLongPeerLinesAre
     EXPECT_FALSE(log.contains(QChar(0x1b)));
 }
 
-TEST_F(TransportFixture, AnOverlongLineIsDroppedOnceAndTheConnectionStays)
+TEST_F(TransportFixture, ALineBeyondTheLimitClosesTheConnectionAtOnce)
 {
     connection.setMaxLineBytes(1024);
     connectToPeer();
-    // Unfinished and already over the limit, then its end and a request.
+    // Unfinished and already over the limit: the connection closes without
+    // waiting for the line's end, which may never come.
     ASSERT_TRUE(peer.sendRaw(QByteArray(2048, 'x')));
-    ASSERT_TRUE(peer.sendRaw(QByteArray(4096, 'x') + "\r\n"));
-    ASSERT_TRUE(peer.push(json(R"({"action":"request","id":"after","type":"kick"})")));
-    ASSERT_TRUE(service.waitForRequest("after"));
-    // A complete overlong line in one piece with a request behind it.
+    ASSERT_TRUE(service.waitForState(BusinessNotifyKind::ConnectionLost));
+    ASSERT_TRUE(peer.waitForEnded(1));
+    EXPECT_FALSE(connection.isConnected());
+
+    // A complete overlong line in one piece with a request behind it: the
+    // request is still handed on, then the connection closes.
+    connectToPeer();
     ASSERT_TRUE(peer.sendRaw(QByteArray(3000, 'y') + "\r\n" + R"({"action":"request","id":"behind","type":"kick"})" + "\r\n"));
     ASSERT_TRUE(service.waitForRequest("behind"));
-    EXPECT_TRUE(connection.isConnected());
-    EXPECT_EQ(service.stateCount(BusinessNotifyKind::ConnectionLost), 0);
-    // The reader logs a dropped line while the lines behind it go on to
-    // the dispatcher: waited for, not read at once.
-    QString errors;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        errors = logText(QStringLiteral("error.log"));
-        return errors.count(QStringLiteral("一行超过1024字节，丢弃该行")) >= 2;
-    }, velta_test::waitLimitMs(10000)));
-    EXPECT_EQ(errors.count(QStringLiteral("一行超过1024字节，丢弃该行")), 2) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("关闭连接")));
+    ASSERT_TRUE(peer.waitForEnded(2));
+    ASSERT_TRUE(service.waitUntil([](const std::vector<Event>& events) {
+        return std::count_if(events.begin(), events.end(), [](const Event& e) {
+                   return e.kind == Event::State && e.state == BusinessNotifyKind::ConnectionLost;
+               }) >= 2;
+    }));
+    const QString errors = logText(QStringLiteral("error.log"));
+    EXPECT_EQ(errors.count(QStringLiteral("一行超过1024字节，关闭连接")), 2) << errors.toStdString();
 }
 
 TEST_F(TransportFixture, SilenceBeyondTheLimitClosesTheConnection)

@@ -226,7 +226,6 @@ TEST_F(OrganisationTest, ALargeTreeIsReadFromItsTextOneDepartmentAtATime)
     const std::vector<std::string> bad = {
         R"({"children":[{"department":true,"departmentId":"d2","md5":"x","children":[{"userId":"u9",}]}],"departmentId":"c1","md5":"x"})",
         R"({"children":[{"department":true,"departmentId":"d2","md5":"x","children":[{"userId":"u9","userId":"u8"}]}],"departmentId":"c1","md5":"x"})",
-        R"({"children":[{"department":true,"departmentId":"d2","md5":"x","children":[{"userId":"u9"})",
     };
     for (const std::string& data : bad) {
         before = loaded();
@@ -243,6 +242,13 @@ TEST_F(OrganisationTest, ALargeTreeIsReadFromItsTextOneDepartmentAtATime)
     EXPECT_EQ(stored(L"c1").md5, L"m-c1b");
     ASSERT_EQ(stored(L"c1").users.size(), 1u);
     EXPECT_EQ(stored(L"c1").users.front()->id, L"u7");
+
+    // A reply cut short is no line the client can read: it is dropped, not
+    // announced, and the connection ends at it.
+    before = loaded();
+    ASSERT_TRUE(answerWhole(R"({"children":[{"department":true,"departmentId":"d2","md5":"x","children":[{"userId":"u9"})"));
+    ASSERT_TRUE(msgPeer.waitForEnded(1));
+    EXPECT_EQ(loaded(), before);
 }
 
 TEST_F(OrganisationTest, TreeIsStoredAndAnnouncedUnlessItsMd5IsTheOneAskedWith)

@@ -679,6 +679,54 @@ TEST_F(LoginTest, LostConnectionLogsInAgainWithTheTicketOnly)
     expectNoSecretsInLogs();
 }
 
+// A line the client could not read, or one past the line limit, closes the
+// connection; the login service logs in again with the ticket after its
+// reconnect pause (so that its pull catches up on what the line held), once
+// for however many bad lines.
+struct LostLine
+{
+    const char* name;
+    size_t maxLineBytes;
+    QByteArray bytes;
+};
+
+void PrintTo(const LostLine& line, std::ostream* out)
+{
+    *out << line.name;
+}
+
+class LoginAfterALostLineTest : public LoginTest, public ::testing::WithParamInterface<LostLine>
+{
+};
+
+TEST_P(LoginAfterALostLineTest, LogsInAgainOnceAfterTheReconnectPause)
+{
+    constexpr int kPauseMs = 400;
+    login().setReconnectIntervalMs(kPauseMs);
+    sower.connection()->setMaxLineBytes(GetParam().maxLineBytes);
+    sower.login(L"alice", kPassword.toStdWString(), false);
+    ASSERT_TRUE(waitForLoggedIn());
+    const size_t before = ui->events.size();
+
+    QElapsedTimer sinceBadLine;
+    sinceBadLine.start();
+    ASSERT_TRUE(msgPeer.sendRaw(GetParam().bytes));
+    ASSERT_TRUE(msgPeer.waitForConnections(2));
+    EXPECT_GE(sinceBadLine.elapsed(), kPauseMs);
+    ASSERT_TRUE(waitForLoggedIn(before));
+    EXPECT_EQ(msgPeer.connections(), 2);
+    const QList<QJsonObject> logins = recordsOf("login");
+    ASSERT_EQ(logins.size(), 2);
+    EXPECT_EQ(keysOf(logins[1].value("json").toObject().value("data").toObject()),
+        (std::set<QString>{"mac", "ticket"}));
+    EXPECT_EQ(login().state(), LoginLoggedIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LoginAfterALostLineTest,
+    ::testing::Values(LostLine{"Unreadable", CLineFramer::kDefaultMaxLineBytes, QByteArray("!!garbage!!\r\n").repeated(50)},
+        LostLine{"BeyondTheLimit", 4096, QByteArray(64 * 1024, 'x')}),
+    [](const ::testing::TestParamInfo<LostLine>& info) { return std::string(info.param.name); });
+
 TEST_F(LoginTest, KickEndsTheLoginForGood)
 {
     login().setReconnectIntervalMs(50);
