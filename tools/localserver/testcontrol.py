@@ -13,10 +13,19 @@ server towards a logged-in client. Without the option nothing here runs.
         ... "corrupt":M                    the same, with the UTF-8 bytes of M
                                            in the push replaced by FF FE before
                                            enciphering (ill-formed UTF-8)
+        ... "cut":true                     the same, its line cut short: the
+                                           first half of its cipher text, then
+                                           CR LF (a push the client cannot read)
         {"raw":B64,"repeat":n}             bytes as they are (n copies)
         {"spoiled":T}                      a push of text T, not stored, with a
                                            zero byte in its cipher text
       Answers {"ok":true,"ids":[ids of the stored messages],"bytes":n}.
+  {"cmd":"endless","user":U,"bytes":N}
+      Starts a line on every connection of U that never ends: "x" after "x",
+      no CR LF, until N bytes are out (at most 4 GiB), the client closes the
+      connection or two minutes have passed; the connection then stays as
+      it is. Answers at once {"ok":true,"connections":c}; "logins" tells
+      when the client has logged in again.
   {"cmd":"push","user":U,"type":T,"data":D,"id":I}
       One push of type T with data D (and id I, or a new one) to every
       connection of U, enciphered, as a hostile server writes it; nothing is
@@ -102,6 +111,7 @@ import base64
 import json
 import sys
 import threading
+import time
 import uuid
 
 import httpfaults
@@ -184,6 +194,19 @@ class TestControl:
         """The line of a push: the bytes (UTF-8 or not) enciphered, CR LF."""
         return encipher(text_bytes, conn.key).encode("ascii") + b"\r\n"
 
+    @staticmethod
+    def endless_line(conn, limit):
+        """Writes "x" to the connection until limit bytes are out, it closes
+        or two minutes have passed (bounded: a test's server stops by
+        itself)."""
+        piece = b"x" * (1 << 20)
+        sent = 0
+        deadline = time.monotonic() + 120
+        while sent < limit and time.monotonic() < deadline:
+            if not conn.send_bytes(piece[:min(len(piece), limit - sent)]):
+                return
+            sent += min(len(piece), limit - sent)
+
     def command(self, cmd):
         name = cmd.get("cmd")
         if name == "send":
@@ -208,7 +231,10 @@ class TestControl:
                             text = text.replace(corrupt.encode("utf-8"), b"\xff\xfe")
                         with conn.write_lock:
                             conn.unacked[message_id] = "message"
-                        chunk += self.wire(conn, text)
+                        line = self.wire(conn, text)
+                        if part.get("cut"):
+                            line = line[:(len(line) - 2) // 2] + b"\r\n"
+                        chunk += line
                     elif "raw" in part:
                         chunk += base64.b64decode(part["raw"]) * int(part.get("repeat", 1))
                     elif "spoiled" in part:
@@ -220,6 +246,12 @@ class TestControl:
                 conn.send_bytes(chunk)
                 total += len(chunk)
             return {"ok": True, "ids": ids, "bytes": total}
+        if name == "endless":
+            conns = self.connections(cmd["user"])
+            limit = min(int(cmd.get("bytes", 1 << 30)), 4 << 30)
+            for conn in conns:
+                threading.Thread(target=self.endless_line, args=(conn, limit), daemon=True).start()
+            return {"ok": True, "connections": len(conns)}
         if name == "push":
             # Any push as a hostile server writes it: type and data as given.
             conns = self.connections(cmd["user"])
