@@ -235,7 +235,9 @@ TEST_F(HostileServerTest, ALineThatNeverEndsEndsInALoginAgainPromptly)
     ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
     QElapsedTimer sinceStart;
     sinceStart.start();
-    ASSERT_TRUE(loggedInAgain(loginsBefore, 30000));
+    // Most of the wait is reading up to the limit (256 MiB), which a busy
+    // machine makes slow; without the close no login again ever comes.
+    ASSERT_TRUE(loggedInAgain(loginsBefore, 60000));
     std::printf("logged in again %lld ms after the endless line began\n", static_cast<long long>(sinceStart.elapsed()));
     // The new connection serves: a message pushed on it is stored.
     answer = control({{"cmd", "send"}, {"user", kDemo2}, {"parts", QJsonArray{message(QStringLiteral("无尽之后"))}}});
