@@ -468,6 +468,8 @@ CHistoryFileItem::CHistoryFileItem(QWidget* parent) : CHistoryItem(HistoryFile, 
     title->setElideMode(Qt::ElideRight);
     title->setElideToWidth(true);
     m_title = title;
+    // A right click on the name opens the row's menu, as anywhere in the row.
+    m_title->setContextMenuPolicy(Qt::NoContextMenu);
     m_title->setMinimumWidth(270);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_title, 1);

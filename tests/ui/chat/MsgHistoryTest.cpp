@@ -760,6 +760,34 @@ TEST_F(MsgHistoryTest, ALongFileNameEndsInAnEllipsisInTheFileList)
     panel().selectTab(0);
 }
 
+// A right click lands on a file's name more often than anywhere else in its
+// row: it opens the row's menu there too, not a label's own "复制".
+TEST_F(MsgHistoryTest, ARightClickOnAFileNameOpensTheRowsMenu)
+{
+    CMessage file = makeMessage(QStringLiteral("f1"), MsgFile, true, kDay1.toMSecsSinceEpoch(), QStringLiteral("a.pdf"));
+    file.belong = SessionUser;
+    const QString path = root.path() + QStringLiteral("/a.pdf");
+    file.attachment->attachPath = path.toStdWString();
+    QFile(path).open(QIODevice::WriteOnly);
+    store(file);
+    select();
+    panel().selectTab(1);
+    settle();
+    auto* listed = qobject_cast<CHistoryFileItem*>(panel().fileView()->itemById(QStringLiteral("f1")));
+    ASSERT_NE(listed, nullptr);
+    QStringList shown;
+    QTimer::singleShot(0, listed, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = visibleActions(menu);
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), listed->titleLabel()->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(listed->titleLabel(), &click);
+    EXPECT_EQ(shown.join(QLatin1Char(',')), QStringLiteral("另存为,删除,打开文件夹"));
+    EXPECT_EQ(panel().fileView()->contextItem(), listed);
+}
+
 // A failed message sent again from the chat window while the manager is
 // open: the answer reaches its rows as it reaches the chat's. A success
 // takes the mark away (and gives the row the server's id and time, which
