@@ -6,6 +6,7 @@
 #include "model/Session.h"
 #include "model/SessionType.h"
 #include "model/User.h"
+#include "foundation/Clock.h"
 #include "foundation/TimeUtil.h"
 #include "foundation/gui/WindowHelpers.h"
 #include "network/UiNotifyTable.h"
@@ -64,6 +65,32 @@ CMsgHistoryWin::CMsgHistoryWin(QWidget* parent) : CBaseMsgHistoryWin(parent), CU
     for (CLabelItem* row : {m_organisation, m_groups, m_friends})
         conversationTree()->addGroupItem(row);
     setShowBox(new CMsgHistoryShowBox);
+    m_dayTimer.setSingleShot(true);
+    connect(&m_dayTimer, &QTimer::timeout, this, &CMsgHistoryWin::checkDay);
+    armDayTimer();
+}
+
+void CMsgHistoryWin::armDayTimer()
+{
+    const QDateTime now = processClock().now().toLocalTime();
+    m_day = now.date();
+    const QDateTime midnight(m_day.addDays(1), QTime(0, 0), Qt::LocalTime);
+    m_dayTimer.start(static_cast<int>(qBound<qint64>(1, now.msecsTo(midnight), DayCheckStepMs)));
+}
+
+void CMsgHistoryWin::checkDay()
+{
+    // A timer may end a little early: the day changed only when the clock
+    // says so. The rows are read again as the recent list holds them.
+    if (processClock().now().toLocalTime().date() != m_day && m_conversationMode) {
+        EntityList<CSession> sessions;
+        getSortedSessions(sessions);
+        for (const auto& session : sessions) {
+            if (CCommonListItem* row = conversationTree()->itemById(q(session->id)))
+                loadConversations(session.get(), row);
+        }
+    }
+    armDayTimer();
 }
 
 CMsgHistoryShowBox* CMsgHistoryWin::historyBox() const

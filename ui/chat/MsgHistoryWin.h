@@ -4,6 +4,9 @@
 #include "network/controller/api/WindowTypes.h"
 #include "ui/chat/BaseMsgHistoryWin.h"
 
+#include <QDate>
+#include <QTimer>
+
 #include <deque>
 #include <iterator>
 #include <vector>
@@ -59,6 +62,11 @@ public:
     bool selectConversation(const QString& id);
     CMsgHistoryShowBox* historyBox() const;
     bool isConversationMode() const { return m_conversationMode; }
+    // The conversation rows' times ("10:28", "昨天") follow the date while
+    // the window stays open: a timer checks the day at most a step apart,
+    // so that a suspend across midnight leaves them a step late at most.
+    static constexpr int DayCheckStepMs = 5 * 60 * 1000;
+    const QTimer* dayTimer() const { return &m_dayTimer; }
 
     void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
         CDataBase* payload) override;
@@ -67,6 +75,11 @@ public slots:
     void onItemClicked(CCommonListItem* item) override;
 
 private:
+    void armDayTimer();
+    void checkDay();
+
+    QTimer m_dayTimer;
+    QDate m_day;
     CLabelItem* m_organisation = nullptr;
     CLabelItem* m_groups = nullptr;
     CLabelItem* m_friends = nullptr;

@@ -16,6 +16,7 @@
 #include "model/store/DataCenter.h"
 #include "network/UIObserverManager.h"
 #include "network/UiNotify.h"
+#include "tests/foundation/FixedClock.h"
 #include "tests/support/AccessibleNames.h"
 #include "tests/support/FakeWindowControls.h"
 #include "ui/chat/ChatHooks.h"
@@ -1439,6 +1440,41 @@ TEST(MsgHistoryTree, ConversationRowsFollowTheRecentList)
     EXPECT_EQ(other->timeText(), chatTimeText(arrived.time));
     EXPECT_EQ(tree->itemById(QStringLiteral("Y")), nullptr);
     EXPECT_EQ(organisation.conversationTree()->itemById(QStringLiteral("B")), nullptr);
+}
+
+// The window left open overnight: at midnight the conversations' times
+// read as of the new day, as the main window's recent list does.
+TEST(MsgHistoryTree, ConversationTimesFollowTheDate)
+{
+    FixedClock clock(localAt(2026, 3, 11, 23, 59, 59)); // a Wednesday
+    ScopedProcessClock scoped(clock);
+    FakeWindowControls controls;
+    const auto session = [](const wchar_t* id, const QDateTime& at) {
+        CSession s;
+        s.id = id;
+        s.name = id;
+        s.belong = SessionUser;
+        s.time = at.toMSecsSinceEpoch();
+        return s;
+    };
+    controls.chatFake.sessions = {session(L"A", localAt(2026, 3, 11, 10, 28, 0)),
+        session(L"B", localAt(2026, 3, 10, 9, 0, 0))};
+    CMsgHistoryWin win;
+    win.loadConversations();
+    const auto timeOf = [&win](const char* id) {
+        auto* row = qobject_cast<CComplexHeadItem*>(win.conversationTree()->itemById(QLatin1String(id)));
+        return row ? row->timeText() : QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(timeOf("A"), QStringLiteral("10:28"));
+    ASSERT_EQ(timeOf("B"), QStringLiteral("昨天"));
+    EXPECT_TRUE(win.dayTimer()->isActive());
+
+    clock.set(localAt(2026, 3, 12, 0, 0, 1));
+    QMetaObject::invokeMethod(const_cast<QTimer*>(win.dayTimer()), "timeout");
+    EXPECT_EQ(timeOf("A"), QStringLiteral("昨天"));
+    EXPECT_EQ(timeOf("B"), QStringLiteral("星期二"));
+    EXPECT_TRUE(win.dayTimer()->isActive());
+    EXPECT_LE(win.dayTimer()->interval(), CMsgHistoryWin::DayCheckStepMs) << "never a wait of hours";
 }
 
 TEST(MsgHistoryTree, ConversationRowsFitTheNarrowPane)
