@@ -73,16 +73,25 @@ CConversationBox::CConversationBox(QWidget* parent, Qt::WindowFlags flags)
         connect(manager, &CMsgShowWinManager::splitStateChange, this, &CConversationBox::onSplitStateChange);
     connect(getMainList(), &CCommonList::dropItem, this, &CConversationBox::onDropItem);
     m_dayTurn.setSingleShot(true);
-    connect(&m_dayTurn, &QTimer::timeout, this, &CConversationBox::refreshTimeTexts);
+    connect(&m_dayTurn, &QTimer::timeout, this, &CConversationBox::checkTimesDay);
     armTimesRefresh();
 }
 
 void CConversationBox::armTimesRefresh()
 {
     const QDateTime current = msecsToDateTime(currentMSecs());
+    m_timesDay = current.date();
     const QDateTime midnight(current.date().addDays(1), QTime(0, 0));
     // A second past midnight, so that the new day is today when it runs.
-    m_dayTurn.start(static_cast<int>(std::max<qint64>(1000, current.msecsTo(midnight) + 1000)));
+    m_dayTurn.start(static_cast<int>(qBound<qint64>(1000, current.msecsTo(midnight) + 1000, TimesCheckStepMs)));
+}
+
+void CConversationBox::checkTimesDay()
+{
+    if (msecsToDateTime(currentMSecs()).date() != m_timesDay)
+        refreshTimeTexts();
+    else
+        armTimesRefresh();
 }
 
 void CConversationBox::refreshTimeTexts()

@@ -7,6 +7,7 @@
 
 #include "model/Session.h"
 
+#include <QDate>
 #include <QSet>
 #include <QTimer>
 
@@ -65,8 +66,13 @@ public:
     // Writes every row's time again for today's date ("昨天" for what was
     // today's time); run when the day turns.
     void refreshTimeTexts();
-    // Milliseconds until the next refresh, or -1 when none is due.
+    // Milliseconds until the next look at the date, or -1 when none is due.
     int msUntilTimesRefresh() const;
+    // The date is looked at no more than this apart: a timer counts only the
+    // time the machine is awake, so one set to midnight before a night's
+    // suspend would end hours into the next day.
+    static constexpr int TimesCheckStepMs = 5 * 60 * 1000;
+    const QTimer* timesTimer() const { return &m_dayTurn; }
 
     void showContextMenu() override;
     void notify(int module, int subCode, const std::wstring& text, const std::wstring& text2,
@@ -108,8 +114,10 @@ private:
     void placeSoon(const CSession& session);
     void placeDue();
 
-    // Arms the refresh of the rows' times for the next midnight.
+    // Arms the next look at the date: at the next midnight, at most a step on.
     void armTimesRefresh();
+    // The times are written again when the date is no longer theirs.
+    void checkTimesDay();
     // The row of a conversation made or found; unread: the count shown.
     CComplexHeadItem* makeOrFindRow(const CSession& session, bool& created);
     void fillRow(CComplexHeadItem* row, const CSession& session, bool created, int unread);
@@ -122,6 +130,7 @@ private:
     std::vector<CSession> m_prefilled;
 
     QTimer m_dayTurn;
+    QDate m_timesDay;
     QSet<QString> m_leaving;
     std::vector<CSession> m_placeDue;
     CAfterRun m_placeAfterRun{this, [this] { placeDue(); }};

@@ -1453,7 +1453,39 @@ TEST_F(MainWinTest, RowTimesFollowTheDayTurning)
     clock.set(localAt(2026, 12, 17, 0, 0, 1));
     box->refreshTimeTexts();
     EXPECT_EQ(row->timeText(), QStringLiteral("昨天"));
-    EXPECT_GT(box->msUntilTimesRefresh(), 23 * 3600 * 1000);
+    EXPECT_GT(box->msUntilTimesRefresh(), 0);
+}
+
+// A laptop closed in the evening and opened in the morning: its timers
+// counted no time asleep, so the look at the date is never hours ahead, and
+// the first one after waking turns the rows to the new day.
+TEST_F(MainWinTest, RowTimesFollowTheDayAfterANightsSuspend)
+{
+    FixedClock clock(localAt(2026, 12, 16, 18, 0, 0));
+    ScopedProcessClock pinned(clock);
+    CSession afternoon = session(L"a", 0);
+    afternoon.time = localAt(2026, 12, 16, 16, 45, 0).toMSecsSinceEpoch();
+    controls.chatFake.sessions = {afternoon};
+    CZUMainWin& win = open();
+    CConversationBox* box = win.conversationBox();
+    auto* row = qobject_cast<CComplexHeadItem*>(box->getMainList()->itemById("a"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->timeText(), QStringLiteral("16:45"));
+    ASSERT_TRUE(box->timesTimer()->isActive());
+    EXPECT_LE(box->timesTimer()->interval(), CConversationBox::TimesCheckStepMs) << "never a wait of hours";
+
+    // A look before midnight changes nothing.
+    clock.set(localAt(2026, 12, 16, 18, 5, 0));
+    const auto tick = [box] { QMetaObject::invokeMethod(const_cast<QTimer*>(box->timesTimer()), "timeout"); };
+    tick();
+    EXPECT_EQ(row->timeText(), QStringLiteral("16:45"));
+
+    // Asleep until 08:30; the first look after waking.
+    clock.set(localAt(2026, 12, 17, 8, 30, 0));
+    tick();
+    EXPECT_EQ(row->timeText(), QStringLiteral("昨天"));
+    EXPECT_TRUE(box->timesTimer()->isActive());
+    EXPECT_LE(box->timesTimer()->interval(), CConversationBox::TimesCheckStepMs);
 }
 
 // The main menu's red dot (a new version) sits on the menu button's
