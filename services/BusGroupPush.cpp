@@ -53,11 +53,89 @@ bool concernsSelf(const QJsonObject& data)
     return false;
 }
 
+// A text member that is present, a string and not empty.
+bool hasText(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() && !value.toString().isEmpty();
+}
+
+// A time that is a number after the epoch.
+bool hasTime(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() && JsonRead::truncateToInt64(value.toDouble()) > 0;
+}
+
+// A "members" array whose every element names a person by id and name;
+// required says whether it must be there and hold someone.
+bool hasMembers(const QJsonObject& data, bool required)
+{
+    const QJsonValue value = data.value(QStringLiteral("members"));
+    if (value.isUndefined())
+        return !required;
+    if (!value.isArray() || (required && value.toArray().isEmpty()))
+        return false;
+    for (const QJsonValue& element : value.toArray()) {
+        if (!element.isObject() || !hasText(element.toObject(), "userId") || !hasText(element.toObject(), "name"))
+            return false;
+    }
+    return true;
+}
+
+// Whether a group push carries every id, name and time its handling reads,
+// each of the type it must have. A notice made from less would name nobody
+// ("" 邀请 "" 加入群聊) or stand at the time 0; a push that names no group
+// has nothing to change. A push without a "data" object is judged by its
+// handler (a removal still tells the windows).
+bool wellFormed(ActionCode code, const QJsonObject& push)
+{
+    const QJsonValue value = push.value(QStringLiteral("data"));
+    if (!value.isObject())
+        return true;
+    const QJsonObject data = value.toObject();
+    switch (code) {
+    case ActionCode::createGroup:
+        return hasText(push, "id") && hasText(data, "groupId") && hasTime(data, "createTime")
+            && hasMembers(data, true);
+    case ActionCode::modGroup:
+    case ActionCode::removeGroup:
+    case ActionCode::quitGroup:
+        return hasText(data, "groupId");
+    case ActionCode::addGroupMember:
+    case ActionCode::removeGroupMember:
+    case ActionCode::addGroupAdmin:
+    case ActionCode::removeGroupAdmin: {
+        if (!hasText(data, "groupId") || !hasText(data, "id") || !hasTime(data, "time") || !hasText(data, "userId")
+            || !hasText(data, "userName"))
+            return false;
+        // An invitation names those invited in "members"; the other notices
+        // name them in "names".
+        const bool invitation = code == ActionCode::addGroupMember;
+        const QJsonValue names = data.value(QStringLiteral("names"));
+        if (invitation ? !(names.isUndefined() || names.isString()) : !hasText(data, "names"))
+            return false;
+        return hasMembers(data, invitation);
+    }
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 bool CBusGroup::onRequest(const QJsonObject& push)
 {
-    switch (actionFromName(push.value(QStringLiteral("type")).toString())) {
+    const ActionCode code = actionFromName(push.value(QStringLiteral("type")).toString());
+    if (!wellFormed(code, push)) {
+        // Ids only: the names the push carries stay out of the log.
+        const QJsonObject data = push.value(QStringLiteral("data")).toObject();
+        writeErrorLog(L"群组通知", L"丢弃字段缺失或类型不符的推送 " + push.value(QStringLiteral("type")).toString().toStdWString()
+                + L" id=" + textOf(push, "id") + L" groupId=" + textOf(data, "groupId") + L" noticeId="
+                + textOf(data, "id"));
+        return true;
+    }
+    switch (code) {
     case ActionCode::createGroup:
         onCreateGroupPush(push);
         break;

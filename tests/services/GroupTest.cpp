@@ -1145,6 +1145,86 @@ TEST_F(GroupTest, ARepeatedPushIsStoredOnceAndOlderNoticesLeaveTheConversationAl
     EXPECT_EQ(ui->of(UiNotifyModule::GroupQuit).back().text, L"");
 }
 
+// A push from a misbehaving server whose ids, names or times are missing or
+// of another JSON type leaves nothing: no notice naming nobody, no row
+// without an id or at the time 0, no group let go or asked for.
+TEST_F(GroupTest, APushWithIdsOrNamesMissingOrOfTheWrongTypeLeavesNothing)
+{
+    ASSERT_TRUE(loginAndSettle());
+    ASSERT_TRUE(msgPeer.command(QJsonObject{{"cmd", "rule"}, {"type", "queryGroup"}, {"reply", QJsonValue()}}));
+    storeGroup(L"g1", L"One");
+    addSession(L"g1", 5000);
+    const QJsonObject sound{{"groupId", "g1"}, {"time", 6000.0}, {"userId", "u2"}, {"userName", "Bob"},
+        {"names", "Carol"}, {"members", QJsonArray{person("u2", "Bob"), person("u3", "Carol")}}};
+    const auto without = [&](const char* key) {
+        QJsonObject data = sound;
+        data.remove(QLatin1String(key));
+        return data;
+    };
+    const auto with = [&](const char* key, const QJsonValue& value) {
+        QJsonObject data = sound;
+        data.insert(QLatin1String(key), value);
+        return data;
+    };
+    const QJsonObject created{{"groupId", "g1"}, {"createTime", 4000.0},
+        {"members", QJsonArray{person("u2", "Bob"), person("u1", "Alice")}}};
+    const auto createdWith = [&](const char* key, const QJsonValue& value) {
+        QJsonObject data = created;
+        data.insert(QLatin1String(key), value);
+        return data;
+    };
+    struct Case
+    {
+        QString type;
+        QJsonObject data;
+    };
+    const std::vector<Case> cases = {
+        {"addGroupMember", with("userName", 5)},
+        {"addGroupMember", with("userId", QJsonValue())},
+        {"addGroupMember", without("members")},
+        {"addGroupMember", with("members", QJsonArray{person("u2", "Bob"), QJsonObject{{"userId", 3}, {"name", "Carol"}}})},
+        {"addGroupMember", with("members", QJsonArray{"u3"})},
+        {"addGroupAdmin", without("names")},
+        {"addGroupAdmin", with("names", QJsonArray{"Carol"})},
+        {"addGroupAdmin", with("groupId", 1)},
+        {"removeGroupAdmin", with("time", "6000")},
+        {"removeGroupAdmin", without("time")},
+        {"removeGroupMember", with("userName", "")},
+        {"removeGroupMember", with("members", "Carol")},
+        {"createGroup", createdWith("members", QJsonArray{QJsonObject{{"userId", "u2"}, {"name", QJsonValue()}}})},
+        {"createGroup", createdWith("createTime", "4000")},
+        {"createGroup", createdWith("groupId", QJsonObject())},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = "bad" + QString::number(++n);
+        QJsonObject payload = c.data;
+        payload.insert("id", id);
+        ASSERT_TRUE(push(c.type, payload, id)) << n;
+    }
+    QJsonObject wrongId = sound;
+    wrongId.insert("id", 77);
+    ASSERT_TRUE(push("addGroupAdmin", wrongId, "bad-id"));
+    ASSERT_TRUE(push("removeGroup", QJsonObject{{"groupId", 1}}, "bad-removal"));
+    ASSERT_TRUE(push("quitGroup", QJsonObject{{"groupId", QJsonArray{"g1"}}}, "bad-quit"));
+    // A sound push after them: handled once they are.
+    QJsonObject last = sound;
+    last.insert("id", "good");
+    ASSERT_TRUE(push("addGroupAdmin", last, "good"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText(L"g1", L"good") != L"(none)"; }, velta_test::waitLimitMs(10000)));
+    ASSERT_TRUE(handledSoFar());
+    EXPECT_EQ(stored(L"g1", SessionGroup).size(), 1u);
+    EXPECT_TRUE(stored(L"", SessionGroup).empty());
+    EXPECT_EQ(announced(0), std::vector<std::wstring>{L"good"});
+    EXPECT_TRUE(ui->of(UiNotifyModule::GroupRemoved).empty());
+    EXPECT_TRUE(ui->of(UiNotifyModule::GroupQuit).empty());
+    CGroup kept;
+    EXPECT_TRUE(data().getGroup(L"g1", kept));
+    CSession session;
+    ASSERT_TRUE(data().recentSessions().getSession(L"g1", session));
+    EXPECT_EQ(session.desc, L" \"Bob\" 设置 \"Carol\" 为群聊管理员");
+}
+
 TEST_F(GroupTest, LocalMemberSearchMatchesPinyinAndServerSearchKeepsOnlyTheNewest)
 {
     ASSERT_TRUE(loginAndSettle());
