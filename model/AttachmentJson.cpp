@@ -306,6 +306,11 @@ void messageFromJson(const QJsonObject& json, CMessage* message)
     message->sourceId = JsonRead::text(json, "sourceId");
     message->sourceName = JsonRead::text(json, "sourceName");
     message->belong = sessionTypeFromName(JsonRead::text(json, "type"));
+    // A kind word that names no kind (mangled on the way) on a message that
+    // names its group is the group's: filed as a message of no kind it would
+    // land in its sender's one-to-one table.
+    if (message->belong == SessionUnset && !JsonRead::text(json, "groupId").empty())
+        message->belong = SessionGroup;
     message->targetId = JsonRead::text(json, "targetId");
     message->targetName = JsonRead::text(json, "targetName");
     // A decimal text on the wire; a JSON number is not understood (0).

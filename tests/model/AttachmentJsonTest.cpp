@@ -137,6 +137,41 @@ TEST(AttachmentJson, MessageWithoutLoggedInUser)
     EXPECT_EQ(noSender.belong, SessionUnset);
 }
 
+// The conversation of a message comes from its kind word; a word that names
+// no kind (a number, an unknown word, none) on a message that names its
+// group files it under the group, never under its sender. Without a group
+// it stays of no kind; a known word is taken as it is.
+TEST(AttachmentJson, AMangledKindOfAGroupsMessageStillNamesTheGroup)
+{
+    ScopedModelContext context;
+    context.installUser(L"me");
+    const QJsonObject group{{"id", "m1"}, {"sourceId", "u2"}, {"targetId", "g1"}, {"groupId", "g1"},
+        {"groupName", "G"}, {"msgType", 2}, {"message", QJsonObject{{"txt", "x"}}}};
+    struct Case
+    {
+        QJsonValue type;
+        bool namesGroup;
+        int belong;
+        std::wstring conversation;
+    };
+    for (const Case& c : {Case{"group", true, SessionGroup, L"g1"}, Case{1, true, SessionGroup, L"g1"},
+             Case{"grp", true, SessionGroup, L"g1"}, Case{QJsonValue::Undefined, true, SessionGroup, L"g1"},
+             Case{QJsonValue(), true, SessionGroup, L"g1"}, Case{"user", true, SessionUser, L"u2"},
+             Case{1, false, SessionUnset, L"u2"}}) {
+        QJsonObject json = group;
+        if (!c.namesGroup)
+            json.remove("groupId");
+        if (c.type.isUndefined())
+            json.remove("type");
+        else
+            json.insert("type", c.type);
+        CMessage message;
+        messageFromJson(json, &message);
+        EXPECT_EQ(message.belong, c.belong) << compact(json).toStdString();
+        EXPECT_EQ(message.sessionId(), c.conversation) << compact(json).toStdString();
+    }
+}
+
 TEST(AttachmentJson, MessageObjectNotAnObject)
 {
     ScopedModelContext context;

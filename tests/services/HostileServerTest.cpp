@@ -91,8 +91,8 @@ protected:
     }
 };
 
-// Only the user's conversations are stored: a chat between two others, a
-// message without a conversation, a group that does not exist or that the
+// Only the user's conversations are stored, each message in its own: a chat
+// between two others, a message without a conversation, a group that does not exist or that the
 // server shows without the user are dropped. What the user sent from another
 // device, a group whose members are not loaded, and one the user has just
 // been invited to (or invited back to, the stored members older) are kept.
@@ -114,6 +114,12 @@ TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
     noSender.remove("sourceId");
     QJsonObject typedSender = textFrom("typed", "", "nobody's", 15);
     typedSender.insert("sourceId", 42);
+    // A group's message whose kind word is mangled is still the group's:
+    // filed under its sender it would stand in the one-to-one table.
+    QJsonObject typedKind = groupText("g-typed-kind", "gmine", "u2", 28);
+    typedKind.insert("type", 1);
+    QJsonObject unknownKind = groupText("g-unknown-kind", "gmine", "u2", 29);
+    unknownKind.insert("type", "grp");
     const QList<QJsonObject> pushes = {
         textFrom("in", "u2", "hello", 10),
         fromSelf,
@@ -128,6 +134,8 @@ TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
         groupText("g-back", "gback", "u2", 25),
         groupText("g-fake", "gfake", "u1", 26),
         groupText("g-new-2", "gnew", "u3", 27),
+        typedKind,
+        unknownKind,
     };
     for (const QJsonObject& push : pushes)
         ASSERT_TRUE(pushMessage(push));
@@ -166,7 +174,8 @@ TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
     EXPECT_EQ(sent("queryGroup").size(), 5);
 
     EXPECT_EQ(storedIds(L"u2", SessionUser), (std::set<std::wstring>{L"in", L"own"}));
-    EXPECT_EQ(storedIds(L"gmine", SessionGroup), std::set<std::wstring>{L"g-mine"});
+    EXPECT_EQ(storedIds(L"gmine", SessionGroup),
+        (std::set<std::wstring>{L"g-mine", L"g-typed-kind", L"g-unknown-kind"}));
     EXPECT_EQ(storedIds(L"gunloaded", SessionGroup), std::set<std::wstring>{L"g-unloaded"});
     EXPECT_EQ(storedIds(L"gnew", SessionGroup), (std::set<std::wstring>{L"g-new-1", L"g-new-2"}));
     EXPECT_EQ(storedIds(L"gback", SessionGroup), std::set<std::wstring>{L"g-back"});
@@ -181,7 +190,7 @@ TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
     for (const UiEvent& event : ui->of(UiNotifyModule::MessageReceived))
         shown.insert(event.text);
     EXPECT_EQ(shown, (std::set<std::wstring>{L"in", L"own", L"g-mine", L"g-unloaded", L"g-new-1", L"g-new-2",
-                         L"g-back"}));
+                         L"g-back", L"g-typed-kind", L"g-unknown-kind"}));
     for (const wchar_t* gone : {L"u5", L"u6", L"gnone", L"gleft", L"gfake"}) {
         CSession entry;
         EXPECT_FALSE(data().recentSessions().getSession(gone, entry)) << QString::fromWCharArray(gone).toStdString();
