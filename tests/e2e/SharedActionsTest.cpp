@@ -1221,7 +1221,9 @@ TEST_F(SharedActionsTest, MemberChangesOfAGroupDemo1IsNotInLeaveNothing)
             EXPECT_EQ(demo1->run(line), QString()) << line.toStdString();
         EXPECT_TRUE(waitForListing(*demo1, QStringLiteral("booktext %1"), shotPath(picture + QStringLiteral("_groups.txt")),
             [&](const QString& listing) {
-                return listing.contains(QStringLiteral("list: 巡检值守组")) && !listing.contains(elsewhere)
+                // The page lists the fixed groups (demo1's own, made with the
+                // picker, is not one).
+                return listing.contains(QStringLiteral("list: 新版本发布")) && !listing.contains(elsewhere)
                     && !listing.contains(outsider);
             },
             &shown))

@@ -581,6 +581,38 @@ class LocalServerTest(unittest.TestCase):
 
     # ---- the demo's services ----------------------------------------------------
 
+    def test_a_group_is_fixed_for_a_member_as_the_member_set_it(self):
+        a = self.client("demo1", "demo1pass")
+        b = self.client("demo2", "demo2pass")
+        made = a.request("createGroup", {"name": "选人建的群", "fixed": False, "userIds": "u015"})["data"]
+        group_id = made["groupId"]
+
+        def fixed(c):
+            listed = c.request("listGroup", {"md5": ""})["data"]["list"]
+            return {g["groupId"]: g["fixed"] for g in listed}
+
+        # Made with the picker: fixed for nobody; the demo's groups are.
+        self.assertFalse(fixed(a)[group_id])
+        self.assertFalse(fixed(b)[group_id])
+        self.assertTrue(fixed(a)["g-launch"])
+        before = a.request("listGroup", {"md5": ""})["data"]["md5"]
+        settings = {"groupId": group_id, "disturb": 1, "top": False, "showName": True}
+        self.assertEqual(a.request("setGroup", dict(settings, fixed=True))["code"], "0000")
+        self.assertTrue(fixed(a)[group_id])
+        self.assertFalse(fixed(b)[group_id])
+        self.assertTrue(a.request("queryGroup", {"groupId": group_id})["data"]["fixed"])
+        self.assertNotEqual(a.request("listGroup", {"md5": ""})["data"]["md5"], before)
+        # Settings without the flag leave it; a flag of another type is refused.
+        self.assertEqual(a.request("setGroup", settings)["code"], "0000")
+        self.assertTrue(fixed(a)[group_id])
+        self.assertEqual(a.request("setGroup", dict(settings, fixed=1))["code"], "0001")
+        self.assertEqual(a.request("setGroup", dict(settings, fixed=False))["code"], "0000")
+        self.assertFalse(fixed(a)[group_id])
+        # Disbanded, it is answered as gone, in words that say so.
+        self.assertEqual(a.request("removeGroup", {"groupId": group_id})["code"], "0000")
+        gone = b.request("queryGroup", {"groupId": group_id})
+        self.assertEqual((gone["code"], gone["msg"]), ("0401", "该群聊不存在或已解散"))
+
     def test_group_notifications_are_on_until_a_member_mutes_the_group_for_himself(self):
         a = self.client("demo1", "demo1pass")
         b = self.client("demo2", "demo2pass")

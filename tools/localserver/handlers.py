@@ -322,7 +322,10 @@ class Handlers:
 
     def on_querygroup(self, conn, data, request):
         # A group that is gone, or that the user was taken out of, is
-        # answered as gone ("0401"): the client lets it go.
+        # answered as gone ("0401"): the client lets it go, and tells
+        # the person why when it asked so.
+        if self.state.group(text(data, "groupId")) is None:
+            raise ClientError("该群聊不存在或已解散", "0401")
         group_id, _ = self.member_group(conn, data, "0401")
         return self.state.group(group_id, conn.user_id)
 
@@ -352,8 +355,14 @@ class Handlers:
         disturb = data.get("disturb", 1)
         if isinstance(disturb, bool) or not isinstance(disturb, int):
             raise ClientError("disturb 应为数字")
+        fixed = data.get("fixed")
+        if fixed is not None and not isinstance(fixed, bool):
+            raise ClientError("fixed 应为布尔值")
         mine = self.state.set_group_settings(group_id, conn.user_id, disturb != 0, bool(data.get("top")),
                                              data.get("showName", True) is not False)
+        if fixed is not None:
+            # Fixed or not is each member's own choice, as top and disturb are.
+            self.state.set_group_fixed(group_id, conn.user_id, fixed)
         return dict(mine, groupId=group_id)
 
     def on_removegroup(self, conn, data, request):

@@ -40,6 +40,7 @@ CREATE TABLE IF NOT EXISTS shared_files (id TEXT, groupId TEXT, ownerId TEXT, fi
     PRIMARY KEY (id, groupId));
 CREATE TABLE IF NOT EXISTS group_settings (groupId TEXT, userId TEXT, disturb INTEGER, top INTEGER, topTime INTEGER,
     showName INTEGER, PRIMARY KEY (groupId, userId));
+CREATE TABLE IF NOT EXISTS group_fixed (groupId TEXT, userId TEXT, fixed INTEGER, PRIMARY KEY (groupId, userId));
 CREATE TABLE IF NOT EXISTS partners (corpId TEXT PRIMARY KEY, name TEXT, sn INTEGER);
 """
 
@@ -610,7 +611,8 @@ class State:
         obj = {"groupId": row["id"], "name": row["name"], "intro": row["intro"], "ownerId": row["ownerId"],
                "disturb": mine["disturb"], "top": mine["top"], "topTime": mine["topTime"],
                "showName": mine["showName"], "joinTime": join_time // 1000,
-               "createTime": row["createTime"] // 1000, "system": bool(row["system"]), "fixed": bool(row["fixed"]),
+               "createTime": row["createTime"] // 1000, "system": bool(row["system"]),
+               "fixed": self.group_fixed(group_id, viewer, bool(row["fixed"])),
                "count": len(listed), "members": listed,
                "heads": [{"userId": m["userId"], "name": m["name"]} for m in listed[:4]]}
         obj["memberMd5"] = md5_of(listed)
@@ -627,6 +629,17 @@ class State:
             return {"disturb": 1, "top": False, "topTime": 0, "showName": True}
         return {"disturb": row["disturb"], "top": bool(row["top"]), "topTime": row["topTime"],
                 "showName": bool(row["showName"])}
+
+    def group_fixed(self, group_id, user_id, default):
+        """Whether the group is among the member's fixed groups: as the member
+        set it, else as the group was made."""
+        with self.lock:
+            row = self._one("SELECT fixed FROM group_fixed WHERE groupId=? AND userId=?", group_id, user_id)
+        return default if row is None else bool(row["fixed"])
+
+    def set_group_fixed(self, group_id, user_id, fixed):
+        with self.lock:
+            self.db.execute("INSERT OR REPLACE INTO group_fixed VALUES (?, ?, ?)", (group_id, user_id, 1 if fixed else 0))
 
     def set_group_settings(self, group_id, user_id, disturb, top, show_name):
         with self.lock:
@@ -713,6 +726,7 @@ class State:
     def remove_group(self, group_id):
         with self.lock:
             self.db.execute("DELETE FROM group_settings WHERE groupId=?", (group_id,))
+            self.db.execute("DELETE FROM group_fixed WHERE groupId=?", (group_id,))
             self.db.execute("DELETE FROM group_members WHERE groupId=?", (group_id,))
             self.db.execute("DELETE FROM groups_ WHERE id=?", (group_id,))
 

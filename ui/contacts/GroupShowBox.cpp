@@ -37,6 +37,14 @@ void CGroupShowBox::addOrUpdateGroup(const CGroup* group, CCommonListItem* row)
         return;
     if (!row)
         row = m_list->itemById(id);
+    // The list holds the fixed groups, as the store gives them at a login;
+    // a group that is not fixed (one made with the picker, or unfixed in its
+    // settings) has no row, however the news of it comes.
+    if (!group->fixed) {
+        if (row)
+            m_list->removeItem(row);
+        return;
+    }
     if (!row) {
         auto* created = new CSimpleHeadItem;
         created->setId(id);
@@ -91,6 +99,7 @@ void CGroupShowBox::notify(int module, int subCode, const std::wstring& text, co
             addOrUpdateGroup(group, nullptr);
         break;
     case UiNotifyModule::GroupChanged:
+    case UiNotifyModule::GroupSettingsChanged:
         if (CGroup* group = uiPayload<CGroup>(module, subCode, payload))
             addOrUpdateGroup(group, nullptr);
         break;

@@ -6,8 +6,9 @@
 class CGroup;
 class CGroupPreViewWinEx;
 
-// The address book's group list: one row per group, renamed in place when
-// the group changes and removed when the group goes. A click shows the
+// The address book's group list: one row per fixed group, renamed in place
+// when the group changes and removed when the group goes or is no longer
+// fixed. A click shows the
 // group card; the context menu offers "发送消息" and "编辑信息".
 class CGroupShowBox : public CBaseGroupShowBox, public CUIObservable
 {

@@ -6,6 +6,7 @@
 #include "network/UiNotify.h"
 #include "tests/support/FakeMainWinControl.h"
 #include "tests/support/FakeWindowControls.h"
+#include "tests/ui/kit/GallerySnapshot.h"
 #include "ui/contacts/FriendCorpShowBox.h"
 #include "ui/contacts/GroupPreViewWinEx.h"
 #include "ui/contacts/GroupShowBox.h"
@@ -28,11 +29,12 @@ namespace {
 
 using M = UiNotifyModule::Code;
 
-CGroup makePaneGroup(const std::wstring& id, const std::wstring& name)
+CGroup makePaneGroup(const std::wstring& id, const std::wstring& name, bool fixed = true)
 {
     CGroup group;
     group.id = id;
     group.name = name;
+    group.fixed = fixed ? 1 : 0;
     return group;
 }
 
@@ -124,6 +126,51 @@ TEST(GroupPane, ReloadsRenameInPlaceAndRemovalsDropTheRow)
     EXPECT_EQ(mainWin.lastArgs("openSession"), (QStringList{"g1", "1", "false"}));
     pane.groupCard()->sendButton()->click();
     EXPECT_EQ(mainWin.count("openSession"), 2);
+}
+
+// The list holds the fixed groups, whichever way a group comes: from the
+// store at the first show, in a group list, as a changed group, or with its
+// settings. A group made with the picker is not fixed and gets no row; one
+// fixed in its settings gets one, and loses it when unfixed.
+TEST(GroupPane, OnlyFixedGroupsHaveRowsHoweverTheyCome)
+{
+    UiRig rig;
+    FakeWindowControls controls;
+    controls.contactsFake.groups = {makePaneGroup(L"g1", L"项目组"), makePaneGroup(L"t1", L"临时讨论", false)};
+    CGroupShowBox pane;
+    pane.setWindowTitle(QStringLiteral("群组"));
+    pane.resize(300, 300);
+    pane.show();
+    QApplication::processEvents();
+    CCommonList* list = pane.list();
+    EXPECT_EQ(rowIds(list), QStringList{"g1"});
+
+    auto reply = listOf(std::vector<CGroup>{makePaneGroup(L"g1", L"项目组"), makePaneGroup(L"t1", L"临时讨论", false),
+                                            makePaneGroup(L"t2", L"新建的群", false), makePaneGroup(L"g2", L"周报")});
+    pane.notify(M::GroupsLoaded, kOk, L"", L"", reply.get());
+    EXPECT_EQ(rowIds(list), (QStringList{"g1", "g2"}));
+
+    // Made with the picker: its details come as a changed group.
+    CGroup made = makePaneGroup(L"t3", L"刚建的群", false);
+    pane.notify(M::GroupChanged, kOk, L"t3", L"", &made);
+    EXPECT_EQ(rowIds(list), (QStringList{"g1", "g2"}));
+
+    // Fixed in its settings, then unfixed.
+    made.fixed = 1;
+    pane.notify(M::GroupSettingsChanged, kOk, L"t3", L"", &made);
+    EXPECT_EQ(rowIds(list), (QStringList{"g1", "g2", "t3"}));
+    made.fixed = 0;
+    pane.notify(M::GroupSettingsChanged, kOk, L"t3", L"", &made);
+    CGroup unfixed = makePaneGroup(L"g2", L"周报", false);
+    pane.notify(M::GroupChanged, kOk, L"g2", L"", &unfixed);
+    EXPECT_EQ(rowIds(list), QStringList{"g1"});
+    // A failed setting and an empty record change nothing.
+    made.fixed = 1;
+    pane.notify(M::GroupSettingsChanged, UiNotifyResult::Failed, L"t3", L"x", nullptr);
+    CGroup empty;
+    pane.notify(M::GroupSettingsChanged, kOk, L"t3", L"", &empty);
+    EXPECT_EQ(rowIds(list), QStringList{"g1"});
+    snapshot(&pane, "contacts_grouplist_fixed.png");
 }
 
 TEST(RequestPane, RepeatedRequestMovesToTopAndAcceptSendsTheNewestMessageId)
