@@ -405,8 +405,10 @@ void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, cons
 {
     // The list names every group the user is in: a group stored before it
     // that it leaves out was removed, or the user left it, while this client
-    // was away. It leaves the groups, the conversation list and the store;
-    // its messages stay in their table.
+    // was away. It leaves the groups and the store; its conversation stays
+    // in the recent list, with what came unread before it went, until the
+    // person opens it and is told what became of the group (the group
+    // query's answer) or deletes it.
     CDataCenter* store = dataCenter();
     if (!store)
         return;
@@ -426,7 +428,6 @@ void CBusGroup::dropUnlistedGroups(const std::vector<std::wstring>& before, cons
         if (kept.count(groupId) || learnt.count(groupId))
             continue;
         writeLog(L"群组列表", L"no longer listed: " + groupId);
-        dropSession(groupId);
         store->deleteGroup(groupId);
         postUi(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, groupId, std::wstring());
     }

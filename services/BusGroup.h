@@ -157,8 +157,9 @@ private:
     // Whether the reply answers such a question (asked once: forgotten here).
     bool takeMembershipCheck(const QJsonObject& reply);
     // After a group list is stored: the groups stored before it that it
-    // does not name are removed (conversation, row, 19 for each), but for
-    // those learnt of after the list was asked for.
+    // does not name are removed (the stored group, 19 for each; the
+    // conversation stays), but for those learnt of after the list was asked
+    // for.
     void dropUnlistedGroups(const std::vector<std::wstring>& before, const CDataList& listed,
         const std::set<std::wstring>& learnt);
     // Builds and stores a notice message; false when one of that id exists.

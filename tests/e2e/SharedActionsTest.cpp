@@ -2,7 +2,8 @@
 // local server, each checked on both sides, in the stored rows (ZU.db read
 // through a read-only connection) and in what the windows show, also for the
 // one who was away: a group disbanded while a member was offline leaves
-// that member's lists and store at the next login; the group card and the
+// that member's group page and store at the next login, and its
+// conversation once the member opened it and was told; the group card and the
 // group settings list the owner and administrators apart from the members,
 // and an administrator may remove a file another member shared; the owner
 // and an administrator each see their own rights, and a refusal says why,
@@ -187,6 +188,33 @@ protected:
         return said;
     }
 
+    // The conversation page's badge shows the sum of the unread counts of
+    // the rows the list shows (hidden at none).
+    static bool badgeIsTheRowsSum(E2eClient& client, const QString& file, QString* shown)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QString rows = shotPath(file + QStringLiteral("_rows.txt"));
+                const QString badge = shotPath(file + QStringLiteral("_badge.txt"));
+                if (!client.run(QStringLiteral("listtext ") + rows).isEmpty()
+                    || !client.run(QStringLiteral("badgetext ") + badge).isEmpty())
+                    return false;
+                QFile rowsFile(rows);
+                QFile badgeFile(badge);
+                if (!rowsFile.open(QIODevice::ReadOnly) || !badgeFile.open(QIODevice::ReadOnly))
+                    return false;
+                const QString listing = QString::fromUtf8(rowsFile.readAll());
+                const QString said = QString::fromUtf8(badgeFile.readAll()).trimmed();
+                int sum = 0;
+                for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    sum += line.mid(line.lastIndexOf(QStringLiteral(" | ")) + 3).toInt();
+                *shown = listing + said;
+                return sum == 0 ? said.endsWith(QStringLiteral("| hidden"))
+                                : said == QStringLiteral("badge: %1 | shown").arg(sum);
+            },
+            velta_test::waitLimitMs(60000));
+    }
+
     // The conversations of the client's recent list as stored.
     static QString storedSessions(const E2eClient& client)
     {
@@ -242,9 +270,12 @@ protected:
 };
 
 // A group demo1 made and demo2 chatted in is disbanded while demo2's client
-// is closed: at demo2's next login it is gone from the conversation list,
-// the group page and the stored groups, and its message stays stored.
-TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin)
+// is closed, after one more message: at demo2's next login the group is
+// gone from the group page and the stored groups, and its conversation is
+// still listed, the badge the sum of what the rows show unread. Opened, the
+// server's answer tells demo2 the group is gone, in a box and in the chat
+// window; the row goes once demo2 leaves it, and its message stays stored.
+TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayIsToldWhenOpened)
 {
     const QString name = QStringLiteral("临时项目组");
     const QString text = QStringLiteral("临时项目组的第一条消息");
@@ -268,8 +299,10 @@ TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_before_disband.png"))), QString());
 
-    // demo2 closes its client; demo1 disbands the group meanwhile.
+    // demo2 closes its client; demo1 writes once more and disbands the group.
     ASSERT_TRUE(demo2->stop());
+    for (const QString& line : {QStringLiteral("text 解散前的最后一句"), QStringLiteral("send")})
+        ASSERT_EQ(demo1->run(line), QString()) << line.toStdString();
     ASSERT_EQ(demo1->run(QStringLiteral("disband ") + groupId), QString());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -279,22 +312,19 @@ TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin
         velta_test::waitLimitMs(60000)))
         << storedSessions(*demo1).toStdString();
 
-    // demo2 logs in again: the group leaves its store, its recent list and
-    // what its main window lists; the message stays readable in the store.
+    // demo2 logs in again: the group leaves its store and its group page;
+    // the conversation stays listed, and the badge counts what the rows show.
     restart(*demo2, QStringLiteral("demo2"));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty()
-                && !storedSessions(*demo2).contains(groupId);
-        },
+        [&] { return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); },
         velta_test::waitLimitMs(60000)))
-        << storedSessions(*demo2).toStdString() << "\n"
         << logLines(*demo2, QStringLiteral("群组")).toStdString();
     ASSERT_EQ(demo2->run(QStringLiteral("page 0")), QString());
-    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("booktext %1"), shotPath(QStringLiteral("demo2_after_disband.txt")),
-        [&](const QString& listing) { return !listing.contains(name) && listing.contains(QStringLiteral("list: ")); },
-        &shown))
+    const QString row = QStringLiteral("row: ") + groupId + QStringLiteral(" |");
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo2_after_disband_rows.txt")),
+        [&](const QString& listing) { return listing.contains(row); }, &shown))
         << shown.toStdString();
+    EXPECT_TRUE(badgeIsTheRowsSum(*demo2, QStringLiteral("demo2_after_disband"), &shown)) << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_after_disband.png"))), QString());
     for (const QString& line : {QStringLiteral("page 1"), QStringLiteral("entry GroupList")})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
@@ -305,15 +335,35 @@ TEST_F(SharedActionsTest, AGroupDisbandedWhileAMemberWasAwayLeavesAtTheNextLogin
         &shown))
         << shown.toStdString();
     EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_groups_after_disband.png"))), QString());
+
+    // Opened, the conversation says what became of the group.
+    for (const QString& line : {QStringLiteral("page 0"), QStringLiteral("open %1 1").arg(groupId)})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(boxSays(*demo2, QStringLiteral("该群聊不存在或已解散"), QStringLiteral("demo2_told_disbanded"), &shown))
+        << shown.toStdString();
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("demo2_told_disbanded_chat.txt")),
+        [&](const QString& listing) { return listing.contains(QStringLiteral("line: 该群聊已解散，或你已被移出该群聊")); },
+        &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("demo2_told_disbanded_chat.png"))), QString());
+    // Left, it goes from the list and the store.
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("demo2_left_disbanded.txt")),
+        [&](const QString& listing) { return !listing.contains(row) && listing.contains(QStringLiteral("row: ") + kLaunch); },
+        &shown))
+        << shown.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !storedSessions(*demo2).contains(groupId); }, velta_test::waitLimitMs(60000)))
+        << storedSessions(*demo2).toStdString();
+    EXPECT_TRUE(badgeIsTheRowsSum(*demo2, QStringLiteral("demo2_left_disbanded"), &shown)) << shown.toStdString();
     EXPECT_TRUE(demo2->findRow(text)) << demo2->dumpRows().toStdString();
-    EXPECT_EQ(demo2->run(QStringLiteral("page 0")), QString());
 }
 
 // demo2 typed something in a group and went to another conversation (the
-// group's row shows the draft) when demo1 disbands the group: the row goes
-// and stays gone, through other conversations chosen, the chat window
-// closed and the next login.
-TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
+// group's row shows the draft) when demo1 disbands the group: the row stays,
+// with the draft, through other conversations chosen. Chosen, its window
+// says the group is gone; left, the row goes and stays gone through the
+// chat window closed and the next login.
+TEST_F(SharedActionsTest, ADisbandedGroupsRowStaysUntilItsWindowSaysSo)
 {
     const QString name = QStringLiteral("草稿里的小组");
     const QString hello = QStringLiteral("草稿里的小组开张了");
@@ -349,6 +399,22 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return demo2->column(QStringLiteral("select id from Groups where id=?"), groupId).isEmpty(); },
         velta_test::waitLimitMs(60000)));
+    // Not seen yet: the row stays, through another conversation chosen.
+    for (const QString& line : {QStringLiteral("open %1 0").arg(kDemo1), QStringLiteral("open %1 1").arg(kLaunch)})
+        ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(QStringLiteral("draft_disbanded.txt")),
+        [&](const QString& listing) { return listing.contains(row) && listing.contains(typed); }, &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("draft_disbanded.png"))), QString());
+    EXPECT_TRUE(storedSessions(*demo2).contains(groupId));
+    // Chosen: its window says so.
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(groupId)), QString());
+    EXPECT_TRUE(waitForListing(*demo2, QStringLiteral("chattext %1"), shotPath(QStringLiteral("draft_seen.txt")),
+        [&](const QString& listing) { return listing.contains(QStringLiteral("line: 该群聊已解散，或你已被移出该群聊")); },
+        &shown))
+        << shown.toStdString();
+    EXPECT_EQ(demo2->run(QStringLiteral("shot ") + shotPath(QStringLiteral("draft_seen.png"))), QString());
+    ASSERT_EQ(demo2->run(QStringLiteral("open %1 1").arg(kLaunch)), QString());
     const auto gone = [&](const QString& file) {
         QString listing;
         const bool left = waitForListing(*demo2, QStringLiteral("listtext %1"), shotPath(file + QStringLiteral(".txt")),
@@ -358,7 +424,7 @@ TEST_F(SharedActionsTest, ADisbandedGroupsRowWithADraftStaysGone)
         EXPECT_FALSE(storedSessions(*demo2).contains(groupId)) << file.toStdString();
         return left ? QString() : listing;
     };
-    EXPECT_EQ(gone(QStringLiteral("draft_disbanded")).toStdString(), "");
+    EXPECT_EQ(gone(QStringLiteral("draft_left")).toStdString(), "");
     // Another conversation and back: the one chosen before the group's.
     for (const QString& line : {QStringLiteral("open %1 0").arg(kDemo1), QStringLiteral("open %1 1").arg(kLaunch)})
         ASSERT_EQ(demo2->run(line), QString()) << line.toStdString();

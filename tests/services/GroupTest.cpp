@@ -203,15 +203,15 @@ TEST_F(GroupTest, ListKeepsExactlyTheListedGroupsAndSavesItsMd5AfterStoring)
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::GroupsLoaded, UiNotifyResult::Succeeded));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui->of(UiNotifyModule::GroupRemoved).size() == 2; }, velta_test::waitLimitMs(20000)));
     EXPECT_EQ(storedGroupIds(), (std::vector<std::wstring>{L"g1:1", L"g2:0"}));
-    // Both unlisted groups leave, with the one conversation that was listed.
+    // Both unlisted groups leave; the conversation of one stays, with what
+    // it holds unread, until the person opens it and is told.
     std::vector<std::wstring> removed;
     for (const auto& event : ui->of(UiNotifyModule::GroupRemoved))
         removed.push_back(event.text);
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::wstring>{L"gmine", L"gold"}));
-    ASSERT_EQ(ui->of(UiNotifyModule::SessionRemoved).size(), 1u);
-    EXPECT_EQ(ui->of(UiNotifyModule::SessionRemoved).back().text, L"gmine");
-    EXPECT_FALSE(hasSession(L"gmine"));
+    EXPECT_TRUE(ui->of(UiNotifyModule::SessionRemoved).empty());
+    EXPECT_TRUE(hasSession(L"gmine"));
     EXPECT_TRUE(hasSession(L"g1"));
     EXPECT_EQ(data().localEnvironment().userConfig().settings().groupsMd5, L"L1");
     const auto list = payloadOf<CDataList>(ui->of(UiNotifyModule::GroupsLoaded).back());

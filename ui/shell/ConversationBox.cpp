@@ -366,6 +366,12 @@ void CConversationBox::onCurrentItemChanged(const QString& current, const QStrin
 
 bool CConversationBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && !m_goneUnseen.isEmpty()) {
+        // Shown again, the window says what became of the group: the row
+        // goes when it does.
+        if (auto* window = qobject_cast<CMsgShowWin*>(watched); window && m_goneUnseen.remove(window->id()))
+            m_leaving.insert(window->id());
+    }
     if (event->type() == QEvent::Hide && !m_leaving.isEmpty()) {
         // Hidden on purpose (another conversation chosen, the split window
         // closed), not with the main window: its row goes once the change
@@ -453,6 +459,7 @@ void CConversationBox::deleteSession(CCommonListItem* row)
         return;
     const QString id = row->id();
     m_leaving.remove(id);
+    m_goneUnseen.remove(id);
     if (CMsgShowWinManager* manager = winManager())
         manager->hideWin(id);
     CCommonList* list = getMainList();
@@ -488,6 +495,18 @@ void CConversationBox::removeWhenWindowGoes(const QString& id)
     }
     m_leaving.insert(id);
     window->installEventFilter(this);
+}
+
+void CConversationBox::groupGone(const QString& id)
+{
+    CMsgShowWinManager* manager = winManager();
+    CMsgShowWin* window = manager ? manager->findWin(id) : nullptr;
+    if (window && window->isVisible()) {
+        removeWhenWindowGoes(id);
+    } else if (window) {
+        m_goneUnseen.insert(id);
+        window->installEventFilter(this);
+    }
 }
 
 void CConversationBox::removeLeavingRow(const QString& id)
@@ -614,6 +633,10 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
         }
         break;
     case UiNotifyModule::SessionRemoved:
+        // Out of the recent list, what it held unread is no longer counted:
+        // a row that stays while its window is on screen shows none either.
+        if (CComplexHeadItem* row = rowById(QString::fromStdWString(text)))
+            row->setUnreadCount(0);
         removeWhenWindowGoes(QString::fromStdWString(text));
         break;
     case UiNotifyModule::GroupRemoved:
@@ -623,16 +646,15 @@ void CConversationBox::notify(int module, int subCode, const std::wstring& text,
         if (uiPayload<CGroup>(module, subCode, payload))
             removeLeavingRow(QString::fromStdWString(text));
         else if (!text.empty())
-            // Disbanded by its owner, left on another device, or the user
-            // taken out: its conversation goes too (and stays gone), once
-            // no window shows what became of the group.
-            removeWhenWindowGoes(QString::fromStdWString(text));
+            groupGone(QString::fromStdWString(text));
         break;
     case UiNotifyModule::GroupChanged:
         // Listed in it again (invited back while its window showed it gone):
         // the conversation stays.
-        if (CGroup* group = uiPayload<CGroup>(module, subCode, payload))
+        if (CGroup* group = uiPayload<CGroup>(module, subCode, payload)) {
             m_leaving.remove(QString::fromStdWString(group->id));
+            m_goneUnseen.remove(QString::fromStdWString(group->id));
+        }
         break;
     case UiNotifyModule::MessageReceived:
     case UiNotifyModule::MessageAcked:

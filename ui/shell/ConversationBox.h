@@ -108,6 +108,13 @@ private:
     // quit or disband was answered.
     void removeWhenWindowGoes(const QString& id);
     void removeLeavingRow(const QString& id);
+    // A group that went by another's hand (disbanded, left on another
+    // device, the user taken out) keeps its conversation and its unread
+    // messages until the person has seen what became of it: its window,
+    // when on screen, says so and the row goes with it; a hidden window
+    // says so when shown again, and a window opened anew asks the server,
+    // whose answer tells.
+    void groupGone(const QString& id);
     // The conversations a run of notifications added or changed are placed
     // once the run has been delivered, each once, in the order of its
     // latest change; any other notification places them first.
@@ -132,6 +139,8 @@ private:
     QTimer m_dayTurn;
     QDate m_timesDay;
     QSet<QString> m_leaving;
+    // Gone groups whose hidden window has not been shown since.
+    QSet<QString> m_goneUnseen;
     std::vector<CSession> m_placeDue;
     CAfterRun m_placeAfterRun{this, [this] { placeDue(); }};
 

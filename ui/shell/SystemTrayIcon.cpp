@@ -176,9 +176,12 @@ void CSystemTrayIcon::notify(int module, int subCode, const std::wstring& text, 
             refresh();
         else if (subCode == UiNotifyResult::Failed || subCode == UiNotifyResult::Started)
             setOffline();
-    } else if ((module == UiNotifyModule::SessionAdded || module == UiNotifyModule::SessionsChanged) && succeeded) {
+    } else if ((module == UiNotifyModule::SessionAdded || module == UiNotifyModule::SessionsChanged
+                   || module == UiNotifyModule::SessionRemoved)
+               && succeeded) {
         // Every message of a burst changes its conversation: the icon is
-        // settled once the bus has delivered the whole run.
+        // settled once the bus has delivered the whole run. A conversation
+        // taken out of the list takes what it held unread with it.
         refreshSoon();
     } else if (module == UiNotifyModule::HeadImage && succeeded && !m_blinkId.empty() && text == m_blinkId) {
         // A new picture of the conversation it blinks for.

@@ -620,6 +620,16 @@ void CZUMainWin::notify(int module, int subCode, const std::wstring& text, const
         m_settleAfterRun.ask();
         break;
     }
+    case UiNotifyModule::SessionRemoved:
+        // A conversation taken out of the recent list takes its unread
+        // messages out of the count; it rings and flashes nothing.
+        if (ok) {
+            const int total = controls.chat().unreadTotal();
+            setConversationUnreadCount(total);
+            if (total < 1)
+                stopFlashWindow(this);
+        }
+        break;
     case UiNotifyModule::MessageReceived: {
         CMessage* message = ok ? uiPayload<CMessage>(module, subCode, payload) : nullptr;
         if (!message || !message->des)

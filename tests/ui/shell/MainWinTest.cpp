@@ -1366,8 +1366,16 @@ TEST_F(MainWinTest, AConversationGoneUnderItsOpenWindowLeavesWhenTheWindowGoes)
         ASSERT_TRUE(wins.count("g"));
         ASSERT_TRUE(wins["g"]->isVisible());
 
+        // What came unread before it left (the catch-up's count).
+        CSession unread = session(L"g", 1, 2);
+        controls.chatFake.sessions = {session(L"a", 0), unread};
+        post(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, &unread, L"g");
+        controls.chatFake.sessions = {session(L"a", 0)};
+        ASSERT_EQ(static_cast<CComplexHeadItem*>(box->getMainList()->itemById("g"))->unreadCount(), 2);
         post(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, nullptr, L"g");
         EXPECT_TRUE(rowIds().contains("g")) << "not from under the person's eyes";
+        EXPECT_EQ(static_cast<CComplexHeadItem*>(box->getMainList()->itemById("g"))->unreadCount(), 0)
+            << "no longer counted";
         EXPECT_TRUE(wins["g"]->isVisible());
         c.then(box);
         QCoreApplication::processEvents();
@@ -1384,11 +1392,12 @@ TEST_F(MainWinTest, AConversationGoneUnderItsOpenWindowLeavesWhenTheWindowGoes)
 }
 
 // A group disbanded by another, left on another device or that the user was
-// taken out of (news without a record) takes its conversation along, also
-// when the recent list still holds it: at once when its window is not on
-// screen, else when the window goes, unless the group lists the user again
-// meanwhile.
-TEST_F(MainWinTest, AGroupGoneByAnothersHandTakesItsConversationAlong)
+// taken out of (news without a record) keeps its conversation, with what it
+// holds unread, until the person has seen what became of it: its window on
+// screen says so and the row goes with the window; a hidden window says so
+// when shown again, and the row goes once it is left; a group that lists
+// the user again meanwhile keeps its row.
+TEST_F(MainWinTest, AGroupGoneByAnothersHandKeepsItsConversationUntilSeen)
 {
     CGroup back;
     back.id = L"g";
@@ -1400,8 +1409,8 @@ TEST_F(MainWinTest, AGroupGoneByAnothersHandTakesItsConversationAlong)
         bool listedAgain;
         bool rowGoes;
     } cases[] = {
-        {"disbanded, window hidden", UiNotifyModule::GroupRemoved, false, false, true},
-        {"left elsewhere, window hidden", UiNotifyModule::GroupQuit, false, false, true},
+        {"disbanded, window hidden, shown again, another chosen", UiNotifyModule::GroupRemoved, false, false, true},
+        {"left elsewhere, window hidden, shown again, another chosen", UiNotifyModule::GroupQuit, false, false, true},
         {"disbanded, window shown, another chosen", UiNotifyModule::GroupRemoved, true, false, true},
         {"taken out, invited back, another chosen", UiNotifyModule::GroupRemoved, true, true, false},
     };
@@ -1411,23 +1420,61 @@ TEST_F(MainWinTest, AGroupGoneByAnothersHandTakesItsConversationAlong)
         CConversationBox* box = openWithGroupChosen();
         CCommonList* list = box->getMainList();
         ASSERT_TRUE(wins.count("g"));
+        const auto choose = [&](const char* id) {
+            list->setCurrentItemById(id);
+            box->onItemClicked(list->itemById(id));
+            QCoreApplication::processEvents();
+        };
         if (!c.windowShown) {
-            list->setCurrentItemById("a");
-            box->onItemClicked(list->itemById("a"));
+            choose("a");
             ASSERT_FALSE(wins["g"]->isVisible());
         }
         post(c.module, UiNotifyResult::Succeeded, nullptr, L"g");
         if (c.listedAgain)
             post(UiNotifyModule::GroupChanged, UiNotifyResult::Succeeded, &back, L"g");
-        if (c.windowShown) {
-            EXPECT_TRUE(rowIds().contains("g")) << "not from under the person's eyes";
-            list->setCurrentItemById("a");
-            box->onItemClicked(list->itemById("a"));
-            QCoreApplication::processEvents();
+        EXPECT_TRUE(rowIds().contains("g")) << "not before it was seen";
+        if (!c.windowShown) {
+            choose("a");
+            EXPECT_TRUE(rowIds().contains("g")) << "another chosen before the group's was seen";
+            choose("g");
+            ASSERT_TRUE(wins["g"]->isVisible());
+            EXPECT_TRUE(rowIds().contains("g"));
         }
+        choose("a");
         EXPECT_EQ(!rowIds().contains("g"), c.rowGoes) << rowIds().join(',').toStdString();
         EXPECT_EQ(controls.chatFake.count("removeSession"), c.rowGoes ? 1 : 0);
     }
+
+    // A group whose conversation never had a window keeps its row; the
+    // window opened for it asks for the group, whose answer tells.
+    controls.chatFake.clear();
+    controls.chatFake.sessions = {session(L"a", 0), session(L"g", 1, 2)};
+    wins.clear();
+    window.reset();
+    open();
+    post(UiNotifyModule::GroupRemoved, UiNotifyResult::Succeeded, nullptr, L"g");
+    EXPECT_EQ(rowIds(), (QStringList{"a", "g"}));
+    EXPECT_EQ(controls.chatFake.count("removeSession"), 0);
+}
+
+// A conversation taken out of the recent list by the core (a group the
+// server answers as gone) takes its unread messages out of the badge: the
+// badge is the sum of what the rows that stay hold unread.
+TEST_F(MainWinTest, AConversationLeavingTheListTakesItsUnreadOutOfTheBadge)
+{
+    controls.chatFake.sessions = {session(L"a", 0, 1), session(L"g", 1, 2)};
+    CZUMainWin& win = open();
+    controls.chatFake.answers["unreadTotal"] = 3;
+    CSession unread = session(L"g", 1, 2);
+    post(UiNotifyModule::SessionsChanged, UiNotifyResult::Succeeded, &unread, L"g");
+    EXPECT_EQ(win.conversationBadge()->label()->text(), QStringLiteral("3"));
+    controls.chatFake.answers["unreadTotal"] = 1;
+    post(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, nullptr, L"g");
+    EXPECT_EQ(rowIds(), QStringList{"a"});
+    EXPECT_EQ(win.conversationBadge()->label()->text(), QStringLiteral("1"));
+    controls.chatFake.answers["unreadTotal"] = 0;
+    post(UiNotifyModule::SessionRemoved, UiNotifyResult::Succeeded, nullptr, L"a");
+    EXPECT_FALSE(win.conversationBadge()->isVisibleTo(&win));
 }
 
 // A row's time is written for the day it is read on: when the day turns,
