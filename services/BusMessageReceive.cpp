@@ -273,6 +273,10 @@ CBusMessage::Belonging CBusMessage::belongingOf(const CMessage& message) const
         // The stored members may predate an invitation.
         return Belonging::AskGroup;
     }
+    case SessionUnset:
+        // A kind the client does not know, and no group named: stored under
+        // its sender it would stand in a one-to-one table not its own.
+        return Belonging::NotUsers;
     default:
         return Belonging::Users;
     }

@@ -120,6 +120,10 @@ TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
     typedKind.insert("type", 1);
     QJsonObject unknownKind = groupText("g-unknown-kind", "gmine", "u2", 29);
     unknownKind.insert("type", "grp");
+    // A message of no kind that names no group: neither the sender's chat
+    // nor a group's, it is dropped.
+    QJsonObject noKind = textFrom("no-kind", "u2", "whose?", 30);
+    noKind.insert("type", "zzz");
     const QList<QJsonObject> pushes = {
         textFrom("in", "u2", "hello", 10),
         fromSelf,
@@ -136,6 +140,7 @@ TEST_F(HostileServerTest, PushesOfConversationsNotTheUsersAreDropped)
         groupText("g-new-2", "gnew", "u3", 27),
         typedKind,
         unknownKind,
+        noKind,
     };
     for (const QJsonObject& push : pushes)
         ASSERT_TRUE(pushMessage(push));
