@@ -535,6 +535,9 @@ bool CDataCenter::keepsNoHistory() const
 
 bool CDataCenter::noteMessageWrite(bool stored)
 {
+    // Counted before the disk is looked at: a failure counted later is one
+    // made after the room was found.
+    const std::uint64_t fulls = m_store->db.diskFullCount();
     {
         std::lock_guard<std::mutex> lock(m_problemMutex);
         if (stored && !m_diskFullTold)
@@ -548,6 +551,7 @@ bool CDataCenter::noteMessageWrite(bool stored)
         if (volume.isValid() && volume.bytesAvailable() >= kRoomAgain) {
             std::lock_guard<std::mutex> lock(m_problemMutex);
             m_diskFullTold = false;
+            m_diskFullsWhenRoom = fulls;
         }
         return false;
     }
@@ -555,7 +559,12 @@ bool CDataCenter::noteMessageWrite(bool stored)
         return false;
     {
         std::lock_guard<std::mutex> lock(m_problemMutex);
-        if (m_diskFullTold)
+        // Several writers (pushes, acknowledgements, pulls) report their own
+        // batches, each in its own time: one whose batch failed before the
+        // room came back may report after another has stored since. Its
+        // failure was told then; only one made after the room came back is
+        // news.
+        if (m_diskFullTold || fulls <= m_diskFullsWhenRoom)
             return true;
         m_diskFullTold = true;
     }

@@ -435,6 +435,9 @@ private:
     bool m_newDatabaseFile = false;
     // A full disk has been told and no batch was stored since.
     bool m_diskFullTold = false;
+    // The store's count of writes failed for want of space when room was
+    // last found after a notice: a failure counted no later was told.
+    std::uint64_t m_diskFullsWhenRoom = 0;
 };
 
 // The process-wide data centre: made once by the controller's start-up and

@@ -387,6 +387,12 @@ bool CLocalDatabase::lastErrorIsDiskFull() const
     return m_lastError == QString::fromUtf8(sqlite3_errstr(SQLITE_FULL));
 }
 
+std::uint64_t CLocalDatabase::diskFullCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_diskFullFailures;
+}
+
 std::uint64_t CLocalDatabase::failureCount() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -481,6 +487,8 @@ bool CLocalDatabase::bindAll(sqlite3_stmt* stmt, const CSqlStatement& statement,
 void CLocalDatabase::reportFailure(const std::string& sql)
 {
     ++m_failures;
+    if (lastErrorIsDiskFull())
+        ++m_diskFullFailures;
     const QString text = QString::fromStdString(sql);
     writeErrorLogQ(QStringLiteral("sql错误-") + m_lastError, text);
     if (m_failureObserver)

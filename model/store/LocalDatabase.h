@@ -126,6 +126,9 @@ public:
     std::uint64_t failureCount() const;
     // Whether the last failed statement failed for want of disk space.
     bool lastErrorIsDiskFull() const;
+    // The number of statements since construction that failed for want of
+    // disk space: a failure told late is known from one made since.
+    std::uint64_t diskFullCount() const;
 
     // Called once for every failed statement, after it is logged, with the
     // lock still held. Tests and diagnostics only; must not run statements.
@@ -202,6 +205,7 @@ private:
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_lastError;
     std::uint64_t m_failures = 0;
+    std::uint64_t m_diskFullFailures = 0;
     std::uint64_t m_generation = 1;
     std::chrono::milliseconds m_integrityBudget{3000};
     std::function<void(const QString&, const QString&)> m_failureObserver;

@@ -304,6 +304,16 @@ TEST_F(StoreFileTest, AFullDiskIsToldOnceUntilMessagesAreStoredAgain)
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first(), QStringLiteral("磁盘空间不足，消息无法保存"));
 
+    // A writer slower to report than another is to store: its batch failed
+    // while the disk was full, and it says so only after the room came back
+    // and another batch was stored. That disk was told of already.
+    ASSERT_TRUE(fill(L"late"));
+    scalar(QStringLiteral("pragma max_page_count=1073741823"));
+    ASSERT_TRUE(center->saveMessage(makeMessage(L"peer", L"r0", 400, textAttach(L"x"))));
+    center->noteMessageWrite(true);
+    EXPECT_TRUE(center->noteMessageWrite(false)) << "a failure for want of space, reported late";
+    EXPECT_EQ(told.size(), 1) << "told once";
+
     // Room again: stored, then full once more.
     scalar(QStringLiteral("pragma max_page_count=1073741823"));
     ASSERT_TRUE(center->saveMessage(makeMessage(L"peer", L"c0", 500, textAttach(L"x"))));
