@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,13 +262,26 @@ bool readFileWithin(const QString& path, qint64 limit, QByteArray& bytes, bool* 
     const auto over = [&file, limit](
                           qint64 read) { return read > limit || (!file.isSequential() && file.size() > limit); };
     if (!over(0)) {
-        if (!file.isSequential())
-            bytes.reserve(static_cast<int>(file.size()));
+        // The room is set aside once and read into in place. A device or a
+        // pipe tells no size: a buffer grown as it is read would be copied
+        // into each larger one and, with an allocator that cannot move pages
+        // (a checking one), hold the bytes twice for a while. Only the pages
+        // read into take memory, and no more than one byte past the limit is
+        // read. A file has room for one byte more than it tells: the read
+        // that finds its end needs some.
+        const qint64 room = file.isSequential() ? limit + 1 : file.size() + 1;
+        bytes.reserve(static_cast<int>(qMin<qint64>(room, std::numeric_limits<int>::max() - 1)));
         while (!over(bytes.size())) {
-            const QByteArray block = file.read(256 * 1024);
-            if (block.isEmpty())
+            const int at = bytes.size();
+            // Within the room while there is some; a file that grows past
+            // what it told grows the buffer.
+            const int spare = bytes.capacity() - at;
+            const qint64 step = qMin<qint64>(spare > 0 ? qMin(spare, 256 * 1024) : 256 * 1024, limit + 1 - at);
+            bytes.resize(at + static_cast<int>(step));
+            const qint64 read = file.read(bytes.data() + at, step);
+            bytes.resize(at + static_cast<int>(qMax<qint64>(0, read)));
+            if (read <= 0)
                 break;
-            bytes += block;
         }
     }
     if (over(bytes.size())) {
@@ -277,6 +291,9 @@ bool readFileWithin(const QString& path, qint64 limit, QByteArray& bytes, bool* 
             *tooLarge = true;
         return false;
     }
+    // A device's room was set aside for the most it might hold.
+    if (file.isSequential() && bytes.capacity() > bytes.size())
+        bytes.squeeze();
     return file.error() == QFileDevice::NoError;
 }
 

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -236,9 +237,37 @@ TEST(TextFiles, AFileLargerThanTheLimitIsRefusedUnread)
         EXPECT_FALSE(readFileWithin(path, 1024, bytes, &tooLarge));
         EXPECT_TRUE(tooLarge);
         EXPECT_TRUE(bytes.isEmpty());
-        // The file is not read at all; the device up to the limit, in an
-        // array that grows as it fills.
+        // The file is not read at all; the device up to the limit, once.
         EXPECT_LT(velta_test::peakKiB() - before, path == huge ? 4 * 1024 : 3 * kMaxTextFileBytes / 1024);
+    }
+}
+
+// A pipe tells no size: what it brings is read whole up to the limit, and
+// one byte more is refused.
+TEST(TextFiles, APipeIsReadUpToTheLimit)
+{
+    QTemporaryDir tmp;
+    const QString pipe = tmp.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    constexpr qint64 limit = 600 * 1024; // more than one block
+    for (const qint64 size : {qint64(0), qint64(5), limit, limit + 1}) {
+        SCOPED_TRACE(size);
+        QByteArray sent(static_cast<int>(size), 'p');
+        for (int i = 0; i < sent.size(); i += 997)
+            sent[i] = char('a' + i % 26);
+        // Opening a pipe waits for its other end.
+        std::thread writer([&] {
+            QFile out(pipe);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(sent);
+        });
+        QByteArray bytes;
+        bool tooLarge = false;
+        const bool read = readFileWithin(pipe, limit, bytes, &tooLarge);
+        writer.join();
+        EXPECT_EQ(read, size <= limit);
+        EXPECT_EQ(tooLarge, size > limit);
+        EXPECT_EQ(bytes, size <= limit ? sent : QByteArray());
     }
 }
 
