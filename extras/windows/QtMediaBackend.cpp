@@ -1,19 +1,50 @@
 #include "extras/windows/QtMediaBackend.h"
 
+#include <QAbstractVideoSurface>
 #include <QUrl>
 #include <QVideoFrame>
-#include <QVideoProbe>
+#include <QVideoSurfaceFormat>
 #include <QVideoWidget>
 #include <QtMath>
+
+#include <functional>
+
+// A second surface beside the video widget's: the engine presents each
+// frame to both, on the window's thread, as it is shown. It takes what
+// QVideoFrame::image() can read, in system memory.
+class CShownFrameSurface : public QAbstractVideoSurface
+{
+public:
+    using QAbstractVideoSurface::QAbstractVideoSurface;
+
+    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
+    {
+        if (type != QAbstractVideoBuffer::NoHandle)
+            return {};
+        return {QVideoFrame::Format_YUV420P, QVideoFrame::Format_YV12, QVideoFrame::Format_NV12,
+            QVideoFrame::Format_NV21, QVideoFrame::Format_UYVY, QVideoFrame::Format_YUYV,
+            QVideoFrame::Format_ARGB32, QVideoFrame::Format_ARGB32_Premultiplied, QVideoFrame::Format_RGB32,
+            QVideoFrame::Format_BGRA32, QVideoFrame::Format_BGR32, QVideoFrame::Format_RGB24,
+            QVideoFrame::Format_BGR24, QVideoFrame::Format_RGB565};
+    }
+
+    bool present(const QVideoFrame& frame) override
+    {
+        if (frame.isValid() && onFrame)
+            onFrame(frame);
+        return true;
+    }
+
+    std::function<void(const QVideoFrame&)> onFrame;
+};
 
 CQtMediaBackend::CQtMediaBackend(QObject* parent)
     : IMediaBackend(parent)
     , m_player(new QMediaPlayer(this, QMediaPlayer::VideoSurface))
     , m_video(new QVideoWidget)
-    , m_probe(new QVideoProbe(this))
+    , m_shown(new CShownFrameSurface(this))
 {
     m_video->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_player->setVideoOutput(m_video);
     connect(m_player, &QMediaPlayer::stateChanged, this, &CQtMediaBackend::onState);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &CQtMediaBackend::onStatus);
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
@@ -29,15 +60,16 @@ CQtMediaBackend::CQtMediaBackend(QObject* parent)
     connect(m_player, &QMediaPlayer::playbackRateChanged, this, &IMediaBackend::speedChanged);
     // A frame is converted only when one was asked for; the one shown last
     // is kept (a reference to the engine's buffer), so a capture asked after
-    // the last frame of a clip came still has a picture. An engine without
-    // probes never answers, and the window keeps no first picture.
-    if (m_probe->setSource(m_player)) {
-        connect(m_probe, &QVideoProbe::videoFrameProbed, this, [this](const QVideoFrame& frame) {
-            m_shownFrame = frame;
-            if (m_captureWanted)
-                captureFrame();
-        });
-    }
+    // the last frame of a clip came still has a picture. The frames come
+    // from the output itself, each as it is shown: a probe on the engine
+    // hands its frames over later, and drops one not yet handed over when
+    // the engine flushes (the only frame of a still clip, now and then).
+    m_shown->onFrame = [this](const QVideoFrame& frame) {
+        m_shownFrame = frame;
+        if (m_captureWanted)
+            captureFrame();
+    };
+    m_player->setVideoOutput(QVector<QAbstractVideoSurface*>{m_video->videoSurface(), m_shown});
     connect(m_player, &QMediaPlayer::seekableChanged, this, &IMediaBackend::seekableChanged);
     connect(m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
         [this](QMediaPlayer::Error) { emit error(m_player->errorString()); });

@@ -5,8 +5,8 @@
 #include <QMediaPlayer>
 #include <QVideoFrame>
 
-class QVideoProbe;
 class QVideoWidget;
+class CShownFrameSurface;
 
 // The media engine on Qt Multimedia (GStreamer on Linux).
 class CQtMediaBackend : public IMediaBackend
@@ -39,7 +39,9 @@ private:
 
     QMediaPlayer* m_player;
     QVideoWidget* m_video;
-    QVideoProbe* m_probe;
+    // Beside the video widget's own surface: each frame presented to the
+    // screen comes here too.
+    CShownFrameSurface* m_shown;
     bool m_captureWanted = false;
     // The frame shown last of the file playing (a reference, not a copy).
     QVideoFrame m_shownFrame;
