@@ -541,7 +541,9 @@ TEST_F(DurabilityTest, DiskFullDuringABurstThenFreed)
     // Told once: the notice did not come back.
     EXPECT_EQ(client->run(QStringLiteral("boxtext ") + boxFile), QString());
     QFile in(boxFile);
-    EXPECT_TRUE(in.open(QIODevice::ReadOnly) && !in.readAll().contains("磁盘空间不足")) << "told once";
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray left = in.readAll();
+    EXPECT_FALSE(left.contains("磁盘空间不足")) << "told once; the boxes still shown:\n" << left.toStdString();
     EXPECT_TRUE(client->stop());
 }
 
