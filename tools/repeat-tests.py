@@ -9,7 +9,8 @@ output of every run that did not pass is kept to find out why.
 
 The entries are read from ctest (--show-only=json-v1) and run as ctest runs
 them (their command through the launcher, environment, working folder, time
-limit and skip code), without ctest itself, so two runs may go at once
+limit, skip code, the output that makes them pass, and the resources none
+may share), without ctest itself, so two runs may go at once
 (--jobs) without sharing ctest's files. The runs of the entries alternate,
 so each entry sees the same load. --stress N starts `stress-ng --cpu N` for
 the whole run and ends it, by its process id, afterwards. --record appends
@@ -19,6 +20,7 @@ may be made in batches.
 import argparse
 import json
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -44,7 +46,11 @@ def entries(build, regexes, labels):
         found.append({"name": test["name"], "command": test["command"], "env": env,
                       "cwd": props.get("WORKING_DIRECTORY", build),
                       "timeout": float(props.get("TIMEOUT", 1500)),
-                      "skip": props.get("SKIP_RETURN_CODE")})
+                      "skip": props.get("SKIP_RETURN_CODE"),
+                      # As ctest: an entry with pass expressions passes when
+                      # its output matches one, whatever its exit status.
+                      "pass": props.get("PASS_REGULAR_EXPRESSION", []),
+                      "locks": set(props.get("RESOURCE_LOCK", []))})
     return found
 
 
@@ -75,8 +81,15 @@ def run_once(test, number, logs):
         RUNNING.add(process)
         try:
             code = process.wait(test["timeout"])
-            result = "skipped" if test["skip"] is not None and code == int(test["skip"]) else \
-                ("passed" if code == 0 else "failed")
+            if test["skip"] is not None and code == int(test["skip"]):
+                result = "skipped"
+            elif test["pass"]:
+                out.flush()
+                with open(path, "rb") as written:
+                    output = written.read().decode("utf-8", "replace")
+                result = "passed" if any(re.search(p, output) for p in test["pass"]) else "failed"
+            else:
+                result = "passed" if code == 0 else "failed"
         except subprocess.TimeoutExpired:
             end_group(process)
             result = "failed"
@@ -130,6 +143,8 @@ def main():
     load = subprocess.Popen(["stress-ng", "--cpu", str(args.stress), "--quiet"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if args.stress > 0 else None
 
+    held = set()  # the resource locks of the runs under way
+
     def worker(offset):
         # Starts staggered: two virtual displays asked for at the same moment
         # may be given the same number.
@@ -138,8 +153,19 @@ def main():
             with lock:
                 if not queue:
                     return
-                test, number = queue.pop(0)
-            result, seconds, path = run_once(test, number, logs)
+                # The first whose resources no run under way holds.
+                free = [i for i, (t, _) in enumerate(queue) if not t["locks"] & held]
+                if free:
+                    test, number = queue.pop(free[0])
+                    held.update(test["locks"])
+            if not free:
+                time.sleep(0.5)
+                continue
+            try:
+                result, seconds, path = run_once(test, number, logs)
+            finally:
+                with lock:
+                    held.difference_update(test["locks"])
             with lock:
                 if STOPPING.is_set():
                     return
