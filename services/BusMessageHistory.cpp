@@ -353,7 +353,9 @@ void CBusMessage::catchUp(const QJsonArray& list, std::uint64_t epoch, std::uint
     // minute for good). Each becomes a hole, which holds the last time and
     // is fetched again later, and the user is told once.
     for (const Failed& refused : failed) {
-        if (m_refusalsTold.insert(refused.id).second)
+        // A page the store refused for want of space is told by the store's
+        // own notice, once for the whole program.
+        if (refused.error != kPageNoRoomError && m_refusalsTold.insert(refused.id).second)
             tellPullFailed(refused.id, refused.kind, refused.error);
         writeErrorLog(L"同步消息失败，稍后补齐", refused.id);
         m_catchUpState.noteHole(refused.id, refused.kind);

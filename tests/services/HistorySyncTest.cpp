@@ -463,11 +463,17 @@ TEST_F(HistorySyncTest, ARefusedHoleIsFilledOnceTheServerAnswersWithoutANewMessa
     EXPECT_TRUE(waitStored(L"u8", 1, 30000));
 }
 
-// A page of the pull after login that the store refuses for want of disk
-// space: the user is told so once, by the store's own notice, and not a
-// second time by the pull's tip; once there is room the next try keeps it.
-TEST_F(HistorySyncTest, APageRefusedForWantOfDiskSpaceIsToldOnceAsAFullDisk)
+// A page the store refuses for want of disk space is told once, by the
+// store's own notice, not also as a pull that failed: alone in the pull it
+// is tried again over a new login; beside another conversation that was
+// pulled it becomes a hole, filled once there is room.
+class DiskFullPullTest : public HistorySyncTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(DiskFullPullTest, APageRefusedForWantOfDiskSpaceIsToldOnceAsAFullDisk)
+{
+    const bool besideAnother = GetParam();
     sower.facade()->login->setReconnectIntervalMs(20);
     messages().setPullRetry(50, 100);
     ASSERT_TRUE(loginAndSettle());
@@ -483,28 +489,33 @@ TEST_F(HistorySyncTest, APageRefusedForWantOfDiskSpaceIsToldOnceAsAFullDisk)
     QJsonArray list;
     for (int i = 5; i >= 1; --i)
         list.append(textFrom("BIG-" + QString::number(i), "u7", QString(100000, QLatin1Char('y')), 5000 - (5 - i)));
-    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", list}})}}));
-    ASSERT_TRUE(msgPeer.reply("listLastContact",
-        ok(QJsonObject{{"list", QJsonArray{contact(list.first().toObject(), 5)}}})));
+    // Beside it, u8 (pulled first) has nothing new.
+    ASSERT_TRUE(setAskReplies(QJsonObject{{"listMessage:u7", ok(QJsonObject{{"list", list}})},
+        {"listMessage:u8", ok(QJsonObject{{"list", QJsonArray()}})}}));
+    QJsonArray listed{contact(list.first().toObject(), 5)};
+    if (besideAnother)
+        listed.append(contact(textFrom("G-1", "u8", "bye", 4000), 0));
+    ASSERT_TRUE(msgPeer.reply("listLastContact", ok(QJsonObject{{"list", listed}})));
     const size_t from = ui->events.size();
     messages().requestLastContacts(0);
 
-    // Refused, and tried again over a new login: the first try's tip, had
-    // there been one, came before it.
+    // Refused (and, alone, tried again over a new login).
     ASSERT_TRUE(QTest::qWaitFor([&] { return pulls().size() >= 2; }, velta_test::waitLimitMs(30000)));
     ASSERT_TRUE(ui->waitFor(UiNotifyModule::StoreNotice, UiNotifyResult::Failed, 10000, from));
     EXPECT_TRUE(stored(L"u7").empty());
 
-    // Room again: the page is kept and the pull ends in "ready".
+    // Room again: the page is kept (and, alone, the pull ends in "ready").
     pragma(QStringLiteral("pragma max_page_count=1073741823"));
-    ASSERT_TRUE(waitSent("ready", 2, 30000));
-    ASSERT_TRUE(ui->waitFor(
-        [](const UiEvent& e) {
-            return e.module == UiNotifyModule::LastContactsLoaded && e.result == UiNotifyResult::Succeeded
-                   && e.text == L"u7";
-        },
-        10000, from));
-    EXPECT_EQ(stored(L"u7").size(), 5u);
+    if (!besideAnother) {
+        ASSERT_TRUE(waitSent("ready", 2, 30000));
+        ASSERT_TRUE(ui->waitFor(
+            [](const UiEvent& e) {
+                return e.module == UiNotifyModule::LastContactsLoaded && e.result == UiNotifyResult::Succeeded
+                       && e.text == L"u7";
+            },
+            10000, from));
+    }
+    ASSERT_TRUE(waitStored(L"u7", 5, 30000));
     QStringList told;
     for (size_t i = from; i < ui->events.size(); ++i) {
         const UiEvent& e = ui->events[i];
@@ -513,6 +524,9 @@ TEST_F(HistorySyncTest, APageRefusedForWantOfDiskSpaceIsToldOnceAsAFullDisk)
     }
     EXPECT_EQ(told.join(QStringLiteral(" | ")).toStdString(), "磁盘空间不足，消息无法保存");
 }
+
+INSTANTIATE_TEST_SUITE_P(Pulls, DiskFullPullTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "BesideAnother" : "Alone"); });
 
 // The pause before such a retry: scheduling again replaces the waiting call,
 // and quitting neither runs the waiting one nor waits for its time.
