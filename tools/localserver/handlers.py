@@ -3,6 +3,7 @@ the HTTPS side channel. A handler returns the reply's "data" (None when it
 has answered itself) or raises ClientError."""
 
 import collections
+import random
 import threading
 import time
 import uuid
@@ -67,6 +68,14 @@ class Handlers:
         # Tests only (testcontrol.py "holdMessages"): a user's messages wait
         # for the user's gate here before the server stamps them.
         self.message_gates = {}
+        # Tests only (testcontrol.py "holdHistory" with "id"): history pages
+        # of these conversations (by the other party's or the group's id)
+        # wait for their own gate, and how many wait now; and
+        # ("historyDelay") each page is answered after a pause drawn from
+        # (low, high) seconds, as a busy server answers it.
+        self.history_gates = {}
+        self.history_waiting = collections.Counter()
+        self.history_delay = None
         # Tests only (testcontrol.py "httpFault"): HTTPS requests answered as
         # a server that misbehaves, by path or "base/ask.do:<type>".
         self.http_faults = {}
@@ -527,6 +536,18 @@ class Handlers:
         if gate is not None:
             gate.wait(120)
         conv_id = text(data, "id", limit=128)
+        gate = self.history_gates.get(conv_id)
+        if gate is not None:
+            with self.counts_lock:
+                self.history_waiting[conv_id] += 1
+            try:
+                gate.wait(120)
+            finally:
+                with self.counts_lock:
+                    self.history_waiting[conv_id] -= 1
+        delay = self.history_delay
+        if delay is not None:
+            time.sleep(random.uniform(*delay))
         kind = text(data, "type", required=False, limit=32) or "user"
         self.check_conversation(conn, kind, conv_id)
         limit = data.get("limit", "10")

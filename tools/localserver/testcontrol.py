@@ -65,6 +65,16 @@ server towards a logged-in client. Without the option nothing here runs.
       nor answered, until B false (at most two minutes), as a message on a
       slow way to the server does while others are stamped before it.
       Answers {"ok":true}.
+  {"cmd":"holdHistory","hold":B,"id":C}
+      As "holdHistory" without "id", for the history pages of conversation
+      C alone (the other party's id, or the group's); answers
+      {"ok":true,"waiting":n}, the pages of C held at this moment (with B
+      true a test waits for a pull to reach C, as the end of the pulls
+      before it).
+  {"cmd":"historyDelay","low":L,"high":H}
+      From now on every history page is answered after a pause of L to H
+      seconds (drawn for each page), as a busy server answers; H 0 ends it.
+      Answers {"ok":true}.
   {"cmd":"unacked","user":U}
       {"ok":true,"unacked":n,"connections":c}: pushes to U's connections not
       yet acknowledged.
@@ -320,6 +330,17 @@ class TestControl:
             return {"ok": True}
         if name == "httpFaultCount":
             return {"ok": True, "served": self.messaging.handlers.http_faults_served.get(cmd["path"], 0)}
+        if name == "holdHistory" and "id" in cmd:
+            handlers = self.messaging.handlers
+            conv_id = cmd["id"]
+            if cmd.get("hold"):
+                handlers.history_gates.setdefault(conv_id, threading.Event())
+            else:
+                gate = handlers.history_gates.pop(conv_id, None)
+                if gate is not None:
+                    gate.set()
+            with handlers.counts_lock:
+                return {"ok": True, "waiting": handlers.history_waiting[conv_id]}
         if name == "holdHistory":
             set_gate(self.messaging.handlers, "history_gate", cmd.get("hold"))
             return {"ok": True}
@@ -331,6 +352,10 @@ class TestControl:
                 gate = gates.pop(cmd["user"], None)
                 if gate is not None:
                     gate.set()
+            return {"ok": True}
+        if name == "historyDelay":
+            low, high = float(cmd.get("low", 0)), float(cmd.get("high", 0))
+            self.messaging.handlers.history_delay = (low, max(low, high)) if high > 0 else None
             return {"ok": True}
         if name == "unacked":
             conns = self.messaging.online(cmd["user"])
