@@ -4,8 +4,10 @@
 // with SIGKILL and started again, while its connection is reset (also while
 // the server holds each login's reply back, so that pushes overtake it, and
 // while every core is busy), while it is closed, and while its data folder's
-// disk is full. Each time every text must end up in the receiver's ZU.db
-// exactly once. A damaged database set aside at start gets every list back.
+// disk is full; and three colleagues write at once, each in a conversation
+// of their own, while the pull after login is cut between conversations.
+// Each time every text must end up in the receiver's ZU.db exactly once. A
+// damaged database set aside at start gets every list back.
 // The figures of each run go to e2e/durability.txt in the build folder.
 #include "tests/e2e/E2eClient.h"
 #include "tests/e2e/E2eFiles.h"
@@ -334,12 +336,165 @@ protected:
         return QString();
     }
 
+    // Holds the history pages of the receiver's conversation with the
+    // colleague back from now on, or lets them go; the pages of it held at
+    // this moment (-1: the server did not agree).
+    static int holdConversation(const QString& colleague, bool hold)
+    {
+        const QJsonObject answer =
+            server->control(QJsonObject{{"cmd", "holdHistory"}, {"hold", hold}, {"id", colleague}});
+        return answer.value("ok").toBool() ? answer.value("waiting").toInt() : -1;
+    }
+    // Waits until a pull has reached the conversation held back: the pulls
+    // before it have ended.
+    static bool waitPullHeldAt(const QString& colleague)
+    {
+        return QTest::qWaitFor(
+            [&] { return holdConversation(colleague, true) > 0; }, velta_test::waitLimitMs(90000));
+    }
+    // Every history page answered after a pause of low to high seconds, as
+    // a busy server answers (high 0: at once again).
+    static bool historyDelay(double low, double high)
+    {
+        return server->control(QJsonObject{{"cmd", "historyDelay"}, {"low", low}, {"high", high}})
+            .value("ok")
+            .toBool();
+    }
+    struct HistoryAtOnce {
+        ~HistoryAtOnce() { historyDelay(0, 0); }
+    };
+
+    // The receiver's logins the server counted so far.
+    static int receiverLogins()
+    {
+        return server->control(QJsonObject{{"cmd", "logins"}, {"user", kDemo1}}).value("logins").toInt();
+    }
+
+    // The ids of every message the server holds in the receiver's
+    // conversation with the colleague whose text holds the tag (empty when
+    // it cannot be read).
+    static QStringList heldOnServer(const QString& colleague, const QString& tag)
+    {
+        const QString conversation = QStringLiteral("user:")
+            + (colleague < kDemo1 ? colleague + QLatin1Char(':') + kDemo1 : kDemo1 + QLatin1Char(':') + colleague);
+        QStringList ids;
+        const QByteArray path = QFile::encodeName(server->dataDir() + QStringLiteral("/state.db"));
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            sqlite3_stmt* select = nullptr;
+            const QByteArray key = conversation.toUtf8();
+            const QByteArray text = tag.toUtf8();
+            if (sqlite3_prepare_v2(db, "select id from messages where conv = ? and recalled = 0 and instr(body, ?) > 0",
+                    -1, &select, nullptr)
+                    == SQLITE_OK
+                && sqlite3_bind_text(select, 1, key.constData(), key.size(), SQLITE_TRANSIENT) == SQLITE_OK
+                && sqlite3_bind_text(select, 2, text.constData(), text.size(), SQLITE_TRANSIENT) == SQLITE_OK) {
+                while (sqlite3_step(select) == SQLITE_ROW)
+                    ids << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+            }
+            sqlite3_finalize(select);
+        }
+        sqlite3_close(db);
+        return ids;
+    }
+
+    // Waits until the receiver stores every message the server holds in its
+    // conversations with the colleagues whose text holds the tag, then checks each is stored exactly
+    // once (by its id), and records held / stored / lost / twice.
+    static void expectEveryHeldMessageOnce(
+        const QString& run, const QString& tag, const QStringList& colleagues, const QString& keptAs)
+    {
+        int held = 0;
+        int stored = 0;
+        int lost = 0;
+        int twice = 0;
+        QStringList firstLost;
+        const auto count = [&] {
+            held = stored = lost = twice = 0;
+            firstLost.clear();
+            for (const QString& colleague : colleagues) {
+                const QString table = QStringLiteral("Chat_")
+                    + QString::fromLatin1(QCryptographicHash::hash(colleague.toUtf8(), QCryptographicHash::Md5).toHex());
+                std::map<QString, int> times;
+                for (const QString& id : receiver->column(QStringLiteral("select mesSvrId from ") + table))
+                    ++times[id];
+                for (const QString& id : heldOnServer(colleague, tag)) {
+                    ++held;
+                    const auto found = times.find(id);
+                    if (found == times.end()) {
+                        ++lost;
+                        if (!firstLost.filter(colleague).isEmpty())
+                            continue;
+                        firstLost << colleague + QLatin1Char(' ') + id;
+                        continue;
+                    }
+                    stored += found->second;
+                    twice += found->second > 1 ? 1 : 0;
+                }
+            }
+            return held > 0 && lost == 0;
+        };
+        // Lost messages show in the figures below, not as a time-out.
+        static_cast<void>(QTest::qWaitFor(count, velta_test::waitLimitMs(120000)));
+        count();
+        const QString figures = QStringLiteral("%1: held on the server %2, stored %3, lost %4, stored more than once %5\n")
+                                    .arg(run).arg(held).arg(stored).arg(lost).arg(twice);
+        std::printf("%s", figures.toUtf8().constData());
+        QFile out(resultPath());
+        if (out.open(QIODevice::Append))
+            out.write(figures.toUtf8());
+        EXPECT_GT(held, 0);
+        EXPECT_EQ(lost, 0) << figures.toStdString() << "first lost: " << firstLost.join(", ").toStdString();
+        EXPECT_EQ(twice, 0) << figures.toStdString();
+        if (lost > 0 || twice > 0)
+            keepLogs(keptAs, *receiver);
+    }
+
+    // Each colleague (login id and password by user id) sends count texts
+    // <tag>-<colleague>-0000 ... to the receiver, one after the other; true
+    // once every one was confirmed.
+    static bool colleaguesSend(const QStringList& colleagues, const QString& tag, int count)
+    {
+        for (const QString& colleague : colleagues) {
+            const QString number = colleague.mid(1);
+            Burst burst(server->socketPort(), tag + QLatin1Char('-') + colleague, count, 0,
+                kColleagueLogins.value(colleague), QStringLiteral("velta") + number);
+            if (!burst.finish(120000)) {
+                ADD_FAILURE() << colleague.toStdString() << ": " << burst.errors().toStdString();
+                return false;
+            }
+        }
+        return true;
+    }
+    // Waits until the receiver stores every text colleaguesSend sent.
+    static bool waitStored(const QStringList& colleagues, const QString& tag, int count)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString& colleague : colleagues) {
+                    if (static_cast<int>(storedCounts(tag + QLatin1Char('-') + colleague, *receiver).size()) < count)
+                        return false;
+                }
+                return true;
+            },
+            velta_test::waitLimitMs(90000));
+    }
+
+    static const QMap<QString, QString> kColleagueLogins;
+
     static std::unique_ptr<E2eServer> server;
     static std::unique_ptr<E2eClient> receiver;
 };
 
 std::unique_ptr<E2eServer> DurabilityTest::server;
 std::unique_ptr<E2eClient> DurabilityTest::receiver;
+// Colleagues of the sample organisation who write to the receiver here
+// alone (their passwords are "velta" and the number).
+const QMap<QString, QString> DurabilityTest::kColleagueLogins{{QStringLiteral("u005"), QStringLiteral("chen.jing")},
+    {QStringLiteral("u006"), QStringLiteral("yang.lei")}, {QStringLiteral("u007"), QStringLiteral("zhao.yang")},
+    {QStringLiteral("u008"), QStringLiteral("huang.yan")}, {QStringLiteral("u009"), QStringLiteral("zhou.yong")},
+    {QStringLiteral("u010"), QStringLiteral("wu.jun")}};
 
 // 3000 texts at 100 a second; the receiver is killed at three points of the
 // burst and started again each time, while the burst goes on.
@@ -438,6 +593,162 @@ TEST_F(DurabilityTest, BurstWithResetsOnALoadedMachine)
     }
     EXPECT_EQ(lost, 0) << "of " << pushed << " pushed before the login replies";
     EXPECT_EQ(twice, 0);
+}
+
+// Three colleagues write to the receiver while it is away; its pull after
+// the next start brings their conversations oldest first, and is cut (the
+// connection reset, or the receiver killed) exactly when the first one's
+// pull has ended: the server holds the second one's pages back meanwhile,
+// and texts pushed into all three during the pull are newer than the gaps
+// of the two not reached. More texts come while the receiver is cut off,
+// and more again while the next pull waits at the first conversation. Every
+// message the server holds in the three conversations is stored once,
+// after that pull and again after a restart.
+TEST_F(DurabilityTest, PullAfterLoginCutBetweenConversations)
+{
+    // Oldest first: the pull reaches first, second, third in this order.
+    const QString first = QStringLiteral("u005");
+    const QString second = QStringLiteral("u006");
+    const QString third = QStringLiteral("u007");
+    const QStringList colleagues{first, second, third};
+    const struct
+    {
+        const char* tag;
+        bool kill;
+    } cuts[] = {{"cutreset", false}, {"cutkill", true}};
+    for (const auto& cut : cuts) {
+        const QString tag = QString::fromLatin1(cut.tag);
+        SCOPED_TRACE(tag.toStdString());
+        const auto run = [&] {
+            ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+            ASSERT_TRUE(waitCaughtUp());
+            ASSERT_TRUE(colleaguesSend(colleagues, tag + QStringLiteral("base"), 3));
+            ASSERT_TRUE(waitStored(colleagues, tag + QStringLiteral("base"), 3)) << receiver->dumpRows().toStdString();
+
+            // Away: 50 texts in each conversation, the third's newest.
+            ASSERT_TRUE(receiver->stop());
+            ASSERT_TRUE(colleaguesSend(colleagues, tag + QStringLiteral("away"), 50));
+            ASSERT_GE(holdConversation(first, true), 0);
+            ASSERT_GE(holdConversation(second, true), 0);
+            ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+            ASSERT_TRUE(waitPullHeldAt(first));
+            // Pushed while the pull waits: the third's and second's first
+            // ones open their gaps; the first's are newer than both.
+            const QStringList newestLast{third, second, first};
+            ASSERT_TRUE(colleaguesSend(newestLast, tag + QStringLiteral("during"), 10));
+            ASSERT_TRUE(waitStored(newestLast, tag + QStringLiteral("during"), 10))
+                << receiver->dumpRows().toStdString();
+            ASSERT_GE(holdConversation(first, false), 0);
+            ASSERT_TRUE(waitPullHeldAt(second)) << "the pull did not go on from the first conversation";
+
+            // Cut now, and texts sent meanwhile. The first conversation is
+            // held again for the pull of the next login; the second's pages
+            // are let go once the receiver logged in again (a page let go
+            // before would carry on the cut pull).
+            ASSERT_GE(holdConversation(first, true), 0);
+            const int logins = receiverLogins();
+            if (cut.kill) {
+                receiver->kill();
+            } else {
+                QString skip;
+                const QString port = resetReceiversConnection(&skip);
+                if (!skip.isEmpty())
+                    VELTA_SKIP_OR_FAIL_IN_CI(skip.toStdString());
+                ASSERT_FALSE(port.isEmpty());
+            }
+            ASSERT_TRUE(colleaguesSend(colleagues, tag + QStringLiteral("cut"), 20));
+            if (cut.kill) {
+                ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return receiverLogins() > logins; }, velta_test::waitLimitMs(90000)));
+            EXPECT_GE(holdConversation(second, false), 0);
+            // Pushed while the next pull waits at the first conversation:
+            // new gaps above the older ones in the others.
+            ASSERT_TRUE(waitPullHeldAt(first));
+            ASSERT_TRUE(colleaguesSend(newestLast, tag + QStringLiteral("next"), 10));
+            ASSERT_TRUE(waitStored(newestLast, tag + QStringLiteral("next"), 10)) << receiver->dumpRows().toStdString();
+            EXPECT_GE(holdConversation(first, false), 0);
+            ASSERT_TRUE(waitCaughtUp());
+            expectEveryHeldMessageOnce(
+                tag + QStringLiteral(": pull after login cut after the first conversation"), tag, colleagues, tag);
+
+            ASSERT_TRUE(receiver->stop());
+            ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+            ASSERT_TRUE(waitCaughtUp());
+            expectEveryHeldMessageOnce(
+                tag + QStringLiteral(": after a restart"), tag, colleagues, tag + QStringLiteral("restart"));
+        };
+        run();
+        holdConversation(first, false);
+        holdConversation(second, false);
+    }
+}
+
+// Three colleagues write 1000 texts each at 30 a second to the receiver,
+// each in a conversation of their own, while the server answers every
+// history page after 0.5 to 1 s (a busy server: a cut falls between the
+// conversations of a pull after login); meanwhile the receiver's
+// connection is reset, or the receiver is killed and started again, at
+// points of the burst (texts confirmed by all three).
+TEST_F(DurabilityTest, ThreeConversationsCutWhileHistoryIsSlow)
+{
+    ASSERT_TRUE(historyDelay(0.5, 1.0));
+    HistoryAtOnce atOnce;
+    const struct
+    {
+        const char* run;
+        const char* tag;
+        bool kill;
+        std::vector<int> points;
+    } cases[] = {
+        {"three senders, reset at 500, 1000, 1500, 2000 and 2500 of 3000, history pages 0.5-1 s", "three-reset", false,
+            {500, 1000, 1500, 2000, 2500}},
+        {"three senders, killed at 600, 1500 and 2400 of 3000 and restarted, history pages 0.5-1 s", "three-kill", true,
+            {600, 1500, 2400}},
+    };
+    const QStringList colleagues{QStringLiteral("u008"), QStringLiteral("u009"), QStringLiteral("u010")};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.tag);
+        const QString tag = QString::fromLatin1(entry.tag);
+        const auto run = [&] {
+            ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+            std::vector<std::unique_ptr<Burst>> bursts;
+            for (const QString& colleague : colleagues) {
+                bursts.push_back(std::make_unique<Burst>(server->socketPort(), tag + QLatin1Char('-') + colleague, 1000,
+                    30, kColleagueLogins.value(colleague), QStringLiteral("velta") + colleague.mid(1)));
+            }
+            const auto sent = [&] {
+                int all = 0;
+                for (const auto& burst : bursts)
+                    all += burst->sent();
+                return all;
+            };
+            for (const int point : entry.points) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return sent() >= point; }, velta_test::waitLimitMs(120000)))
+                    << "sent " << sent() << " of " << point;
+                if (entry.kill) {
+                    receiver->kill();
+                    ASSERT_TRUE(startReceiver()) << receiver->output().toStdString();
+                    continue;
+                }
+                QString skip;
+                QString port;
+                // A reset right after a reconnect may meet no connection yet.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return !(port = resetReceiversConnection(&skip)).isEmpty() || !skip.isEmpty(); }, 60000));
+                if (!skip.isEmpty())
+                    VELTA_SKIP_OR_FAIL_IN_CI(skip.toStdString());
+                ASSERT_TRUE(waitReconnected(port)) << "the receiver did not come back after the reset at " << point;
+            }
+            for (std::size_t i = 0; i < bursts.size(); ++i)
+                ASSERT_TRUE(bursts[i]->finish(300000)) << bursts[i]->errors().toStdString();
+            for (std::size_t i = 0; i < bursts.size(); ++i) {
+                expectEveryTextOnce(QString::fromLatin1(entry.run) + QStringLiteral(", ") + colleagues[i],
+                    tag + QLatin1Char('-') + colleagues[i], bursts[i]->sent());
+            }
+        };
+        run();
+    }
 }
 
 // A small file system of its own (48 MiB) for a client's data folder, to
