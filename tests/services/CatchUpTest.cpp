@@ -266,18 +266,7 @@ TEST_F(CatchUpTest, AnOwnMessageIsRenamedMarkedAndItsGapRecordedAtOnce)
                 ++seenUnmarked;
         });
     });
-    ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
-    const int sentBefore = sent("message").size();
-    CMessage message;
-    messages().sendText(L"u7", SessionUser, L"mine", 0, &message);
-    ASSERT_TRUE(waitSent("message", sentBefore + 1));
-    QJsonObject answer = ok(QJsonObject{{"id", "S1"}, {"time", 5000.0}});
-    answer.insert("action", "response");
-    answer.insert("type", "message");
-    answer.insert("id", QString::fromStdWString(message.id));
-    const size_t acked = ui->events.size();
-    ASSERT_TRUE(msgPeer.push(answer));
-    ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 30000, acked));
+    ASSERT_NO_FATAL_FAILURE(sendAndAcknowledge(L"u7", "S1", 5000));
     stopTracing();
     ASSERT_TRUE(filePeer.openGate("u9"));
     EXPECT_GE(looks.load(), 1);
@@ -400,13 +389,7 @@ TEST_F(CatchUpTest, APushDroppedOverTheHeldLimitIsPulledAtTheNextLogin)
             QJsonObject{{"userId", "u2"}, {"name", "Bob"}}, QJsonObject{{"userId", kUserId}, {"name", kUserName}}};
         const QList<QJsonObject> questions = sent("queryGroup").mid(answered);
         for (const QJsonObject& question : questions) {
-            const QString groupId = question.value("data").toObject().value("groupId").toString();
-            QJsonObject reply = ok(QJsonObject{{"groupId", groupId}, {"name", groupId.toUpper()}, {"md5", "d1"},
-                {"memberMd5", "m1"}, {"members", withUser}});
-            reply.insert("type", "queryGroup");
-            reply.insert("action", "response");
-            reply.insert("id", question.value("id"));
-            if (!msgPeer.push(reply))
+            if (!msgPeer.push(groupAnswer(question, withUser)))
                 return false;
         }
         answered += questions.size();

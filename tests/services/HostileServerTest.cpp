@@ -272,15 +272,8 @@ TEST_F(HostileServerTest, PushesHeldForUndescribedGroupsAreBounded)
         ASSERT_TRUE(QTest::qWaitFor([&] { return storedIds(L"u3", SessionUser).count(later.toStdWString()) > 0; },
             velta_test::waitLimitMs(30000)))
             << c.name;
-        for (const QJsonObject& question : questions) {
-            const QString groupId = question.value("data").toObject().value("groupId").toString();
-            QJsonObject reply = ok(QJsonObject{{"groupId", groupId}, {"name", groupId.toUpper()}, {"md5", "d1"},
-                {"memberMd5", "m1"}, {"members", withUser}});
-            reply.insert("type", "queryGroup");
-            reply.insert("action", "response");
-            reply.insert("id", question.value("id"));
-            ASSERT_TRUE(msgPeer.push(reply)) << c.name;
-        }
+        for (const QJsonObject& question : questions)
+            ASSERT_TRUE(msgPeer.push(groupAnswer(question, withUser))) << c.name;
         asked += questions.size();
         ASSERT_TRUE(handledSoFar(kFloodHandledMs)) << c.name;
         int storedCount = 0;

@@ -576,21 +576,11 @@ TEST_F(MessageReceiveTest, AFillClearsOnlyTheHoleMarksItKnewWhenItBegan)
     // Our message S1 is acknowledged while another writer holds the store;
     // S2, acknowledged next, carries the new hole's mark.
     const auto sendAndAcknowledge = [&](const QString& serverId, qint64 time, StoreHolder* holder) {
-        ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
-        const int sentBefore = sent("message").size();
-        CMessage message;
-        messages().sendText(conv, SessionUser, L"mine", 0, &message);
-        ASSERT_TRUE(waitSent("message", sentBefore + 1));
-        if (holder) {
-            ASSERT_TRUE(holder->hold(accountDbPath()));
-        }
-        QJsonObject answer = ok(QJsonObject{{"id", serverId}, {"time", static_cast<double>(time)}});
-        answer.insert("action", "response");
-        answer.insert("type", "message");
-        answer.insert("id", QString::fromStdWString(message.id));
-        const size_t acked = ui->events.size();
-        ASSERT_TRUE(msgPeer.push(answer));
-        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 30000, acked));
+        ServiceFixture::sendAndAcknowledge(conv, serverId, time, [&] {
+            if (holder) {
+                ASSERT_TRUE(holder->hold(accountDbPath()));
+            }
+        });
         if (holder)
             holder->release();
     };

@@ -48,25 +48,10 @@ int directionOf(const CMessage& message)
     return message.des ? 0 : 1;
 }
 
-bool isBurnPlaceholder(const CMessage& message)
-{
-    if (message.callback != 1 || !message.des || !message.attachment)
-        return false;
-    switch (message.attachment->kind) {
-    case MsgText:
-    case MsgImage:
-    case MsgPosition:
-    case MsgFile:
-    case MsgVideo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether an own message's row shows it being sent until the answer comes
-// (the bubbles); other rows stand by their time at once.
-bool showsSending(const CMessage& message)
+// The kinds shown as bubbles: an own one shows it is being sent until the
+// answer comes (other rows stand by their time at once), and a received
+// one of them can be burnt after reading.
+bool isBubble(const CMessage& message)
 {
     switch (message.attachment ? message.attachment->kind : MsgNone) {
     case MsgText:
@@ -78,6 +63,12 @@ bool showsSending(const CMessage& message)
     default:
         return false;
     }
+}
+
+// A received bubble to be burnt after reading: shown as a placeholder.
+bool isBurnPlaceholder(const CMessage& message)
+{
+    return message.callback == 1 && message.des && isBubble(message);
 }
 
 QString localPath(const CMessage& message, bool thumbnail)
@@ -428,7 +419,7 @@ CSessionItem* CShowMessage::placeItem(const CMessage& message, bool atEnd, bool*
         const QString id = q(message.id);
         if (!m_arrival.contains(id))
             m_arrival.insert(id, ++m_arrivals);
-        if (!message.des && message.status == MessageSending && showsSending(message))
+        if (!message.des && message.status == MessageSending && isBubble(message))
             m_sending.insert(id);
     }
     const bool force = message.callback == 1 && atEnd;

@@ -33,6 +33,7 @@
 #include <QProcess>
 
 #include <atomic>
+#include <functional>
 #include <list>
 
 // A monotonic clock moved by hand.
@@ -246,6 +247,40 @@ protected:
             {"sourceName", sourceId.toUpper()}, {"type", kind}, {"targetId", kUserId},
             {"targetName", kUserName}, {"callback", "0"}, {"read", false}, {"msgType", 2},
             {"message", QJsonObject{{"txt", text}}}};
+    }
+
+    // Sends a text of ours into the conversation and has the server
+    // acknowledge it as serverId at time; beforeAnswer runs once the text
+    // has gone out, before the answer comes. Waits for the acknowledgement.
+    void sendAndAcknowledge(const std::wstring& conversationId, const QString& serverId, qint64 time,
+        const std::function<void()>& beforeAnswer = {})
+    {
+        ASSERT_TRUE(msgPeer.replyThen("message", QJsonValue::Null, QString(), 1));
+        const int sentBefore = sent("message").size();
+        CMessage message;
+        messages().sendText(conversationId, SessionUser, L"mine", 0, &message);
+        ASSERT_TRUE(waitSent("message", sentBefore + 1));
+        if (beforeAnswer)
+            beforeAnswer();
+        QJsonObject answer = ok(QJsonObject{{"id", serverId}, {"time", static_cast<double>(time)}});
+        answer.insert("action", "response");
+        answer.insert("type", "message");
+        answer.insert("id", QString::fromStdWString(message.id));
+        const size_t acked = ui->events.size();
+        ASSERT_TRUE(msgPeer.push(answer));
+        ASSERT_TRUE(ui->waitFor(UiNotifyModule::MessageAcked, UiNotifyResult::Succeeded, 30000, acked));
+    }
+    // The server's answer to the client's "queryGroup" question: the group
+    // it asked about, with these members.
+    static QJsonObject groupAnswer(const QJsonObject& question, const QJsonArray& members)
+    {
+        const QString groupId = question.value("data").toObject().value("groupId").toString();
+        QJsonObject reply = ok(QJsonObject{{"groupId", groupId}, {"name", groupId.toUpper()}, {"md5", "d1"},
+            {"memberMd5", "m1"}, {"members", members}});
+        reply.insert("type", "queryGroup");
+        reply.insert("action", "response");
+        reply.insert("id", question.value("id"));
+        return reply;
     }
 
     // A recall notice of message recalled, sent by from: the user's own in

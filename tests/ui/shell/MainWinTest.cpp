@@ -157,6 +157,16 @@ protected:
         CZUMainWin::setSoundHook(nullptr);
         ShellWindowTest::TearDown();
     }
+    // The main window opened on one conversation, "a", last written to at
+    // time: its row in the recent list, and the list's box.
+    CComplexHeadItem* openWithOneRowAt(const QDateTime& time, CConversationBox*& box)
+    {
+        CSession one = session(L"a", 0);
+        one.time = time.toMSecsSinceEpoch();
+        controls.chatFake.sessions = {one};
+        box = open().conversationBox();
+        return qobject_cast<CComplexHeadItem*>(box->getMainList()->itemById("a"));
+    }
     // Shown, and by default past the turn after its first frame, where the
     // tray icon, its menu and the hidden pages are made.
     CZUMainWin& open(bool pastFirstFrame = true)
@@ -1484,12 +1494,8 @@ TEST_F(MainWinTest, RowTimesFollowTheDayTurning)
 {
     FixedClock clock(localAt(2026, 12, 16, 22, 0, 0));
     ScopedProcessClock pinned(clock);
-    CSession evening = session(L"a", 0);
-    evening.time = localAt(2026, 12, 16, 21, 30, 0).toMSecsSinceEpoch();
-    controls.chatFake.sessions = {evening};
-    CZUMainWin& win = open();
-    CConversationBox* box = win.conversationBox();
-    auto* row = qobject_cast<CComplexHeadItem*>(box->getMainList()->itemById("a"));
+    CConversationBox* box = nullptr;
+    CComplexHeadItem* row = openWithOneRowAt(localAt(2026, 12, 16, 21, 30, 0), box);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->timeText(), QStringLiteral("21:30"));
     box->refreshTimeTexts();
@@ -1510,12 +1516,8 @@ TEST_F(MainWinTest, RowTimesFollowTheDayAfterANightsSuspend)
 {
     FixedClock clock(localAt(2026, 12, 16, 18, 0, 0));
     ScopedProcessClock pinned(clock);
-    CSession afternoon = session(L"a", 0);
-    afternoon.time = localAt(2026, 12, 16, 16, 45, 0).toMSecsSinceEpoch();
-    controls.chatFake.sessions = {afternoon};
-    CZUMainWin& win = open();
-    CConversationBox* box = win.conversationBox();
-    auto* row = qobject_cast<CComplexHeadItem*>(box->getMainList()->itemById("a"));
+    CConversationBox* box = nullptr;
+    CComplexHeadItem* row = openWithOneRowAt(localAt(2026, 12, 16, 16, 45, 0), box);
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->timeText(), QStringLiteral("16:45"));
     ASSERT_TRUE(box->timesTimer()->isActive());
