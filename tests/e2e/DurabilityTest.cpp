@@ -904,6 +904,10 @@ std::map<QString, int> listCounts(const E2eClient& client)
     const QStringList tables =
         client.column(QStringLiteral("select name from sqlite_master where type='table' and name not like 'Chat\\_%' escape '\\'"));
     for (const QString& table : tables) {
+        // What the catch-up has still to fetch is no list: a database set
+        // aside takes its gaps with it, and the new one pulls everything.
+        if (table == QLatin1String("CatchUpGaps") || table == QLatin1String("HoleMarks"))
+            continue;
         // The name comes from sqlite_master and is one word of [A-Za-z0-9_].
         const QStringList count = client.column(QStringLiteral("select count(*) from \"%1\"").arg(table));
         if (!count.isEmpty())
